@@ -1,0 +1,36 @@
+#include "platform/text_lines.h"
+
+namespace platform {
+
+void writeLine(std::ostream& out, std::string_view text) {
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.write(kLineEnd.data(), static_cast<std::streamsize>(kLineEnd.size()));
+}
+
+bool TextLineReader::next(std::string& line) {
+  line.clear();
+  if (tooLong_) return false;
+  std::streambuf* buffer = in_.rdbuf();
+  bool sawAnything = false;
+  for (;;) {
+    int c = buffer->sbumpc();
+    if (c == std::char_traits<char>::eof()) {
+      in_.setstate(std::ios::eofbit);
+      break;
+    }
+    sawAnything = true;
+    if (c == '\n') break;
+    if (line.size() >= maxLineLength_) {
+      tooLong_ = true;
+      line.clear();
+      return false;
+    }
+    line.push_back(static_cast<char>(c));
+  }
+  if (!sawAnything) return false;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  ++lineNumber_;
+  return true;
+}
+
+}  // namespace platform

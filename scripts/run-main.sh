@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the programs and runs the main job.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-dependencies.sh
+
+export CCACHE_DIR="${CCACHE_DIR:-$PWD/.ccache}"
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSARO_BUILD_TESTS=OFF -DTESSARO_BUILD_BENCHMARKS=OFF
+cmake --build build/release
+
+build/release/tools/tessaro-folders

@@ -1,0 +1,51 @@
+#include "platform/text_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <vector>
+
+namespace platform {
+namespace {
+
+std::vector<std::string> readAll(const std::string& text, std::size_t limit = kMaxLineLength) {
+  std::istringstream in(text);
+  TextLineReader reader(in, limit);
+  std::vector<std::string> lines;
+  std::string line;
+  while (reader.next(line)) lines.push_back(line);
+  return lines;
+}
+
+TEST(TextLines, WritesCrLf) {
+  std::ostringstream out;
+  writeLine(out, "VX2_LAYOUT_V1");
+  writeLine(out, "");
+  EXPECT_EQ(out.str(), "VX2_LAYOUT_V1\r\n\r\n");
+}
+
+TEST(TextLines, ReadsCrLfAndLfAlike) {
+  using Lines = std::vector<std::string>;
+  EXPECT_EQ(readAll("a\r\nb\nc"), (Lines{"a", "b", "c"}));
+  EXPECT_EQ(readAll("a\r\n\r\n"), (Lines{"a", ""}));
+  EXPECT_EQ(readAll(""), Lines{});
+  EXPECT_EQ(readAll("\n"), Lines{""});
+  EXPECT_EQ(readAll("inner\rcr\n"), Lines{"inner\rcr"});
+}
+
+TEST(TextLines, LongLinesAreReadWholeUpToTheLimit) {
+  std::string longLine(100000, 'x');
+  EXPECT_EQ(readAll(longLine + "\r\nnext\r\n"), (std::vector<std::string>{longLine, "next"}));
+
+  std::istringstream in("short\n" + std::string(11, 'y') + "\nafter\n");
+  TextLineReader reader(in, 10);
+  std::string line;
+  EXPECT_TRUE(reader.next(line));
+  EXPECT_FALSE(reader.next(line));
+  EXPECT_TRUE(reader.tooLong());
+  EXPECT_FALSE(reader.next(line));  // a refused input is not read on
+  EXPECT_EQ(reader.lineNumber(), 1u);
+}
+
+}  // namespace
+}  // namespace platform
