@@ -26,7 +26,7 @@ void storeFixedText(std::span<std::uint8_t> bytes, std::size_t offset, std::size
   std::string_view kept = cutAtCharBoundary(text, width - 1);
   // A NUL inside the text would end the field early anyway; keep what a reader sees.
   kept = kept.substr(0, std::min(kept.size(), kept.find('\0')));
-  std::memcpy(bytes.data() + offset, kept.data(), kept.size());
+  if (!kept.empty()) std::memcpy(bytes.data() + offset, kept.data(), kept.size());
   std::memset(bytes.data() + offset + kept.size(), 0, width - kept.size());
 }
 

@@ -62,6 +62,12 @@ TEST(ByteOrder, FixedTextIsCutAtACharacterBoundaryAndZeroFilled) {
   }
 }
 
+TEST(ByteOrder, EmptyViewWithoutAddressClearsTheField) {
+  std::array<std::uint8_t, 4> field{'a', 'b', 'c', 'd'};
+  storeFixedText(field, 0, 4, std::string_view{});
+  EXPECT_EQ(field, (std::array<std::uint8_t, 4>{}));
+}
+
 TEST(ByteOrder, FixedTextWithoutTerminatorReadsTheWholeField) {
   std::array<std::uint8_t, 4> field{'a', 'b', 'c', 'd'};
   EXPECT_EQ(loadFixedText(field, 0, 4), "abcd");

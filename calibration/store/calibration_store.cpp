@@ -1,0 +1,359 @@
+#include "calibration/store/calibration_store.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "foundation/records/driver_devmode.h"
+#include "foundation/system/folder_listing.h"
+#include "foundation/system/system_folders.h"
+#include "platform/byte_order.h"
+#include "platform/paths.h"
+#include "platform/text_lines.h"
+
+namespace {
+
+constexpr std::string_view kCfgFile = "cfg";
+constexpr std::string_view kInitialCfgFile = "cfg_initial";
+constexpr std::string_view kCannotWriteInitialCfgText = "Cannot write 'cfg_initial'!";
+
+// Calibrations at and above this version keep their state in `parms`; older ones are
+// legacy calibrations whose state shows in which of their files exist.
+constexpr std::int32_t kFirstParmsVersion = 600;
+
+struct LastError {
+  std::mutex mutex;
+  std::string text;
+};
+
+LastError& lastError() {
+  static LastError state;
+  return state;
+}
+
+std::string describeErrno(int error) { return std::strerror(error); }
+
+class UniqueFd {
+ public:
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  ~UniqueFd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  int get() const { return fd_; }
+  int close() {
+    int result = ::close(fd_);
+    fd_ = -1;
+    return result;
+  }
+
+ private:
+  int fd_;
+};
+
+struct DirCloser {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+std::string calibrationFolder(std::string_view name) { return platform::joinPath(GetCalibrationRoot(), name); }
+
+std::string calibrationFile(std::string_view name, std::string_view file) {
+  return platform::joinPath(calibrationFolder(name), file);
+}
+
+bool fileExists(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0;
+}
+
+platform::Error unsafeName(std::string_view name) {
+  return platform::Error{"'" + std::string(name) + "' is not a calibration name."};
+}
+
+// A settings record as stored: at least the head every driver shares, at most the
+// longest record a driver makes.
+platform::Result<std::vector<std::uint8_t>> readRecordFile(const std::string& path) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return platform::Error{"cannot open " + path + ": " + describeErrno(errno)};
+  struct stat status {};
+  if (::fstat(fd.get(), &status) != 0) return platform::Error{"cannot examine " + path + ": " + describeErrno(errno)};
+  if (!S_ISREG(status.st_mode)) return platform::Error{path + " is not a file"};
+  auto size = static_cast<std::size_t>(status.st_size);
+  if (size < devmode::kHeadLength || size > devmode::kMaxLength)
+    return platform::Error{path + " holds " + std::to_string(size) + " bytes, not a settings record (" +
+                           std::to_string(devmode::kHeadLength) + " to " + std::to_string(devmode::kMaxLength) + ")"};
+  std::vector<std::uint8_t> bytes(size);
+  for (std::size_t done = 0; done < size;) {
+    ssize_t count = ::read(fd.get(), bytes.data() + done, size - done);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return platform::Error{"cannot read " + path + ": " + describeErrno(errno)};
+    if (count == 0) return platform::Error{path + " ended early"};
+    done += static_cast<std::size_t>(count);
+  }
+  return bytes;
+}
+
+platform::Result<std::vector<std::uint8_t>> readStampedRecord(std::string_view name, std::string_view file) {
+  if (!platform::isSinglePathComponent(name)) return unsafeName(name);
+  platform::Result<std::vector<std::uint8_t>> record = readRecordFile(calibrationFile(name, file));
+  if (record) DevmodeView(record.value()).setCalibrationName(name);
+  return record;
+}
+
+// Writes the bytes to a new file beside `target`, flushed to disk; returns its path.
+platform::Result<std::string> writeTemporaryBeside(const std::string& target, std::span<const std::uint8_t> bytes) {
+  static std::atomic<unsigned> counter{0};
+  std::string folder(platform::folderOf(target));
+  std::string base(platform::fileNameOf(target));
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string path = platform::joinPath(folder, "." + base + "." + std::to_string(::getpid()) + "." +
+                                                      std::to_string(counter++) + ".tmp");
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (fd.get() < 0) {
+      if (errno == EEXIST) continue;
+      return platform::Error{"cannot create " + path + ": " + describeErrno(errno)};
+    }
+    auto fail = [&](const char* what, int error) {
+      ::unlink(path.c_str());
+      return platform::Error{std::string(what) + " " + path + ": " + describeErrno(error)};
+    };
+    for (std::size_t done = 0; done < bytes.size();) {
+      ssize_t count = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
+      if (count < 0 && errno == EINTR) continue;
+      if (count < 0) return fail("cannot write", errno);
+      done += static_cast<std::size_t>(count);
+    }
+    if (::fsync(fd.get()) != 0) return fail("cannot flush", errno);
+    if (fd.close() != 0) return fail("cannot close", errno);
+    return path;
+  }
+  return platform::Error{"cannot find a free temporary name beside " + target};
+}
+
+// Replaces `target` by a file holding the bytes, so that readers see the old file or the
+// new one, never part of one.
+platform::Status replaceFile(const std::string& target, std::span<const std::uint8_t> bytes) {
+  platform::Result<std::string> temporary = writeTemporaryBeside(target, bytes);
+  if (!temporary) return platform::Error{temporary.error()};
+  if (::rename(temporary->c_str(), target.c_str()) != 0) {
+    int error = errno;
+    ::unlink(temporary->c_str());
+    return platform::Error{"cannot replace " + target + ": " + describeErrno(error)};
+  }
+  return {};
+}
+
+// Creates `target` holding the bytes unless it exists already (then it stays as it is).
+platform::Status createFileUnlessPresent(const std::string& target, std::span<const std::uint8_t> bytes) {
+  platform::Result<std::string> temporary = writeTemporaryBeside(target, bytes);
+  if (!temporary) return platform::Error{temporary.error()};
+  int error = ::link(temporary->c_str(), target.c_str()) == 0 ? 0 : errno;
+  ::unlink(temporary->c_str());
+  if (error != 0 && error != EEXIST) return platform::Error{"cannot create " + target + ": " + describeErrno(error)};
+  return {};
+}
+
+// The first int32 of a file, when it holds one.
+std::optional<std::int32_t> readLeadingInt32(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::uint8_t bytes[4];
+  if (!in.read(reinterpret_cast<char*>(bytes), sizeof bytes)) return std::nullopt;
+  return platform::loadLE<std::int32_t>(bytes, 0);
+}
+
+// When the file was made, in seconds since 1970: its birth time where the file system
+// keeps one, else its modification time. Nothing when the file cannot be examined.
+std::optional<std::int64_t> creationTime(const std::string& path) {
+  struct statx status {};
+  if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME | STATX_MTIME, &status) != 0) return std::nullopt;
+  if (status.stx_mask & STATX_BTIME) return status.stx_btime.tv_sec;
+  return status.stx_mtime.tv_sec;
+}
+
+// One name per ink position from the `heads` file: a missing line means the position is
+// not used, an empty one shows " ---"; without the file, "Head <n>". Positions beyond
+// the ink count stay " ---".
+void readHeadNames(const std::string& folder, int inkCount, CalibrationListEntry& entry) {
+  entry.headNames.fill(" ---");
+  auto count = static_cast<std::size_t>(std::clamp(inkCount, 0, static_cast<int>(kCalibrationHeadCount)));
+  std::ifstream in(platform::joinPath(folder, "heads"), std::ios::binary);
+  if (!in) {
+    for (std::size_t k = 0; k < count; ++k) entry.headNames[k] = "Head " + std::to_string(k + 1);
+    return;
+  }
+  platform::TextLineReader reader(in);
+  std::string line;
+  for (std::size_t k = 0; k < count; ++k) {
+    if (!reader.next(line)) {
+      entry.headNames[k] = "Not used";
+      continue;
+    }
+    std::string_view name = platform::cutAtCharBoundary(line, kHeadNameLength);
+    entry.headNames[k] = name.empty() ? std::string(" ---") : std::string(name);
+  }
+}
+
+// State of a calibration: the step `parms` records, or for a legacy calibration the
+// furthest of its files present (`klt` also gives its real version).
+void readState(const std::string& folder, CalibrationListEntry& entry) {
+  DevmodeView settings(entry.settings);
+  entry.state = 1;
+  if (settings.calibrationVersion() >= kFirstParmsVersion) {
+    if (std::optional<std::int32_t> step = readLeadingInt32(platform::joinPath(folder, "parms"))) entry.state = *step;
+    return;
+  }
+  if (fileExists(platform::joinPath(folder, "density"))) entry.state = 3;
+  if (fileExists(platform::joinPath(folder, "data2"))) entry.state = 4;
+  std::string klt = platform::joinPath(folder, "klt");
+  if (std::ifstream(klt, std::ios::binary)) {
+    entry.state = 5;
+    if (std::optional<std::int32_t> version = readLeadingInt32(klt)) settings.setCalibrationVersion(*version);
+  }
+}
+
+std::optional<CalibrationListEntry> listEntry(const std::string& name) {
+  std::optional<std::int64_t> cfgTime = creationTime(calibrationFile(name, kCfgFile));
+  if (!cfgTime) return std::nullopt;
+  platform::Result<std::vector<std::uint8_t>> settings = ReadCalibrationCfg(name);
+  if (!settings) return std::nullopt;
+
+  CalibrationListEntry entry;
+  entry.cfgTime = *cfgTime;
+  entry.settings = std::move(settings).value();
+  // Falls back to `cfg`, which was just read, so it cannot fail but for a race.
+  platform::Result<std::vector<std::uint8_t>> initial = ReadInitialCalibrationCfg(name);
+  entry.initialSettings = initial ? std::move(initial).value() : entry.settings;
+  entry.settingsLength = static_cast<std::int32_t>(entry.initialSettings.size());
+
+  std::string folder = calibrationFolder(name);
+  readHeadNames(folder, ConstDevmodeView(std::span<const std::uint8_t>(entry.settings)).channelCount(), entry);
+  readState(folder, entry);
+  entry.hasChart = fileExists(platform::joinPath(folder, "chart.xcd"));
+  bool engraving = std::find(entry.headNames.begin(), entry.headNames.end(), "Engraving") != entry.headNames.end();
+  entry.engravingFlag = engraving ? kEngravingCalibration : 0;
+  return entry;
+}
+
+}  // namespace
+
+std::string GetCalibrationRoot() { return platform::joinPath(GetMakerFolder(), "Klt"); }
+
+std::string GetCalibrationError() {
+  LastError& state = lastError();
+  std::lock_guard lock(state.mutex);
+  return state.text;
+}
+
+void SetCalibrationError(std::string_view text) {
+  LastError& state = lastError();
+  std::lock_guard lock(state.mutex);
+  state.text = text;
+}
+
+void ClearCalibrationError() { SetCalibrationError({}); }
+
+std::vector<CalibrationListEntry> ListCalibrations() {
+  std::vector<CalibrationListEntry> list;
+  for (const FileListEntry& folder : ListFolderFiles(GetCalibrationRoot(), "*", kListFoldersOnly, kSortByName)) {
+    if (!platform::isSinglePathComponent(folder.name)) continue;
+    if (std::optional<CalibrationListEntry> entry = listEntry(folder.name)) list.push_back(std::move(*entry));
+  }
+  return list;
+}
+
+platform::Result<std::vector<std::uint8_t>> ReadCalibrationCfg(std::string_view name) {
+  return readStampedRecord(name, kCfgFile);
+}
+
+platform::Result<std::vector<std::uint8_t>> ReadInitialCalibrationCfg(std::string_view name) {
+  platform::Result<std::vector<std::uint8_t>> initial = readStampedRecord(name, kInitialCfgFile);
+  return initial ? std::move(initial) : ReadCalibrationCfg(name);
+}
+
+platform::Status WriteCalibrationCfg(std::span<const std::uint8_t> record, std::string_view name) {
+  if (!platform::isSinglePathComponent(name)) return unsafeName(name);
+  if (record.size() < devmode::kHeadLength)
+    return platform::Error{"a settings record of " + std::to_string(record.size()) + " bytes cannot be stored"};
+  std::string cfg = calibrationFile(name, kCfgFile);
+  std::string initial = calibrationFile(name, kInitialCfgFile);
+  // The first record a calibration was saved with stays as its initial record. A `cfg`
+  // that holds no settings record is not worth keeping; the new record replaces it.
+  if (!fileExists(initial)) {
+    if (platform::Result<std::vector<std::uint8_t>> current = readRecordFile(cfg))
+      if (platform::Status kept = createFileUnlessPresent(initial, current.value()); !kept) return kept;
+  }
+  return replaceFile(cfg, record);
+}
+
+int DeleteCalibration(std::span<const std::uint8_t> record) {
+  if (record.size() < devmode::kCalibrationNameOffset + devmode::kCalibrationNameWidth) return EINVAL;
+  std::string name = ConstDevmodeView(record).calibrationName();
+  if (!platform::isSinglePathComponent(name)) return EINVAL;
+  std::string folder = calibrationFolder(name);
+
+  // Opened without following a link, so only the calibration's own folder is emptied.
+  int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folderFd < 0) return errno;
+  std::unique_ptr<DIR, DirCloser> dir(::fdopendir(folderFd));
+  if (!dir) {
+    int error = errno;
+    ::close(folderFd);
+    return error;
+  }
+  while (const dirent* found = ::readdir(dir.get())) {
+    struct stat status {};
+    if (::fstatat(folderFd, found->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    if (S_ISDIR(status.st_mode)) continue;
+    if (::unlinkat(folderFd, found->d_name, 0) != 0) return errno;
+  }
+  dir.reset();
+  return ::rmdir(folder.c_str()) == 0 ? 0 : errno;
+}
+
+std::span<std::uint8_t> NormalizeJobSettings(std::span<std::uint8_t> record) {
+  if (record.size() > devmode::kDotSettingOffset) DevmodeView(record).normalizeDotSetting();
+  return record;
+}
+
+int SetCalibrationVersion(std::string_view name, std::int32_t version) {
+  if (!platform::isSinglePathComponent(name)) {
+    SetCalibrationError(kCalibrationNotFoundText);
+    return 0;
+  }
+  platform::Result<std::vector<std::uint8_t>> record = ReadCalibrationCfg(name);
+  if (!record) {
+    SetCalibrationError(kCfgNotFoundText);
+    return 0;
+  }
+  DevmodeView(record.value()).setCalibrationVersion(version);
+  if (!replaceFile(calibrationFile(name, kCfgFile), record.value())) {
+    SetCalibrationError(kCfgNotFoundText);
+    return 0;
+  }
+  if (!replaceFile(calibrationFile(name, kInitialCfgFile), record.value())) {
+    SetCalibrationError(kCannotWriteInitialCfgText);
+    return 0;
+  }
+  return 1;
+}
+
+std::int32_t UpgradeVersionFor(std::int32_t version) {
+  struct Step {
+    std::int32_t from, to;
+  };
+  static constexpr Step kUpgrades[] = {{620, 624}, {624, 630}, {630, 640}, {640, 650}, {650, 680}};
+  for (Step step : kUpgrades)
+    if (step.from == version) return step.to;
+  return 0;
+}

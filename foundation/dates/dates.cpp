@@ -1,0 +1,89 @@
+#include "foundation/dates/dates.h"
+
+#include <charconv>
+#include <cstdio>
+#include <ctime>
+#include <optional>
+
+namespace {
+
+constexpr std::string_view kSeparators = "/-. :";
+constexpr std::string_view kLeadingSpace = " \t\n\v\f\r";
+constexpr char kNoDate[] = "No Date";
+
+// Like atoi (a "-" never reaches here, it separates pieces): leading white space, an
+// optional "+" and the digits that follow; a piece without digits, or one too large for
+// an int, reads as 0.
+int pieceValue(std::string_view piece) {
+  std::size_t start = piece.find_first_not_of(kLeadingSpace);
+  if (start == std::string_view::npos) return 0;
+  piece.remove_prefix(start);
+  if (piece.front() == '+') piece.remove_prefix(1);
+  int value = 0;
+  std::from_chars_result read = std::from_chars(piece.data(), piece.data() + piece.size(), value);
+  return read.ec == std::errc() ? value : 0;
+}
+
+// Years since 1900 from the year as typed.
+int yearsSince1900(int year) {
+  if (year > 1000) return year - 1900;
+  if ((year >= 101 && year <= 199) || (year >= 0 && year <= 59)) return year + 100;
+  return year;
+}
+
+std::optional<std::tm> localCalendar(std::int64_t time) {
+  if (time <= 0) return std::nullopt;
+  std::time_t seconds = static_cast<std::time_t>(time);
+  std::tm calendar{};
+  if (localtime_r(&seconds, &calendar) == nullptr) return std::nullopt;
+  return calendar;
+}
+
+std::string datePart(const std::tm& calendar, char separator) {
+  int yearOfCentury = calendar.tm_year >= 100 ? calendar.tm_year - 100 : calendar.tm_year;
+  char text[48];
+  std::snprintf(text, sizeof text, "%02d%c%02d%c%02d", calendar.tm_mday, separator, calendar.tm_mon + 1,
+                separator, yearOfCentury);
+  return text;
+}
+
+}  // namespace
+
+std::int64_t ParseDate(std::string_view text) {
+  if (text.empty()) return 0;
+
+  // Day, month, year, hour, minute.
+  int pieces[5] = {1, 1, 80, 0, 0};
+  std::size_t count = 0;
+  std::size_t position = text.find_first_not_of(kSeparators);
+  while (position != std::string_view::npos && count < std::size(pieces)) {
+    std::size_t end = text.find_first_of(kSeparators, position);
+    pieces[count++] = pieceValue(text.substr(position, end - position));
+    position = end == std::string_view::npos ? end : text.find_first_not_of(kSeparators, end);
+  }
+
+  std::tm calendar{};
+  calendar.tm_mday = pieces[0];
+  calendar.tm_mon = pieces[1] - 1;
+  calendar.tm_year = yearsSince1900(pieces[2]);
+  calendar.tm_hour = pieces[3];
+  calendar.tm_min = pieces[4];
+  // Let the C library decide daylight saving, so summer dates are not an hour off.
+  calendar.tm_isdst = -1;
+  return static_cast<std::int64_t>(std::mktime(&calendar));
+}
+
+std::string FormatDate(std::int64_t time, char separator) {
+  std::optional<std::tm> calendar = localCalendar(time);
+  if (!calendar) return kNoDate;
+  return datePart(*calendar, separator != 0 ? separator : '/');
+}
+
+std::string FormatDateTime(std::int64_t time, char dateSeparator, char timeSeparator) {
+  std::optional<std::tm> calendar = localCalendar(time);
+  if (!calendar) return kNoDate;
+  char clock[16];
+  std::snprintf(clock, sizeof clock, " %02d%c%02d", calendar->tm_hour, timeSeparator != 0 ? timeSeparator : ':',
+                calendar->tm_min);
+  return datePart(*calendar, dateSeparator != 0 ? dateSeparator : '/') + clock;
+}

@@ -1,0 +1,23 @@
+#pragma once
+// Day-first date texts as the user interface shows and accepts them, and the system's
+// time values (seconds since 1970, UTC) they stand for. All conversions use local time.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Reads "day/month/year hour:minute": the pieces may be separated by runs of "/", "-",
+// ".", ":" and blanks; missing pieces are day 1, month 1, year 80, hour 0, minute 0, and a
+// piece that is not a number reads as 0. A year above 1000 is a full year, 0 to 59 mean
+// 2000 to 2059 and 60 to 99 mean 1960 to 1999. The C library decides whether daylight
+// saving time is in effect on that date. Returns the time value, 0 for an empty text, or
+// -1 for a date that cannot be represented.
+std::int64_t ParseDate(std::string_view text);
+
+// "dd/mm/yy" in local time, with `separator` in place of "/" unless it is 0; "No Date"
+// for a time of 0 or less.
+std::string FormatDate(std::int64_t time, char separator = 0);
+
+// "dd/mm/yy hh:mm" in local time, with the given separators unless they are 0; "No Date"
+// for a time of 0 or less.
+std::string FormatDateTime(std::int64_t time, char dateSeparator = 0, char timeSeparator = 0);

@@ -1,0 +1,38 @@
+#pragma once
+// A process-wide pseudo-random generator that draws the same sequence on every platform,
+// whatever the C run-time's rand() does. The halftoner's error-diffusion noise and the
+// pattern generators depend on this exact sequence, so it must never be swapped for
+// random() or rand().
+//
+// A state is an array of 32-bit words owned by the caller: word 0 records the position
+// (type + 5 × rear index, 0 for type 0) whenever the generator leaves the array, the
+// words after it are the table. Every process starts from the same built-in state (the
+// one RandomSeed(1) makes in a 31-word table). Not safe for several threads at once.
+
+#include <cstdint>
+#include <span>
+
+// The next value, 0 to 2^31 − 1.
+std::int32_t RandomNext();
+
+// Reseeds the table of the current state.
+void RandomSeed(std::uint32_t seed);
+
+// Installs `state` as the current state and seeds it. Its size picks the table: under 32
+// bytes one word (a plain linear congruence), under 64 bytes 7 words, under 128 bytes 15,
+// under 256 bytes 31, else 63. Returns the previous state (its position word, to give
+// back to RandomSetState), or null with errno EINVAL when the state is under 8 bytes;
+// the current state then stays. The caller keeps the array alive while it is in use.
+std::uint32_t* RandomInitState(std::uint32_t seed, std::span<std::uint32_t> state);
+
+// Re-installs a state saved earlier, continuing its sequence where it left off. Returns
+// the previous state, or null with errno EINVAL when the position word names no valid
+// type and position; the current state then stays.
+std::uint32_t* RandomSetState(std::uint32_t* state);
+
+namespace platform {
+
+// Puts the generator back on its built-in state as at process start, for tests.
+void resetRandomGeneratorForTesting();
+
+}  // namespace platform

@@ -1,0 +1,107 @@
+#include "foundation/random/portable_random.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+// Expected values below come from an independent model of the generator's recurrences
+// (additive lagged feedback over a table seeded with 1103515145 and warmed up for ten
+// steps per table word; type 0 the plain congruence 1103515245 x + 12345 mod 2^31).
+constexpr std::array<std::int32_t, 8> kBuiltInSequence = {
+    269167349, 1169529124, 889801541, 1254073978, 374297457, 2065258565, 1482041942, 628309313};
+
+class PortableRandom : public testing::Test {
+ protected:
+  void SetUp() override { platform::resetRandomGeneratorForTesting(); }
+  void TearDown() override { platform::resetRandomGeneratorForTesting(); }
+
+  static std::vector<std::int32_t> draw(std::size_t count) {
+    std::vector<std::int32_t> values;
+    for (std::size_t i = 0; i < count; ++i) values.push_back(RandomNext());
+    return values;
+  }
+};
+
+TEST_F(PortableRandom, StartsFromTheBuiltInSequence) {
+  EXPECT_EQ(draw(8), std::vector<std::int32_t>(kBuiltInSequence.begin(), kBuiltInSequence.end()));
+}
+
+TEST_F(PortableRandom, SeedOneRestartsTheBuiltInSequence) {
+  draw(5);
+  RandomSeed(1);
+  EXPECT_EQ(draw(4), std::vector<std::int32_t>(kBuiltInSequence.begin(), kBuiltInSequence.begin() + 4));
+}
+
+struct InitCase {
+  std::size_t words;
+  std::uint32_t seed;
+  std::uint32_t positionWord;  // the type, as the warm-up ends with the rear at index 0
+  std::vector<std::int32_t> expected;
+};
+
+TEST_F(PortableRandom, StateSizePicksTheTableAndTheSeedStartsIt) {
+  const std::vector<InitCase> cases = {
+      {4, 1, 0, {1103527590, 377401575, 662824084, 1147902781, 2035015474}},   // 16 bytes
+      {7, 20260303, 0, {37772124, 375725669, 2137974586, 495472619, 371577160}},  // 28 bytes
+      {8, 42, 1, {923822363, 1471458668, 91118759, 2026889415}},               // 32 bytes
+      {63, 1, 3, {269167349, 1169529124, 889801541, 1254073978}},               // 252 bytes
+      {64, 7, 4, {552365754, 1794583445, 826573517, 2118349600}},               // 256 bytes
+  };
+  for (const InitCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.words << " words, seed " << c.seed);
+    platform::resetRandomGeneratorForTesting();
+    std::vector<std::uint32_t> state(c.words, 0xDEADBEEF);
+    ASSERT_NE(RandomInitState(c.seed, state), nullptr);
+    EXPECT_EQ(state[0], c.positionWord);
+    EXPECT_EQ(draw(c.expected.size()), c.expected);
+  }
+}
+
+TEST_F(PortableRandom, SavedStatesContinueTheirOwnSequences) {
+  std::array<std::uint32_t, 8> small{};
+  std::array<std::uint32_t, 4> congruence{};
+  const std::vector<std::int32_t> smallSequence = {923822363, 1471458668, 91118759, 2026889415};
+
+  draw(3);
+  std::uint32_t* builtIn = RandomInitState(42, small);
+  ASSERT_NE(builtIn, nullptr);
+  EXPECT_EQ(builtIn[0], 3u + 5u * 3u);  // type 3, rear moved on by the three draws
+  EXPECT_EQ(draw(2), std::vector<std::int32_t>(smallSequence.begin(), smallSequence.begin() + 2));
+
+  EXPECT_EQ(RandomInitState(1, congruence), small.data());
+  EXPECT_EQ(small[0], 1u + 5u * 2u);
+  EXPECT_EQ(RandomNext(), 1103527590);
+
+  EXPECT_EQ(RandomSetState(small.data()), congruence.data());
+  EXPECT_EQ(draw(2), std::vector<std::int32_t>(smallSequence.begin() + 2, smallSequence.end()));
+
+  EXPECT_EQ(RandomSetState(builtIn), small.data());
+  EXPECT_EQ(draw(5), std::vector<std::int32_t>(kBuiltInSequence.begin() + 3, kBuiltInSequence.end()));
+
+  EXPECT_EQ(RandomSetState(congruence.data()), builtIn);
+  EXPECT_EQ(RandomNext(), 377401575);
+}
+
+TEST_F(PortableRandom, RefusedStatesLeaveTheSequenceUndisturbed) {
+  draw(2);
+  std::array<std::uint32_t, 1> tooSmall{};
+  errno = 0;
+  EXPECT_EQ(RandomInitState(5, tooSmall), nullptr);
+  EXPECT_EQ(errno, EINVAL);
+
+  std::array<std::uint32_t, 8> negativeWord{0xFFFFFFFFu};           // type -1
+  std::array<std::uint32_t, 8> rearBeyondTable{1u + 5u * 7u};        // type 1 has 7 words
+  for (std::uint32_t* state : {negativeWord.data(), rearBeyondTable.data()}) {
+    errno = 0;
+    EXPECT_EQ(RandomSetState(state), nullptr);
+    EXPECT_EQ(errno, EINVAL);
+  }
+  EXPECT_EQ(draw(3), std::vector<std::int32_t>(kBuiltInSequence.begin() + 2, kBuiltInSequence.begin() + 5));
+}
+
+}  // namespace
