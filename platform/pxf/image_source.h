@@ -1,0 +1,100 @@
+#pragma once
+// Inside the image layer: one decoder per file format behind one interface. A decoder
+// delivers whole rows of the file as 8-bit samples, interleaved, in the file's own
+// sample order; the shared row conversion (row_conversion.h) turns them into the rows
+// that callers ask for.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/pxf/pxf_image_info.h"
+#include "platform/result.h"
+
+namespace platform::pxf {
+
+// How the colour of a decoded pixel is formed.
+enum class SampleModel {
+  Grey,         // sample 0 is the grey level
+  Rgb,          // samples 0, 1, 2 are red, green, blue
+  Palette,      // sample 0 is a palette index
+  Subtractive,  // the ink channels laid one over the other on white (CMYK and the like)
+};
+
+struct SampleLayout {
+  SampleModel model = SampleModel::Rgb;
+  int samplesPerPixel = 3;
+  int alphaSample = -1;        // index of the alpha sample, -1 when none
+  bool premultiplied = false;  // colour samples are already multiplied by alpha
+  // The ink channels: every sample except the alpha, in file order. Empty for images
+  // without channels (grey, RGB, palette).
+  std::vector<int> channelSamples;
+  // Display colour of each channel, for the subtractive model.
+  std::vector<std::array<std::uint8_t, 3>> channelColours;
+  // Palette of the palette model, always 256 entries (black past the file's palette),
+  // and the number of entries the file gave.
+  std::vector<PxfPaletteEntry> palette;
+  int paletteSize = 0;
+};
+
+class ImageSource {
+ public:
+  virtual ~ImageSource() = default;
+
+  // Decodes row `row` (0 <= row < height) into `samples`, which holds
+  // width x samplesPerPixel bytes.
+  virtual Status readRow(int row, std::span<std::uint8_t> samples) = 0;
+
+  // What the file says, filled by the decoder when it opens.
+  PxfImageInfo info;
+  SampleLayout layout;
+};
+
+// Decoders. Each checks every size it reads against the limits of pxf.h before it
+// allocates, and reports a damaged file as an error, never by printing or exiting.
+Result<std::unique_ptr<ImageSource>> openTiffSource(const std::string& path);
+Result<std::unique_ptr<ImageSource>> openPngSource(const std::string& path);
+Result<std::unique_ptr<ImageSource>> openJpegSource(const std::string& path);
+
+// Opens `path` with the decoder that its first bytes call for.
+Result<std::unique_ptr<ImageSource>> openImageSource(const std::string& path);
+
+// Format names and file patterns, one row per format.
+struct FormatEntry {
+  std::string_view name;
+  std::string_view patterns;
+};
+inline constexpr std::array<FormatEntry, 3> kFormats{{
+    {"TIFF Image", "*.tif|*.tiff"},
+    {"PNG Image", "*.png"},
+    {"JPEG Image", "*.jpg|*.jpeg"},
+}};
+inline constexpr std::string_view kTiffFormatName = kFormats[0].name;
+inline constexpr std::string_view kPngFormatName = kFormats[1].name;
+inline constexpr std::string_view kJpegFormatName = kFormats[2].name;
+
+// --- Description helpers shared by the decoders --------------------------------------
+
+// A 16-bit sample reduced to 8 bits, rounded.
+inline std::uint8_t reduce16(std::uint16_t value) {
+  return static_cast<std::uint8_t>((std::uint32_t{value} * 255u + 32767u) / 65535u);
+}
+
+// A channel record for an ink channel of the file: 256 levels whose opacity and tint
+// equal the level, the display colour of a known ink name (grey for others).
+PxfChannel makeInkChannel(std::string name);
+
+// Stores the resolution given in pixels per `unitMm` millimetres (0 or a bad value for a
+// direction that the file leaves out). When only one direction is given it serves both,
+// so callers never divide by a missing resolution.
+void setResolution(PxfImageInfo& info, double x, double y, double unitMm);
+
+// Fills the layout's channel lists from the description's channels: every sample but
+// `alphaSample` is a channel, in order.
+void assignChannels(SampleLayout& layout, const std::vector<PxfChannel>& channels);
+
+}  // namespace platform::pxf

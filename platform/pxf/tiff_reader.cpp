@@ -1,0 +1,434 @@
+// TIFF decoder: grey, RGB, palette, CMYK and multi-channel images of 1 to 16 bits a
+// sample, in strips or tiles, uncompressed or compressed with LZW, Deflate or PackBits.
+//
+// libtiff decodes a compressed strip only forwards from its first row, so rows are read
+// in one of three ways:
+// - uncompressed strips: straight from the file, any row in any order;
+// - compressed strips up to kBlockCap, and tiles: a block of rows (one strip, or one band
+//   of tiles across the image) is decoded whole and kept, so rows are read in any order
+//   and a block is decoded again only when a row outside it is asked for;
+// - larger compressed strips (a whole picture in one strip): row after row, starting the
+//   strip again for a row above the last one read. Such images carry the cannot-seek
+//   flag. Their planes must be interleaved: one decoder cannot follow several planes.
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/pxf/image_source.h"
+#include "platform/pxf/pxf.h"
+#include "platform/pxf/tiff_library.h"
+
+namespace platform::pxf {
+namespace {
+
+constexpr std::array<std::uint16_t, 5> kReadableCompressions = {
+    COMPRESSION_NONE, COMPRESSION_LZW, COMPRESSION_ADOBE_DEFLATE, COMPRESSION_DEFLATE, COMPRESSION_PACKBITS};
+
+// Largest block of rows (a strip or a band of tiles, all planes) decoded and held at once.
+constexpr std::uint64_t kBlockCap = std::uint64_t{64} << 20;
+
+enum class RowAccess { Scanlines, Blocks, Sequential };
+
+const char* const kRgbNames[] = {"Red", "Green", "Blue"};
+const char* const kCmykNames[] = {"Cyan", "Magenta", "Yellow", "Black"};
+
+class TiffSource final : public ImageSource {
+ public:
+  static Result<std::unique_ptr<ImageSource>> open(const std::string& path);
+  Status readRow(int row, std::span<std::uint8_t> samples) override;
+
+ private:
+  Status describe(const std::string& path);
+  Status describeChannels(std::uint16_t photometric, int baseSamples);
+  Status readColourMap();
+  Status chooseRowAccess(std::uint16_t compression);
+  Status fetchRawRow(int row);
+  Status fetchBlock(int block);
+  Status readForwardTo(int row);
+  void unpack(std::span<std::uint8_t> samples) const;
+  Error failure(const std::string& what) const;
+
+  TiffMessages messages_;  // outlives tiff_
+  TiffPtr tiff_;
+  int width_ = 0;
+  int height_ = 0;
+  int bits_ = 8;
+  int planes_ = 1;          // 1 for interleaved samples, else one plane a sample
+  int samplesInPlane_ = 1;  // samples a pixel in one plane
+  bool minIsWhite_ = false;
+  std::size_t planeRowBytes_ = 0;
+  std::vector<std::uint8_t> raw_;  // one row as stored, plane after plane
+
+  RowAccess access_ = RowAccess::Scanlines;
+  bool tiled_ = false;
+  std::uint32_t blockRows_ = 0;  // rows a strip or a tile holds
+  std::uint32_t tileWidth_ = 0;
+  std::size_t tileRowBytes_ = 0;
+  std::vector<std::uint8_t> tile_;
+  std::vector<std::uint8_t> block_;  // blockRows_ rows of every plane
+  int blockIndex_ = -1;
+  int nextRow_ = 0;  // sequential access: the row the strip decoder gives next
+};
+
+Error TiffSource::failure(const std::string& what) const {
+  if (messages_.lastError.empty()) return Error{what};
+  return Error{what + " (" + messages_.lastError + ")"};
+}
+
+Result<std::unique_ptr<ImageSource>> TiffSource::open(const std::string& path) {
+  std::unique_ptr<TiffSource> source(new TiffSource());
+  source->tiff_ = openTiffQuietly(path, "rm", source->messages_);
+  if (!source->tiff_) return source->failure("cannot read the TIFF file " + path);
+  if (Status described = source->describe(path); !described) return Error{described.error()};
+  return std::unique_ptr<ImageSource>(std::move(source));
+}
+
+Status TiffSource::describe(const std::string& path) {
+  TIFF* tiff = tiff_.get();
+  std::uint32_t width = 0, height = 0;
+  if (!TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height))
+    return failure(path + ": the TIFF file gives no image size");
+  if (width == 0 || height == 0 || width > kPxfMaxDimension || height > kPxfMaxDimension)
+    return Error{path + ": image size " + std::to_string(width) + " x " + std::to_string(height) +
+                 " is outside 1.." + std::to_string(kPxfMaxDimension)};
+  width_ = static_cast<int>(width);
+  height_ = static_cast<int>(height);
+
+  std::uint16_t samples = 1, bits = 1, sampleFormat = SAMPLEFORMAT_UINT, planar = PLANARCONFIG_CONTIG;
+  std::uint16_t compression = COMPRESSION_NONE, photometric = 0;
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+  if (!TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric))
+    return Error{path + ": the TIFF file gives no colour model"};
+
+  if (std::find(kReadableCompressions.begin(), kReadableCompressions.end(), compression) ==
+      kReadableCompressions.end())
+    return Error{path + ": TIFF compression " + std::to_string(compression) +
+                 " is not read (only none, LZW, Deflate and PackBits)"};
+  if (sampleFormat != SAMPLEFORMAT_UINT) return Error{path + ": only unsigned integer TIFF samples are read"};
+  if (samples < 1 || samples > kPxfMaxChannels)
+    return Error{path + ": " + std::to_string(samples) + " samples a pixel is outside 1.." +
+                 std::to_string(kPxfMaxChannels)};
+  if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16)
+    return Error{path + ": " + std::to_string(bits) + " bits a sample are not read"};
+  if (bits < 8 && samples != 1) return Error{path + ": samples below 8 bits are read only for one sample a pixel"};
+  bits_ = bits;
+  planes_ = planar == PLANARCONFIG_SEPARATE ? samples : 1;
+  samplesInPlane_ = planar == PLANARCONFIG_SEPARATE ? 1 : samples;
+  minIsWhite_ = photometric == PHOTOMETRIC_MINISWHITE;
+  planeRowBytes_ = (static_cast<std::size_t>(width_) * samplesInPlane_ * bits_ + 7) / 8;
+
+  info.formatName = std::string(kTiffFormatName);
+  info.width = width_;
+  info.height = height_;
+  layout.samplesPerPixel = samples;
+
+  int baseSamples = 0;
+  switch (photometric) {
+    case PHOTOMETRIC_MINISWHITE:
+    case PHOTOMETRIC_MINISBLACK:
+    case PHOTOMETRIC_PALETTE:
+      baseSamples = 1;
+      break;
+    case PHOTOMETRIC_RGB:
+      baseSamples = 3;
+      break;
+    case PHOTOMETRIC_SEPARATED:
+      baseSamples = 1;  // at least one ink; the inks are counted with the extra samples
+      break;
+    default:
+      return Error{path + ": TIFF colour model " + std::to_string(photometric) + " is not read"};
+  }
+  if (baseSamples < 1 || samples < baseSamples)
+    return Error{path + ": too few samples a pixel for the TIFF colour model"};
+  if (photometric == PHOTOMETRIC_PALETTE) {
+    if (samples != 1 || bits_ > 8) return Error{path + ": palette images are read with one sample of up to 8 bits"};
+    if (Status palette = readColourMap(); !palette) return Error{path + ": " + palette.error()};
+  } else if (Status channels = describeChannels(photometric, baseSamples); !channels) {
+    return Error{path + ": " + channels.error()};
+  }
+
+  float xResolution = 0.0f, yResolution = 0.0f;
+  std::uint16_t unit = RESUNIT_INCH;
+  TIFFGetField(tiff, TIFFTAG_XRESOLUTION, &xResolution);
+  TIFFGetField(tiff, TIFFTAG_YRESOLUTION, &yResolution);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_RESOLUTIONUNIT, &unit);
+  setResolution(info, xResolution, yResolution, unit == RESUNIT_INCH ? 25.4 : unit == RESUNIT_CENTIMETER ? 10.0 : 0.0);
+
+  std::uint32_t iccSize = 0;
+  const std::uint8_t* icc = nullptr;
+  if (TIFFGetField(tiff, TIFFTAG_ICCPROFILE, &iccSize, &icc) && icc && iccSize > 0)
+    info.iccProfile.assign(icc, icc + iccSize);
+
+  if (Status access = chooseRowAccess(compression); !access) return Error{path + ": " + access.error()};
+  info.cannotSeek = access_ == RowAccess::Sequential;
+  return {};
+}
+
+// Grey, RGB and CMYK images; samples beyond the colour model's own that are not alpha
+// are spot channels, and make the image multi-channel.
+Status TiffSource::describeChannels(std::uint16_t photometric, int baseSamples) {
+  TIFF* tiff = tiff_.get();
+  const int samples = layout.samplesPerPixel;
+  std::uint16_t reportedCount = 0;
+  std::uint16_t* extraTypes = nullptr;
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &reportedCount, &extraTypes);
+  // The file's ExtraSamples describe its last samples. When the file declares fewer
+  // extra samples than it has beyond the colour model, libtiff appends unspecified
+  // entries after the declared ones, which would shift a declared alpha forwards; the
+  // declared entries are then those up to the last one that is not unspecified.
+  int declared = extraTypes ? std::min<int>(reportedCount, samples) : 0;
+  if (messages_.extraSamplesPadded) {
+    while (declared > 0 && extraTypes[declared - 1] == EXTRASAMPLE_UNSPECIFIED) --declared;
+  }
+
+  // The first extra sample marked as alpha is the alpha; an RGB image with one sample
+  // more and none declared is taken as RGBA, as the writers of such files meant.
+  const int firstExtra = samples - declared;
+  for (int i = 0; i < declared; ++i) {
+    if (extraTypes[i] == EXTRASAMPLE_ASSOCALPHA || extraTypes[i] == EXTRASAMPLE_UNASSALPHA) {
+      layout.alphaSample = firstExtra + i;
+      layout.premultiplied = extraTypes[i] == EXTRASAMPLE_ASSOCALPHA;
+      break;
+    }
+  }
+  if (photometric == PHOTOMETRIC_RGB && samples == 4 && declared == 0) layout.alphaSample = 3;
+  const bool separated = photometric == PHOTOMETRIC_SEPARATED;
+  if (separated) baseSamples = samples - declared;  // every sample before the extra ones is an ink
+  if (baseSamples < 1) return Error{"the TIFF file declares no ink samples"};
+
+  const int channelCount = samples - (layout.alphaSample >= 0 ? 1 : 0);
+  const bool spots = channelCount > baseSamples;
+  const bool alpha = layout.alphaSample >= 0;
+
+  if (!separated && !spots) {
+    layout.model = photometric == PHOTOMETRIC_RGB ? SampleModel::Rgb : SampleModel::Grey;
+    info.imageType = alpha ? kPxfTypeRgba : photometric == PHOTOMETRIC_RGB ? kPxfTypeRgb : kPxfTypeGrey;
+    return {};
+  }
+
+  std::uint16_t inkSet = INKSET_CMYK;
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_INKSET, &inkSet);
+  const bool cmyk = separated && inkSet == INKSET_CMYK && baseSamples >= 4;
+
+  // Names: the InkNames tag names the channels in order, or only the spot channels when
+  // it holds exactly as many names; the colour model's own channels are otherwise named
+  // after it, other channels stay unnamed.
+  std::vector<std::string> inkNames;
+  std::uint16_t inkCount = 0;
+  const char* names = nullptr;
+  if (TIFFGetField(tiff, TIFFTAG_NUMBEROFINKS, &inkCount) && TIFFGetField(tiff, TIFFTAG_INKNAMES, &names) && names) {
+    // libtiff has checked that the tag holds inkCount zero-terminated names.
+    for (int i = 0; i < inkCount; ++i) {
+      inkNames.emplace_back(names);
+      names += inkNames.back().size() + 1;
+    }
+  }
+  std::vector<std::string> channelNames(channelCount);
+  for (int c = 0; c < channelCount && c < baseSamples; ++c) {
+    if (photometric == PHOTOMETRIC_RGB) channelNames[c] = kRgbNames[c];
+    else if (cmyk && c < 4) channelNames[c] = kCmykNames[c];
+    else if (!separated) channelNames[c] = "Grey";
+  }
+  const int spotCount = channelCount - std::min(channelCount, baseSamples);
+  const int namedFrom = spotCount > 0 && static_cast<int>(inkNames.size()) == spotCount ? baseSamples : 0;
+  for (std::size_t i = 0; i < inkNames.size() && namedFrom + static_cast<int>(i) < channelCount; ++i)
+    channelNames[namedFrom + i] = inkNames[i];
+
+  for (std::string& name : channelNames) info.channels.push_back(makeInkChannel(std::move(name)));
+  assignChannels(layout, info.channels);
+  layout.model = separated ? SampleModel::Subtractive
+                           : photometric == PHOTOMETRIC_RGB ? SampleModel::Rgb : SampleModel::Grey;
+  info.imageType = cmyk && channelCount == 4 ? kPxfTypeInks : kPxfTypeMultiChannel;
+  return {};
+}
+
+Status TiffSource::readColourMap() {
+  std::uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+  if (!TIFFGetField(tiff_.get(), TIFFTAG_COLORMAP, &red, &green, &blue) || !red || !green || !blue)
+    return Error{"the palette image has no colour map"};
+  const int entries = 1 << bits_;
+  // Some old writers stored 8-bit values in the 16-bit colour map.
+  bool eightBit = true;
+  for (int i = 0; i < entries; ++i) eightBit = eightBit && red[i] < 256 && green[i] < 256 && blue[i] < 256;
+  auto component = [eightBit](std::uint16_t value) {
+    return eightBit ? static_cast<std::uint8_t>(value) : reduce16(value);
+  };
+  for (int i = 0; i < entries; ++i) info.palette.push_back({255, component(red[i]), component(green[i]), component(blue[i])});
+  info.entryCount = entries;
+  info.imageType = kPxfTypeIndexed;
+  layout.model = SampleModel::Palette;
+  layout.paletteSize = entries;
+  layout.palette = info.palette;
+  layout.palette.resize(256, PxfPaletteEntry{255, 0, 0, 0});
+  return {};
+}
+
+Status TiffSource::chooseRowAccess(std::uint16_t compression) {
+  TIFF* tiff = tiff_.get();
+  tiled_ = TIFFIsTiled(tiff) != 0;
+  std::uint64_t blockBytes = 0;
+  if (tiled_) {
+    std::uint32_t tileHeight = 0;
+    if (!TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth_) || !TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tileHeight) ||
+        tileWidth_ == 0 || tileHeight == 0 || tileWidth_ > kPxfMaxDimension || tileHeight > kPxfMaxDimension)
+      return Error{"the TIFF tiles have no valid size"};
+    const std::uint64_t tileRowBits = std::uint64_t{tileWidth_} * samplesInPlane_ * bits_;
+    if (tileRowBits % 8 != 0) return Error{"the TIFF tile rows do not end on a byte"};
+    tileRowBytes_ = tileRowBits / 8;
+    const std::uint64_t tileBytes = tileRowBytes_ * tileHeight;
+    if (static_cast<std::uint64_t>(TIFFTileSize64(tiff)) != tileBytes)
+      return failure("the TIFF tiles are not stored sample by sample");
+    blockRows_ = tileHeight;
+    blockBytes = std::uint64_t{blockRows_} * planeRowBytes_ * planes_;
+    if (tileBytes > kBlockCap || blockBytes > kBlockCap) return Error{"the TIFF tiles are too large to read"};
+    tile_.resize(tileBytes);
+    access_ = RowAccess::Blocks;
+  } else {
+    if (static_cast<std::uint64_t>(TIFFScanlineSize64(tiff)) != planeRowBytes_)
+      return failure("the TIFF rows are not stored sample by sample");
+    std::uint32_t rowsPerStrip = 0;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    blockRows_ = std::clamp<std::uint32_t>(rowsPerStrip, 1, static_cast<std::uint32_t>(height_));
+    blockBytes = std::uint64_t{blockRows_} * planeRowBytes_ * planes_;
+    if (compression == COMPRESSION_NONE) {
+      access_ = RowAccess::Scanlines;
+    } else if (blockBytes <= kBlockCap) {
+      access_ = RowAccess::Blocks;
+    } else if (planes_ == 1) {
+      access_ = RowAccess::Sequential;
+    } else {
+      return Error{"compressed TIFF strips this large are read only with interleaved samples"};
+    }
+  }
+  if (access_ == RowAccess::Blocks) block_.resize(blockBytes);
+  raw_.resize(planeRowBytes_ * planes_);
+  return {};
+}
+
+// Decodes block `block` (a strip of every plane, or a band of tiles) into block_.
+Status TiffSource::fetchBlock(int block) {
+  TIFF* tiff = tiff_.get();
+  const std::uint32_t top = static_cast<std::uint32_t>(block) * blockRows_;
+  const std::uint32_t rows = std::min<std::uint32_t>(blockRows_, static_cast<std::uint32_t>(height_) - top);
+  blockIndex_ = -1;
+  for (int plane = 0; plane < planes_; ++plane) {
+    std::uint8_t* planeRows = block_.data() + static_cast<std::size_t>(plane) * blockRows_ * planeRowBytes_;
+    if (!tiled_) {
+      const std::uint64_t want = std::uint64_t{rows} * planeRowBytes_;
+      const tmsize_t got = TIFFReadEncodedStrip(tiff, TIFFComputeStrip(tiff, top, static_cast<std::uint16_t>(plane)),
+                                                planeRows, static_cast<tmsize_t>(want));
+      if (got < 0 || static_cast<std::uint64_t>(got) < want)
+        return failure("cannot read the TIFF strip of row " + std::to_string(top));
+      continue;
+    }
+    for (std::uint32_t left = 0; left < static_cast<std::uint32_t>(width_); left += tileWidth_) {
+      if (TIFFReadTile(tiff, tile_.data(), left, top, 0, static_cast<std::uint16_t>(plane)) < 0)
+        return failure("cannot read a TIFF tile");
+      // The tile's columns within the row, cut at the image's right edge.
+      const std::size_t offset = static_cast<std::size_t>(left) / tileWidth_ * tileRowBytes_;
+      const std::size_t bytes = std::min(tileRowBytes_, planeRowBytes_ - offset);
+      for (std::uint32_t r = 0; r < rows; ++r)
+        std::memcpy(planeRows + r * planeRowBytes_ + offset, tile_.data() + r * tileRowBytes_, bytes);
+    }
+  }
+  blockIndex_ = block;
+  return {};
+}
+
+// Sequential access: decodes rows into raw_ from where the strip decoder stands (or from
+// the top of the row's strip) up to `row`.
+Status TiffSource::readForwardTo(int row) {
+  const int stripTop = row / static_cast<int>(blockRows_) * static_cast<int>(blockRows_);
+  int from = nextRow_ > stripTop && nextRow_ <= row ? nextRow_ : stripTop;
+  nextRow_ = 0;
+  for (; from <= row; ++from) {
+    if (TIFFReadScanline(tiff_.get(), raw_.data(), static_cast<std::uint32_t>(from), 0) < 0)
+      return failure("cannot read TIFF row " + std::to_string(from));
+  }
+  nextRow_ = row + 1;
+  return {};
+}
+
+Status TiffSource::fetchRawRow(int row) {
+  switch (access_) {
+    case RowAccess::Sequential:
+      return readForwardTo(row);
+    case RowAccess::Scanlines:
+      for (int plane = 0; plane < planes_; ++plane) {
+        if (TIFFReadScanline(tiff_.get(), raw_.data() + plane * planeRowBytes_, static_cast<std::uint32_t>(row),
+                             static_cast<std::uint16_t>(plane)) < 0)
+          return failure("cannot read TIFF row " + std::to_string(row));
+      }
+      return {};
+    case RowAccess::Blocks:
+      break;
+  }
+  const int block = row / static_cast<int>(blockRows_);
+  if (block != blockIndex_) {
+    if (Status fetched = fetchBlock(block); !fetched) return fetched;
+  }
+  const std::size_t inBlock = static_cast<std::size_t>(row) % blockRows_;
+  for (int plane = 0; plane < planes_; ++plane)
+    std::memcpy(raw_.data() + plane * planeRowBytes_,
+                block_.data() + (static_cast<std::size_t>(plane) * blockRows_ + inBlock) * planeRowBytes_,
+                planeRowBytes_);
+  return {};
+}
+
+// Stored samples (planes, 1 to 16 bits) to interleaved 8-bit samples.
+void TiffSource::unpack(std::span<std::uint8_t> samples) const {
+  const int stride = layout.samplesPerPixel;
+  for (int plane = 0; plane < planes_; ++plane) {
+    const std::uint8_t* from = raw_.data() + plane * planeRowBytes_;
+    std::uint8_t* to = samples.data() + plane;  // plane p holds sample p when planes are separate
+    const std::size_t count = static_cast<std::size_t>(width_) * samplesInPlane_;
+    const int step = planes_ > 1 ? stride : 1;
+    if (bits_ == 8) {
+      if (step == 1) {
+        std::memcpy(to, from, count);
+      } else {
+        for (std::size_t i = 0; i < count; ++i) to[i * step] = from[i];
+      }
+    } else if (bits_ == 16) {
+      for (std::size_t i = 0; i < count; ++i) {
+        std::uint16_t value;
+        std::memcpy(&value, from + 2 * i, 2);  // libtiff has put it in host order
+        to[i * step] = reduce16(value);
+      }
+    } else {
+      // One sample a pixel, packed from the high bit; grey levels are stretched to 0..255,
+      // palette indexes kept.
+      const int maxValue = (1 << bits_) - 1;
+      const bool stretch = layout.model != SampleModel::Palette;
+      for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t bit = i * bits_;
+        int value = (from[bit / 8] >> (8 - bits_ - static_cast<int>(bit % 8))) & maxValue;
+        to[i] = static_cast<std::uint8_t>(stretch ? value * 255 / maxValue : value);
+      }
+    }
+  }
+  if (minIsWhite_) {
+    for (int x = 0; x < width_; ++x) samples[static_cast<std::size_t>(x) * stride] ^= 0xFF;
+  }
+}
+
+Status TiffSource::readRow(int row, std::span<std::uint8_t> samples) {
+  if (row < 0 || row >= height_) return Error{"row " + std::to_string(row) + " is outside the image"};
+  messages_.lastError.clear();
+  if (Status fetched = fetchRawRow(row); !fetched) return fetched;
+  unpack(samples);
+  return {};
+}
+
+}  // namespace
+
+Result<std::unique_ptr<ImageSource>> openTiffSource(const std::string& path) { return TiffSource::open(path); }
+
+}  // namespace platform::pxf

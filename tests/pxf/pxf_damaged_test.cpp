@@ -1,0 +1,279 @@
+// Damaged files must give a null handle or a failed row read, never a crash, a hang or
+// a read outside a buffer (the sanitizers watch the last).
+
+#include <png.h>
+#include <zlib.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/byte_order.h"
+#include "platform/pxf/pxf.h"
+#include "tests/pxf/image_fixtures.h"
+#include "tests/support/scratch_folder.h"
+
+namespace pxf_test {
+namespace {
+
+struct Fixture {
+  const char* name;
+  const char* file;
+  std::function<void(const std::filesystem::path&)> write;
+};
+
+std::vector<Fixture> fixtures() {
+  return {
+      {"tiff lzw strips", "a.tif",
+       [](const auto& path) {
+         TiffSpec spec;
+         spec.width = 40;
+         spec.height = 30;
+         spec.rowsPerStrip = 4;
+         spec.compression = COMPRESSION_LZW;
+         writeTiff(path, spec);
+       }},
+      {"tiff deflate tiles", "b.tif",
+       [](const auto& path) {
+         TiffSpec spec;
+         spec.width = 40;
+         spec.height = 35;
+         spec.tileWidth = 16;
+         spec.tileHeight = 16;
+         spec.compression = COMPRESSION_ADOBE_DEFLATE;
+         writeTiff(path, spec);
+       }},
+      {"tiff packbits six inks", "c.tif",
+       [](const auto& path) {
+         TiffSpec spec;
+         spec.width = 40;
+         spec.height = 30;
+         spec.samples = 6;
+         spec.photometric = PHOTOMETRIC_SEPARATED;
+         spec.inkSet = INKSET_MULTIINK;
+         spec.compression = COMPRESSION_PACKBITS;
+         writeTiff(path, spec);
+       }},
+      {"png rgb", "d.png",
+       [](const auto& path) {
+         PngSpec spec;
+         spec.width = 40;
+         spec.height = 30;
+         writePng(path, spec);
+       }},
+      {"png palette", "e.png",
+       [](const auto& path) {
+         PngSpec spec;
+         spec.width = 40;
+         spec.height = 30;
+         spec.colourType = PNG_COLOR_TYPE_PALETTE;
+         spec.palette = std::vector<std::array<std::uint8_t, 3>>(256, {{1, 2, 3}});
+         writePng(path, spec);
+       }},
+      {"jpeg rgb", "f.jpg",
+       [](const auto& path) {
+         JpegSpec spec;
+         spec.width = 64;
+         spec.height = 48;
+         writeJpeg(path, spec);
+       }},
+      {"jpeg cmyk", "g.jpg",
+       [](const auto& path) {
+         JpegSpec spec;
+         spec.components = 4;
+         spec.width = 64;
+         spec.height = 48;
+         writeJpeg(path, spec);
+       }},
+  };
+}
+
+// Reads every row with every read the image offers; true when a read failed.
+bool anyRowFails(PxfHandle image) {
+  const PxfImageInfo info = PXF_GetInfo(image);
+  const std::size_t width = static_cast<std::size_t>(info.width);
+  std::vector<std::uint8_t> bytes(width * (kPxfMaxChannels + 1));
+  std::vector<std::uint32_t> indices(width);
+  bool failed = false;
+  for (int y = 0; y < info.height; ++y) {
+    failed |= PXF_ReadRGBALine(image, y, bytes) != 0;
+    failed |= PXF_ReadRGBLine(image, y, bytes) != 0;
+    if (info.imageType == kPxfTypeIndexed) failed |= PXF_ReadIndexLine(image, y, indices) != 0;
+    if (!info.channels.empty()) failed |= PXF_ReadMultiChannel(image, y, bytes) != 0;
+  }
+  return failed;
+}
+
+// Null, or at least one failed read.
+bool isRefused(const std::filesystem::path& path) {
+  OpenImage image = openImage(path);
+  return !image || anyRowFails(image.get());
+}
+
+TEST(PxfDamaged, TruncatedFilesAreRefused) {
+  test_support::ScratchFolder folder;
+  for (const Fixture& fixture : fixtures()) {
+    SCOPED_TRACE(fixture.name);
+    const auto whole = folder.path() / fixture.file;
+    fixture.write(whole);
+    const std::vector<std::uint8_t> bytes = readBytes(whole);
+    ASSERT_FALSE(isRefused(whole));
+    // Cuts that leave out more than the trailers (PNG's end chunk, JPEG's end marker)
+    // always lose pixel data or the description.
+    const std::size_t lastCut = std::min(bytes.size() * 9 / 10, bytes.size() - 40);
+    for (std::size_t cut = 0; cut < lastCut; cut += std::max<std::size_t>(1, bytes.size() / 40)) {
+      const auto path = folder.path() / (std::string("cut-") + fixture.file);
+      writeBytes(path, std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut)));
+      EXPECT_TRUE(isRefused(path)) << "cut at " << cut << " of " << bytes.size();
+    }
+  }
+}
+
+TEST(PxfDamaged, CorruptedBytesNeverCrash) {
+  test_support::ScratchFolder folder;
+  for (const Fixture& fixture : fixtures()) {
+    SCOPED_TRACE(fixture.name);
+    const auto whole = folder.path() / fixture.file;
+    fixture.write(whole);
+    const std::vector<std::uint8_t> bytes = readBytes(whole);
+    for (std::size_t at = 0; at < bytes.size(); at += std::max<std::size_t>(1, bytes.size() / 60)) {
+      std::vector<std::uint8_t> damaged = bytes;
+      for (std::size_t i = at; i < std::min(bytes.size(), at + 6); ++i) damaged[i] ^= static_cast<std::uint8_t>(0xA5 + i);
+      const auto path = folder.path() / (std::string("bad-") + fixture.file);
+      writeBytes(path, damaged);
+      OpenImage image = openImage(path);
+      if (image) (void)anyRowFails(image.get());  // any outcome but a crash
+    }
+  }
+}
+
+TEST(PxfDamaged, GarbageIsNotAnImage) {
+  std::vector<std::uint8_t> noise(300);
+  std::uint32_t seed = 12345;
+  for (std::uint8_t& b : noise) b = static_cast<std::uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
+  auto after = [&noise](std::vector<std::uint8_t> head) {
+    head.insert(head.end(), noise.begin(), noise.end());
+    return head;
+  };
+  const struct {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+  } cases[] = {
+      {"empty", {}},
+      {"text", {'h', 'e', 'l', 'l', 'o'}},
+      {"noise", noise},
+      {"tiff head and noise", after({'I', 'I', 42, 0})},
+      {"tiff directory past the end", {'M', 'M', 0, 42, 0x7F, 0, 0, 0}},
+      {"png signature and noise", after({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'})},
+      {"jpeg start and noise", after({0xFF, 0xD8, 0xFF})},
+  };
+  test_support::ScratchFolder folder;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeBytes(folder.path() / "garbage", c.bytes);
+    std::string whyNot;
+    EXPECT_FALSE(openImage(folder.path() / "garbage", &whyNot));
+    EXPECT_FALSE(whyNot.empty());
+  }
+  std::string whyNot;
+  EXPECT_FALSE(openImage(folder.path() / "missing.tif", &whyNot));
+  EXPECT_NE(whyNot.find("missing.tif"), std::string::npos);
+}
+
+// --- Sizes that do not match the data -------------------------------------------------
+
+void patchTiffTag(std::vector<std::uint8_t>& bytes, std::uint16_t tag, std::uint32_t value) {
+  const std::uint32_t directory = platform::loadLE<std::uint32_t>(bytes, 4);
+  const std::uint16_t count = platform::loadLE<std::uint16_t>(bytes, directory);
+  for (std::uint16_t i = 0; i < count; ++i) {
+    const std::size_t entry = directory + 2 + 12u * i;
+    if (platform::loadLE<std::uint16_t>(bytes, entry) != tag) continue;
+    platform::storeLE<std::uint16_t>(bytes, entry + 2, 4);  // LONG
+    platform::storeLE<std::uint32_t>(bytes, entry + 4, 1);
+    platform::storeLE<std::uint32_t>(bytes, entry + 8, value);
+    return;
+  }
+  FAIL() << "no tag " << tag;
+}
+
+void patchPngSize(std::vector<std::uint8_t>& bytes, std::uint32_t width, std::uint32_t height) {
+  platform::storeBE<std::uint32_t>(bytes, 16, width);
+  platform::storeBE<std::uint32_t>(bytes, 20, height);
+  const auto crc = static_cast<std::uint32_t>(crc32(0, bytes.data() + 12, 17));  // chunk type and data
+  platform::storeBE<std::uint32_t>(bytes, 29, crc);
+}
+
+void patchJpegSize(std::vector<std::uint8_t>& bytes, std::uint16_t width, std::uint16_t height) {
+  for (std::size_t i = 2; i + 9 < bytes.size(); ++i) {
+    if (bytes[i] == 0xFF && bytes[i + 1] == 0xC0) {  // baseline frame header
+      platform::storeBE<std::uint16_t>(bytes, i + 5, height);
+      platform::storeBE<std::uint16_t>(bytes, i + 7, width);
+      return;
+    }
+  }
+  FAIL() << "no frame header";
+}
+
+TEST(PxfDamaged, LyingSizesAreRefused) {
+  test_support::ScratchFolder folder;
+  TiffSpec tiffSpec;
+  tiffSpec.width = 40;
+  tiffSpec.height = 30;
+  tiffSpec.rowsPerStrip = 4;
+  tiffSpec.compression = COMPRESSION_LZW;
+  writeTiff(folder.path() / "a.tif", tiffSpec);
+  PngSpec pngSpec;
+  pngSpec.width = 40;
+  pngSpec.height = 30;
+  writePng(folder.path() / "a.png", pngSpec);
+  JpegSpec jpegSpec;
+  writeJpeg(folder.path() / "a.jpg", jpegSpec);
+  const std::vector<std::uint8_t> tiff = readBytes(folder.path() / "a.tif");
+  const std::vector<std::uint8_t> png = readBytes(folder.path() / "a.png");
+  const std::vector<std::uint8_t> jpeg = readBytes(folder.path() / "a.jpg");
+
+  const struct {
+    const char* name;
+    const std::vector<std::uint8_t>& original;
+    std::function<void(std::vector<std::uint8_t>&)> patch;
+  } cases[] = {
+      {"tiff width past the limit", tiff, [](auto& b) { patchTiffTag(b, 256, 2'000'000); }},
+      {"tiff height near 2^32", tiff, [](auto& b) { patchTiffTag(b, 257, 0xFFFFFFF0u); }},
+      {"tiff wider than its strips", tiff, [](auto& b) { patchTiffTag(b, 256, 400); }},
+      {"tiff taller than its strips", tiff, [](auto& b) { patchTiffTag(b, 257, 300); }},
+      {"tiff of zero width", tiff, [](auto& b) { patchTiffTag(b, 256, 0); }},
+      {"tiff with 200 samples a pixel", tiff, [](auto& b) { patchTiffTag(b, 277, 200); }},
+      {"png taller than its data", png, [](auto& b) { patchPngSize(b, 40, 3000); }},
+      {"png wider than its data", png, [](auto& b) { patchPngSize(b, 4000, 30); }},
+      {"png width past the limit", png, [](auto& b) { patchPngSize(b, 2'000'000, 30); }},
+      {"jpeg taller than its data", jpeg, [](auto& b) { patchJpegSize(b, 32, 2400); }},
+      {"jpeg of zero width", jpeg, [](auto& b) { patchJpegSize(b, 0, 24); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::uint8_t> bytes = c.original;
+    c.patch(bytes);
+    writeBytes(folder.path() / "lying", bytes);
+    EXPECT_TRUE(isRefused(folder.path() / "lying"));
+  }
+}
+
+TEST(PxfDamaged, RowsOfStripsPastTheEndOfTheFileFailAndEarlierRowsRead) {
+  test_support::ScratchFolder folder;
+  std::vector<std::uint8_t> bytes = minimalGreyTiffHead(100, 100, 10);
+  bytes.resize(bytes.size() + 100 * 55, 77);  // five strips and a half of ten
+  writeBytes(folder.path() / "short.tif", bytes);
+  OpenImage image = openImage(folder.path() / "short.tif");
+  ASSERT_TRUE(image);
+  std::vector<std::uint8_t> row(100 * 4);
+  ASSERT_EQ(PXF_ReadRGBALine(image.get(), 49, row), 0) << PXF_LastError(image.get());
+  EXPECT_EQ(row[4 * 99], 77);
+  EXPECT_EQ(PXF_ReadRGBALine(image.get(), 50, row), kPxfFailed);
+  EXPECT_EQ(PXF_ReadRGBALine(image.get(), 99, row), kPxfFailed);
+  EXPECT_EQ(PXF_ReadRGBALine(image.get(), 0, row), 0);
+}
+
+}  // namespace
+}  // namespace pxf_test
