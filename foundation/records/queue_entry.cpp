@@ -1,0 +1,441 @@
+#include "foundation/records/queue_entry.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cassert>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+#include "platform/byte_order.h"
+#include "platform/paths.h"
+
+namespace {
+
+using platform::Error;
+using platform::loadLE;
+using platform::Result;
+using platform::Status;
+using platform::storeLE;
+
+// QueueEntry field offsets.
+constexpr std::size_t kJobNameOffset = 0;
+constexpr std::size_t kDescriptionOffset = 20;
+constexpr std::size_t kStatusTextOffset = 100;
+constexpr std::size_t kStatusOffset = 180;
+constexpr std::size_t kCopiesOffset = 181;
+constexpr std::size_t kCurrentCopyOffset = 182;
+constexpr std::size_t kFlagsOffset = 183;
+constexpr std::size_t kTotalLinesOffset = 184;
+constexpr std::size_t kCurrentLineOffset = 188;
+constexpr std::size_t kStartTimeOffset = 192;
+constexpr std::size_t kMirrorOffset = 196;
+constexpr std::size_t kColourBandsOffset = 197;
+constexpr std::size_t kBandDensityOffset = 198;
+constexpr std::size_t kReservedOffset = 199;
+constexpr std::size_t kBandSizeTopOffset = 200;
+constexpr std::size_t kBandSizeLeftOffset = 204;
+constexpr std::size_t kBandSizeRightOffset = 208;
+constexpr std::size_t kRasterWidthOffset = 212;
+constexpr std::size_t kRasterHeightOffset = 216;
+constexpr std::size_t kBandSpaceTopOffset = 220;
+constexpr std::size_t kBandSpaceLeftOffset = 224;
+constexpr std::size_t kBandSpaceRightOffset = 228;
+constexpr std::size_t kStatisticsOffset = 232;
+constexpr std::size_t kCustomerOffset = 2320;
+static_assert(kStatisticsOffset + DotStatistics::kSize == kCustomerOffset);
+static_assert(kCustomerOffset + QueueEntry::kCustomerWidth == QueueEntry::kSize);
+
+// DotStatistics offsets, relative to the block.
+constexpr std::size_t kLevelCountOffset = 0;
+constexpr std::size_t kDropSizesOffset = 4;   // int16 per level slot
+constexpr std::size_t kUnusedOffset = 36;     // 4 bytes never written
+constexpr std::size_t kDotCountsOffset = 40;  // int64 per channel and level slot
+constexpr std::size_t kChannelStride = 128;
+static_assert(kDropSizesOffset + 2 * DotStatistics::kLevelSlots == kUnusedOffset);
+static_assert(kDotCountsOffset + kChannelStride * DotStatistics::kChannels == DotStatistics::kSize);
+
+std::size_t dotCountOffset(int channel, int level) {
+  return kDotCountsOffset + kChannelStride * static_cast<std::size_t>(channel) + 8 * static_cast<std::size_t>(level);
+}
+
+std::string systemError(const std::string& what, int error) { return what + ": " + std::strerror(error); }
+
+}  // namespace
+
+// ---- DotStatistics -------------------------------------------------------------------
+
+int DotStatistics::levels() const { return std::clamp<std::int32_t>(levelCount, 0, kMaxLevels); }
+
+float DotStatistics::inkMillilitres(int channel) const {
+  float millilitres = 0;
+  if (channel < 0 || channel >= kChannels) return millilitres;
+  for (int level = 1; level <= levels(); ++level) {
+    const std::int64_t dots = dotCounts[static_cast<std::size_t>(channel)][static_cast<std::size_t>(level)];
+    const std::int64_t dropSize = dropSizes[static_cast<std::size_t>(level)];
+    // Counts read from a record may be anything; a product past 64 bits is taken in double.
+    std::int64_t picolitres = 0;
+    const double product = __builtin_mul_overflow(dots, dropSize, &picolitres)
+                               ? static_cast<double>(dots) * static_cast<double>(dropSize)
+                               : static_cast<double>(picolitres);
+    millilitres = static_cast<float>(static_cast<double>(millilitres) + product / 1e9);
+  }
+  return millilitres;
+}
+
+void DotStatistics::encode(std::span<std::uint8_t, kSize> bytes) const {
+  storeLE<std::int32_t>(bytes, kLevelCountOffset, levelCount);
+  for (int level = 0; level < kLevelSlots; ++level)
+    storeLE<std::int16_t>(bytes, kDropSizesOffset + 2 * static_cast<std::size_t>(level),
+                          dropSizes[static_cast<std::size_t>(level)]);
+  storeLE<std::uint32_t>(bytes, kUnusedOffset, 0);
+  for (int channel = 0; channel < kChannels; ++channel)
+    for (int level = 0; level < kLevelSlots; ++level)
+      storeLE<std::int64_t>(bytes, dotCountOffset(channel, level),
+                            dotCounts[static_cast<std::size_t>(channel)][static_cast<std::size_t>(level)]);
+}
+
+DotStatistics DotStatistics::decode(std::span<const std::uint8_t, kSize> bytes) {
+  DotStatistics statistics;
+  statistics.levelCount = loadLE<std::int32_t>(bytes, kLevelCountOffset);
+  for (int level = 0; level < kLevelSlots; ++level)
+    statistics.dropSizes[static_cast<std::size_t>(level)] =
+        loadLE<std::int16_t>(bytes, kDropSizesOffset + 2 * static_cast<std::size_t>(level));
+  for (int channel = 0; channel < kChannels; ++channel)
+    for (int level = 0; level < kLevelSlots; ++level)
+      statistics.dotCounts[static_cast<std::size_t>(channel)][static_cast<std::size_t>(level)] =
+          loadLE<std::int64_t>(bytes, dotCountOffset(channel, level));
+  return statistics;
+}
+
+std::array<float, DotStatistics::kChannels> InkUsePerChannel(const DotStatistics& statistics, int inkCount) {
+  std::array<float, DotStatistics::kChannels> inkUse{};
+  const int channels = std::clamp(inkCount, 0, DotStatistics::kChannels);
+  for (int channel = 0; channel < channels; ++channel)
+    inkUse[static_cast<std::size_t>(channel)] = statistics.inkMillilitres(channel);
+  return inkUse;
+}
+
+// ---- QueueEntry ----------------------------------------------------------------------
+
+void QueueEntry::encode(std::span<std::uint8_t, kSize> bytes) const {
+  platform::storeFixedText(bytes, kJobNameOffset, kJobNameWidth, jobName);
+  platform::storeFixedText(bytes, kDescriptionOffset, kDescriptionWidth, description);
+  platform::storeFixedText(bytes, kStatusTextOffset, kStatusTextWidth, statusText);
+  storeLE<std::uint8_t>(bytes, kStatusOffset, status);
+  storeLE<std::int8_t>(bytes, kCopiesOffset, copies);
+  storeLE<std::int8_t>(bytes, kCurrentCopyOffset, currentCopy);
+  storeLE<std::uint8_t>(bytes, kFlagsOffset, flags);
+  storeLE<std::uint32_t>(bytes, kTotalLinesOffset, totalLines);
+  storeLE<std::uint32_t>(bytes, kCurrentLineOffset, currentLine);
+  storeLE<std::int32_t>(bytes, kStartTimeOffset, startTime);
+  storeLE<std::uint8_t>(bytes, kMirrorOffset, mirror);
+  storeLE<std::uint8_t>(bytes, kColourBandsOffset, colourBands);
+  storeLE<std::uint8_t>(bytes, kBandDensityOffset, bandDensity);
+  storeLE<std::uint8_t>(bytes, kReservedOffset, 0);
+  storeLE<std::int32_t>(bytes, kBandSizeTopOffset, bandSizeTop);
+  storeLE<std::int32_t>(bytes, kBandSizeLeftOffset, bandSizeLeft);
+  storeLE<std::int32_t>(bytes, kBandSizeRightOffset, bandSizeRight);
+  storeLE<std::int32_t>(bytes, kRasterWidthOffset, rasterWidth);
+  storeLE<std::int32_t>(bytes, kRasterHeightOffset, rasterHeight);
+  storeLE<std::int32_t>(bytes, kBandSpaceTopOffset, bandSpaceTop);
+  storeLE<std::int32_t>(bytes, kBandSpaceLeftOffset, bandSpaceLeft);
+  storeLE<std::int32_t>(bytes, kBandSpaceRightOffset, bandSpaceRight);
+  statistics.encode(bytes.subspan<kStatisticsOffset, DotStatistics::kSize>());
+  queuefiles::storeFullWidthText(bytes, kCustomerOffset, kCustomerWidth, customer);
+}
+
+QueueEntryBytes QueueEntry::encode() const {
+  QueueEntryBytes bytes{};
+  encode(std::span<std::uint8_t, kSize>(bytes));
+  return bytes;
+}
+
+QueueEntry QueueEntry::decode(std::span<const std::uint8_t, kSize> bytes) {
+  QueueEntry entry;
+  entry.jobName = platform::loadFixedText(bytes, kJobNameOffset, kJobNameWidth);
+  entry.description = platform::loadFixedText(bytes, kDescriptionOffset, kDescriptionWidth);
+  entry.statusText = platform::loadFixedText(bytes, kStatusTextOffset, kStatusTextWidth);
+  entry.status = loadLE<std::uint8_t>(bytes, kStatusOffset);
+  entry.copies = loadLE<std::int8_t>(bytes, kCopiesOffset);
+  entry.currentCopy = loadLE<std::int8_t>(bytes, kCurrentCopyOffset);
+  entry.flags = loadLE<std::uint8_t>(bytes, kFlagsOffset);
+  entry.totalLines = loadLE<std::uint32_t>(bytes, kTotalLinesOffset);
+  entry.currentLine = loadLE<std::uint32_t>(bytes, kCurrentLineOffset);
+  entry.startTime = loadLE<std::int32_t>(bytes, kStartTimeOffset);
+  entry.mirror = loadLE<std::uint8_t>(bytes, kMirrorOffset);
+  entry.colourBands = loadLE<std::uint8_t>(bytes, kColourBandsOffset);
+  entry.bandDensity = loadLE<std::uint8_t>(bytes, kBandDensityOffset);
+  entry.bandSizeTop = loadLE<std::int32_t>(bytes, kBandSizeTopOffset);
+  entry.bandSizeLeft = loadLE<std::int32_t>(bytes, kBandSizeLeftOffset);
+  entry.bandSizeRight = loadLE<std::int32_t>(bytes, kBandSizeRightOffset);
+  entry.rasterWidth = loadLE<std::int32_t>(bytes, kRasterWidthOffset);
+  entry.rasterHeight = loadLE<std::int32_t>(bytes, kRasterHeightOffset);
+  entry.bandSpaceTop = loadLE<std::int32_t>(bytes, kBandSpaceTopOffset);
+  entry.bandSpaceLeft = loadLE<std::int32_t>(bytes, kBandSpaceLeftOffset);
+  entry.bandSpaceRight = loadLE<std::int32_t>(bytes, kBandSpaceRightOffset);
+  entry.statistics = DotStatistics::decode(bytes.subspan<kStatisticsOffset, DotStatistics::kSize>());
+  entry.customer = platform::loadFixedText(bytes, kCustomerOffset, kCustomerWidth);
+  return entry;
+}
+
+std::int32_t ToRecordSeconds(std::int64_t seconds) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(seconds, std::numeric_limits<std::int32_t>::min(),
+                                                            std::numeric_limits<std::int32_t>::max()));
+}
+
+namespace queuefiles {
+
+void storeFullWidthText(std::span<std::uint8_t> bytes, std::size_t offset, std::size_t width, std::string_view text) {
+  assert(offset + width <= bytes.size());
+  std::string_view kept = platform::cutAtCharBoundary(text.substr(0, text.find('\0')), width);
+  std::memcpy(bytes.data() + offset, kept.data(), kept.size());
+  std::memset(bytes.data() + offset + kept.size(), 0, width - kept.size());
+}
+
+// ---- Paths ---------------------------------------------------------------------------
+
+std::string QueueFolder(std::string_view dataFolder) { return platform::joinPath(dataFolder, "Que"); }
+
+std::string DoneFolder(std::string_view dataFolder) { return platform::joinPath(QueueFolder(dataFolder), "Done"); }
+
+namespace {
+
+Result<std::string> queueFolderFile(std::string_view folder, std::string_view what, std::string_view name,
+                                    std::string_view extension) {
+  if (!platform::isSinglePathComponent(name))
+    return Error{"the " + std::string(what) + " name \"" + std::string(name) + "\" cannot be used as a file name"};
+  std::string fileName(name);
+  fileName += '.';
+  fileName += extension;
+  return platform::joinPath(folder, fileName);
+}
+
+}  // namespace
+
+Result<std::string> QueueFilePath(std::string_view dataFolder, std::string_view printer) {
+  return queueFolderFile(QueueFolder(dataFolder), "printer", printer, "que");
+}
+
+Result<std::string> ServerLockPath(std::string_view dataFolder, std::string_view printer) {
+  return queueFolderFile(QueueFolder(dataFolder), "printer", printer, "lock");
+}
+
+Result<std::string> JobFilePath(std::string_view dataFolder, std::string_view job, std::string_view extension,
+                                bool done) {
+  return queueFolderFile(done ? DoneFolder(dataFolder) : QueueFolder(dataFolder), "job", job, extension);
+}
+
+// ---- LockedFile ----------------------------------------------------------------------
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+Status writeAll(int fd, std::span<const std::uint8_t> bytes, off_t offset, const std::string& path) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t written = ::pwrite(fd, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done));
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return Error{systemError("cannot write " + path, errno)};
+    }
+    done += static_cast<std::size_t>(written);
+  }
+  return Status::success();
+}
+
+Result<std::vector<std::uint8_t>> readPrefix(int fd, std::size_t count, const std::string& path) {
+  std::vector<std::uint8_t> bytes(count);
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t got = ::pread(fd, bytes.data() + done, count - done, static_cast<off_t>(done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return Error{systemError("cannot read " + path, errno)};
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  bytes.resize(done);
+  return bytes;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<LockedFile>> LockedFile::acquire(const std::string& path, LockWait wait, CreateFile create) {
+  const Clock::time_point deadline = Clock::now() + wait.bound;
+  const int flags = O_RDWR | O_CLOEXEC | (create == CreateFile::Yes ? O_CREAT : 0);
+  for (int attempt = 0;; ++attempt) {
+    const int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0) return Error{systemError("cannot open " + path, errno)};
+    auto lock = std::make_unique<platform::ByteRangeLock>(fd, platform::FdOwnership::Own);
+    Result<bool> locked = wait.bound.count() > 0 ? lock->lockRetrying(0, 1, wait.retry, deadline) : lock->tryLock(0, 1);
+    if (!locked) return Error{path + ": " + locked.error()};
+    if (!*locked) return std::unique_ptr<LockedFile>();
+
+    struct stat held {};
+    struct stat current {};
+    if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &current) == 0 && sameFile(held, current))
+      return std::unique_ptr<LockedFile>(new LockedFile(path, std::move(lock)));
+
+    // Another session replaced the file while this one waited for the old one; the new
+    // file is usually free at once, but a file replaced over and over must not keep us
+    // past the wait.
+    (void)lock->unlock(0, 1);
+    if (attempt >= 3 && Clock::now() >= deadline) return std::unique_ptr<LockedFile>();
+  }
+}
+
+LockedFile::~LockedFile() { (void)lock_->unlock(0, 1); }
+
+Status LockedFile::usable() const {
+  if (replaced_) return Error{"the session on " + path_ + " ended when it replaced the file"};
+  return Status::success();
+}
+
+Result<std::uint64_t> LockedFile::size() const {
+  struct stat status {};
+  if (::fstat(lock_->fd(), &status) != 0) return Error{systemError("cannot read the size of " + path_, errno)};
+  return static_cast<std::uint64_t>(status.st_size);
+}
+
+Result<std::vector<std::uint8_t>> LockedFile::read(std::size_t count) const {
+  if (Status ok = usable(); !ok) return Error{ok.error()};
+  Result<std::uint64_t> length = size();
+  if (!length) return Error{length.error()};
+  return readPrefix(lock_->fd(), static_cast<std::size_t>(std::min<std::uint64_t>(count, *length)), path_);
+}
+
+Result<std::vector<std::uint8_t>> LockedFile::readAll(std::size_t maxBytes) const {
+  Result<std::uint64_t> length = size();
+  if (!length) return Error{length.error()};
+  if (*length > maxBytes)
+    return Error{path_ + " holds " + std::to_string(*length) + " bytes, more than the " + std::to_string(maxBytes) +
+                 " it may hold"};
+  return read(static_cast<std::size_t>(*length));
+}
+
+Status LockedFile::append(std::span<const std::uint8_t> bytes) {
+  if (Status ok = usable(); !ok) return ok;
+  Result<std::uint64_t> length = size();
+  if (!length) return Error{length.error()};
+  const auto end = static_cast<off_t>(*length);
+  Status written = writeAll(lock_->fd(), bytes, end, path_);
+  if (written && ::fsync(lock_->fd()) != 0) written = Error{systemError("cannot flush " + path_, errno)};
+  // A record appended in part is no record: cut the file back to where it was.
+  if (!written && ::ftruncate(lock_->fd(), end) != 0) return Error{written.error() + "; the file may hold a partial record"};
+  return written;
+}
+
+Status LockedFile::replace(std::span<const std::uint8_t> bytes) {
+  if (Status ok = usable(); !ok) return ok;
+  struct stat held {};
+  if (::fstat(lock_->fd(), &held) != 0) return Error{systemError("cannot read the mode of " + path_, errno)};
+
+  std::string pattern = platform::joinPath(platform::folderOf(path_), "." + std::string(platform::fileNameOf(path_)) + ".XXXXXX");
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return Error{systemError("cannot create a temporary file beside " + path_, errno)};
+  const std::string temporary = name.data();
+
+  Status written = writeAll(fd, bytes, 0, temporary);
+  if (written && ::fchmod(fd, held.st_mode & 07777) != 0) written = Error{systemError("cannot set the mode of " + temporary, errno)};
+  if (written && ::fsync(fd) != 0) written = Error{systemError("cannot flush " + temporary, errno)};
+  if (::close(fd) != 0 && written) written = Error{systemError("cannot close " + temporary, errno)};
+  if (written && ::rename(temporary.c_str(), path_.c_str()) != 0)
+    written = Error{systemError("cannot replace " + path_, errno)};
+  if (!written) {
+    ::unlink(temporary.c_str());
+    return written;
+  }
+  replaced_ = true;
+  return written;
+}
+
+Result<std::vector<std::uint8_t>> ReadFileUnlocked(const std::string& path, std::size_t maxBytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Error{systemError("cannot open " + path, errno)};
+  struct stat status {};
+  Result<std::vector<std::uint8_t>> bytes = Error{""};
+  if (::fstat(fd, &status) != 0) {
+    bytes = Error{systemError("cannot read the size of " + path, errno)};
+  } else {
+    bytes = readPrefix(fd, static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(status.st_size), maxBytes)), path);
+  }
+  ::close(fd);
+  return bytes;
+}
+
+// ---- ServerLock ----------------------------------------------------------------------
+
+namespace {
+
+struct flock firstByte(short type) {
+  struct flock range {};
+  range.l_type = type;
+  range.l_whence = SEEK_SET;
+  range.l_start = 0;
+  range.l_len = 1;
+  return range;
+}
+
+}  // namespace
+
+ServerLock::ServerLock(ServerLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+ServerLock& ServerLock::operator=(ServerLock&& other) noexcept {
+  if (this != &other) {
+    release();
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+Result<bool> ServerLock::tryAcquire(const std::string& path) {
+  if (holds()) return Error{"this server lock already holds a file"};
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return Error{systemError("cannot open " + path, errno)};
+  struct flock range = firstByte(F_WRLCK);
+  int result;
+  do {
+    result = ::fcntl(fd, F_SETLK, &range);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) {
+    const int error = errno;
+    ::close(fd);
+    if (error == EAGAIN || error == EACCES) return false;
+    return Error{systemError("cannot lock " + path, error)};
+  }
+  fd_ = fd;
+  return true;
+}
+
+void ServerLock::release() {
+  if (fd_ >= 0) ::close(fd_);  // closing drops the lock
+  fd_ = -1;
+}
+
+Result<std::optional<pid_t>> ServerLockHolder(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return std::optional<pid_t>();
+    return Error{systemError("cannot open " + path, errno)};
+  }
+  struct flock range = firstByte(F_WRLCK);
+  const int result = ::fcntl(fd, F_GETLK, &range);
+  const int error = errno;
+  ::close(fd);
+  if (result != 0) return Error{systemError("cannot ask who holds " + path, error)};
+  if (range.l_type == F_UNLCK || range.l_pid <= 0) return std::optional<pid_t>();
+  return std::optional<pid_t>(range.l_pid);
+}
+
+}  // namespace queuefiles

@@ -1,0 +1,267 @@
+#include "printsrv/queue_access.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "foundation/log/debug_log.h"
+#include "foundation/records/driver_devmode.h"
+#include "foundation/system/system_folders.h"
+#include "platform/byte_order.h"
+
+namespace {
+
+using platform::Error;
+using platform::Result;
+using platform::Status;
+
+constexpr std::size_t kRecord = QueueEntry::kSize;
+constexpr std::size_t kStatusOffset = 180;
+constexpr std::size_t kStartTimeOffset = 192;
+
+std::string systemError(const std::string& what, int error) { return what + ": " + std::strerror(error); }
+
+// Adds one failure to a result that may already hold others.
+void note(Status& outcome, const std::string& text) {
+  outcome = Error{outcome ? text : outcome.error() + "; " + text};
+}
+
+// Moves a job file into Que/Done unless a file of that name is there already.
+Status moveWithoutReplacing(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return Status::success();
+  if (errno == EINVAL || errno == ENOSYS) {
+    // A file system without the no-replace rename: a hard link refuses an existing target too.
+    if (::link(from.c_str(), to.c_str()) == 0) {
+      ::unlink(from.c_str());
+      return Status::success();
+    }
+  }
+  if (errno == ENOENT) return Status::success();  // nothing to move
+  return Error{systemError("cannot move " + from + " to " + to, errno)};
+}
+
+Status deleteIfPresent(const std::string& path) {
+  if (::unlink(path.c_str()) == 0 || errno == ENOENT) return Status::success();
+  return Error{systemError("cannot delete " + path, errno)};
+}
+
+std::atomic<PrintServerQueue*> updateTarget{nullptr};
+
+}  // namespace
+
+PrintServerQueue::PrintServerQueue(std::string printer) : PrintServerQueue(std::move(printer), Options{}) {}
+
+PrintServerQueue::PrintServerQueue(std::string printer, Options options)
+    : printer_(std::move(printer)), options_(std::move(options)) {
+  if (options_.dataFolder.empty()) options_.dataFolder = GetMakerFolder();
+  if (!options_.clock) {
+    options_.clock = [] {
+      return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    };
+  }
+  if (Result<std::string> path = queuefiles::QueueFilePath(options_.dataFolder, printer_)) queuePath_ = *path;
+}
+
+std::int64_t PrintServerQueue::now() const { return options_.clock(); }
+
+QueueEntry PrintServerQueue::entry() const { return QueueEntry::decode(entry_); }
+
+void PrintServerQueue::setEntry(const QueueEntry& entry) { entry.encode(entry_); }
+
+void PrintServerQueue::BeginJobLog() {
+  const QueueEntry job = entry();
+  jobLog_ = JobLogRecord{};
+  jobLog_.jobName = job.jobName;
+  jobLog_.description = job.description;
+  if (settings_.size() >= devmode::kHeadLength) jobLog_.calibrationName = ConstDevmodeView(settings_).calibrationName();
+}
+
+Result<bool> PrintServerQueue::LockPrinterQueue() {
+  Result<std::string> path = queuefiles::ServerLockPath(options_.dataFolder, printer_);
+  if (!path) return Error{path.error()};
+  return serverLock_.tryAcquire(*path);
+}
+
+Result<std::unique_ptr<queuefiles::LockedFile>> PrintServerQueue::lockQueue(std::chrono::milliseconds retry,
+                                                                           std::chrono::milliseconds bound) {
+  if (queuePath_.empty()) return Error{"the printer name \"" + printer_ + "\" cannot name a queue"};
+  return queuefiles::LockedFile::acquire(queuePath_, {retry, bound}, queuefiles::CreateFile::No);
+}
+
+bool PrintServerQueue::headIsThisJob(std::span<const std::uint8_t> head) const {
+  if (head.size() < kRecord) return false;
+  return platform::loadFixedText(head, 0, QueueEntry::kJobNameWidth) ==
+             platform::loadFixedText(std::span<const std::uint8_t>(entry_), 0, QueueEntry::kJobNameWidth) &&
+         platform::loadLE<std::int32_t>(head, kStartTimeOffset) == headStartTime_;
+}
+
+int PrintServerQueue::ReadFirstQueueEntry() {
+  if (queuePath_.empty() || ::access(queuePath_.c_str(), R_OK | W_OK) != 0) {
+    LogPrintf("Invalid handle\r\n");
+    return 0;
+  }
+  Result<std::unique_ptr<queuefiles::LockedFile>> session = lockQueue(options_.lockRetry, options_.lockBound);
+  if (!session || !*session) {
+    LogPrintf("queue not read: %s\r\n", session ? "it stayed locked" : session.error().c_str());
+    return 0;
+  }
+  Result<std::vector<std::uint8_t>> head = (*session)->read(kRecord);
+  session->reset();
+
+  entry_.fill(0);
+  if (head) std::copy(head->begin(), head->end(), entry_.begin());
+  const int readFailed = head ? 0 : 1;
+  const int sizeWrong = head && head->size() == kRecord ? 0 : 1;
+  const int status = entry_[kStatusOffset];
+  if (readFailed || sizeWrong || (status != kQueueQueued && status != kQueuePrinting)) {
+    LogPrintf("st=%d size=%d qe.status=%d\r\n", readFailed, sizeWrong, status);
+    return 0;
+  }
+  headStartTime_ = platform::loadLE<std::int32_t>(std::span<const std::uint8_t>(entry_), kStartTimeOffset);
+
+  const QueueEntry job = entry();
+  Result<std::string> cfgPath = queuefiles::JobFilePath(options_.dataFolder, job.jobName, "cfg");
+  if (!cfgPath) {
+    LogPrintf("%s\r\n", cfgPath.error().c_str());
+    return 0;
+  }
+  if (::access(cfgPath->c_str(), F_OK) != 0) {
+    LogPrintf("cfg file not present\r\n");
+    return 0;
+  }
+  // One byte more than any driver's record, to tell a file that is too long.
+  Result<std::vector<std::uint8_t>> settings = queuefiles::ReadFileUnlocked(*cfgPath, devmode::kMaxLength + 1);
+  if (!settings) {
+    LogPrintf("%s\r\n", settings.error().c_str());
+    return 0;
+  }
+  if (settings->size() < devmode::kMinLength || settings->size() > devmode::kMaxLength) {
+    LogPrintf("cfg file not valid (%zu bytes)\r\n", settings->size());
+    return 0;
+  }
+  settings_ = std::move(*settings);
+  return 1;
+}
+
+int PrintServerQueue::UpdateQueueEntry(bool wait) {
+  Result<std::unique_ptr<queuefiles::LockedFile>> session =
+      wait ? lockQueue(options_.writeBackRetry, options_.lockBound) : lockQueue(options_.writeBackRetry, {});
+  if (!session) {
+    LogPrintf("queue not written back: %s\r\n", session.error().c_str());
+    return kUpdateFailed;
+  }
+  if (!*session) {
+    if (wait) LogPrintf("queue not written back: it stayed locked\r\n");
+    return kUpdateBusy;
+  }
+  Result<std::vector<std::uint8_t>> bytes = (*session)->readAll(queuefiles::kMaxQueueBytes);
+  if (!bytes) {
+    LogPrintf("queue not written back: %s\r\n", bytes.error().c_str());
+    return kUpdateFailed;
+  }
+  if (!headIsThisJob(*bytes)) {
+    LogPrintf("queue not written back: its head is no longer the job %s\r\n", entry().jobName.c_str());
+    return kUpdateNotThisJob;
+  }
+
+  // A request of the workstation is adopted and stays in the file.
+  const std::uint8_t request = (*bytes)[kStatusOffset];
+  if (request == kQueueSuspended || request == kQueueDeleteRequested) {
+    entry_[kStatusOffset] = request;
+    return request;
+  }
+  std::copy(entry_.begin(), entry_.end(), bytes->begin());
+  if (Status written = (*session)->replace(*bytes); !written) {
+    LogPrintf("queue not written back: %s\r\n", written.error().c_str());
+    return kUpdateFailed;
+  }
+  headStartTime_ = platform::loadLE<std::int32_t>(std::span<const std::uint8_t>(entry_), kStartTimeOffset);
+  return kUpdateWritten;
+}
+
+Status PrintServerQueue::SuspendQueueEntry() {
+  Result<std::unique_ptr<queuefiles::LockedFile>> session = lockQueue(options_.lockRetry, options_.lockBound);
+  if (!session) return Error{session.error()};
+  if (!*session) return Error{"the queue " + queuePath_ + " stayed locked: the job was not marked suspended"};
+  Result<std::vector<std::uint8_t>> bytes = (*session)->readAll(queuefiles::kMaxQueueBytes);
+  if (!bytes) return Error{bytes.error()};
+  if (!headIsThisJob(*bytes))
+    return Error{"the queue's head is no longer the job " + entry().jobName + ": it was not marked suspended"};
+
+  std::span<std::uint8_t, kRecord> headBytes = std::span<std::uint8_t>(*bytes).first<kRecord>();
+  QueueEntry head = QueueEntry::decode(headBytes);
+  head.status = kQueueSuspended;
+  head.statusText = "Suspended";
+  head.currentLine = 0;
+  head.startTime = 0;
+  head.encode(headBytes);
+  if (Status written = (*session)->replace(*bytes); !written) return written;
+  headStartTime_ = 0;
+  return Status::success();
+}
+
+Status PrintServerQueue::CompleteQueueEntry(bool finished, double xResolution, double yResolution, int width,
+                                            int lines) {
+  Result<std::unique_ptr<queuefiles::LockedFile>> session = lockQueue(options_.lockRetry, options_.lockBound);
+  if (!session) return Error{session.error()};
+  if (!*session) return Error{"the queue " + queuePath_ + " stayed locked: the job was not completed"};
+
+  Status outcome;
+  const QueueEntry job = entry();
+  if (!job.isInternalJob()) {
+    jobLog_.result = finished ? "OK" : "Aborted";
+    jobLog_.startTime = job.startTime;
+    jobLog_.endTime = ToRecordSeconds(now());
+    jobLog_.width = xResolution > 0 ? static_cast<float>(width * 25.4 / xResolution) : 0.0f;
+    jobLog_.height = yResolution > 0 ? static_cast<float>(lines * 25.4 / yResolution) : 0.0f;
+    jobLog_.customer = job.customer;
+    const int inkCount = settings_.size() >= devmode::kHeadLength ? ConstDevmodeView(settings_).channelCount() : 0;
+    jobLog_.inkUse = InkUsePerChannel(job.statistics, inkCount);
+    std::error_code ignored;  // a missing folder shows as the append's error
+    std::filesystem::create_directories(queuefiles::DoneFolder(options_.dataFolder), ignored);
+    if (Status logged = joblog::AppendJobLogRecord(joblog::JobLogPath(options_.dataFolder), jobLog_); !logged)
+      note(outcome, "the job was not logged: " + logged.error());
+    std::this_thread::sleep_for(options_.afterLogPause);
+  }
+  std::this_thread::sleep_for(options_.beforeDropPause);
+
+  // Only this job's own record is dropped; every record after it is kept.
+  bool dropped = false;
+  if (Result<std::vector<std::uint8_t>> bytes = (*session)->readAll(queuefiles::kMaxQueueBytes); !bytes) {
+    note(outcome, bytes.error());
+  } else if (!headIsThisJob(*bytes)) {
+    note(outcome, "the queue's head is no longer the job " + job.jobName + ": the queue was left as it is");
+  } else if (Status written = (*session)->replace(std::span<const std::uint8_t>(*bytes).subspan(kRecord)); !written) {
+    note(outcome, written.error());
+  } else {
+    dropped = true;
+  }
+  session->reset();
+  if (!dropped) return outcome;
+
+  for (const char* extension : {"ldf", "cfg"}) {
+    Result<std::string> from = queuefiles::JobFilePath(options_.dataFolder, job.jobName, extension);
+    Result<std::string> to = queuefiles::JobFilePath(options_.dataFolder, job.jobName, extension, true);
+    if (!from || !to) {
+      note(outcome, from ? to.error() : from.error());
+      continue;
+    }
+    Status handled = job.isInternalJob() ? deleteIfPresent(*from) : moveWithoutReplacing(*from, *to);
+    if (!handled) note(outcome, handled.error());
+  }
+  return outcome;
+}
+
+void SetUpdateQueueTarget(PrintServerQueue* queue) { updateTarget.store(queue); }
+
+int UpdateQueueEntryCallback(int wait) {
+  PrintServerQueue* queue = updateTarget.load();
+  return queue ? queue->UpdateQueueEntry(wait != 0) : kUpdateFailed;
+}

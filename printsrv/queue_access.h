@@ -1,0 +1,117 @@
+#pragma once
+// The print server's side of its printer's queue: the per-queue lock file that makes the
+// server unique, the head record and its settings record, the write-back of the head
+// record (also on behalf of the driver, as its status callback), marking it suspended,
+// and completing the job: its job log record, dropping the head record and moving or
+// deleting the job's files.
+//
+// The server works only on its own job: before it writes the head record back, marks it
+// suspended or drops it, it checks that the head record is still the one it started
+// (same job name and the start time it last wrote). When the workstation has removed or
+// moved that record, the server leaves the queue as it is and reports it.
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "foundation/records/job_log_record.h"
+#include "foundation/records/queue_entry.h"
+#include "platform/result.h"
+
+// Results of PrintServerQueue::UpdateQueueEntry (and of the driver's status callback).
+inline constexpr int kUpdateWritten = 0;               // the head record now holds the server's copy
+inline constexpr int kUpdateSuspend = kQueueSuspended;         // 1: the workstation asks to suspend
+inline constexpr int kUpdateDelete = kQueueDeleteRequested;    // 3: the workstation asks to delete
+inline constexpr int kUpdateBusy = -1;                 // the lock was held elsewhere (for the whole wait)
+inline constexpr int kUpdateNotThisJob = -2;           // the head record is no longer this job
+inline constexpr int kUpdateFailed = -3;               // the queue could not be read or written
+
+class PrintServerQueue {
+ public:
+  struct Options {
+    std::string dataFolder;  // empty: GetMakerFolder()
+    std::chrono::milliseconds lockRetry{100};       // reading, suspending, completing
+    std::chrono::milliseconds writeBackRetry{500};  // the waiting write-back
+    // Every wait for the queue lock ends after this; its holder keeps it for one
+    // read-modify-write, so a longer wait means the holder hangs.
+    std::chrono::milliseconds lockBound{std::chrono::seconds(60)};
+    // Pauses of the completion, after the log record and before the head is dropped.
+    std::chrono::milliseconds afterLogPause{500};
+    std::chrono::milliseconds beforeDropPause{2000};
+    std::function<std::int64_t()> clock;  // seconds since 1970; empty: the system clock
+  };
+
+  explicit PrintServerQueue(std::string printer);
+  PrintServerQueue(std::string printer, Options options);
+  PrintServerQueue(const PrintServerQueue&) = delete;
+  PrintServerQueue& operator=(const PrintServerQueue&) = delete;
+
+  const std::string& printer() const { return printer_; }
+
+  // Takes <data>/Que/<printer>.lock (created when missing) for the life of this object:
+  // true when this server now serves the queue, false when another server does.
+  platform::Result<bool> LockPrinterQueue();
+
+  // Reads the head record and the job's settings record <data>/Que/<job>.cfg: 1 when the
+  // head is printable (status 0 or 2) and its settings were read, else 0 with a log line.
+  int ReadFirstQueueEntry();
+
+  // Writes the server's copy of the head record over the queue's head record. With
+  // `wait` it retries the lock every 500 ms up to the bound, else it tries once. Returns
+  // kUpdateWritten, or the workstation's request (1 suspend, 3 delete; it is copied into
+  // the server's copy and stays in the file), or kUpdateBusy, kUpdateNotThisJob,
+  // kUpdateFailed, in which cases nothing was written.
+  int UpdateQueueEntry(bool wait);
+
+  // Marks the head record suspended: status 1, "Suspended", current line and start time 0.
+  platform::Status SuspendQueueEntry();
+
+  // Ends the job: appends its log record (not for a "!" job) with "OK" when `finished`,
+  // else "Aborted", the printed size from the resolutions (dots per inch), the width in
+  // pixels and the lines sent, and the ink use from the dot counters; then drops the head
+  // record and moves the job's .ldf and .cfg into Que/Done (deletes them for a "!" job).
+  // A step that fails is reported in the result; the later steps still run, except that a
+  // head record that is not this job's is neither dropped nor are its files touched.
+  platform::Status CompleteQueueEntry(bool finished, double xResolution, double yResolution, int width, int lines);
+
+  // The server's copy of the head record. The driver writes its status and dot counters
+  // into these bytes, which stay at one address for the object's life.
+  std::span<std::uint8_t, QueueEntry::kSize> entryBytes() { return entry_; }
+  QueueEntry entry() const;
+  void setEntry(const QueueEntry& entry);
+
+  // The job's settings record, as read from its .cfg.
+  const std::vector<std::uint8_t>& settings() const { return settings_; }
+
+  // The job log record under construction. BeginJobLog zeroes it and takes the job name,
+  // the description and the calibration name (settings offset 66); completion fills the rest.
+  JobLogRecord& jobLog() { return jobLog_; }
+  void BeginJobLog();
+
+ private:
+  platform::Result<std::unique_ptr<queuefiles::LockedFile>> lockQueue(std::chrono::milliseconds retry,
+                                                                       std::chrono::milliseconds bound);
+  bool headIsThisJob(std::span<const std::uint8_t> head) const;
+  std::int64_t now() const;
+
+  std::string printer_;
+  Options options_;
+  std::string queuePath_;  // empty when the printer name cannot name a queue
+  queuefiles::ServerLock serverLock_;
+  QueueEntryBytes entry_{};
+  // The start time the queue's head record holds as far as this server knows: as read,
+  // then as last written back.
+  std::int32_t headStartTime_ = 0;
+  std::vector<std::uint8_t> settings_;
+  JobLogRecord jobLog_;
+};
+
+// The driver's status callback (UpdateQFunc: int (int wait)) forwards to the write-back
+// of one PrintServerQueue of the process, the one given here (null: none; the callback
+// then returns kUpdateFailed). Set before handing the callback to a driver.
+void SetUpdateQueueTarget(PrintServerQueue* queue);
+int UpdateQueueEntryCallback(int wait);

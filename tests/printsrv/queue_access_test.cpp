@@ -1,0 +1,424 @@
+#include "printsrv/queue_access.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/queue/queue_status.h"
+#include "tests/app/queue_fakes.h"
+#include "tests/support/scratch_folder.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr std::int64_t kNow = 1705000000;
+
+class ServerQueueTest : public testing::Test {
+ protected:
+  PrintServerQueue::Options options() const {
+    PrintServerQueue::Options o;
+    o.dataFolder = data.str();
+    o.lockRetry = 5ms;
+    o.writeBackRetry = 5ms;
+    o.lockBound = 2000ms;
+    o.afterLogPause = 0ms;
+    o.beforeDropPause = 0ms;
+    o.clock = [] { return kNow; };
+    return o;
+  }
+
+  fs::path que() const { return data.path() / "Que"; }
+  fs::path queueFile() const { return que() / (printer + ".que"); }
+
+  // A queued job: its record, its layout file and its settings file.
+  QueueEntry job(const std::string& name, std::uint8_t status = kQueueQueued) {
+    QueueEntry entry;
+    entry.jobName = name;
+    entry.description = "design " + name;
+    entry.status = status;
+    entry.customer = "Tessitura Brennick";
+    data.writeFile("Que/" + name + ".ldf", "VX2_LAYOUT_V1\r\n");
+    std::vector<std::uint8_t> settings = queue_fakes::settingsRecord();
+    data.writeFile("Que/" + name + ".cfg", std::string(settings.begin(), settings.end()));
+    return entry;
+  }
+
+  void writeQueue(const std::vector<QueueEntry>& records) {
+    fs::create_directories(que());
+    std::ofstream out(queueFile(), std::ios::binary | std::ios::trunc);
+    for (const QueueEntry& entry : records) {
+      const QueueEntryBytes bytes = entry.encode();
+      out.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+  }
+
+  std::vector<QueueEntry> queueOnDisk() const {
+    std::ifstream in(queueFile(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<QueueEntry> records;
+    for (std::size_t at = 0; at + QueueEntry::kSize <= bytes.size(); at += QueueEntry::kSize)
+      records.push_back(QueueEntry::decode(std::span<const std::uint8_t, QueueEntry::kSize>(
+          reinterpret_cast<const std::uint8_t*>(bytes.data() + at), QueueEntry::kSize)));
+    return records;
+  }
+
+  // The server's first steps with the head record: read it and mark it printing.
+  void startPrinting(PrintServerQueue& server) {
+    ASSERT_EQ(server.ReadFirstQueueEntry(), 1);
+    server.BeginJobLog();
+    QueueEntry entry = server.entry();
+    entry.status = kQueuePrinting;
+    entry.statusText = "Printing...";
+    entry.startTime = static_cast<std::int32_t>(kNow - 60);
+    server.setEntry(entry);
+    ASSERT_EQ(server.UpdateQueueEntry(true), kUpdateWritten);
+  }
+
+  // The workstation's way of changing a record: under the queue lock, as its commands do.
+  void workstationSets(int index, std::uint8_t status, const std::string& text) {
+    CQueStatus::Options o;
+    o.dataFolder = data.str();
+    o.startServer = [](const std::string&) { return platform::Status::success(); };
+    CQueStatus queue(host, o);
+    ASSERT_TRUE(queue.OpenQueue());
+    ASSERT_TRUE(queue.Lock());
+    const int count = queue.ReadAll();
+    ASSERT_GT(count, index);
+    queue.records()[static_cast<std::size_t>(index)].status = status;
+    queue.records()[static_cast<std::size_t>(index)].statusText = text;
+    ASSERT_TRUE(queue.WriteAll(count));
+    queue.Unlock(false);
+  }
+
+  test_support::ScratchFolder data;
+  queue_fakes::FakeHost host;
+  std::string printer = host.printer;
+};
+
+TEST_F(ServerQueueTest, OnlyAPrintableHeadWithItsSettingsIsRead) {
+  struct Case {
+    std::uint8_t status;
+    int read;
+  } cases[] = {{0, 1}, {2, 1}, {1, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}};
+  for (const Case& c : cases) {
+    writeQueue({job("65A1B2C30", c.status), job("65A1B2C40")});
+    PrintServerQueue server(printer, options());
+    EXPECT_EQ(server.ReadFirstQueueEntry(), c.read) << int{c.status};
+    if (c.read) {
+      EXPECT_EQ(server.entry().jobName, "65A1B2C30");
+      EXPECT_EQ(server.settings(), queue_fakes::settingsRecord());
+    }
+  }
+  PrintServerQueue server(printer, options());
+  writeQueue({});
+  EXPECT_EQ(server.ReadFirstQueueEntry(), 0);
+
+  writeQueue({job("65A1B2C30")});
+  fs::remove(que() / "65A1B2C30.cfg");
+  EXPECT_EQ(server.ReadFirstQueueEntry(), 0);
+  data.writeFile("Que/65A1B2C30.cfg", std::string(100, 'x'));  // shorter than any driver's record
+  EXPECT_EQ(server.ReadFirstQueueEntry(), 0);
+
+  QueueEntry escaping = job("65A1B2C50");
+  escaping.jobName = "../65A1B2C50";
+  writeQueue({escaping});
+  EXPECT_EQ(server.ReadFirstQueueEntry(), 0);
+}
+
+TEST_F(ServerQueueTest, WriteBackReplacesOnlyTheHeadRecord) {
+  const QueueEntry second = job("65A1B2C40");
+  writeQueue({job("65A1B2C30"), second});
+  PrintServerQueue server(printer, options());
+  startPrinting(server);
+
+  // The driver reports through the record and calls back.
+  QueueEntry entry = server.entry();
+  entry.currentLine = 812;
+  entry.totalLines = 25512;
+  entry.statistics.levelCount = 1;
+  entry.statistics.dotCounts[2][1] = 123456789;
+  server.setEntry(entry);
+  SetUpdateQueueTarget(&server);
+  EXPECT_EQ(UpdateQueueEntryCallback(1), kUpdateWritten);
+  SetUpdateQueueTarget(nullptr);
+  EXPECT_EQ(UpdateQueueEntryCallback(1), kUpdateFailed);
+
+  const std::vector<QueueEntry> records = queueOnDisk();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0], entry);
+  EXPECT_EQ(records[1], second);
+}
+
+TEST_F(ServerQueueTest, WorkstationRequestsAreAdoptedAndStayInTheFile) {
+  struct Case {
+    std::uint8_t request;
+    const char* text;
+  } cases[] = {{kQueueSuspended, "Suspending..."}, {kQueueDeleteRequested, "Deleting..."}};
+  for (const Case& c : cases) {
+    writeQueue({job("65A1B2C30")});
+    PrintServerQueue server(printer, options());
+    startPrinting(server);
+    workstationSets(0, c.request, c.text);
+
+    QueueEntry entry = server.entry();
+    entry.currentLine = 500;
+    server.setEntry(entry);
+    EXPECT_EQ(server.UpdateQueueEntry(true), c.request);
+    EXPECT_EQ(server.entry().status, c.request);
+    const QueueEntry onDisk = queueOnDisk().at(0);
+    EXPECT_EQ(onDisk.status, c.request);
+    EXPECT_EQ(onDisk.statusText, c.text);
+    EXPECT_EQ(onDisk.currentLine, 0u);  // the server's copy was not written
+  }
+}
+
+TEST_F(ServerQueueTest, WriteBackWithoutWaitingGivesUpWhileTheLockIsHeld) {
+  writeQueue({job("65A1B2C30")});
+  PrintServerQueue server(printer, options());
+  startPrinting(server);
+  const std::vector<QueueEntry> before = queueOnDisk();
+
+  auto held = queuefiles::LockedFile::acquire(queueFile().string(), {1ms, 0ms}, queuefiles::CreateFile::No);
+  ASSERT_TRUE(held && *held);
+  QueueEntry entry = server.entry();
+  entry.currentLine = 999;
+  server.setEntry(entry);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(server.UpdateQueueEntry(false), kUpdateBusy);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+
+  PrintServerQueue::Options shortWait = options();
+  shortWait.lockBound = 100ms;
+  PrintServerQueue impatient(printer, shortWait);
+  ASSERT_EQ(impatient.ReadFirstQueueEntry(), 0);  // it cannot read under the held lock either
+  held->reset();
+  EXPECT_EQ(queueOnDisk(), before);
+  EXPECT_EQ(server.UpdateQueueEntry(false), kUpdateWritten);
+}
+
+TEST_F(ServerQueueTest, AJobNoLongerAtTheHeadIsLeftAlone) {
+  writeQueue({job("65A1B2C30"), job("65A1B2C40")});
+  PrintServerQueue server(printer, options());
+  startPrinting(server);
+
+  // The workstation moves the second job to the top.
+  std::vector<QueueEntry> moved = queueOnDisk();
+  std::swap(moved[0], moved[1]);
+  writeQueue(moved);
+
+  EXPECT_EQ(server.UpdateQueueEntry(true), kUpdateNotThisJob);
+  EXPECT_FALSE(server.SuspendQueueEntry());
+  platform::Status completed = server.CompleteQueueEntry(true, 720, 720, 100, 100);
+  EXPECT_FALSE(completed);
+  EXPECT_NE(completed.error().find("65A1B2C30"), std::string::npos) << completed.error();
+  EXPECT_EQ(queueOnDisk(), moved);
+  EXPECT_TRUE(fs::exists(que() / "65A1B2C30.ldf"));
+  EXPECT_TRUE(fs::exists(que() / "65A1B2C30.cfg"));
+
+  // A job whose record the workstation deleted is not written back either.
+  writeQueue({});
+  EXPECT_EQ(server.UpdateQueueEntry(true), kUpdateNotThisJob);
+  EXPECT_EQ(fs::file_size(queueFile()), 0u);
+}
+
+TEST_F(ServerQueueTest, SuspendMarksTheHeadRecord) {
+  writeQueue({job("65A1B2C30")});
+  PrintServerQueue server(printer, options());
+  startPrinting(server);
+  ASSERT_TRUE(server.SuspendQueueEntry());
+  const QueueEntry head = queueOnDisk().at(0);
+  EXPECT_EQ(head.status, kQueueSuspended);
+  EXPECT_EQ(head.statusText, "Suspended");
+  EXPECT_EQ(head.currentLine, 0u);
+  EXPECT_EQ(head.startTime, 0);
+}
+
+TEST_F(ServerQueueTest, CompletionLogsDropsTheHeadAndMovesTheFiles) {
+  struct Case {
+    bool finished;
+    const char* result;
+  } cases[] = {{true, "OK"}, {false, "Aborted"}};
+  for (const Case& c : cases) {
+    fs::remove_all(que());
+    const QueueEntry next = job("65A1B2C40");
+    writeQueue({job("65A1B2C30"), next});
+    PrintServerQueue server(printer, options());
+    startPrinting(server);
+    QueueEntry entry = server.entry();
+    entry.statistics.levelCount = 2;
+    entry.statistics.dropSizes[1] = 4;
+    entry.statistics.dropSizes[2] = 8;
+    entry.statistics.dotCounts[0][1] = 1000000;
+    entry.statistics.dotCounts[0][2] = 500000;
+    entry.statistics.dotCounts[4][1] = 1000000;  // past the job's 4 inks
+    server.setEntry(entry);
+
+    platform::Status completed = server.CompleteQueueEntry(c.finished, 720, 720, 7200, 1000);
+    ASSERT_TRUE(completed) << completed.error();
+    EXPECT_EQ(queueOnDisk(), std::vector<QueueEntry>{next});
+    EXPECT_TRUE(fs::exists(que() / "Done" / "65A1B2C30.ldf"));
+    EXPECT_TRUE(fs::exists(que() / "Done" / "65A1B2C30.cfg"));
+    EXPECT_FALSE(fs::exists(que() / "65A1B2C30.ldf"));
+
+    const std::vector<JobLogRecord> log = *joblog::ReadJobLog(joblog::JobLogPath(data.str()));
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].jobName, "65A1B2C30");
+    EXPECT_EQ(log[0].description, "design 65A1B2C30");
+    EXPECT_EQ(log[0].calibrationName, "Silk 720");
+    EXPECT_EQ(log[0].result, c.result);
+    EXPECT_EQ(log[0].startTime, kNow - 60);
+    EXPECT_EQ(log[0].endTime, kNow);
+    EXPECT_FLOAT_EQ(log[0].width, 254.0f);
+    EXPECT_NEAR(log[0].height, 35.2778f, 1e-4f);
+    EXPECT_NEAR(log[0].inkUse[0], 0.008f, 1e-9f);
+    EXPECT_EQ(log[0].inkUse[4], 0.0f);
+    EXPECT_EQ(log[0].customer, "Tessitura Brennick");
+  }
+}
+
+TEST_F(ServerQueueTest, CompletingTheLastJobEmptiesTheQueue) {
+  writeQueue({job("!65A1B2C30")});
+  PrintServerQueue server(printer, options());
+  startPrinting(server);
+  ASSERT_TRUE(server.CompleteQueueEntry(true, 720, 720, 100, 100));
+  EXPECT_EQ(fs::file_size(queueFile()), 0u);
+  // An internal job is not logged and its files are deleted.
+  EXPECT_FALSE(fs::exists(joblog::JobLogPath(data.str())));
+  EXPECT_FALSE(fs::exists(que() / "!65A1B2C30.ldf"));
+  EXPECT_FALSE(fs::exists(que() / "!65A1B2C30.cfg"));
+  EXPECT_FALSE(fs::exists(que() / "Done" / "!65A1B2C30.ldf"));
+}
+
+TEST_F(ServerQueueTest, AFileAlreadyInDoneIsNotReplaced) {
+  writeQueue({job("65A1B2C30")});
+  data.writeFile("Que/Done/65A1B2C30.ldf", "an older job's layout");
+  PrintServerQueue server(printer, options());
+  startPrinting(server);
+  platform::Status completed = server.CompleteQueueEntry(true, 720, 720, 100, 100);
+  EXPECT_FALSE(completed);  // the move that failed is reported; the rest was done
+  EXPECT_EQ(fs::file_size(queueFile()), 0u);
+  EXPECT_TRUE(fs::exists(que() / "65A1B2C30.ldf"));
+  EXPECT_TRUE(fs::exists(que() / "Done" / "65A1B2C30.cfg"));
+  std::ifstream kept(que() / "Done" / "65A1B2C30.ldf");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "an older job's layout");
+}
+
+TEST_F(ServerQueueTest, OneServerPerQueue) {
+  fs::create_directories(que());
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t first = fork();
+  if (first == 0) {
+    PrintServerQueue server(printer, options());
+    platform::Result<bool> locked = server.LockPrinterQueue();
+    const char byte = locked && *locked ? 'L' : 'F';
+    (void)!write(ready[1], &byte, 1);
+    for (;;) pause();
+  }
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  ASSERT_EQ(byte, 'L');
+  PrintServerQueue second(printer, options());
+  EXPECT_FALSE(*second.LockPrinterQueue());
+  PrintServerQueue otherPrinter("Roland SJ-745", options());
+  EXPECT_TRUE(*otherPrinter.LockPrinterQueue());
+
+  kill(first, SIGKILL);
+  waitpid(first, nullptr, 0);
+  EXPECT_TRUE(*second.LockPrinterQueue());
+  EXPECT_FALSE(PrintServerQueue("a/b", options()).LockPrinterQueue());
+  close(ready[0]);
+  close(ready[1]);
+}
+
+// Workstations in several processes add jobs while a server process prints them one after
+// the other, writing back and completing each head record: every job is printed and
+// logged exactly once and the queue ends empty.
+TEST_F(ServerQueueTest, JobsAddedWhileTheServerPrintsAreNeitherLostNorDoubled) {
+  constexpr int kAdders = 3;
+  constexpr int kJobsEach = 8;
+  fs::create_directories(que());
+  writeQueue({});
+
+  const pid_t serverPid = fork();
+  if (serverPid == 0) {
+    int completed = 0;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (completed < kAdders * kJobsEach && std::chrono::steady_clock::now() < deadline) {
+      PrintServerQueue server(printer, options());
+      if (server.ReadFirstQueueEntry() != 1) {
+        std::this_thread::sleep_for(2ms);
+        continue;
+      }
+      server.BeginJobLog();
+      QueueEntry entry = server.entry();
+      entry.status = kQueuePrinting;
+      entry.startTime = static_cast<std::int32_t>(kNow + completed);
+      server.setEntry(entry);
+      if (server.UpdateQueueEntry(true) != kUpdateWritten) _exit(2);
+      entry.currentLine = 50;
+      server.setEntry(entry);
+      if (server.UpdateQueueEntry(false) == kUpdateFailed) _exit(3);
+      if (!server.CompleteQueueEntry(true, 720, 720, 100, 100)) _exit(4);
+      ++completed;
+    }
+    _exit(completed == kAdders * kJobsEach ? 0 : 1);
+  }
+
+  std::vector<pid_t> adders;
+  for (int a = 0; a < kAdders; ++a) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      queue_fakes::FakeClock clock(kNow + 100000 * (a + 1));
+      CQueStatus::Options o;
+      o.dataFolder = data.str();
+      o.clock = &clock;
+      o.startServer = [](const std::string&) { return platform::Status::success(); };
+      CQueStatus queue(host, o);
+      if (!queue.OpenQueue()) _exit(2);
+      const std::vector<std::uint8_t> settings = queue_fakes::settingsRecord();
+      for (int j = 0; j < kJobsEach; ++j) {
+        QueueEntry entry;
+        std::string ldf;
+        if (!queue.NewJobName(entry, ldf, true)) _exit(3);
+        std::ofstream(ldf) << "VX2_LAYOUT_V1\r\n";
+        if (!queue.AddJob(entry, "job", ldf, settings, true, false)) _exit(4);
+        clock.pause(1000ms);
+      }
+      _exit(0);
+    }
+    adders.push_back(pid);
+  }
+  for (pid_t pid : adders) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(serverPid, &status, 0), serverPid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << WEXITSTATUS(status);
+
+  EXPECT_TRUE(queueOnDisk().empty());
+  const std::vector<JobLogRecord> log = *joblog::ReadJobLog(joblog::JobLogPath(data.str()));
+  std::map<std::string, int> times;
+  for (const JobLogRecord& record : log) ++times[record.jobName];
+  EXPECT_EQ(times.size(), static_cast<std::size_t>(kAdders * kJobsEach));
+  for (const auto& [name, count] : times) {
+    EXPECT_EQ(count, 1) << name;
+    EXPECT_TRUE(fs::exists(que() / "Done" / (name + ".ldf"))) << name;
+  }
+}
+
+}  // namespace
