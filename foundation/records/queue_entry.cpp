@@ -50,18 +50,7 @@ constexpr std::size_t kCustomerOffset = 2320;
 static_assert(kStatisticsOffset + DotStatistics::kSize == kCustomerOffset);
 static_assert(kCustomerOffset + QueueEntry::kCustomerWidth == QueueEntry::kSize);
 
-// DotStatistics offsets, relative to the block.
-constexpr std::size_t kLevelCountOffset = 0;
-constexpr std::size_t kDropSizesOffset = 4;   // int16 per level slot
-constexpr std::size_t kUnusedOffset = 36;     // 4 bytes never written
-constexpr std::size_t kDotCountsOffset = 40;  // int64 per channel and level slot
-constexpr std::size_t kChannelStride = 128;
-static_assert(kDropSizesOffset + 2 * DotStatistics::kLevelSlots == kUnusedOffset);
-static_assert(kDotCountsOffset + kChannelStride * DotStatistics::kChannels == DotStatistics::kSize);
-
-std::size_t dotCountOffset(int channel, int level) {
-  return kDotCountsOffset + kChannelStride * static_cast<std::size_t>(channel) + 8 * static_cast<std::size_t>(level);
-}
+using namespace dotstats;
 
 std::string systemError(const std::string& what, int error) { return what + ": " + std::strerror(error); }
 
@@ -90,7 +79,7 @@ float DotStatistics::inkMillilitres(int channel) const {
 void DotStatistics::encode(std::span<std::uint8_t, kSize> bytes) const {
   storeLE<std::int32_t>(bytes, kLevelCountOffset, levelCount);
   for (int level = 0; level < kLevelSlots; ++level)
-    storeLE<std::int16_t>(bytes, kDropSizesOffset + 2 * static_cast<std::size_t>(level),
+    storeLE<std::int16_t>(bytes, dropSizeOffset(level),
                           dropSizes[static_cast<std::size_t>(level)]);
   storeLE<std::uint32_t>(bytes, kUnusedOffset, 0);
   for (int channel = 0; channel < kChannels; ++channel)
@@ -104,7 +93,7 @@ DotStatistics DotStatistics::decode(std::span<const std::uint8_t, kSize> bytes) 
   statistics.levelCount = loadLE<std::int32_t>(bytes, kLevelCountOffset);
   for (int level = 0; level < kLevelSlots; ++level)
     statistics.dropSizes[static_cast<std::size_t>(level)] =
-        loadLE<std::int16_t>(bytes, kDropSizesOffset + 2 * static_cast<std::size_t>(level));
+        loadLE<std::int16_t>(bytes, dropSizeOffset(level));
   for (int channel = 0; channel < kChannels; ++channel)
     for (int level = 0; level < kLevelSlots; ++level)
       statistics.dotCounts[static_cast<std::size_t>(channel)][static_cast<std::size_t>(level)] =

@@ -70,6 +70,25 @@ struct DotStatistics {
   bool operator==(const DotStatistics&) const = default;
 };
 
+namespace dotstats {
+
+// Offsets within the DotStatistics block, for the record codec and the driver's counters.
+inline constexpr std::size_t kLevelCountOffset = 0;  // int32
+inline constexpr std::size_t kDropSizesOffset = 4;   // int16 per level slot, level 0 first
+inline constexpr std::size_t kUnusedOffset = 36;     // 4 bytes never written
+inline constexpr std::size_t kDotCountsOffset = 40;  // int64 per channel and level slot
+inline constexpr std::size_t kChannelStride = 8 * DotStatistics::kLevelSlots;
+
+constexpr std::size_t dropSizeOffset(int level) { return kDropSizesOffset + 2 * static_cast<std::size_t>(level); }
+
+constexpr std::size_t dotCountOffset(int channel, int level) {
+  return kDotCountsOffset + kChannelStride * static_cast<std::size_t>(channel) + 8 * static_cast<std::size_t>(level);
+}
+
+static_assert(dotCountOffset(DotStatistics::kChannels - 1, DotStatistics::kMaxLevels) + 8 == DotStatistics::kSize);
+
+}  // namespace dotstats
+
 // Ink use of the channels 0 .. inkCount-1 in millilitres; the other channels are 0.
 std::array<float, DotStatistics::kChannels> InkUsePerChannel(const DotStatistics& statistics, int inkCount);
 

@@ -1,0 +1,158 @@
+#include "foundation/halftone/error_diffusion.h"
+
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <limits>
+#include <string>
+
+#include "foundation/random/portable_random.h"
+
+namespace {
+
+using platform::Error;
+using platform::Status;
+
+constexpr std::int32_t kUnit = 65536;     // one drop level in 16.16 fixed point
+constexpr std::int32_t kLevelScale = 257;  // 255 x 257 = 65535, the top of one level
+constexpr int kMaxHighestLevel = 255;
+
+// The value's byte within a pixel, or -1 when the channel yields no dots.
+int inkByte(const ColorSepData& data, int channel, int channelCount) {
+  if (channel < 0 || channel >= channelCount) return -1;
+  const std::int32_t byte = data.inkChannels[static_cast<std::size_t>(channel)];
+  return byte >= 0 && byte < data.channelCount ? byte : -1;
+}
+
+}  // namespace
+
+Status ErrorDiffusionState::setUp(int highestLevel, int noiseAmplitude, int channelCount, int width,
+                                  const ColorSepData& data) {
+  if (highestLevel < 1 || highestLevel > kMaxHighestLevel)
+    return Error{"highest drop level " + std::to_string(highestLevel) + " is outside 1.." +
+                 std::to_string(kMaxHighestLevel)};
+  if (channelCount < 1 || channelCount > kColorSepInks)
+    return Error{"channel count " + std::to_string(channelCount) + " is outside 1.." + std::to_string(kColorSepInks)};
+  if (width < 1) return Error{"line width " + std::to_string(width) + " is not positive"};
+
+  data_ = &data;
+  width_ = width;
+  channelCount_ = channelCount;
+  clampMax_ = highestLevel * (kUnit - 1);
+  noiseAmplitude_ = std::max(noiseAmplitude, 0);
+  noise_.assign(static_cast<std::size_t>(width), 0);
+  rows_.assign(static_cast<std::size_t>(channelCount) * 2 * rowStride(), 0);
+  currentRow_.assign(static_cast<std::size_t>(channelCount), 0);
+
+  // Tables of calibrations that store amounts beyond 0..255 would overflow the scale, so
+  // the product is held at the limits of the fixed-point sum instead.
+  scaledTables_.resize(static_cast<std::size_t>(channelCount) * kInkValues);
+  const std::int64_t factor = std::int64_t{highestLevel} * kLevelScale;
+  for (int channel = 0; channel < channelCount; ++channel) {
+    const auto& table = data.levelTable[static_cast<std::size_t>(channel)];
+    for (int v = 0; v < kInkValues; ++v) {
+      const std::int64_t scaled = std::clamp<std::int64_t>(table[static_cast<std::size_t>(v)] * factor,
+                                                           std::numeric_limits<std::int32_t>::min(),
+                                                           std::numeric_limits<std::int32_t>::max());
+      scaledTables_[static_cast<std::size_t>(channel * kInkValues + v)] = static_cast<std::int32_t>(scaled);
+    }
+  }
+  return Status::success();
+}
+
+void ErrorDiffusionState::resetLine(int lineIndex) {
+  if (lineIndex == 0) {
+    for (int channel = 0; channel < channelCount_; ++channel)
+      for (int x = 0; x < width_; ++x) RandomNext();
+  }
+  if (noiseAmplitude_ > 0) {
+    for (std::int32_t& value : noise_) value = RandomNext() % noiseAmplitude_ - noiseAmplitude_ / 2;
+  }
+}
+
+template <int kBits, bool kRightward>
+int ErrorDiffusionState::scan(const std::uint8_t* pixel, std::size_t stride, const std::int32_t* table,
+                              std::int32_t* current, std::int32_t* next, std::uint8_t* output,
+                              LevelCounts& counts) const {
+  constexpr int kPerByte = 8 / kBits;
+  constexpr int kStep = kRightward ? 1 : -1;
+  // A state prepared with more levels than this depth holds is held at its top level, so
+  // a level never spills into its neighbour's bits.
+  const std::int32_t clampMax = std::min(clampMax_, ((1 << kBits) - 1) * (kUnit - 1));
+  const int width = width_;
+  const std::int32_t* noise = noise_.data();
+  std::array<LevelCounts, 4> perLevel{};
+  std::uint32_t packed = 0;
+  std::uint32_t written = 0;
+  std::int32_t carry = 0;
+  // The next row's cells around x are summed in registers and each stored once, when no
+  // further share can reach it: the cell behind x is complete after x's own share.
+  std::int32_t nextBehind = 0;  // the cell behind x: the shares of the two pixels before x
+  std::int32_t nextBelow = 0;   // the cell below x: the share of the pixel before x
+
+  for (int i = 0; i < width; ++i) {
+    const int x = kRightward ? i : width - 1 - i;
+    const std::uint8_t value = pixel[static_cast<std::size_t>(x) * stride];
+    // The carry from the previous pixel is the one term that has to wait: added last.
+    std::int64_t sum = std::int64_t{current[x]} + table[value];
+    if (value != 0) sum += noise[x];
+    sum += carry;
+    const DiffusionStep step = QuantizeDiffusion(static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, 0, clampMax)));
+    ++perLevel[static_cast<std::size_t>(i & 3)][static_cast<std::size_t>(step.level)];
+    carry = step.toNext;
+    next[x - kStep] = nextBehind + step.behind;
+    nextBehind = nextBelow + step.below;
+    nextBelow = step.ahead;
+
+    const int slot = x % kPerByte;
+    packed |= static_cast<std::uint32_t>(step.level) << (8 - kBits * (slot + 1));
+    // A byte is complete at its last pixel in scan order: moving left that is its first
+    // pixel, moving right its last one or the line's last.
+    if (kRightward ? (slot == kPerByte - 1 || x == width - 1) : slot == 0) {
+      output[x / kPerByte] = static_cast<std::uint8_t>(packed);
+      written |= packed;
+      packed = 0;
+    }
+  }
+  // The cell below the last pixel in scan order takes no share.
+  next[kRightward ? width - 1 : 0] = 0;
+  for (std::size_t level = 0; level < counts.size(); ++level)
+    counts[level] = perLevel[0][level] + perLevel[1][level] + perLevel[2][level] + perLevel[3][level];
+  return static_cast<int>(written);
+}
+
+template <int kBits>
+int ErrorDiffusionState::diffuse(int lineIndex, std::span<const std::uint8_t> input, std::span<std::uint8_t> output,
+                                 int channel, LevelCounts& counts) {
+  const std::size_t lineBytes = HalftoneLineBytes(width_, kBits);
+  assert(output.size() >= lineBytes);
+  counts.fill(0);
+  const int byte = data_ != nullptr ? inkByte(*data_, channel, channelCount_) : -1;
+  if (byte < 0) {
+    std::fill_n(output.begin(), lineBytes, std::uint8_t{0});
+    return 0;
+  }
+  assert(input.size() >= ComposedLineBytes(width_, *data_));
+
+  int& currentRow = currentRow_[static_cast<std::size_t>(channel)];
+  currentRow ^= 1;
+  std::int32_t* current = row(channel, currentRow);
+  // The scan writes every cell of the next row, so it needs no clearing.
+  std::int32_t* next = row(channel, currentRow ^ 1);
+
+  const std::uint8_t* pixel = input.data() + byte;
+  const auto stride = static_cast<std::size_t>(data_->channelCount);
+  const std::int32_t* table = scaledTables_.data() + static_cast<std::size_t>(channel) * kInkValues;
+  if ((lineIndex & 1) == 0) return scan<kBits, true>(pixel, stride, table, current, next, output.data(), counts);
+  return scan<kBits, false>(pixel, stride, table, current, next, output.data(), counts);
+}
+
+int DiffuseLine2Bit(ErrorDiffusionState& state, int lineIndex, std::span<const std::uint8_t> input,
+                    std::span<std::uint8_t> output, int channel, LevelCounts& counts) {
+  return state.diffuse<2>(lineIndex, input, output, channel, counts);
+}
+
+int DiffuseLine4Bit(ErrorDiffusionState& state, int lineIndex, std::span<const std::uint8_t> input,
+                    std::span<std::uint8_t> output, int channel, LevelCounts& counts) {
+  return state.diffuse<4>(lineIndex, input, output, channel, counts);
+}

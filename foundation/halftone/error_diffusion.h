@@ -1,0 +1,99 @@
+#pragma once
+// Serpentine Floyd-Steinberg error diffusion with random noise, 2 or 4 bits per pixel, in
+// 16.16 fixed point. The state keeps what carries from line to line within a page: two
+// error rows per channel, the noise row of the current line and the level tables rescaled
+// to the fixed-point scale. The rescaled tables are the state's own: the caller's
+// ColorSepData is never changed, so a second page of a job starts from the same tables.
+//
+// Per line: resetLine on one thread (it draws the noise from the process-wide RandomNext),
+// then DiffuseLine2Bit or DiffuseLine4Bit once per channel, channels in parallel if wanted:
+// a channel's rows are touched only by its own call, and the noise row is only read.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "foundation/halftone/halftone_kernels.h"
+#include "foundation/records/color_sep_data.h"
+#include "platform/result.h"
+
+// One pixel's quantisation: the rounded level of a clamped fixed-point sum s (halves up)
+// and the shares of its error r = s - level x 65536 (arithmetic shifts, towards minus
+// infinity): 7r/16 to the next pixel, 3r/16 behind it, 5r/16 below it and r/16 ahead of
+// it on the next row.
+struct DiffusionStep {
+  std::int32_t level;
+  std::int32_t toNext;
+  std::int32_t behind;
+  std::int32_t below;
+  std::int32_t ahead;
+};
+
+constexpr DiffusionStep QuantizeDiffusion(std::int32_t s) {
+  // (s >> 16) + ((s >> 15) & 1) and s - level x 65536, each in one step.
+  const std::int32_t level = (s + 0x8000) >> 16;
+  const std::int32_t r = ((s + 0x8000) & 0xFFFF) - 0x8000;
+  return {level, (7 * r) >> 4, (3 * r) >> 4, (5 * r) >> 4, r >> 4};
+}
+
+class ErrorDiffusionState {
+ public:
+  // Prepares a page of `width` pixels and `channelCount` channels (1..16) with levels up to
+  // highestLevel (1..255; each kernel holds it to what its depth can store); the level
+  // table of each channel is scaled by highestLevel x 257 so that 255 becomes
+  // highestLevel x 65535. A noise amplitude of 0 or less means no noise. `data` must stay
+  // valid while the state is used. Allocates; the rows start at 0.
+  platform::Status setUp(int highestLevel, int noiseAmplitude, int channelCount, int width, const ColorSepData& data);
+
+  // Prepares line `lineIndex` (0 for a page's first line): on line 0 it first draws
+  // width values per channel and discards them, as the established noise sequence of
+  // every line after it depends on those draws; then it draws the line's noise,
+  // (RandomNext mod amplitude) - amplitude / 2 per pixel. Allocates nothing.
+  void resetLine(int lineIndex);
+
+  int width() const { return width_; }
+  int channelCount() const { return channelCount_; }
+
+ private:
+  friend int DiffuseLine2Bit(ErrorDiffusionState&, int, std::span<const std::uint8_t>, std::span<std::uint8_t>, int,
+                             LevelCounts&);
+  friend int DiffuseLine4Bit(ErrorDiffusionState&, int, std::span<const std::uint8_t>, std::span<std::uint8_t>, int,
+                             LevelCounts&);
+
+  template <int kBits>
+  int diffuse(int lineIndex, std::span<const std::uint8_t> input, std::span<std::uint8_t> output, int channel,
+              LevelCounts& counts);
+  template <int kBits, bool kRightward>
+  int scan(const std::uint8_t* pixel, std::size_t stride, const std::int32_t* table, std::int32_t* current,
+           std::int32_t* next, std::uint8_t* output, LevelCounts& counts) const;
+
+  // The error row of a channel: columns -1 .. width, so the shares that fall off either
+  // end need no test; those two cells are never read.
+  std::int32_t* row(int channel, int which) {
+    return rows_.data() + (static_cast<std::size_t>(channel) * 2 + static_cast<std::size_t>(which)) * rowStride() + 1;
+  }
+  std::size_t rowStride() const { return static_cast<std::size_t>(width_) + 2; }
+
+  const ColorSepData* data_ = nullptr;
+  int width_ = 0;
+  int channelCount_ = 0;
+  std::int32_t clampMax_ = 0;
+  std::int32_t noiseAmplitude_ = 0;
+  std::vector<std::int32_t> noise_;
+  std::vector<std::int32_t> rows_;
+  std::vector<int> currentRow_;  // per channel, which of its two rows is the current one
+  std::vector<std::int32_t> scaledTables_;  // per channel kInkValues entries
+};
+
+// Diffuses one channel of the composed line `input` (ComposedLineBytes(width, data)
+// bytes) into `output` (HalftoneLineBytes(width, bits) bytes): even lines left to right,
+// odd lines right to left, each pixel x packed into byte x x bits / 8 whatever the
+// direction. Pixels of ink value 0 get no noise. counts[0..15] receive the pixels of each
+// level, level 0 included. Returns the OR of the bytes written (nonzero when the line has
+// a dot). A channel outside the state's channels, or whose ink is not printed, gives a
+// line without dots and leaves its rows alone. Allocates nothing.
+int DiffuseLine2Bit(ErrorDiffusionState& state, int lineIndex, std::span<const std::uint8_t> input,
+                    std::span<std::uint8_t> output, int channel, LevelCounts& counts);
+int DiffuseLine4Bit(ErrorDiffusionState& state, int lineIndex, std::span<const std::uint8_t> input,
+                    std::span<std::uint8_t> output, int channel, LevelCounts& counts);

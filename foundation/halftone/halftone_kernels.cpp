@@ -1,0 +1,178 @@
+#include "foundation/halftone/halftone_kernels.h"
+
+#include <algorithm>
+#include <bit>
+#include <cassert>
+
+namespace {
+
+// What one ink value does on this line: compare its threshold with the cell at
+// rowOffset + (x mod 256) of the line's matrix rows and take upper or lower. Built once per
+// call, so the pixel loop is one lookup, one load and one compare, and the checks on the
+// record's levels are made 256 times rather than once per pixel.
+struct CellRule {
+  std::uint16_t threshold;
+  std::uint8_t upper;
+  std::uint8_t lower;
+  std::uint32_t rowOffset;
+};
+
+using CellRules = std::array<CellRule, kInkValues>;
+
+// Byte-matrix rows per line for each output depth.
+constexpr int byteMatrixRows(int bits) { return bits == 1 ? 1 : bits == 2 ? 3 : 5; }
+
+constexpr std::uint8_t highestLevel(int bits) { return static_cast<std::uint8_t>((1u << bits) - 1u); }
+
+// The ink's byte within a pixel, or -1 when the channel yields no dots.
+int inkByte(const ColorSepData& data, int channel) {
+  if (channel < 0 || channel >= kColorSepInks || data.matrices == nullptr) return -1;
+  const std::int32_t byte = data.inkChannels[static_cast<std::size_t>(channel)];
+  return byte >= 0 && byte < data.channelCount ? byte : -1;
+}
+
+CellRules makeRules(const ColorSepData& data, int channel, int bits) {
+  const auto& items = data.levelItems[static_cast<std::size_t>(channel)];
+  const bool byteCells = data.matrixKind == kByteMatrices;
+  const int rows = byteMatrixRows(bits);
+  const std::uint8_t top = highestLevel(bits);
+  CellRules rules;
+  for (std::size_t v = 0; v < rules.size(); ++v) {
+    const LevelItem& item = items[v];
+    CellRule& rule = rules[v];
+    if (bits == 1) {
+      rule = {item.threshold, 1, 0, 0};
+    } else if (!byteCells) {
+      rule = {item.threshold, std::min(item.upper, top), std::min(item.lower, top), 0};
+    } else if (item.upper == 0) {
+      rule = {0, 0, 0, 0};  // the threshold can never beat a cell: no drop
+    } else {
+      const int upper = std::min<int>(item.upper, rows);
+      rule = {item.threshold, static_cast<std::uint8_t>(upper), static_cast<std::uint8_t>(upper - 1),
+              static_cast<std::uint32_t>((rows - upper) * kScreenSide)};
+    }
+  }
+  return rules;
+}
+
+// Screens one channel with cells of type Cell at `bits` per pixel; the matrix rows of the
+// line start at `cells`.
+template <class Cell, int kBits>
+int screenLine(const Cell* cells, const CellRules& rules, const std::uint8_t* pixel, std::size_t stride, int width,
+               std::uint8_t* output, LevelCounts& counts) {
+  constexpr int kPerByte = 8 / kBits;
+  // Four histograms taken in turn, so that runs of one level do not wait on each other's
+  // increments.
+  std::array<std::array<std::int32_t, kLevelCounters>, 4> perLevel{};
+  std::uint32_t packed = 0;
+  int filled = 0;
+  std::uint8_t* out = output;
+  std::int32_t dots = 0;
+
+  auto store = [&](std::uint32_t byte) {
+    *out++ = static_cast<std::uint8_t>(byte);
+    if constexpr (kBits == 1) dots += std::popcount(static_cast<std::uint8_t>(byte));
+  };
+
+  for (int x = 0; x < width; ++x, pixel += stride) {
+    const CellRule& rule = rules[*pixel];
+    const Cell cell = cells[rule.rowOffset + static_cast<std::uint32_t>(x & (kScreenSide - 1))];
+    // Selected by mask: the compare follows random matrix cells, so a branch would
+    // mispredict on every other pixel.
+    const std::uint32_t choose = 0u - static_cast<std::uint32_t>(rule.threshold > cell);
+    const std::uint32_t level = (rule.upper & choose) | (rule.lower & ~choose);
+    if constexpr (kBits == 8) {
+      *out++ = static_cast<std::uint8_t>(level);
+    } else {
+      if constexpr (kBits != 1) ++perLevel[static_cast<std::size_t>(x & 3)][level];
+      packed = (packed << kBits) | level;
+      if (++filled == kPerByte) {
+        store(packed);
+        packed = 0;
+        filled = 0;
+      }
+    }
+  }
+  if constexpr (kBits == 8) {
+    return 1;
+  } else {
+    if (filled != 0) store(packed << (kBits * (kPerByte - filled)));
+    if constexpr (kBits == 1) {
+      counts[0] = 0;
+      counts[1] = dots;
+      return dots != 0 ? 1 : 0;
+    } else {
+      constexpr int kLevels = 1 << kBits;
+      bool anyDot = false;
+      counts[0] = 0;
+      for (std::size_t level = 1; level < kLevels; ++level) {
+        counts[level] = perLevel[0][level] + perLevel[1][level] + perLevel[2][level] + perLevel[3][level];
+        anyDot = anyDot || counts[level] != 0;
+      }
+      return anyDot ? 1 : 0;
+    }
+  }
+}
+
+template <int kBits>
+int halftoneLine(int lineIndex, std::span<const std::uint8_t> input, std::span<std::uint8_t> output, int width,
+                 const ColorSepData& data, int channel, LevelCounts& counts) {
+  const std::size_t lineBytes = HalftoneLineBytes(width, kBits);
+  assert(output.size() >= lineBytes);
+  const int byte = inkByte(data, channel);
+  if (width <= 0 || byte < 0) {
+    std::fill_n(output.begin(), lineBytes, std::uint8_t{0});
+    if constexpr (kBits == 8) {
+      return 1;
+    } else {
+      std::fill_n(counts.begin(), kBits == 1 ? 2 : 1 << kBits, 0);
+      return 0;
+    }
+  }
+  assert(input.size() >= ComposedLineBytes(width, data));
+
+  const auto row = static_cast<std::size_t>(static_cast<unsigned>(lineIndex) % kScreenSide);
+  const auto ink = static_cast<std::size_t>(channel);
+  const CellRules rules = makeRules(data, channel, kBits);
+  const std::uint8_t* pixel = input.data() + byte;
+  const auto stride = static_cast<std::size_t>(data.channelCount);
+  if (data.matrixKind == kByteMatrices) {
+    const auto rows = static_cast<std::size_t>(byteMatrixRows(kBits));
+    const auto* cells = static_cast<const std::uint8_t*>(data.matrices) + (ink * kScreenSide + row) * rows * kScreenSide;
+    return screenLine<std::uint8_t, kBits>(cells, rules, pixel, stride, width, output.data(), counts);
+  }
+  const auto* cells = static_cast<const std::uint16_t*>(data.matrices) + ink * kScreenCells + row * kScreenSide;
+  return screenLine<std::uint16_t, kBits>(cells, rules, pixel, stride, width, output.data(), counts);
+}
+
+}  // namespace
+
+std::size_t HalftoneLineBytes(int width, int bitsPerPixel) {
+  if (width <= 0) return 0;
+  return (static_cast<std::size_t>(width) * static_cast<std::size_t>(bitsPerPixel) + 7) / 8;
+}
+
+std::size_t ComposedLineBytes(int width, const ColorSepData& data) {
+  if (width <= 0 || data.channelCount <= 0) return 0;
+  return static_cast<std::size_t>(width) * static_cast<std::size_t>(data.channelCount);
+}
+
+int HalftoneLine1Bit(int lineIndex, std::span<const std::uint8_t> input, std::span<std::uint8_t> output, int width,
+                     const ColorSepData& data, int channel, LevelCounts& counts) {
+  return halftoneLine<1>(lineIndex, input, output, width, data, channel, counts);
+}
+
+int HalftoneLine2Bit(int lineIndex, std::span<const std::uint8_t> input, std::span<std::uint8_t> output, int width,
+                     const ColorSepData& data, int channel, LevelCounts& counts) {
+  return halftoneLine<2>(lineIndex, input, output, width, data, channel, counts);
+}
+
+int HalftoneLine4Bit(int lineIndex, std::span<const std::uint8_t> input, std::span<std::uint8_t> output, int width,
+                     const ColorSepData& data, int channel, LevelCounts& counts) {
+  return halftoneLine<4>(lineIndex, input, output, width, data, channel, counts);
+}
+
+int HalftoneLine8Bit(int lineIndex, std::span<const std::uint8_t> input, std::span<std::uint8_t> output, int width,
+                     const ColorSepData& data, int channel, LevelCounts& counts) {
+  return halftoneLine<8>(lineIndex, input, output, width, data, channel, counts);
+}

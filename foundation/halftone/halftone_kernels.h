@@ -1,0 +1,59 @@
+#pragma once
+// The threshold-matrix line kernels: one ink channel of a composed raster line screened
+// into device dot data of 1, 2, 4 or 8 bits per pixel, with a count of the dots per drop
+// level. The drivers call them directly on their line thread or through the worker pool
+// (halftoner_pool.h); they keep no state and allocate nothing.
+//
+// Input: `width` pixels of data.channelCount bytes each; the ink's byte within a pixel is
+// data.inkChannels[channel]. Ink value v selects the ink's LevelItem {t, u, w}; the matrix
+// cell m of the ink at (line mod 256, x mod 256) decides between the levels, compared
+// unsigned:
+//   16-bit matrices: level u where t > m, else w.
+//   byte matrices:   each line has R rows (R = 1, 3, 5 for 1, 2, 4/8 bits); the cell is
+//                    taken from row R - u, and the level is u where t > m, else u - 1.
+//                    An item whose u is 0 gives level 0.
+// 1 bit per pixel prints a dot where t > m (byte matrices: row 0), whatever the levels.
+//
+// Output: 1 bit per pixel, 8 pixels per byte with the first in bit 7; 2 bits, 4 per byte
+// from bits 7-6; 4 bits, 2 per byte from the high nibble; 8 bits, one byte per pixel
+// holding the level. A partial last byte is left-aligned and padded with zero bits, and
+// nothing is written beyond HalftoneLineBytes(width, bits). Levels above what the depth
+// holds are limited to its highest value, and byte-matrix rows outside the line's R rows
+// are never read.
+//
+// An ink that is not printed (its channel is kInkNotPrinted or outside the pixel), a
+// channel outside 0..15 or a record without matrices gives a line without dots.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "foundation/records/color_sep_data.h"
+
+inline constexpr int kLevelCounters = 16;
+
+// Dots of one line per drop level, index = level.
+using LevelCounts = std::array<std::int32_t, kLevelCounters>;
+
+// Bytes of one output line: ceil(width x bits / 8); 0 for a width of 0 or less.
+std::size_t HalftoneLineBytes(int width, int bitsPerPixel);
+
+// Bytes a composed line of `width` pixels must hold for `data`.
+std::size_t ComposedLineBytes(int width, const ColorSepData& data);
+
+// Each kernel needs `input` of ComposedLineBytes(width, data) bytes and `output` of
+// HalftoneLineBytes(width, bits) bytes (asserted).
+//
+// 1 bit: counts[0] and counts[1] are set (counts[1] = dots); 1 when any dot was set.
+int HalftoneLine1Bit(int lineIndex, std::span<const std::uint8_t> input, std::span<std::uint8_t> output, int width,
+                     const ColorSepData& data, int channel, LevelCounts& counts);
+// 2 bits: counts[0..3] are set, counts[0] = 0; 1 when any pixel has a level above 0.
+int HalftoneLine2Bit(int lineIndex, std::span<const std::uint8_t> input, std::span<std::uint8_t> output, int width,
+                     const ColorSepData& data, int channel, LevelCounts& counts);
+// 4 bits: counts[0..15] are set, counts[0] = 0; 1 when any pixel has a level above 0.
+int HalftoneLine4Bit(int lineIndex, std::span<const std::uint8_t> input, std::span<std::uint8_t> output, int width,
+                     const ColorSepData& data, int channel, LevelCounts& counts);
+// 8 bits: the counts are not touched and the result is always 1.
+int HalftoneLine8Bit(int lineIndex, std::span<const std::uint8_t> input, std::span<std::uint8_t> output, int width,
+                     const ColorSepData& data, int channel, LevelCounts& counts);

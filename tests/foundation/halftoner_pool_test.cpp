@@ -1,0 +1,243 @@
+#include "foundation/halftone/halftoner_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/random/portable_random.h"
+#include "tests/foundation/halftone_test_data.h"
+
+namespace {
+
+using halftone_test::Separation;
+
+constexpr std::uint8_t kUntouched = 0xAA;
+constexpr std::int32_t kCountUntouched = 77;
+
+struct ChannelLine {
+  std::vector<std::uint8_t> bytes;
+  LevelCounts counts;
+  int result = -1;
+  bool operator==(const ChannelLine&) const = default;
+};
+
+ChannelLine untouchedLine(std::size_t bytes) {
+  ChannelLine line{std::vector<std::uint8_t>(bytes, kUntouched), {}, -1};
+  line.counts.fill(kCountUntouched);
+  return line;
+}
+
+class HalftonerPool : public testing::Test {
+ protected:
+  void SetUp() override { platform::resetRandomGeneratorForTesting(); }
+  void TearDown() override {
+    ProcessHalftoner().stop();
+    platform::resetRandomGeneratorForTesting();
+  }
+};
+
+TEST_F(HalftonerPool, LeavesOneProcessorToTheCaller) {
+  const std::pair<unsigned, int> cases[] = {{0, 1}, {1, 1}, {2, 1}, {4, 3}, {8, 7}, {16, 15}, {64, 15}};
+  for (const auto& [processors, workers] : cases) EXPECT_EQ(HalftonerWorkerCount(processors), workers) << processors;
+
+  Separation separation = halftone_test::randomSeparation(4, kWordMatrices, 0, 1);
+  for (unsigned processors : {1u, 2u, 4u, 8u, 16u}) {
+    HalftonerState halftoner;
+    ASSERT_TRUE(halftoner.start(kHalftoneMatrix, 1, 1, 0, 4, 100, *separation.data, processors).ok());
+    EXPECT_EQ(halftoner.workerCount(), HalftonerWorkerCount(processors)) << processors;
+  }
+}
+
+struct PoolCase {
+  const char* what;
+  int mode;
+  int bits;
+  int highestLevel;
+  std::int32_t kind;
+};
+
+// The direct kernel of a configuration, run channel after channel on this thread.
+std::vector<ChannelLine> directPage(const PoolCase& c, const ColorSepData& data, int channels, int width,
+                                    const std::vector<std::vector<std::uint8_t>>& page) {
+  platform::resetRandomGeneratorForTesting();
+  ErrorDiffusionState diffusion;
+  const bool diffuses = c.mode == kHalftoneDiffusion;
+  if (diffuses) {
+    EXPECT_TRUE(diffusion.setUp(c.highestLevel, 40000, channels, width, data).ok());
+  }
+  std::vector<ChannelLine> lines;
+  for (int y = 0; y < static_cast<int>(page.size()); ++y) {
+    if (diffuses) diffusion.resetLine(y);
+    const auto& input = page[static_cast<std::size_t>(y)];
+    for (int channel = 0; channel < channels; ++channel) {
+      ChannelLine line = untouchedLine(HalftoneLineBytes(width, c.bits));
+      if (diffuses && c.bits == 2)
+        line.result = DiffuseLine2Bit(diffusion, y, input, line.bytes, channel, line.counts);
+      else if (diffuses && c.bits == 4)
+        line.result = DiffuseLine4Bit(diffusion, y, input, line.bytes, channel, line.counts);
+      else if (c.bits == 1)
+        line.result = HalftoneLine1Bit(y, input, line.bytes, width, data, channel, line.counts);
+      else if (c.bits == 2)
+        line.result = HalftoneLine2Bit(y, input, line.bytes, width, data, channel, line.counts);
+      else if (c.bits == 4)
+        line.result = HalftoneLine4Bit(y, input, line.bytes, width, data, channel, line.counts);
+      else
+        line.result = HalftoneLine8Bit(y, input, line.bytes, width, data, channel, line.counts);
+      lines.push_back(line);
+    }
+  }
+  return lines;
+}
+
+std::vector<ChannelLine> pooledPage(HalftonerState& halftoner, const PoolCase& c, const ColorSepData& data,
+                                    int channels, int width, const std::vector<std::vector<std::uint8_t>>& page) {
+  platform::resetRandomGeneratorForTesting();
+  EXPECT_TRUE(halftoner.start(c.mode, c.bits, c.highestLevel, 40000, channels, width, data, 4).ok());
+  std::vector<ChannelLine> lines;
+  for (int y = 0; y < static_cast<int>(page.size()); ++y) {
+    halftoner.reset(y);
+    std::vector<ChannelLine> line(static_cast<std::size_t>(channels), untouchedLine(HalftoneLineBytes(width, c.bits)));
+    // Queued in reverse: a request names its channel, whatever the order.
+    for (int channel = channels - 1; channel >= 0; --channel) {
+      ChannelLine& out = line[static_cast<std::size_t>(channel)];
+      EXPECT_TRUE(halftoner.queue(channel, page[static_cast<std::size_t>(y)], out.bytes, out.counts, out.result).ok());
+    }
+    halftoner.wait();
+    lines.insert(lines.end(), line.begin(), line.end());
+  }
+  halftoner.stop();
+  return lines;
+}
+
+TEST_F(HalftonerPool, GivesTheDirectKernelsOutput) {
+  const PoolCase cases[] = {
+      {"matrix 1 bit", kHalftoneMatrix, 1, 1, kWordMatrices},
+      {"matrix 2 bits", kHalftoneMatrix, 2, 3, kWordMatrices},
+      {"matrix 4 bits", kHalftoneMatrix, 4, 15, kWordMatrices},
+      {"matrix 8 bits", kHalftoneMatrix, 8, 255, kWordMatrices},
+      {"byte matrices 2 bits", kHalftoneMatrix, 2, 3, kByteMatrices},
+      {"byte matrices 4 bits", kHalftoneMatrix, 4, 15, kByteMatrices},
+      {"error diffusion 1 bit screens by matrix", kHalftoneDiffusion, 1, 1, kWordMatrices},
+      {"error diffusion 2 bits", kHalftoneDiffusion, 2, 3, kWordMatrices},
+      {"error diffusion 4 bits", kHalftoneDiffusion, 4, 15, kWordMatrices},
+  };
+  constexpr int kChannels = 16;
+  constexpr int kWidth = 333;
+  std::vector<std::vector<std::uint8_t>> page;
+  for (std::uint32_t y = 0; y < 5; ++y) page.push_back(halftone_test::randomLine(kWidth * kChannels, 100 + y));
+
+  HalftonerState halftoner;
+  for (const PoolCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int byteRows = c.bits == 1 ? 1 : c.bits == 2 ? 3 : 5;
+    Separation separation = halftone_test::randomSeparation(kChannels, c.kind, byteRows, 7);
+    const std::vector<ChannelLine> direct = directPage(c, *separation.data, kChannels, kWidth, page);
+    EXPECT_EQ(pooledPage(halftoner, c, *separation.data, kChannels, kWidth, page), direct);
+  }
+}
+
+TEST_F(HalftonerPool, ErrorDiffusionLeavesTheSeparationUnchanged) {
+  Separation separation = halftone_test::randomSeparation(3, kWordMatrices, 0, 3);
+  const std::vector<std::uint8_t> before(reinterpret_cast<const std::uint8_t*>(separation.data.get()),
+                                         reinterpret_cast<const std::uint8_t*>(separation.data.get() + 1));
+  std::vector<std::vector<std::uint8_t>> page;
+  for (std::uint32_t y = 0; y < 4; ++y) page.push_back(halftone_test::randomLine(50 * 3, y));
+  const PoolCase diffusion{"error diffusion", kHalftoneDiffusion, 2, 3, kWordMatrices};
+
+  // A second page of the job must print like the first, not from tables scaled twice.
+  HalftonerState halftoner;
+  const std::vector<ChannelLine> first = pooledPage(halftoner, diffusion, *separation.data, 3, 50, page);
+  EXPECT_EQ(pooledPage(halftoner, diffusion, *separation.data, 3, 50, page), first);
+  EXPECT_EQ(std::memcmp(before.data(), separation.data.get(), before.size()), 0);
+}
+
+TEST_F(HalftonerPool, NullLineOnlyMarksTheChannelDone) {
+  Separation separation = halftone_test::randomSeparation(2, kWordMatrices, 0, 5);
+  const std::vector<std::uint8_t> line = halftone_test::randomLine(2 * 40, 9);
+  ASSERT_TRUE(StartHalftoner(kHalftoneMatrix, 2, 3, 0, 2, 40, *separation.data).ok());
+  for (int y = 0; y < 3; ++y) {
+    ResetHalftoner(y);
+    ChannelLine printed = untouchedLine(HalftoneLineBytes(40, 2));
+    ChannelLine skipped = untouchedLine(HalftoneLineBytes(40, 2));
+    ASSERT_TRUE(QueueHalftoneLine(0, line, printed.bytes, printed.counts, printed.result).ok());
+    ASSERT_TRUE(QueueHalftoneLine(1, {}, skipped.bytes, skipped.counts, skipped.result).ok());
+    WaitHalftoner();
+    EXPECT_EQ(skipped, untouchedLine(HalftoneLineBytes(40, 2)));
+    EXPECT_NE(printed.result, -1);
+  }
+  StopHalftoner();
+  EXPECT_FALSE(ProcessHalftoner().started());
+}
+
+TEST_F(HalftonerPool, WaitReturnsWhenNothingIsQueued) {
+  Separation separation = halftone_test::randomSeparation(4, kWordMatrices, 0, 5);
+  HalftonerState halftoner;
+  halftoner.wait();  // stopped
+  ASSERT_TRUE(halftoner.start(kHalftoneMatrix, 1, 1, 0, 4, 10, *separation.data, 2).ok());
+  halftoner.reset(0);
+  halftoner.wait();
+}
+
+TEST_F(HalftonerPool, RefusesASetupItCannotRun) {
+  Separation separation = halftone_test::randomSeparation(4, kWordMatrices, 0, 5);
+  Separation noMatrices = halftone_test::randomSeparation(4, kWordMatrices, 0, 5);
+  noMatrices.data->matrices = nullptr;
+  Separation noPixels = halftone_test::randomSeparation(4, kWordMatrices, 0, 5);
+  noPixels.data->channelCount = 0;
+  struct Case {
+    const char* what;
+    int mode, bits, highestLevel, channels, width;
+    const Separation& separation;
+  };
+  const Case cases[] = {
+      {"mode 2", 2, 1, 1, 4, 10, separation},
+      {"3 bits", kHalftoneMatrix, 3, 1, 4, 10, separation},
+      {"no levels", kHalftoneMatrix, 2, 0, 4, 10, separation},
+      {"level 4 in 2 bits", kHalftoneDiffusion, 2, 4, 4, 10, separation},
+      {"level 16 in 4 bits", kHalftoneDiffusion, 4, 16, 4, 10, separation},
+      {"no channels", kHalftoneMatrix, 1, 1, 0, 10, separation},
+      {"17 channels", kHalftoneMatrix, 1, 1, 17, 10, separation},
+      {"width 0", kHalftoneMatrix, 1, 1, 4, 0, separation},
+      {"no bytes per pixel", kHalftoneMatrix, 1, 1, 4, 10, noPixels},
+      {"matrix mode without matrices", kHalftoneMatrix, 2, 3, 4, 10, noMatrices},
+      {"1 bit without matrices", kHalftoneDiffusion, 1, 1, 4, 10, noMatrices},
+  };
+  HalftonerState halftoner;
+  for (const Case& c : cases) {
+    const platform::Status status =
+        halftoner.start(c.mode, c.bits, c.highestLevel, 100, c.channels, c.width, *c.separation.data, 4);
+    EXPECT_FALSE(status.ok()) << c.what;
+    EXPECT_FALSE(status.error().empty()) << c.what;
+    EXPECT_FALSE(halftoner.started()) << c.what;
+  }
+  EXPECT_TRUE(halftoner.start(kHalftoneDiffusion, 2, 3, 0, 4, 10, *noMatrices.data, 4).ok())
+      << "error diffusion needs no matrices";
+}
+
+TEST_F(HalftonerPool, RefusesRequestsOutsideThePage) {
+  Separation separation = halftone_test::randomSeparation(2, kWordMatrices, 0, 5);
+  const std::vector<std::uint8_t> line = halftone_test::randomLine(2 * 16, 1);
+  ChannelLine out = untouchedLine(HalftoneLineBytes(16, 2));
+  HalftonerState halftoner;
+  EXPECT_FALSE(halftoner.queue(0, line, out.bytes, out.counts, out.result).ok()) << "not started";
+
+  ASSERT_TRUE(halftoner.start(kHalftoneMatrix, 2, 3, 0, 2, 16, *separation.data, 2).ok());
+  halftoner.reset(0);
+  std::vector<std::uint8_t> shortOutput(HalftoneLineBytes(16, 2) - 1);
+  EXPECT_FALSE(halftoner.queue(2, line, out.bytes, out.counts, out.result).ok()) << "channel beyond the count";
+  EXPECT_FALSE(halftoner.queue(-1, line, out.bytes, out.counts, out.result).ok()) << "negative channel";
+  EXPECT_FALSE(halftoner.queue(0, line, shortOutput, out.counts, out.result).ok()) << "short output";
+  EXPECT_FALSE(halftoner.queue(0, std::span(line).first(31), out.bytes, out.counts, out.result).ok())
+      << "short line";
+  EXPECT_TRUE(halftoner.queue(0, line, out.bytes, out.counts, out.result).ok());
+  EXPECT_FALSE(halftoner.queue(0, line, out.bytes, out.counts, out.result).ok()) << "queued twice";
+  halftoner.wait();
+
+  halftoner.reset(1);
+  EXPECT_TRUE(halftoner.queue(0, line, out.bytes, out.counts, out.result).ok()) << "the next line takes it again";
+  halftoner.wait();
+}
+
+}  // namespace
