@@ -13,6 +13,9 @@
 #include <thread>
 #include <utility>
 
+#include "platform/atomic_file.h"
+#include "platform/unique_fd.h"
+
 namespace platform {
 namespace {
 
@@ -244,21 +247,6 @@ class DocumentParser {
 // ---------------------------------------------------------------------------------------
 // Files.
 
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  ~UniqueFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  int get() const { return fd_; }
-  // Closes now, reporting the error that a deferred close would have swallowed.
-  int close() { return ::close(std::exchange(fd_, -1)); }
-
- private:
-  int fd_;
-};
 
 // A missing file is an empty document; any other failure is an error.
 Result<Document> loadDocument(const fs::path& file) {
@@ -343,28 +331,9 @@ Result<int> lockFolder(const fs::path& folder) {
   return fd;
 }
 
-// Writes a temporary file beside the data file and renames it over it, so that a reader
-// sees either the old file or the new one, never part of one.
+// Readers never lock, so the file is only ever replaced whole.
 Status replaceFile(const fs::path& folder, const std::string& content) {
-  std::string pattern = (folder / (std::string(kDataFileName) + ".XXXXXX")).string();
-  UniqueFd fd(::mkostemp(pattern.data(), O_CLOEXEC));
-  if (fd.get() < 0) return Error{"cannot create a temporary file in " + folder.string() + ": " + describeErrno(errno)};
-  auto fail = [&](const std::string& what, int error) {
-    ::unlink(pattern.c_str());
-    return Status(Error{what + " " + pattern + ": " + describeErrno(error)});
-  };
-  for (std::size_t done = 0; done < content.size();) {
-    ssize_t count = ::write(fd.get(), content.data() + done, content.size() - done);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return fail("cannot write", errno);
-    }
-    done += static_cast<std::size_t>(count);
-  }
-  if (::fsync(fd.get()) != 0) return fail("cannot flush", errno);
-  if (fd.close() != 0) return fail("cannot close", errno);
-  if (::rename(pattern.c_str(), dataFile(folder).c_str()) != 0) return fail("cannot rename", errno);
-  return {};
+  return replaceFileAtomically(dataFile(folder).string(), content, 0600);
 }
 
 template <class T>

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -17,9 +16,11 @@
 #include "foundation/records/driver_devmode.h"
 #include "foundation/system/folder_listing.h"
 #include "foundation/system/system_folders.h"
+#include "platform/atomic_file.h"
 #include "platform/byte_order.h"
 #include "platform/paths.h"
 #include "platform/text_lines.h"
+#include "platform/unique_fd.h"
 
 namespace {
 
@@ -43,24 +44,6 @@ LastError& lastError() {
 
 std::string describeErrno(int error) { return std::strerror(error); }
 
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  ~UniqueFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  int get() const { return fd_; }
-  int close() {
-    int result = ::close(fd_);
-    fd_ = -1;
-    return result;
-  }
-
- private:
-  int fd_;
-};
 
 struct DirCloser {
   void operator()(DIR* dir) const { ::closedir(dir); }
@@ -84,7 +67,7 @@ platform::Error unsafeName(std::string_view name) {
 // A settings record as stored: at least the head every driver shares, at most the
 // longest record a driver makes.
 platform::Result<std::vector<std::uint8_t>> readRecordFile(const std::string& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return platform::Error{"cannot open " + path + ": " + describeErrno(errno)};
   struct stat status {};
   if (::fstat(fd.get(), &status) != 0) return platform::Error{"cannot examine " + path + ": " + describeErrno(errno)};
@@ -109,59 +92,6 @@ platform::Result<std::vector<std::uint8_t>> readStampedRecord(std::string_view n
   platform::Result<std::vector<std::uint8_t>> record = readRecordFile(calibrationFile(name, file));
   if (record) DevmodeView(record.value()).setCalibrationName(name);
   return record;
-}
-
-// Writes the bytes to a new file beside `target`, flushed to disk; returns its path.
-platform::Result<std::string> writeTemporaryBeside(const std::string& target, std::span<const std::uint8_t> bytes) {
-  static std::atomic<unsigned> counter{0};
-  std::string folder(platform::folderOf(target));
-  std::string base(platform::fileNameOf(target));
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string path = platform::joinPath(folder, "." + base + "." + std::to_string(::getpid()) + "." +
-                                                      std::to_string(counter++) + ".tmp");
-    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (fd.get() < 0) {
-      if (errno == EEXIST) continue;
-      return platform::Error{"cannot create " + path + ": " + describeErrno(errno)};
-    }
-    auto fail = [&](const char* what, int error) {
-      ::unlink(path.c_str());
-      return platform::Error{std::string(what) + " " + path + ": " + describeErrno(error)};
-    };
-    for (std::size_t done = 0; done < bytes.size();) {
-      ssize_t count = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
-      if (count < 0 && errno == EINTR) continue;
-      if (count < 0) return fail("cannot write", errno);
-      done += static_cast<std::size_t>(count);
-    }
-    if (::fsync(fd.get()) != 0) return fail("cannot flush", errno);
-    if (fd.close() != 0) return fail("cannot close", errno);
-    return path;
-  }
-  return platform::Error{"cannot find a free temporary name beside " + target};
-}
-
-// Replaces `target` by a file holding the bytes, so that readers see the old file or the
-// new one, never part of one.
-platform::Status replaceFile(const std::string& target, std::span<const std::uint8_t> bytes) {
-  platform::Result<std::string> temporary = writeTemporaryBeside(target, bytes);
-  if (!temporary) return platform::Error{temporary.error()};
-  if (::rename(temporary->c_str(), target.c_str()) != 0) {
-    int error = errno;
-    ::unlink(temporary->c_str());
-    return platform::Error{"cannot replace " + target + ": " + describeErrno(error)};
-  }
-  return {};
-}
-
-// Creates `target` holding the bytes unless it exists already (then it stays as it is).
-platform::Status createFileUnlessPresent(const std::string& target, std::span<const std::uint8_t> bytes) {
-  platform::Result<std::string> temporary = writeTemporaryBeside(target, bytes);
-  if (!temporary) return platform::Error{temporary.error()};
-  int error = ::link(temporary->c_str(), target.c_str()) == 0 ? 0 : errno;
-  ::unlink(temporary->c_str());
-  if (error != 0 && error != EEXIST) return platform::Error{"cannot create " + target + ": " + describeErrno(error)};
-  return {};
 }
 
 // The first int32 of a file, when it holds one.
@@ -291,9 +221,10 @@ platform::Status WriteCalibrationCfg(std::span<const std::uint8_t> record, std::
   // that holds no settings record is not worth keeping; the new record replaces it.
   if (!fileExists(initial)) {
     if (platform::Result<std::vector<std::uint8_t>> current = readRecordFile(cfg))
-      if (platform::Status kept = createFileUnlessPresent(initial, current.value()); !kept) return kept;
+      if (platform::Result<bool> kept = platform::createFileAtomically(initial, current.value()); !kept)
+        return platform::Error{kept.error()};
   }
-  return replaceFile(cfg, record);
+  return platform::replaceFileAtomically(cfg, record);
 }
 
 int DeleteCalibration(std::span<const std::uint8_t> record) {
@@ -337,11 +268,11 @@ int SetCalibrationVersion(std::string_view name, std::int32_t version) {
     return 0;
   }
   DevmodeView(record.value()).setCalibrationVersion(version);
-  if (!replaceFile(calibrationFile(name, kCfgFile), record.value())) {
+  if (!platform::replaceFileAtomically(calibrationFile(name, kCfgFile), record.value())) {
     SetCalibrationError(kCfgNotFoundText);
     return 0;
   }
-  if (!replaceFile(calibrationFile(name, kInitialCfgFile), record.value())) {
+  if (!platform::replaceFileAtomically(calibrationFile(name, kInitialCfgFile), record.value())) {
     SetCalibrationError(kCannotWriteInitialCfgText);
     return 0;
   }

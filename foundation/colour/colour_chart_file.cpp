@@ -5,18 +5,17 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cassert>
 #include <cerrno>
-#include <chrono>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 #include <optional>
 #include <utility>
 
+#include "platform/atomic_file.h"
 #include "platform/byte_order.h"
+#include "platform/unique_fd.h"
 
 using namespace colour_chart;
 using platform::Error;
@@ -484,22 +483,6 @@ class ChartDecoder {
 };
 
 // Closes the descriptor on every path.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-  int get() const { return fd_; }
-  // Hands the descriptor over, for a caller that closes it and checks the outcome.
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
 
 // Reads up to `length` bytes from the start of the file, fewer when the file is shorter.
 // Returns 0, or the error number of a failed read.
@@ -529,7 +512,7 @@ Result<ColorChartFile> ReadColorChart(const std::string& path, int* errorNumber)
 
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return fail(errno, errnoText(errno));
-  FileDescriptor file(fd);
+  platform::UniqueFd file(fd);
   struct stat status {};
   if (::fstat(file.get(), &status) != 0) return fail(errno, errnoText(errno));
   if (!S_ISREG(status.st_mode)) return fail(kNotAColourChart, "it is not a file");
@@ -565,47 +548,10 @@ std::vector<std::uint8_t> encodeChart(const ColorChartFile& chart) {
   return bytes;
 }
 
-// Creates a new file beside `target` under a name no one else uses. The mode lets the
-// umask decide, as for any file the system creates.
-Result<std::pair<int, std::string>> createSiblingFile(const std::filesystem::path& target) {
-  static std::atomic<unsigned> sequence{0};
-  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-  int lastError = EEXIST;
-  for (int attempt = 0; attempt < 100 && lastError == EEXIST; ++attempt) {
-    const auto stamp = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
-    const std::string name = "." + target.filename().string() + "." + std::to_string(::getpid()) + "." +
-                             std::to_string(sequence++) + "." + std::to_string(stamp % 1000000) + ".tmp";
-    const std::string candidate = (folder / name).string();
-    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) return std::pair{fd, candidate};
-    lastError = errno;
-  }
-  return Error{"cannot create a temporary file in " + folder.string() + ": " + errnoText(lastError)};
-}
-
 }  // namespace
 
 Status WriteColorChart(const std::string& path, const ColorChartFile& chart) {
-  const std::vector<std::uint8_t> bytes = encodeChart(chart);
-  auto created = createSiblingFile(path);
-  if (!created) return Error{"cannot write the colour chart " + path + ": " + created.error()};
-  auto [fd, temporary] = created.value();
-  FileDescriptor file(fd);
-  auto fail = [&](const char* what, int error) {
-    ::unlink(temporary.c_str());
-    return Status(Error{"cannot write the colour chart " + path + ": " + what + ": " + errnoText(error)});
-  };
-
-  for (std::size_t done = 0; done < bytes.size();) {
-    const ssize_t count = ::write(file.get(), bytes.data() + done, bytes.size() - done);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return fail("writing failed", errno);
-    }
-    done += static_cast<std::size_t>(count);
-  }
-  if (::fsync(file.get()) != 0) return fail("flushing failed", errno);
-  if (::close(file.release()) != 0) return fail("closing failed", errno);
-  if (::rename(temporary.c_str(), path.c_str()) != 0) return fail("replacing the file failed", errno);
+  Status written = platform::replaceFileAtomically(path, encodeChart(chart));
+  if (!written) return Error{"cannot write the colour chart " + path + ": " + written.error()};
   return {};
 }

@@ -11,6 +11,7 @@
 #include <limits>
 #include <utility>
 
+#include "platform/atomic_file.h"
 #include "platform/byte_order.h"
 #include "platform/paths.h"
 
@@ -327,25 +328,9 @@ Status LockedFile::replace(std::span<const std::uint8_t> bytes) {
   if (Status ok = usable(); !ok) return ok;
   struct stat held {};
   if (::fstat(lock_->fd(), &held) != 0) return Error{systemError("cannot read the mode of " + path_, errno)};
-
-  std::string pattern = platform::joinPath(platform::folderOf(path_), "." + std::string(platform::fileNameOf(path_)) + ".XXXXXX");
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) return Error{systemError("cannot create a temporary file beside " + path_, errno)};
-  const std::string temporary = name.data();
-
-  Status written = writeAll(fd, bytes, 0, temporary);
-  if (written && ::fchmod(fd, held.st_mode & 07777) != 0) written = Error{systemError("cannot set the mode of " + temporary, errno)};
-  if (written && ::fsync(fd) != 0) written = Error{systemError("cannot flush " + temporary, errno)};
-  if (::close(fd) != 0 && written) written = Error{systemError("cannot close " + temporary, errno)};
-  if (written && ::rename(temporary.c_str(), path_.c_str()) != 0)
-    written = Error{systemError("cannot replace " + path_, errno)};
-  if (!written) {
-    ::unlink(temporary.c_str());
-    return written;
-  }
-  replaced_ = true;
+  // The new file keeps the old one's mode, so a queue shared by several users stays shared.
+  Status written = platform::replaceFileAtomically(path_, bytes, held.st_mode & 07777);
+  if (written) replaced_ = true;
   return written;
 }
 

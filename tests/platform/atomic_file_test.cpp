@@ -1,0 +1,71 @@
+#include "platform/atomic_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/support/scratch_folder.h"
+
+namespace platform {
+namespace {
+
+std::string readWhole(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::size_t entriesIn(const std::filesystem::path& folder) {
+  return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder), {}));
+}
+
+TEST(AtomicFile, ReplacesWholeAndLeavesNoTemporaryFile) {
+  test_support::ScratchFolder folder;
+  std::string path = folder.writeFile("queue.que", "old content").string();
+  ASSERT_TRUE(replaceFileAtomically(path, std::string_view("new")).ok());
+  EXPECT_EQ(readWhole(path), "new");
+  ASSERT_TRUE(replaceFileAtomically(folder.str() + "/fresh", std::string_view("")).ok());
+  EXPECT_EQ(readWhole(folder.str() + "/fresh"), "");
+  EXPECT_EQ(entriesIn(folder.path()), 2u);
+}
+
+TEST(AtomicFile, ExactModeIsApplied) {
+  test_support::ScratchFolder folder;
+  std::string path = folder.str() + "/settings.reg";
+  ASSERT_TRUE(replaceFileAtomically(path, std::string_view("x"), 0600).ok());
+  struct stat status {};
+  ASSERT_EQ(stat(path.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0600u);
+}
+
+TEST(AtomicFile, FailureKeepsTheOldFileAndSaysWhy) {
+  test_support::ScratchFolder folder;
+  // A folder standing where the file should be cannot be replaced by a file.
+  folder.makeFolder("taken/inside");
+  Status replaced = replaceFileAtomically(folder.str() + "/taken", std::string_view("x"));
+  EXPECT_FALSE(replaced.ok());
+  EXPECT_NE(replaced.error().find(folder.str() + "/taken"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "taken/inside"));
+  EXPECT_EQ(entriesIn(folder.path()), 1u);
+
+  EXPECT_FALSE(replaceFileAtomically(folder.str() + "/missing/file", std::string_view("x")).ok());
+}
+
+TEST(AtomicFile, CreateNeverReplacesAnExistingFile) {
+  test_support::ScratchFolder folder;
+  std::string path = folder.str() + "/cfg_initial";
+  const std::uint8_t first[] = {1, 2, 3};
+  const std::uint8_t second[] = {9};
+  Result<bool> created = createFileAtomically(path, first);
+  ASSERT_TRUE(created.ok());
+  EXPECT_TRUE(created.value());
+  Result<bool> again = createFileAtomically(path, second);
+  ASSERT_TRUE(again.ok());
+  EXPECT_FALSE(again.value());
+  EXPECT_EQ(readWhole(path), std::string("\x01\x02\x03", 3));
+  EXPECT_EQ(entriesIn(folder.path()), 1u);
+}
+
+}  // namespace
+}  // namespace platform
