@@ -1,0 +1,13 @@
+#include "layout/text_object_data.h"
+
+#include "platform/byte_order.h"
+
+void TextObjectData::Set(const char* newText, int newSize, int newAngle, const char* newAlignment,
+                         std::int32_t newColour, const char* newFont) {
+  size = newSize;
+  colour = newColour;
+  if (newText != nullptr) text = std::string(platform::cutAtCharBoundary(newText, kMaxTextLength));
+  if (newAngle >= 0 && newAngle <= 359) angle = newAngle;
+  if (newAlignment != nullptr) alignment = std::string(platform::cutAtCharBoundary(newAlignment, kMaxAlignmentLength));
+  if (newFont != nullptr) font = std::string(platform::cutAtCharBoundary(newFont, kMaxFontLength));
+}
