@@ -1,0 +1,161 @@
+#pragma once
+// The calibration classes of format versions 600 to 700: KLT_CLASS_V600 and the versions
+// derived from it. They share one larger layout: per channel and level the printed
+// spectrum, the paper spectrum, the calibration's gamut handle, the hue maps of the RGB
+// separation and the spectrum cache of the ink mixing. KLT_CLASS_V600 adds its own
+// virtual operations after those of the base class; KLT_CLASS_V700 adds three more.
+
+#include "calibration/object/klt_class.h"
+
+// Positions of the hue maps: tenths of a degree of the ink hue circle.
+inline constexpr std::size_t kHueMapPositions = 3600;
+
+class KLT_CLASS_V600 : public KLT_CLASS {
+ public:
+  ~KLT_CLASS_V600() override;
+  int Load() override;
+  void Unload() override;
+
+  // ---- Virtual operations added by this family, in slot order ---------------------------
+
+  virtual int SpectrumToInks(SpectrumView spectrum, std::span<std::uint8_t> inks);
+  // The transparent-ink rule on one ink vector; nothing for versions 600 to 620.
+  virtual void ApplyTransparentRule(std::span<std::uint8_t> inks);
+  // A new, unmeasured density test for the channels; returns 1.
+  virtual int InitPatchTable();
+  virtual int BuildPatchGrid(int gridSize);
+  virtual int BuildSmallPatchGrid(int gridSize);
+  virtual int BuildGamut(int gridSize);
+  virtual int WriteHybridGamut(int gridSize);
+  virtual int FindLinkedChannel(int ink, int& partner);
+  // The first step (0 .. steps - 2) whose percentage the ink limit of the density-test
+  // row's header reaches; 0 when none does or the row does not exist.
+  virtual int GetDensityIndex(int row);
+  virtual void ApplyCurves();
+  virtual void BuildLevelTable(std::span<LevelItem> single, std::span<LevelItem> dark, std::span<LevelItem> light,
+                               int crossover);
+  virtual void FillLevelMap(std::span<const LevelItem> source, std::span<const LevelItem> partner, int ink,
+                            int partnerInk, std::span<const float, kCurveLevels> curve);
+  virtual void BuildHueMap();
+  // The hue, most chromatic level and spectrum of a measured channel from its density
+  // steps.
+  virtual void GetChannelDensity(int channel);
+  virtual int SingleBitIndex(std::int32_t mask);
+  virtual int SplitInkLayers(int count, std::span<const std::uint8_t> inks, std::span<InkLayer> layers);
+  virtual void MixInks(int layerCount, std::span<const InkLayer> layers, std::span<std::uint8_t> inks,
+                       std::span<const std::uint8_t> singleChannelInks);
+  virtual void MixSpectraKubelkaMunk(const Spectrum& first, const Spectrum& second, Spectrum& out, std::int32_t weight);
+  virtual void AllocSpectrumCache(int count, int unused);
+  virtual void SetChannelSpectrum(int channel, std::int32_t weight, SpectrumView spectrum);
+  virtual int InksToSpectralLab(std::span<const std::uint8_t> inks, float& L, float& a, float& b);
+  virtual int MaskToInks(std::int32_t mask, std::span<std::uint8_t> inks);
+  virtual ColourMap CreateColormap_RGB(PxfImageInfo& info, int colorway, ToneTable tone, int mode,
+                                       cmsHTRANSFORM transform);
+
+  // ---- Non-virtual members -----------------------------------------------------------
+
+  // Applies `whiteMode` to one converted pixel (its R, G, B and ink vector).
+  void ApplyWhiteInk(RgbInkCache& pixel) const;
+
+  // ---- Data of the family ------------------------------------------------------------
+
+  // Per channel and level 0..255 the spectrum the channel prints.
+  std::array<std::array<Spectrum, kCurveLevels>, kChannelSlots> levelSpectra{};
+  Spectrum paperSpectrum{};
+  int gamutHandle = 0;
+  // Per ink hue position the first channel of the pair that prints it, and the amounts of
+  // that channel and the next at full saturation; a second pair of maps of the same shape.
+  std::array<std::uint8_t, kHueMapPositions> HueChannelMap{};
+  std::array<std::array<std::uint8_t, 2>, kHueMapPositions> HueRampTable{};
+  std::array<std::uint8_t, kHueMapPositions> secondHueChannelMap{};
+  std::array<std::array<std::uint8_t, 2>, kHueMapPositions> secondHueRampTable{};
+  // The spectrum cache of the ink mixing: per channel whether it is skipped, its mixing
+  // weight and its spectra at 256 levels.
+  struct ChannelSpectra {
+    bool skip = false;
+    std::int32_t weight = 0;
+    std::vector<Spectrum> levels;
+  };
+  int spectrumTableCount = 0;
+  std::array<ChannelSpectra, kChannelSlots> spectrumTables{};
+  Spectrum referenceSpectrum{};
+  // (channelCount + 1) bytes per channel mask while the colour maps mix inks; else empty.
+  std::vector<std::uint8_t> maskCache;
+
+ protected:
+  // The load every class of the family starts with.
+  int LoadV600();
+  // Reads the folder's density test, or builds a new one when there is none; false with
+  // the last-error text set when the file is damaged or does not fit the channels.
+  bool LoadDensityTest();
+
+ private:
+  bool BuildChannels();
+  bool LoadTransparentRule();
+  void MeasureChannels();
+  void OpenProfiles();
+  bool LoadCalibrationPage();
+  void OpenGamut();
+  bool LoadSpotChartList();
+  bool BuildExtraBlackTable();
+};
+
+class KLT_CLASS_V610 : public KLT_CLASS_V600 {
+ public:
+  ~KLT_CLASS_V610() override;
+};
+
+class KLT_CLASS_V620 : public KLT_CLASS_V610 {
+ public:
+  ~KLT_CLASS_V620() override;
+};
+
+class KLT_CLASS_V630 : public KLT_CLASS_V620 {
+ public:
+  ~KLT_CLASS_V630() override;
+};
+
+class KLT_CLASS_V640 : public KLT_CLASS_V630 {
+ public:
+  ~KLT_CLASS_V640() override;
+  // Spot channels without the white and transparent ones.
+  int Load() override;
+};
+
+class KLT_CLASS_V650 : public KLT_CLASS_V640 {
+ public:
+  ~KLT_CLASS_V650() override;
+};
+
+class KLT_CLASS_V680 : public KLT_CLASS_V650 {
+ public:
+  ~KLT_CLASS_V680() override;
+  // RGB profile transforms without black-point compensation.
+  int Load() override;
+};
+
+class KLT_CLASS_V681 : public KLT_CLASS_V680 {
+ public:
+  ~KLT_CLASS_V681() override;
+};
+
+class KLT_CLASS_V700 : public KLT_CLASS_V630 {
+ public:
+  ~KLT_CLASS_V700() override;
+  // The family's load, then the ink curves, the mixing parameters, the density test again
+  // and the paper's XYZ; repeated on every call.
+  int Load() override;
+  int BackupFiles() override;
+  int RestoreBackup() override;
+  int DiscardBackup() override;
+
+  // ---- Virtual operations added by version 700, in slot order -------------------------
+
+  virtual int BuildMixTable();
+  virtual void InitLevelItems(std::span<LevelItem> single);
+  virtual void FillMixLevels(std::span<LevelItem> dark, std::span<LevelItem> light, int darkInk, int lightInk);
+
+  // Sets one channel's curve by type (0 measured, 1 identity, 2 the given curve; curve
+  // may be empty).
+  void SetInkCurve(int channel, int type, std::span<const float> curve);
+};
