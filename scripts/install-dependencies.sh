@@ -7,6 +7,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libtiff-dev libpng-dev libjpeg62-turbo-dev
   liblcms2-dev zlib1g-dev
+  libfreetype-dev fonts-liberation
+  qt6-base-dev
   locales
 )
 

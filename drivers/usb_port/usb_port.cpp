@@ -1,0 +1,234 @@
+#include "drivers/usb_port/usb_port.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "drivers/usb_port/usb_flavours.h"
+#include "foundation/log/debug_log.h"
+#include "platform/byte_order.h"
+
+using usbport::UsbOpenMode;
+using usbport::UsbWriteOutcome;
+using usbport::UsbWriteResult;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kMaxErrorText = 127;
+
+constexpr char kPrinterNotFound[] = "Printer not found!";
+constexpr char kCannotOpenDataPort[] = "Cannot open data port";
+constexpr char kCannotOpenStatusPort[] = "Cannot open status port";
+constexpr char kDataClear[] = "Data clear from printer";
+
+std::string ioErrorText(int error) {
+  char text[48];
+  std::snprintf(text, sizeof text, "I/O error code %d\n", error);
+  return text;
+}
+
+}  // namespace
+
+UsbPort::UsbPort(std::unique_ptr<usbport::UsbPortBackend> backend, UsbPortTimings timings)
+    : backend_(std::move(backend)), timings_(timings) {}
+
+UsbPort::~UsbPort() {
+  CloseDataPort();
+  CloseStatusPort();
+}
+
+void UsbPort::setError(int code, std::string_view text) {
+  std::lock_guard lock(errorMutex_);
+  errorCode_ = code;
+  errorText_ = platform::cutAtCharBoundary(text, kMaxErrorText);
+}
+
+int UsbPort::GetUsbError(std::string& text) const {
+  std::lock_guard lock(errorMutex_);
+  text = errorText_;
+  return errorCode_;
+}
+
+int UsbPort::OpenDataPort(UsbFlavour flavour) { return openData(flavour, UsbOpenMode::Fresh); }
+
+int UsbPort::openData(UsbFlavour flavour, UsbOpenMode mode) {
+  CloseDataPort();
+  flavour_ = flavour;
+  std::optional<std::string> path = backend_ ? backend_->findDataInterface(flavour) : std::nullopt;
+  if (!path) {
+    setError(kUsbPrinterNotFound, kPrinterNotFound);
+    return 0;
+  }
+  platform::Result<std::unique_ptr<usbport::UsbDataChannel>> opened = backend_->openData(*path, mode);
+  if (!opened) {
+    LogPrintf("OpenDataPort: %s\n", opened.error().c_str());
+    setError(kUsbPortOpenFailed, kCannotOpenDataPort);
+    return 0;
+  }
+  data_ = std::move(*opened);
+  // The requests' answers are the printer driver's business; the layer goes on whatever they are.
+  for (const usbport::UsbControlRequest& control : usbport::flavourInfo(flavour).openControls)
+    if (platform::Status sent = data_->control(control.request, control.input); !sent)
+      LogPrintf("DeviceIoControl 0x%X: %s\n", control.request, sent.error().c_str());
+  return 1;
+}
+
+int UsbPort::OpenStatusPort(UsbFlavour flavour) {
+  CloseStatusPort();
+  flavour_ = flavour;
+  std::optional<std::string> path = backend_ ? backend_->findStatusInterface(flavour) : std::nullopt;
+  if (!path) {
+    setError(kUsbPrinterNotFound, kPrinterNotFound);
+    return 0;
+  }
+  platform::Result<std::unique_ptr<usbport::UsbStatusChannel>> opened = backend_->openStatus(*path);
+  if (!opened) {
+    LogPrintf("OpenStatusPort: %s\n", opened.error().c_str());
+    setError(kUsbPortOpenFailed, kCannotOpenStatusPort);
+    return 0;
+  }
+  status_ = std::move(*opened);
+  return 1;
+}
+
+void UsbPort::CloseDataPort() {
+  // The write in progress reads the caller's bytes and the channel: it ends first.
+  if (inFlight_.valid()) inFlight_.wait();
+  inFlight_ = {};
+  request_ = {};
+  data_.reset();
+}
+
+void UsbPort::CloseStatusPort() { status_.reset(); }
+
+int UsbPort::QueryPrinterStatus(std::string& text, int* headCount) {
+  platform::Result<std::vector<std::uint8_t>> reply = status_
+      ? status_->queryStatus(flavour_)
+      : platform::Result<std::vector<std::uint8_t>>(platform::Error{"the status port is not open"});
+  if (!reply) {
+    LogPrintf("QueryPrinterStatus: %s\n", reply.error().c_str());
+    text = usbport::statusText(usbport::kStatusQueryFailed);
+    return usbport::kStatusQueryFailed;
+  }
+  // The answer is read as a zeroed buffer of the full size, whatever length came back.
+  std::vector<std::uint8_t> answer(usbport::kStatusAnswerSize, 0);
+  std::copy_n(reply->begin(), std::min(reply->size(), answer.size()), answer.begin());
+  int code = answer[usbport::kStatusCodeOffset];
+  if (headCount && usbport::flavourInfo(flavour_).reportsHeadCount) *headCount = answer[usbport::kHeadCountOffset];
+  text = usbport::statusText(code);
+  return code;
+}
+
+void UsbPort::startFailed(int error) {
+  const char* message = std::strerror(error);
+  LogPrintf("WriteFile: (err=%d) %s\n", error, message);
+  setError(kUsbIoError, message);
+  writeStartFailed_ = true;
+}
+
+int UsbPort::WriteData(const std::uint8_t* bytes, std::size_t count) {
+  if (inFlight_.valid()) {
+    // A second write would overrun the first: one at a time, completed in between.
+    startFailed(EBUSY);
+    return 0;
+  }
+  request_ = {bytes, count};
+  if (count == 0) return 1;
+  if (!data_) {
+    request_ = {};
+    startFailed(EBADF);
+    return 0;
+  }
+  try {
+    inFlight_ = std::async(std::launch::async, [channel = data_.get(), bytes, count, timeout = timings_.writeTimeout] {
+      return channel->write(bytes, count, timeout);
+    });
+  } catch (const std::system_error& error) {
+    request_ = {};
+    startFailed(error.code().value());
+    return 0;
+  }
+  return 1;
+}
+
+bool UsbPort::reopenDataPort() {
+  LogPrintf("New \"after error\" procedure (from 25.05.07)\n");
+  LogPrintf("Closing USB port ...\n");
+  CloseDataPort();
+  std::this_thread::sleep_for(timings_.reopenPause);
+  LogPrintf("Opening USB port ...\n");
+  return openData(flavour_, UsbOpenMode::Resume) == 1;
+}
+
+int UsbPort::CompleteWrite() {
+  if (writeStartFailed_) {
+    // The failed start was not waited for yet: its data never went out.
+    writeStartFailed_ = false;
+    return 0;
+  }
+  if (request_.count == 0 || !inFlight_.valid()) return 1;
+
+  int timeouts = 0;
+  Clock::time_point lastProgress = Clock::now();
+  while (request_.count > 0) {
+    // Closing the port for a reopen forgets the request; the rest is sent from this copy.
+    const Request current = request_;
+    UsbWriteOutcome outcome = inFlight_.get();
+    std::size_t written = std::min(outcome.written, current.count);
+    if (written > 0) lastProgress = Clock::now();
+
+    switch (outcome.result) {
+      case UsbWriteResult::Done:
+        break;
+      case UsbWriteResult::Timeout:
+        ++timeouts;
+        LogPrintf("GetOverlappedResult: PWG_ERR_TIMEOUT (%d)\n", timeouts);
+        break;
+      case UsbWriteResult::BusReset:
+        LogPrintf("GetOverlappedResult: PWG_ERR_BUSRESET_OCCUR\n");
+        break;
+      case UsbWriteResult::TargetBusy:
+        LogPrintf("GetOverlappedResult: PWG_WRN_TARGET_BUSY\n");
+        break;
+      case UsbWriteResult::DataClear:
+        LogPrintf("GetOverlappedResult: PWG_ERR_DATA_CLEAR\n");
+        setError(kUsbDataClear, kDataClear);
+        request_ = {};
+        return 0;
+      case UsbWriteResult::Failed:
+        LogPrintf("GetOverlappedResult: (nbytes=%zu, err=%d) %s\n", written, outcome.systemError,
+                  outcome.systemMessage.c_str());
+        setError(kUsbIoError, ioErrorText(outcome.systemError));
+        if (!reopenDataPort()) return 0;  // its open error stays
+        break;
+    }
+
+    if (written < current.count) {
+      auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastProgress);
+      if (idle >= timings_.stallLimit) {
+        LogPrintf("CompleteWrite: nothing taken for %lld ms\n", static_cast<long long>(idle.count()));
+        setError(kUsbIoError, ioErrorText(ETIMEDOUT));
+        request_ = {};
+        return 0;
+      }
+      // An answer that came at once and took nothing is not sent again at once.
+      if (written == 0 && outcome.result != UsbWriteResult::Timeout && outcome.result != UsbWriteResult::Failed)
+        std::this_thread::sleep_for(timings_.retryPause);
+    }
+
+    // The rest becomes the pending request; nothing left ends the loop.
+    if (!WriteData(current.start + written, current.count - written)) {
+      writeStartFailed_ = false;  // reported here
+      return 0;
+    }
+  }
+  return 1;
+}

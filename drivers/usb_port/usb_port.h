@@ -1,0 +1,110 @@
+#pragma once
+// The USB port layer of the Mimaki plug-ins (tundra_driver, flavour A; quill_driver,
+// flavour C). One UsbPort object is one printer: the plug-in owns it for a job and it
+// holds the data port, the status port, the write in progress and the last error.
+//
+// The data port writes like overlapped I/O: WriteData starts a write that goes on while
+// the plug-in fills its next buffer, and CompleteWrite waits until every byte of it is
+// taken, sending the rest again after time-outs, busy and bus-reset answers, and closing
+// and reopening the port after other I/O errors. Every wait is bounded: one attempt by
+// the write time-out, the whole completion by the stall limit below.
+//
+// The data port is used by one thread at a time and the status port by one thread at a
+// time; the last error may be read from any thread.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "drivers/usb_port/usb_channels.h"
+
+// The codes of the last error, as GetUsbError returns them (0: none yet).
+inline constexpr int kUsbPortOpenFailed = 1;
+inline constexpr int kUsbPrinterNotFound = 2;
+inline constexpr int kUsbDataClear = 3;
+inline constexpr int kUsbIoError = 5;
+
+struct UsbPortTimings {
+  // One write attempt; an attempt that takes longer ends as a time-out and is sent again.
+  std::chrono::milliseconds writeTimeout{30000};
+  // CompleteWrite gives up (code 5, "I/O error code 110\n", ETIMEDOUT) when the printer
+  // has taken no byte for this long.
+  std::chrono::milliseconds stallLimit{std::chrono::minutes(10)};
+  // The pause between closing and reopening the data port after an I/O error.
+  std::chrono::milliseconds reopenPause{2000};
+  // The pause before sending again after a busy or bus-reset answer that took nothing.
+  std::chrono::milliseconds retryPause{100};
+};
+
+class UsbPort {
+ public:
+  // `backend` finds and opens the printer (usbport::usbPortBackendFor chooses one by port
+  // name); null when the port name named none: every open then gives "Printer not found!".
+  explicit UsbPort(std::unique_ptr<usbport::UsbPortBackend> backend, UsbPortTimings timings = {});
+  // Waits for a write in progress (bounded by the write time-out) and closes both ports.
+  ~UsbPort();
+  UsbPort(const UsbPort&) = delete;
+  UsbPort& operator=(const UsbPort&) = delete;
+
+  // Finds and opens the flavour's data port (closing one already open) and sends the
+  // flavour's opening requests; 1, or 0 with the last error 2 "Printer not found!" or
+  // 1 "Cannot open data port".
+  int OpenDataPort(UsbFlavour flavour);
+  // Finds and opens the flavour's status port; 1, or 0 with the last error 2 "Printer not
+  // found!" or 1 "Cannot open status port".
+  int OpenStatusPort(UsbFlavour flavour);
+  // Waits for a write in progress (bounded), then closes; nothing when not open.
+  void CloseDataPort();
+  void CloseStatusPort();
+
+  // Asks the printer's status on the status port with the request of the flavour of the
+  // last opened port: the status code (0 to 255; 32 ready) and its text, or -1 and
+  // "Unable to get printer status" when the port is not open or the request failed.
+  // Flavour A also gives the head count when `headCount` is not null.
+  int QueryPrinterStatus(std::string& text, int* headCount = nullptr);
+
+  // Starts writing bytes[0..count) and returns 1 while the write goes on; a count of 0
+  // returns 1 at once. 0, with code 5 and the system's message, when no write can start
+  // (no data port open, or a write still in progress). The bytes must stay valid until
+  // CompleteWrite has returned or the data port is closed.
+  int WriteData(const std::uint8_t* bytes, std::size_t count);
+  // Waits until the started write is taken whole: 1, also when nothing is in progress.
+  // 0 when the printer cleared the data (code 3, "Data clear from printer"), when the
+  // data port does not reopen after an I/O error (its open error), when the printer took
+  // nothing for the stall limit (code 5), and after a WriteData that failed.
+  int CompleteWrite();
+
+  // The last error's text (at most 127 bytes) and code; it stays until the next error.
+  int GetUsbError(std::string& text) const;
+
+ private:
+  struct Request {
+    const std::uint8_t* start = nullptr;
+    std::size_t count = 0;
+  };
+
+  void setError(int code, std::string_view text);
+  void startFailed(int error);
+  int openData(UsbFlavour flavour, usbport::UsbOpenMode mode);
+  // The "after error" procedure: close the data port, pause, open it again.
+  bool reopenDataPort();
+
+  std::unique_ptr<usbport::UsbPortBackend> backend_;
+  UsbPortTimings timings_;
+
+  std::unique_ptr<usbport::UsbDataChannel> data_;
+  std::unique_ptr<usbport::UsbStatusChannel> status_;
+  UsbFlavour flavour_ = UsbFlavour::A;
+
+  Request request_;
+  std::future<usbport::UsbWriteOutcome> inFlight_;
+  bool writeStartFailed_ = false;
+
+  mutable std::mutex errorMutex_;
+  int errorCode_ = 0;
+  std::string errorText_;
+};

@@ -1,0 +1,99 @@
+#include "drivers/usb_port/usb_port_backends.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "drivers/usb_port/fd_data_channel.h"
+#include "drivers/usb_port/usb_flavours.h"
+#include "platform/byte_order.h"
+
+namespace usbport {
+namespace {
+
+// usblp's own request for the IEEE 1284 device ID (not in the kernel's exported headers):
+// the answer is a big-endian 16-bit length that counts itself, then the ID's text.
+constexpr unsigned kGetDeviceIdNumber = 1;
+constexpr std::size_t kDeviceIdBufferSize = 1024;
+constexpr unsigned long getDeviceIdRequest(std::size_t length) {
+  return _IOC(_IOC_READ, 'P', kGetDeviceIdNumber, length);
+}
+
+std::string readDeviceId(int fd) {
+  std::uint8_t buffer[kDeviceIdBufferSize] = {};
+  if (::ioctl(fd, getDeviceIdRequest(sizeof buffer), buffer) != 0) return {};
+  std::size_t length = platform::loadBE<std::uint16_t>(buffer, 0);
+  if (length <= 2) return {};
+  length = std::min(length, sizeof buffer);
+  return std::string(reinterpret_cast<const char*>(buffer) + 2, length - 2);
+}
+
+class UsblpStatusChannel final : public UsbStatusChannel {
+ public:
+  explicit UsblpStatusChannel(std::string deviceId) : deviceId_(std::move(deviceId)) {}
+
+  platform::Result<std::vector<std::uint8_t>> queryStatus(UsbFlavour flavour) override {
+    char text[256];
+    std::snprintf(text, sizeof text, "the status request 0x%X needs the printers' own USB driver (device \"%s\")",
+                  flavourInfo(flavour).statusRequest, deviceId_.c_str());
+    return platform::Error{text};
+  }
+
+ private:
+  std::string deviceId_;
+};
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() &&
+         std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+           return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+         });
+}
+
+}  // namespace
+
+std::optional<std::string> UsblpPortBackend::findDataInterface(UsbFlavour flavour) {
+  return FindUsbInterface(roots_, flavour);
+}
+
+std::optional<std::string> UsblpPortBackend::findStatusInterface(UsbFlavour flavour) {
+  return FindUsbInterface(roots_, flavour);
+}
+
+platform::Result<std::unique_ptr<UsbDataChannel>> UsblpPortBackend::openData(const std::string& path, UsbOpenMode) {
+  return FdDataChannel::openDevice(path);
+}
+
+platform::Result<std::unique_ptr<UsbStatusChannel>> UsblpPortBackend::openStatus(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return platform::Error{"cannot open " + path + ": " + std::strerror(errno)};
+  std::string deviceId = readDeviceId(fd);
+  ::close(fd);
+  return std::unique_ptr<UsbStatusChannel>(new UsblpStatusChannel(std::move(deviceId)));
+}
+
+platform::Result<std::unique_ptr<UsbDataChannel>> FilePortBackend::openData(const std::string& path,
+                                                                           UsbOpenMode mode) {
+  return FdDataChannel::openFile(path, mode, fifoTimeout_);
+}
+
+platform::Result<std::unique_ptr<UsbStatusChannel>> FilePortBackend::openStatus(const std::string&) {
+  return status_.statusChannel();
+}
+
+std::unique_ptr<UsbPortBackend> usbPortBackendFor(std::string_view portName, const UsbSysfsRoots& roots) {
+  if (portName.empty() || (portName.size() == 3 && startsWithNoCase(portName, "USB")))
+    return std::make_unique<UsblpPortBackend>(roots);
+  if (startsWithNoCase(portName, "FILE:")) portName.remove_prefix(5);
+  // Relative paths would depend on the print server's working folder.
+  if (!portName.empty() && portName.front() == '/') return std::make_unique<FilePortBackend>(std::string(portName));
+  return nullptr;
+}
+
+}  // namespace usbport

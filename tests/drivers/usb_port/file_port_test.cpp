@@ -1,0 +1,203 @@
+// Ports that name a file, a FIFO or no printer at all.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "drivers/usb_port/fd_data_channel.h"
+#include "drivers/usb_port/usb_port.h"
+#include "drivers/usb_port/usb_port_backends.h"
+#include "tests/support/scratch_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::vector<std::uint8_t> pattern(std::size_t size) {
+  std::vector<std::uint8_t> bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+  return bytes;
+}
+
+std::string contentOf(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+int writeWhole(UsbPort& port, const std::vector<std::uint8_t>& bytes) {
+  if (!port.WriteData(bytes.data(), bytes.size())) return 0;
+  return port.CompleteWrite();
+}
+
+enum class Kind { Usblp, File, None };
+
+struct NameCase {
+  const char* name;
+  Kind kind;
+};
+
+TEST(PortName, ChoosesTheBackend) {
+  const NameCase cases[] = {
+      {"USB", Kind::Usblp},
+      {"usb", Kind::Usblp},
+      {"", Kind::Usblp},
+      {"FILE:/tmp/job.prn", Kind::File},
+      {"file:/tmp/job.prn", Kind::File},
+      {"/dev/usb/lp3", Kind::File},
+      {"FILE:job.prn", Kind::None},  // relative: would depend on the working folder
+      {"FILE:", Kind::None},
+      {"USB2", Kind::None},
+      {"COM1", Kind::None},
+  };
+  for (const NameCase& c : cases) {
+    std::unique_ptr<usbport::UsbPortBackend> backend = usbport::usbPortBackendFor(c.name);
+    Kind kind = !backend ? Kind::None
+                : dynamic_cast<usbport::UsblpPortBackend*>(backend.get()) ? Kind::Usblp
+                                                                          : Kind::File;
+    EXPECT_EQ(kind, c.kind) << '"' << c.name << '"';
+  }
+}
+
+TEST(PortName, ANameOfNoPrinterIsNotFound) {
+  UsbPort port(usbport::usbPortBackendFor("COM1"));
+  std::string text;
+  EXPECT_EQ(port.OpenDataPort(UsbFlavour::A), 0);
+  EXPECT_EQ(port.GetUsbError(text), kUsbPrinterNotFound);
+  EXPECT_EQ(text, "Printer not found!");
+  EXPECT_EQ(port.OpenStatusPort(UsbFlavour::C), 0);
+  EXPECT_EQ(port.GetUsbError(text), kUsbPrinterNotFound);
+}
+
+TEST(FilePort, PrintsAJobToAFileThatIsReadyAndStartsAnewEachJob) {
+  test_support::ScratchFolder folder;
+  fs::path file = folder.path() / "job.prn";
+  folder.writeFile("job.prn", "an older job that is longer than the new one");
+  UsbPort port(usbport::usbPortBackendFor("FILE:" + file.string()));
+
+  ASSERT_EQ(port.OpenStatusPort(UsbFlavour::A), 1);
+  std::string text;
+  int heads = 0;
+  EXPECT_EQ(port.QueryPrinterStatus(text, &heads), 32);
+  EXPECT_EQ(heads, 8);
+
+  std::vector<std::uint8_t> first = pattern(70000), second = pattern(123);
+  ASSERT_EQ(port.OpenDataPort(UsbFlavour::A), 1);
+  EXPECT_EQ(writeWhole(port, first), 1);
+  EXPECT_EQ(writeWhole(port, second), 1);
+  port.CloseDataPort();
+
+  std::string expected(first.begin(), first.end());
+  expected.append(second.begin(), second.end());
+  EXPECT_EQ(contentOf(file), expected);
+  EXPECT_EQ(port.GetUsbError(text), 0);
+}
+
+TEST(FilePort, AFileThatCannotBeCreatedDoesNotOpen) {
+  test_support::ScratchFolder folder;
+  UsbPort port(usbport::usbPortBackendFor((folder.path() / "missing/job.prn").string()));
+  std::string text;
+  EXPECT_EQ(port.OpenDataPort(UsbFlavour::C), 0);
+  EXPECT_EQ(port.GetUsbError(text), kUsbPortOpenFailed);
+  EXPECT_EQ(text, "Cannot open data port");
+}
+
+// A port reopened after an I/O error continues the file; a new job empties it.
+TEST(FileDataChannel, ResumedOpenAppendsAndFreshOpenEmpties) {
+  test_support::ScratchFolder folder;
+  std::string file = (folder.path() / "job.prn").string();
+  auto writeText = [&](usbport::UsbOpenMode mode, const std::string& text) {
+    auto channel = usbport::FdDataChannel::openFile(file, mode, 1s);
+    ASSERT_TRUE(channel) << channel.error();
+    usbport::UsbWriteOutcome outcome =
+        (*channel)->write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), 1s);
+    EXPECT_EQ(outcome.result, usbport::UsbWriteResult::Done);
+    EXPECT_EQ(outcome.written, text.size());
+  };
+  writeText(usbport::UsbOpenMode::Fresh, "first half ");
+  writeText(usbport::UsbOpenMode::Resume, "second half");
+  EXPECT_EQ(contentOf(file), "first half second half");
+  writeText(usbport::UsbOpenMode::Fresh, "next job");
+  EXPECT_EQ(contentOf(file), "next job");
+}
+
+class FifoPort : public testing::Test {
+ protected:
+  FifoPort() : fifo_(folder_.path() / "printer.fifo") {
+    if (::mkfifo(fifo_.c_str(), 0600) != 0) ADD_FAILURE() << "mkfifo failed";
+  }
+
+  // A port on the FIFO whose opens wait at most `fifoTimeout` for a reader.
+  UsbPort makePort(std::chrono::milliseconds fifoTimeout) {
+    UsbPortTimings timings;
+    timings.writeTimeout = 2s;
+    timings.reopenPause = 1ms;
+    return UsbPort(std::make_unique<usbport::FilePortBackend>(fifo_.string(), usbport::SimulatedUsbPrinter{}, fifoTimeout),
+                   timings);
+  }
+
+  test_support::ScratchFolder folder_;
+  fs::path fifo_;
+};
+
+// The job is far larger than the FIFO's buffer, so the writer waits for the reader again
+// and again.
+TEST_F(FifoPort, ReaderThreadGetsEveryByte) {
+  std::vector<std::uint8_t> job = pattern(3 << 20);
+  std::string got;
+  std::thread reader([&] {
+    std::this_thread::sleep_for(50ms);  // the port's open waits for the reader
+    std::ifstream in(fifo_, std::ios::binary);
+    got.assign(std::istreambuf_iterator<char>(in), {});
+  });
+  UsbPort port = makePort(10s);
+  ASSERT_EQ(port.OpenDataPort(UsbFlavour::C), 1);
+  EXPECT_EQ(port.WriteData(job.data(), job.size()), 1);
+  EXPECT_EQ(port.CompleteWrite(), 1);
+  port.CloseDataPort();  // the reader sees the end
+  reader.join();
+  EXPECT_EQ(got, std::string(job.begin(), job.end()));
+}
+
+TEST_F(FifoPort, NoReaderEndsTheOpenInTime) {
+  UsbPort port = makePort(100ms);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(port.OpenDataPort(UsbFlavour::A), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  std::string text;
+  EXPECT_EQ(port.GetUsbError(text), kUsbPortOpenFailed);
+}
+
+// A reader that leaves is an I/O error, not a signal that ends the process; the port is
+// reopened, finds no reader and the write fails with the open's error.
+TEST_F(FifoPort, ReaderThatLeavesFailsTheWrite) {
+  std::thread reader([&] {
+    int fd = ::open(fifo_.c_str(), O_RDONLY);
+    char byte;
+    if (fd >= 0) {
+      (void)::read(fd, &byte, 1);
+      ::close(fd);
+    }
+  });
+  UsbPort port = makePort(100ms);
+  ASSERT_EQ(port.OpenDataPort(UsbFlavour::A), 1);
+  std::vector<std::uint8_t> job = pattern(1 << 20);
+  ASSERT_EQ(port.WriteData(job.data(), job.size()), 1);
+  EXPECT_EQ(port.CompleteWrite(), 0);
+  reader.join();
+  std::string text;
+  EXPECT_EQ(port.GetUsbError(text), kUsbPortOpenFailed);
+  EXPECT_EQ(text, "Cannot open data port");
+}
+
+}  // namespace
