@@ -1,0 +1,48 @@
+#pragma once
+// The plug-in's settings in the settings store:
+//   SOFTWARE\QVR\Tessaro II\IOSetup   <model>  4 bytes, the belt control port number (0 none)
+//                                              of a model that prints copies itself; the
+//                                              machine's SOFTWARE\QVR holds the fallback
+//   SOFTWARE\QVR\Tessaro II\Ports     <model>  the data port: "USB" (the default), or
+//                                              "FILE:<absolute path>" to print to a file
+//                                     COM<n>   the device of serial port n (default
+//                                              /dev/ttyS<n-1>)
+//   SOFTWARE\QVR\Tessaro II\Settings  ErrorDiffusionNoise  DWORD, default 40000
+// Every read goes to the store afresh.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/result.h"
+
+namespace tundra {
+
+// The model's port settings of exactly `size` bytes, or nothing (a missing value or one
+// of another size).
+std::optional<std::vector<std::uint8_t>> ReadIoSetup(std::string_view model, std::size_t size);
+platform::Status WriteIoSetup(std::string_view model, std::span<const std::uint8_t> data);
+
+// The belt control port (COM number) stored for the model; 0 when none is stored.
+int BeltPortNumber(std::string_view model);
+platform::Status StoreBeltPortNumber(std::string_view model, int port);
+
+// The capability bits of a model: 0x42, plus 1 (it prints copies itself) when a belt port
+// is stored for it.
+int DevCapsFor(std::string_view model);
+
+// The name of the model's data port (see usbport::usbPortBackendFor).
+std::string DataPortName(std::string_view model);
+
+// The device that serial port COM<number> (1 or more) stands for.
+std::string SerialDevicePath(int number);
+
+inline constexpr int kDefaultErrorDiffusionNoise = 40000;
+// The noise amplitude of error diffusion, held within the int range.
+int ErrorDiffusionNoise();
+
+}  // namespace tundra

@@ -1,0 +1,192 @@
+#include "drivers/tundra_driver/raster_output.h"
+
+#include <algorithm>
+#include <string>
+#include <thread>
+
+#include "drivers/tundra_driver/device_commands.h"
+#include "foundation/halftone/dot_counters.h"
+#include "foundation/log/debug_log.h"
+#include "foundation/records/driver_devmode.h"
+
+namespace tundra {
+namespace {
+
+constexpr int kMergedHeads = 4;
+constexpr int kMergedChannels = 8;
+constexpr std::uint8_t kTopTwoBitLevel = 3;
+
+void appendCommand(ByteSink& out, const DeviceCommand& command) { out.append(command.data(), command.size()); }
+
+// Variable-ML: the small and medium drops the halftoner chooses print as medium and large.
+// Levels are raised once, held at the highest 2-bit level.
+void raiseLevels(ColorSepData& separation, int channelCount) {
+  for (int channel = 0; channel < channelCount; ++channel)
+    for (LevelItem& item : separation.levelItems[static_cast<std::size_t>(channel)]) {
+      if (item.upper != 0) item.upper = static_cast<std::uint8_t>(std::min<int>(item.upper + 1, kTopTwoBitLevel));
+      if (item.lower != 0) item.lower = static_cast<std::uint8_t>(std::min<int>(item.lower + 1, kTopTwoBitLevel));
+    }
+}
+
+bool allZero(const std::uint8_t* bytes, std::size_t count) {
+  return std::all_of(bytes, bytes + count, [](std::uint8_t value) { return value == 0; });
+}
+
+}  // namespace
+
+platform::Status RasterOutput::startPage(RecordBytes& record, const ColorSepData& separation,
+                                         const PageRequest& request, ByteSink& out) {
+  endPage(out, false);
+  std::span<const std::uint8_t, kRecordLength> settings(record);
+  ConstDevmodeView head(settings);
+  if (head.flags() & devmode::kFlagIdentityHeadOrder)
+    for (int position = 0; position < kHeadPositions; ++position)
+      record[field::kHeadOrder + static_cast<std::size_t>(position)] = static_cast<std::uint8_t>(position);
+  if (platform::Status usable = CheckPrintSettings(settings); !usable) return usable;
+
+  const DotSizeInfo& dotSize = DotSize(record[field::kDotSize]);
+  if (request.width < 1) return platform::Error{"The page has no pixels across"};
+  const std::size_t bytesPerLine = HalftoneLineBytes(request.width, dotSize.bitsPerPixel);
+  if (bytesPerLine > kMaxBytesPerLine) {
+    const std::size_t widest = kMaxBytesPerLine * 8 / static_cast<std::size_t>(dotSize.bitsPerPixel);
+    return platform::Error{"Page of " + std::to_string(request.width) + " pixels is wider than " +
+                           std::to_string(widest) + " pixels"};
+  }
+  if (separation.channelCount < 1 || separation.channelCount > kColorSepInks)
+    return platform::Error{"The calibration's lines have " + std::to_string(separation.channelCount) +
+                           " bytes per pixel"};
+
+  channelCount_ = head.channelCount();
+  if (record[field::kHeadSelection] == 0) record[field::kHeadSelection] = kAllHeads;
+  const std::uint8_t headMask = record[field::kHeadSelection];
+  const bool diffusion = record[field::kDithering] != 0;
+  const int noise = diffusion ? request.noise : 0;
+
+  separation_ = std::make_unique<ColorSepData>(separation);
+  if (dotSize.raiseLevels) raiseLevels(*separation_, channelCount_);
+  const int levels = dotSize.levelCount;
+  if (platform::Status declared = InitDotCounters(request.statistics, levels,
+                                                  std::span<const int>(dotSize.dropSizes.data(), dotSize.dropSizes.size()));
+      !declared)
+    return platform::Error{"Dot statistics: " + declared.error()};
+  if (platform::Status running =
+          halftoner_.start(diffusion ? kHalftoneDiffusion : kHalftoneMatrix, dotSize.bitsPerPixel,
+                           dotSize.highestLevel, noise, channelCount_, request.width, *separation_,
+                           std::thread::hardware_concurrency());
+      !running)
+    return platform::Error{"Halftoning: " + running.error()};
+
+  width_ = request.width;
+  bitsPerPixel_ = dotSize.bitsPerPixel;
+  bytesPerLine_ = bytesPerLine;
+  rowBytes_ = static_cast<std::size_t>(width_) * static_cast<std::size_t>(separation.channelCount);
+  stride_ = (bytesPerLine + 3) / 4 * 4;
+  buffers_.assign(stride_ * (kHeadPositions + 1), 0);
+  whiteSkipping_ = (record[field::kWhiteSkipping] & 1) != 0;
+  for (int position = 0; position < kHeadPositions; ++position) {
+    headOrder_[static_cast<std::size_t>(position)] = record[field::kHeadOrder + static_cast<std::size_t>(position)];
+    codes_[static_cast<std::size_t>(position)] = ChannelCode(channelCount_, position);
+  }
+  sentLines_ = 0;
+  whiteLines_ = 0;
+
+  merge_.reset();
+  if (request.headCount == kMergedHeads && channelCount_ == kMergedChannels && head.modelGroup() == kGroupJP5HS) {
+    merge_ = SelectHeadMergeRule(record[field::kPasses], head.verticalResolution(), headMask);
+    if (!merge_->defined)
+      LogPrintf("StartPrinterPage: no head merge for %d passes at %d dpi, lines alternate between the paired "
+                "channels\r\n",
+                record[field::kPasses], head.verticalResolution());
+  }
+
+  PrintParameters parameters;
+  parameters.dotSizeCode = DotSizeCode(record[field::kDotSize]);
+  parameters.verticalDpi = static_cast<std::uint16_t>(head.verticalResolution());
+  parameters.horizontalDpi = static_cast<std::uint16_t>(head.horizontalResolution());
+  parameters.passes = record[field::kPasses];
+  parameters.highSpeed = record[field::kHighSpeed];
+  parameters.unidirectional = record[field::kDirection] == 0;
+  parameters.inkLayers = static_cast<std::uint8_t>(record[field::kOverprinting] + 1);
+  const std::vector<std::uint8_t> start = JobStartSequence(parameters, headMask);
+  out.append(start.data(), start.size());
+
+  LogPrintf("StartPrinterPage Head selection: %d\n", headMask);
+  LogPrintf("Dithering mode=%d noise=%d\n", diffusion ? 1 : 0, noise);
+  LogPrintf("StartPrinterPage WhiteOptimization=%d\n", whiteSkipping_ ? 1 : 0);
+  started_ = true;
+  return platform::Status::success();
+}
+
+std::span<std::uint8_t> RasterOutput::lineBuffer(int position) {
+  return std::span<std::uint8_t>(buffers_).subspan(static_cast<std::size_t>(position) * stride_, stride_);
+}
+
+void RasterOutput::sendBlock(std::uint8_t code, std::span<const std::uint8_t> dots, ByteSink& out) {
+  appendCommand(out, CommandQR(false));
+  appendCommand(out, CommandQD(code, static_cast<std::uint8_t>(bitsPerPixel_), static_cast<std::uint16_t>(bytesPerLine_)));
+  out.append(dots.data(), bytesPerLine_);
+}
+
+void RasterOutput::sendLine(const std::uint8_t* row, ByteSink& out) {
+  if (!started_) return;
+  if (whiteSkipping_ && allZero(row, rowBytes_)) {
+    ++whiteLines_;
+    return;
+  }
+  // Every white line before this one is fed, a single one included: left out, it would
+  // pull the rest of the page up by a line until the next longer run.
+  if (whiteLines_ > 0) {
+    appendCommand(out, CommandQX(static_cast<std::uint32_t>(whiteLines_)));
+    LogPrintf("WhiteOptimization (LineToSkip = %d)\r\n", whiteLines_);
+    whiteLines_ = 0;
+  }
+
+  std::fill(buffers_.begin(), buffers_.end(), 0);
+  halftoner_.reset(sentLines_);
+  const std::span<const std::uint8_t> input(row, rowBytes_);
+  std::array<bool, kHeadPositions> present{};
+  for (int position = 0; position < channelCount_; ++position) {
+    const auto p = static_cast<std::size_t>(position);
+    const int channel = headOrder_[p];
+    present[p] = separation_->inkChannels[static_cast<std::size_t>(channel)] != kInkNotPrinted;
+    counts_[p] = {};
+    hasDots_[p] = 0;
+    platform::Status queued = halftoner_.queue(channel, present[p] ? input : std::span<const std::uint8_t>(),
+                                               lineBuffer(position), counts_[p], hasDots_[p]);
+    if (!queued) LogPrintf("SendPrinterLine: channel %d not halftoned: %s\r\n", channel, queued.error().c_str());
+  }
+  halftoner_.wait();
+  for (int position = 0; position < channelCount_; ++position)
+    if (present[static_cast<std::size_t>(position)])
+      AddDotCounts(headOrder_[static_cast<std::size_t>(position)], counts_[static_cast<std::size_t>(position)]);
+
+  if (merge_) {
+    const HeadMergeRule::Masks& masks = merge_->masksForLine(sentLines_);
+    std::span<std::uint8_t> merged = lineBuffer(kHeadPositions).first(bytesPerLine_);
+    for (int headIndex = 0; headIndex < kMergedHeads; ++headIndex) {
+      const HeadMergeRule::Pair& pair = merge_->heads[static_cast<std::size_t>(headIndex)];
+      MergeHeadLine(lineBuffer(pair.a), lineBuffer(pair.b), masks, merged);
+      sendBlock(ChannelCode(kMergedChannels, headIndex), merged, out);
+    }
+  } else {
+    for (int position = 0; position < channelCount_; ++position) {
+      const auto p = static_cast<std::size_t>(position);
+      if (present[p] && hasDots_[p] != 0) sendBlock(codes_[p], lineBuffer(position), out);
+    }
+  }
+  appendCommand(out, CommandQR(true));
+  ++sentLines_;
+}
+
+void RasterOutput::endPage(ByteSink& out, bool writeEnd) {
+  if (!started_) return;
+  if (writeEnd) {
+    const std::vector<std::uint8_t> end = JobEndSequence();
+    out.append(end.data(), end.size());
+  }
+  halftoner_.stop();
+  separation_.reset();
+  started_ = false;
+}
+
+}  // namespace tundra

@@ -1,0 +1,121 @@
+// The plug-in's exports, the only symbols the library makes visible. The configuration
+// exports work on the record they are given; the job exports work on the process's
+// plug-in state.
+
+#include <algorithm>
+#include <cstring>
+#include <span>
+#include <string>
+
+#include "drivers/driver_interface.h"
+#include "drivers/tundra_driver/port_settings.h"
+#include "drivers/tundra_driver/tundra_models.h"
+#include "drivers/tundra_driver/tundra_plugin.h"
+#include "foundation/log/debug_log.h"
+#include "foundation/records/driver_devmode.h"
+
+#define TUNDRA_EXPORT __attribute__((visibility("default")))
+
+namespace {
+
+using tundra::kRecordLength;
+
+std::span<const std::uint8_t, kRecordLength> recordOf(const std::uint8_t* record) {
+  return std::span<const std::uint8_t, kRecordLength>(record, kRecordLength);
+}
+
+void copyText(std::string_view text, char* out, int outSize) {
+  if (out == nullptr || outSize <= 0) return;
+  const std::string_view cut = platform::cutAtCharBoundary(text, static_cast<std::size_t>(outSize) - 1);
+  std::memcpy(out, cut.data(), cut.size());
+  out[cut.size()] = '\0';
+}
+
+}  // namespace
+
+extern "C" {
+
+TUNDRA_EXPORT const PrinterListEntry* PrinterList = tundra::kModelTable;
+
+TUNDRA_EXPORT int GetDevmodeLen(void) { return kRecordLength; }
+
+TUNDRA_EXPORT void GetDefaultDevmode(const char* model, std::uint8_t* record) {
+  if (record == nullptr) return;
+  const tundra::RecordBytes defaults = tundra::DefaultRecord(model != nullptr ? model : "");
+  std::copy(defaults.begin(), defaults.end(), record);
+}
+
+// The settings dialog comes later; until then the record stays as it is, as on Cancel.
+TUNDRA_EXPORT int SetDevmode(std::uint8_t*, const CalibrationListEntry*, int) {
+  LogPrintf("SetDevmode: the settings dialog is not available\r\n");
+  return 0;
+}
+
+TUNDRA_EXPORT int ValidateDevmode(std::uint8_t* record, int* length) {
+  if (record == nullptr || length == nullptr || *length != kRecordLength) return 0;
+  const auto bytes = recordOf(record);
+  if (ConstDevmodeView(bytes).recordVersion() != tundra::kRecordVersion) return 0;
+  if (platform::Status usable = tundra::CheckPrintSettings(bytes); !usable) {
+    LogPrintf("ValidateDevmode: %s\r\n", usable.error().c_str());
+    return 0;
+  }
+  *length = kRecordLength;
+  return 1;
+}
+
+// Only the MS Flat33 has a port to choose (its belt controller); the port dialog comes
+// later, so its stored port stays as it is. Every other model has none.
+TUNDRA_EXPORT int IOPortSetup(const char* model, std::uint8_t*) {
+  if (model == nullptr) return 0;
+  const std::string_view name(model);
+  if (name.find("Flat33") != std::string_view::npos) {
+    LogPrintf("IOPortSetup: the port dialog is not available\r\n");
+    return 0;
+  }
+  if (platform::Status stored = tundra::StoreBeltPortNumber(name, 0); !stored)
+    LogPrintf("IOPortSetup: %s\r\n", stored.error().c_str());
+  return 0;
+}
+
+TUNDRA_EXPORT int GetDevCaps(const char* model) { return tundra::DevCapsFor(model != nullptr ? model : ""); }
+
+TUNDRA_EXPORT void GetPrintingMode(char* text, const std::uint8_t* record, int textSize) {
+  if (record == nullptr) return copyText("Print mode not available", text, textSize);
+  copyText(tundra::PrintModeText(recordOf(record)), text, textSize);
+}
+
+TUNDRA_EXPORT int GetHeadsOrderFromDM(const std::uint8_t* record, std::uint8_t* order, int orderSize) {
+  if (record == nullptr || order == nullptr || orderSize <= 0) return 0;
+  std::copy_n(record + tundra::field::kHeadOrder, std::min(orderSize, tundra::kHeadPositions), order);
+  return 1;
+}
+
+TUNDRA_EXPORT int SetPrinterMode(const std::uint8_t* record, ColorSepData* separation) {
+  return tundra::ProcessTundraPlugin().SetPrinterMode(record, separation);
+}
+
+TUNDRA_EXPORT int GetPrinterStatus(std::uint8_t* entry) { return tundra::ProcessTundraPlugin().GetPrinterStatus(entry); }
+
+TUNDRA_EXPORT int StartPrinterPage(int originX, int originY, int width, int height, std::uint8_t* statistics) {
+  return tundra::ProcessTundraPlugin().StartPrinterPage(originX, originY, width, height, statistics);
+}
+
+TUNDRA_EXPORT int SendPrinterLine(const std::uint8_t* row) { return tundra::ProcessTundraPlugin().SendPrinterLine(row); }
+
+TUNDRA_EXPORT void SetUpdateQFunc(UpdateQFunc callback, std::uint8_t* entry) {
+  tundra::ProcessTundraPlugin().SetUpdateQFunc(callback, entry);
+}
+
+TUNDRA_EXPORT int EndPrinterPage(void) { return tundra::ProcessTundraPlugin().EndPrinterPage(); }
+
+TUNDRA_EXPORT int AbortPrinterJob(void) { return tundra::ProcessTundraPlugin().AbortPrinterJob(); }
+
+TUNDRA_EXPORT int GetExtendedError(char* text, int textSize) {
+  return tundra::ProcessTundraPlugin().GetExtendedError(text, textSize);
+}
+
+TUNDRA_EXPORT void GetHeadsOrder(std::uint8_t* inks, int inksSize) {
+  tundra::ProcessTundraPlugin().GetHeadsOrder(inks, inksSize);
+}
+
+}  // extern "C"

@@ -1,0 +1,123 @@
+#include "drivers/tundra_driver/tundra_models.h"
+
+#include <cstdio>
+
+#include "foundation/records/driver_devmode.h"
+
+namespace tundra {
+
+const PrinterListEntry kModelTable[] = {
+    {kGroupJV5, {"Mimaki JV5-130.4C", "Mimaki JV5-160.4C", "Mimaki JV5-320.4C", nullptr}},
+    {kGroupJV5, {"Mimaki JV5-130.6C", "Mimaki JV5-160.6C", "Mimaki JV5-320.6C", nullptr}},
+    {kGroupJV5, {"Mimaki JV5-130.8C", "Mimaki JV5-160.8C", "Mimaki JV5-320.8C", nullptr}},
+    {kGroupJV33, {"Mimaki JV33-130.4C", "Mimaki JV33-160.4C", nullptr}},
+    {kGroupJV33, {"Mimaki JV33-130.6C", "Mimaki JV33-160.6C", nullptr}},
+    {kGroupJV33, {"MS Flat33-160.4C", "MS Flat33-160.6C", nullptr}},
+    {kGroupJP5, {"MS JP5-130.4C", "MS JP5-160.4C", "MS JP5-320.4C", nullptr}},
+    {kGroupJP5, {"MS JP5-130.6C", "MS JP5-160.6C", "MS JP5-320.6C", nullptr}},
+    {kGroupJP5, {"MS JP5-130.8C", "MS JP5-160.8C", "MS JP5-320.8C", nullptr}},
+    {kGroupJP5HS, {"MS JP5HS-160.8C", nullptr}},
+    {0, {nullptr}},
+};
+
+namespace {
+
+constexpr std::array<DotSizeInfo, kDotSizeCount> kDotSizes{{
+    {"Large", 1, 1, 1, {21, 0, 0}, false},
+    {"Middle", 1, 1, 1, {14, 0, 0}, false},
+    {"Small", 1, 1, 1, {7, 0, 0}, false},
+    {"Variable", 2, 3, 3, {7, 14, 21}, false},
+    {"Variable-ML", 2, 3, 3, {7, 14, 21}, true},
+    {"Variable-SM", 2, 3, 3, {7, 14, 21}, false},
+}};
+
+template <class Value>
+struct NamedValue {
+  std::string_view part;
+  Value value;
+};
+
+// Model-dependent defaults, each chosen by the first substring of the name it contains.
+constexpr NamedValue<std::int8_t> kChannelsByName[] = {{".4C", 4}, {".6C", 6}, {".8C", 8}};
+constexpr NamedValue<std::int32_t> kGroupsByName[] = {
+    {"JV5", kGroupJV5}, {"JV33", kGroupJV33}, {"Flat33", kGroupJV33}, {"JP5-", kGroupJP5}, {"JP5HS", kGroupJP5HS}};
+constexpr NamedValue<std::int32_t> kWidthsByName[] = {{"130", 1300}, {"160", 1600}, {"320", 3200}};
+
+template <class Value, std::size_t N>
+Value byName(std::string_view model, const NamedValue<Value> (&table)[N]) {
+  for (const NamedValue<Value>& row : table)
+    if (model.find(row.part) != std::string_view::npos) return row.value;
+  return Value{};
+}
+
+constexpr std::int32_t kDefaultMediaLength = 3000;
+constexpr std::int16_t kDefaultResolution = 720;
+constexpr std::uint8_t kDefaultSubType = 3;
+constexpr std::int32_t kDefaultCapabilities = 2;
+constexpr std::uint8_t kDefaultPrintModeIndex = 4;
+constexpr std::uint8_t kDefaultPasses = 8;
+
+}  // namespace
+
+const DotSizeInfo& DotSize(int dotSize) { return kDotSizes.at(static_cast<std::size_t>(dotSize)); }
+
+std::int32_t ModelGroupFor(std::string_view model) { return byName(model, kGroupsByName); }
+
+RecordBytes DefaultRecord(std::string_view model) {
+  RecordBytes record{};
+  std::span<std::uint8_t> bytes(record);
+  DevmodeView head(bytes);
+  head.setModelName(model);
+  head.setChannelCount(byName(model, kChannelsByName));
+  head.setModelGroup(ModelGroupFor(model));
+  head.setCalibrationMode(devmode::kModeNormal);
+  platform::storeLE<std::int32_t>(bytes, devmode::kMediaWidthOffset, byName(model, kWidthsByName));
+  platform::storeLE<std::int32_t>(bytes, devmode::kMediaLengthOffset, kDefaultMediaLength);
+  platform::storeLE<std::int16_t>(bytes, devmode::kHorizontalResolutionOffset, kDefaultResolution);
+  platform::storeLE<std::int16_t>(bytes, devmode::kVerticalResolutionOffset, kDefaultResolution);
+  platform::storeLE<std::int16_t>(bytes, devmode::kRecordVersionOffset, kRecordVersion);
+  platform::storeLE<std::int32_t>(bytes, devmode::kCapabilitiesOffset, kDefaultCapabilities);
+  record[devmode::kSubTypeOffset] = kDefaultSubType;
+  record[field::kPrintModeIndex] = kDefaultPrintModeIndex;
+  record[field::kPasses] = kDefaultPasses;
+  record[field::kHeadSelection] = kAllHeads;
+  for (int position = 0; position < kHeadPositions; ++position)
+    record[field::kHeadOrder + static_cast<std::size_t>(position)] = static_cast<std::uint8_t>(position);
+  return record;
+}
+
+platform::Status CheckPrintSettings(std::span<const std::uint8_t, kRecordLength> record) {
+  const int channels = ConstDevmodeView(record).channelCount();
+  if (channels < 1 || channels > kMaxChannels)
+    return platform::Error{"Channel count " + std::to_string(channels) + " is not 1 to 8"};
+  // A record that asks for the identity head order is printed with it whatever it holds.
+  const bool identityOrder = (ConstDevmodeView(record).flags() & devmode::kFlagIdentityHeadOrder) != 0;
+  std::array<bool, kHeadPositions> used{};
+  for (int position = 0; position < channels && !identityOrder; ++position) {
+    const int channel = record[field::kHeadOrder + static_cast<std::size_t>(position)];
+    if (channel >= channels || used[static_cast<std::size_t>(channel)])
+      return platform::Error{"Head order does not place each of the " + std::to_string(channels) +
+                             " channels once"};
+    used[static_cast<std::size_t>(channel)] = true;
+  }
+  if (record[field::kDotSize] >= kDotSizeCount)
+    return platform::Error{"Unknown dot size " + std::to_string(record[field::kDotSize])};
+  if (record[field::kOverprinting] > kMaxOverprinting)
+    return platform::Error{"Overprinting of " + std::to_string(record[field::kOverprinting] + 1) + " ink layers"};
+  return platform::Status::success();
+}
+
+std::string PrintModeText(std::span<const std::uint8_t, kRecordLength> record) {
+  ConstDevmodeView head(record);
+  const int layers = record[field::kOverprinting] + 1;
+  const std::uint8_t dotSize = record[field::kDotSize];
+  char text[160];
+  std::snprintf(text, sizeof text, "%dx%d-%dp, %s, %s, %d Ink Layer%s%s", head.horizontalResolution(),
+                head.verticalResolution(), record[field::kPasses],
+                dotSize < kDotSizeCount ? DotSize(dotSize).name : "Unknown dot size",
+                record[field::kDirection] == 0 ? "Unidirection" : "Bidirection", layers, layers == 1 ? "" : "s",
+                record[field::kHighSpeed] != 0 ? ", High speed" : "");
+  return text;
+}
+
+}  // namespace tundra

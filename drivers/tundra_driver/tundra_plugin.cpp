@@ -1,0 +1,222 @@
+#include "drivers/tundra_driver/tundra_plugin.h"
+
+#include <algorithm>
+#include <cstring>
+#include <span>
+
+#include "drivers/tundra_driver/cancellable_port.h"
+#include "drivers/tundra_driver/port_settings.h"
+#include "drivers/tundra_driver/raster_output.h"
+#include "drivers/tundra_driver/tundra_models.h"
+#include "drivers/usb_port/usb_port_backends.h"
+#include "foundation/log/debug_log.h"
+#include "foundation/records/driver_devmode.h"
+#include "foundation/records/queue_entry.h"
+#include "platform/byte_order.h"
+
+namespace tundra {
+
+struct TundraPlugin::Job {
+  RecordBytes record{};
+  ColorSepData* separation = nullptr;
+  JobSignals signals;
+  std::unique_ptr<UsbPort> port;
+  std::unique_ptr<OutputRing> ring;  // from a successful GetPrinterStatus to EndPrinterPage
+  RasterOutput raster;
+  int headCount = 0;
+  UpdateQFunc callback = nullptr;
+  std::uint8_t* entry = nullptr;  // the queue record of SetUpdateQFunc
+
+  std::string model() const { return ConstDevmodeView(std::span<const std::uint8_t>(record)).modelName(); }
+};
+
+namespace {
+
+// Takes nothing: what the raster output writes when no ring is left.
+class NullSink final : public ByteSink {
+ public:
+  int append(const std::uint8_t*, std::size_t) override { return 0; }
+};
+
+constexpr char kNoOutputText[] = "The printer's output has not been started";
+constexpr char kNoSeparationText[] = "The job has no colour separation";
+constexpr char kNoPageText[] = "The page has not been started";
+
+}  // namespace
+
+TundraPlugin::TundraPlugin(TundraEnvironment environment) : environment_(std::move(environment)) {}
+
+TundraPlugin::~TundraPlugin() { reset(); }
+
+TundraPlugin::Job& TundraPlugin::job() {
+  if (!job_) job_ = std::make_unique<Job>();
+  return *job_;
+}
+
+void TundraPlugin::reset() {
+  if (!job_) return;
+  if (job_->ring) job_->ring->cancel();
+  releaseOutput(*job_);
+  job_.reset();
+}
+
+// Stops the halftoner and the sender of a job whose output has ended; the sender closes
+// the data port as it ends.
+void TundraPlugin::releaseOutput(Job& job) {
+  NullSink nothing;
+  job.raster.endPage(nothing, false);
+  if (job.ring) job.ring->stop();
+}
+
+int TundraPlugin::SetPrinterMode(const std::uint8_t* record, ColorSepData* separation) {
+  ReadDebugLogFlag();
+  reset();
+  Job& current = job();
+  if (record != nullptr) std::memcpy(current.record.data(), record, current.record.size());
+  current.separation = separation;
+  return 0;
+}
+
+int TundraPlugin::GetPrinterStatus(std::uint8_t* entry) {
+  Job& current = job();
+  if (current.ring) return 1;  // the output runs already
+  if (!current.port) {
+    const std::string model = current.model();
+    std::unique_ptr<usbport::UsbPortBackend> backend = environment_.portBackend
+                                                           ? environment_.portBackend(model)
+                                                           : usbport::usbPortBackendFor(DataPortName(model));
+    current.port = std::make_unique<UsbPort>(
+        MakeCancellableBackend(std::move(backend), current.signals.cancelFlag(), environment_.timings.cancelSlice),
+        environment_.timings.usb);
+  }
+
+  const PrinterStatus status = AskPrinterStatus(*current.port);
+  if (!status.reached || status.code != kPrinterReady) {
+    WriteEntryStatus(entry, status.text, kQueuePrinterNotReady);
+    return 0;
+  }
+  current.headCount = status.headCount;
+  if (!current.port->OpenDataPort(UsbFlavour::A)) {
+    std::string text;
+    current.port->GetUsbError(text);
+    WriteEntryStatus(entry, text, kQueuePrinterNotReady);
+    return 0;
+  }
+  auto ring = std::make_unique<OutputRing>(*current.port, current.signals, environment_.timings.ring);
+  if (platform::Status started = ring->start(); !started) {
+    current.port->CloseDataPort();
+    WriteEntryStatus(entry, started.error(), kQueuePrinterNotReady);
+    return 0;
+  }
+  current.ring = std::move(ring);
+  return 1;
+}
+
+platform::Status TundraPlugin::startPage(Job& job, int width, std::uint8_t* statistics) {
+  if (!job.ring) return platform::Error{kNoOutputText};
+  if (job.separation == nullptr) return platform::Error{kNoSeparationText};
+  PageRequest request;
+  request.width = width;
+  if (statistics != nullptr) request.statistics = std::span<std::uint8_t>(statistics, DotStatistics::kSize);
+  request.headCount = job.headCount;
+  request.noise = ErrorDiffusionNoise();
+  return job.raster.startPage(job.record, *job.separation, request, *job.ring);
+}
+
+int TundraPlugin::StartPrinterPage(int, int, int width, int, std::uint8_t* statistics) {
+  Job& current = job();
+  const platform::Status started = startPage(current, width, statistics);
+  if (started) return 0;
+  // Refused: the server learns it from the next line; nothing of the job stays running.
+  LogPrintf("StartPrinterPage: %s\r\n", started.error().c_str());
+  current.signals.fail(started.error());
+  releaseOutput(current);
+  return 1;
+}
+
+int TundraPlugin::SendPrinterLine(const std::uint8_t* row) {
+  Job& current = job();
+  if (!current.signals.aborted() && !current.raster.started()) current.signals.fail(kNoPageText);
+  if (current.signals.aborted() || row == nullptr) {
+    releaseOutput(current);
+    return 1;
+  }
+  current.raster.sendLine(row, *current.ring);
+  return 0;
+}
+
+void TundraPlugin::SetUpdateQFunc(UpdateQFunc callback, std::uint8_t* entry) {
+  Job& current = job();
+  current.callback = callback;
+  current.entry = entry;
+}
+
+bool TundraPlugin::deleteRequested(const Job& job) const {
+  constexpr std::size_t kStatusOffset = 180;
+  constexpr int kDeleteAnswer = 3;
+  if (job.entry != nullptr && job.entry[kStatusOffset] == kQueueDeleteRequested) return true;
+  // A single try at the write-back: its answer says whether the operator deleted the job.
+  return job.callback != nullptr && job.callback(0) == kDeleteAnswer;
+}
+
+int TundraPlugin::EndPrinterPage() {
+  if (!job_) return 0;
+  Job& current = *job_;
+  const bool printed = current.ring != nullptr;
+  if (current.ring) {
+    const bool writeEnd = !current.signals.aborted();
+    current.raster.endPage(*current.ring, writeEnd);
+    if (writeEnd) current.ring->flush();
+    current.ring->stop([this, &current] { return deleteRequested(current); });
+    current.ring.reset();
+  }
+  releaseOutput(current);
+
+  const std::string model = current.model();
+  if (printed && (DevCapsFor(model) & 1) != 0)
+    HandleCopies(*current.port, model, current.entry, environment_.timings.copies, environment_.timings.belt);
+  current.port.reset();
+  return 0;
+}
+
+int TundraPlugin::AbortPrinterJob() {
+  LogPrintf("AbortPrinterJob\r\n");
+  return 0;
+}
+
+int TundraPlugin::GetExtendedError(char* text, int textSize) {
+  if (!job_) {
+    if (text != nullptr && textSize > 0) text[0] = '\0';
+    return 0;
+  }
+  if (text != nullptr && textSize > 0) {
+    const std::string error = job_->signals.errorText();
+    const std::size_t room = std::min<std::size_t>(static_cast<std::size_t>(textSize) - 1, JobSignals::kMaxErrorText);
+    const std::string_view cut = platform::cutAtCharBoundary(error, room);
+    std::memcpy(text, cut.data(), cut.size());
+    text[cut.size()] = '\0';
+  }
+  return job_->signals.aborted() ? 1 : 0;
+}
+
+void TundraPlugin::GetHeadsOrder(std::uint8_t* inks, int inksSize) {
+  if (inks == nullptr || inksSize <= 0) return;
+  const RecordBytes& record = job().record;
+  const int channels = std::clamp<int>(ConstDevmodeView(std::span<const std::uint8_t>(record)).channelCount(), 0,
+                                       kHeadPositions);
+  for (int position = 0; position < std::min(channels, inksSize); ++position) {
+    const std::uint8_t channel = record[field::kHeadOrder + static_cast<std::size_t>(position)];
+    inks[position] = channel < devmode::kInkIdSlots ? record[devmode::kInkIdsOffset + channel] : 0;
+  }
+}
+
+TundraPlugin& ProcessTundraPlugin() {
+  // The debug log's state is made first, so it outlives the plug-in, whose job may log
+  // while the process ends.
+  static const bool logReady = (DebugLogFlag(), true);
+  static TundraPlugin plugin;
+  (void)logReady;
+  return plugin;
+}
+
+}  // namespace tundra

@@ -1,0 +1,152 @@
+// The output ring and its sender against the simulated printer: handovers at 4 MiB, the
+// padding of the last buffer, a full ring waiting for a stalled printer, and a sender
+// that ends early (a failed write, a cancelled job).
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "drivers/tundra_driver/cancellable_port.h"
+#include "drivers/tundra_driver/job_signals.h"
+#include "drivers/tundra_driver/output_ring.h"
+#include "drivers/usb_port/usb_port.h"
+#include "drivers/usb_port/usb_printer_simulator.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using tundra::OutputRing;
+using Bytes = std::vector<std::uint8_t>;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+
+Bytes pattern(std::size_t size, std::size_t start = 0) {
+  Bytes bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>((start + i) * 131 + (start + i) / 977);
+  return bytes;
+}
+
+// Waits (bounded) until the printer holds `size` bytes.
+bool receivedReaches(const usbport::SimulatedUsbPrinter& printer, std::size_t size) {
+  const Clock::time_point deadline = Clock::now() + 10s;
+  while (printer.received().size() < size && Clock::now() < deadline) std::this_thread::sleep_for(5ms);
+  return printer.received().size() >= size;
+}
+
+// A ring over an open data port of the simulated printer.
+struct RingFixture {
+  explicit RingFixture(UsbPortTimings timings = {200ms, 10s, 10ms, 1ms})
+      : port(tundra::MakeCancellableBackend(printer.backend(), signals.cancelFlag(), 20ms), timings) {
+    EXPECT_EQ(port.OpenDataPort(UsbFlavour::A), 1);
+    EXPECT_TRUE(ring.start().ok());
+  }
+
+  usbport::SimulatedUsbPrinter printer;
+  tundra::JobSignals signals;
+  UsbPort port;
+  OutputRing ring{port, signals, tundra::RingTimings{10ms, 20ms}};
+};
+
+TEST(OutputRing, HandsOverExactlyFourMebibytesAndCarriesTheRest) {
+  RingFixture f;
+  const Bytes first = pattern(3 * kMiB), second = pattern(2 * kMiB, 3 * kMiB);
+  EXPECT_EQ(f.ring.append(first.data(), first.size()), 1);
+  EXPECT_EQ(f.ring.append(second.data(), second.size()), 1);
+  ASSERT_TRUE(receivedReaches(f.printer, 4 * kMiB));
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(f.printer.received().size(), 4 * kMiB);  // the rest waits for the next handover
+
+  f.ring.flush();
+  f.ring.stop();
+  Bytes expected = first;
+  expected.insert(expected.end(), second.begin(), second.end());
+  EXPECT_EQ(f.printer.received(), expected);
+  EXPECT_TRUE(f.signals.aborted());  // the sender sets it whenever it ends
+  EXPECT_EQ(f.signals.errorText(), "");
+}
+
+TEST(OutputRing, TheLastBufferIsPaddedToWholeWords) {
+  for (std::size_t size : {5u, 6u, 7u, 8u}) {
+    RingFixture f;
+    const Bytes bytes = pattern(size);
+    f.ring.append(bytes.data(), bytes.size());
+    f.ring.flush();
+    f.ring.stop();
+    Bytes expected = bytes;
+    expected.resize((size + 3) / 4 * 4, 0);
+    EXPECT_EQ(f.printer.received(), expected) << size << " bytes";
+  }
+}
+
+TEST(OutputRing, AFullRingWaitsForAStalledPrinter) {
+  RingFixture f;
+  f.printer.setStalled(true);
+  constexpr std::size_t kTotal = 20 * 4 * kMiB;
+  const Bytes chunk = pattern(kMiB);
+  std::atomic<std::size_t> appended{0};
+  std::thread writer([&] {
+    while (appended < kTotal) {
+      f.ring.append(chunk.data(), chunk.size());
+      appended += chunk.size();
+    }
+  });
+  // One buffer is being sent and sixteen wait: the writer stops in the eighteenth.
+  const Clock::time_point deadline = Clock::now() + 10s;
+  while (appended < 18 * 4 * kMiB && Clock::now() < deadline) std::this_thread::sleep_for(5ms);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(appended.load(), 18 * 4 * kMiB);
+  EXPECT_TRUE(f.printer.received().empty());
+
+  f.printer.setStalled(false);
+  writer.join();
+  f.ring.flush();
+  f.ring.stop();
+  const Bytes received = f.printer.received();
+  ASSERT_EQ(received.size(), kTotal);
+  for (std::size_t offset = 0; offset < kTotal; offset += kMiB)
+    ASSERT_TRUE(std::equal(chunk.begin(), chunk.end(), received.begin() + static_cast<std::ptrdiff_t>(offset)))
+        << "at " << offset;
+  EXPECT_EQ(f.signals.errorText(), "");
+}
+
+TEST(OutputRing, ASenderThatEndedStopsTheWriterAtOnce) {
+  RingFixture f;
+  f.printer.scriptWrites({{100, usbport::UsbWriteResult::DataClear, 0}});
+  const Bytes chunk = pattern(kMiB);
+  const Clock::time_point start = Clock::now();
+  int taken = 1;
+  // Enough for the whole ring: the writer sees the end either way.
+  for (int i = 0; i < 100 && taken == 1; ++i) taken = f.ring.append(chunk.data(), chunk.size());
+  EXPECT_EQ(taken, 0);
+  f.ring.flush();
+  f.ring.stop();
+  EXPECT_LT(Clock::now() - start, 5s);
+  EXPECT_TRUE(f.signals.aborted());
+  EXPECT_EQ(f.signals.errorText(), "Data clear from printer");
+  EXPECT_EQ(f.printer.received().size(), 100u);
+  EXPECT_EQ(f.ring.append(chunk.data(), 1), 0);
+}
+
+TEST(OutputRing, ACancelledJobStopsAStalledSender) {
+  RingFixture f(UsbPortTimings{200ms, std::chrono::minutes(10), 10ms, 1ms});
+  f.printer.setStalled(true);
+  const Bytes chunk = pattern(5 * kMiB);
+  f.ring.append(chunk.data(), chunk.size());
+  f.ring.flush();
+  std::this_thread::sleep_for(100ms);
+
+  const Clock::time_point start = Clock::now();
+  int questions = 0;
+  f.ring.stop([&] { return ++questions >= 2; });
+  EXPECT_LT(Clock::now() - start, 3s);
+  EXPECT_GE(questions, 2);
+  EXPECT_TRUE(f.signals.aborted());
+  EXPECT_EQ(f.signals.errorText(), "Printing stopped: the job was deleted");
+  EXPECT_TRUE(f.printer.received().empty());
+}
+
+}  // namespace

@@ -1,0 +1,361 @@
+// The printer's status and the job's errors against the simulated printer: not ready,
+// not found, ports that do not open, time-outs, a deleted job, and the copy handling with
+// the belt controller on a pseudo-terminal.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "drivers/tundra_driver/belt_port.h"
+#include "drivers/tundra_driver/port_settings.h"
+#include "foundation/log/debug_log.h"
+#include "foundation/system/system_folders.h"
+#include "platform/byte_order.h"
+#include "platform/settings_store.h"
+#include "platform/unique_fd.h"
+#include "tests/drivers/tundra_driver/stream_decoder.h"
+#include "tests/drivers/tundra_driver/tundra_test_support.h"
+
+namespace {
+
+using namespace tundra_test;
+using namespace std::chrono_literals;
+using Bytes = std::vector<std::uint8_t>;
+using Clock = std::chrono::steady_clock;
+
+std::string statusText(const EntryBytes& entry) { return platform::loadFixedText(entry, 100, 80); }
+
+TEST(PrinterStatus, ANotReadyPrinterIsReportedInTheQueueRecord) {
+  struct Case {
+    const char* name;
+    std::function<void(usbport::SimulatedUsbPrinter&)> script;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"not ready", [](auto& p) { p.setStatus(0); }, "Warning! Printer not ready"},
+      {"lever up", [](auto& p) { p.setStatus(1); }, "Warning! Lever up"},
+      {"no fabric", [](auto& p) { p.setStatus(2); }, "Warning! Fabric not present"},
+      {"cover up", [](auto& p) { p.setStatus(4); }, "Warning! Cover up"},
+      {"local", [](auto& p) { p.setStatus(16); }, "Warning! Printer local"},
+      {"busy", [](auto& p) { p.setStatus(33); }, "Please wait: printer busy"},
+      {"nozzles", [](auto& p) { p.setStatus(36); }, "Please wait! Nozzle recovering..."},
+      {"unknown code", [](auto& p) { p.setStatus(99); }, "Unknown status reported"},
+      {"no answer", [](auto& p) { p.setStatusQueryFails(true); }, "Unable to get printer status"},
+      {"not connected", [](auto& p) { p.setConnected(false); }, "Printer not found!"},
+      {"status port shut", [](auto& p) { p.setStatusPortOpens(false); }, "Cannot open status port"},
+      {"data port shut", [](auto& p) { p.setDataPortOpens(false); }, "Cannot open data port"},
+  };
+  const RecordBytes record = MakeRecord("Mimaki JV5-160.4C", 3);
+  TestSeparation separation = MakeSeparation(4);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimulatedJob job;
+    c.script(job.printer);
+    job.plugin.SetPrinterMode(record.data(), separation.data.get());
+    job.entry[180] = kQueuePrinting;
+    EXPECT_EQ(job.plugin.GetPrinterStatus(job.entry.data()), 0);
+    EXPECT_EQ(statusText(job.entry), c.text);
+    EXPECT_EQ(job.entry[180], kQueuePrinterNotReady);
+    EXPECT_EQ(job.printer.dataPortOpens(), 0);
+  }
+}
+
+TEST(PrinterStatus, TheJobStartsOnceThePrinterIsReady) {
+  const RecordBytes record = MakeRecord("Mimaki JV5-160.4C", 3);
+  TestSeparation separation = MakeSeparation(4);
+  SimulatedJob job;
+  job.printer.setStatus(4);
+  job.plugin.SetPrinterMode(record.data(), separation.data.get());
+  EXPECT_EQ(job.plugin.GetPrinterStatus(job.entry.data()), 0);
+  job.printer.setStatus(32);
+  EXPECT_EQ(job.plugin.GetPrinterStatus(job.entry.data()), 1);
+  EXPECT_EQ(job.printer.dataPortOpens(), 1);
+  // The data port was opened with flavour A's request.
+  ASSERT_EQ(job.printer.controls().size(), 1u);
+  EXPECT_EQ(job.printer.controls()[0].request, 0x22200Cu);
+  EXPECT_EQ(job.printer.controls()[0].input, 30000u);
+  job.plugin.EndPrinterPage();
+}
+
+TEST(PrinterErrors, WritesThatTimeOutAreSentAgainWhole) {
+  const RecordBytes record = MakeRecord("MS JP5-160.6C", 3);
+  TestSeparation separation = MakeSeparation(6);
+  const TestPage page = MakePage(300, 6, "gg2g");
+  SimulatedJob clean;
+  clean.print(record, *separation.data, page);
+
+  SimulatedJob slow;
+  slow.printer.scriptWrites({{10, usbport::UsbWriteResult::Timeout, 0},
+                             {0, usbport::UsbWriteResult::TargetBusy, 0},
+                             {7, usbport::UsbWriteResult::BusReset, 0}});
+  EXPECT_EQ(slow.print(record, *separation.data, page), 0);
+  EXPECT_EQ(slow.printer.received(), clean.printer.received());
+  char text[80];
+  EXPECT_EQ(slow.plugin.GetExtendedError(text, sizeof text), 1);  // set as the sender ended
+  EXPECT_STREQ(text, "");
+}
+
+// Sends lines of a wide page until one is refused (at most `limit`); the count sent.
+int sendUntilRefused(SimulatedJob& job, const TestPage& page, int limit) {
+  for (int line = 0; line < limit; ++line)
+    if (job.plugin.SendPrinterLine(page.rows[static_cast<std::size_t>(line) % page.rows.size()].data()) != 0)
+      return line;
+  return limit;
+}
+
+TEST(PrinterErrors, AFailedTransferEndsTheJobWithTheUsbText) {
+  struct Case {
+    const char* name;
+    std::function<void(usbport::SimulatedUsbPrinter&)> script;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"printer stalls past the limit", [](auto& p) { p.setStalled(true); }, "I/O error code 110\n"},
+      {"data cleared", [](auto& p) { p.scriptWrites({{5, usbport::UsbWriteResult::DataClear, 0}}); },
+       "Data clear from printer"},
+  };
+  const RecordBytes record = MakeRecord("MS JP5-320.8C", 3);
+  TestSeparation separation = MakeSeparation(8);
+  const TestPage page = MakePage(20000, 8, "g");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tundra::TundraTimings timings = FastTimings();
+    timings.usb.stallLimit = 300ms;
+    SimulatedJob job(timings);
+    c.script(job.printer);
+    job.plugin.SetPrinterMode(record.data(), separation.data.get());
+    ASSERT_EQ(job.plugin.GetPrinterStatus(job.entry.data()), 1);
+    ASSERT_EQ(job.plugin.StartPrinterPage(0, 0, page.width, 100000, job.statistics()), 0);
+    const int sent = sendUntilRefused(job, page, 3000);
+    EXPECT_LT(sent, 3000);
+    char text[80];
+    EXPECT_EQ(job.plugin.GetExtendedError(text, sizeof text), 1);
+    EXPECT_STREQ(text, c.text);
+    // Refused lines go on being refused; the server ends the job without EndPrinterPage,
+    // and the plug-in has released its port and threads already.
+    EXPECT_EQ(job.plugin.SendPrinterLine(page.rows[0].data()), 1);
+  }
+}
+
+int gUpdateAnswer = 1;
+std::atomic<int> gUpdateCalls{0};
+int updateQueue(int) {
+  ++gUpdateCalls;
+  return gUpdateAnswer;
+}
+
+TEST(PrinterErrors, DeletingTheJobStopsAStalledSender) {
+  struct Case {
+    const char* name;
+    bool callback;  // the server's write-back answers 3; otherwise the record's status says it
+  };
+  const Case cases[] = {{"write-back answers delete", true}, {"record marked deleted", false}};
+  const RecordBytes record = MakeRecord("Mimaki JV5-320.8C", 3);
+  TestSeparation separation = MakeSeparation(8);
+  const TestPage page = MakePage(20000, 8, "g");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tundra::TundraTimings timings = FastTimings();
+    timings.usb.stallLimit = std::chrono::minutes(10);
+    SimulatedJob job(timings);
+    job.printer.setStalled(true);
+    job.plugin.SetPrinterMode(record.data(), separation.data.get());
+    ASSERT_EQ(job.plugin.GetPrinterStatus(job.entry.data()), 1);
+    ASSERT_EQ(job.plugin.StartPrinterPage(0, 0, page.width, 300, job.statistics()), 0);
+    for (int line = 0; line < 300; ++line) ASSERT_EQ(job.plugin.SendPrinterLine(page.rows[0].data()), 0);
+
+    // The operator deletes the job: the server aborts and ends the page.
+    gUpdateAnswer = c.callback ? 3 : 1;
+    gUpdateCalls = 0;
+    if (!c.callback) job.entry[180] = kQueueDeleteRequested;
+    job.plugin.AbortPrinterJob();
+    job.plugin.SetUpdateQFunc(c.callback ? updateQueue : nullptr, job.entry.data());
+    const Clock::time_point start = Clock::now();
+    EXPECT_EQ(job.plugin.EndPrinterPage(), 0);
+    EXPECT_LT(Clock::now() - start, 3s);
+    EXPECT_EQ(gUpdateCalls.load() > 0, c.callback);
+    char text[80];
+    EXPECT_EQ(job.plugin.GetExtendedError(text, sizeof text), 1);
+    EXPECT_STREQ(text, "Printing stopped: the job was deleted");
+  }
+}
+
+TEST(DebugLog, AJobIsLoggedStepByStep) {
+  const std::string_view key = R"(SOFTWARE\QVR\Tessaro II)";
+  platform::SettingsStore store = platform::SettingsStore::fromEnvironment();
+  ASSERT_TRUE(store.setDword(key, "VX2_ConsoleDebug", 1).ok());
+  platform::UniqueFd console(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+  platform::setDebugLogHooksForTesting({nullptr, 0, console.get()});
+
+  const RecordBytes record = MakeRecord("Mimaki JV5-160.4C", 3);
+  TestSeparation separation = MakeSeparation(4);
+  SimulatedJob job;
+  job.print(record, *separation.data, MakePage(20, 4, "wwg"));
+  job.plugin.AbortPrinterJob();
+  LogPrintf(nullptr);  // closes the log
+  platform::resetDebugLogForTesting();
+  (void)store.deleteValue(key, "VX2_ConsoleDebug");
+
+  std::string log;
+  for (const auto& file : std::filesystem::directory_iterator(std::filesystem::path(GetMakerFolder()) / "VXSdebug")) {
+    std::ifstream in(file.path(), std::ios::binary);
+    log.append(std::istreambuf_iterator<char>(in), {});
+  }
+  for (const char* line : {"StartPrinterPage Head selection: 15\n", "Dithering mode=0 noise=0\n",
+                           "StartPrinterPage WhiteOptimization=1\n", "WhiteOptimization (LineToSkip = 2)\r\n",
+                           "Buffer ready: 0 (", "Sending buffer: 0 (", "Buffer sent: 0 (", "AbortPrinterJob\r\n"})
+    EXPECT_NE(log.find(line), std::string::npos) << line;
+}
+
+// ---- Copies and the belt controller ---------------------------------------------------
+
+constexpr char kFlat33[] = "MS Flat33-160.4C";
+constexpr int kBeltPort = 5;
+constexpr std::string_view kPortsKey = R"(SOFTWARE\QVR\Tessaro II\Ports)";
+
+// A belt controller on the master side of a pseudo-terminal whose slave is COM5.
+class BeltController {
+ public:
+  enum class Behaviour { AtHome, NeedsHoming, NeverHome, Silent };
+
+  explicit BeltController(Behaviour behaviour) : behaviour_(behaviour) {
+    master_ = platform::UniqueFd(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+    EXPECT_TRUE(master_) << "posix_openpt";
+    EXPECT_EQ(grantpt(master_.get()), 0);
+    EXPECT_EQ(unlockpt(master_.get()), 0);
+    slave_ = ptsname(master_.get());
+    EXPECT_TRUE(tundra::StoreBeltPortNumber(kFlat33, kBeltPort).ok());
+    EXPECT_TRUE(platform::SettingsStore::fromEnvironment().setString(kPortsKey, "COM5", slave_).ok());
+    thread_ = std::thread([this] { run(); });
+  }
+
+  ~BeltController() {
+    stop_ = true;
+    thread_.join();
+    platform::SettingsStore store = platform::SettingsStore::fromEnvironment();
+    (void)store.deleteValue(kPortsKey, "COM5");
+    (void)store.deleteValue(R"(SOFTWARE\QVR\Tessaro II\IOSetup)", kFlat33);
+  }
+
+  // The "AAAAA" bytes the controller received.
+  int homeCommands() const { return homeBytes_.load(); }
+
+ private:
+  void send(char byte) { (void)::write(master_.get(), &byte, 1); }
+
+  // Answers its state every 50 ms until it is sent home; then, unless it never gets
+  // there, reports the home position.
+  void run() {
+    bool home = behaviour_ == Behaviour::AtHome;
+    while (!stop_) {
+      if (behaviour_ != Behaviour::Silent) {
+        if (home) send('2');
+        else {
+          send('\0');  // noise the port discards
+          send('x');
+          send('3');
+        }
+      }
+      pollfd entry{master_.get(), POLLIN, 0};
+      const int ready = ::poll(&entry, 1, 50);
+      if (ready > 0 && !(entry.revents & POLLIN)) std::this_thread::sleep_for(10ms);  // no slave open
+      if (ready > 0 && (entry.revents & POLLIN)) {
+        char byte = 0;
+        if (::read(master_.get(), &byte, 1) == 1 && byte == 'A' && ++homeBytes_ == 5 &&
+            behaviour_ != Behaviour::NeverHome)
+          home = true;
+      }
+    }
+  }
+
+  Behaviour behaviour_;
+  platform::UniqueFd master_;
+  std::string slave_;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> homeBytes_{0};
+  std::thread thread_;
+};
+
+TEST(BeltPort, BringsTheBeltHomeBetweenCopies) {
+  using B = BeltController::Behaviour;
+  using tundra::BeltOutcome;
+  struct Case {
+    const char* name;
+    B behaviour;
+    int copies, copyIndex;
+    BeltOutcome outcome;
+    int homeBytes;
+  };
+  const Case cases[] = {
+      {"at home already", B::AtHome, 3, 0, BeltOutcome::AtHome, 0},
+      {"sent home", B::NeedsHoming, 3, 1, BeltOutcome::SentHome, 5},
+      {"never reaches home", B::NeverHome, 2, 0, BeltOutcome::HomeTimeout, 5},
+      {"silent controller", B::Silent, 2, 0, BeltOutcome::NoAnswer, 0},
+      {"last copy", B::NeedsHoming, 3, 2, BeltOutcome::NotNeeded, 0},
+      {"no copies", B::NeedsHoming, 0, 0, BeltOutcome::NotNeeded, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BeltController controller(c.behaviour);
+    const Clock::time_point start = Clock::now();
+    EXPECT_EQ(tundra::MoveBeltToHomePosition(kFlat33, c.copies, c.copyIndex, FastTimings().belt), c.outcome);
+    EXPECT_LT(Clock::now() - start, 3s);
+    std::this_thread::sleep_for(60ms);
+    EXPECT_EQ(controller.homeCommands(), c.homeBytes);
+  }
+  // Without a stored port nothing is opened.
+  EXPECT_EQ(tundra::MoveBeltToHomePosition(kFlat33, 3, 0, FastTimings().belt), BeltOutcome::NoPort);
+}
+
+TEST(Copies, AFlat33CopyWaitsForThePrinterAndHomesTheBelt) {
+  struct Case {
+    const char* name;
+    int copies, copyIndex;
+    std::function<void(usbport::SimulatedUsbPrinter&)> afterJob;
+    int homeBytes;
+    const char* entryText;  // after the job; empty: untouched
+  };
+  const Case cases[] = {
+      {"first of two copies", 2, 0, [](auto&) {}, 5, ""},
+      {"last copy", 2, 1, [](auto&) {}, 0, ""},
+      {"printer stays busy", 3, 0, [](auto& p) { p.setStatus(33); }, 0, ""},
+      {"status port gone", 3, 0, [](auto& p) { p.setStatusPortOpens(false); }, 0, "Cannot open status port"},
+  };
+  const RecordBytes record = MakeRecord(kFlat33, 3);
+  TestSeparation separation = MakeSeparation(4);
+  const TestPage page = MakePage(20, 4, "g");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BeltController controller(BeltController::Behaviour::NeedsHoming);
+    SimulatedJob job;
+    job.entry[181] = static_cast<std::uint8_t>(c.copies);
+    job.entry[182] = static_cast<std::uint8_t>(c.copyIndex);
+    job.plugin.SetPrinterMode(record.data(), separation.data.get());
+    ASSERT_EQ(job.plugin.GetPrinterStatus(job.entry.data()), 1);
+    job.plugin.StartPrinterPage(0, 0, page.width, 1, job.statistics());
+    job.plugin.SendPrinterLine(page.rows[0].data());
+    c.afterJob(job.printer);
+    job.plugin.SetUpdateQFunc(nullptr, job.entry.data());
+    const Clock::time_point start = Clock::now();
+    job.plugin.EndPrinterPage();
+    EXPECT_LT(Clock::now() - start, 3s);
+    std::this_thread::sleep_for(60ms);
+    EXPECT_EQ(controller.homeCommands(), c.homeBytes);
+    EXPECT_EQ(statusText(job.entry), c.entryText);
+    ASSERT_TRUE(DecodeStream(job.printer.received()));
+  }
+}
+
+}  // namespace
