@@ -1,12 +1,16 @@
 #pragma once
 // What a calibration object needs of the gamut engine: opening a gamut file or the
 // built-in "Generic sRGB" profile as a gamut handle, setting a gamut's out-of-gamut search
-// option, and closing a handle. The gamut engine lives in the foundation and registers
-// itself here; until one is registered a calibration works without a gamut (handle 0).
+// option, converting colours through a handle, and closing a handle. The gamut engine
+// lives in the foundation and registers itself here; until one is registered a
+// calibration works without a gamut (handle 0).
 //
 // A calibration closes only the handles it opened itself, so handles that other code
 // holds (such as the workstation's default "Generic sRGB") stay open.
 
+#include <algorithm>
+#include <cstdint>
+#include <span>
 #include <string>
 
 class GamutLink {
@@ -18,6 +22,33 @@ class GamutLink {
   // The out-of-gamut search option of a gamut (1 = ray tracing).
   virtual void SetGamutOption(int handle, unsigned char value) = 0;
   virtual void CloseGamut(int handle) = 0;
+
+  // The gamut engine's conversions through a handle; they run per pixel, so they neither
+  // allocate nor throw. The bodies here answer as for a handle that names nothing.
+  // Lab to device RGB 0..255; 1 when the colour lay outside the gamut and was mapped.
+  virtual int GamutLabToDevice(int /*handle*/, float /*L*/, float /*a*/, float /*b*/, int& R, int& G,
+                               int& B) noexcept {
+    R = G = B = 0;
+    return 0;
+  }
+  // Device RGB 0..255 to Lab; 1 done, 0 for a handle that names nothing.
+  virtual int GamutDeviceToLab(int /*handle*/, int /*R*/, int /*G*/, int /*B*/, float& L, float& a,
+                               float& b) noexcept {
+    L = a = b = 0;
+    return 0;
+  }
+  // Lab to the levels of a channel gamut (the levels are zeroed first); 0.
+  virtual int GamutLabToChannels(int /*handle*/, float /*L*/, float /*a*/, float /*b*/,
+                                 std::span<std::uint8_t, 8> levels) noexcept {
+    std::fill(levels.begin(), levels.end(), std::uint8_t{0});
+    return 0;
+  }
+  // The Lab of channel levels (one per channel of the gamut); 1 done, 0 when more than
+  // two of channels 1.. are set or the handle names no channel gamut.
+  virtual int GamutChannelsToLab(int /*handle*/, std::span<const std::uint8_t> /*levels*/, float& /*L*/,
+                                 float& /*a*/, float& /*b*/) noexcept {
+    return 0;
+  }
 };
 
 inline constexpr const char* kBuiltInRgbGamut = "Generic sRGB";

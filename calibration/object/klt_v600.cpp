@@ -176,23 +176,11 @@ void KLT_CLASS_V700::SetInkCurve(int c, int type, std::span<const float> curve) 
 
 // ---- Operations whose bodies come with the colour, curve, gamut and mixing modules ---------
 
-int KLT_CLASS_V600::SpectrumToInks(SpectrumView, std::span<std::uint8_t>) { return 0; }
-void KLT_CLASS_V600::ApplyTransparentRule(std::span<std::uint8_t>) {}
 int KLT_CLASS_V600::BuildPatchGrid(int) { return 0; }
 int KLT_CLASS_V600::BuildSmallPatchGrid(int) { return 0; }
 int KLT_CLASS_V600::BuildGamut(int) { return 0; }
 int KLT_CLASS_V600::WriteHybridGamut(int) { return 0; }
 
-int KLT_CLASS_V600::FindLinkedChannel(int, int& partner) {
-  partner = -1;
-  return 0;
-}
-
-void KLT_CLASS_V600::ApplyCurves() {}
-void KLT_CLASS_V600::BuildLevelTable(std::span<LevelItem>, std::span<LevelItem>, std::span<LevelItem>, int) {}
-void KLT_CLASS_V600::FillLevelMap(std::span<const LevelItem>, std::span<const LevelItem>, int, int,
-                                  std::span<const float, kCurveLevels>) {}
-void KLT_CLASS_V600::BuildHueMap() {}
 int KLT_CLASS_V600::SingleBitIndex(std::int32_t) { return -1; }
 int KLT_CLASS_V600::SplitInkLayers(int, std::span<const std::uint8_t>, std::span<InkLayer>) { return 0; }
 void KLT_CLASS_V600::MixInks(int, std::span<const InkLayer>, std::span<std::uint8_t>, std::span<const std::uint8_t>) {}
@@ -201,8 +189,5 @@ void KLT_CLASS_V600::AllocSpectrumCache(int, int) {}
 void KLT_CLASS_V600::SetChannelSpectrum(int, std::int32_t, SpectrumView) {}
 int KLT_CLASS_V600::InksToSpectralLab(std::span<const std::uint8_t>, float&, float&, float&) { return 0; }
 int KLT_CLASS_V600::MaskToInks(std::int32_t, std::span<std::uint8_t>) { return 0; }
-ColourMap KLT_CLASS_V600::CreateColormap_RGB(PxfImageInfo&, int, ToneTable, int, cmsHTRANSFORM) { return std::nullopt; }
 
 int KLT_CLASS_V700::BuildMixTable() { return 0; }
-void KLT_CLASS_V700::InitLevelItems(std::span<LevelItem>) {}
-void KLT_CLASS_V700::FillMixLevels(std::span<LevelItem>, std::span<LevelItem>, int, int) {}

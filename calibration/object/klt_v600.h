@@ -10,11 +10,38 @@
 // Positions of the hue maps: tenths of a degree of the ink hue circle.
 inline constexpr std::size_t kHueMapPositions = 3600;
 
+// Option flags of SeparateRgb; callers pass kSeparateAll or 0.
+inline constexpr std::int32_t kSeparateNeutralExtraBlack = 0x10;  // extra black for greys
+inline constexpr std::int32_t kSeparateUcr = 0x20;                // the under-colour-removal curve
+inline constexpr std::int32_t kSeparateInkLimit = 0x40;           // the RGB ink limit
+inline constexpr std::int32_t kSeparateAll = -1;
+
 class KLT_CLASS_V600 : public KLT_CLASS {
  public:
   ~KLT_CLASS_V600() override;
   int Load() override;
   void Unload() override;
+  void RgbToInks(int red, int green, int blue, std::span<std::uint8_t> inks) override;
+  void RgbToInksB(int red, int green, int blue, std::span<std::uint8_t> inks) override;
+  void RgbToInksProfile(int red, int green, int blue, std::span<std::uint8_t> inks) override;
+  void RgbToPreviewRgb(int red, int green, int blue, std::uint8_t& outRed, std::uint8_t& outGreen,
+                       std::uint8_t& outBlue) override;
+  void RgbToProofRgb(int red, int green, int blue, std::uint8_t& outRed, std::uint8_t& outGreen,
+                     std::uint8_t& outBlue) override;
+  void ColorToInksProfile(int red, int green, int blue, std::span<std::uint8_t> deviceValues) override;
+  int LabToInks(float L, float a, float b, std::span<std::uint8_t> inks) override;
+  int LabToDevice(float L, float a, float b, int& red, int& green, int& blue) override;
+  int DeviceToLab(int red, int green, int blue, float& L, float& a, float& b) override;
+  int InksToLab(std::span<const std::uint8_t> inks, float& L, float& a, float& b) override;
+  void InksToSpectrum(std::span<const std::uint8_t> inks, Spectrum& spectrum) override;
+  int InksToDevice(std::span<const std::uint8_t> inks, int& red, int& green, int& blue) override;
+  void InksToScreenRgb(std::span<const std::uint8_t> inks, int& red, int& green, int& blue) override;
+  // Null with the last-error text set when the record cannot be built.
+  ColorSepData* GetColorSepData(std::int32_t flags) override;
+  int GetInkChannelMap(std::span<std::uint8_t> map) override;
+  ColourMap CreateImageColormap(PxfImageInfo& info, int colorway, ToneTable tone, int layered, int renderWord,
+                                cmsHTRANSFORM transform) override;
+  ColourMap ExtractChannel(const PxfImageInfo& info, int inkKind, int channel) override;
 
   // ---- Virtual operations added by this family, in slot order ---------------------------
 
@@ -56,6 +83,11 @@ class KLT_CLASS_V600 : public KLT_CLASS {
 
   // Applies `whiteMode` to one converted pixel (its R, G, B and ink vector).
   void ApplyWhiteInk(RgbInkCache& pixel) const;
+
+  // The hue separation of one colour into channelCount ink values (at most inks.size());
+  // map 0 separates through HueChannelMap and HueRampTable, 1 through the second maps.
+  void SeparateRgb(int map, int red, int green, int blue, std::span<std::uint8_t> inks,
+                   std::int32_t flags) const noexcept;
 
   // ---- Data of the family ------------------------------------------------------------
 
@@ -103,6 +135,9 @@ class KLT_CLASS_V600 : public KLT_CLASS {
 class KLT_CLASS_V610 : public KLT_CLASS_V600 {
  public:
   ~KLT_CLASS_V610() override;
+  // The light ink climbs through every drop level below the crossover.
+  void BuildLevelTable(std::span<LevelItem> single, std::span<LevelItem> dark, std::span<LevelItem> light,
+                       int crossover) override;
 };
 
 class KLT_CLASS_V620 : public KLT_CLASS_V610 {
@@ -113,6 +148,9 @@ class KLT_CLASS_V620 : public KLT_CLASS_V610 {
 class KLT_CLASS_V630 : public KLT_CLASS_V620 {
  public:
   ~KLT_CLASS_V630() override;
+  // The cached separation, then the transparent-ink rule.
+  void RgbToInks(int red, int green, int blue, std::span<std::uint8_t> inks) override;
+  void ApplyTransparentRule(std::span<std::uint8_t> inks) override;
 };
 
 class KLT_CLASS_V640 : public KLT_CLASS_V630 {
@@ -120,11 +158,17 @@ class KLT_CLASS_V640 : public KLT_CLASS_V630 {
   ~KLT_CLASS_V640() override;
   // Spot channels without the white and transparent ones.
   int Load() override;
+  ColourMap CreateColormap_RGB(PxfImageInfo& info, int colorway, ToneTable tone, int mode,
+                               cmsHTRANSFORM transform) override;
 };
 
 class KLT_CLASS_V650 : public KLT_CLASS_V640 {
  public:
   ~KLT_CLASS_V650() override;
+  // Lab colours get the transparent-ink rule too.
+  int LabToInks(float L, float a, float b, std::span<std::uint8_t> inks) override;
+  // Mode 4 sums the coverages without truncating each.
+  void ApplyTransparentRule(std::span<std::uint8_t> inks) override;
 };
 
 class KLT_CLASS_V680 : public KLT_CLASS_V650 {
@@ -137,6 +181,8 @@ class KLT_CLASS_V680 : public KLT_CLASS_V650 {
 class KLT_CLASS_V681 : public KLT_CLASS_V680 {
  public:
   ~KLT_CLASS_V681() override;
+  // The light inks cross over at the calibration's light cross point.
+  ColorSepData* GetColorSepData(std::int32_t flags) override;
 };
 
 class KLT_CLASS_V700 : public KLT_CLASS_V630 {
@@ -148,6 +194,14 @@ class KLT_CLASS_V700 : public KLT_CLASS_V630 {
   int BackupFiles() override;
   int RestoreBackup() override;
   int DiscardBackup() override;
+  // Through XYZ, Lab and the channel gamut; below step 4 no ink.
+  void RgbToInks(int red, int green, int blue, std::span<std::uint8_t> inks) override;
+  int LabToInks(float L, float a, float b, std::span<std::uint8_t> inks) override;
+  int InksToLab(std::span<const std::uint8_t> inks, float& L, float& a, float& b) override;
+  // The drop levels follow the mixing parameters.
+  ColorSepData* GetColorSepData(std::int32_t flags) override;
+  void FillLevelMap(std::span<const LevelItem> source, std::span<const LevelItem> partner, int ink, int partnerInk,
+                    std::span<const float, kCurveLevels> curve) override;
 
   // ---- Virtual operations added by version 700, in slot order -------------------------
 

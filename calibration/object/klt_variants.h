@@ -28,6 +28,16 @@ class KLT_CLASS_V600_SPOT : public KLT_CLASS {
   ~KLT_CLASS_V600_SPOT() override;
 
   int Load() override;
+  // Pixels carry device ink values: colours give no ink, black only a marker.
+  void RgbToInks(int red, int green, int blue, std::span<std::uint8_t> inks) override;
+  void RgbToInksB(int red, int green, int blue, std::span<std::uint8_t> inks) override;
+  int LabToInks(float L, float a, float b, std::span<std::uint8_t> inks) override;
+  // Every device ink is its own channel, screened through its spot curve.
+  ColorSepData* GetColorSepData(std::int32_t flags) override;
+  int GetInkChannelMap(std::span<std::uint8_t> map) override;
+  // The direct map: design channel j + 1 prints with ink j.
+  ColourMap CreateImageColormap(PxfImageInfo& info, int colorway, ToneTable tone, int layered, int renderWord,
+                                cmsHTRANSFORM transform) override;
 
   // Every channel gets the identity curve, or its curve from the folder's `curves` when
   // that file holds the channel's record.
@@ -39,6 +49,9 @@ class KLT_CLASS_V600_ENGRAVE : public KLT_CLASS {
  public:
   ~KLT_CLASS_V600_ENGRAVE() override;
   int Load() override;
+  // Linear drop levels for every engraving ink.
+  ColorSepData* GetColorSepData(std::int32_t flags) override;
+  int GetInkChannelMap(std::span<std::uint8_t> map) override;
 };
 
 // Channel mode of versions 630 to 681: the pixels carry the device channels themselves.
@@ -50,4 +63,14 @@ class KLT_CLASS_V630_CHANNEL : public KLT_CLASS_V630 {
   ~KLT_CLASS_V630_CHANNEL() override;
 
   int Load() override;
+  // Pixels carry device channel values: colours give no ink, black only a marker.
+  void RgbToInks(int red, int green, int blue, std::span<std::uint8_t> inks) override;
+  void RgbToInksB(int red, int green, int blue, std::span<std::uint8_t> inks) override;
+  int LabToInks(float L, float a, float b, std::span<std::uint8_t> inks) override;
+  // The version-600 record with the device inks on a fixed channel order.
+  ColorSepData* GetColorSepData(std::int32_t flags) override;
+  int GetInkChannelMap(std::span<std::uint8_t> map) override;
+  // The direct map: design channel j + 1 prints with ink j.
+  ColourMap CreateImageColormap(PxfImageInfo& info, int colorway, ToneTable tone, int layered, int renderWord,
+                                cmsHTRANSFORM transform) override;
 };

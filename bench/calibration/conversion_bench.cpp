@@ -1,0 +1,197 @@
+// RgbToInks per pixel, as the print server converts image lines: a 4-ink and an 8-ink
+// calibration on a line of a natural image (neighbours alike but rarely equal, so the
+// one-entry cache seldom hits) and on flat runs of 64 equal pixels, the version-700 path
+// through XYZ and Lab, and beside them Little CMS converting the same pixels from sRGB
+// to CMYK through a profile (8-bit, no cache) for comparison. The counter ns_per_pixel
+// gives the time per pixel.
+//
+// The version-700 path ends in the channel gamut's grid lookup; a small stand-in answers
+// it here, so the figure is the conversion's own cost.
+
+#include <benchmark/benchmark.h>
+#include <lcms2.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "calibration/factory/calibration_factory.h"
+#include "calibration/object/gamut_link.h"
+#include "tests/support/calibration/synthetic_calibration.h"
+
+namespace {
+
+constexpr int kWidth = 4096;
+constexpr int kRun = 64;
+
+using Line = std::vector<std::uint8_t>;  // R, G, B per pixel
+
+// A deterministic generator, so every run converts the same pixels.
+class Random {
+ public:
+  int below(int n) {
+    state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<int>((state_ >> 33) % static_cast<std::uint64_t>(n));
+  }
+
+ private:
+  std::uint64_t state_ = 0x2545F4914F6CDD1DULL;
+};
+
+// Smooth colour with fine grain and an occasional edge, like a photograph's line.
+Line naturalLine() {
+  Random random;
+  Line line(3 * kWidth);
+  std::array<int, 3> colour = {180, 120, 60};
+  for (int x = 0; x < kWidth; ++x) {
+    const bool edge = random.below(200) == 0;
+    for (std::size_t c = 0; c < 3; ++c) {
+      colour[c] = edge ? random.below(256) : std::clamp(colour[c] + random.below(9) - 4, 0, 255);
+      line[3 * static_cast<std::size_t>(x) + c] = static_cast<std::uint8_t>(colour[c]);
+    }
+  }
+  return line;
+}
+
+// Runs of equal pixels, like a flat design.
+Line flatLine() {
+  Random random;
+  Line line(3 * kWidth);
+  for (int x = 0; x < kWidth; x += kRun) {
+    const std::array<int, 3> colour = {random.below(256), random.below(256), random.below(256)};
+    for (int i = x; i < x + kRun && i < kWidth; ++i)
+      for (std::size_t c = 0; c < 3; ++c)
+        line[3 * static_cast<std::size_t>(i) + c] = static_cast<std::uint8_t>(colour[c]);
+  }
+  return line;
+}
+
+// Stands in for the channel gamut's grid: Lab straight onto three levels.
+class ChannelGamutStandIn : public GamutLink {
+ public:
+  int OpenProfileGamut(const std::string&) override { return 0; }
+  void SetGamutOption(int, unsigned char) override {}
+  void CloseGamut(int) override {}
+  int GamutLabToChannels(int, float L, float a, float b, std::span<std::uint8_t, 8> levels) noexcept override {
+    std::fill(levels.begin(), levels.end(), std::uint8_t{0});
+    levels[0] = static_cast<std::uint8_t>(std::clamp(255.0F - 2.55F * L, 0.0F, 255.0F));
+    levels[1] = static_cast<std::uint8_t>(std::clamp(128.0F + a, 0.0F, 255.0F));
+    levels[2] = static_cast<std::uint8_t>(std::clamp(128.0F + b, 0.0F, 255.0F));
+    return 0;
+  }
+};
+
+// The calibrations and the CMYK profile, in a data folder of their own removed at exit.
+class Setting {
+ public:
+  Setting() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/tessaro-bench-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create the benchmark data folder");
+    folder_ = pattern;
+    setenv("TESSARO_DATA_DIR", folder_.c_str(), 1);
+    SetGamutLink(&standIn_);
+
+    fourInks = open("Four", 681, {"Black", "Cyan", "Magenta", "Yellow"});
+    eightInks = open("Eight", 681, {"Black", "Cyan", "Magenta", "Yellow", "Red", "Green", "Blue", "Orange"});
+    version700 = open("Mixed", 700, {"Black", "Cyan", "Magenta", "Yellow"});
+    // The path needs a measured calibration page; the paper is the reference white.
+    version700->parms.state = 4;
+    version700->paperXYZ = {94.81F, 100.0F, 107.33F};
+
+    const std::filesystem::path profilePath = folder_ / "cmyk.icc";
+    calibration_test::WriteDeviceProfile(profilePath, 4);
+    srgb_ = cmsCreate_sRGBProfile();
+    cmyk_ = cmsOpenProfileFromFile(profilePath.c_str(), "r");
+    toCmyk = cmsCreateTransform(srgb_, TYPE_RGB_8, cmyk_, TYPE_CMYK_8, INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE);
+    if (toCmyk == nullptr) throw std::runtime_error("cannot make the CMYK transform");
+  }
+  ~Setting() {
+    cmsDeleteTransform(toCmyk);
+    cmsCloseProfile(cmyk_);
+    cmsCloseProfile(srgb_);
+    for (auto* calibration : {&fourInks, &eightInks, &version700}) CloseCalibration(std::move(*calibration));
+    SetGamutLink(nullptr);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+
+  std::unique_ptr<KLT_CLASS> fourInks;
+  std::unique_ptr<KLT_CLASS> eightInks;
+  std::unique_ptr<KLT_CLASS> version700;
+  cmsHTRANSFORM toCmyk = nullptr;
+
+ private:
+  std::unique_ptr<KLT_CLASS> open(const std::string& name, int version, std::vector<std::string> inks) {
+    calibration_test::SyntheticCalibration::Options options;
+    options.name = name;
+    options.version = version;
+    options.inks = std::move(inks);
+    std::unique_ptr<KLT_CLASS> calibration = OpenCalibration(calibration_test::SyntheticCalibration::Write(options), 4);
+    if (!calibration) throw std::runtime_error("cannot open the calibration " + name);
+    return calibration;
+  }
+
+  std::filesystem::path folder_;
+  ChannelGamutStandIn standIn_;
+  cmsHPROFILE srgb_ = nullptr;
+  cmsHPROFILE cmyk_ = nullptr;
+};
+
+Setting& Bench() {
+  static Setting setting;
+  return setting;
+}
+
+void perPixel(benchmark::State& state) {
+  state.counters["ns_per_pixel"] =
+      benchmark::Counter(kWidth, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.SetItemsProcessed(state.iterations() * kWidth);
+}
+
+void convertLine(benchmark::State& state, KLT_CLASS& calibration, const Line& line) {
+  std::vector<std::uint8_t> inks(static_cast<std::size_t>(calibration.channelCount) * kWidth);
+  const auto n = static_cast<std::size_t>(calibration.channelCount);
+  for (auto _ : state) {
+    for (std::size_t x = 0; x < static_cast<std::size_t>(kWidth); ++x)
+      calibration.RgbToInks(line[3 * x], line[3 * x + 1], line[3 * x + 2], std::span(inks).subspan(x * n, n));
+    benchmark::DoNotOptimize(inks.data());
+    benchmark::ClobberMemory();
+  }
+  perPixel(state);
+}
+
+void BM_RgbToInks4Natural(benchmark::State& state) { convertLine(state, *Bench().fourInks, naturalLine()); }
+void BM_RgbToInks4Flat(benchmark::State& state) { convertLine(state, *Bench().fourInks, flatLine()); }
+void BM_RgbToInks8Natural(benchmark::State& state) { convertLine(state, *Bench().eightInks, naturalLine()); }
+void BM_RgbToInks8Flat(benchmark::State& state) { convertLine(state, *Bench().eightInks, flatLine()); }
+void BM_RgbToInksV700Natural(benchmark::State& state) { convertLine(state, *Bench().version700, naturalLine()); }
+
+void littleCms(benchmark::State& state, const Line& line) {
+  std::vector<std::uint8_t> cmyk(4 * static_cast<std::size_t>(kWidth));
+  for (auto _ : state) {
+    cmsDoTransform(Bench().toCmyk, line.data(), cmyk.data(), kWidth);
+    benchmark::DoNotOptimize(cmyk.data());
+    benchmark::ClobberMemory();
+  }
+  perPixel(state);
+}
+
+void BM_LittleCmsCmykNatural(benchmark::State& state) { littleCms(state, naturalLine()); }
+void BM_LittleCmsCmykFlat(benchmark::State& state) { littleCms(state, flatLine()); }
+
+BENCHMARK(BM_RgbToInks4Natural);
+BENCHMARK(BM_RgbToInks4Flat);
+BENCHMARK(BM_RgbToInks8Natural);
+BENCHMARK(BM_RgbToInks8Flat);
+BENCHMARK(BM_RgbToInksV700Natural);
+BENCHMARK(BM_LittleCmsCmykNatural);
+BENCHMARK(BM_LittleCmsCmykFlat);
+
+}  // namespace

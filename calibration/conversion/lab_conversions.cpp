@@ -1,0 +1,221 @@
+// Colour into ink and back through the calibration's device model and its ICC profile:
+// Lab and spectra through the gamut handle, RGB through the profile's transforms, the
+// version-700 path through XYZ, Lab and the channel gamut, and the calibrations whose
+// pixels already carry device values (channel mode and spot colours).
+//
+// Like the RGB separation these run per pixel: no allocation, no exceptions, and every
+// output is bounded by both the calibration's channels and the caller's vector.
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "calibration/object/gamut_link.h"
+#include "calibration/object/klt_variants.h"
+#include "calibration/spectral/spectral_helpers.h"
+
+namespace {
+
+// The channels of a vector of `size` bytes that the calibration fills.
+std::size_t channelsIn(const KLT_CLASS& calibration, std::size_t size) {
+  return static_cast<std::size_t>(
+      std::clamp(calibration.channelCount, 0, static_cast<int>(std::min(size, kChannelSlots))));
+}
+
+void clearChannels(const KLT_CLASS& calibration, std::span<std::uint8_t> inks) {
+  std::fill_n(inks.begin(), channelsIn(calibration, inks.size()), std::uint8_t{0});
+}
+
+std::uint8_t byteOf(int value) { return static_cast<std::uint8_t>(std::clamp(value, 0, 255)); }
+
+// Without a gamut engine every handle names nothing.
+int labToDevice(int handle, float L, float a, float b, int& red, int& green, int& blue) {
+  if (GamutLink* link = GetGamutLink()) return link->GamutLabToDevice(handle, L, a, b, red, green, blue);
+  red = green = blue = 0;
+  return 0;
+}
+
+int deviceToLab(int handle, int red, int green, int blue, float& L, float& a, float& b) {
+  if (GamutLink* link = GetGamutLink()) return link->GamutDeviceToLab(handle, red, green, blue, L, a, b);
+  L = a = b = 0;
+  return 0;
+}
+
+// One pixel of 8-bit RGB through a transform.
+std::array<std::uint8_t, 3> transformPixel(void* transform, int red, int green, int blue) {
+  const std::array<std::uint8_t, 3> in = {byteOf(red), byteOf(green), byteOf(blue)};
+  std::array<std::uint8_t, 3> out{};
+  cmsDoTransform(transform, in.data(), out.data(), 1);
+  return out;
+}
+
+// Pixels of channel-mode and spot calibrations carry device values, not colours: an RGB
+// colour prints nothing, except that black marks the first two channels.
+void markBlack(const KLT_CLASS& calibration, int red, int green, int blue, std::span<std::uint8_t> inks) {
+  const std::size_t n = channelsIn(calibration, inks.size());
+  std::fill_n(inks.begin(), n, std::uint8_t{0});
+  if (red != 0 || green != 0 || blue != 0) return;
+  for (std::size_t i = 0; i < std::min<std::size_t>(n, 2); ++i) inks[i] = 200;
+}
+
+// Gamma 2.2 of each 8-bit value, for the version-700 path.
+const std::array<double, 256>& linearLevels() {
+  static const std::array<double, 256> levels = [] {
+    std::array<double, 256> table{};
+    for (std::size_t i = 0; i < table.size(); ++i) table[i] = std::pow(static_cast<double>(i) / 255.0, 2.2);
+    return table;
+  }();
+  return levels;
+}
+
+}  // namespace
+
+// ---- Through the ICC profile -------------------------------------------------------------
+
+void KLT_CLASS_V600::RgbToInksProfile(int red, int green, int blue, std::span<std::uint8_t> inks) {
+  if (!profiles.srgbToProfile) {
+    clearChannels(*this, inks);
+    return;
+  }
+  const std::array<std::uint8_t, 3> device = transformPixel(profiles.srgbToProfile.get(), red, green, blue);
+  SeparateRgb(0, device[0], device[1], device[2], inks, kSeparateAll);
+}
+
+void KLT_CLASS_V600::RgbToPreviewRgb(int red, int green, int blue, std::uint8_t& outRed, std::uint8_t& outGreen,
+                                     std::uint8_t& outBlue) {
+  std::array<std::uint8_t, 3> out = {byteOf(red), byteOf(green), byteOf(blue)};
+  if (profiles.srgbToProfile) out = transformPixel(profiles.srgbToProfile.get(), red, green, blue);
+  outRed = out[0];
+  outGreen = out[1];
+  outBlue = out[2];
+}
+
+void KLT_CLASS_V600::RgbToProofRgb(int red, int green, int blue, std::uint8_t& outRed, std::uint8_t& outGreen,
+                                   std::uint8_t& outBlue) {
+  std::array<std::uint8_t, 3> out = {byteOf(red), byteOf(green), byteOf(blue)};
+  if (profiles.profileToSrgb) out = transformPixel(profiles.profileToSrgb.get(), red, green, blue);
+  outRed = out[0];
+  outGreen = out[1];
+  outBlue = out[2];
+}
+
+void KLT_CLASS_V600::ColorToInksProfile(int red, int green, int blue, std::span<std::uint8_t> deviceValues) {
+  const std::size_t deviceChannels =
+      std::min(static_cast<std::size_t>(std::clamp(profiles.deviceChannelCount, 0, 16)), deviceValues.size());
+  std::fill_n(deviceValues.begin(), deviceChannels, std::uint8_t{0});
+  if (!profiles.srgbToDevice) return;
+  // The profile's channels go through a buffer of their own, so a short output is never
+  // overrun.
+  const std::array<std::uint8_t, 3> in = {byteOf(red), byteOf(green), byteOf(blue)};
+  std::array<std::uint8_t, 16> out{};
+  cmsDoTransform(profiles.srgbToDevice.get(), in.data(), out.data(), 1);
+  std::copy_n(out.begin(), deviceChannels, deviceValues.begin());
+}
+
+// ---- Through the gamut -------------------------------------------------------------------
+
+int KLT_CLASS_V600::LabToInks(float L, float a, float b, std::span<std::uint8_t> inks) {
+  int red = 0, green = 0, blue = 0;
+  const int outside = labToDevice(gamutHandle, L, a, b, red, green, blue);
+  // Extra black, UCR and the ink limit reach Lab colours only where the operator set the
+  // extra black by hand.
+  SeparateRgb(0, red, green, blue, inks, manualExtraBlack ? kSeparateAll : 0);
+  return outside;
+}
+
+int KLT_CLASS_V650::LabToInks(float L, float a, float b, std::span<std::uint8_t> inks) {
+  const int outside = KLT_CLASS_V600::LabToInks(L, a, b, inks);
+  if (transparentChannelCount > 0) ApplyTransparentRule(inks.first(channelsIn(*this, inks.size())));
+  return outside;
+}
+
+int KLT_CLASS_V600::LabToDevice(float L, float a, float b, int& red, int& green, int& blue) {
+  return labToDevice(gamutHandle, L, a, b, red, green, blue);
+}
+
+int KLT_CLASS_V600::DeviceToLab(int red, int green, int blue, float& L, float& a, float& b) {
+  return deviceToLab(gamutHandle, red, green, blue, L, a, b);
+}
+
+int KLT_CLASS_V600::InksToLab(std::span<const std::uint8_t> inks, float& L, float& a, float& b) {
+  int red = 0, green = 0, blue = 0;
+  const int approximate = InksToDevice(inks, red, green, blue);
+  deviceToLab(gamutHandle, red, green, blue, L, a, b);
+  return approximate;
+}
+
+int KLT_CLASS_V600::SpectrumToInks(SpectrumView spectrum, std::span<std::uint8_t> inks) {
+  float L = 0, a = 0, b = 0;
+  PatchSpectrumToLab(spectrum, L, a, b);
+  return LabToInks(L, a, b, inks);
+}
+
+// ---- Version 700: through XYZ, Lab and the channel gamut ---------------------------------
+
+void KLT_CLASS_V700::RgbToInks(int red, int green, int blue, std::span<std::uint8_t> inks) {
+  // Before the calibration page is measured there is no channel gamut to go through.
+  if (parms.state < 4) {
+    clearChannels(*this, inks);
+    return;
+  }
+  const std::array<double, 256>& linear = linearLevels();
+  const double r = linear[byteOf(red)];
+  const double g = linear[byteOf(green)];
+  const double b = linear[byteOf(blue)];
+  // sRGB primaries (D65), scaled from the sRGB white onto the paper's white.
+  const double X = 0.4124 * r + 0.3576 * g + 0.1805 * b;
+  const double Y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  const double Z = 0.0193 * r + 0.1192 * g + 0.9505 * b;
+  float L = 0, labA = 0, labB = 0;
+  XYZToLab(static_cast<float>(paperXYZ[0] * X / 0.9505), static_cast<float>(paperXYZ[1] * Y / 1.0),
+           static_cast<float>(paperXYZ[2] * Z / 1.089), L, labA, labB);
+  KLT_CLASS_V700::LabToInks(L, labA, labB, inks);
+}
+
+int KLT_CLASS_V700::LabToInks(float L, float a, float b, std::span<std::uint8_t> inks) {
+  // The channel gamut answers with eight levels, whatever the calibration holds.
+  std::array<std::uint8_t, 8> levels{};
+  int result = 0;
+  if (GamutLink* link = GetGamutLink()) result = link->GamutLabToChannels(gamutHandle, L, a, b, levels);
+  const std::size_t n = channelsIn(*this, inks.size());
+  std::fill_n(inks.begin(), n, std::uint8_t{0});
+  std::copy_n(levels.begin(), std::min(n, levels.size()), inks.begin());
+  return result;
+}
+
+int KLT_CLASS_V700::InksToLab(std::span<const std::uint8_t> inks, float& L, float& a, float& b) {
+  GamutLink* link = GetGamutLink();
+  const int converted =
+      link != nullptr ? link->GamutChannelsToLab(gamutHandle, inks.first(channelsIn(*this, inks.size())), L, a, b) : 0;
+  // As with InksToDevice's result in the other versions, 0 says the Lab is the vector's
+  // own; 1 that the channel gamut could not tell (more than two colour channels set).
+  return converted == 0 ? 1 : 0;
+}
+
+// ---- Pixels that carry device values -------------------------------------------------------
+
+void KLT_CLASS_V630_CHANNEL::RgbToInks(int red, int green, int blue, std::span<std::uint8_t> inks) {
+  markBlack(*this, red, green, blue, inks);
+}
+
+void KLT_CLASS_V630_CHANNEL::RgbToInksB(int red, int green, int blue, std::span<std::uint8_t> inks) {
+  markBlack(*this, red, green, blue, inks);
+}
+
+int KLT_CLASS_V630_CHANNEL::LabToInks(float, float, float, std::span<std::uint8_t> inks) {
+  clearChannels(*this, inks);
+  return 0;
+}
+
+void KLT_CLASS_V600_SPOT::RgbToInks(int red, int green, int blue, std::span<std::uint8_t> inks) {
+  markBlack(*this, red, green, blue, inks);
+}
+
+void KLT_CLASS_V600_SPOT::RgbToInksB(int red, int green, int blue, std::span<std::uint8_t> inks) {
+  markBlack(*this, red, green, blue, inks);
+}
+
+int KLT_CLASS_V600_SPOT::LabToInks(float, float, float, std::span<std::uint8_t> inks) {
+  clearChannels(*this, inks);
+  return 0;
+}
