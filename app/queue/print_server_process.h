@@ -7,17 +7,8 @@
 // which process serves a queue, so ending a server ends that queue's server only.
 
 #include <string>
-#include <vector>
 
 #include "platform/result.h"
-
-// Runs the program at the absolute path `program` with the argument vector `arguments`
-// (argv[0] first, passed verbatim, never through a shell) in `workingFolder`, detached: in
-// a session of its own, and handed to init through an intermediate child that this call
-// reaps, so it never becomes a zombie of ours. Returns once the program runs (or has
-// failed to start); an error says why it could not be started.
-platform::Status SpawnDetached(const std::string& program, const std::vector<std::string>& arguments,
-                               const std::string& workingFolder);
 
 // Starts "printsrv <printer>": the program printsrv of the program folder, with the data
 // folder as its working folder.

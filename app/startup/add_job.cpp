@@ -1,0 +1,142 @@
+#include "app/startup/add_job.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "calibration/store/calibration_store.h"
+#include "foundation/log/debug_log.h"
+#include "foundation/records/driver_devmode.h"
+#include "platform/atomic_file.h"
+
+namespace {
+
+// Every refusal is logged and shown on standard error: the caller has no window to look at.
+void Report(std::string_view text) {
+  const std::string line(text);
+  LogPrintf("Tessaro -add: %s\r\n", line.c_str());
+  std::fprintf(stderr, "Tessaro -add: %s\n", line.c_str());
+}
+
+// The queue of the -add start-up: the bound printer's, without dialogs. The description
+// stays the layout's file name, as no operator is there to name the job.
+class AddJobQueueHost : public QueueHost {
+ public:
+  explicit AddJobQueueHost(const PrinterDriver& driver) : driver_(driver) {}
+  std::string currentPrinterName() const override { return driver_.printerName(); }
+  ColourBandOptions colourBandOptions() const override {
+    return ReadColourBandOptions(platform::SettingsStore::fromEnvironment());
+  }
+  bool driverWantsJobName() const override { return false; }
+  std::optional<std::string> askJobName(const std::string& proposal) override { return proposal; }
+  void askCustomer() override {}
+  void queueChanged() override {}
+
+ private:
+  const PrinterDriver& driver_;
+};
+
+bool IsListedCalibration(std::string_view name) {
+  for (const CalibrationListEntry& entry : ListCalibrations())
+    if (ConstDevmodeView(std::span<const std::uint8_t>(entry.settings)).calibrationName() == name) return true;
+  return false;
+}
+
+// The whole layout file: a regular file no larger than a layout can be.
+platform::Result<std::vector<std::uint8_t>> ReadLayoutFile(const std::string& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return platform::Error{path + " is not a file"};
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (error) return platform::Error{"cannot read the size of " + path + ": " + error.message()};
+  if (size > kMaxLayoutFileBytes) return platform::Error{path + " is too large for a layout file"};
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!in || in.peek() != std::ifstream::traits_type::eof()) return platform::Error{"cannot read " + path + " whole"};
+  return bytes;
+}
+
+std::int64_t NowSeconds() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+ColourBandOptions ReadColourBandOptions(const platform::SettingsStore& settings) {
+  auto dword = [&](std::string_view name, std::uint32_t fallback) {
+    return settings.readDword(kWorkstationSettingsKey, name).value_or(fallback);
+  };
+  // Lengths are kept in hundredths of a millimetre.
+  auto millimetres = [&](std::string_view name, std::uint32_t fallback) { return dword(name, fallback) / 100.0; };
+
+  ColourBandOptions bands;
+  bands.setFromOptionsWord(dword("Options", 16));
+  bands.bandDensity = static_cast<std::uint8_t>(dword("Band_level", 100));
+  bands.bandSizeTop = millimetres("Band_size_top", 2000);
+  bands.bandSizeLeft = millimetres("Band_size_left", 2000);
+  bands.bandSizeRight = millimetres("Band_size_right", 2000);
+  bands.bandSpaceTop = millimetres("Band_space_top", 500);
+  bands.bandSpaceLeft = millimetres("Band_space_left", 500);
+  bands.bandSpaceRight = millimetres("Band_space_right", 500);
+  return bands;
+}
+
+void HeadlessDriverHost::showError(std::string_view text) { Report(text); }
+void HeadlessDriverHost::showWarning(std::string_view text) { Report(text); }
+void HeadlessDriverHost::showInformation(std::string_view text) { LogPrintf("%s\r\n", std::string(text).c_str()); }
+bool HeadlessDriverHost::askYesNo(std::string_view question) {
+  Report(std::string(question) + " (answered No: no dialogs with -add)");
+  return false;
+}
+
+std::string AddJobDescription(std::string_view layoutPath, std::int64_t nowSeconds) {
+  const std::size_t slash = layoutPath.rfind('/');
+  if (slash == std::string_view::npos) return "#" + std::to_string(static_cast<std::int32_t>(nowSeconds));
+  return std::string(layoutPath.substr(slash + 1));
+}
+
+int QueueLayoutFromCommandLine(PrinterDriver& driver, std::string_view calibration, const std::string& layoutPath,
+                               const AddJobOptions& options) {
+  // Only a calibration of the list is taken: the name comes from outside.
+  if (!IsListedCalibration(calibration)) {
+    Report("the calibration \"" + std::string(calibration) + "\" is not in the calibration list");
+    return kExitUnknownCalibration;
+  }
+
+  AddJobQueueHost host(driver);
+  CQueStatus::Options queueOptions;
+  queueOptions.startServer = options.startServer;
+  CQueStatus queue(host, queueOptions);
+
+  QueueEntry entry;
+  std::string jobPath;
+  if (platform::Status named = queue.NewJobName(entry, jobPath, true); !named) {
+    Report(named.error());
+    return kExitJobRefused;
+  }
+  auto fail = [&](int code, const std::string& why) {
+    ::unlink(jobPath.c_str());
+    Report(why);
+    return code;
+  };
+  if (platform::Status opened = queue.OpenQueue(); !opened) return fail(kExitJobRefused, opened.error());
+
+  const std::string description = AddJobDescription(layoutPath, NowSeconds());
+  platform::Result<std::vector<std::uint8_t>> layout = ReadLayoutFile(layoutPath);
+  if (!layout) return fail(kExitLayoutNotCopied, layout.error());
+  if (platform::Status copied = platform::replaceFileAtomically(jobPath, *layout); !copied)
+    return fail(kExitLayoutNotCopied, copied.error());
+
+  std::optional<std::vector<std::uint8_t>> record = driver.LoadJobSettings(calibration);
+  if (!record)
+    return fail(kExitSettingsRefused,
+                "the calibration \"" + std::string(calibration) + "\" gave no settings record for " + driver.printerName());
+  if (platform::Status added = queue.AddJob(entry, description, jobPath, *record, true, false); !added)
+    return fail(kExitJobRefused, added.error());
+  LogPrintf("Tessaro -add: %s queued as %s\r\n", layoutPath.c_str(), entry.jobName.c_str());
+  return kExitQueued;
+}

@@ -1,0 +1,104 @@
+#include "app/startup/workstation_startup.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+
+#include "app/printer/printer_driver.h"
+#include "app/startup/add_job.h"
+#include "calibration/store/calibration_store.h"
+#include "foundation/log/debug_log.h"
+#include "foundation/records/queue_entry.h"
+#include "foundation/system/system_folders.h"
+#include "platform/paths.h"
+#include "platform/single_instance.h"
+
+namespace {
+
+bool EndsWithArchiveExtension(std::string_view argument) {
+  constexpr std::string_view kExtension = ".cds";
+  if (argument.size() < kExtension.size()) return false;
+  return std::equal(kExtension.begin(), kExtension.end(), argument.end() - static_cast<std::ptrdiff_t>(kExtension.size()),
+                    [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+}
+
+void Tell(std::string_view text) {
+  const std::string line(text);
+  LogPrintf("%s\r\n", line.c_str());
+  std::fprintf(stderr, "Tessaro: %s\n", line.c_str());
+}
+
+// The data folder, the calibration root and the queue folders; existing ones are no error.
+platform::Status MakeWorkstationFolders() {
+  const std::string data = GetMakerFolder();
+  for (const std::string& folder : {data, GetCalibrationRoot(), queuefiles::QueueFolder(data),
+                                    queuefiles::DoneFolder(data),
+                                    platform::joinPath(queuefiles::QueueFolder(data), "NewJobsToPrint")}) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) return platform::Error{"cannot create the folder " + folder + ": " + error.message()};
+  }
+  return platform::Status::success();
+}
+
+}  // namespace
+
+WorkstationCommandLine ParseWorkstationCommandLine(const std::vector<std::string>& arguments) {
+  WorkstationCommandLine line;
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    if (!line.archive && EndsWithArchiveExtension(arguments[i])) line.archive = arguments[i];
+    if (!line.add && arguments[i] == "-add") {
+      line.add = true;
+      if (i + 1 < arguments.size()) line.calibration = arguments[i + 1];
+      if (i + 2 < arguments.size()) line.layoutFile = arguments[i + 2];
+    }
+  }
+  return line;
+}
+
+int TessaroMain(const std::vector<std::string>& arguments, const WorkstationStartupOptions& options) {
+  const WorkstationCommandLine line = ParseWorkstationCommandLine(arguments);
+  ReadDebugLogFlag();
+
+  // A queueing run works beside the operator's workstation, so only the others keep one
+  // instance. The lock lives until the process ends.
+  platform::SingleInstance instance;
+  if (!line.add) {
+    platform::Result<bool> held = instance.tryAcquire(options.instanceName);
+    if (held && !*held) {
+      Tell(kAlreadyRunningText);
+      return kExitAlreadyRunning;
+    }
+    if (!held) LogPrintf("single-instance lock not taken: %s\r\n", held.error().c_str());
+  }
+
+  if (platform::Status made = MakeWorkstationFolders(); !made) {
+    Tell(made.error());
+    return kExitFoldersNotCreated;
+  }
+  if (line.archive) {
+    Tell(std::string(kImportNotAvailableText) + ": " + *line.archive);
+    return kExitImportNotAvailable;
+  }
+  if (!line.add) {
+    Tell(kWindowNotAvailableText);
+    return kExitWindowNotAvailable;
+  }
+  if (!line.calibration || !line.layoutFile) {
+    Tell("-add needs a calibration name and a layout file");
+    return kExitMissingArguments;
+  }
+
+  HeadlessDriverHost host;
+  PrinterDriver::Options driverOptions;
+  driverOptions.programFolder = options.programFolder;
+  PrinterDriver driver(host, driverOptions);
+  if (!driver.Bind("", "") || driver.printerName().empty()) {
+    Tell("the selected printer's driver could not be bound; choose a printer in the workstation first");
+    return kExitPrinterNotBound;
+  }
+  AddJobOptions addOptions;
+  addOptions.startServer = options.startServer;
+  return QueueLayoutFromCommandLine(driver, *line.calibration, *line.layoutFile, addOptions);
+}

@@ -1,0 +1,20 @@
+#pragma once
+// Programs that outlive their starter: the print server starts its successor and the
+// workstation starts the print server without keeping a handle on either.
+
+#include <string>
+#include <vector>
+
+#include "platform/result.h"
+
+namespace platform {
+
+// Runs the program at the absolute path `program` with the argument vector `arguments`
+// (argv[0] first, passed verbatim, never through a shell) in `workingFolder`, detached: in
+// a session of its own, and handed to init through an intermediate child that this call
+// reaps, so it never becomes a zombie of ours. Returns once the program runs (or has
+// failed to start); an error says why it could not be started.
+Status SpawnDetached(const std::string& program, const std::vector<std::string>& arguments,
+                     const std::string& workingFolder);
+
+}  // namespace platform

@@ -1,0 +1,64 @@
+#include "printsrv/composer/composer_calibration.h"
+
+#include <algorithm>
+
+#include "calibration/object/klt_class.h"
+
+namespace {
+
+std::uint8_t toByte(int value) { return static_cast<std::uint8_t>(std::clamp(value, 0, 255)); }
+
+void storeRgb(int red, int green, int blue, std::array<std::uint8_t, 3>& rgb) {
+  rgb = {toByte(red), toByte(green), toByte(blue)};
+}
+
+}  // namespace
+
+int KltComposerCalibration::ChannelCount() const { return calibration_.channelCount; }
+
+int KltComposerCalibration::Version() const { return calibration_.version; }
+
+void KltComposerCalibration::SetWhiteManagement(int value) { calibration_.whiteMode = value; }
+
+int KltComposerCalibration::WhiteManagement() const { return calibration_.whiteMode; }
+
+int KltComposerCalibration::GetInkChannelMap(std::span<std::uint8_t> map) { return calibration_.GetInkChannelMap(map); }
+
+void KltComposerCalibration::RgbToInks(int red, int green, int blue, std::span<std::uint8_t> inks) {
+  calibration_.RgbToInks(red, green, blue, inks);
+}
+
+void KltComposerCalibration::RgbToInksB(int red, int green, int blue, std::span<std::uint8_t> inks) {
+  calibration_.RgbToInksB(red, green, blue, inks);
+}
+
+void KltComposerCalibration::RgbToInksProfile(int red, int green, int blue, std::span<std::uint8_t> inks) {
+  calibration_.RgbToInksProfile(red, green, blue, inks);
+}
+
+int KltComposerCalibration::LabToInks(float L, float a, float b, std::span<std::uint8_t> inks) {
+  return calibration_.LabToInks(L, a, b, inks);
+}
+
+int KltComposerCalibration::GetSpotColor(std::string_view name, std::array<float, 12>& values) {
+  return calibration_.GetSpotColor(name, values);
+}
+
+void KltComposerCalibration::InksToPreviewRgb(std::span<const std::uint8_t> inks, std::array<std::uint8_t, 3>& rgb) {
+  int red = 255, green = 255, blue = 255;
+  calibration_.InksToDevice(inks, red, green, blue);
+  storeRgb(red, green, blue, rgb);
+}
+
+void KltComposerCalibration::RgbToPreviewRgb(int red, int green, int blue, std::array<std::uint8_t, 3>& rgb) {
+  // Without a transform the calibration leaves its outputs alone: the colour shows as given.
+  rgb = {toByte(red), toByte(green), toByte(blue)};
+  calibration_.RgbToPreviewRgb(red, green, blue, rgb[0], rgb[1], rgb[2]);
+}
+
+int KltComposerCalibration::LabToPreviewRgb(float L, float a, float b, std::array<std::uint8_t, 3>& rgb) {
+  int red = 255, green = 255, blue = 255;
+  const int outside = calibration_.LabToDevice(L, a, b, red, green, blue);
+  storeRgb(red, green, blue, rgb);
+  return outside;
+}

@@ -1,0 +1,573 @@
+#include "printsrv/job_loop.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "calibration/factory/calibration_factory.h"
+#include "calibration/store/calibration_store.h"
+#include "foundation/log/debug_log.h"
+#include "foundation/records/driver_devmode.h"
+#include "foundation/records/queue_entry.h"
+#include "foundation/system/system_folders.h"
+#include "platform/byte_order.h"
+#include "platform/paths.h"
+#include "printsrv/driver_host.h"
+#include "printsrv/queue_access.h"
+
+namespace {
+
+using Clock = std::chrono::milliseconds;
+
+// Fields of the head record the server writes itself. The driver writes into the same
+// bytes (status text, status, dot counters) from its own calls, so they are stored field
+// by field rather than through a decoded copy of the whole record.
+constexpr std::size_t kStatusTextOffset = 100;
+constexpr std::size_t kStatusTextWidth = 80;
+constexpr std::size_t kStatusOffset = 180;
+constexpr std::size_t kTotalLinesOffset = 184;
+constexpr std::size_t kCurrentLineOffset = 188;
+constexpr std::size_t kStartTimeOffset = 192;
+constexpr std::size_t kRasterWidthOffset = 212;
+constexpr std::size_t kRasterHeightOffset = 216;
+
+constexpr int kPreviewWidth = 1000;
+// A preview larger than this is not made.
+constexpr std::size_t kMaxPreviewBytes = std::size_t{256} << 20;
+// Resolutions outside this range cannot come from a driver.
+constexpr double kMaxResolution = 100000;
+
+// The job of the running PrintServerMain, for the progress callbacks, which are plain
+// functions. Only the loop's own thread reports through them: the queue record is the
+// loop's, and a report from a worker thread would race with its write-backs.
+struct RunningServer {
+  std::mutex guard;
+  PrintServerQueue* queue = nullptr;
+  std::thread::id thread;
+  std::string tempFolder;
+};
+
+RunningServer& Running() {
+  static RunningServer running;
+  return running;
+}
+
+// Makes a server's job reachable from the callbacks for the life of the object.
+class RunningScope {
+ public:
+  RunningScope(PrintServerQueue& queue, const std::string& tempFolder) {
+    std::lock_guard lock(Running().guard);
+    Running().queue = &queue;
+    Running().thread = std::this_thread::get_id();
+    Running().tempFolder = tempFolder;
+    SetUpdateQueueTarget(&queue);
+  }
+  ~RunningScope() {
+    SetUpdateQueueTarget(nullptr);
+    std::lock_guard lock(Running().guard);
+    Running().queue = nullptr;
+  }
+  RunningScope(const RunningScope&) = delete;
+  RunningScope& operator=(const RunningScope&) = delete;
+};
+
+using EntryBytes = std::span<std::uint8_t, QueueEntry::kSize>;
+
+void SetStatus(EntryBytes entry, QueueStatus status) { entry[kStatusOffset] = status; }
+void SetStatusText(EntryBytes entry, std::string_view text) {
+  platform::storeFixedText(entry, kStatusTextOffset, kStatusTextWidth, text);
+}
+template <class T>
+void Store(EntryBytes entry, std::size_t offset, T value) {
+  platform::storeLE<T>(entry, offset, value);
+}
+
+std::int32_t NowSeconds() {
+  return ToRecordSeconds(
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+}
+
+// The record's resolution in dots per inch (value / 10^exponent), or nothing when it
+// cannot be one.
+std::optional<double> Resolution(std::int16_t value, std::uint8_t exponent) {
+  const double dpi = value / std::pow(10.0, exponent);
+  if (!(dpi > 0) || dpi > kMaxResolution) return std::nullopt;
+  return dpi;
+}
+
+// CLayout as the loop's composer.
+class LayoutComposer final : public JobComposer {
+ public:
+  void SetProgressCallback(ComposerProgress callback) override { layout_.SetProgressCallback(std::move(callback)); }
+  int Load(const std::string& path, double xResolution, double yResolution, const ColorBandBlock& bands,
+           ComposerCalibration& calibration, bool rename, bool preview) override {
+    return layout_.Load(path, xResolution, yResolution, bands, calibration, rename, preview);
+  }
+  // CLayout renames no source images yet, so there is nothing to keep from it.
+  void KeepSourceImages() override {}
+  void GetResolution(double& x, double& y) const override { layout_.GetResolution(x, y); }
+  void GetBoundingBox(int& originX, int& originY, int& width, int& height) const override {
+    layout_.GetBoundingBox(originX, originY, width, height);
+  }
+  const std::uint8_t* GetLine(int row) override { return layout_.GetLine(row); }
+  bool IsSimpleLayout(int& width, int& height) const override { return layout_.IsSimpleLayout(width, height); }
+  int JobType() const override { return layout_.JobType(); }
+  std::int64_t JobLength() const override { return layout_.JobLength(); }
+
+ private:
+  CLayout layout_;
+};
+
+// One job of one server process.
+class JobRun {
+ public:
+  JobRun(const std::string& printer, const PrintServerOptions& options);
+  ServerOutcome Run();
+
+ private:
+  ServerOutcome PrintJob();
+  ServerOutcome Fail(std::string_view text);
+  // Steps of the job; each gives the outcome that ends the job, or nothing to go on.
+  std::optional<ServerOutcome> PrepareDriverAndCalibration();
+  std::optional<ServerOutcome> LoadLayout();
+  std::optional<ServerOutcome> WaitForPrinter();
+  std::vector<std::uint8_t> MakePreview();
+  ServerOutcome SendPage();
+  // The head record dropped and the job files deleted, without a log record.
+  void DiscardJob();
+
+  void Sleep(std::chrono::milliseconds wait) const;
+  Clock Now() const;
+  bool SuspendFileExists() const;
+  void SetPrintingStatus();
+
+  const std::string printer_;
+  const PrintServerOptions& options_;
+  std::string dataFolder_;
+  std::string tempFolder_;
+  DriverHost driver_;
+  std::unique_ptr<PrintServerQueue> queue_;
+  std::vector<std::uint8_t> settings_;  // the driver keeps a pointer to it for the job
+  std::unique_ptr<KLT_CLASS> calibration_;
+  std::unique_ptr<KltComposerCalibration> composerCalibration_;
+  std::unique_ptr<JobComposer> composer_;
+  std::string layoutPath_;
+  ColorBandBlock bands_;
+  double xResolution_ = 0;
+  double yResolution_ = 0;
+  int originX_ = 0, originY_ = 0, width_ = 0, height_ = 0;
+  bool completed_ = false;  // the job left the queue through its completion
+};
+
+JobRun::JobRun(const std::string& printer, const PrintServerOptions& options)
+    : printer_(printer),
+      options_(options),
+      dataFolder_(options.dataFolder.empty() ? GetMakerFolder() : options.dataFolder),
+      tempFolder_(options.tempFolder.empty() ? PrintServerTempFolder(printer) : options.tempFolder),
+      driver_(DriverHost::Options{options.programFolder}) {
+  PrintServerQueue::Options queueOptions;
+  queueOptions.dataFolder = dataFolder_;
+  queueOptions.afterLogPause = options.timing.logPause;
+  queueOptions.beforeDropPause = options.timing.dropPause;
+  queue_ = std::make_unique<PrintServerQueue>(printer, queueOptions);
+}
+
+void JobRun::Sleep(std::chrono::milliseconds wait) const {
+  if (options_.sleep) {
+    options_.sleep(wait);
+  } else {
+    std::this_thread::sleep_for(wait);
+  }
+}
+
+Clock JobRun::Now() const {
+  if (options_.clock) return options_.clock();
+  return std::chrono::duration_cast<Clock>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
+bool JobRun::SuspendFileExists() const {
+  struct stat status {};
+  return ::lstat(platform::joinPath(dataFolder_, kSuspendFileName).c_str(), &status) == 0;
+}
+
+void JobRun::SetPrintingStatus() {
+  EntryBytes entry = queue_->entryBytes();
+  SetStatus(entry, kQueuePrinting);
+  const QueueEntry job = queue_->entry();
+  if (job.copies != 0) {
+    char text[kStatusTextWidth];
+    std::snprintf(text, sizeof text, "Printing... (%d/%d)", job.currentCopy + 1, job.copies);
+    SetStatusText(entry, text);
+  } else {
+    SetStatusText(entry, kPrintingText);
+  }
+}
+
+ServerOutcome JobRun::Run() {
+  LogPrintf("printsrv started\n");
+  platform::Result<bool> locked = queue_->LockPrinterQueue();
+  if (!locked || !*locked) {
+    if (!locked) LogPrintf("%s\r\n", locked.error().c_str());
+    LogPrintf("printsrv already running (szCmd:%s)\r\n", printer_.c_str());
+    return ServerOutcome::kAlreadyServed;
+  }
+  DeleteTempFiles(tempFolder_);
+  if (queue_->ReadFirstQueueEntry() == 0) {
+    LogPrintf("No queue entry found (%s)\r\n", printer_.c_str());
+    return ServerOutcome::kNothingToPrint;
+  }
+  LogPrintf("Queue entry found\r\n");
+
+  ServerOutcome outcome;
+  {
+    RunningScope running(*queue_, tempFolder_);
+    outcome = PrintJob();
+  }
+
+  // The queue and its lock go first, so that the next server can take them; then the
+  // layout (whose images are renamed only for a job that has left the queue) and the
+  // calibration.
+  queue_.reset();
+  LogPrintf("Deleting layout ...\r\n");
+  if (composer_ && !completed_) composer_->KeepSourceImages();
+  composer_.reset();
+  LogPrintf("Unloading calibration ...\r\n");
+  composerCalibration_.reset();
+  CloseCalibration(std::move(calibration_));
+  return outcome;
+}
+
+ServerOutcome JobRun::Fail(std::string_view text) {
+  EntryBytes entry = queue_->entryBytes();
+  if (!text.empty()) SetStatusText(entry, text);
+  SetStatus(entry, kQueueError);
+  queue_->UpdateQueueEntry(true);
+  return ServerOutcome::kFailed;
+}
+
+ServerOutcome JobRun::PrintJob() {
+  settings_ = queue_->settings();
+  NormalizeJobSettings(settings_);
+  queue_->BeginJobLog();
+  SetPrintingStatus();
+  Store<std::int32_t>(queue_->entryBytes(), kStartTimeOffset, NowSeconds());
+  queue_->UpdateQueueEntry(false);
+
+  if (std::optional<ServerOutcome> ended = PrepareDriverAndCalibration()) return *ended;
+  if (std::optional<ServerOutcome> ended = LoadLayout()) return *ended;
+  if (std::optional<ServerOutcome> ended = WaitForPrinter()) return *ended;
+  return SendPage();
+}
+
+std::optional<ServerOutcome> JobRun::PrepareDriverAndCalibration() {
+  if (driver_.LoadPrinterDriver(printer_) == 0) {
+    LogPrintf("Printer driver not found\r\n");
+    return Fail(kPrinterNotFoundText);
+  }
+  LogPrintf("Driver loaded...\r\n");
+  auto calibrationError = [] {
+    const std::string text = GetCalibrationError();
+    return text.empty() ? std::string(kCalibrationDataNotFoundText) : text;
+  };
+  calibration_ = options_.openCalibration ? options_.openCalibration(settings_) : OpenJobCalibration(settings_);
+  if (calibration_ == nullptr) return Fail(calibrationError());
+  composerCalibration_ = std::make_unique<KltComposerCalibration>(*calibration_);
+  calibration_->SetProgressCallback(ReportLoadProgress);
+
+  const ConstDevmodeView head{std::span<const std::uint8_t>(settings_)};
+  LogPrintf("GetColorSepData (flags %d)\r\n", head.flags());
+  ColorSepData* separation = calibration_->GetColorSepData(head.flags());
+  // A driver would read the separation through a null pointer.
+  if (separation == nullptr) return Fail(calibrationError());
+  LogPrintf("SetPrinterMode\r\n");
+  if (platform::Status set = driver_.SetPrinterMode(settings_, separation); !set) {
+    LogPrintf("%s\r\n", set.error().c_str());
+    return Fail(set.error());
+  }
+  return std::nullopt;
+}
+
+std::optional<ServerOutcome> JobRun::LoadLayout() {
+  const QueueEntry job = queue_->entry();
+  bands_ = MakeColorBandBlock(job);
+  const ConstDevmodeView head{std::span<const std::uint8_t>(settings_)};
+  std::optional<double> x = Resolution(head.horizontalResolution(), head.resolutionExponent());
+  std::optional<double> y = Resolution(head.verticalResolution(), head.resolutionExponent());
+  if (!x || !y) return Fail("The job's resolution is not valid");
+  xResolution_ = *x;
+  yResolution_ = *y;
+
+  platform::Result<std::string> path = queuefiles::JobFilePath(dataFolder_, job.jobName, "ldf");
+  if (!path) return Fail(path.error());
+  layoutPath_ = *path;
+  composer_ = options_.newComposer ? options_.newComposer() : NewLayoutComposer();
+  composer_->SetProgressCallback(ReportLoadProgress);
+  const bool rename = (job.flags & kJobFlagRenameSourceImages) != 0;
+  LogPrintf("Delete files request %d\r\n", rename ? 1 : 0);
+  if (composer_->Load(layoutPath_, xResolution_, yResolution_, bands_, *composerCalibration_, rename, false) == 0)
+    return Fail({});  // the status text holds the composer's last progress text
+  LogPrintf("Layout created!\r\n");
+
+  composer_->GetResolution(xResolution_, yResolution_);
+  LogPrintf("Layout resolution (resx=%.1f,resy=%.1f dpi)\r\n", xResolution_, yResolution_);
+  composer_->GetBoundingBox(originX_, originY_, width_, height_);
+  LogPrintf("Layout bounding box (szx=%d px - szy=%d px)\r\n", width_, height_);
+  Store<std::int32_t>(queue_->entryBytes(), kRasterWidthOffset, width_);
+  Store<std::int32_t>(queue_->entryBytes(), kRasterHeightOffset, height_);
+  queue_->UpdateQueueEntry(true);
+  driver_.SetJobLenght(composer_->JobLength());
+  return std::nullopt;
+}
+
+std::optional<ServerOutcome> JobRun::WaitForPrinter() {
+  LogPrintf("GetPrinterStatus...(%s)\r\n", ConstDevmodeView(std::span<const std::uint8_t>(settings_)).modelName().c_str());
+  while (driver_.GetPrinterStatus(queue_->entryBytes()) == 0) {
+    // The write-back also shows the driver's status text and status 4.
+    switch (queue_->UpdateQueueEntry(true)) {
+      case kUpdateSuspend:
+        if (platform::Status suspended = queue_->SuspendQueueEntry(); !suspended)
+          LogPrintf("%s\r\n", suspended.error().c_str());
+        return ServerOutcome::kSuspended;
+      case kUpdateDelete:
+        DiscardJob();
+        return ServerOutcome::kDeleted;
+      case kUpdateNotThisJob:
+        // The workstation took the job out of the queue: there is nothing left to wait for.
+        return ServerOutcome::kDeleted;
+      default:
+        break;
+    }
+    Sleep(options_.timing.printerPoll);
+  }
+  return std::nullopt;
+}
+
+void JobRun::DiscardJob() {
+  const QueueEntry job = queue_->entry();
+  platform::Result<std::string> path = queuefiles::QueueFilePath(dataFolder_, printer_);
+  if (!path) return;
+  platform::Result<std::unique_ptr<queuefiles::LockedFile>> session = queuefiles::LockedFile::acquire(
+      *path, {std::chrono::milliseconds(100), std::chrono::seconds(60)}, queuefiles::CreateFile::No);
+  if (!session || !*session) {
+    LogPrintf("job %s not removed: the queue stayed locked\r\n", job.jobName.c_str());
+    return;
+  }
+  platform::Result<std::vector<std::uint8_t>> bytes = (*session)->readAll(queuefiles::kMaxQueueBytes);
+  if (!bytes || bytes->size() < QueueEntry::kSize) return;
+  const QueueEntry head = QueueEntry::decode(std::span<const std::uint8_t>(*bytes).first<QueueEntry::kSize>());
+  // Only this job's record, still asking to be deleted, is dropped.
+  if (head.jobName != job.jobName || head.status != kQueueDeleteRequested) {
+    LogPrintf("job %s not removed: the queue's head changed\r\n", job.jobName.c_str());
+    return;
+  }
+  if (platform::Status written = (*session)->replace(std::span<const std::uint8_t>(*bytes).subspan(QueueEntry::kSize));
+      !written) {
+    LogPrintf("job %s not removed: %s\r\n", job.jobName.c_str(), written.error().c_str());
+    return;
+  }
+  session->reset();
+  for (const char* extension : {"ldf", "cfg"}) {
+    platform::Result<std::string> file = queuefiles::JobFilePath(dataFolder_, job.jobName, extension);
+    if (file && ::unlink(file->c_str()) != 0 && errno != ENOENT) LogPrintf("cannot delete %s\r\n", file->c_str());
+  }
+}
+
+std::vector<std::uint8_t> JobRun::MakePreview() {
+  std::vector<std::uint8_t> preview;
+  EntryBytes entry = queue_->entryBytes();
+  SetStatus(entry, kQueueCreatingPreview);
+  SetStatusText(entry, kCreatingPreviewText);
+  queue_->UpdateQueueEntry(true);
+  LogPrintf("PreviewLayout:\r\n");
+  if (width_ <= 0 || height_ <= 0) return preview;
+
+  std::unique_ptr<JobComposer> composer = options_.newComposer ? options_.newComposer() : NewLayoutComposer();
+  composer->SetProgressCallback(ReportPreviewProgress);
+  // Rows are repeated for a resolution finer across than along; never none.
+  const int stepY = std::max(1, static_cast<int>(xResolution_ / yResolution_));
+  const float scale = static_cast<float>(width_) / kPreviewWidth;
+  const int previewHeight = static_cast<int>(stepY * height_ / scale);
+  LogPrintf("  ::: Preview layout resolution (resx=%.1f,resy=%.1f)\r\n", xResolution_, yResolution_);
+  LogPrintf("  ::: Preview bounding box (scale=%.2f, szx=%d,szy=%d, step_y=%d)\r\n", scale, kPreviewWidth,
+            previewHeight, stepY);
+  if (composer->Load(layoutPath_, xResolution_ / scale, stepY * yResolution_ / scale, bands_, *composerCalibration_,
+                     false, true) == 0) {
+    LogPrintf("  ::: Preview layout not loaded\r\n");
+    return preview;
+  }
+  int originX = 0, originY = 0, pageWidth = 0, pageHeight = 0;
+  composer->GetBoundingBox(originX, originY, pageWidth, pageHeight);
+  int width = pageWidth, height = pageHeight;
+  int tileWidth = 0, tileHeight = 0;
+  if (driver_.SupportsSimpleLayout() && composer->IsSimpleLayout(tileWidth, tileHeight) && tileWidth != 0) {
+    LogPrintf("  ::: Preview IsSimpleLayout: %d, %d\r\n", tileWidth, tileHeight);
+    width = tileWidth;
+    height = tileHeight;
+  }
+  LogPrintf("  ::: Preview ox=%x, oy=%d, szx=%d, szy=%d\r\n", originX, originY, width, height);
+  const std::size_t bytes = static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0)) * 3;
+  if (width <= 0 || height <= 0 || bytes / 3 / static_cast<std::size_t>(width) != static_cast<std::size_t>(height) ||
+      bytes > kMaxPreviewBytes) {
+    LogPrintf("  ::: preview buffer ALLOCATION FAILED!\r\n");
+    return preview;
+  }
+  preview.assign(bytes, 0);
+  // A composed line holds the page's width only; a wider tile keeps the rest black.
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
+  const std::size_t copied = static_cast<std::size_t>(std::min(width, pageWidth)) * 3;
+  for (int row = 0; row < height; ++row) {
+    const std::uint8_t* line = composer->GetLine(row);
+    std::copy_n(line, copied, preview.begin() + static_cast<std::ptrdiff_t>(row * rowBytes));
+    Sleep(options_.timing.previewLine);
+  }
+  LogPrintf("  ::: preview completed %d/%d\r\n", width, height);
+  if (!driver_.SetPreviewMemoryHandle(preview, width, height)) preview.clear();
+  return preview;
+}
+
+ServerOutcome JobRun::SendPage() {
+  const QueueEntry job = queue_->entry();
+  std::vector<std::uint8_t> preview;
+  if ((job.flags & kJobFlagPreview) != 0) preview = MakePreview();
+
+  EntryBytes entry = queue_->entryBytes();
+  SetPrintingStatus();
+  Store<std::uint32_t>(entry, kTotalLinesOffset, static_cast<std::uint32_t>(height_));
+  Store<std::int32_t>(entry, kStartTimeOffset, NowSeconds());
+  Clock lastWriteBack = Now();
+  queue_->UpdateQueueEntry(false);
+
+  LogPrintf("StartPrinterPage (ox=%d, oy=%d, szx=%d, szy=%d)\r\n", originX_, originY_, width_, height_);
+  driver_.SetJobType(composer_->JobType());
+  driver_.StartPrinterPage(originX_, originY_, width_, height_, entry);
+  preview.clear();
+  preview.shrink_to_fit();
+  LogPrintf("printsrv starting to send data\r\n");
+
+  int request = kUpdateWritten;
+  int row = 0;
+  int linesSent = 0;
+  while (row < height_) {
+    if (driver_.SendPrinterLine(composer_->GetLine(row)) != 0) {
+      SetStatusText(entry, kConnectionLostText);
+      SetStatus(entry, kQueueError);
+      if (std::optional<std::string> text = driver_.GetExtendedError(); text && !text->empty())
+        SetStatusText(entry, *text);
+      queue_->UpdateQueueEntry(true);
+      if (platform::Status done = queue_->CompleteQueueEntry(false, xResolution_, yResolution_, width_, row); !done)
+        LogPrintf("%s\r\n", done.error().c_str());
+      completed_ = true;
+      return ServerOutcome::kCompleted;
+    }
+    if (Now() - lastWriteBack > options_.timing.writeBack) {
+      // While the suspend file exists the record is kept current and requests are seen.
+      for (;;) {
+        Store<std::uint32_t>(entry, kCurrentLineOffset, static_cast<std::uint32_t>(row));
+        lastWriteBack = Now();
+        request = queue_->UpdateQueueEntry(true);
+        if (request == kUpdateSuspend || request == kUpdateDelete || !SuspendFileExists()) break;
+        Sleep(options_.timing.suspendPoll);
+      }
+      if (request == kUpdateSuspend || request == kUpdateDelete) {
+        linesSent = row + 1;  // this row went out before the request was seen
+        break;
+      }
+    }
+    // The driver may ask for a line again or skip lines; its row stays within the page.
+    if (std::optional<int> line = driver_.GetLineNumber()) row = std::clamp(*line, -1, height_ - 1);
+    ++row;
+    linesSent = row;
+  }
+
+  const bool requested = request == kUpdateSuspend || request == kUpdateDelete;
+  if (requested) driver_.AbortPrinterJob();
+  driver_.SetUpdateQFunc(UpdateQueueEntryCallback, entry);
+  LogPrintf("EndPrinterPage\r\n");
+  driver_.EndPrinterPage();
+
+  if (request == kUpdateSuspend) {
+    if (platform::Status suspended = queue_->SuspendQueueEntry(); !suspended)
+      LogPrintf("%s\r\n", suspended.error().c_str());
+    return ServerOutcome::kSuspended;
+  }
+  if (platform::Status done =
+          queue_->CompleteQueueEntry(!requested && row == height_, xResolution_, yResolution_, width_, linesSent);
+      !done)
+    LogPrintf("%s\r\n", done.error().c_str());
+  completed_ = true;
+  return request == kUpdateDelete ? ServerOutcome::kDeleted : ServerOutcome::kCompleted;
+}
+
+}  // namespace
+
+ColorBandBlock MakeColorBandBlock(const QueueEntry& entry) {
+  ColorBandBlock block;
+  block.mirror = entry.mirror;
+  if (entry.colourBands != 0) {
+    block.topHeight = entry.bandSizeTop;
+    block.leftWidth = entry.bandSizeLeft;
+    block.rightWidth = entry.bandSizeRight;
+    block.level = entry.bandDensity;
+    block.topSpacing = entry.bandSpaceTop;
+    block.leftSpacing = entry.bandSpaceLeft;
+    block.rightSpacing = entry.bandSpaceRight;
+  }
+  return block;
+}
+
+std::unique_ptr<JobComposer> NewLayoutComposer() { return std::make_unique<LayoutComposer>(); }
+
+ServerOutcome PrintServerMain(const std::string& printer, const PrintServerOptions& options) {
+  JobRun run(printer, options);
+  const ServerOutcome outcome = run.Run();
+  if (outcome == ServerOutcome::kAlreadyServed || outcome == ServerOutcome::kNothingToPrint) return outcome;
+  LogPrintf("Restart the printsrv (%s)\r\n", printer.c_str());
+  if (options.restart) {
+    if (platform::Status started = options.restart(printer); !started)
+      LogPrintf("printsrv not restarted: %s\r\n", started.error().c_str());
+  }
+  return outcome;
+}
+
+std::string RunningServerTempFolder() {
+  std::lock_guard lock(Running().guard);
+  return Running().queue != nullptr ? Running().tempFolder : std::string();
+}
+
+namespace {
+
+// The running job's queue, when the caller is the loop's thread.
+PrintServerQueue* ReportingQueue() {
+  PrintServerQueue* queue = Running().queue;
+  return queue != nullptr && Running().thread == std::this_thread::get_id() ? queue : nullptr;
+}
+
+}  // namespace
+
+void ReportLoadProgress(std::string_view text, int percent) {
+  std::lock_guard lock(Running().guard);
+  PrintServerQueue* queue = ReportingQueue();
+  if (queue == nullptr) return;
+  EntryBytes entry = queue->entryBytes();
+  SetStatus(entry, kQueuePrinting);
+  SetStatusText(entry, text);
+  Store<std::uint32_t>(entry, kTotalLinesOffset, 100);
+  Store<std::uint32_t>(entry, kCurrentLineOffset, static_cast<std::uint32_t>(percent));
+  queue->UpdateQueueEntry(false);
+}
+
+void ReportPreviewProgress(std::string_view, int) {
+  std::lock_guard lock(Running().guard);
+  PrintServerQueue* queue = ReportingQueue();
+  if (queue == nullptr) return;
+  SetStatus(queue->entryBytes(), kQueueCreatingPreview);
+  queue->UpdateQueueEntry(false);
+}

@@ -1,0 +1,106 @@
+#pragma once
+// The print server's job loop: one process prints one job. It takes the head record of
+// its printer's queue, binds the driver plug-in that names the printer, opens the job's
+// calibration, composes the raster from the job's layout file, waits until the printer
+// is ready, sends the raster line by line while it keeps the head record current, ends
+// the job (job log, head record dropped, job files moved), and starts a new server for
+// the same printer, which takes the next record.
+//
+// The chain of servers stops by itself when the queue is empty, when another server
+// already serves the queue, or when the head record is not printable (suspended, failed
+// or being deleted). The workstation steers a running job through the head record
+// (status 1 suspend, 3 delete), which the server adopts at its next write-back, and the
+// file <data>/VXsuspend pauses sending while it exists.
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "calibration/object/calibration_types.h"
+#include "platform/result.h"
+#include "printsrv/composer/raster_composer.h"
+#include "printsrv/server_environment.h"
+
+class KLT_CLASS;
+struct QueueEntry;
+
+// Status texts the server writes into the head record.
+inline constexpr std::string_view kPrintingText = "Printing...";
+inline constexpr std::string_view kCreatingPreviewText = "Creating preview ...";
+inline constexpr std::string_view kPrinterNotFoundText = "Printer not found";
+inline constexpr std::string_view kConnectionLostText = "Connection lost";
+inline constexpr std::string_view kCalibrationDataNotFoundText = "Calibration data not found";
+
+// The colour bands of the job's queue record for the composer: the mirror always, the
+// bands and their spacings only when the record has colour bands on.
+ColorBandBlock MakeColorBandBlock(const QueueEntry& entry);
+
+// The raster composer as the loop uses it (CLayout in the server; a scripted one in the
+// loop's tests).
+class JobComposer {
+ public:
+  virtual ~JobComposer() = default;
+  virtual void SetProgressCallback(ComposerProgress callback) = 0;
+  // 1 loaded, 0 failed (the reason went to the progress callback). With `rename` the
+  // source images are renamed when the composer is destroyed, unless KeepSourceImages
+  // was called: a job that stays queued needs them again.
+  virtual int Load(const std::string& path, double xResolution, double yResolution, const ColorBandBlock& bands,
+                   ComposerCalibration& calibration, bool rename, bool preview) = 0;
+  virtual void KeepSourceImages() = 0;
+  virtual void GetResolution(double& xResolution, double& yResolution) const = 0;
+  virtual void GetBoundingBox(int& originX, int& originY, int& width, int& height) const = 0;
+  // The composed line of a row, valid until the next call.
+  virtual const std::uint8_t* GetLine(int row) = 0;
+  virtual bool IsSimpleLayout(int& width, int& height) const = 0;
+  virtual int JobType() const = 0;
+  virtual std::int64_t JobLength() const = 0;
+};
+
+using ComposerFactory = std::function<std::unique_ptr<JobComposer>()>;
+// The server's composer: CLayout.
+std::unique_ptr<JobComposer> NewLayoutComposer();
+
+// Opens the calibration a job's settings record names.
+using JobCalibrationOpener = std::function<std::unique_ptr<KLT_CLASS>(std::span<const std::uint8_t> settings)>;
+
+// What one server process did.
+enum class ServerOutcome {
+  kAlreadyServed,  // another server holds the queue: nothing touched, no restart
+  kNothingToPrint, // no printable head record or no settings file: no restart
+  kFailed,         // status 5 written (driver, calibration or layout): restart
+  kCompleted,      // printed and completed ("OK" or "Aborted"): restart
+  kSuspended,      // a suspend request: the job stays at the head: restart
+  kDeleted,        // a delete request: restart
+};
+
+struct PrintServerOptions {
+  std::string dataFolder;     // "<data>"; empty: the maker folder
+  std::string programFolder;  // the plug-ins' folder; empty: the program folder
+  // This server's own temporary folder, whose "*.tmp" files it deletes at its start;
+  // empty: PrintServerTempFolder(printer).
+  std::string tempFolder;
+  ServerTiming timing;
+  std::function<void(std::chrono::milliseconds)> sleep;  // empty: the thread sleeps
+  std::function<std::chrono::milliseconds()> clock;      // a steady clock; empty: the system's
+  ComposerFactory newComposer;           // empty: NewLayoutComposer
+  JobCalibrationOpener openCalibration;  // empty: OpenJobCalibration
+  // Starts the next server for the printer; empty: none is started.
+  std::function<platform::Status(const std::string& printer)> restart;
+};
+
+// The process entry: one job of the printer's queue, then the restart.
+ServerOutcome PrintServerMain(const std::string& printer, const PrintServerOptions& options);
+
+// The running server's own temporary folder (empty while none runs in this process): the
+// place for the temporary files of its job.
+std::string RunningServerTempFolder();
+
+// The progress callbacks handed to the calibration and the composers; they write to the
+// job of the running PrintServerMain (nothing happens outside one).
+void ReportLoadProgress(std::string_view text, int percent);
+void ReportPreviewProgress(std::string_view text, int percent);

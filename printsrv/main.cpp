@@ -1,0 +1,43 @@
+// The print server: "printsrv <printer model name>" prints the head job of that printer's
+// queue and starts itself again for the next one (see job_loop.h).
+
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/log/debug_log.h"
+#include "foundation/system/system_folders.h"
+#include "platform/detached_process.h"
+#include "platform/paths.h"
+#include "printsrv/job_loop.h"
+
+namespace {
+
+// The server works in its program folder, and so does the server it starts next.
+void InitServerFolders() {
+  const std::string& program = GetSystemFolder(kProgramFolderKind);
+  if (program.empty() || ::chdir(program.c_str()) != 0) LogPrintf("cannot change to the program folder %s\r\n", program.c_str());
+}
+
+platform::Status StartNextServer(const std::string& printer) {
+  const std::string& program = GetSystemFolder(kProgramFolderKind);
+  return platform::SpawnDetached(platform::joinPath(program, "printsrv"), {"printsrv", printer}, program);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The printer is the whole rest of the command line: model names hold blanks, and a
+  // shell may have split an unquoted one.
+  std::string printer;
+  for (int i = 1; i < argc; ++i) printer += (i > 1 ? " " : "") + std::string(argv[i]);
+
+  ReadDebugLogFlag();
+  InitServerFolders();
+  PrintServerOptions options;
+  options.timing = ReadServerTiming();
+  options.restart = StartNextServer;
+  PrintServerMain(printer, options);
+  return 0;
+}

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Prints a sample layout end to end: `Tessaro -add` queues it and starts `printsrv`,
+# which prints it through tundra_driver (a Mimaki JV5) into a file instead of a USB port.
+# Everything it makes lives in one new scratch folder: the program folder (the programs,
+# the plug-in and Tessaro.mtx side by side, as the programs look for them beside
+# themselves), the data folder with the queue and the job log, the settings and the
+# printer's output.
+#
+#   scripts/print-sample.sh [build folder]     (default: build/release)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build="${1:-build/release}"
+printer="Mimaki JV5-160.4C"
+calibration="Sample"
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/tessaro-sample-XXXXXX")"
+bin="$work/bin"
+mkdir -p "$bin"
+for file in Tessaro printsrv tundra_driver.drv Tessaro.mtx tessaro-sample-setup; do
+  found="$(find "$build" -name "$file" -type f -print -quit)"
+  if [ -z "$found" ]; then
+    echo "print-sample: $file is not in $build; build the programs first" >&2
+    exit 1
+  fi
+  cp "$found" "$bin/"
+done
+
+export TESSARO_DATA_DIR="$work/data"
+export TESSARO_SETTINGS_DIR="$work/settings"
+output="$work/sample.prn"
+"$bin/tessaro-sample-setup" "$bin" tundra_driver.drv "$printer" "$calibration" "$work/sample.ldf" "$output"
+"$bin/Tessaro" -add "$calibration" "$work/sample.ldf"
+
+# The print server appends the job's record to the job log once the page has ended.
+log="$TESSARO_DATA_DIR/Que/Done/log2"
+for _ in $(seq 1 600); do
+  [ -s "$log" ] && break
+  sleep 0.1
+done
+if [ ! -s "$log" ]; then
+  echo "print-sample: the job was not printed within a minute; see $TESSARO_DATA_DIR/Que" >&2
+  exit 1
+fi
+field() { dd if="$log" bs=1 skip="$1" count="$2" 2>/dev/null | tr -d '\0'; }
+
+echo "Printed \"$(field 20 80)\" with the calibration \"$(field 180 44)\": $(field 100 80)"
+echo "Printer output ($printer command stream, $(stat -c %s "$output") bytes): $output"
+echo "Job log and job files: $TESSARO_DATA_DIR/Que/Done"

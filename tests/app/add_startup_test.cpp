@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/startup/add_job.h"
+#include "app/startup/workstation_startup.h"
+#include "foundation/records/driver_devmode.h"
+#include "foundation/system/system_folders.h"
+#include "platform/single_instance.h"
+#include "tests/app/printer_fakes.h"
+#include "tests/app/queue_fakes.h"
+#include "tests/drivers/test_driver_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kPrinter = "Test JV-A";
+constexpr const char* kCalibration = "Silk 720";
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(WorkstationCommandLine, TakesTheArgumentsAfterAddAndAnArchiveByItsEnding) {
+  struct Case {
+    std::vector<std::string> arguments;
+    bool add;
+    std::optional<std::string> calibration, layout, archive;
+  };
+  const std::vector<Case> cases = {
+      {{"Tessaro"}, false, {}, {}, {}},
+      {{"Tessaro", "-add", "Silk", "/srv/job.ldf"}, true, "Silk", "/srv/job.ldf", {}},
+      {{"Tessaro", "-add", "Silk"}, true, "Silk", {}, {}},
+      {{"Tessaro", "-wz", "-add", "Silk", "a b.ldf"}, true, "Silk", "a b.ldf", {}},
+      // Only a whole "-add" counts, and only an ending ".cds" names an archive.
+      {{"Tessaro", "-addx", "Silk", "job.ldf"}, false, {}, {}, {}},
+      {{"Tessaro", "/cal.cds/job.ldf", "x.cdsx"}, false, {}, {}, {}},
+      {{"Tessaro", "/backup/Silk.CDS"}, false, {}, {}, "/backup/Silk.CDS"},
+      {{"Tessaro", "-add", "Silk", "odd.cds"}, true, "Silk", "odd.cds", "odd.cds"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.size() > 1 ? c.arguments[1] : "no arguments");
+    const WorkstationCommandLine line = ParseWorkstationCommandLine(c.arguments);
+    EXPECT_EQ(line.add, c.add);
+    EXPECT_EQ(line.calibration, c.calibration);
+    EXPECT_EQ(line.layoutFile, c.layout);
+    EXPECT_EQ(line.archive, c.archive);
+  }
+}
+
+TEST(AddJobDescription, IsTheFileNameOrTheTime) {
+  EXPECT_EQ(AddJobDescription("/spool/in/Roses 12.ldf", 1700000000), "Roses 12.ldf");
+  EXPECT_EQ(AddJobDescription("job.ldf", 1700000000), "#1700000000");
+  EXPECT_EQ(AddJobDescription("dir/", 5), "");
+}
+
+class AddStartupTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    Reset();
+    plugins.install(test_driver::kFullPlugin);
+    options.programFolder = plugins.str();
+    options.startServer = starter.starter();
+    options.instanceName = "tessaro-startup-test";
+    platform::SettingsStore settings = platform::SettingsStore::fromEnvironment();
+    ASSERT_TRUE(settings.setString(kWorkstationSettingsKey, "PrinterName", kPrinter).ok());
+    ASSERT_TRUE(settings.setString(kWorkstationSettingsKey, "PrinterDriver", std::string(test_driver::kFullPlugin)).ok());
+    printer_fakes::WriteCalibration(kCalibration, queue_fakes::settingsRecord(test_driver::kFullRecordLength));
+    layout = scratch.writeFile("spool/Roses.ldf", "VX2_LAYOUT_V1\r\nCOLOR:0,0,10,10,CHANNEL,255,0,0,0,\r\n");
+  }
+  void TearDown() override { Reset(); }
+
+  static void Reset() {
+    printer_fakes::ForgetSettingsAndCalibrations();
+    fs::remove_all(fs::path(GetMakerFolder()) / "Que");
+  }
+
+  static fs::path queueFolder() { return fs::path(GetMakerFolder()) / "Que"; }
+
+  int run(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "Tessaro");
+    return TessaroMain(arguments, options);
+  }
+  int add(const std::string& calibration, const std::string& file) { return run({"-add", calibration, file}); }
+
+  std::vector<QueueEntry> queued() const {
+    const std::string bytes = ReadText(queueFolder() / (std::string(kPrinter) + ".que"));
+    std::vector<QueueEntry> records;
+    for (std::size_t at = 0; at + QueueEntry::kSize <= bytes.size(); at += QueueEntry::kSize)
+      records.push_back(QueueEntry::decode(std::span<const std::uint8_t, QueueEntry::kSize>(
+          reinterpret_cast<const std::uint8_t*>(bytes.data() + at), QueueEntry::kSize)));
+    return records;
+  }
+
+  // The job files in the queue folder (queue and lock files left out).
+  std::vector<std::string> jobFiles() const {
+    std::vector<std::string> names;
+    if (!fs::exists(queueFolder())) return names;
+    for (const auto& file : fs::directory_iterator(queueFolder())) {
+      const std::string extension = file.path().extension().string();
+      if (extension == ".ldf" || extension == ".cfg") names.push_back(file.path().filename().string());
+    }
+    return names;
+  }
+
+  test_support::ScratchFolder scratch;
+  test_driver::PluginFolder plugins;
+  queue_fakes::FakeStarter starter;
+  WorkstationStartupOptions options;
+  fs::path layout;
+};
+
+TEST_F(AddStartupTest, QueuesACopyOfTheLayoutWithTheCalibrationsRecordAndStartsTheServer) {
+  // A workstation running meanwhile does not keep a queueing run out.
+  platform::SingleInstance workstation;
+  ASSERT_TRUE(workstation.tryAcquire(options.instanceName).value());
+
+  ASSERT_EQ(add(kCalibration, layout.string()), kExitQueued);
+
+  const std::vector<QueueEntry> jobs = queued();
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_FALSE(jobs[0].isInternalJob());
+  EXPECT_EQ(jobs[0].description, "Roses.ldf");
+  EXPECT_EQ(jobs[0].status, kQueueQueued);
+  // The settings' default page options: colour bands off, no mirror, the band defaults.
+  EXPECT_EQ(jobs[0].mirror, 0);
+  EXPECT_EQ(jobs[0].colourBands, 0);
+  EXPECT_EQ(jobs[0].bandDensity, 100);
+  EXPECT_EQ(jobs[0].bandSizeLeft, 20);
+  EXPECT_EQ(jobs[0].bandSpaceTop, 5);
+  EXPECT_EQ(ReadText(queueFolder() / (jobs[0].jobName + ".ldf")), ReadText(layout));
+  const std::string cfg = ReadText(queueFolder() / (jobs[0].jobName + ".cfg"));
+  ASSERT_EQ(cfg.size(), test_driver::kFullRecordLength);
+  ConstDevmodeView head(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(cfg.data()), cfg.size()));
+  EXPECT_EQ(head.modelName(), kPrinter);
+  EXPECT_EQ(head.calibrationName(), kCalibration);
+  EXPECT_EQ(starter.started, std::vector<std::string>{kPrinter});
+  // The start-up made the folders every program expects.
+  EXPECT_TRUE(fs::is_directory(queueFolder() / "Done"));
+  EXPECT_TRUE(fs::is_directory(queueFolder() / "NewJobsToPrint"));
+  EXPECT_TRUE(fs::is_directory(GetCalibrationRoot()));
+}
+
+TEST_F(AddStartupTest, AJobThatIsNotQueuedLeavesNothingBehindAndFailsTheExitCode) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;  // after the program name; empty: -add with the defaults
+    int exitCode;
+    std::optional<std::string> validate;  // the test plug-in's ValidateDevmode answer
+    bool forgetPrinter = false;
+    int queuedBefore = 0;
+  };
+  const std::string good = layout.string();
+  const std::vector<Case> cases = {
+      {"missing layout argument", {"-add", kCalibration}, kExitMissingArguments},
+      {"calibration not in the list", {"-add", "Velvet", good}, kExitUnknownCalibration},
+      {"unsafe calibration name", {"-add", "../Klt/Silk 720", good}, kExitUnknownCalibration},
+      {"layout missing", {"-add", kCalibration, good + ".gone"}, kExitLayoutNotCopied},
+      {"layout is a folder", {"-add", kCalibration, scratch.str()}, kExitLayoutNotCopied},
+      {"settings refused", {}, kExitSettingsRefused, "0"},
+      {"no printer selected", {}, kExitPrinterNotBound, std::nullopt, true},
+      {"queue full", {}, kExitJobRefused, std::nullopt, false, 199},
+      {"archive", {"/backup/Silk.cds"}, kExitImportNotAvailable},
+      {"archive with -add", {"-add", kCalibration, "/backup/Silk.cds"}, kExitImportNotAvailable},
+      {"no window yet", {"-wz"}, kExitWindowNotAvailable},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(queueFolder());
+    std::optional<test_driver::ScopedEnv> validate;
+    if (c.validate) validate.emplace("TESSARO_TEST_DRIVER_VALIDATE", *c.validate);
+    platform::SettingsStore settings = platform::SettingsStore::fromEnvironment();
+    if (c.forgetPrinter) {
+      ASSERT_TRUE(settings.deleteValue(kWorkstationSettingsKey, "PrinterName").ok());
+      ASSERT_TRUE(settings.deleteValue(kWorkstationSettingsKey, "PrinterDriver").ok());
+    }
+    if (c.queuedBefore > 0) {
+      fs::create_directories(queueFolder());
+      std::ofstream out(queueFolder() / (std::string(kPrinter) + ".que"), std::ios::binary);
+      const QueueEntryBytes bytes = QueueEntry{}.encode();
+      for (int i = 0; i < c.queuedBefore; ++i) out.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+    starter.started.clear();
+
+    EXPECT_EQ(c.arguments.empty() ? add(kCalibration, good) : run(c.arguments), c.exitCode);
+    EXPECT_EQ(static_cast<int>(queued().size()), c.queuedBefore);
+    EXPECT_TRUE(jobFiles().empty());
+    EXPECT_TRUE(starter.started.empty());
+    if (c.forgetPrinter) {
+      ASSERT_TRUE(settings.setString(kWorkstationSettingsKey, "PrinterName", kPrinter).ok());
+      ASSERT_TRUE(
+          settings.setString(kWorkstationSettingsKey, "PrinterDriver", std::string(test_driver::kFullPlugin)).ok());
+    }
+  }
+}
+
+TEST_F(AddStartupTest, ASecondWorkstationEndsAtOnce) {
+  platform::SingleInstance first;
+  ASSERT_TRUE(first.tryAcquire(options.instanceName).value());
+  EXPECT_EQ(run({}), kExitAlreadyRunning);
+  first.release();
+  EXPECT_EQ(run({}), kExitWindowNotAvailable);
+}
+
+TEST_F(AddStartupTest, TheBandOptionsComeFromTheSettings) {
+  platform::SettingsStore settings = platform::SettingsStore::fromEnvironment();
+  ASSERT_TRUE(settings.setDword(kWorkstationSettingsKey, "Options", 0x8080).ok());
+  ASSERT_TRUE(settings.setDword(kWorkstationSettingsKey, "Band_level", 60).ok());
+  ASSERT_TRUE(settings.setDword(kWorkstationSettingsKey, "Band_size_top", 1250).ok());
+  ASSERT_TRUE(settings.setDword(kWorkstationSettingsKey, "Band_space_right", 399).ok());
+
+  ASSERT_EQ(add(kCalibration, layout.string()), kExitQueued);
+  const std::vector<QueueEntry> jobs = queued();
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].mirror, 1);
+  EXPECT_EQ(jobs[0].colourBands, 1);
+  EXPECT_EQ(jobs[0].bandDensity, 60);
+  EXPECT_EQ(jobs[0].bandSizeTop, 12);      // 12.5 mm, whole millimetres in the record
+  EXPECT_EQ(jobs[0].bandSpaceRight, 3);
+  EXPECT_EQ(jobs[0].bandSizeRight, 20);    // default
+}
+
+}  // namespace

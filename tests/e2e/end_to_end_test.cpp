@@ -1,0 +1,367 @@
+// The road of a print job through the real programs: `Tessaro -add` queues a layout and
+// starts `printsrv`, which prints it through the test plug-in and starts itself again for
+// the next job. Both programs run as child processes from one program folder holding
+// copies of Tessaro, printsrv, the test plug-in and Tessaro.mtx; data and settings live
+// in the test's own folders, and the test plug-in records every call it gets.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/queue/print_server_process.h"
+#include "app/queue/queue_status.h"
+#include "calibration/store/calibration_store.h"
+#include "foundation/records/driver_devmode.h"
+#include "foundation/records/job_log_record.h"
+#include "foundation/records/queue_entry.h"
+#include "layout/page_script.h"
+#include "platform/child_process.h"
+#include "platform/detached_process.h"
+#include "platform/settings_store.h"
+#include "tests/app/queue_fakes.h"
+#include "tests/drivers/test_driver_support.h"
+#include "tests/support/calibration/synthetic_calibration.h"
+#include "tests/support/scratch_folder.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using test_driver::Call;
+using test_driver::ScopedEnv;
+
+constexpr const char* kPrinter = "Test JV-A";
+constexpr const char* kCalibration = "E2E Silk";
+constexpr const char* kProductKey = "SOFTWARE\\QVR\\Tessaro II";
+constexpr const char* kSettingsKey = "SOFTWARE\\QVR\\Tessaro II\\Settings";
+constexpr const char* kServerKey = "SOFTWARE\\QVR\\Tessaro II\\PrintServer";
+constexpr auto kDeadline = 60s;
+
+// Four colour patches of 20 x 20 mm, one ink each, one under the other: at 720 dpi a page
+// of 567 pixels and 2267 lines.
+std::string SampleLayout() {
+  std::string text = "VX2_LAYOUT_V1\r\n";
+  for (int ink = 0; ink < 4; ++ink) {
+    text += "COLOR:0.000000," + std::to_string(ink * 20) + ".000000,20.000000,20.000000,CHANNEL";
+    for (int channel = 0; channel < 4; ++channel) text += channel == ink ? ",255" : ",0";
+    text += ",\r\n";
+  }
+  return text;
+}
+
+// Waits until `done` holds, looking every 20 ms; false after the deadline.
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds deadline = kDeadline) {
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+class EndToEnd : public testing::Test {
+ protected:
+  EndToEnd()
+      : dataEnv("TESSARO_DATA_DIR", (root.path() / "data").string()),
+        settingsEnv("TESSARO_SETTINGS_DIR", (root.path() / "settings").string()) {
+    fs::create_directories(data());
+    // The program folder: the programs find the plug-ins and Tessaro.mtx beside themselves.
+    for (const char* file : {"Tessaro", "printsrv"})
+      fs::copy_file(fs::path(TESSARO_BIN_DIR) / file, bin() / file);
+    fs::copy_file(fs::path(TEST_DRIVER_DIR) / std::string(test_driver::kFullPlugin),
+                  bin() / std::string(test_driver::kFullPlugin));
+    fs::copy_file(TESSARO_MTX_FILE, bin() / "Tessaro.mtx");
+
+    platform::SettingsStore settings = platform::SettingsStore::fromEnvironment();
+    EXPECT_TRUE(settings.setString(kSettingsKey, "PrinterName", kPrinter).ok());
+    EXPECT_TRUE(settings.setString(kSettingsKey, "PrinterDriver", std::string(test_driver::kFullPlugin)).ok());
+    EXPECT_TRUE(settings.setDword(kProductKey, "VX2_ConsoleDebug", 1).ok());
+    for (auto [name, value] : {std::pair{"PrinterPollMs", 50}, std::pair{"WriteBackMs", 20},
+                               std::pair{"SuspendPollMs", 50}, std::pair{"LogPauseMs", 0}, std::pair{"DropPauseMs", 0}})
+      EXPECT_TRUE(settings.setDword(kServerKey, name, static_cast<std::uint32_t>(value)).ok());
+
+    calibration_test::SyntheticCalibration::Options calibration;
+    calibration.name = kCalibration;
+    calibration.recordLength = test_driver::kFullRecordLength;
+    calibration_test::SyntheticCalibration::Write(calibration);
+    layout = root.writeFile("spool/Sample.ldf", SampleLayout());
+  }
+
+  ~EndToEnd() override {
+    // No server of this test may outlive it.
+    fs::remove(suspendFile());
+    EndPrintServer(kPrinter, data().string());
+    if (HasFailure()) DumpDebugLogs();
+  }
+
+  fs::path bin() const {
+    fs::create_directories(root.path() / "bin");
+    return root.path() / "bin";
+  }
+  fs::path data() const { return root.path() / "data"; }
+  fs::path que() const { return data() / "Que"; }
+  fs::path suspendFile() const { return data() / "VXsuspend"; }
+  std::string queueFile() const { return (que() / (std::string(kPrinter) + ".que")).string(); }
+
+  // Runs a program of the program folder to its end; its exit code.
+  int Run(const std::string& program, const std::vector<std::string>& arguments) {
+    auto child = platform::ChildProcess::start((bin() / program).string(), arguments, {.inheritErrors = true});
+    if (!child) {
+      ADD_FAILURE() << child.error();
+      return -1;
+    }
+    auto status = child->wait(kDeadline);
+    if (!status || !*status) {
+      ADD_FAILURE() << program << " did not end";
+      return -1;
+    }
+    return (*status)->signal != 0 ? 128 + (*status)->signal : (*status)->exitCode;
+  }
+  int Add(const fs::path& file) { return Run("Tessaro", {"-add", kCalibration, file.string()}); }
+
+  std::vector<QueueEntry> Queue() const {
+    auto bytes = queuefiles::ReadFileUnlocked(queueFile(), queuefiles::kMaxQueueBytes);
+    std::vector<QueueEntry> records;
+    if (!bytes) return records;
+    for (std::size_t at = 0; at + QueueEntry::kSize <= bytes->size(); at += QueueEntry::kSize)
+      records.push_back(QueueEntry::decode(std::span<const std::uint8_t>(*bytes).subspan(at).first<QueueEntry::kSize>()));
+    return records;
+  }
+  std::vector<JobLogRecord> JobLog() const {
+    auto records = joblog::ReadJobLog(joblog::JobLogPath(data().string()));
+    return records ? *records : std::vector<JobLogRecord>{};
+  }
+  std::optional<pid_t> Server() const {
+    auto holder = queuefiles::ServerLockHolder((que() / (std::string(kPrinter) + ".lock")).string());
+    return holder ? *holder : std::nullopt;
+  }
+  // The queue is empty and no server serves it any more.
+  bool Idle() const { return Queue().empty() && !Server(); }
+  std::size_t LinesSent() const { return calls.calls("SendPrinterLine").size(); }
+
+  // What the workstation's queue commands do to the head record, under the queue lock.
+  void WorkstationSets(std::uint8_t status, const std::string& text) {
+    queue_fakes::FakeHost host;
+    host.printer = kPrinter;
+    CQueStatus::Options options;
+    options.dataFolder = data().string();
+    options.startServer = [](const std::string&) { return platform::Status::success(); };
+    CQueStatus queue(host, options);
+    ASSERT_TRUE(queue.OpenQueue().ok());
+    ASSERT_TRUE(queue.Lock());
+    const int count = queue.ReadAll();
+    ASSERT_GT(count, 0);
+    queue.records()[0].status = status;
+    queue.records()[0].statusText = text;
+    ASSERT_TRUE(queue.WriteAll(count));
+    queue.Unlock(false);
+  }
+  void StartServer() { ASSERT_TRUE(platform::SpawnDetached((bin() / "printsrv").string(), {"printsrv", kPrinter}, data()).ok()); }
+
+  // Waits until the server is paused by the suspend file with the job at its head.
+  void WaitUntilPaused() {
+    ASSERT_TRUE(WaitFor([&] {
+      const std::vector<QueueEntry> queue = Queue();
+      return !queue.empty() && queue[0].status == kQueuePrinting && queue[0].totalLines > 100 && LinesSent() > 0;
+    }));
+    std::size_t sent = LinesSent();
+    std::this_thread::sleep_for(300ms);
+    while (LinesSent() != sent) {
+      sent = LinesSent();
+      std::this_thread::sleep_for(300ms);
+    }
+  }
+
+  // Each job's lines as the plug-in got them: for every StartPrinterPage, the rows sent
+  // after it.
+  std::vector<std::vector<int>> Pages() const {
+    std::vector<std::vector<int>> pages;
+    for (const Call& call : calls.calls()) {
+      if (call.name == "StartPrinterPage") pages.emplace_back();
+      if (call.name == "SendPrinterLine" && !pages.empty()) pages.back().push_back(std::stoi(call.args[0]));
+    }
+    return pages;
+  }
+  static std::vector<int> AllRows(int count) {
+    std::vector<int> rows(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) rows[static_cast<std::size_t>(i)] = i;
+    return rows;
+  }
+  int PageHeight() const {
+    std::vector<Call> pages = calls.calls("StartPrinterPage");
+    return pages.empty() ? 0 : std::stoi(pages[0].args[3]);
+  }
+
+  void DumpDebugLogs() const {
+    if (!fs::exists(data() / "VXSdebug")) return;
+    for (const auto& file : fs::directory_iterator(data() / "VXSdebug")) {
+      std::ifstream in(file.path());
+      std::cerr << "---- " << file.path().filename().string() << "\n" << in.rdbuf() << "\n";
+    }
+  }
+
+  test_support::ScratchFolder root;
+  ScopedEnv dataEnv;
+  ScopedEnv settingsEnv;
+  test_driver::CallLog calls;
+  fs::path layout;
+};
+
+TEST_F(EndToEnd, AddedLayoutsPrintInOrderThroughThePlugIn) {
+  const fs::path second = root.writeFile("spool/Second.ldf", SampleLayout());
+  ASSERT_EQ(Add(layout), 0);
+  ASSERT_EQ(Add(second), 0);
+  ASSERT_TRUE(WaitFor([&] { return JobLog().size() == 2 && Idle(); }));
+
+  const std::vector<JobLogRecord> log = JobLog();
+  EXPECT_EQ(log[0].description, "Sample.ldf");
+  EXPECT_EQ(log[1].description, "Second.ldf");
+  for (const JobLogRecord& record : log) {
+    EXPECT_EQ(record.result, "OK");
+    EXPECT_EQ(record.calibrationName, kCalibration);
+    EXPECT_NEAR(record.width, 20.0, 0.1);
+    EXPECT_NEAR(record.height, 80.0, 0.2);
+    EXPECT_GT(record.inkUse[0], 0.0f);
+    EXPECT_TRUE(fs::exists(que() / "Done" / (record.jobName + ".ldf")));
+    EXPECT_TRUE(fs::exists(que() / "Done" / (record.jobName + ".cfg")));
+    EXPECT_FALSE(fs::exists(que() / (record.jobName + ".ldf")));
+  }
+
+  // Every line of both pages reached the plug-in, in order, each page whole.
+  const int height = PageHeight();
+  EXPECT_NEAR(height, 2267, 2);
+  EXPECT_EQ(Pages(), (std::vector<std::vector<int>>{AllRows(height), AllRows(height)}));
+  // The first line carries the first patch: full ink in the first channel only.
+  const std::vector<Call> lines = calls.calls("SendPrinterLine");
+  EXPECT_EQ(lines.front().args[1].substr(0, 16), "ff000000ff000000");
+  const std::vector<Call> modes = calls.calls("SetPrinterMode");
+  ASSERT_EQ(modes.size(), 2u);
+  const std::vector<std::uint8_t> record = test_driver::HexBytes(modes[0].args[0]);
+  EXPECT_EQ(ConstDevmodeView(std::span<const std::uint8_t>(record)).modelName(), kPrinter);
+  EXPECT_EQ(ConstDevmodeView(std::span<const std::uint8_t>(record)).calibrationName(), kCalibration);
+}
+
+TEST_F(EndToEnd, InternalJobsArePrintedButNeitherLoggedNorKept) {
+  // The workstation's queue, as the Print command fills it for copies: the first job
+  // named plainly, the next one internal.
+  queue_fakes::FakeHost host;
+  host.printer = kPrinter;
+  CQueStatus::Options options;
+  options.startServer = [](const std::string&) { return platform::Status::success(); };
+  CQueStatus queue(host, options);
+  ASSERT_TRUE(queue.OpenQueue().ok());
+  std::vector<std::uint8_t> settings = ReadCalibrationCfg(kCalibration).value();
+  DevmodeView(settings).setModelName(kPrinter);
+  std::vector<std::string> names;
+  for (bool first : {true, false}) {
+    QueueEntry entry;
+    std::string path;
+    ASSERT_TRUE(queue.NewJobName(entry, path, first).ok());
+    fs::copy_file(layout, path, fs::copy_options::overwrite_existing);
+    entry.copies = 2;
+    entry.currentCopy = first ? 0 : 1;
+    ASSERT_TRUE(queue.AddJob(entry, "Copies", path, settings, false, false).ok());
+    names.push_back(entry.jobName);
+  }
+  ASSERT_EQ(names[1].front(), '!');
+  StartServer();
+  ASSERT_TRUE(WaitFor([&] { return Pages().size() == 2 && Idle(); }));
+
+  const std::vector<JobLogRecord> log = JobLog();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].jobName, names[0]);
+  EXPECT_TRUE(fs::exists(que() / "Done" / (names[0] + ".ldf")));
+  for (const char* extension : {".ldf", ".cfg"}) {
+    EXPECT_FALSE(fs::exists(que() / (names[1] + extension)));
+    EXPECT_FALSE(fs::exists(que() / "Done" / (names[1] + extension)));
+  }
+  EXPECT_EQ(Pages()[1], AllRows(PageHeight()));
+}
+
+TEST_F(EndToEnd, TheSuspendFileAndTheWorkstationsRequestsSteerARunningJob) {
+  std::ofstream(suspendFile()) << "";
+  ASSERT_EQ(Add(layout), 0);
+  WaitUntilPaused();
+
+  // Paused: the head shows the job printing, its size and how far it got.
+  std::vector<QueueEntry> queue = Queue();
+  ASSERT_EQ(queue.size(), 1u);
+  EXPECT_EQ(queue[0].statusText, "Printing...");
+  EXPECT_EQ(queue[0].totalLines, static_cast<std::uint32_t>(PageHeight()));
+  EXPECT_EQ(queue[0].rasterHeight, PageHeight());
+  EXPECT_EQ(queue[0].currentLine + 1, LinesSent());  // the row last sent
+  EXPECT_LT(LinesSent(), static_cast<std::size_t>(PageHeight()));
+  EXPECT_NE(queue[0].startTime, 0);
+
+  // A second server for the same queue ends at once and touches nothing.
+  const std::size_t modes = calls.calls("SetPrinterMode").size();
+  EXPECT_EQ(Run("printsrv", {kPrinter}), 0);
+  EXPECT_EQ(calls.calls("SetPrinterMode").size(), modes);
+  EXPECT_TRUE(Server().has_value());
+
+  // Suspend: the page is aborted and the job waits at the head, not logged.
+  WorkstationSets(kQueueSuspended, "Suspending...");
+  ASSERT_TRUE(WaitFor([&] { return !Server() && Queue().at(0).status == kQueueSuspended; }));
+  queue = Queue();
+  EXPECT_EQ(queue[0].statusText, "Suspended");
+  EXPECT_EQ(queue[0].currentLine, 0u);
+  EXPECT_EQ(calls.calls("AbortPrinterJob").size(), 1u);
+  EXPECT_EQ(calls.calls("EndPrinterPage").size(), 1u);
+  EXPECT_TRUE(JobLog().empty());
+
+  // Resumed, it prints again from its first line; deleted while paused, it is logged as
+  // aborted with the lines sent and leaves the queue.
+  WorkstationSets(kQueueQueued, "");
+  StartServer();
+  ASSERT_TRUE(WaitFor([&] { return Pages().size() == 2 && !Pages()[1].empty(); }));
+  WaitUntilPaused();
+  EXPECT_EQ(Pages()[1].front(), 0);
+  WorkstationSets(kQueueDeleteRequested, "Deleting...");
+  ASSERT_TRUE(WaitFor([&] { return Idle(); }));
+  const std::vector<JobLogRecord> log = JobLog();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].result, "Aborted");
+  EXPECT_NEAR(log[0].height, Pages()[1].size() * 25.4 / 720, 0.01);
+  EXPECT_TRUE(fs::exists(que() / "Done" / (log[0].jobName + ".ldf")));
+}
+
+TEST_F(EndToEnd, AServerKilledMidJobLeavesTheJobToPrintAgain) {
+  std::ofstream(suspendFile()) << "";
+  ASSERT_EQ(Add(layout), 0);
+  WaitUntilPaused();
+  const std::optional<pid_t> server = Server();
+  ASSERT_TRUE(server);
+  ASSERT_EQ(::kill(*server, SIGKILL), 0);
+  ASSERT_TRUE(WaitFor([&] { return !Server(); }));
+
+  // The queue is whole and its head still printable.
+  std::vector<QueueEntry> queue = Queue();
+  ASSERT_EQ(queue.size(), 1u);
+  EXPECT_EQ(queue[0].status, kQueuePrinting);
+  EXPECT_TRUE(fs::exists(que() / (queue[0].jobName + ".ldf")));
+
+  fs::remove(suspendFile());
+  StartServer();
+  ASSERT_TRUE(WaitFor([&] { return JobLog().size() == 1 && Idle(); }));
+  EXPECT_EQ(JobLog()[0].result, "OK");
+  ASSERT_EQ(Pages().size(), 2u);
+  EXPECT_EQ(Pages()[1], AllRows(PageHeight()));
+}
+
+TEST_F(EndToEnd, AddRefusesWhatItCannotQueue) {
+  EXPECT_EQ(Run("Tessaro", {"-add", "No such calibration", layout.string()}), 4);
+  EXPECT_EQ(Run("Tessaro", {"-add", kCalibration, (root.path() / "missing.ldf").string()}), 5);
+  EXPECT_EQ(Run("Tessaro", {"/backup/Silk.cds"}), 8);
+  EXPECT_TRUE(Queue().empty());
+  EXPECT_FALSE(Server().has_value());
+}
+
+}  // namespace

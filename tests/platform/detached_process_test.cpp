@@ -1,0 +1,55 @@
+#include "platform/detached_process.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "tests/support/scratch_folder.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string waitForFile(const std::filesystem::path& path, const std::string& lastLineStart) {
+  for (int i = 0; i < 500; ++i) {
+    std::ifstream in(path);
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (content.find(lastLineStart) != std::string::npos) return content;
+    std::this_thread::sleep_for(10ms);
+  }
+  return {};
+}
+
+TEST(DetachedProcess, StartsDetachedInItsFolderWithItsArguments) {
+  test_support::ScratchFolder folder;
+  const std::filesystem::path out = folder.path() / "out.txt";
+  // The script stands in for the server: it notes its folder and its arguments.
+  const std::string script = "pwd > '" + out.string() + ".tmp'; printf 'args=%s|%s\\n' \"$0\" \"$1\" >> '" +
+                             out.string() + ".tmp'; mv '" + out.string() + ".tmp' '" + out.string() + "'";
+  platform::Status started =
+      platform::SpawnDetached("/bin/sh", {"sh", "-c", script, "printsrv", "Mimaki JV5-160.4C"}, folder.str());
+  ASSERT_TRUE(started) << started.error();
+
+  const std::string content = waitForFile(out, "args=");
+  EXPECT_EQ(content, std::filesystem::canonical(folder.path()).string() + "\nargs=printsrv|Mimaki JV5-160.4C\n");
+  // The intermediate child was reaped and the server is not ours: nothing is left to reap.
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
+}
+
+TEST(DetachedProcess, AProgramThatCannotRunIsReported) {
+  test_support::ScratchFolder folder;
+  platform::Status missing = platform::SpawnDetached(folder.str() + "/printsrv", {"printsrv", "x"}, folder.str());
+  EXPECT_FALSE(missing);
+  EXPECT_NE(missing.error().find("printsrv"), std::string::npos);
+  EXPECT_FALSE(platform::SpawnDetached("/bin/true", {"true"}, folder.str() + "/no such folder"));
+  EXPECT_FALSE(platform::SpawnDetached("true", {"true"}, folder.str()));  // never looked up on PATH
+}
+
+}  // namespace

@@ -1,0 +1,229 @@
+// The print server's layout reader: the page keywords, image lines in their plain form,
+// the layout writer's golden files read back and composed, and hostile files that must
+// stop the load with a status text.
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <fstream>
+#include <sstream>
+
+#include "layout/layout_file_syntax.h"
+#include "tests/printsrv/composer_test_support.h"
+
+namespace {
+
+using namespace composer_test;
+using Pixel = std::vector<std::uint8_t>;
+namespace fs = std::filesystem;
+
+std::array<std::uint8_t, 4> redThenBlue(int x, int) {
+  return x % 2 == 0 ? std::array<std::uint8_t, 4>{255, 0, 0, 255} : std::array<std::uint8_t, 4>{0, 0, 255, 255};
+}
+
+class ComposerReaderTest : public ComposerFixture {
+ protected:
+  std::string image(const std::string& name, int width = 2, int height = 1) {
+    const fs::path path = folder.path() / name;
+    writeImage(path, width, height, redThenBlue);
+    return path.string();
+  }
+  int boxHeight() const {
+    int ox, oy, width, height;
+    layout->GetBoundingBox(ox, oy, width, height);
+    return height;
+  }
+};
+
+TEST_F(ComposerReaderTest, StretchChangesTheScaleOfTheLinesAfterIt) {
+  ASSERT_TRUE(load({"VX2_LAYOUT_V1", "COLOR:10,0,1,1,CHANNEL,1,", "STRETCH 10.000000,0.000000",
+                    "COLOR:10,2,1,1,CHANNEL,2,", "STRETCH 10.000000,0.000000", "COLOR:10,4,1,1,CHANNEL,3,"},
+                   {}, 720));
+  double x = 0, y = 0;
+  layout->GetResolution(x, y);
+  EXPECT_DOUBLE_EQ(x, 792);
+  EXPECT_DOUBLE_EQ(y, 720);
+  EXPECT_EQ(layout->Object(0).x, 283);
+  EXPECT_EQ(layout->Object(1).x, 311);
+  // The writer repeats the stretch before every object; it does not compound.
+  EXPECT_EQ(layout->Object(2).x, 311);
+  EXPECT_EQ(layout->Object(2).y, 113);
+}
+
+TEST_F(ComposerReaderTest, PageKeywordsReachTheComposerAndTheCalibration) {
+  ASSERT_TRUE(load({"VX2_LAYOUT_V1", "WHITE_MANAGEMENT 2", "JOB_TYPE 3", "JOB_LENGHT 11811", "BOTTOM_LEFT_ORIGIN",
+                    "SOMETHING_NEW 1,2,3", "COLOR:0,0,1,1,RGB,0,0,0"}));
+  EXPECT_EQ(calibration.whiteManagement, 2);
+  EXPECT_EQ(layout->JobType(), 3);
+  EXPECT_EQ(layout->JobLength(), 11811);
+}
+
+TEST_F(ComposerReaderTest, JobLengthMakesThePageOneRepeatLong) {
+  const std::string tile = image("tile.tif", 4, 4);
+  // At 2.54 dpi a tenth of a pixel a millimetre: 3000 mm of 500 mm repeats.
+  ASSERT_TRUE(load({"VX2_LAYOUT_V1", imageLine(tile, 0, 0, 100, 3000, 100, 500)}, {}, 2.54)) << lastReport();
+  EXPECT_EQ(boxHeight(), 300);
+  ASSERT_TRUE(load({"VX2_LAYOUT_V1", "JOB_LENGHT 5000", imageLine(tile, 0, 0, 100, 3000, 100, 500)}, {}, 2.54));
+  EXPECT_EQ(boxHeight(), 50);
+  EXPECT_EQ(layout->JobLength(), 5000);
+}
+
+TEST_F(ComposerReaderTest, ImageOffThePageIsLeftOut) {
+  const std::string rgb = image("rgb.tif");
+  ASSERT_TRUE(load({"VX2_LAYOUT_V1", imageLine(rgb, -1, 0, 50, 50), "COLOR:5,5,2,2,RGB,0,0,0"}));
+  EXPECT_EQ(layout->ObjectCount(), 1u);
+  int ox, oy, width, height;
+  layout->GetBoundingBox(ox, oy, width, height);
+  EXPECT_EQ((std::vector<int>{ox, oy, width, height}), (std::vector<int>{5, 5, 7, 7}));
+}
+
+TEST_F(ComposerReaderTest, ImageIsScaledToItsRepeatAndConverted) {
+  // Two pixels, red and blue, in a 4 mm repeat over 8 mm: each pixel twice, the repeat twice.
+  const std::string rgb = image("rgb.tif");
+  ASSERT_TRUE(load({"VX2_LAYOUT_V1", imageLine(rgb, 0, 0, 8, 2, 4, 1)}));
+  EXPECT_EQ(reports, (std::vector<std::string>{"Loading rgb.tif"}));
+  const Legend legend = {{{0, 255, 255}, 'R'}, {{255, 255, 0}, 'B'}};
+  EXPECT_EQ(picture(*layout, legend), (std::vector<std::string>{"RRBBRRBB", "RRBBRRBB"}));
+  int width = 0, height = 0;
+  EXPECT_TRUE(layout->IsSimpleLayout(width, height));
+  EXPECT_EQ(std::make_pair(width, height), std::make_pair(4, 1));
+
+  // A preview copies the image's RGB.
+  ASSERT_TRUE(load({"VX2_LAYOUT_V1", imageLine(rgb, 0, 0, 8, 2, 4, 1)}, {}, 25.4, true));
+  EXPECT_EQ(picture(*layout, {{{255, 0, 0}, 'R'}, {{0, 0, 255}, 'B'}}),
+            (std::vector<std::string>{"RRBBRRBB", "RRBBRRBB"}));
+
+  ASSERT_TRUE(load({"VX2_LAYOUT_V1", imageLine(rgb, 0, 0, 8, 2, 4, 1), "COLOR:0,0,1,1,RGB,0,0,0"}));
+  EXPECT_FALSE(layout->IsSimpleLayout(width, height));
+}
+
+TEST_F(ComposerReaderTest, LineEndsAndLocaleDoNotChangeThePage) {
+  const std::vector<std::string> lines{"VX2_LAYOUT_V1", "BOTTOM_SPACE 2.5", "COLOR:1.5,2.5,3.5,1.5,RGB,10,20,30",
+                                       "TEXT:0,5,0,3,0,LEFT,Line ends"};
+  const Legend legend = {{{0, 0, 0}, '.'}, {{245, 235, 225}, 'P'}, {{255, 255, 255}, '#'}, {{128, 128, 128}, 'e'}};
+  ASSERT_TRUE(load(lines, {}, 254));
+  const std::vector<std::string> withCrLf = picture(*layout, legend);
+
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  const fs::path lf = folder.writeFile("lf.ldf", text);
+  ASSERT_TRUE(loadFile(lf, {}, 254));
+  EXPECT_EQ(picture(*layout, legend), withCrLf);
+
+  if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "no decimal-comma locale here";
+  const bool loaded = loadFile(lf, {}, 254);
+  const std::vector<std::string> underComma = loaded ? picture(*layout, legend) : std::vector<std::string>{};
+  std::setlocale(LC_ALL, "C");
+  EXPECT_EQ(underComma, withCrLf);
+}
+
+// The layout writer's golden files, their images put into the scratch folder.
+TEST_F(ComposerReaderTest, WritersGoldenFilesCompose) {
+  for (const char* name : {"objects.ldf", "bands_remarks.ldf", "atlas_pages.ldf", "layer_job.ldf"}) {
+    std::ifstream in(std::string(LAYOUT_GOLDEN_DIR) + "/" + name, std::ios::binary);
+    ASSERT_TRUE(in) << name;
+    std::stringstream content;
+    content << in.rdbuf();
+    std::string text, line;
+    std::size_t objects = 0;
+    std::istringstream lines(content.str());
+    while (std::getline(lines, line)) {
+      const layout_file::KeywordLine split = layout_file::splitKeyword(line);
+      if (split.keyword == "IMAGE" || split.keyword == "COLOR" || split.keyword == "TEXT" ||
+          split.keyword == "ISOLATED_TEXT") {
+        ++objects;
+      }
+      if (split.keyword == "IMAGE") {
+        const std::string_view path =
+            layout_file::splitFieldsWithLeadingText(split.values, layout_file::kImageFieldCount).front();
+        const std::string copy = (folder.path() / std::string(path).substr(path.front() == '/' ? 1 : 0)).string();
+        fs::create_directories(fs::path(copy).parent_path());
+        writeImage(copy, 6, 4, redThenBlue);
+        line = "IMAGE:" + copy + line.substr(6 + path.size());
+      }
+      text += line + "\n";
+    }
+    const fs::path page = folder.writeFile(name, text);
+    reports.clear();
+    ASSERT_TRUE(loadFile(page, {}, 25.4)) << name << ": " << lastReport();
+    EXPECT_EQ(layout->ObjectCount(), objects) << name;
+    for (const std::string& report : reports) EXPECT_EQ(report.rfind("Loading ", 0), 0u) << name << ": " << report;
+    int ox, oy, width, height;
+    layout->GetBoundingBox(ox, oy, width, height);
+    for (int row = 0; row < height; ++row) ASSERT_NE(layout->GetLine(row), nullptr);
+    if (std::string(name) == "objects.ldf") {
+      // The red patch at 10, 1500 mm (stretched by 0.5 percent across) under its label.
+      EXPECT_EQ(pixelAt(layout->GetLine(1510), 35, 3), (Pixel{0, 255, 255}));
+    }
+  }
+}
+
+TEST_F(ComposerReaderTest, MissingFilesStopTheLoadWithTheirText) {
+  EXPECT_FALSE(loadFile(folder.path() / "absent.ldf"));
+  EXPECT_EQ(lastReport(), "Layout file not found!");
+  EXPECT_FALSE(load({"VX2_LAYOUT_V1", imageLine((folder.path() / "absent.tif").string(), 0, 0, 10, 10)}));
+  EXPECT_EQ(lastReport(), "absent.tif not found");
+}
+
+// Files that must stop the load with a status text and never crash.
+TEST_F(ComposerReaderTest, HostileFilesStopWithAStatusText) {
+  const std::string rgb = image("rgb.tif");
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    const char* status;  // a part of the reported text
+  };
+  std::string longLine = "TEXT:0,0,0,3,0,LEFT,";
+  longLine.append(std::size_t{1} << 20, 'x');
+  std::string manyValues = "COLOR:0,0,1,1,CHANNEL,";
+  for (int i = 0; i < 65; ++i) manyValues += "1,";
+  const Case cases[] = {
+      {"empty file", {}, "no printable area"},
+      {"binary bytes", {std::string("\0\x01\xff\xfe:,,\x7f", 8)}, "no printable area"},
+      {"line over 1 MiB", {"VX2_LAYOUT_V1", longLine}, "line 2: the line is longer than 1 MiB"},
+      {"unknown colour type", {"VX2_LAYOUT_V1", "COLOR:0,0,1,1,CMYK,1,2,3,4"}, "line 2: unknown colour type"},
+      {"colour without values", {"VX2_LAYOUT_V1", "COLOR:0,0"}, "misses fields"},
+      {"colour far away", {"VX2_LAYOUT_V1", "COLOR:0,2000000,1,1,RGB,1,2,3"}, "out of range"},
+      {"colour wider than a page", {"VX2_LAYOUT_V1", "COLOR:0,0,900000,1,RGB,1,2,3"}, "beyond the widest page"},
+      {"negative patch", {"VX2_LAYOUT_V1", "COLOR:0,0,-5,1,RGB,1,2,3"}, "negative size"},
+      {"ink value over 255", {"VX2_LAYOUT_V1", "COLOR:0,0,1,1,CHANNEL,256,"}, "out of range"},
+      {"too many ink values", {"VX2_LAYOUT_V1", manyValues}, "more than 64"},
+      {"text without fields", {"VX2_LAYOUT_V1", "TEXT:0,0,0"}, "misses fields"},
+      {"text not a number", {"VX2_LAYOUT_V1", "TEXT:nan,0,0,3,0,LEFT,x"}, "not a valid number"},
+      {"text too high", {"VX2_LAYOUT_V1", "TEXT:0,0,0,5000,0,LEFT,x"}, "too high"},
+      {"stretch to nothing", {"VX2_LAYOUT_V1", "STRETCH -100,0"}, "resolution out of range"},
+      {"stretch without end", {"VX2_LAYOUT_V1", "STRETCH 1e300,0"}, "resolution out of range"},
+      {"negative bottom space", {"VX2_LAYOUT_V1", "BOTTOM_SPACE -5"}, "bottom space"},
+      {"unknown job type", {"VX2_LAYOUT_V1", "JOB_TYPE 99"}, "unknown job type"},
+      {"unknown white rule", {"VX2_LAYOUT_V1", "WHITE_MANAGEMENT 9"}, "unknown white management"},
+      {"negative job length", {"VX2_LAYOUT_V1", "JOB_LENGHT -1"}, "negative"},
+      {"image short of fields", {"VX2_LAYOUT_V1", "IMAGE:" + rgb + ",0,1,2"}, "of its 28 fields"},
+      {"image far away", {"VX2_LAYOUT_V1", imageLine(rgb, 0, 0, 1e12, 10)}, "out of range"},
+      {"image wider than a page", {"VX2_LAYOUT_V1", imageLine(rgb, 0, 0, 900000, 10)}, "beyond the widest page"},
+      {"image of negative size", {"VX2_LAYOUT_V1", imageLine(rgb, 0, 0, 10, -10)}, "negative size"},
+      {"not an image",
+       {"VX2_LAYOUT_V1", imageLine((folder.path() / "page.ldf").string(), 0, 0, 10, 10)},
+       "page.ldf not found"},
+  };
+  for (const Case& c : cases) {
+    reports.clear();
+    EXPECT_FALSE(load(c.lines, {}, 720)) << c.name;
+    EXPECT_NE(lastReport().find(c.status), std::string::npos) << c.name << ": " << lastReport();
+  }
+}
+
+TEST_F(ComposerReaderTest, BadJobValuesStopTheLoad) {
+  ColorBandBlock bands;
+  bands.leftWidth = -3;
+  EXPECT_FALSE(load({"VX2_LAYOUT_V1", "COLOR:0,0,1,1,RGB,0,0,0"}, bands));
+  EXPECT_EQ(lastReport(), "The colour band settings are out of range");
+  bands = {};
+  bands.level = 300;
+  EXPECT_FALSE(load({"VX2_LAYOUT_V1", "COLOR:0,0,1,1,RGB,0,0,0"}, bands));
+  EXPECT_FALSE(load({"VX2_LAYOUT_V1", "COLOR:0,0,1,1,RGB,0,0,0"}, {}, 0));
+  EXPECT_EQ(lastReport(), "The resolution is out of range");
+  calibration.channels = 17;
+  EXPECT_FALSE(load({"VX2_LAYOUT_V1", "COLOR:0,0,1,1,RGB,0,0,0"}));
+}
+
+}  // namespace

@@ -1,0 +1,598 @@
+#include "printsrv/job_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "calibration/object/klt_class.h"
+#include "calibration/store/calibration_store.h"
+#include "foundation/records/driver_devmode.h"
+#include "foundation/records/job_log_record.h"
+#include "foundation/records/queue_entry.h"
+#include "platform/byte_order.h"
+#include "platform/settings_store.h"
+#include "tests/drivers/test_driver_support.h"
+#include "tests/support/scratch_folder.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using test_driver::Call;
+using test_driver::ScopedEnv;
+
+constexpr const char* kPrinter = "Test JV-A";
+constexpr int kChannels = 4;
+constexpr double kResolution = 720;
+// The scripted page: one inch wide, a tenth of an inch long at the job's resolution.
+constexpr int kWidth = 720;
+constexpr int kHeight = 72;
+
+// A calibration whose only use here is its separation record.
+class SeparationCalibration : public KLT_CLASS {
+ public:
+  SeparationCalibration() {
+    channelCount = kChannels;
+    separation_.channelCount = kChannels;
+    for (int i = 0; i < kColorSepInks; ++i) separation_.inkChannels[i] = i < kChannels ? i : kInkNotPrinted;
+  }
+  ColorSepData* GetColorSepData(std::int32_t) override { return &separation_; }
+
+ private:
+  ColorSepData separation_{};
+};
+
+// What the scripted composers of one job saw and did.
+struct ComposerScript {
+  bool failLoad = false;
+  std::vector<int> rows;                            // rows the job composer gave
+  std::vector<std::string> loads;                   // "job" or "preview" with their resolution
+  bool keptImages = false;
+  bool renameAsked = false;
+  std::function<void(int row)> onLine;              // called before a job line is given
+};
+
+// A page of kWidth x kHeight whose pixel bytes tell row and channel apart; a preview
+// composer makes the page at its own resolution with three bytes a pixel.
+class ScriptedComposer : public JobComposer {
+ public:
+  explicit ScriptedComposer(ComposerScript& script) : script_(script) {}
+  ~ScriptedComposer() override {
+    if (keep_) script_.keptImages = true;
+  }
+  void SetProgressCallback(ComposerProgress callback) override { progress_ = std::move(callback); }
+  int Load(const std::string& path, double x, double y, const ColorBandBlock&, ComposerCalibration&, bool rename,
+           bool preview) override {
+    preview_ = preview;
+    script_.loads.push_back(std::string(preview ? "preview " : "job ") + std::to_string(std::lround(x)) + "x" +
+                            std::to_string(std::lround(y)));
+    if (!preview) script_.renameAsked = rename;
+    if (script_.failLoad || !fs::exists(path)) {
+      progress_("Layout file not found!", 0);
+      return 0;
+    }
+    progress_("Loading layout", 50);
+    width_ = static_cast<int>(std::lround(x * kWidth / kResolution));
+    height_ = static_cast<int>(std::lround(y * kHeight / kResolution));
+    bytes_ = preview ? 3 : kChannels;
+    line_.resize(static_cast<std::size_t>(width_ * bytes_));
+    return 1;
+  }
+  void KeepSourceImages() override { keep_ = true; }
+  void GetResolution(double& x, double& y) const override { x = y = kResolution; }
+  void GetBoundingBox(int& ox, int& oy, int& width, int& height) const override {
+    ox = 3;
+    oy = 5;
+    width = width_;
+    height = height_;
+  }
+  const std::uint8_t* GetLine(int row) override {
+    if (!preview_) {
+      if (script_.onLine) script_.onLine(row);
+      script_.rows.push_back(row);
+    }
+    for (std::size_t i = 0; i < line_.size(); ++i) line_[i] = static_cast<std::uint8_t>(row * 16 + i % bytes_);
+    return line_.data();
+  }
+  bool IsSimpleLayout(int&, int&) const override { return false; }
+  int JobType() const override { return 3; }
+  std::int64_t JobLength() const override { return 0x100000002; }
+
+ private:
+  ComposerScript& script_;
+  ComposerProgress progress_;
+  bool preview_ = false;
+  bool keep_ = false;
+  int width_ = 0, height_ = 0, bytes_ = 1;
+  std::vector<std::uint8_t> line_;
+};
+
+// The hexadecimal text the test plug-in records for a composed job line.
+std::string LineHex(int row) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string text;
+  for (int i = 0; i < kWidth * kChannels; ++i) {
+    const auto byte = static_cast<std::uint8_t>(row * 16 + i % kChannels);
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 15];
+  }
+  return text;
+}
+
+class JobLoopTest : public testing::Test {
+ protected:
+  JobLoopTest() {
+    plugins.install(test_driver::kFullPlugin);
+    options.dataFolder = data.str();
+    options.programFolder = plugins.str();
+    options.tempFolder = (data.path() / "tmp").string();
+    fs::create_directories(options.tempFolder);
+    options.timing.logPause = 0ms;
+    options.timing.dropPause = 0ms;
+    // Every look at the clock takes 100 ms; a sleep takes its length.
+    options.clock = [this] { return now += 100ms; };
+    options.sleep = [this](std::chrono::milliseconds wait) {
+      now += wait;
+      sleeps.push_back(wait);
+      if (onSleep) onSleep(wait);
+    };
+    options.newComposer = [this] { return std::make_unique<ScriptedComposer>(script); };
+    options.openCalibration = [this](std::span<const std::uint8_t>) -> std::unique_ptr<KLT_CLASS> {
+      if (!openCalibration) {
+        SetCalibrationError(kCalibrationNotFoundText);
+        return nullptr;
+      }
+      return std::make_unique<SeparationCalibration>();
+    };
+    options.restart = [this](const std::string& printer) {
+      restarts.push_back(printer);
+      return platform::Status::success();
+    };
+  }
+  ~JobLoopTest() override { ClearCalibrationError(); }
+
+  fs::path que() const { return data.path() / "Que"; }
+  fs::path queueFile() const { return que() / (std::string(kPrinter) + ".que"); }
+
+  // A job of the test printer: its record, layout file and settings file.
+  QueueEntry job(const std::string& name, std::uint8_t status = kQueueQueued) {
+    QueueEntry entry;
+    entry.jobName = name;
+    entry.description = "design " + name;
+    entry.status = status;
+    entry.flags = kJobFlagRenameSourceImages;
+    data.writeFile("Que/" + name + ".ldf", "VX2_LAYOUT_V1\r\n");
+    std::vector<std::uint8_t> record(test_driver::kFullRecordLength, 0);
+    DevmodeView head(record);
+    head.setModelName(kPrinter);
+    head.setChannelCount(kChannels);
+    head.setCalibrationMode(devmode::kModeNormal);
+    head.setCalibrationName("Silk");
+    platform::storeLE<std::int16_t>(record, devmode::kHorizontalResolutionOffset, 720);
+    platform::storeLE<std::int16_t>(record, devmode::kVerticalResolutionOffset, 720);
+    data.writeFile("Que/" + name + ".cfg", std::string(record.begin(), record.end()));
+    return entry;
+  }
+
+  void writeQueue(const std::vector<QueueEntry>& records) {
+    fs::create_directories(que());
+    std::ofstream out(queueFile(), std::ios::binary | std::ios::trunc);
+    for (const QueueEntry& entry : records) {
+      const QueueEntryBytes bytes = entry.encode();
+      out.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+  }
+
+  std::vector<QueueEntry> queueOnDisk() const {
+    std::ifstream in(queueFile(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<QueueEntry> records;
+    for (std::size_t at = 0; at + QueueEntry::kSize <= bytes.size(); at += QueueEntry::kSize)
+      records.push_back(QueueEntry::decode(std::span<const std::uint8_t, QueueEntry::kSize>(
+          reinterpret_cast<const std::uint8_t*>(bytes.data() + at), QueueEntry::kSize)));
+    return records;
+  }
+
+  // What the workstation does to ask for a suspend or a delete: the status byte of the
+  // head record, under the queue lock.
+  void request(std::uint8_t status) {
+    auto session = queuefiles::LockedFile::acquire(queueFile().string(), {5ms, 2000ms}, queuefiles::CreateFile::No);
+    ASSERT_TRUE(session && *session);
+    auto bytes = (*session)->readAll(queuefiles::kMaxQueueBytes);
+    ASSERT_TRUE(bytes && bytes->size() >= QueueEntry::kSize);
+    (*bytes)[180] = status;
+    ASSERT_TRUE((*session)->replace(*bytes).ok());
+  }
+
+  std::vector<JobLogRecord> jobLog() const {
+    auto records = joblog::ReadJobLog(joblog::JobLogPath(data.str()));
+    return records ? *records : std::vector<JobLogRecord>{};
+  }
+
+  ServerOutcome run() { return PrintServerMain(kPrinter, options); }
+
+  test_support::ScratchFolder data;
+  test_driver::PluginFolder plugins;
+  test_driver::CallLog calls;
+  PrintServerOptions options;
+  ComposerScript script;
+  std::chrono::milliseconds now{0};
+  std::vector<std::chrono::milliseconds> sleeps;
+  std::function<void(std::chrono::milliseconds)> onSleep;
+  bool openCalibration = true;
+  std::vector<std::string> restarts;
+};
+
+TEST_F(JobLoopTest, PrintsEveryLineKeepsTheHeadCurrentAndCompletesTheJob) {
+  writeQueue({job("65A1B2C30"), job("65A1B2C40")});
+  data.writeFile("tmp/old.tmp", "left by an earlier server");
+  data.writeFile("tmp/keep.dat", "not a temporary file");
+  std::vector<QueueEntry> heads;  // the head record on disk as each line is composed
+  std::string tempFolder;         // where the job's temporary files belong
+  script.onLine = [&](int) {
+    heads.push_back(queueOnDisk().front());
+    tempFolder = RunningServerTempFolder();
+  };
+
+  EXPECT_EQ(run(), ServerOutcome::kCompleted);
+
+  // Every line reached the plug-in once, in order, with the composer's bytes.
+  const std::vector<Call> lines = calls.calls("SendPrinterLine");
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(kHeight));
+  for (int row = 0; row < kHeight; ++row) {
+    ASSERT_EQ(lines[row].args, (std::vector<std::string>{std::to_string(row), LineHex(row)})) << row;
+  }
+  const std::vector<Call> pages = calls.calls("StartPrinterPage");
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0].args, (std::vector<std::string>{"3", "5", std::to_string(kWidth), std::to_string(kHeight)}));
+  EXPECT_EQ(calls.calls("SetJobType")[0].args[0], "3");
+  EXPECT_EQ(calls.calls("SetJobLenght")[0].args, (std::vector<std::string>{"2", "1"}));
+  EXPECT_TRUE(calls.calls("AbortPrinterJob").empty());
+  EXPECT_EQ(calls.names().back(), "EndPrinterPage");
+
+  // The head record showed the job printing, its size and its progress.
+  ASSERT_EQ(heads.size(), static_cast<std::size_t>(kHeight));
+  EXPECT_EQ(heads.front().status, kQueuePrinting);
+  EXPECT_EQ(heads.front().statusText, "Printing...");
+  EXPECT_EQ(heads.front().rasterWidth, kWidth);
+  EXPECT_EQ(heads.front().rasterHeight, kHeight);
+  EXPECT_EQ(heads.back().totalLines, static_cast<std::uint32_t>(kHeight));
+  EXPECT_GT(heads.back().currentLine, 0u);
+  EXPECT_LT(heads.back().currentLine, static_cast<std::uint32_t>(kHeight));
+  EXPECT_NE(heads.back().startTime, 0);
+
+  // Logged, dropped, files moved; the next job waits at the head for the next server.
+  const std::vector<JobLogRecord> log = jobLog();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].jobName, "65A1B2C30");
+  EXPECT_EQ(log[0].result, "OK");
+  EXPECT_EQ(log[0].calibrationName, "Silk");
+  EXPECT_NEAR(log[0].width, 25.4, 1e-4);
+  EXPECT_NEAR(log[0].height, 2.54, 1e-4);
+  EXPECT_GT(log[0].inkUse[0], 0.0f);
+  const std::vector<QueueEntry> queue = queueOnDisk();
+  ASSERT_EQ(queue.size(), 1u);
+  EXPECT_EQ(queue[0].jobName, "65A1B2C40");
+  EXPECT_TRUE(fs::exists(que() / "Done" / "65A1B2C30.ldf"));
+  EXPECT_TRUE(fs::exists(que() / "Done" / "65A1B2C30.cfg"));
+  EXPECT_FALSE(fs::exists(que() / "65A1B2C30.ldf"));
+  EXPECT_EQ(restarts, std::vector<std::string>{kPrinter});
+  // A completed job's images may be renamed; only the server's own .tmp files went.
+  EXPECT_TRUE(script.renameAsked);
+  EXPECT_FALSE(script.keptImages);
+  EXPECT_FALSE(fs::exists(data.path() / "tmp/old.tmp"));
+  EXPECT_TRUE(fs::exists(data.path() / "tmp/keep.dat"));
+  EXPECT_EQ(tempFolder, options.tempFolder);
+  EXPECT_EQ(RunningServerTempFolder(), "");
+}
+
+TEST_F(JobLoopTest, AHeadThatIsNotPrintableEndsTheChainUntouched) {
+  struct Case {
+    const char* name;
+    std::optional<std::uint8_t> status;  // none: an empty queue
+    bool settings = true;
+  };
+  const Case cases[] = {{"empty queue", std::nullopt},  {"suspended", kQueueSuspended},
+                        {"deleting", kQueueDeleteRequested}, {"not ready", kQueuePrinterNotReady},
+                        {"failed", kQueueError},         {"preview", kQueueCreatingPreview},
+                        {"no settings file", kQueueQueued, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.status) {
+      writeQueue({job("65A1B2C30", *c.status)});
+      if (!c.settings) fs::remove(que() / "65A1B2C30.cfg");
+    } else {
+      writeQueue({});
+    }
+    const auto before = fs::last_write_time(queueFile());
+    const std::vector<QueueEntry> records = queueOnDisk();
+    EXPECT_EQ(run(), ServerOutcome::kNothingToPrint);
+    EXPECT_EQ(queueOnDisk(), records);
+    EXPECT_EQ(fs::last_write_time(queueFile()), before);
+  }
+  EXPECT_TRUE(restarts.empty());
+  EXPECT_TRUE(calls.calls().empty());
+}
+
+TEST_F(JobLoopTest, AJobThatCannotBePreparedFailsAtTheHead) {
+  struct Case {
+    const char* name;
+    std::string printer;
+    bool calibration;
+    bool layout;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"no plug-in names the printer", "Test JV-Z", true, true, "Printer not found"},
+      {"calibration", kPrinter, false, true, "Calibration not found!"},
+      {"layout", kPrinter, true, false, "Layout file not found!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    restarts.clear();
+    writeQueue({job("65A1B2C30"), job("65A1B2C40")});
+    openCalibration = c.calibration;
+    script.failLoad = !c.layout;
+    fs::rename(queueFile(), que() / (c.printer + ".que"));
+
+    EXPECT_EQ(PrintServerMain(c.printer, options), ServerOutcome::kFailed);
+    fs::rename(que() / (c.printer + ".que"), queueFile());
+    const std::vector<QueueEntry> queue = queueOnDisk();
+    ASSERT_EQ(queue.size(), 2u);
+    EXPECT_EQ(queue[0].status, kQueueError);
+    EXPECT_EQ(queue[0].statusText, c.text);
+    EXPECT_TRUE(fs::exists(que() / "65A1B2C30.ldf"));
+    EXPECT_TRUE(jobLog().empty());
+    // The next server stops at the failed record.
+    EXPECT_EQ(restarts, std::vector<std::string>{c.printer});
+    EXPECT_TRUE(calls.calls("StartPrinterPage").empty());
+  }
+  EXPECT_TRUE(script.keptImages);
+}
+
+TEST_F(JobLoopTest, RequestsWhileSendingAbortThePage) {
+  struct Case {
+    std::uint8_t request;
+    ServerOutcome outcome;
+  };
+  for (const Case& c : {Case{kQueueDeleteRequested, ServerOutcome::kDeleted}, Case{kQueueSuspended, ServerOutcome::kSuspended}}) {
+    SCOPED_TRACE(int{c.request});
+    test_driver::PluginFolder fresh;  // a fresh plug-in state and call record per job
+    fresh.install(test_driver::kFullPlugin);
+    options.programFolder = fresh.str();
+    test_driver::CallLog jobCalls;
+    fs::remove_all(que());
+    writeQueue({job("65A1B2C30")});
+    script = {};
+    script.onLine = [&](int row) {
+      if (row == 10) request(c.request);
+    };
+
+    EXPECT_EQ(run(), c.outcome);
+    const std::vector<Call> sent = jobCalls.calls("SendPrinterLine");
+    const int linesSent = static_cast<int>(sent.size());
+    EXPECT_GT(linesSent, 10);
+    EXPECT_LT(linesSent, kHeight);
+    if (c.request == kQueueDeleteRequested) {
+      // Logged as aborted with the lines sent, and gone from the queue.
+      const std::vector<JobLogRecord> log = jobLog();
+      ASSERT_EQ(log.size(), 1u);
+      EXPECT_EQ(log[0].result, "Aborted");
+      EXPECT_NEAR(log[0].height, linesSent * 25.4 / kResolution, 1e-3);
+      EXPECT_TRUE(queueOnDisk().empty());
+      EXPECT_TRUE(fs::exists(que() / "Done" / "65A1B2C30.ldf"));
+      EXPECT_FALSE(script.keptImages);
+    } else {
+      // Left at the head to be printed again from its first line; its images are kept.
+      const std::vector<QueueEntry> queue = queueOnDisk();
+      ASSERT_EQ(queue.size(), 1u);
+      EXPECT_EQ(queue[0].status, kQueueSuspended);
+      EXPECT_EQ(queue[0].statusText, "Suspended");
+      EXPECT_EQ(queue[0].currentLine, 0u);
+      EXPECT_TRUE(fs::exists(que() / "65A1B2C30.ldf"));
+      EXPECT_TRUE(script.keptImages);
+    }
+  }
+}
+
+TEST_F(JobLoopTest, TheAbortEndsThePageBeforeTheRequestIsCarriedOut) {
+  writeQueue({job("65A1B2C30")});
+  script.onLine = [&](int row) {
+    if (row == 10) request(kQueueSuspended);
+  };
+  EXPECT_EQ(run(), ServerOutcome::kSuspended);
+  std::vector<std::string> names = calls.names();
+  names.erase(std::remove(names.begin(), names.end(), "SendPrinterLine"), names.end());
+  // The driver may write its progress back while it ends the page; the request stays.
+  EXPECT_EQ(names, (std::vector<std::string>{"SetPrinterMode", "SetJobLenght", "GetPrinterStatus", "SetJobType",
+                                             "StartPrinterPage", "AbortPrinterJob", "SetUpdateQFunc", "UpdateQFunc",
+                                             "EndPrinterPage"}));
+  EXPECT_EQ(calls.calls("UpdateQFunc")[0].args[0], "1");
+}
+
+TEST_F(JobLoopTest, RequestsWhileWaitingForThePrinter) {
+  ScopedEnv notReady("TESSARO_TEST_DRIVER_NOT_READY", "1000");
+  for (std::uint8_t status : {kQueueDeleteRequested, kQueueSuspended}) {
+    SCOPED_TRACE(int{status});
+    fs::remove_all(que());
+    writeQueue({job("65A1B2C30"), job("65A1B2C40")});
+    std::optional<QueueEntry> shown;
+    sleeps.clear();
+    onSleep = [&](std::chrono::milliseconds wait) {
+      EXPECT_EQ(wait, options.timing.printerPoll);
+      if (sleeps.size() == 2) {
+        shown = queueOnDisk().front();
+        request(status);
+      }
+    };
+
+    EXPECT_EQ(run(), status == kQueueDeleteRequested ? ServerOutcome::kDeleted : ServerOutcome::kSuspended);
+    // While it waited, the head showed the driver's status.
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->status, kQueuePrinterNotReady);
+    EXPECT_EQ(shown->statusText, "Test printer not ready");
+    EXPECT_EQ(sleeps.size(), 2u);
+    const std::vector<QueueEntry> queue = queueOnDisk();
+    if (status == kQueueDeleteRequested) {
+      // Removed with its files, and not logged: it never printed.
+      ASSERT_EQ(queue.size(), 1u);
+      EXPECT_EQ(queue[0].jobName, "65A1B2C40");
+      EXPECT_FALSE(fs::exists(que() / "65A1B2C30.ldf"));
+      EXPECT_FALSE(fs::exists(que() / "65A1B2C30.cfg"));
+      EXPECT_FALSE(fs::exists(que() / "Done" / "65A1B2C30.ldf"));
+    } else {
+      ASSERT_EQ(queue.size(), 2u);
+      EXPECT_EQ(queue[0].status, kQueueSuspended);
+      EXPECT_EQ(queue[0].statusText, "Suspended");
+    }
+    EXPECT_TRUE(jobLog().empty());
+    EXPECT_TRUE(calls.calls("StartPrinterPage").empty());
+  }
+}
+
+TEST_F(JobLoopTest, TheSuspendFilePausesSendingAndADeleteStillEndsTheJob) {
+  writeQueue({job("65A1B2C30")});
+  const fs::path suspendFile = data.path() / "VXsuspend";
+  std::vector<std::size_t> sentAtPolls;
+  script.onLine = [&](int row) {
+    if (row == 5) std::ofstream(suspendFile) << "";
+  };
+  onSleep = [&](std::chrono::milliseconds wait) {
+    EXPECT_EQ(wait, options.timing.suspendPoll);
+    sentAtPolls.push_back(calls.calls("SendPrinterLine").size());
+    if (sentAtPolls.size() == 3) fs::remove(suspendFile);  // sending resumes
+  };
+  EXPECT_EQ(run(), ServerOutcome::kCompleted);
+  ASSERT_EQ(sentAtPolls.size(), 3u);
+  EXPECT_EQ(sentAtPolls.front(), sentAtPolls.back());  // nothing was sent while paused
+  EXPECT_EQ(calls.calls("SendPrinterLine").size(), static_cast<std::size_t>(kHeight));
+  EXPECT_EQ(jobLog().at(0).result, "OK");
+
+  // Paused again, the workstation deletes the job.
+  test_driver::PluginFolder fresh;
+  fresh.install(test_driver::kFullPlugin);
+  options.programFolder = fresh.str();
+  writeQueue({job("65A1B2C50")});
+  script = {};
+  script.onLine = [&](int row) {
+    if (row == 5) std::ofstream(suspendFile) << "";
+  };
+  int polls = 0;
+  onSleep = [&](std::chrono::milliseconds) {
+    if (++polls == 2) request(kQueueDeleteRequested);
+  };
+  EXPECT_EQ(run(), ServerOutcome::kDeleted);
+  EXPECT_EQ(polls, 2);
+  EXPECT_EQ(jobLog().back().result, "Aborted");
+  fs::remove(suspendFile);
+}
+
+TEST_F(JobLoopTest, ALostConnectionCompletesTheJobAsAborted) {
+  ScopedEnv failAt("TESSARO_TEST_DRIVER_FAIL_AT_LINE", "5");
+  writeQueue({job("65A1B2C30"), job("65A1B2C40")});
+  EXPECT_EQ(run(), ServerOutcome::kCompleted);
+  const std::vector<JobLogRecord> log = jobLog();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].result, "Aborted");
+  EXPECT_NEAR(log[0].height, 4 * 25.4 / kResolution, 1e-4);
+  EXPECT_TRUE(calls.calls("EndPrinterPage").empty());
+  EXPECT_TRUE(calls.calls("AbortPrinterJob").empty());
+  EXPECT_EQ(queueOnDisk().size(), 1u);  // the chain goes on with the next job
+  EXPECT_EQ(restarts.size(), 1u);
+}
+
+TEST_F(JobLoopTest, ALineTheDriverAsksForAgainIsSentAgain) {
+  ScopedEnv repeat("TESSARO_TEST_DRIVER_REPEAT_LINE", "3");
+  writeQueue({job("65A1B2C30")});
+  EXPECT_EQ(run(), ServerOutcome::kCompleted);
+  EXPECT_EQ(calls.calls("SendPrinterLine").size(), static_cast<std::size_t>(kHeight + 1));
+  EXPECT_EQ(std::count(script.rows.begin(), script.rows.end(), 3), 2);
+  EXPECT_EQ(jobLog().at(0).result, "OK");
+}
+
+TEST_F(JobLoopTest, AnInternalCopyShowsItsNumberAndLeavesNoTrace) {
+  QueueEntry copy = job("!65A1B2C31");
+  copy.copies = 3;
+  copy.currentCopy = 1;
+  writeQueue({copy});
+  std::string shown;
+  script.onLine = [&](int row) {
+    if (row == 0) shown = queueOnDisk().front().statusText;
+  };
+  EXPECT_EQ(run(), ServerOutcome::kCompleted);
+  EXPECT_EQ(shown, "Printing... (2/3)");
+  EXPECT_TRUE(jobLog().empty());
+  EXPECT_TRUE(queueOnDisk().empty());
+  EXPECT_FALSE(fs::exists(que() / "!65A1B2C31.ldf"));
+  EXPECT_FALSE(fs::exists(que() / "Done" / "!65A1B2C31.ldf"));
+}
+
+TEST_F(JobLoopTest, APreviewIsMadeAndHandedOverBeforeThePage) {
+  QueueEntry entry = job("65A1B2C30");
+  entry.flags = kJobFlagPreview;
+  writeQueue({entry});
+  EXPECT_EQ(run(), ServerOutcome::kCompleted);
+  // 1000 pixels wide at the preview's scale; three bytes a pixel.
+  EXPECT_EQ(script.loads, (std::vector<std::string>{"job 720x720", "preview 1000x1000"}));
+  const std::vector<Call> previews = calls.calls("SetPreviewMemoryHandle");
+  ASSERT_EQ(previews.size(), 1u);
+  EXPECT_EQ(previews[0].args[0], "1000");
+  EXPECT_EQ(previews[0].args[1], "100");
+  EXPECT_EQ(previews[0].args[2].size(), 1000u * 100 * 3 * 2);
+  std::vector<std::string> names = calls.names();
+  EXPECT_LT(std::find(names.begin(), names.end(), "SetPreviewMemoryHandle"),
+            std::find(names.begin(), names.end(), "StartPrinterPage"));
+}
+
+TEST(ServerTiming, TheSettingsShortenTheWaits) {
+  platform::SettingsStore settings = platform::SettingsStore::fromEnvironment();
+  const char* key = "SOFTWARE\\QVR\\Tessaro II\\PrintServer";
+  ASSERT_TRUE(settings.setDword(key, "PrinterPollMs", 50).ok());
+  ASSERT_TRUE(settings.setDword(key, "DropPauseMs", 0xFFFFFFFF).ok());
+  const ServerTiming timing = ReadServerTiming();
+  EXPECT_EQ(timing.printerPoll, 50ms);
+  EXPECT_EQ(timing.dropPause, 600000ms);  // held at ten minutes
+  EXPECT_EQ(timing.writeBack, 3000ms);
+  EXPECT_EQ(timing.suspendPoll, 1000ms);
+  ASSERT_TRUE(settings.deleteValue(key, "PrinterPollMs").ok());
+  ASSERT_TRUE(settings.deleteValue(key, "DropPauseMs").ok());
+}
+
+TEST(ServerTempFolder, IsThePrintersOwnPrivateFolder) {
+  const std::string folder = PrintServerTempFolder(kPrinter);
+  ASSERT_FALSE(folder.empty());
+  EXPECT_EQ(fs::path(folder).filename(), "printsrv-Test JV-A");
+  EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_NE(PrintServerTempFolder("Test JV-B"), folder);
+  EXPECT_EQ(PrintServerTempFolder("../x"), "");
+  EXPECT_EQ(PrintServerTempFolder(""), "");
+}
+
+TEST(ColorBandBlock, BandsOnlyWhenTheJobHasThem) {
+  QueueEntry entry;
+  entry.mirror = 1;
+  entry.bandSizeTop = 20;
+  entry.bandSpaceRight = 5;
+  entry.bandDensity = 80;
+  ColorBandBlock off = MakeColorBandBlock(entry);
+  EXPECT_EQ(off.mirror, 1);
+  EXPECT_EQ(off.topHeight, 0);
+  EXPECT_EQ(off.level, 0);
+  entry.colourBands = 1;
+  ColorBandBlock on = MakeColorBandBlock(entry);
+  EXPECT_EQ(on.topHeight, 20);
+  EXPECT_EQ(on.rightSpacing, 5);
+  EXPECT_EQ(on.level, 80);
+}
+
+}  // namespace
