@@ -28,17 +28,12 @@ void clearChannels(const KLT_CLASS& calibration, std::span<std::uint8_t> inks) {
 
 std::uint8_t byteOf(int value) { return static_cast<std::uint8_t>(std::clamp(value, 0, 255)); }
 
-// Without a gamut engine every handle names nothing.
 int labToDevice(int handle, float L, float a, float b, int& red, int& green, int& blue) {
-  if (GamutLink* link = GetGamutLink()) return link->GamutLabToDevice(handle, L, a, b, red, green, blue);
-  red = green = blue = 0;
-  return 0;
+  return GetGamutLink()->GamutLabToDevice(handle, L, a, b, red, green, blue);
 }
 
 int deviceToLab(int handle, int red, int green, int blue, float& L, float& a, float& b) {
-  if (GamutLink* link = GetGamutLink()) return link->GamutDeviceToLab(handle, red, green, blue, L, a, b);
-  L = a = b = 0;
-  return 0;
+  return GetGamutLink()->GamutDeviceToLab(handle, red, green, blue, L, a, b);
 }
 
 // One pixel of 8-bit RGB through a transform.
@@ -175,8 +170,7 @@ void KLT_CLASS_V700::RgbToInks(int red, int green, int blue, std::span<std::uint
 int KLT_CLASS_V700::LabToInks(float L, float a, float b, std::span<std::uint8_t> inks) {
   // The channel gamut answers with eight levels, whatever the calibration holds.
   std::array<std::uint8_t, 8> levels{};
-  int result = 0;
-  if (GamutLink* link = GetGamutLink()) result = link->GamutLabToChannels(gamutHandle, L, a, b, levels);
+  const int result = GetGamutLink()->GamutLabToChannels(gamutHandle, L, a, b, levels);
   const std::size_t n = channelsIn(*this, inks.size());
   std::fill_n(inks.begin(), n, std::uint8_t{0});
   std::copy_n(levels.begin(), std::min(n, levels.size()), inks.begin());
@@ -184,9 +178,8 @@ int KLT_CLASS_V700::LabToInks(float L, float a, float b, std::span<std::uint8_t>
 }
 
 int KLT_CLASS_V700::InksToLab(std::span<const std::uint8_t> inks, float& L, float& a, float& b) {
-  GamutLink* link = GetGamutLink();
   const int converted =
-      link != nullptr ? link->GamutChannelsToLab(gamutHandle, inks.first(channelsIn(*this, inks.size())), L, a, b) : 0;
+      GetGamutLink()->GamutChannelsToLab(gamutHandle, inks.first(channelsIn(*this, inks.size())), L, a, b);
   // As with InksToDevice's result in the other versions, 0 says the Lab is the vector's
   // own; 1 that the channel gamut could not tell (more than two colour channels set).
   return converted == 0 ? 1 : 0;

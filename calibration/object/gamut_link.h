@@ -1,9 +1,8 @@
 #pragma once
 // What a calibration object needs of the gamut engine: opening a gamut file or the
 // built-in "Generic sRGB" profile as a gamut handle, setting a gamut's out-of-gamut search
-// option, converting colours through a handle, and closing a handle. The gamut engine
-// lives in the foundation and registers itself here; until one is registered a
-// calibration works without a gamut (handle 0).
+// option, converting colours through a handle, and closing a handle. The foundation's
+// gamut engine answers, unless tests put a stand-in in its place.
 //
 // A calibration closes only the handles it opened itself, so handles that other code
 // holds (such as the workstation's default "Generic sRGB") stay open.
@@ -53,7 +52,8 @@ class GamutLink {
 
 inline constexpr const char* kBuiltInRgbGamut = "Generic sRGB";
 
-// The process's gamut engine, or null. Set once at start-up (and by tests); the link must
-// outlive every calibration object that opened a gamut through it.
+// The process's gamut engine: the foundation's, or the stand-in a test set (null gives
+// the foundation's back). A stand-in must outlive every calibration object that opened a
+// gamut through it.
 void SetGamutLink(GamutLink* link);
 GamutLink* GetGamutLink();

@@ -180,22 +180,17 @@ bool KLT_CLASS::WorkerRunning() const { return worker_.joinable() && !workerFini
 // ---- Gamut handles -----------------------------------------------------------------------
 
 int KLT_CLASS::OpenOwnedGamut(const std::string& path) {
-  GamutLink* link = GetGamutLink();
-  if (link == nullptr) return 0;
-  int handle = link->OpenProfileGamut(path);
+  int handle = GetGamutLink()->OpenProfileGamut(path);
   if (handle != 0) ownedGamuts_.push_back(handle);
   return handle;
 }
 
 void KLT_CLASS::SetOwnedGamutOption(int handle, unsigned char value) {
-  GamutLink* link = GetGamutLink();
-  if (link != nullptr && handle != 0) link->SetGamutOption(handle, value);
+  if (handle != 0) GetGamutLink()->SetGamutOption(handle, value);
 }
 
 void KLT_CLASS::CloseOwnedGamuts() {
-  GamutLink* link = GetGamutLink();
-  if (link != nullptr)
-    for (int handle : ownedGamuts_) link->CloseGamut(handle);
+  for (int handle : ownedGamuts_) GetGamutLink()->CloseGamut(handle);
   ownedGamuts_.clear();
 }
 

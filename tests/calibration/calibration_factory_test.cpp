@@ -14,6 +14,8 @@
 
 #include "calibration/object/gamut_link.h"
 #include "calibration/object/klt_variants.h"
+#include "foundation/gamut/gamut_handles.h"
+#include "foundation/gamut/gamut_mapping.h"
 #include "foundation/system/system_folders.h"
 #include "tests/support/calibration/calibration_fixture.h"
 
@@ -290,6 +292,30 @@ TEST_F(CalibrationGamuts, ClosingReleasesOnlyTheGamutsTheCalibrationOpened) {
   CloseCalibration(std::move(second));
   EXPECT_THAT(link.closed, ElementsAre(firstHandle, secondHandle));
   EXPECT_NE(workstationDefault, firstHandle);
+}
+
+// Through the foundation's own gamut engine: the calibration gets a handle of its own and
+// gives back only that one, so the workstation's "Generic sRGB" still converts.
+TEST_F(CalibrationFactory, OpensItsGamutThroughTheFoundationEngine) {
+  gamut::resetGamutTablesForTesting();
+  int workstationDefault = OpenProfileGamut(kBuiltInRgbGamut);
+  ASSERT_GE(workstationDefault, 200);
+
+  std::unique_ptr<KLT_CLASS> opened = OpenCalibration(SyntheticCalibration::Write(calibrationOf(681)), 4);
+  ASSERT_NE(opened, nullptr);
+  int own = static_cast<KLT_CLASS_V600&>(*opened).gamutHandle;
+  EXPECT_GE(own, 200);
+  EXPECT_NE(own, workstationDefault);
+  CloseCalibration(std::move(opened));
+
+  int red = 0, green = 0, blue = 0;
+  GamutLabToDevice(workstationDefault, 100, 0, 0, red, green, blue);
+  EXPECT_GT(red, 240);
+  EXPECT_GT(green, 240);
+  EXPECT_GT(blue, 240);
+  // The calibration's own handle is free again: the next open takes it.
+  EXPECT_EQ(OpenProfileGamut(kBuiltInRgbGamut), own);
+  gamut::resetGamutTablesForTesting();
 }
 
 TEST_F(CalibrationFactory, ClosingStopsAndJoinsARunningWorker) {

@@ -1,0 +1,193 @@
+#include "foundation/gamut/icc_profile_slots.h"
+
+#include <gtest/gtest.h>
+#include <lcms2.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "foundation/gamut/gamut_handles.h"
+#include "foundation/gamut/gamut_mapping.h"
+#include "tests/support/scratch_folder.h"
+
+namespace {
+
+constexpr int kTestGrid = 5;
+
+// The A2B1 grid value of the test profile at grid point (i, j, k), output t.
+cmsUInt16Number testTableValue(int i, int j, int k, int t) {
+  return static_cast<cmsUInt16Number>(t == 0 ? 1000 + 15000 * i + 300 * j + 7 * k : 32768 + 2000 * (t == 1 ? j - i : k - j));
+}
+
+cmsInt32Number fillTestTable(const cmsUInt16Number in[], cmsUInt16Number out[], void*) {
+  const auto index = [](cmsUInt16Number v) { return (v * (kTestGrid - 1) + 32767) / 65535; };
+  for (int t = 0; t < 3; ++t) out[t] = testTableValue(index(in[0]), index(in[1]), index(in[2]), t);
+  return 1;
+}
+
+cmsInt32Number fillReverseTable(const cmsUInt16Number in[], cmsUInt16Number out[], void*) {
+  for (int t = 0; t < 3; ++t) out[t] = in[t];
+  return 1;
+}
+
+cmsPipeline* tablePipeline(cmsSAMPLER16 sampler) {
+  cmsPipeline* pipeline = cmsPipelineAlloc(nullptr, 3, 3);
+  cmsStage* table = cmsStageAllocCLut16bit(nullptr, kTestGrid, 3, 3, nullptr);
+  cmsStageSampleCLut16bit(table, sampler, nullptr, 0);
+  cmsPipelineInsertStage(pipeline, cmsAT_BEGIN, table);
+  return pipeline;
+}
+
+// An RGB printer profile (version 2) with a 5-point A2B1 table of known values and,
+// unless `oneWay`, a B2A1 table for the other direction.
+void writeTestProfile(const std::string& path, bool oneWay) {
+  cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
+  cmsSetProfileVersion(profile, 2.1);
+  cmsSetDeviceClass(profile, cmsSigOutputClass);
+  cmsSetColorSpace(profile, cmsSigRgbData);
+  cmsSetPCS(profile, cmsSigLabData);
+  cmsMLU* description = cmsMLUalloc(nullptr, 1);
+  cmsMLUsetASCII(description, "en", "US", "Test printer");
+  cmsWriteTag(profile, cmsSigProfileDescriptionTag, description);
+  cmsMLUfree(description);
+  cmsPipeline* forward = tablePipeline(fillTestTable);
+  cmsWriteTag(profile, cmsSigAToB1Tag, forward);
+  cmsPipelineFree(forward);
+  if (!oneWay) {
+    cmsPipeline* reverse = tablePipeline(fillReverseTable);
+    cmsWriteTag(profile, cmsSigBToA1Tag, reverse);
+    cmsPipelineFree(reverse);
+  }
+  ASSERT_TRUE(cmsSaveProfileToFile(profile, path.c_str()));
+  cmsCloseProfile(profile);
+}
+
+class IccProfileTest : public testing::Test {
+ protected:
+  void SetUp() override { gamut::resetGamutTablesForTesting(); }
+  void TearDown() override { gamut::resetGamutTablesForTesting(); }
+  test_support::ScratchFolder folder_;
+};
+
+TEST_F(IccProfileTest, BuiltInSrgbConvertsBothWays) {
+  const int handle = OpenProfileGamut("Generic sRGB");
+  ASSERT_EQ(handle, 200);
+  float L, a, b;
+  ASSERT_EQ(GamutDeviceToLab(handle, 255, 255, 255, L, a, b), 1);
+  EXPECT_NEAR(L, 100, 0.5);
+  EXPECT_NEAR(a, 0, 1);
+  EXPECT_NEAR(b, 0, 1);
+
+  for (const auto& rgb : {std::array{200, 30, 40}, std::array{20, 120, 220}, std::array{128, 128, 128},
+                          std::array{240, 230, 40}}) {
+    GamutDeviceToLab(handle, rgb[0], rgb[1], rgb[2], L, a, b);
+    int R, G, B;
+    EXPECT_EQ(GamutLabToDevice(handle, L, a, b, R, G, B), 0);
+    EXPECT_NEAR(R, rgb[0], 1);
+    EXPECT_NEAR(G, rgb[1], 1);
+    EXPECT_NEAR(B, rgb[2], 1);
+  }
+  // Lab inside sRGB comes back to within the 8-bit steps of the device.
+  for (const auto& lab : {std::array{50.0f, 10.0f, -10.0f}, std::array{70.0f, -20.0f, 30.0f},
+                          std::array{30.0f, 25.0f, 5.0f}}) {
+    int R, G, B;
+    EXPECT_EQ(GamutLabToDevice(handle, lab[0], lab[1], lab[2], R, G, B), 0);
+    GamutDeviceToLab(handle, R, G, B, L, a, b);
+    EXPECT_LT(std::hypot(L - lab[0], a - lab[1], b - lab[2]), 1.0f) << lab[0] << " " << lab[1] << " " << lab[2];
+  }
+  int R, G, B;
+  EXPECT_EQ(GamutLabToDevice(handle, 50, 200, -200, R, G, B), 0) << "a slot never reports out of gamut";
+
+  std::string description;
+  std::int64_t time = 0;
+  int side = -1, channels = 77, computed = 0;
+  ASSERT_EQ(GetGamutInfo(handle, &description, &time, &side, &channels, &computed), 1);
+  EXPECT_EQ(description, "ICC sRGB");
+  EXPECT_GT(time, 0);
+  EXPECT_EQ(side, 0);
+  EXPECT_EQ(channels, 77) << "channels untouched";
+  EXPECT_EQ(computed, 1);
+  EXPECT_STREQ(GetGamutExtension(handle), ".icc");
+  std::vector<GamutMeasurement> samples(125);
+  EXPECT_EQ(GetGamutSamples(handle, samples), 0) << "the built-in profile has no A2B1 table";
+}
+
+TEST_F(IccProfileTest, ProfileSamplesComeFromTheA2B1Table) {
+  const std::string path = folder_.str() + "/printer.icc";
+  writeTestProfile(path, false);
+  const int handle = OpenProfileGamut(path);
+  ASSERT_EQ(handle, 200);
+  std::string description;
+  int side = 0;
+  GetGamutInfo(handle, &description, nullptr, &side, nullptr, nullptr);
+  EXPECT_EQ(description, "Test printer");
+  EXPECT_EQ(side, kTestGrid);
+
+  std::vector<GamutMeasurement> samples(kTestGrid * kTestGrid * kTestGrid);
+  ASSERT_EQ(GetGamutSamples(handle, samples), 1);
+  for (int i = 0; i < kTestGrid; ++i)
+    for (int j = 0; j < kTestGrid; ++j)
+      for (int k = 0; k < kTestGrid; ++k) {
+        const GamutMeasurement& m = samples[static_cast<std::size_t>((i * kTestGrid + j) * kTestGrid + k)];
+        EXPECT_EQ(m.R, i * 255 / 4);
+        EXPECT_EQ(m.G, j * 255 / 4);
+        EXPECT_EQ(m.B, k * 255 / 4);
+        EXPECT_FLOAT_EQ(m.L, static_cast<float>(testTableValue(i, j, k, 0) * 100.0 / 65535.0));
+        EXPECT_FLOAT_EQ(m.a, static_cast<float>((testTableValue(i, j, k, 1) - 32768.0) / 256.0));
+        EXPECT_FLOAT_EQ(m.b, static_cast<float>((testTableValue(i, j, k, 2) - 32768.0) / 256.0));
+      }
+  std::vector<GamutMeasurement> tooFew(124);
+  EXPECT_EQ(GetGamutSamples(handle, tooFew), 0);
+}
+
+TEST_F(IccProfileTest, ProfilesWithoutBothDirectionsDoNotOpen) {
+  const std::string oneWay = folder_.str() + "/one-way.icc";
+  writeTestProfile(oneWay, true);
+  EXPECT_EQ(OpenProfileGamut(oneWay), 0);
+  EXPECT_EQ(OpenProfileGamut("Generic sRGB"), 200) << "the failed slot stayed free";
+}
+
+TEST_F(IccProfileTest, ProfileFilesKeepTheirAbsolutePath) {
+  cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+  ASSERT_TRUE(cmsSaveProfileToFile(srgb, (folder_.str() + "/srgb.icc").c_str()));
+  cmsCloseProfile(srgb);
+  folder_.makeFolder("profiles");
+  std::filesystem::copy_file(folder_.path() / "srgb.icc", folder_.path() / "profiles/x.icc");
+
+  const int absolute = OpenProfileGamut(folder_.str() + "/srgb.icc");
+  ASSERT_EQ(absolute, 200);
+  EXPECT_EQ(gamut::gamutTables().slot(absolute)->path, folder_.str() + "/srgb.icc");
+  EXPECT_EQ(gamut::gamutTables().slot(absolute)->gridPoints, 0);
+
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(folder_.path());
+  const int relative = OpenProfileGamut("profiles/x.icc");
+  std::filesystem::current_path(previous);
+  ASSERT_EQ(relative, 201);
+  EXPECT_EQ(gamut::gamutTables().slot(relative)->path, std::filesystem::canonical(folder_.path()).string() + "/profiles/x.icc");
+}
+
+TEST_F(IccProfileTest, RenderingIntents) {
+  const int handle = OpenProfileGamut("Generic sRGB");
+  int R, G, B;
+  GamutLabToDevice(handle, 95, -60, 40, R, G, B);
+  EXPECT_EQ(SetProfileIntent(handle, kEngineIntentPerceptual), 1);
+  int pR, pG, pB;
+  GamutLabToDevice(handle, 95, -60, 40, pR, pG, pB);
+  EXPECT_EQ(SetProfileIntent(handle, 7), 0) << "Little CMS knows no intent 7";
+  int sR, sG, sB;
+  GamutLabToDevice(handle, 95, -60, 40, sR, sG, sB);
+  EXPECT_EQ((std::array{sR, sG, sB}), (std::array{pR, pG, pB})) << "the slot keeps its transforms";
+  EXPECT_EQ(SetProfileIntent(1, kEngineIntentPerceptual), 0);
+
+  EXPECT_EQ(gamut::LittleCmsIntent(kEngineIntentAbsolute), INTENT_ABSOLUTE_COLORIMETRIC);
+  EXPECT_EQ(gamut::LittleCmsIntent(kEngineIntentRelative), INTENT_RELATIVE_COLORIMETRIC);
+  EXPECT_EQ(gamut::LittleCmsIntent(kEngineIntentPerceptual), INTENT_PERCEPTUAL);
+  EXPECT_EQ(gamut::LittleCmsIntent(kEngineIntentSaturation), INTENT_SATURATION);
+  EXPECT_EQ(gamut::LittleCmsIntent(7), 7);
+}
+
+}  // namespace
