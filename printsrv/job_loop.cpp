@@ -39,6 +39,9 @@ constexpr std::size_t kStartTimeOffset = 192;
 constexpr std::size_t kRasterWidthOffset = 212;
 constexpr std::size_t kRasterHeightOffset = 216;
 
+// The composer gives no line when it cannot start its worker: the page cannot go on.
+constexpr std::string_view kLayoutNotComposedText = "The layout could not be composed";
+
 constexpr int kPreviewWidth = 1000;
 // A preview larger than this is not made.
 constexpr std::size_t kMaxPreviewBytes = std::size_t{256} << 20;
@@ -249,7 +252,9 @@ ServerOutcome JobRun::Fail(std::string_view text) {
   EntryBytes entry = queue_->entryBytes();
   if (!text.empty()) SetStatusText(entry, text);
   SetStatus(entry, kQueueError);
-  queue_->UpdateQueueEntry(true);
+  const int written = queue_->UpdateQueueEntry(true);
+  // Unwritten, the job stays printable at the head, and a next server would fail again.
+  if (written == kUpdateBusy || written == kUpdateFailed) return ServerOutcome::kQueueNotWritten;
   return ServerOutcome::kFailed;
 }
 
@@ -425,6 +430,11 @@ std::vector<std::uint8_t> JobRun::MakePreview() {
   const std::size_t copied = static_cast<std::size_t>(std::min(width, pageWidth)) * 3;
   for (int row = 0; row < height; ++row) {
     const std::uint8_t* line = composer->GetLine(row);
+    if (line == nullptr) {
+      LogPrintf("  ::: preview line %d not composed\r\n", row);
+      preview.clear();
+      return preview;
+    }
     std::copy_n(line, copied, preview.begin() + static_cast<std::ptrdiff_t>(row * rowBytes));
     Sleep(options_.timing.previewLine);
   }
@@ -455,8 +465,14 @@ ServerOutcome JobRun::SendPage() {
   int request = kUpdateWritten;
   int row = 0;
   int linesSent = 0;
+  bool composed = true;
   while (row < height_) {
-    if (driver_.SendPrinterLine(composer_->GetLine(row)) != 0) {
+    const std::uint8_t* composedLine = composer_->GetLine(row);
+    if (composedLine == nullptr) {
+      composed = false;
+      break;
+    }
+    if (driver_.SendPrinterLine(composedLine) != 0) {
       SetStatusText(entry, kConnectionLostText);
       SetStatus(entry, kQueueError);
       if (std::optional<std::string> text = driver_.GetExtendedError(); text && !text->empty())
@@ -464,8 +480,8 @@ ServerOutcome JobRun::SendPage() {
       queue_->UpdateQueueEntry(true);
       if (platform::Status done = queue_->CompleteQueueEntry(false, xResolution_, yResolution_, width_, row); !done)
         LogPrintf("%s\r\n", done.error().c_str());
-      completed_ = true;
-      return ServerOutcome::kCompleted;
+      completed_ = !queue_->headNotDropped();
+      return completed_ ? ServerOutcome::kCompleted : ServerOutcome::kQueueNotWritten;
     }
     if (Now() - lastWriteBack > options_.timing.writeBack) {
       // While the suspend file exists the record is kept current and requests are seen.
@@ -488,10 +504,11 @@ ServerOutcome JobRun::SendPage() {
   }
 
   const bool requested = request == kUpdateSuspend || request == kUpdateDelete;
-  if (requested) driver_.AbortPrinterJob();
+  if (requested || !composed) driver_.AbortPrinterJob();
   driver_.SetUpdateQFunc(UpdateQueueEntryCallback, entry);
   LogPrintf("EndPrinterPage\r\n");
   driver_.EndPrinterPage();
+  if (!composed) return Fail(kLayoutNotComposedText);
 
   if (request == kUpdateSuspend) {
     if (platform::Status suspended = queue_->SuspendQueueEntry(); !suspended)
@@ -502,7 +519,8 @@ ServerOutcome JobRun::SendPage() {
           queue_->CompleteQueueEntry(!requested && row == height_, xResolution_, yResolution_, width_, linesSent);
       !done)
     LogPrintf("%s\r\n", done.error().c_str());
-  completed_ = true;
+  completed_ = !queue_->headNotDropped();
+  if (!completed_) return ServerOutcome::kQueueNotWritten;
   return request == kUpdateDelete ? ServerOutcome::kDeleted : ServerOutcome::kCompleted;
 }
 
@@ -528,7 +546,9 @@ std::unique_ptr<JobComposer> NewLayoutComposer() { return std::make_unique<Layou
 ServerOutcome PrintServerMain(const std::string& printer, const PrintServerOptions& options) {
   JobRun run(printer, options);
   const ServerOutcome outcome = run.Run();
-  if (outcome == ServerOutcome::kAlreadyServed || outcome == ServerOutcome::kNothingToPrint) return outcome;
+  if (outcome == ServerOutcome::kAlreadyServed || outcome == ServerOutcome::kNothingToPrint ||
+      outcome == ServerOutcome::kQueueNotWritten)
+    return outcome;
   LogPrintf("Restart the printsrv (%s)\r\n", printer.c_str());
   if (options.restart) {
     if (platform::Status started = options.restart(printer); !started)

@@ -76,6 +76,9 @@ enum class ServerOutcome {
   kCompleted,      // printed and completed ("OK" or "Aborted"): restart
   kSuspended,      // a suspend request: the job stays at the head: restart
   kDeleted,        // a delete request: restart
+  // The job's failure or its end could not be written to the queue, whose head still
+  // offers the job as printable: no restart, which would only repeat it.
+  kQueueNotWritten,
 };
 
 struct PrintServerOptions {

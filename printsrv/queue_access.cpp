@@ -209,6 +209,7 @@ Status PrintServerQueue::SuspendQueueEntry() {
 
 Status PrintServerQueue::CompleteQueueEntry(bool finished, double xResolution, double yResolution, int width,
                                             int lines) {
+  headNotDropped_ = true;
   Result<std::unique_ptr<queuefiles::LockedFile>> session = lockQueue(options_.lockRetry, options_.lockBound);
   if (!session) return Error{session.error()};
   if (!*session) return Error{"the queue " + queuePath_ + " stayed locked: the job was not completed"};
@@ -237,11 +238,13 @@ Status PrintServerQueue::CompleteQueueEntry(bool finished, double xResolution, d
   if (Result<std::vector<std::uint8_t>> bytes = (*session)->readAll(queuefiles::kMaxQueueBytes); !bytes) {
     note(outcome, bytes.error());
   } else if (!headIsThisJob(*bytes)) {
+    headNotDropped_ = false;
     note(outcome, "the queue's head is no longer the job " + job.jobName + ": the queue was left as it is");
   } else if (Status written = (*session)->replace(std::span<const std::uint8_t>(*bytes).subspan(kRecord)); !written) {
     note(outcome, written.error());
   } else {
     dropped = true;
+    headNotDropped_ = false;
   }
   session->reset();
   if (!dropped) return outcome;

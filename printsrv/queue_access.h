@@ -77,6 +77,9 @@ class PrintServerQueue {
   // A step that fails is reported in the result; the later steps still run, except that a
   // head record that is not this job's is neither dropped nor are its files touched.
   platform::Status CompleteQueueEntry(bool finished, double xResolution, double yResolution, int width, int lines);
+  // True when the last CompleteQueueEntry could not drop the head record although it may
+  // still hold this job: the queue then offers the ended job to the next server again.
+  bool headNotDropped() const { return headNotDropped_; }
 
   // The server's copy of the head record. The driver writes its status and dot counters
   // into these bytes, which stay at one address for the object's life.
@@ -106,6 +109,7 @@ class PrintServerQueue {
   // The start time the queue's head record holds as far as this server knows: as read,
   // then as last written back.
   std::int32_t headStartTime_ = 0;
+  bool headNotDropped_ = false;
   std::vector<std::uint8_t> settings_;
   JobLogRecord jobLog_;
 };

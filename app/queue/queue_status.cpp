@@ -263,6 +263,9 @@ Status CQueStatus::NewJobName(QueueEntry& entry, std::string& ldfPath, bool firs
     const std::string name = jobNameFromClock(prefix, clock_.nowSeconds());
     Result<std::string> path = queuefiles::JobFilePath(dataFolder_, name, "ldf");
     if (!path) return Error{path.error()};
+    // A finished job's files stay in Que/Done under its name; a new job of the same second
+    // would otherwise take that name and could never be moved there.
+    if (std::filesystem::exists(platform::joinPath(queuefiles::DoneFolder(dataFolder_), name + ".ldf"), error)) continue;
     const int fd = ::open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
       if (errno == EEXIST) continue;

@@ -135,6 +135,17 @@ TEST_F(QueueStatusTest, ATakenNameWaitsForTheNextSecond) {
   EXPECT_EQ(internal.jobName, "!65A1B2C50");
 }
 
+// A job of the same second that has already printed keeps its name in Que/Done; a new
+// job taking that name could never be moved there after it printed.
+TEST_F(QueueStatusTest, ANameOfAFinishedJobIsNotTakenAgain) {
+  CQueStatus queue(host, options());
+  data.writeFile("Que/Done/65A1B2C30.ldf", "a printed job");
+  QueueEntry entry;
+  std::string ldf;
+  ASSERT_TRUE(queue.NewJobName(entry, ldf, true));
+  EXPECT_EQ(entry.jobName, "65A1B2C40");
+}
+
 TEST_F(QueueStatusTest, NewJobsTakeTheColourBandSettings) {
   host.bands.setFromOptionsWord(0x8080);
   host.bands.bandDensity = 40;

@@ -60,6 +60,7 @@ struct ComposerScript {
   bool keptImages = false;
   bool renameAsked = false;
   std::function<void(int row)> onLine;              // called before a job line is given
+  std::optional<int> noJobLineAt, noPreviewLineAt;  // rows the composer cannot give
 };
 
 // A page of kWidth x kHeight whose pixel bytes tell row and channel apart; a preview
@@ -97,6 +98,7 @@ class ScriptedComposer : public JobComposer {
     height = height_;
   }
   const std::uint8_t* GetLine(int row) override {
+    if (row == (preview_ ? script_.noPreviewLineAt : script_.noJobLineAt)) return nullptr;
     if (!preview_) {
       if (script_.onLine) script_.onLine(row);
       script_.rows.push_back(row);
@@ -358,6 +360,54 @@ TEST_F(JobLoopTest, AJobThatCannotBePreparedFailsAtTheHead) {
     EXPECT_TRUE(calls.calls("StartPrinterPage").empty());
   }
   EXPECT_TRUE(script.keptImages);
+}
+
+// A queue the server cannot rewrite (here one past the size it reads) keeps the job at its
+// head as printable: a next server would only fail or print it again, for ever.
+TEST_F(JobLoopTest, AJobWhoseEndTheQueueCannotTakeIsNotStartedAgain) {
+  for (const bool calibration : {false, true}) {
+    SCOPED_TRACE(calibration ? "printed" : "failed");
+    test_driver::PluginFolder fresh;
+    fresh.install(test_driver::kFullPlugin);
+    options.programFolder = fresh.str();
+    restarts.clear();
+    script = {};
+    fs::remove_all(que());
+    writeQueue({job("65A1B2C30"), job("65A1B2C40")});
+    fs::resize_file(queueFile(), queuefiles::kMaxQueueBytes + QueueEntry::kSize);
+    openCalibration = calibration;
+
+    EXPECT_EQ(run(), ServerOutcome::kQueueNotWritten);
+    EXPECT_TRUE(restarts.empty());
+    auto head = queuefiles::ReadFileUnlocked(queueFile().string(), QueueEntry::kSize);
+    ASSERT_TRUE(head && head->size() == QueueEntry::kSize);
+    EXPECT_EQ(QueueEntry::decode(std::span<const std::uint8_t, QueueEntry::kSize>(*head)).jobName, "65A1B2C30");
+    // The images of a job still queued are needed again.
+    EXPECT_EQ(script.keptImages, calibration);
+  }
+}
+
+// A line the composer cannot give (its worker did not start) never reaches the driver.
+TEST_F(JobLoopTest, ALineThatCannotBeComposedEndsThePageAndFailsTheJob) {
+  QueueEntry entry = job("65A1B2C30");
+  entry.flags = kJobFlagPreview;
+  writeQueue({entry});
+  script.noPreviewLineAt = 20;
+  script.noJobLineAt = 10;
+
+  EXPECT_EQ(run(), ServerOutcome::kFailed);
+  EXPECT_TRUE(calls.calls("SetPreviewMemoryHandle").empty());
+  EXPECT_EQ(calls.calls("SendPrinterLine").size(), 10u);
+  EXPECT_EQ(calls.calls("AbortPrinterJob").size(), 1u);
+  EXPECT_EQ(calls.names().back(), "EndPrinterPage");
+  // Kept at the head, failed, to be printed again once resumed.
+  const std::vector<QueueEntry> queue = queueOnDisk();
+  ASSERT_EQ(queue.size(), 1u);
+  EXPECT_EQ(queue[0].status, kQueueError);
+  EXPECT_EQ(queue[0].statusText, "The layout could not be composed");
+  EXPECT_TRUE(jobLog().empty());
+  EXPECT_TRUE(script.keptImages);
+  EXPECT_EQ(restarts.size(), 1u);
 }
 
 TEST_F(JobLoopTest, RequestsWhileSendingAbortThePage) {

@@ -223,6 +223,7 @@ TEST_F(ServerQueueTest, AJobNoLongerAtTheHeadIsLeftAlone) {
   platform::Status completed = server.CompleteQueueEntry(true, 720, 720, 100, 100);
   EXPECT_FALSE(completed);
   EXPECT_NE(completed.error().find("65A1B2C30"), std::string::npos) << completed.error();
+  EXPECT_FALSE(server.headNotDropped());  // the queue no longer offers this job
   EXPECT_EQ(queueOnDisk(), moved);
   EXPECT_TRUE(fs::exists(que() / "65A1B2C30.ldf"));
   EXPECT_TRUE(fs::exists(que() / "65A1B2C30.cfg"));
@@ -267,6 +268,7 @@ TEST_F(ServerQueueTest, CompletionLogsDropsTheHeadAndMovesTheFiles) {
 
     platform::Status completed = server.CompleteQueueEntry(c.finished, 720, 720, 7200, 1000);
     ASSERT_TRUE(completed) << completed.error();
+    EXPECT_FALSE(server.headNotDropped());
     EXPECT_EQ(queueOnDisk(), std::vector<QueueEntry>{next});
     EXPECT_TRUE(fs::exists(que() / "Done" / "65A1B2C30.ldf"));
     EXPECT_TRUE(fs::exists(que() / "Done" / "65A1B2C30.cfg"));
