@@ -1,49 +1,36 @@
 // The road of a print job through the real programs: `Tessaro -add` queues a layout and
 // starts `printsrv`, which prints it through the test plug-in and starts itself again for
-// the next job. Both programs run as child processes from one program folder holding
-// copies of Tessaro, printsrv, the test plug-in and Tessaro.mtx; data and settings live
-// in the test's own folders, and the test plug-in records every call it gets.
+// the next job. The test plug-in records every call it gets.
 
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "app/queue/print_server_process.h"
 #include "app/queue/queue_status.h"
 #include "calibration/store/calibration_store.h"
 #include "foundation/records/driver_devmode.h"
 #include "foundation/records/job_log_record.h"
 #include "foundation/records/queue_entry.h"
-#include "layout/page_script.h"
-#include "platform/child_process.h"
-#include "platform/detached_process.h"
-#include "platform/settings_store.h"
 #include "tests/app/queue_fakes.h"
 #include "tests/drivers/test_driver_support.h"
+#include "tests/e2e/e2e_harness.h"
 #include "tests/support/calibration/synthetic_calibration.h"
-#include "tests/support/scratch_folder.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+using e2e::WaitFor;
 using test_driver::Call;
-using test_driver::ScopedEnv;
 
 constexpr const char* kPrinter = "Test JV-A";
 constexpr const char* kCalibration = "E2E Silk";
-constexpr const char* kProductKey = "SOFTWARE\\QVR\\Tessaro II";
-constexpr const char* kSettingsKey = "SOFTWARE\\QVR\\Tessaro II\\Settings";
-constexpr const char* kServerKey = "SOFTWARE\\QVR\\Tessaro II\\PrintServer";
-constexpr auto kDeadline = 60s;
 
 // Four colour patches of 20 x 20 mm, one ink each, one under the other: at 720 dpi a page
 // of 567 pixels and 2267 lines.
@@ -57,37 +44,10 @@ std::string SampleLayout() {
   return text;
 }
 
-// Waits until `done` holds, looking every 20 ms; false after the deadline.
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds deadline = kDeadline) {
-  const auto end = std::chrono::steady_clock::now() + deadline;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
-
-class EndToEnd : public testing::Test {
+class EndToEnd : public e2e::ProgramFolderTest {
  protected:
   EndToEnd()
-      : dataEnv("TESSARO_DATA_DIR", (root.path() / "data").string()),
-        settingsEnv("TESSARO_SETTINGS_DIR", (root.path() / "settings").string()) {
-    fs::create_directories(data());
-    // The program folder: the programs find the plug-ins and Tessaro.mtx beside themselves.
-    for (const char* file : {"Tessaro", "printsrv"})
-      fs::copy_file(fs::path(TESSARO_BIN_DIR) / file, bin() / file);
-    fs::copy_file(fs::path(TEST_DRIVER_DIR) / std::string(test_driver::kFullPlugin),
-                  bin() / std::string(test_driver::kFullPlugin));
-    fs::copy_file(TESSARO_MTX_FILE, bin() / "Tessaro.mtx");
-
-    platform::SettingsStore settings = platform::SettingsStore::fromEnvironment();
-    EXPECT_TRUE(settings.setString(kSettingsKey, "PrinterName", kPrinter).ok());
-    EXPECT_TRUE(settings.setString(kSettingsKey, "PrinterDriver", std::string(test_driver::kFullPlugin)).ok());
-    EXPECT_TRUE(settings.setDword(kProductKey, "VX2_ConsoleDebug", 1).ok());
-    for (auto [name, value] : {std::pair{"PrinterPollMs", 50}, std::pair{"WriteBackMs", 20},
-                               std::pair{"SuspendPollMs", 50}, std::pair{"LogPauseMs", 0}, std::pair{"DropPauseMs", 0}})
-      EXPECT_TRUE(settings.setDword(kServerKey, name, static_cast<std::uint32_t>(value)).ok());
-
+      : ProgramFolderTest(kPrinter, kCalibration, fs::path(TEST_DRIVER_DIR) / std::string(test_driver::kFullPlugin)) {
     calibration_test::SyntheticCalibration::Options calibration;
     calibration.name = kCalibration;
     calibration.recordLength = test_driver::kFullRecordLength;
@@ -95,76 +55,7 @@ class EndToEnd : public testing::Test {
     layout = root.writeFile("spool/Sample.ldf", SampleLayout());
   }
 
-  ~EndToEnd() override {
-    // No server of this test may outlive it.
-    fs::remove(suspendFile());
-    EndPrintServer(kPrinter, data().string());
-    if (HasFailure()) DumpDebugLogs();
-  }
-
-  fs::path bin() const {
-    fs::create_directories(root.path() / "bin");
-    return root.path() / "bin";
-  }
-  fs::path data() const { return root.path() / "data"; }
-  fs::path que() const { return data() / "Que"; }
-  fs::path suspendFile() const { return data() / "VXsuspend"; }
-  std::string queueFile() const { return (que() / (std::string(kPrinter) + ".que")).string(); }
-
-  // Runs a program of the program folder to its end; its exit code.
-  int Run(const std::string& program, const std::vector<std::string>& arguments) {
-    auto child = platform::ChildProcess::start((bin() / program).string(), arguments, {.inheritErrors = true});
-    if (!child) {
-      ADD_FAILURE() << child.error();
-      return -1;
-    }
-    auto status = child->wait(kDeadline);
-    if (!status || !*status) {
-      ADD_FAILURE() << program << " did not end";
-      return -1;
-    }
-    return (*status)->signal != 0 ? 128 + (*status)->signal : (*status)->exitCode;
-  }
-  int Add(const fs::path& file) { return Run("Tessaro", {"-add", kCalibration, file.string()}); }
-
-  std::vector<QueueEntry> Queue() const {
-    auto bytes = queuefiles::ReadFileUnlocked(queueFile(), queuefiles::kMaxQueueBytes);
-    std::vector<QueueEntry> records;
-    if (!bytes) return records;
-    for (std::size_t at = 0; at + QueueEntry::kSize <= bytes->size(); at += QueueEntry::kSize)
-      records.push_back(QueueEntry::decode(std::span<const std::uint8_t>(*bytes).subspan(at).first<QueueEntry::kSize>()));
-    return records;
-  }
-  std::vector<JobLogRecord> JobLog() const {
-    auto records = joblog::ReadJobLog(joblog::JobLogPath(data().string()));
-    return records ? *records : std::vector<JobLogRecord>{};
-  }
-  std::optional<pid_t> Server() const {
-    auto holder = queuefiles::ServerLockHolder((que() / (std::string(kPrinter) + ".lock")).string());
-    return holder ? *holder : std::nullopt;
-  }
-  // The queue is empty and no server serves it any more.
-  bool Idle() const { return Queue().empty() && !Server(); }
   std::size_t LinesSent() const { return calls.calls("SendPrinterLine").size(); }
-
-  // What the workstation's queue commands do to the head record, under the queue lock.
-  void WorkstationSets(std::uint8_t status, const std::string& text) {
-    queue_fakes::FakeHost host;
-    host.printer = kPrinter;
-    CQueStatus::Options options;
-    options.dataFolder = data().string();
-    options.startServer = [](const std::string&) { return platform::Status::success(); };
-    CQueStatus queue(host, options);
-    ASSERT_TRUE(queue.OpenQueue().ok());
-    ASSERT_TRUE(queue.Lock());
-    const int count = queue.ReadAll();
-    ASSERT_GT(count, 0);
-    queue.records()[0].status = status;
-    queue.records()[0].statusText = text;
-    ASSERT_TRUE(queue.WriteAll(count));
-    queue.Unlock(false);
-  }
-  void StartServer() { ASSERT_TRUE(platform::SpawnDetached((bin() / "printsrv").string(), {"printsrv", kPrinter}, data()).ok()); }
 
   // Waits until the server is paused by the suspend file with the job at its head.
   void WaitUntilPaused() {
@@ -200,17 +91,6 @@ class EndToEnd : public testing::Test {
     return pages.empty() ? 0 : std::stoi(pages[0].args[3]);
   }
 
-  void DumpDebugLogs() const {
-    if (!fs::exists(data() / "VXSdebug")) return;
-    for (const auto& file : fs::directory_iterator(data() / "VXSdebug")) {
-      std::ifstream in(file.path());
-      std::cerr << "---- " << file.path().filename().string() << "\n" << in.rdbuf() << "\n";
-    }
-  }
-
-  test_support::ScratchFolder root;
-  ScopedEnv dataEnv;
-  ScopedEnv settingsEnv;
   test_driver::CallLog calls;
   fs::path layout;
 };

@@ -1,0 +1,119 @@
+#include "tests/e2e/e2e_harness.h"
+
+#include <fstream>
+#include <iostream>
+#include <span>
+#include <thread>
+#include <utility>
+
+#include "app/queue/print_server_process.h"
+#include "app/queue/queue_status.h"
+#include "platform/child_process.h"
+#include "platform/detached_process.h"
+#include "platform/settings_store.h"
+#include "tests/app/queue_fakes.h"
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds deadline) {
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+ProgramFolderTest::ProgramFolderTest(std::string printer, std::string calibration, const fs::path& pluginFile)
+    : dataEnv("TESSARO_DATA_DIR", (root.path() / "data").string()),
+      settingsEnv("TESSARO_SETTINGS_DIR", (root.path() / "settings").string()),
+      printer_(std::move(printer)),
+      calibration_(std::move(calibration)) {
+  fs::create_directories(data());
+  fs::create_directories(bin());
+  for (const char* file : {"Tessaro", "printsrv"}) fs::copy_file(fs::path(TESSARO_BIN_DIR) / file, bin() / file);
+  fs::copy_file(pluginFile, bin() / pluginFile.filename());
+  fs::copy_file(TESSARO_MTX_FILE, bin() / "Tessaro.mtx");
+
+  platform::SettingsStore settings = platform::SettingsStore::fromEnvironment();
+  EXPECT_TRUE(settings.setString(kSettingsKey, "PrinterName", printer_).ok());
+  EXPECT_TRUE(settings.setString(kSettingsKey, "PrinterDriver", pluginFile.filename().string()).ok());
+  EXPECT_TRUE(settings.setDword(kProductKey, "VX2_ConsoleDebug", 1).ok());
+  for (auto [name, value] : {std::pair{"PrinterPollMs", 50}, std::pair{"WriteBackMs", 20},
+                             std::pair{"SuspendPollMs", 50}, std::pair{"LogPauseMs", 0}, std::pair{"DropPauseMs", 0}})
+    EXPECT_TRUE(settings.setDword(kServerKey, name, static_cast<std::uint32_t>(value)).ok());
+}
+
+void ProgramFolderTest::TearDown() {
+  fs::remove(suspendFile());
+  EndPrintServer(printer_, data().string());
+  if (HasFailure()) DumpDebugLogs();
+}
+
+int ProgramFolderTest::Run(const std::string& program, const std::vector<std::string>& arguments) {
+  auto child = platform::ChildProcess::start((bin() / program).string(), arguments, {.inheritErrors = true});
+  if (!child) {
+    ADD_FAILURE() << child.error();
+    return -1;
+  }
+  auto status = child->wait(kDeadline);
+  if (!status || !*status) {
+    ADD_FAILURE() << program << " did not end";
+    return -1;
+  }
+  return (*status)->signal != 0 ? 128 + (*status)->signal : (*status)->exitCode;
+}
+
+int ProgramFolderTest::Add(const fs::path& file) { return Run("Tessaro", {"-add", calibration_, file.string()}); }
+
+void ProgramFolderTest::StartServer() {
+  ASSERT_TRUE(platform::SpawnDetached((bin() / "printsrv").string(), {"printsrv", printer_}, data()).ok());
+}
+
+std::vector<QueueEntry> ProgramFolderTest::Queue() const {
+  auto bytes = queuefiles::ReadFileUnlocked(queueFile(), queuefiles::kMaxQueueBytes);
+  std::vector<QueueEntry> records;
+  if (!bytes) return records;
+  for (std::size_t at = 0; at + QueueEntry::kSize <= bytes->size(); at += QueueEntry::kSize)
+    records.push_back(QueueEntry::decode(std::span<const std::uint8_t>(*bytes).subspan(at).first<QueueEntry::kSize>()));
+  return records;
+}
+
+std::vector<JobLogRecord> ProgramFolderTest::JobLog() const {
+  auto records = joblog::ReadJobLog(joblog::JobLogPath(data().string()));
+  return records ? *records : std::vector<JobLogRecord>{};
+}
+
+std::optional<pid_t> ProgramFolderTest::Server() const {
+  auto holder = queuefiles::ServerLockHolder((que() / (printer_ + ".lock")).string());
+  return holder ? *holder : std::nullopt;
+}
+
+void ProgramFolderTest::WorkstationSets(std::uint8_t status, const std::string& text) {
+  queue_fakes::FakeHost host;
+  host.printer = printer_;
+  CQueStatus::Options options;
+  options.dataFolder = data().string();
+  options.startServer = [](const std::string&) { return platform::Status::success(); };
+  CQueStatus queue(host, options);
+  ASSERT_TRUE(queue.OpenQueue().ok());
+  ASSERT_TRUE(queue.Lock());
+  const int count = queue.ReadAll();
+  ASSERT_GT(count, 0);
+  queue.records()[0].status = status;
+  queue.records()[0].statusText = text;
+  ASSERT_TRUE(queue.WriteAll(count));
+  queue.Unlock(false);
+}
+
+void ProgramFolderTest::DumpDebugLogs() const {
+  if (!fs::exists(data() / "VXSdebug")) return;
+  for (const auto& file : fs::directory_iterator(data() / "VXSdebug")) {
+    std::ifstream in(file.path());
+    std::cerr << "---- " << file.path().filename().string() << "\n" << in.rdbuf() << "\n";
+  }
+}
+
+}  // namespace e2e

@@ -1,0 +1,80 @@
+#pragma once
+// What the end-to-end tests share. Each test runs the real programs as child processes
+// from a program folder of its own holding copies of Tessaro, printsrv, one driver
+// plug-in and Tessaro.mtx, as the programs find their plug-ins and matrices beside
+// themselves; data and settings live in the test's own folders, where the printer
+// selection names the plug-in and the print server runs with short pauses. The harness
+// reads back the queue and the job log, and ends any server of the test when it ends.
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "foundation/records/job_log_record.h"
+#include "foundation/records/queue_entry.h"
+#include "tests/drivers/test_driver_support.h"
+#include "tests/support/scratch_folder.h"
+
+namespace e2e {
+
+using namespace std::chrono_literals;
+
+inline constexpr auto kDeadline = 60s;
+inline constexpr const char* kProductKey = "SOFTWARE\\QVR\\Tessaro II";
+inline constexpr const char* kSettingsKey = "SOFTWARE\\QVR\\Tessaro II\\Settings";
+inline constexpr const char* kServerKey = "SOFTWARE\\QVR\\Tessaro II\\PrintServer";
+
+// Waits until `done` holds, looking every 20 ms; false after the deadline.
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds deadline = kDeadline);
+
+class ProgramFolderTest : public testing::Test {
+ protected:
+  // Installs the programs and the built plug-in `pluginFile`, and selects `printer` on it;
+  // Add() queues layouts with `calibration`.
+  ProgramFolderTest(std::string printer, std::string calibration, const std::filesystem::path& pluginFile);
+  // No server of this test may outlive it; on failure the programs' debug logs are shown.
+  void TearDown() override;
+
+  std::filesystem::path bin() const { return root.path() / "bin"; }
+  std::filesystem::path data() const { return root.path() / "data"; }
+  std::filesystem::path que() const { return data() / "Que"; }
+  std::filesystem::path suspendFile() const { return data() / "VXsuspend"; }
+  std::string queueFile() const { return (que() / (printer_ + ".que")).string(); }
+
+  // Runs a program of the program folder to its end; its exit code (128 + the signal
+  // that ended it).
+  int Run(const std::string& program, const std::vector<std::string>& arguments);
+  // `Tessaro -add <calibration> <file>`.
+  int Add(const std::filesystem::path& file);
+  // Starts the print server detached, as the workstation does.
+  void StartServer();
+
+  std::vector<QueueEntry> Queue() const;
+  std::vector<JobLogRecord> JobLog() const;
+  // The process that serves the queue, if one does.
+  std::optional<pid_t> Server() const;
+  // The queue is empty and no server serves it any more.
+  bool Idle() const { return Queue().empty() && !Server(); }
+
+  // What the workstation's queue commands do to the head record, under the queue lock.
+  void WorkstationSets(std::uint8_t status, const std::string& text);
+
+  void DumpDebugLogs() const;
+
+  test_support::ScratchFolder root;
+  test_driver::ScopedEnv dataEnv;
+  test_driver::ScopedEnv settingsEnv;
+
+ private:
+  std::string printer_;
+  std::string calibration_;
+};
+
+}  // namespace e2e

@@ -1,0 +1,198 @@
+// A job through the real print path into a file: `Tessaro -add` queues a layout,
+// `printsrv` prints it through tundra_driver.drv, whose data port the settings turn into
+// a file (a file port answers the status queries as a ready printer). The file is then
+// decoded back into dots and held against the page, the job log and the queue folder.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/printer/printer_driver.h"
+#include "app/startup/add_job.h"
+#include "calibration/factory/calibration_factory.h"
+#include "calibration/store/calibration_store.h"
+#include "drivers/tundra_driver/tundra_models.h"
+#include "foundation/inks/ink_table.h"
+#include "foundation/records/driver_devmode.h"
+#include "foundation/records/job_log_record.h"
+#include "platform/settings_store.h"
+#include "tests/drivers/tundra_driver/stream_decoder.h"
+#include "tests/e2e/e2e_harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kModel = "Mimaki JV5-160.4C";
+constexpr const char* kCalibration = "E2E Tundra";
+constexpr const char* kPortsKey = "SOFTWARE\\QVR\\Tessaro II\\Ports";
+constexpr const char* kInks[] = {"Black", "Cyan", "Magenta", "Yellow"};
+constexpr int kInkCount = 4;
+// The printers' colour codes of head positions 0..3 when four channels print; the
+// plug-in's default head order prints channel n at position n.
+constexpr std::uint8_t kChannelCodes[kInkCount] = {0x00, 0x01, 0x02, 0x04};
+constexpr double kDpi = 720;
+
+// The calibration orders its channels black first, then the colours by hue (yellow,
+// cyan, magenta), and the layout names channels: the calibration channel of each ink.
+constexpr int kChannelOfInk[kInkCount] = {0, 2, 3, 1};
+
+// A band of 10 mm per channel, one under the other, each of three 10 x 10 mm patches of
+// that channel alone at falling amounts: at 720 dpi a page of some 850 pixels and 1134
+// lines.
+constexpr int kPatchMm = 10;
+constexpr int kAmounts[] = {255, 170, 85};
+std::string BandLayout() {
+  std::string text = "VX2_LAYOUT_V1\r\n";
+  for (int band = 0; band < kInkCount; ++band)
+    for (std::size_t patch = 0; patch < std::size(kAmounts); ++patch) {
+      const std::string side = std::to_string(kPatchMm) + ".000000";
+      text += "COLOR:" + std::to_string(static_cast<int>(patch) * kPatchMm) + ".000000," +
+              std::to_string(band * kPatchMm) + ".000000," + side + "," + side + ",CHANNEL";
+      for (int channel = 0; channel < kInkCount; ++channel)
+        text += "," + std::to_string(channel == band ? kAmounts[patch] : 0);
+      text += ",\r\n";
+    }
+  return text;
+}
+
+// A dot size of the plug-in's settings record and what the stream carries with it.
+struct DotSizeCase {
+  const char* name;
+  std::uint8_t dotSize;      // the record's dot size byte
+  std::uint8_t dotSetting;   // drop levels, as the calibration reads them from the head
+  int bitsPerPixel;          // of the QD blocks
+  std::array<int, 4> drops;  // picolitres per drop level, [0] unused
+};
+
+void PrintTo(const DotSizeCase& c, std::ostream* out) { *out << c.name; }
+
+class TundraEndToEnd : public e2e::ProgramFolderTest, public testing::WithParamInterface<DotSizeCase> {
+ protected:
+  TundraEndToEnd() : ProgramFolderTest(kModel, kCalibration, TUNDRA_DRIVER_FILE) {}
+
+  void SetUp() override {
+    ASSERT_TRUE(platform::SettingsStore::fromEnvironment()
+                    .setString(kPortsKey, kModel, "FILE:" + port().string())
+                    .ok());
+    MakeCalibration();
+    layout = root.writeFile("spool/Bands.ldf", BandLayout());
+  }
+
+  fs::path port() const { return root.path() / "printer.prn"; }
+
+  // Made as the calibration manager makes a new one: the plug-in's default record of the
+  // model with four inks and the case's dot size, through the calibration factory.
+  void MakeCalibration() {
+    HeadlessDriverHost host;
+    PrinterDriver::Options options;
+    options.programFolder = bin().string();
+    PrinterDriver driver(host, options);
+    ASSERT_TRUE(driver.Bind(fs::path(TUNDRA_DRIVER_FILE).filename().string(), kModel));
+    std::optional<std::vector<std::uint8_t>> record = driver.NewSettingsRecord(false);
+    ASSERT_TRUE(record);
+    DevmodeView head(*record);
+    head.setCalibrationName(kCalibration);
+    head.setCalibrationMode(devmode::kModeNormal);
+    head.setChannelCount(kInkCount);
+    for (std::size_t slot = 0; slot < std::size(kInks); ++slot) head.setInkId(slot, FindInkId(kInks[slot]).value());
+    head.setDotSetting(GetParam().dotSetting);
+    (*record)[tundra::field::kDotSize] = GetParam().dotSize;
+    std::unique_ptr<KLT_CLASS> made = CreateCalibration(*record, 681);
+    ASSERT_NE(made, nullptr) << GetCalibrationError();
+    CloseCalibration(std::move(made));
+  }
+
+  std::vector<std::uint8_t> PortBytes() const {
+    std::ifstream in(port(), std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+  }
+
+  fs::path layout;
+};
+
+TEST_P(TundraEndToEnd, TheStreamInTheFilePortHoldsThePageAndTheLoggedInk) {
+  const DotSizeCase& c = GetParam();
+  ASSERT_EQ(Add(layout), 0);
+  ASSERT_TRUE(e2e::WaitFor([&] { return JobLog().size() == 1 && Idle(); }));
+  const JobLogRecord logged = JobLog()[0];
+  ASSERT_EQ(logged.result, "OK");
+  EXPECT_EQ(logged.description, "Bands.ldf");
+  EXPECT_NEAR(logged.width, 3 * kPatchMm, 0.1);
+  EXPECT_NEAR(logged.height, kInkCount * kPatchMm, 0.2);
+  const int width = static_cast<int>(std::lround(logged.width * kDpi / 25.4));
+  const int lines = static_cast<int>(std::lround(logged.height * kDpi / 25.4));
+
+  // The stream decodes whole: a job from its start to QE, every page line ended, the
+  // last by the end's own QR 1.
+  const std::vector<std::uint8_t> bytes = PortBytes();
+  platform::Result<tundra_test::DecodedStream> decoded = tundra_test::DecodeStream(bytes);
+  ASSERT_TRUE(decoded) << decoded.error();
+  ASSERT_FALSE(decoded->commands.empty());
+  EXPECT_EQ(decoded->commands.front().letters, "QK");
+  EXPECT_TRUE(decoded->ended);
+  EXPECT_EQ(decoded->pageLines, lines + 1);
+
+  // Each ink prints the band of its channel, on every line of it, at the dot size's depth.
+  const double band = lines / static_cast<double>(kInkCount);
+  for (int ink = 0; ink < kInkCount; ++ink) {
+    std::set<int> inked;
+    for (const tundra_test::ChannelBlock& block : decoded->blocks)
+      if (block.code == kChannelCodes[ink]) {
+        EXPECT_EQ(block.bitsPerPixel, c.bitsPerPixel);
+        inked.insert(block.line);
+      }
+    SCOPED_TRACE(kInks[ink]);
+    ASSERT_FALSE(inked.empty());
+    const int channel = kChannelOfInk[ink];
+    EXPECT_NEAR(*inked.begin(), channel * band, 2);
+    EXPECT_NEAR(*inked.rbegin(), (channel + 1) * band - 1, 2);
+    EXPECT_EQ(static_cast<int>(inked.size()), *inked.rbegin() - *inked.begin() + 1);
+  }
+  std::size_t known = 0;
+  for (const tundra_test::ChannelBlock& block : decoded->blocks)
+    known += std::count(std::begin(kChannelCodes), std::end(kChannelCodes), block.code);
+  EXPECT_EQ(known, decoded->blocks.size()) << "blocks of colours the job has no ink for";
+
+  // The ink the job log reports is the stream's dots times their drop sizes. The log sums
+  // in single precision, so it may differ by a few roundings, far less than one drop.
+  for (int ink = 0; ink < kInkCount; ++ink) {
+    const std::array<std::int64_t, 4> dots = decoded->dotCounts(kChannelCodes[ink], width);
+    double picolitres = 0;
+    for (std::size_t level = 1; level < dots.size(); ++level)
+      picolitres += static_cast<double>(dots[level]) * c.drops[level];
+    const double millilitres = picolitres / 1e9;
+    EXPECT_GT(millilitres, 0) << kInks[ink];
+    EXPECT_NEAR(logged.inkUse[static_cast<std::size_t>(ink)], millilitres,
+                millilitres * 4 * std::numeric_limits<float>::epsilon())
+        << kInks[ink];
+  }
+  for (std::size_t channel = kInkCount; channel < logged.inkUse.size(); ++channel)
+    EXPECT_EQ(logged.inkUse[channel], 0.0f) << "channel " << channel;
+
+  // The job's files went to Done with its record.
+  for (const char* extension : {".ldf", ".cfg"}) {
+    EXPECT_TRUE(fs::exists(que() / "Done" / (logged.jobName + extension))) << extension;
+    EXPECT_FALSE(fs::exists(que() / (logged.jobName + extension))) << extension;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(DotSizes, TundraEndToEnd,
+                         testing::Values(DotSizeCase{"Large", 0, 1, 1, {0, 21, 0, 0}},
+                                         DotSizeCase{"Variable", 3, 3, 2, {0, 7, 14, 21}}),
+                         [](const testing::TestParamInfo<DotSizeCase>& test) { return test.param.name; });
+
+}  // namespace
