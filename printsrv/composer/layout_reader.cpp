@@ -115,7 +115,9 @@ Status Reader::ReadLine(std::string_view line, std::size_t lineNumber) {
   } else if (keyword == lf::kWhiteManagement) {
     const std::int64_t value = lf::leadingInteger(first);
     if (value < 0 || value > kMaxWhiteManagement) return Malformed("unknown white management " + std::to_string(value));
-    options_.context.calibration->SetWhiteManagement(static_cast<int>(value));
+    // A preview never separates colours, and it loads while the job's composer converts
+    // through the same calibration on its worker: only the job's reader sets the value.
+    if (!options_.context.preview) options_.context.calibration->SetWhiteManagement(static_cast<int>(value));
   } else if (keyword == lf::kJobType) {
     const std::int64_t value = lf::leadingInteger(first);
     if (value < 0 || value > kMaxJobType) return Malformed("unknown job type " + std::to_string(value));

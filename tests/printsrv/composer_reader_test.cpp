@@ -58,6 +58,16 @@ TEST_F(ComposerReaderTest, PageKeywordsReachTheComposerAndTheCalibration) {
   EXPECT_EQ(layout->JobLength(), 11811);
 }
 
+// The preview composer loads while the job composer's worker converts through the same
+// calibration, which reads the white-management value on every new colour.
+TEST_F(ComposerReaderTest, APreviewLeavesTheJobsCalibrationAlone) {
+  calibration.whiteManagement = 1;
+  ASSERT_TRUE(load({"VX2_LAYOUT_V1", "WHITE_MANAGEMENT 2", "COLOR:0,0,1,1,RGB,0,0,0"}, {}, 25.4, true));
+  EXPECT_EQ(calibration.whiteManagement, 1);
+  // A bad value still stops the preview.
+  EXPECT_FALSE(load({"VX2_LAYOUT_V1", "WHITE_MANAGEMENT 9"}, {}, 25.4, true));
+}
+
 TEST_F(ComposerReaderTest, JobLengthMakesThePageOneRepeatLong) {
   const std::string tile = image("tile.tif", 4, 4);
   // At 2.54 dpi a tenth of a pixel a millimetre: 3000 mm of 500 mm repeats.
