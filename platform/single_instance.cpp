@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "platform/paths.h"
-#include "platform/special_folders.h"
+#include "platform/known_folders.h"
 
 namespace platform {
 

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "calibration/object/klt_v600.h"
-#include "calibration/spectral/spectral_helpers.h"
+#include "calibration/colorimetry/reflectance_helpers.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "calibration/object/gamut_link.h"
 #include "calibration/object/klt_variants.h"
-#include "calibration/spectral/spectral_helpers.h"
+#include "calibration/colorimetry/reflectance_helpers.h"
 
 namespace {
 

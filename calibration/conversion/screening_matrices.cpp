@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "platform/paths.h"
-#include "platform/special_folders.h"
+#include "platform/known_folders.h"
 
 namespace {
 

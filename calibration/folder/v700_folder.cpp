@@ -7,7 +7,7 @@
 #include "calibration/folder/calibration_files.h"
 #include "calibration/folder/curve_records.h"
 #include "calibration/object/klt_v600.h"
-#include "calibration/spectral/spectral_helpers.h"
+#include "calibration/colorimetry/reflectance_helpers.h"
 #include "calibration/store/calibration_store.h"
 
 namespace {

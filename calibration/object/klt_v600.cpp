@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "calibration/folder/curve_records.h"
-#include "calibration/spectral/spectral_helpers.h"
+#include "calibration/colorimetry/reflectance_helpers.h"
 
 KLT_CLASS_V600::~KLT_CLASS_V600() = default;
 KLT_CLASS_V610::~KLT_CLASS_V610() = default;

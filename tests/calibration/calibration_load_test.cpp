@@ -10,7 +10,7 @@
 
 #include "calibration/factory/calibration_factory.h"
 #include "calibration/object/klt_variants.h"
-#include "calibration/spectral/spectral_helpers.h"
+#include "calibration/colorimetry/reflectance_helpers.h"
 #include "platform/byte_order.h"
 #include "tests/support/calibration/calibration_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "calibration/spectral/colour_difference.h"
+#include "calibration/colorimetry/colour_difference.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <set>
 
-#include "platform/special_folders.h"
+#include "platform/known_folders.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/special_folders.h"
+#include "platform/known_folders.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "calibration/spectral/spectral_helpers.h"
+#include "calibration/colorimetry/reflectance_helpers.h"
 #include "foundation/inks/ink_table.h"
 
 namespace calibration_test {

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "calibration/folder/mix_parms.h"
-#include "calibration/spectral/spectral_helpers.h"
+#include "calibration/colorimetry/reflectance_helpers.h"
 #include "calibration/store/calibration_store.h"
 #include "foundation/inks/ink_table.h"
 #include "foundation/records/driver_devmode.h"

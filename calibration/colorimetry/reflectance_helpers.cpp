@@ -1,4 +1,4 @@
-#include "calibration/spectral/spectral_helpers.h"
+#include "calibration/colorimetry/reflectance_helpers.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "platform/special_folders.h"
+#include "platform/known_folders.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
