@@ -11,7 +11,7 @@
 #include "foundation/system/folder_listing.h"
 #include "platform/paths.h"
 #include "platform/settings_store.h"
-#include "platform/special_folders.h"
+#include "platform/known_folders.h"
 
 namespace {
 
