@@ -109,7 +109,9 @@ const std::string& ColorAtlasPage::label(int index) const {
 void ColorAtlasPage::SetPage(std::string_view code) {
   const std::size_t slash = code.find('/');
   if (slash != std::string_view::npos) {
-    gamma_ = static_cast<float>(layout_file::leadingInteger(code.substr(slash + 1))) / 100.0f;
+    // Held in range so that gamma x 100 always fits the integer of the gamma text.
+    const std::int64_t gamma100 = layout_file::leadingInteger(code.substr(slash + 1));
+    gamma_ = static_cast<float>(std::clamp<std::int64_t>(gamma100, -kMaxGamma100, kMaxGamma100)) / 100.0f;
   }
   if (!code.empty()) {
     const std::size_t letter = kKindLetters.find(static_cast<char>(std::toupper(static_cast<unsigned char>(code[0]))));

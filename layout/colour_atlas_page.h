@@ -22,6 +22,7 @@ class ColorAtlasPage {
   enum Kind : int { kIndex = 0, kStandard = 1, kExtended = 2, kSquare = 3, kSaturation = 4, kLch = 5 };
   static constexpr int kMaxChips = 256;
   static constexpr int kMaxRefinement = 135;
+  static constexpr int kMaxGamma100 = 1'000'000;  // the largest gamma x 100 a code may give
 
   ColorAtlasPage();
 
@@ -30,8 +31,8 @@ class ColorAtlasPage {
   bool SetChipsPerSide(int chips);
   int chipsPerSide() const { return chipsPerSide_; }
 
-  // Parses the code, clamps the page and refinement numbers into range and generates the
-  // colours. A first letter outside "ISEQXL" keeps the current kind.
+  // Parses the code, clamps the page and refinement numbers and the gamma into range and
+  // generates the colours. A first letter outside "ISEQXL" keeps the current kind.
   void SetPage(std::string_view code);
   // Recomputes colours and labels of the current page. On a sub-page the colour after
   // the last chip is the main page's base colour when the page is generated for display,

@@ -146,9 +146,11 @@ std::unique_ptr<KLT_CLASS> OpenCalibration(std::string_view name, int mode) {
 
   platform::Result<SettingsHead> head = ReadSettingsHead(folder);
   if (!head) return fail(head.error());
-  if (platform::Status inks = CheckSettingsHeadInks(*head, kCfgRecordName); !inks) return fail(inks.error());
+  // The class first: a newer calibration may hold inks this version does not know, and is
+  // refused as newer, not as damaged.
   platform::Result<CalibrationClass> chosen = ChooseCalibrationClass(*head, mode);
   if (!chosen) return fail(chosen.error());
+  if (platform::Status inks = CheckSettingsHeadInks(*head, kCfgRecordName); !inks) return fail(inks.error());
 
   std::unique_ptr<KLT_CLASS> calibration = NewCalibrationObject(*chosen);
   calibration->folder = folder;

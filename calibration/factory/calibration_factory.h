@@ -43,8 +43,9 @@ enum class CalibrationClass {
 // The class for a calibration version and mode (-1 spot colours, 4 normal, 5 engraving,
 // 6 channels). From version 600 on, a calibration with an engraving ink is opened in
 // engraving mode whatever was asked. A pair the system has no class for is refused with
-// kNoChannelsModeText (mode 6) or kNewerVersionText. `settingsHead` must have passed
-// CheckSettingsHeadInks.
+// kNoChannelsModeText (mode 6) or kNewerVersionText. Ink ids the ink table does not hold
+// and ink counts outside 0..16 are tolerated (the head need not have passed
+// CheckSettingsHeadInks).
 platform::Result<CalibrationClass> ChooseCalibrationClass(std::span<const std::uint8_t> settingsHead, int mode);
 
 // A new, unloaded object of that class.

@@ -213,7 +213,9 @@ platform::Result<std::vector<std::uint8_t>> ReadInitialCalibrationCfg(std::strin
 
 platform::Status WriteCalibrationCfg(std::span<const std::uint8_t> record, std::string_view name) {
   if (!platform::isSinglePathComponent(name)) return unsafeName(name);
-  if (record.size() < devmode::kHeadLength)
+  // Only what ReadCalibrationCfg reads back is stored; anything else would drop the
+  // calibration from the list.
+  if (record.size() < devmode::kHeadLength || record.size() > devmode::kMaxLength)
     return platform::Error{"a settings record of " + std::to_string(record.size()) + " bytes cannot be stored"};
   std::string cfg = calibrationFile(name, kCfgFile);
   std::string initial = calibrationFile(name, kInitialCfgFile);

@@ -46,7 +46,8 @@ platform::Result<std::vector<std::uint8_t>> ReadInitialCalibrationCfg(std::strin
 
 // Writes the record as the calibration's `cfg`, after keeping the current `cfg` as
 // `cfg_initial` when there is none yet. Both files are replaced atomically. The
-// calibration's folder must exist.
+// calibration's folder must exist; a record outside the head length to the longest driver
+// record is refused.
 platform::Status WriteCalibrationCfg(std::span<const std::uint8_t> record, std::string_view name);
 
 // Deletes the plain files of the calibration folder named by the record's name field

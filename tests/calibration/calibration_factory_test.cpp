@@ -103,6 +103,14 @@ TEST_F(CalibrationFactory, RefusalsLeaveTheirFixedTexts) {
   SyntheticCalibration::Write(calibrationOf(710));
   EXPECT_EQ(OpenCalibration("v710", 4), nullptr);
   EXPECT_EQ(GetCalibrationError(), "The selected calibration has been created with\na newer version of Tessaro.");
+  // A newer calibration may use inks this version does not know; it is still a newer
+  // calibration, not a damaged one.
+  std::vector<std::uint8_t> newer = ReadBytes(CalibrationFolder("v710") / "cfg");
+  newer[108 + 1] = 40;
+  calibration_test::WriteBytes(CalibrationFolder("v710") / "cfg", newer);
+  ClearCalibrationError();
+  EXPECT_EQ(OpenCalibration("v710", 4), nullptr);
+  EXPECT_EQ(GetCalibrationError(), kNewerVersionText);
 }
 
 TEST_F(CalibrationFactory, AnEngravingInkOpensInEngravingModeWhateverWasAsked) {

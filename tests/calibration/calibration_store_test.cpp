@@ -335,11 +335,14 @@ TEST_F(CalibrationStore, FailedWritesAreReported) {
   EXPECT_FALSE(blocked);
   EXPECT_FALSE(blocked.error().empty());
   EXPECT_TRUE(fs::is_directory(folder("Blocked") / "cfg"));
-  // A record shorter than the shared head is not stored.
+  // A record shorter than the shared head, or longer than any driver's record (which the
+  // store could not read back), is not stored.
   makeCalibration("Silk");
   std::vector<std::uint8_t> before = readBytes(folder("Silk") / "cfg");
   EXPECT_FALSE(WriteCalibrationCfg(std::vector<std::uint8_t>(100), "Silk"));
+  EXPECT_FALSE(WriteCalibrationCfg(settingsRecord(681, 4, "Silk", devmode::kMaxLength + 1), "Silk"));
   EXPECT_EQ(readBytes(folder("Silk") / "cfg"), before);
+  EXPECT_EQ(ListCalibrations().size(), 1u);
 }
 
 TEST_F(CalibrationStore, SetCalibrationVersionReplacesBothRecords) {

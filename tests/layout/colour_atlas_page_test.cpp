@@ -36,6 +36,22 @@ TEST(ColourAtlasPage, ReadsPageCodes) {
   EXPECT_EQ(page.GetPageCode(), "Q7");
 }
 
+// Codes come from layout files: a gamma far out of range is held in range like the page
+// numbers, so its text never wraps into a negative number.
+TEST(ColourAtlasPage, HoldsAnAbsurdGammaInRange) {
+  struct Case {
+    const char* code;
+    const char* gammaText;
+  };
+  const Case cases[] = {{"S12/99999999999", "1000000"}, {"S12/250", "250"}};
+  for (const Case& c : cases) {
+    ColorAtlasPage page;
+    page.SetPage(c.code);
+    EXPECT_EQ(page.GetGammaText(), c.gammaText) << c.code;
+    EXPECT_EQ(page.label(1), std::string("12-1/") + c.gammaText) << c.code;
+  }
+}
+
 TEST(ColourAtlasPage, LabelsStandardChips) {
   ColorAtlasPage page;
   page.SetPage("S12");
