@@ -237,6 +237,12 @@ class DocumentParser {
     putValue(keyFor(document_, currentPath_), *name, std::move(*value));
   }
 
+  // An overlong line is dropped unread; after a header among them, the values that
+  // follow belong to no key we know.
+  void skipOverlongLine(bool header) {
+    if (header) currentPath_.clear();
+  }
+
   Document finish() && { return std::move(document_); }
 
  private:
@@ -274,6 +280,7 @@ Result<Document> loadDocument(const fs::path& file) {
       std::string_view piece = chunk.substr(0, end);
       if (!overlong && line.size() + piece.size() > kMaxLine + 1) {  // +1 for a CR
         overlong = true;
+        parser.skipOverlongLine((line.empty() ? piece : std::string_view(line)).starts_with('['));
         line.clear();
       }
       if (!overlong) line.append(piece);
@@ -416,6 +423,8 @@ Status SettingsStore::change(std::string_view key, std::string_view name, std::o
   // The key path is a header line of its own; a line break would split it.
   if (key.empty() || key.find_first_of("\r\n") != std::string_view::npos)
     return Error{"cannot store a setting under the key \"" + std::string(key) + "\""};
+  if (key.size() + 2 > kMaxLine)  // the header line "[key]"
+    return Error{"the key of the setting \"" + std::string(name) + "\" is too large to store"};
   if (value && formatValueLine(name, *value).size() > kMaxLine)
     return Error{"the setting \"" + std::string(name) + "\" under " + std::string(key) + " is too large to store"};
 

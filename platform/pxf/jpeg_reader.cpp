@@ -158,11 +158,14 @@ Status JpegSource::start() {
   const JDIMENSION height = decoder_.image_height;
   if (width == 0 || height == 0 || width > kPxfMaxDimension || height > kPxfMaxDimension)
     return Error{path_ + ": JPEG image size out of range"};
-  if (width_ != 0 && (static_cast<int>(width) != width_ || static_cast<int>(height) != height_))
+  const int components = decoder_.out_color_space == JCS_GRAYSCALE ? 1 : decoder_.out_color_space == JCS_CMYK ? 4 : 3;
+  // The callers' rows are sized for the width and samples a pixel found first.
+  if (width_ != 0 &&
+      (static_cast<int>(width) != width_ || static_cast<int>(height) != height_ || components != components_))
     return Error{path_ + ": the JPEG file changed while it was read"};
   width_ = static_cast<int>(width);
   height_ = static_cast<int>(height);
-  components_ = decoder_.out_color_space == JCS_GRAYSCALE ? 1 : decoder_.out_color_space == JCS_CMYK ? 4 : 3;
+  components_ = components;
   // Adobe's CMYK JPEG files hold the inks inverted (0 = full ink).
   invertedInks_ = decoder_.out_color_space == JCS_CMYK && decoder_.saw_Adobe_marker;
   nextRow_ = 0;

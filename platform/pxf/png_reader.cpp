@@ -123,8 +123,10 @@ Status PngSource::start() {
     return Error{path_ + ": PNG image size or samples out of range"};
   const std::size_t samples = static_cast<std::size_t>(width) * channels;
   if (rowBytes != samples && rowBytes != 2 * samples) return Error{path_ + ": unexpected PNG row size"};
-  // A second start must find the image the first one described.
-  if (width_ != 0 && (static_cast<int>(width) != width_ || static_cast<int>(height) != height_))
+  // A second start must find the image the first one described: the callers' rows are
+  // sized for its width and samples a pixel.
+  if (width_ != 0 && (static_cast<int>(width) != width_ || static_cast<int>(height) != height_ ||
+                      channels != layout.samplesPerPixel))
     return Error{path_ + ": the PNG file changed while it was read"};
   width_ = static_cast<int>(width);
   height_ = static_cast<int>(height);

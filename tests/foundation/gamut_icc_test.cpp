@@ -6,6 +6,9 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -188,6 +191,61 @@ TEST_F(IccProfileTest, RenderingIntents) {
   EXPECT_EQ(gamut::LittleCmsIntent(kEngineIntentPerceptual), INTENT_PERCEPTUAL);
   EXPECT_EQ(gamut::LittleCmsIntent(kEngineIntentSaturation), INTENT_SATURATION);
   EXPECT_EQ(gamut::LittleCmsIntent(7), 7);
+}
+
+// Cut and changed profile files: each opens or is refused, never crashes or reads out
+// of bounds (the sanitizer build checks that), and an open one answers every call.
+TEST_F(IccProfileTest, DamagedProfilesOpenOrAreRefused) {
+  const std::string good = folder_.str() + "/good.icc";
+  writeTestProfile(good, false);
+  std::string original;
+  {
+    std::ifstream in(good, std::ios::binary);
+    original.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_GT(original.size(), 300u);
+  const std::string damagedPath = folder_.str() + "/damaged.icc";
+  std::mt19937 random(1812);
+  int opened = 0, refused = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::string damaged = original;
+    switch (round % 3) {
+      case 0:  // cut anywhere
+        damaged.resize(random() % damaged.size());
+        break;
+      case 1:  // a few bytes of the header and the tag table, where the sizes and offsets are
+        for (unsigned flips = 1 + random() % 4; flips > 0; --flips)
+          damaged[random() % 300] = static_cast<char>(random());
+        break;
+      default:  // a few bytes anywhere
+        for (unsigned flips = 1 + random() % 8; flips > 0; --flips)
+          damaged[random() % damaged.size()] = static_cast<char>(random());
+    }
+    {
+      std::ofstream out(damagedPath, std::ios::binary | std::ios::trunc);
+      out.write(damaged.data(), static_cast<std::streamsize>(damaged.size()));
+    }
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    const int handle = OpenProfileGamut(damagedPath);
+    if (handle == 0) {
+      ++refused;
+      continue;
+    }
+    ++opened;
+    ASSERT_GE(handle, kFirstProfileHandle);
+    int gridPoints = -1;
+    ASSERT_EQ(GetGamutInfo(handle, nullptr, nullptr, &gridPoints, nullptr, nullptr), 1);
+    ASSERT_GE(gridPoints, 0);
+    std::vector<GamutMeasurement> samples(static_cast<std::size_t>(gridPoints) * gridPoints * gridPoints);
+    (void)GetGamutSamples(handle, samples);
+    int R, G, B;
+    float L, a, b;
+    GamutLabToDevice(handle, 50, 10, -10, R, G, B);
+    GamutDeviceToLab(handle, 10, 200, 30, L, a, b);
+    EXPECT_EQ(CloseGamut(handle), 1);
+  }
+  EXPECT_GT(opened, 0);
+  EXPECT_GT(refused, 0);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <random>
 #include <thread>
 #include <utility>
 
@@ -227,6 +228,81 @@ TEST_F(SettingsStoreTest, ValueAtTheLineBoundRoundTripsAndALargerOneIsRefused) {
   EXPECT_FALSE(refused.ok());
   EXPECT_NE(refused.error().find("too large"), std::string::npos) << refused.error();
   EXPECT_EQ(userFileText(), before);
+}
+
+// Random cuts and changed bytes of a valid file: every read ends cleanly (the sanitizer
+// build checks memory), a value whose whole line lies before a cut reads as written, and
+// a write after the damage keeps every value that could still be read.
+TEST_F(SettingsStoreTest, RandomlyDamagedFilesKeepWhatIsIntact) {
+  struct Entry {
+    std::string_view key;
+    std::string name;
+    SettingsValue value;
+  };
+  Bytes counting(40);
+  for (std::size_t i = 0; i < counting.size(); ++i) counting[i] = static_cast<std::uint8_t>(i * 7);
+  const std::vector<Entry> entries = {
+      {kSettingsKey, "Count", 42u},
+      {kSettingsKey, "Text", std::string("line one\r\nsay \"x\" to C:\\dir\\")},
+      {kSettingsKey, "Bytes", counting},
+      {kIoSetupKey, "Port", 3u},
+      {kIoSetupKey, "Name", std::string("COM1")},
+      {kVendorKey, "Blob", Bytes(60, 0xAB)},
+  };
+  for (const Entry& e : entries) {
+    Status written = std::holds_alternative<std::uint32_t>(e.value)
+                         ? store.setDword(e.key, e.name, std::get<std::uint32_t>(e.value))
+                     : std::holds_alternative<std::string>(e.value)
+                         ? store.setString(e.key, e.name, std::get<std::string>(e.value))
+                         : store.setBinary(e.key, e.name, std::get<Bytes>(e.value));
+    ASSERT_TRUE(written.ok()) << written.error();
+  }
+  const std::string original = userFileText();
+  auto lineEnd = [&original](const std::string& name) {
+    return original.find('\n', original.find('"' + name + "\"=")) + 1;
+  };
+
+  std::mt19937 random(4711);
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    std::string damaged = original;
+    const bool cut = round % 2 == 0;
+    if (cut) {
+      damaged.resize(random() % damaged.size());
+    } else {
+      for (unsigned flips = 1 + random() % 6; flips > 0; --flips)
+        damaged[random() % damaged.size()] = static_cast<char>(random());
+    }
+    scratch.writeFile("user/settings.reg", damaged);
+
+    std::vector<std::optional<SettingsValue>> before;
+    for (const Entry& e : entries) {
+      before.push_back(store.readValue(e.key, e.name));
+      if (cut && lineEnd(e.name) <= damaged.size()) {
+        EXPECT_EQ(before.back(), e.value) << e.name;
+      }
+    }
+    ASSERT_TRUE(store.setDword(kSettingsKey, "Fresh", static_cast<std::uint32_t>(round)).ok());
+    EXPECT_EQ(store.readDword(kSettingsKey, "Fresh"), static_cast<std::uint32_t>(round));
+    for (std::size_t i = 0; i < entries.size(); ++i)
+      EXPECT_EQ(store.readValue(entries[i].key, entries[i].name), before[i]) << entries[i].name;
+  }
+}
+
+// A header line over the bound is dropped like any overlong line; the values under it
+// must not be taken for values of the key before it, and a writer must not make one.
+TEST_F(SettingsStoreTest, KeyLineOverTheBoundIsNeitherWrittenNorTakenForThePreviousKey) {
+  const std::string hugeKey((std::size_t{1} << 20) + 10, 'k');
+  scratch.writeFile("user/settings.reg", "[" + std::string(kSettingsKey) + "]\n\"A\"=dword:00000001\n[" + hugeKey +
+                                             "]\n\"A\"=dword:00000002\n\"B\"=dword:00000003\n");
+  EXPECT_EQ(store.readDword(kSettingsKey, "A"), 1u);
+  EXPECT_FALSE(store.readValue(kSettingsKey, "B"));
+
+  const std::string before = userFileText();
+  Status refused = store.setDword(hugeKey, "A", 4);
+  EXPECT_FALSE(refused.ok());
+  EXPECT_NE(refused.error().find("too large"), std::string::npos);
+  EXPECT_TRUE(userFileText() == before);
 }
 
 TEST_F(SettingsStoreTest, FailedWritesReportAnErrorAndChangeNothing) {

@@ -275,5 +275,54 @@ TEST(PxfDamaged, RowsOfStripsPastTheEndOfTheFileFailAndEarlierRowsRead) {
   EXPECT_EQ(PXF_ReadRGBALine(image.get(), 0, row), 0);
 }
 
+// PNG and JPEG rows above the last one read open the file again by its name; a file
+// replaced meanwhile by one of the same size but more samples a pixel must be refused,
+// not decoded into the row buffer sized for the first.
+TEST(PxfDamaged, AFileReplacedWhileItIsReadIsRefused) {
+  test_support::ScratchFolder folder;
+  const struct {
+    const char* name;
+    const char* file;
+    std::function<void(const std::filesystem::path&)> first;
+    std::function<void(const std::filesystem::path&)> second;
+  } cases[] = {
+      {"png grey, then rgba", "a.png",
+       [](const auto& path) {
+         PngSpec spec;
+         spec.colourType = PNG_COLOR_TYPE_GRAY;
+         writePng(path, spec);
+       },
+       [](const auto& path) {
+         PngSpec spec;
+         spec.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
+         writePng(path, spec);
+       }},
+      {"jpeg grey, then cmyk", "a.jpg",
+       [](const auto& path) {
+         JpegSpec spec;
+         spec.components = 1;
+         writeJpeg(path, spec);
+       },
+       [](const auto& path) {
+         JpegSpec spec;
+         spec.components = 4;
+         writeJpeg(path, spec);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = folder.path() / c.file;
+    c.first(path);
+    OpenImage image = openImage(path);
+    ASSERT_TRUE(image);
+    const PxfImageInfo info = PXF_GetInfo(image.get());
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(info.width) * 4);
+    ASSERT_EQ(PXF_ReadRGBALine(image.get(), 2, row), 0) << PXF_LastError(image.get());
+    c.second(path);
+    EXPECT_EQ(PXF_ReadRGBALine(image.get(), 0, row), kPxfFailed);
+    EXPECT_NE(PXF_LastError(image.get()).find("changed"), std::string::npos) << PXF_LastError(image.get());
+  }
+}
+
 }  // namespace
 }  // namespace pxf_test
