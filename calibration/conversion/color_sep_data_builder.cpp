@@ -103,27 +103,42 @@ void assignChannels(const KLT_CLASS& calibration, const DeviceInks& device, Colo
   }
 }
 
-// The form of versions 600 to 700: `crossover` for versions 600 to 681, `mixing` (the
-// calibration itself) for version 700.
-ColorSepData* buildSeparation(KLT_CLASS_V600& calibration, std::optional<int> crossover, KLT_CLASS_V700* mixing) {
+struct SeparationInputs {
+  DeviceInks device;
+  Screens screens;
+};
+
+// The device inks and the screening matrices a record is built from; nothing, with the
+// last-error text set, when either cannot be had.
+std::optional<SeparationInputs> separationInputs(const KLT_CLASS& calibration, bool withReverse) {
   platform::Result<DeviceInks> device = deviceInksOf(calibration);
   if (!device) {
     SetCalibrationError(device.error());
-    return nullptr;
+    return std::nullopt;
   }
-  platform::Result<Screens> screens = readScreens(true);
+  platform::Result<Screens> screens = readScreens(withReverse);
   if (!screens) {
     SetCalibrationError(screens.error());
-    return nullptr;
+    return std::nullopt;
   }
-  ColorSepData& record =
-      startRecord(calibration, *device, *screens, calibration.channelCount, [&](int i) { return device->isLight(i); });
-  assignChannels(calibration, *device, record, true);
+  return SeparationInputs{std::move(*device), std::move(*screens)};
+}
 
-  const auto tableSize = static_cast<std::size_t>(device->levels * kLevelSpan);
+// The form of versions 600 to 700: `crossover` for versions 600 to 681, `mixing` (the
+// calibration itself) for version 700.
+ColorSepData* buildSeparation(KLT_CLASS_V600& calibration, std::optional<int> crossover, KLT_CLASS_V700* mixing) {
+  std::optional<SeparationInputs> inputs = separationInputs(calibration, true);
+  if (!inputs) return nullptr;
+  const DeviceInks& device = inputs->device;
+  const Screens& screens = inputs->screens;
+  ColorSepData& record =
+      startRecord(calibration, device, screens, calibration.channelCount, [&](int i) { return device.isLight(i); });
+  assignChannels(calibration, device, record, true);
+
+  const auto tableSize = static_cast<std::size_t>(device.levels * kLevelSpan);
   std::vector<LevelItem> single(tableSize), dark(tableSize), light(tableSize);
-  if (!mixing) calibration.BuildLevelTable(single, dark, light, crossover.value_or(defaultCrossover(device->levels)));
-  for (int k = 0; k < device->count; ++k) {
+  if (!mixing) calibration.BuildLevelTable(single, dark, light, crossover.value_or(defaultCrossover(device.levels)));
+  for (int k = 0; k < device.count; ++k) {
     const int channel = record.inkChannels[static_cast<std::size_t>(k)];
     if (channel == kInkNotPrinted) continue;
     const std::span<const float, kCurveLevels> curve = calibration.channels[static_cast<std::size_t>(channel)].curve;
@@ -268,22 +283,16 @@ int KLT_CLASS_V630_CHANNEL::GetInkChannelMap(std::span<std::uint8_t> map) {
 // ---- Spot colours ------------------------------------------------------------------------------
 
 ColorSepData* KLT_CLASS_V600_SPOT::GetColorSepData(std::int32_t) {
-  platform::Result<DeviceInks> device = deviceInksOf(*this);
-  if (!device) {
-    SetCalibrationError(device.error());
-    return nullptr;
-  }
-  platform::Result<Screens> screens = readScreens(false);
-  if (!screens) {
-    SetCalibrationError(screens.error());
-    return nullptr;
-  }
-  ColorSepData& record = startRecord(*this, *device, *screens, device->count, [](int) { return false; });
-  for (int i = 0; i < device->count; ++i) {
+  std::optional<SeparationInputs> inputs = separationInputs(*this, false);
+  if (!inputs) return nullptr;
+  const DeviceInks& device = inputs->device;
+  const Screens& screens = inputs->screens;
+  ColorSepData& record = startRecord(*this, device, screens, device.count, [](int) { return false; });
+  for (int i = 0; i < device.count; ++i) {
     record.inkChannels[static_cast<std::size_t>(i)] = i;
     const auto& curve = spotInkCurves[static_cast<std::size_t>(i)];
     // The level table holds the 0..255 amount, as in every other form.
-    fillLinearItems(record, i, device->levels, [&](int v) {
+    fillLinearItems(record, i, device.levels, [&](int v) {
       const float percent = curve[static_cast<std::size_t>(v)];
       return std::isfinite(percent)
                  ? std::clamp(static_cast<int>(std::clamp(percent, 0.0F, 100.0F) * 255.0 / 100), 0, 255)
@@ -300,19 +309,13 @@ int KLT_CLASS_V600_SPOT::GetInkChannelMap(std::span<std::uint8_t> map) {
 // ---- Engraving -----------------------------------------------------------------------------------
 
 ColorSepData* KLT_CLASS_V600_ENGRAVE::GetColorSepData(std::int32_t) {
-  platform::Result<DeviceInks> device = deviceInksOf(*this);
-  if (!device) {
-    SetCalibrationError(device.error());
-    return nullptr;
-  }
-  platform::Result<Screens> screens = readScreens(false);
-  if (!screens) {
-    SetCalibrationError(screens.error());
-    return nullptr;
-  }
-  ColorSepData& record = startRecord(*this, *device, *screens, channelCount, [](int) { return false; });
-  for (int i = 0; i < device->count; ++i) fillLinearItems(record, i, device->levels, [](int v) { return v; });
-  assignChannels(*this, *device, record, false);
+  std::optional<SeparationInputs> inputs = separationInputs(*this, false);
+  if (!inputs) return nullptr;
+  const DeviceInks& device = inputs->device;
+  const Screens& screens = inputs->screens;
+  ColorSepData& record = startRecord(*this, device, screens, channelCount, [](int) { return false; });
+  for (int i = 0; i < device.count; ++i) fillLinearItems(record, i, device.levels, [](int v) { return v; });
+  assignChannels(*this, device, record, false);
   return &record;
 }
 

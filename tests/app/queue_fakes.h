@@ -6,11 +6,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/queue/queue_status.h"
+#include "foundation/records/queue_entry.h"
 
 namespace queue_fakes {
 
@@ -70,6 +73,26 @@ inline std::vector<std::uint8_t> settingsRecord(std::size_t length = 252, std::i
   std::fill(record.begin() + 66, record.begin() + 108, 0);
   std::copy(calibration.begin(), calibration.end(), record.begin() + 66);
   return record;
+}
+
+// Writes the records as a queue file, replacing what was there.
+inline void WriteQueueFile(const std::string& path, const std::vector<QueueEntry>& records) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  for (const QueueEntry& entry : records) {
+    const QueueEntryBytes bytes = entry.encode();
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+}
+
+// The whole records of a queue file.
+inline std::vector<QueueEntry> ReadQueueFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<QueueEntry> records;
+  for (std::size_t at = 0; at + QueueEntry::kSize <= bytes.size(); at += QueueEntry::kSize)
+    records.push_back(QueueEntry::decode(std::span<const std::uint8_t, QueueEntry::kSize>(
+        reinterpret_cast<const std::uint8_t*>(bytes.data() + at), QueueEntry::kSize)));
+  return records;
 }
 
 }  // namespace queue_fakes

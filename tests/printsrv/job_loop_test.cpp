@@ -21,6 +21,7 @@
 #include "foundation/records/queue_entry.h"
 #include "platform/byte_order.h"
 #include "platform/settings_store.h"
+#include "tests/app/queue_fakes.h"
 #include "tests/drivers/test_driver_support.h"
 #include "tests/support/scratch_folder.h"
 
@@ -188,22 +189,10 @@ class JobLoopTest : public testing::Test {
 
   void writeQueue(const std::vector<QueueEntry>& records) {
     fs::create_directories(que());
-    std::ofstream out(queueFile(), std::ios::binary | std::ios::trunc);
-    for (const QueueEntry& entry : records) {
-      const QueueEntryBytes bytes = entry.encode();
-      out.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    }
+    queue_fakes::WriteQueueFile(queueFile(), records);
   }
 
-  std::vector<QueueEntry> queueOnDisk() const {
-    std::ifstream in(queueFile(), std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<QueueEntry> records;
-    for (std::size_t at = 0; at + QueueEntry::kSize <= bytes.size(); at += QueueEntry::kSize)
-      records.push_back(QueueEntry::decode(std::span<const std::uint8_t, QueueEntry::kSize>(
-          reinterpret_cast<const std::uint8_t*>(bytes.data() + at), QueueEntry::kSize)));
-    return records;
-  }
+  std::vector<QueueEntry> queueOnDisk() const { return queue_fakes::ReadQueueFile(queueFile()); }
 
   // What the workstation does to ask for a suspend or a delete: the status byte of the
   // head record, under the queue lock.
