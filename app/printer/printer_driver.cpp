@@ -327,6 +327,12 @@ bool PrinterDriver::AdoptJobSettings(const std::string& settingsFile) {
     host_.showInformation(kDifferentPrinterText);
     return false;
   }
+  // Only a record the plug-in takes may replace a calibration's settings: any other would
+  // leave that calibration unloadable.
+  if (!ValidateRecord(*stored)) {
+    host_.showError(kDevmodeNotValidatedText);
+    return false;
+  }
   if (*stored == record_) return true;
   if (host_.askYesNo(kReplaceCalibrationQuestion)) {
     platform::Status written = WriteCalibrationCfg(*stored, calibration);

@@ -147,7 +147,8 @@ class PrinterDriver {
   void ShowLoggedJobInk(int fromEnd);
 
   // Checks a stored job's settings record against the printer and offers to make its
-  // calibration current with it. False when it cannot be used.
+  // calibration current with it. False when it cannot be used; one the plug-in does not
+  // validate is refused with kDevmodeNotValidatedText before anything is stored.
   bool AdoptJobSettings(const std::string& settingsFile);
 
   // Writes the current record whole; false when there is none or it was not written.

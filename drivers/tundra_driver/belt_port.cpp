@@ -114,10 +114,14 @@ BeltOutcome MoveBeltToHomePosition(std::string_view model, int copies, int copyI
   SerialPort& port = *opened;
   LogPrintf("hCom: 0x%X\r\n", static_cast<unsigned>(port.fd()));
 
-  // The controller answers with its state; other bytes before it are passed over.
+  // The controller answers with its state; other bytes before it are passed over, but
+  // only for a while: a device that talks without ever giving a state is no controller.
+  const Clock::time_point answerDeadline = Clock::now() + timings.homeTimeout;
   std::uint8_t state = 0;
   do {
-    platform::Result<std::optional<std::uint8_t>> read = port.readByte(timings.readTimeout);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(answerDeadline - Clock::now());
+    if (left.count() <= 0) return BeltOutcome::NoAnswer;
+    platform::Result<std::optional<std::uint8_t>> read = port.readByte(std::min(timings.readTimeout, left));
     if (!read || !*read) return BeltOutcome::NoAnswer;
     state = **read;
   } while (state != kAtHome && state != kNotAtHome);

@@ -37,7 +37,8 @@ class SerialPort {
 struct BeltTimings {
   std::chrono::milliseconds readTimeout{2000};  // one read of the controller's answer
   std::chrono::milliseconds writeTimeout{500};
-  // The whole wait for the belt to reach its home position after "AAAAA".
+  // The whole wait for the controller's state, and then for the belt to reach its home
+  // position after "AAAAA".
   std::chrono::milliseconds homeTimeout{std::chrono::minutes(3)};
 };
 

@@ -284,6 +284,43 @@ TEST_F(PrinterDriverTest, AdoptingAStoredJobRecordChecksItsCalibrationAndPrinter
   }
 }
 
+// A stored job record the plug-in cannot take must not replace a calibration's settings:
+// the calibration would no longer load afterwards.
+TEST_F(PrinterDriverTest, AStoredJobRecordThatDoesNotValidateLeavesTheCalibrationAlone) {
+  struct Case {
+    const char* name;
+    std::size_t extraBytes;
+    const char* variable;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"longer than the plug-in's record", 8, nullptr, nullptr},
+      {"refused by the plug-in", 0, "TESSARO_TEST_DRIVER_VALIDATE", "0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeDriverHost host;
+    host.answerYes = true;
+    auto driver = BoundWithSilk(host);
+    const std::vector<std::uint8_t> cfgBefore = ReadCfg("Silk");
+    const std::vector<std::uint8_t> recordBefore(driver->record().begin(), driver->record().end());
+
+    std::vector<std::uint8_t> stored = recordBefore;
+    stored.resize(stored.size() + c.extraBytes, 0x5A);
+    DevmodeView(stored).setFlags(0x10);
+    const std::string path = data_.str() + "/stored.cfg";
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(stored.data()), static_cast<std::streamsize>(stored.size()));
+    std::optional<ScopedEnv> env;
+    if (c.variable != nullptr) env.emplace(c.variable, c.value);
+
+    EXPECT_FALSE(driver->AdoptJobSettings(path));
+    EXPECT_EQ(host.events, std::vector<std::string>{"error:" + std::string(kDevmodeNotValidatedText)});
+    EXPECT_EQ(ReadCfg("Silk"), cfgBefore);
+    EXPECT_EQ(std::vector<std::uint8_t>(driver->record().begin(), driver->record().end()), recordBefore);
+  }
+}
+
 TEST_F(PrinterDriverTest, TheSettingsDialogStoresTheRecordAsItsCalibrationsCfg) {
   WriteCalibration("Velvet", CalibrationRecord("Velvet"));
   {

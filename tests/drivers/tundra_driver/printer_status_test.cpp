@@ -228,7 +228,8 @@ constexpr std::string_view kPortsKey = R"(SOFTWARE\QVR\Tessaro II\Ports)";
 // A belt controller on the master side of a pseudo-terminal whose slave is COM5.
 class BeltController {
  public:
-  enum class Behaviour { AtHome, NeedsHoming, NeverHome, Silent };
+  // Noisy: sends other bytes than its state for 2.5 s, then nothing.
+  enum class Behaviour { AtHome, NeedsHoming, NeverHome, Silent, Noisy };
 
   explicit BeltController(Behaviour behaviour) : behaviour_(behaviour) {
     master_ = platform::UniqueFd(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
@@ -259,8 +260,11 @@ class BeltController {
   // there, reports the home position.
   void run() {
     bool home = behaviour_ == Behaviour::AtHome;
+    const Clock::time_point noiseEnds = Clock::now() + 2500ms;
     while (!stop_) {
-      if (behaviour_ != Behaviour::Silent) {
+      if (behaviour_ == Behaviour::Noisy) {
+        if (Clock::now() < noiseEnds) send('x');
+      } else if (behaviour_ != Behaviour::Silent) {
         if (home) send('2');
         else {
           send('\0');  // noise the port discards
@@ -317,6 +321,17 @@ TEST(BeltPort, BringsTheBeltHomeBetweenCopies) {
   }
   // Without a stored port nothing is opened.
   EXPECT_EQ(tundra::MoveBeltToHomePosition(kFlat33, 3, 0, FastTimings().belt), BeltOutcome::NoPort);
+}
+
+// A port whose other end never gives the belt's state (a wrong device on the COM port)
+// must not hold the end of the job for as long as it talks.
+TEST(BeltPort, AControllerThatNeverGivesItsStateIsNotWaitedForWithoutEnd) {
+  BeltController controller(BeltController::Behaviour::Noisy);
+  const tundra::BeltTimings timings = FastTimings().belt;
+  const Clock::time_point start = Clock::now();
+  EXPECT_EQ(tundra::MoveBeltToHomePosition(kFlat33, 2, 0, timings), tundra::BeltOutcome::NoAnswer);
+  EXPECT_LT(Clock::now() - start, timings.homeTimeout + timings.readTimeout + 200ms);
+  EXPECT_EQ(controller.homeCommands(), 0);
 }
 
 TEST(Copies, AFlat33CopyWaitsForThePrinterAndHomesTheBelt) {
