@@ -13,6 +13,7 @@
 #include "foundation/records/job_log_record.h"
 #include "foundation/records/queue_entry.h"
 #include "foundation/system/system_folders.h"
+#include "platform/atomic_file.h"
 #include "platform/paths.h"
 
 namespace {
@@ -347,10 +348,7 @@ bool PrinterDriver::AdoptJobSettings(const std::string& settingsFile) {
 
 bool PrinterDriver::WriteJobSettings(const std::string& path) const {
   if (record_.empty()) return false;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(record_.data()), static_cast<std::streamsize>(record_.size()));
-  out.close();
-  return !out.fail();
+  return platform::replaceFileAtomically(path, record_).ok();
 }
 
 double PrinterDriver::GetMediaWidth() const {
