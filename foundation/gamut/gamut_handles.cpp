@@ -189,6 +189,14 @@ int CreateGamut(int n, int channels, std::span<const GamutMeasurement> m, GamutO
   if (!validCubeSide(n) || channels == 1 || channels > kMaxGamutChannels) return 0;
   const std::size_t count = measurementCount(n, channels);
   if (m.size() < count || !gamutTables().hasFreeRecordHandle()) return 0;
+  // A failed reading must not reach the searches, whose index turns Lab into integers.
+  const auto unreadable = [](const GamutMeasurement& measured) {
+    return !std::isfinite(measured.L) || !std::isfinite(measured.a) || !std::isfinite(measured.b);
+  };
+  if (std::any_of(m.begin(), m.begin() + static_cast<std::ptrdiff_t>(count), unreadable)) {
+    LogPrintf("A gamut measurement holds a Lab value that is not a number\n");
+    return 0;
+  }
 
   std::unique_ptr<GamutRecord> record;
   try {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,11 @@ TEST_F(GamutHandlesTest, CreateGamutRefusesWhatItCannotHold) {
   EXPECT_EQ(CreateGamut(3, 1, m), 0) << "a channel gamut of one channel has no pairs";
   EXPECT_EQ(CreateGamut(3, 9, std::vector<GamutMeasurement>(27 * 8)), 0) << "nine channels";
   EXPECT_EQ(CreateGamut(kMaxSamplesPerSide + 1, 0, m), 0);
+  for (float unreadable : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+    auto failedReading = m;
+    failedReading[13].a = unreadable;
+    EXPECT_EQ(CreateGamut(3, 0, failedReading), 0) << "a measurement that is not a number";
+  }
   std::vector<GamutMeasurement> out(8);
   EXPECT_EQ(FillGamutSamples(3, 0, out), 0);
 }
