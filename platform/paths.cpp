@@ -21,12 +21,13 @@ bool matchPlain(std::string_view pattern, std::string_view name) {
   std::size_t p = 0, n = 0;
   std::size_t starAt = std::string_view::npos, resumeAt = 0;
   while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || foldAscii(pattern[p]) == foldAscii(name[n]))) {
-      ++p;
-      ++n;
-    } else if (p < pattern.size() && pattern[p] == '*') {
+    // The star first: a "*" in the name must not consume the pattern's star as a literal.
+    if (p < pattern.size() && pattern[p] == '*') {
       starAt = p++;
       resumeAt = n;
+    } else if (p < pattern.size() && (pattern[p] == '?' || foldAscii(pattern[p]) == foldAscii(name[n]))) {
+      ++p;
+      ++n;
     } else if (starAt != std::string_view::npos) {
       p = starAt + 1;
       n = ++resumeAt;

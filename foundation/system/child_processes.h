@@ -16,8 +16,8 @@ using ChildProcess = platform::ChildProcess;
 // pipes or the process cannot be made.
 std::unique_ptr<ChildProcess> StartChildProcess(const std::string& program, const std::vector<std::string>& arguments);
 
-// Reads until n bytes arrived; n, or 0 when the output ends or stays silent for longer
-// than a minute first. n = 0 returns 0 at once.
+// Reads until n bytes arrived; n, or 0 when the output ends first or the n bytes take
+// longer than a minute. n = 0 returns 0 at once.
 std::size_t ReadChildProcess(ChildProcess& process, void* buffer, std::size_t n);
 
 // One write to the child's input; the bytes written, or 0 on failure.

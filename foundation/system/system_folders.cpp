@@ -11,8 +11,9 @@
 #include <optional>
 #include <vector>
 
-#include "platform/paths.h"
+#include "platform/atomic_file.h"
 #include "platform/known_folders.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -76,11 +77,11 @@ int RegisterComponentFolder(std::string_view component) {
   std::error_code error;
   std::filesystem::create_directories(GetMakerFolder(), error);
   if (error) return -1;
-  std::ofstream out(platform::joinPath(GetMakerFolder(), component), std::ios::binary | std::ios::trunc);
-  const std::string& programFolder = GetSystemFolder(kProgramFolderKind);
-  out.write(programFolder.data(), static_cast<std::streamsize>(programFolder.size()));
-  out.close();
-  return out ? 0 : -1;
+  // Other programs read the file at any time; they see the old folder or the new one.
+  return platform::replaceFileAtomically(platform::joinPath(GetMakerFolder(), component),
+                                         std::string_view(GetSystemFolder(kProgramFolderKind)))
+             ? 0
+             : -1;
 }
 
 int MakeFolder(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0 ? 0 : -1; }

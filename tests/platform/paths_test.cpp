@@ -52,6 +52,8 @@ TEST(Paths, WildcardsMatchWithoutRegardToCase) {
       {"*.*", "Makefile", true},       {"rose.*", "rose", true},      {"*.tif", "tif", false},
       {"a*b*c", "aXXbYYbZc", true},    {"a*b*c", "aXXbYYbZ", false},  {"", "", true},
       {"*a", "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb", false},
+      // A "*" in the name is an ordinary character there; the pattern's "*" still spans it.
+      {"*", "*x", true},               {"*.tif", "*x.tif", true},     {"a*", "a*b", true},
   };
   for (const Case& c : cases) EXPECT_EQ(matchesWildcard(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
 }
