@@ -14,12 +14,12 @@
 #include <thread>
 #include <utility>
 
+#include "platform/system_error_text.h"
+
 namespace platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string systemError(const std::string& what, int error) { return what + ": " + std::strerror(error); }
 
 void closeDescriptor(int& fd) {
   if (fd >= 0) ::close(fd);

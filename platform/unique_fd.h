@@ -1,8 +1,10 @@
 #pragma once
-// A file descriptor that is closed when its owner goes.
+// A file descriptor, and a folder being read, that are closed when their owner goes.
 
+#include <dirent.h>
 #include <unistd.h>
 
+#include <memory>
 #include <utility>
 
 namespace platform {
@@ -34,5 +36,10 @@ class UniqueFd {
  private:
   int fd_ = -1;
 };
+
+struct DirCloser {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
+using UniqueDir = std::unique_ptr<DIR, DirCloser>;
 
 }  // namespace platform

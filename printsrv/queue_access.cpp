@@ -15,8 +15,11 @@
 #include "foundation/records/driver_devmode.h"
 #include "foundation/system/system_folders.h"
 #include "platform/byte_order.h"
+#include "platform/system_error_text.h"
 
 namespace {
+
+using platform::systemError;
 
 using platform::Error;
 using platform::Result;
@@ -25,8 +28,6 @@ using platform::Status;
 constexpr std::size_t kRecord = QueueEntry::kSize;
 constexpr std::size_t kStatusOffset = 180;
 constexpr std::size_t kStartTimeOffset = 192;
-
-std::string systemError(const std::string& what, int error) { return what + ": " + std::strerror(error); }
 
 // Adds one failure to a result that may already hold others.
 void note(Status& outcome, const std::string& text) {

@@ -19,8 +19,11 @@
 #include "platform/byte_order.h"
 #include "platform/paths.h"
 #include "platform/settings_store.h"
+#include "platform/system_error_text.h"
 
 namespace {
+
+using platform::systemError;
 
 using platform::Error;
 using platform::Result;
@@ -43,8 +46,6 @@ class SystemClock final : public JobClock {
   }
   void pause(std::chrono::milliseconds duration) override { std::this_thread::sleep_for(duration); }
 };
-
-std::string systemError(const std::string& what, int error) { return what + ": " + std::strerror(error); }
 
 // Band values are whole millimetres, truncated toward zero.
 std::int32_t wholeMillimetres(double millimetres) {

@@ -45,10 +45,6 @@ LastError& lastError() {
 std::string describeErrno(int error) { return std::strerror(error); }
 
 
-struct DirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
-
 std::string calibrationFolder(std::string_view name) { return platform::joinPath(GetCalibrationRoot(), name); }
 
 std::string calibrationFile(std::string_view name, std::string_view file) {
@@ -238,7 +234,7 @@ int DeleteCalibration(std::span<const std::uint8_t> record) {
   // Opened without following a link, so only the calibration's own folder is emptied.
   int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (folderFd < 0) return errno;
-  std::unique_ptr<DIR, DirCloser> dir(::fdopendir(folderFd));
+  platform::UniqueDir dir(::fdopendir(folderFd));
   if (!dir) {
     int error = errno;
     ::close(folderFd);

@@ -14,8 +14,11 @@
 #include "platform/atomic_file.h"
 #include "platform/byte_order.h"
 #include "platform/paths.h"
+#include "platform/system_error_text.h"
 
 namespace {
+
+using platform::systemError;
 
 using platform::Error;
 using platform::loadLE;
@@ -52,8 +55,6 @@ static_assert(kStatisticsOffset + DotStatistics::kSize == kCustomerOffset);
 static_assert(kCustomerOffset + QueueEntry::kCustomerWidth == QueueEntry::kSize);
 
 using namespace dotstats;
-
-std::string systemError(const std::string& what, int error) { return what + ": " + std::strerror(error); }
 
 }  // namespace
 

@@ -8,14 +8,11 @@
 #include <memory>
 
 #include "platform/paths.h"
+#include "platform/unique_fd.h"
 
 namespace {
 
 constexpr std::size_t kMaxPatterns = 60;
-
-struct DirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
 
 // Which found names a listing keeps, before their status is read.
 bool isListed(std::string_view name, bool isFolder, std::uint32_t flags) {
@@ -38,7 +35,7 @@ void searchPattern(const std::string& folder, std::string_view pattern, std::uin
     namePattern = platform::fileNameOf(pattern);
   }
 
-  std::unique_ptr<DIR, DirCloser> dir(::opendir(searchFolder.empty() ? "/" : searchFolder.c_str()));
+  platform::UniqueDir dir(::opendir(searchFolder.empty() ? "/" : searchFolder.c_str()));
   if (!dir) return;
   while (const dirent* found = ::readdir(dir.get())) {
     std::string_view name = found->d_name;
