@@ -426,6 +426,25 @@ void appendLab(std::string& out, const GamutSample& s) {
   appendFixed(out, s.b, 11, 6);
 }
 
+// "<maker> Gamut Version: <kind>", the description, each followed by an empty line.
+void appendVersionHead(std::string& out, std::string_view maker, const GamutRecord& record) {
+  out += maker;
+  out += " Gamut Version: ";
+  appendInteger(out, record.kind, 0);
+  endLine(out);
+  endLine(out);
+  appendLine(out, "Description: " + oneLine(record.description));
+  endLine(out);
+}
+
+void appendRgb(std::string& out, const GamutSample& s) {
+  appendInteger(out, s.R, 3);
+  out += ' ';
+  appendInteger(out, s.G, 3);
+  out += ' ';
+  appendInteger(out, s.B, 3);
+}
+
 std::string sampleListText(const GamutRecord& record) {
   std::string out;
   out.reserve(record.samples.size() * 84 + 256);
@@ -445,11 +464,7 @@ std::string sampleListText(const GamutRecord& record) {
     const GamutSample& sample = record.samples[s];
     appendInteger(out, static_cast<long long>(s), 7);
     out += " RGB ";
-    appendInteger(out, sample.R, 3);
-    out += ' ';
-    appendInteger(out, sample.G, 3);
-    out += ' ';
-    appendInteger(out, sample.B, 3);
+    appendRgb(out, sample);
     out += " xyY   0.0000   0.0000   0.0000 LAB ";
     appendFixed(out, sample.L, 8, 3);
     appendFixed(out, sample.a, 8, 3);
@@ -462,12 +477,7 @@ std::string sampleListText(const GamutRecord& record) {
 std::string version2Text(const GamutRecord& record) {
   std::string out;
   out.reserve((record.samples.size() + record.grid.size()) * 76 + 512);
-  out += "QVR Gamut Version: ";
-  appendInteger(out, record.kind, 0);
-  endLine(out);
-  endLine(out);
-  appendLine(out, "Description: " + oneLine(record.description));
-  endLine(out);
+  appendVersionHead(out, "QVR", record);
   out += "Number of RGB samples: ";
   appendInteger(out, record.samplesPerSide, 0);
   endLine(out);
@@ -478,11 +488,7 @@ std::string version2Text(const GamutRecord& record) {
     out += ' ';
     appendInteger(out, static_cast<long long>(s), 5);
     out += " RGB ";
-    appendInteger(out, sample.R, 3);
-    out += ' ';
-    appendInteger(out, sample.G, 3);
-    out += ' ';
-    appendInteger(out, sample.B, 3);
+    appendRgb(out, sample);
     out += " LAB ";
     appendLab(out, sample);
     endLine(out);
@@ -496,11 +502,7 @@ std::string version2Text(const GamutRecord& record) {
     out += " LAB ";
     appendLab(out, cell);
     out += " RGB ";
-    appendInteger(out, cell.R, 3);
-    out += ' ';
-    appendInteger(out, cell.G, 3);
-    out += ' ';
-    appendInteger(out, cell.B, 3);
+    appendRgb(out, cell);
     out += ' ';
     endLine(out);
   }
@@ -519,12 +521,7 @@ std::string version3Text(const GamutRecord& record) {
   const int channels = std::clamp(record.channelCount, 0, kMaxGamutChannels);
   std::string out;
   out.reserve((record.samples.size() + record.grid.size()) * (60 + 4 * channels) + 512);
-  out += "Brennick Gamut Version: ";
-  appendInteger(out, record.kind, 0);
-  endLine(out);
-  endLine(out);
-  appendLine(out, "Description: " + oneLine(record.description));
-  endLine(out);
+  appendVersionHead(out, "Brennick", record);
   out += "Number of Channels: ";
   appendInteger(out, record.channelCount, 0);
   endLine(out);
@@ -658,11 +655,7 @@ Status WriteSmallGamutRecord(const GamutRecord& record, int count, const std::st
                                static_cast<float>(j) * step;
         const auto index = std::min(static_cast<std::size_t>(position), cube - 1);
         const GamutSample& s = record.samples[index];
-        appendInteger(out, s.R, 3);
-        out += ' ';
-        appendInteger(out, s.G, 3);
-        out += ' ';
-        appendInteger(out, s.B, 3);
+        appendRgb(out, s);
         out += ' ';
         appendFixed(out, s.L, 8, 3);
         appendFixed(out, s.a, 8, 3);
