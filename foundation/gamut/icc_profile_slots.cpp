@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <mutex>
@@ -56,7 +57,7 @@ Result<Transforms> createTransforms(cmsHPROFILE profile, cmsHPROFILE labProfile,
   const auto intent = static_cast<cmsUInt32Number>(littleCmsIntent);
   Transforms made;
   made.labToDevice.reset(
-      cmsCreateTransform(labProfile, TYPE_Lab_DBL, profile, TYPE_RGB_8, intent, cmsFLAGS_NOOPTIMIZE));
+      cmsCreateTransform(labProfile, TYPE_Lab_DBL, profile, TYPE_RGB_DBL, intent, cmsFLAGS_NOOPTIMIZE));
   made.deviceToLab.reset(
       cmsCreateTransform(profile, TYPE_RGB_8, labProfile, TYPE_Lab_DBL, intent, cmsFLAGS_NOOPTIMIZE));
   if (made.labToDevice == nullptr || made.deviceToLab == nullptr)
@@ -140,7 +141,14 @@ int LittleCmsIntent(int engineIntent) {
 
 void ProfileSlot::convertLabToDevice(double L, double a, double b, std::uint8_t rgb[3]) const {
   const double lab[3] = {L, a, b};
-  cmsDoTransform(labToDevice.get(), lab, rgb, 1);
+  double device[3] = {};
+  cmsDoTransform(labToDevice.get(), lab, device, 1);
+  // Colours outside the profile's gamut come out of the floating-point transform beyond
+  // 0..1; they are cut there, channel by channel.
+  for (int c = 0; c < 3; ++c) {
+    const double value = device[c] * 255.0;
+    rgb[c] = !(value > 0.0) ? 0 : value >= 255.0 ? 255 : static_cast<std::uint8_t>(std::lround(value));
+  }
 }
 
 void ProfileSlot::convertDeviceToLab(std::uint8_t R, std::uint8_t G, std::uint8_t B, double lab[3]) const {

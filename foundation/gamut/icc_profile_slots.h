@@ -52,7 +52,10 @@ struct ProfileSlot {
   std::string path;          // the file as opened, made absolute; empty for the built-in profile
   gamut::ProfileHandle profile;
   gamut::TransformHandle deviceToLab;  // TYPE_RGB_8 to TYPE_Lab_DBL
-  gamut::TransformHandle labToDevice;  // TYPE_Lab_DBL to TYPE_RGB_8
+  // TYPE_Lab_DBL to TYPE_RGB_DBL, rounded to bytes by convertLabToDevice: a transform
+  // into 8-bit RGB would pass Lab through Little CMS's 16-bit encoding, which cuts a and b
+  // at +-128 and so loses the colours of wide-gamut profiles (ProPhoto, eciRGB v2).
+  gamut::TransformHandle labToDevice;
   std::int32_t gridPoints = 0;         // per axis of the A2B1 table; 0 without one
 
   bool holdsProfile() const { return profile != nullptr; }

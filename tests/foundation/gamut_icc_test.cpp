@@ -4,7 +4,9 @@
 #include <lcms2.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -116,6 +118,48 @@ TEST_F(IccProfileTest, BuiltInSrgbConvertsBothWays) {
   EXPECT_STREQ(GetGamutExtension(handle), ".icc");
   std::vector<GamutMeasurement> samples(125);
   EXPECT_EQ(GetGamutSamples(handle, samples), 0) << "the built-in profile has no A2B1 table";
+}
+
+// Wide-gamut RGB profiles reach a and b far beyond +-128 (ProPhoto's green primary lies
+// near a = -187): every colour the slot's own device-to-Lab gives must convert back to the
+// same device value, in each rendering intent.
+TEST_F(IccProfileTest, WideGamutColoursConvertBackToTheirDeviceValues) {
+  const cmsCIExyY d50{0.3457, 0.3585, 1.0};
+  const cmsCIExyYTRIPLE proPhoto{{0.7347, 0.2653, 1.0}, {0.1596, 0.8404, 1.0}, {0.0366, 0.0001, 1.0}};
+  cmsToneCurve* gamma = cmsBuildGamma(nullptr, 1.8);
+  cmsToneCurve* curves[3] = {gamma, gamma, gamma};
+  cmsHPROFILE wide = cmsCreateRGBProfile(&d50, &proPhoto, curves);
+  cmsFreeToneCurve(gamma);
+  ASSERT_NE(wide, nullptr);
+  const std::string path = folder_.str() + "/prophoto.icc";
+  ASSERT_TRUE(cmsSaveProfileToFile(wide, path.c_str()));
+  cmsCloseProfile(wide);
+
+  const int handle = OpenProfileGamut(path);
+  ASSERT_EQ(handle, 200);
+  float L, a, b;
+  ASSERT_EQ(GamutDeviceToLab(handle, 0, 255, 0, L, a, b), 1);
+  EXPECT_LT(a, -150) << "the green primary's Lab is not cut to the 16-bit encoding";
+
+  for (const int intent : {kEngineIntentAbsolute, kEngineIntentRelative, kEngineIntentPerceptual}) {
+    SCOPED_TRACE(testing::Message() << "intent " << intent);
+    ASSERT_EQ(SetProfileIntent(handle, intent), 1);
+    int worst = 0;
+    std::string worstCase;
+    for (int r = 0; r <= 255; r += 15)
+      for (int g = 0; g <= 255; g += 15)
+        for (int bl = 0; bl <= 255; bl += 15) {
+          GamutDeviceToLab(handle, r, g, bl, L, a, b);
+          int R, G, B;
+          GamutLabToDevice(handle, L, a, b, R, G, B);
+          const int error = std::max({std::abs(R - r), std::abs(G - g), std::abs(B - bl)});
+          if (error <= worst) continue;
+          worst = error;
+          worstCase = testing::PrintToString(std::array{r, g, bl}) + " -> Lab " + testing::PrintToString(std::array{L, a, b}) +
+                      " -> " + testing::PrintToString(std::array{R, G, B});
+        }
+    EXPECT_LE(worst, 1) << worstCase;
+  }
 }
 
 TEST_F(IccProfileTest, ProfileSamplesComeFromTheA2B1Table) {
