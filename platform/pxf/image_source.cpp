@@ -80,7 +80,7 @@ void assignChannels(SampleLayout& layout, const std::vector<PxfChannel>& channel
 
 Result<std::unique_ptr<ImageSource>> openImageSource(const std::string& path) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!file) return Error{"cannot open " + path + ": " + std::strerror(errno)};
+  if (!file) return Error{path + ": " + std::strerror(errno)};
   std::uint8_t bytes[8] = {};
   std::size_t got = std::fread(bytes, 1, sizeof bytes, file.get());
   file.reset();
@@ -98,7 +98,7 @@ Result<std::unique_ptr<ImageSource>> openImageSource(const std::string& path) {
     return openTiffSource(path);
   if (startsWith(head, kPng)) return openPngSource(path);
   if (startsWith(head, kJpeg)) return openJpegSource(path);
-  return Error{path + " is not a TIFF, PNG or JPEG image"};
+  return Error{path + ": not a TIFF, PNG or JPEG image"};
 }
 
 }  // namespace platform::pxf

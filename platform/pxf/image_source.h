@@ -5,6 +5,7 @@
 // that callers ask for.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -53,6 +54,11 @@ class ImageSource {
   PxfImageInfo info;
   SampleLayout layout;
 };
+
+// Largest block of decoded samples a decoder holds at once: a TIFF strip or band of
+// tiles, a band of turned rows, a whole interlaced PNG. Larger ones are read another way
+// or refused.
+inline constexpr std::size_t kHeldBlockCap = std::size_t{64} << 20;
 
 // Decoders. Each checks every size it reads against the limits of pxf.h before it
 // allocates, and reports a damaged file as an error, never by printing or exiting.

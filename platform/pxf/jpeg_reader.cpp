@@ -14,6 +14,7 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
@@ -150,7 +151,7 @@ Status JpegSource::start() {
   errors_.manager.emit_message = &noteWarning;
   errors_.manager.output_message = &printNothing;
   file_ = std::fopen(path_.c_str(), "rb");
-  if (!file_) return Error{"cannot open " + path_};
+  if (!file_) return Error{path_ + ": " + std::strerror(errno)};
   if (!readHeaderProtected()) return failure(path_ + ": damaged JPEG header");
   if (decoder_.jpeg_color_space == JCS_UNKNOWN) return Error{path_ + ": JPEG colour space not read"};
 

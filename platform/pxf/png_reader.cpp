@@ -1,13 +1,16 @@
 // PNG decoder: grey, RGB, palette (with its transparency) and their alpha forms, 1 to 16
-// bits a sample, non-interlaced. Rows stream from the top through libpng's row reader;
-// a row above the last one read opens the file again. Interlaced files are refused: their
-// rows only exist once every pass of the whole image has been decoded.
+// bits a sample. Rows of plain files stream from the top through libpng's row reader; a
+// row above the last one read opens the file again. The rows of an interlaced file exist
+// only once every pass over the whole image has been decoded: such an image is decoded
+// whole at its first row and held, within the layer's limit for held blocks, and then
+// reads in any order; a larger one is refused.
 //
 // libpng reports errors by longjmp from its error callback. Every call that can fail runs
 // inside a small function that sets the jump point and holds no C++ object across it.
 
 #include <png.h>
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -39,6 +42,8 @@ class PngSource final : public ImageSource {
   void describe();
   bool readHeaderProtected();
   bool readRowProtected(std::uint8_t* into);
+  bool readImageProtected(png_bytepp rows);
+  Status decodeWholeImage();
   Error failure(const std::string& what) const;
   static void onError(png_structp png, png_const_charp message);
   static void onWarning(png_structp, png_const_charp) {}
@@ -54,7 +59,8 @@ class PngSource final : public ImageSource {
   int width_ = 0;
   int height_ = 0;
   int bytesPerSample_ = 1;
-  std::vector<std::uint8_t> raw_;
+  std::vector<std::uint8_t> raw_;     // plain files: the row decoded last
+  std::vector<std::uint8_t> whole_;   // interlaced files: every row, once decoded
 };
 
 void PngSource::onError(png_structp png, png_const_charp message) {
@@ -83,6 +89,7 @@ bool PngSource::readHeaderProtected() {
   png_read_info(png_, pngInfo_);
   fileColourType_ = png_get_color_type(png_, pngInfo_);
   interlace_ = png_get_interlace_type(png_, pngInfo_);
+  if (interlace_ != PNG_INTERLACE_NONE) png_set_interlace_handling(png_);
   // Palette indexes one byte each; grey levels below 8 bits stretched to 0..255; a
   // single transparent colour becomes an alpha sample. 16-bit samples stay as they are.
   if (fileColourType_ == PNG_COLOR_TYPE_PALETTE) {
@@ -101,18 +108,44 @@ bool PngSource::readRowProtected(std::uint8_t* into) {
   return true;
 }
 
+bool PngSource::readImageProtected(png_bytepp rows) {
+  if (setjmp(png_jmpbuf(png_))) return false;
+  png_read_image(png_, rows);
+  return true;
+}
+
+// Interlaced files: every pass into whole_; the decoder is closed afterwards.
+Status PngSource::decodeWholeImage() {
+  if (nextRow_ != 0) {
+    if (Status started = start(); !started) return started;
+  }
+  const std::size_t rowBytes = raw_.size();
+  std::vector<std::uint8_t> image(rowBytes * static_cast<std::size_t>(height_));
+  std::vector<png_bytep> rows(static_cast<std::size_t>(height_));
+  for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = image.data() + y * rowBytes;
+  if (!readImageProtected(rows.data())) {
+    Error error = failure(path_ + ": cannot read the interlaced PNG image");
+    finish();
+    nextRow_ = -1;
+    return error;
+  }
+  finish();
+  nextRow_ = -1;
+  whole_ = std::move(image);
+  return {};
+}
+
 // Opens the file and reads up to the first row.
 Status PngSource::start() {
   finish();
   nextRow_ = -1;
   errorText_[0] = '\0';
   file_ = std::fopen(path_.c_str(), "rb");
-  if (!file_) return Error{"cannot open " + path_};
+  if (!file_) return Error{path_ + ": " + std::strerror(errno)};
   png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, this, &PngSource::onError, &PngSource::onWarning);
   if (png_) pngInfo_ = png_create_info_struct(png_);
-  if (!png_ || !pngInfo_) return Error{"out of memory for " + path_};
+  if (!png_ || !pngInfo_) return Error{path_ + ": out of memory"};
   if (!readHeaderProtected()) return failure(path_ + ": damaged PNG header");
-  if (interlace_ != PNG_INTERLACE_NONE) return Error{path_ + ": interlaced PNG files are not read"};
 
   const png_uint_32 width = png_get_image_width(png_, pngInfo_);
   const png_uint_32 height = png_get_image_height(png_, pngInfo_);
@@ -123,6 +156,10 @@ Status PngSource::start() {
     return Error{path_ + ": PNG image size or samples out of range"};
   const std::size_t samples = static_cast<std::size_t>(width) * channels;
   if (rowBytes != samples && rowBytes != 2 * samples) return Error{path_ + ": unexpected PNG row size"};
+  if (interlace_ != PNG_INTERLACE_NONE && rowBytes * height > kHeldBlockCap)
+    return Error{path_ + ": an interlaced PNG file is decoded whole, which is done up to " +
+                 std::to_string(kHeldBlockCap >> 20) + " MB; this one has " +
+                 std::to_string((rowBytes * height + (1u << 20) - 1) >> 20) + " MB (save it without interlacing)"};
   // A second start must find the image the first one described: the callers' rows are
   // sized for its width and samples a pixel.
   if (width_ != 0 && (static_cast<int>(width) != width_ || static_cast<int>(height) != height_ ||
@@ -141,7 +178,8 @@ void PngSource::describe() {
   info.formatName = std::string(kPngFormatName);
   info.width = width_;
   info.height = height_;
-  info.cannotSeek = true;
+  // An interlaced image is held whole once decoded.
+  info.cannotSeek = interlace_ == PNG_INTERLACE_NONE;
 
   switch (png_get_color_type(png_, pngInfo_)) {
     case PNG_COLOR_TYPE_PALETTE: {
@@ -205,24 +243,32 @@ Result<std::unique_ptr<ImageSource>> PngSource::open(const std::string& path) {
 
 Status PngSource::readRow(int row, std::span<std::uint8_t> samples) {
   if (row < 0 || row >= height_) return Error{"row " + std::to_string(row) + " is outside the image"};
-  if (nextRow_ < 0 || row < nextRow_) {
-    if (Status started = start(); !started) return started;
-  }
-  // Rows before the one asked for are decoded and dropped.
-  while (nextRow_ <= row) {
-    if (!readRowProtected(raw_.data())) {
-      Error error = failure(path_ + ": cannot read PNG row " + std::to_string(nextRow_));
-      finish();
-      nextRow_ = -1;
-      return error;
+  const std::uint8_t* decoded = raw_.data();
+  if (interlace_ != PNG_INTERLACE_NONE) {
+    if (whole_.empty()) {
+      if (Status whole = decodeWholeImage(); !whole) return whole;
     }
-    ++nextRow_;
+    decoded = whole_.data() + static_cast<std::size_t>(row) * raw_.size();
+  } else {
+    if (nextRow_ < 0 || row < nextRow_) {
+      if (Status started = start(); !started) return started;
+    }
+    // Rows before the one asked for are decoded and dropped.
+    while (nextRow_ <= row) {
+      if (!readRowProtected(raw_.data())) {
+        Error error = failure(path_ + ": cannot read PNG row " + std::to_string(nextRow_));
+        finish();
+        nextRow_ = -1;
+        return error;
+      }
+      ++nextRow_;
+    }
   }
   if (bytesPerSample_ == 1) {
-    std::memcpy(samples.data(), raw_.data(), raw_.size());
+    std::memcpy(samples.data(), decoded, raw_.size());
   } else {
     for (std::size_t i = 0; i < raw_.size() / 2; ++i)
-      samples[i] = reduce16(static_cast<std::uint16_t>(raw_[2 * i] << 8 | raw_[2 * i + 1]));  // big-endian
+      samples[i] = reduce16(static_cast<std::uint16_t>(decoded[2 * i] << 8 | decoded[2 * i + 1]));  // big-endian
   }
   return {};
 }

@@ -4,11 +4,14 @@
 // same operation names.
 //
 // Images are never read whole: a row is decoded when it is asked for; the layer keeps the
-// last row decoded and at most one strip or band of tiles of a TIFF file. TIFF rows can
-// be read in any order. PNG and JPEG files, and TIFF files that hold a whole compressed
-// picture in one huge strip, decode from the top only: asking for a row above the last
-// one read starts the decoder again, which is why their descriptions carry the
-// cannot-seek flag.
+// last row decoded and at most one block of 64 MB: a strip or band of tiles of a TIFF
+// file, a band of rows of a TIFF stored turned (its Orientation tag is applied: rows come
+// as the picture is meant to be seen), or a whole interlaced PNG, whose rows exist only
+// once every pass is decoded (a larger one is refused). TIFF rows can be read in any
+// order. PNG and JPEG files, TIFF files that hold a whole compressed picture in one huge
+// strip and turned TIFF pictures larger than one block decode from the top only: asking
+// for a row above the last one read starts the decoder again, which is why their
+// descriptions carry the cannot-seek flag.
 //
 // A handle belongs to one thread at a time; different handles may be used on different
 // threads at once. Integer results are 0 on success and kPxfFailed on failure;

@@ -1,10 +1,13 @@
-// TIFF decoder: grey, RGB, palette, CMYK and multi-channel images of 1 to 16 bits a
-// sample, in strips or tiles, uncompressed or compressed with LZW, Deflate or PackBits.
+// TIFF decoder: grey, RGB, palette, CMYK, CIELab and multi-channel images of 1 to 16
+// bits a sample, in strips or tiles, uncompressed or compressed with LZW, Deflate,
+// PackBits, JPEG (YCbCr turned into RGB by libjpeg) or CCITT fax coding. CIELab pixels
+// are delivered as sRGB (lab_to_rgb.h). The rows come as stored; openTiffSource turns
+// them as the Orientation tag says (oriented_source.h).
 //
 // libtiff decodes a compressed strip only forwards from its first row, so rows are read
 // in one of three ways:
 // - uncompressed strips: straight from the file, any row in any order;
-// - compressed strips up to kBlockCap, and tiles: a block of rows (one strip, or one band
+// - compressed strips up to kHeldBlockCap, and tiles: a block of rows (one strip, or one band
 //   of tiles across the image) is decoded whole and kept, so rows are read in any order
 //   and a block is decoded again only when a row outside it is asked for;
 // - larger compressed strips (a whole picture in one strip): row after row, starting the
@@ -14,21 +17,25 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/pxf/image_source.h"
+#include "platform/pxf/lab_to_rgb.h"
+#include "platform/pxf/oriented_source.h"
 #include "platform/pxf/pxf.h"
 #include "platform/pxf/tiff_library.h"
 
 namespace platform::pxf {
 namespace {
 
-constexpr std::array<std::uint16_t, 5> kReadableCompressions = {
-    COMPRESSION_NONE, COMPRESSION_LZW, COMPRESSION_ADOBE_DEFLATE, COMPRESSION_DEFLATE, COMPRESSION_PACKBITS};
-
-// Largest block of rows (a strip or a band of tiles, all planes) decoded and held at once.
-constexpr std::uint64_t kBlockCap = std::uint64_t{64} << 20;
+constexpr std::array<std::uint16_t, 10> kReadableCompressions = {
+    COMPRESSION_NONE,      COMPRESSION_LZW,       COMPRESSION_ADOBE_DEFLATE, COMPRESSION_DEFLATE,
+    COMPRESSION_PACKBITS,  COMPRESSION_JPEG,      COMPRESSION_CCITTRLE,      COMPRESSION_CCITTRLEW,
+    COMPRESSION_CCITTFAX3, COMPRESSION_CCITTFAX4,
+};
+constexpr const char* kReadableCompressionNames = "none, LZW, Deflate, PackBits, JPEG and CCITT fax";
 
 enum class RowAccess { Scanlines, Blocks, Sequential };
 
@@ -37,8 +44,10 @@ const char* const kCmykNames[] = {"Cyan", "Magenta", "Yellow", "Black"};
 
 class TiffSource final : public ImageSource {
  public:
-  static Result<std::unique_ptr<ImageSource>> open(const std::string& path);
+  static Result<std::unique_ptr<TiffSource>> open(const std::string& path);
   Status readRow(int row, std::span<std::uint8_t> samples) override;
+  // The Orientation tag: how the stored rows lie on the picture (1 when absent).
+  int orientation() const { return orientation_; }
 
  private:
   Status describe(const std::string& path);
@@ -49,6 +58,8 @@ class TiffSource final : public ImageSource {
   Status fetchBlock(int block);
   Status readForwardTo(int row);
   void unpack(std::span<std::uint8_t> samples) const;
+  unsigned storedSample(int x, int sample) const;
+  void labToRgb(std::span<std::uint8_t> samples);
   Error failure(const std::string& what) const;
 
   TiffMessages messages_;  // outlives tiff_
@@ -59,6 +70,7 @@ class TiffSource final : public ImageSource {
   int planes_ = 1;          // 1 for interleaved samples, else one plane a sample
   int samplesInPlane_ = 1;  // samples a pixel in one plane
   bool minIsWhite_ = false;
+  int orientation_ = ORIENTATION_TOPLEFT;
   std::size_t planeRowBytes_ = 0;
   std::vector<std::uint8_t> raw_;  // one row as stored, plane after plane
 
@@ -71,6 +83,11 @@ class TiffSource final : public ImageSource {
   std::vector<std::uint8_t> block_;  // blockRows_ rows of every plane
   int blockIndex_ = -1;
   int nextRow_ = 0;  // sequential access: the row the strip decoder gives next
+
+  // CIELab images: the converter, and one row of L, a, b and of its RGB.
+  std::optional<LabToRgb> lab_;
+  std::vector<double> labRow_;
+  std::vector<std::uint8_t> rgbRow_;
 };
 
 Error TiffSource::failure(const std::string& what) const {
@@ -78,12 +95,12 @@ Error TiffSource::failure(const std::string& what) const {
   return Error{what + " (" + messages_.lastError + ")"};
 }
 
-Result<std::unique_ptr<ImageSource>> TiffSource::open(const std::string& path) {
+Result<std::unique_ptr<TiffSource>> TiffSource::open(const std::string& path) {
   std::unique_ptr<TiffSource> source(new TiffSource());
   source->tiff_ = openTiffQuietly(path, "rm", source->messages_);
-  if (!source->tiff_) return source->failure("cannot read the TIFF file " + path);
+  if (!source->tiff_) return source->failure(path + ": not a TIFF file libtiff can read");
   if (Status described = source->describe(path); !described) return Error{described.error()};
-  return std::unique_ptr<ImageSource>(std::move(source));
+  return source;
 }
 
 Status TiffSource::describe(const std::string& path) {
@@ -109,8 +126,17 @@ Status TiffSource::describe(const std::string& path) {
 
   if (std::find(kReadableCompressions.begin(), kReadableCompressions.end(), compression) ==
       kReadableCompressions.end())
-    return Error{path + ": TIFF compression " + std::to_string(compression) +
-                 " is not read (only none, LZW, Deflate and PackBits)"};
+    return Error{path + ": TIFF compression " + std::to_string(compression) + " is not read (only " +
+                 kReadableCompressionNames + ")"};
+  if (photometric == PHOTOMETRIC_YCBCR && compression == COMPRESSION_JPEG) {
+    // libjpeg turns the YCbCr into full-size RGB rows; the planes must be interleaved.
+    if (planar != PLANARCONFIG_CONTIG) return Error{path + ": JPEG YCbCr TIFF files in separate planes are not read"};
+    if (!TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB)) return failure(path + ": damaged JPEG TIFF file");
+    photometric = PHOTOMETRIC_RGB;
+  }
+  std::uint16_t orientation = ORIENTATION_TOPLEFT;
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &orientation);
+  orientation_ = orientation;
   if (sampleFormat != SAMPLEFORMAT_UINT) return Error{path + ": only unsigned integer TIFF samples are read"};
   if (samples < 1 || samples > kPxfMaxChannels)
     return Error{path + ": " + std::to_string(samples) + " samples a pixel is outside 1.." +
@@ -139,6 +165,10 @@ Status TiffSource::describe(const std::string& path) {
     case PHOTOMETRIC_RGB:
       baseSamples = 3;
       break;
+    case PHOTOMETRIC_CIELAB:
+      baseSamples = 3;
+      if (bits_ != 8 && bits_ != 16) return Error{path + ": CIELab TIFF files are read with 8 or 16 bits a sample"};
+      break;
     case PHOTOMETRIC_SEPARATED:
       baseSamples = 1;  // at least one ink; the inks are counted with the extra samples
       break;
@@ -150,6 +180,16 @@ Status TiffSource::describe(const std::string& path) {
   if (photometric == PHOTOMETRIC_PALETTE) {
     if (samples != 1 || bits_ > 8) return Error{path + ": palette images are read with one sample of up to 8 bits"};
     if (Status palette = readColourMap(); !palette) return Error{path + ": " + palette.error()};
+  } else if (photometric == PHOTOMETRIC_CIELAB) {
+    // Delivered as RGB samples: the image is RGB for everything after the decoder.
+    if (Status channels = describeChannels(PHOTOMETRIC_RGB, baseSamples); !channels)
+      return Error{path + ": " + channels.error()};
+    if (layout.premultiplied) return Error{path + ": CIELab TIFF files with premultiplied alpha are not read"};
+    Result<LabToRgb> converter = LabToRgb::create();
+    if (!converter) return Error{path + ": " + converter.error()};
+    lab_.emplace(std::move(converter.value()));
+    labRow_.resize(static_cast<std::size_t>(width_) * 3);
+    rgbRow_.resize(static_cast<std::size_t>(width_) * 3);
   } else if (Status channels = describeChannels(photometric, baseSamples); !channels) {
     return Error{path + ": " + channels.error()};
   }
@@ -287,7 +327,7 @@ Status TiffSource::chooseRowAccess(std::uint16_t compression) {
       return failure("the TIFF tiles are not stored sample by sample");
     blockRows_ = tileHeight;
     blockBytes = std::uint64_t{blockRows_} * planeRowBytes_ * planes_;
-    if (tileBytes > kBlockCap || blockBytes > kBlockCap) return Error{"the TIFF tiles are too large to read"};
+    if (tileBytes > kHeldBlockCap || blockBytes > kHeldBlockCap) return Error{"the TIFF tiles are too large to read"};
     tile_.resize(tileBytes);
     access_ = RowAccess::Blocks;
   } else {
@@ -299,7 +339,7 @@ Status TiffSource::chooseRowAccess(std::uint16_t compression) {
     blockBytes = std::uint64_t{blockRows_} * planeRowBytes_ * planes_;
     if (compression == COMPRESSION_NONE) {
       access_ = RowAccess::Scanlines;
-    } else if (blockBytes <= kBlockCap) {
+    } else if (blockBytes <= kHeldBlockCap) {
       access_ = RowAccess::Blocks;
     } else if (planes_ == 1) {
       access_ = RowAccess::Sequential;
@@ -419,16 +459,53 @@ void TiffSource::unpack(std::span<std::uint8_t> samples) const {
   }
 }
 
+// Sample `sample` of pixel x of raw_, as stored (8 or 16 bits).
+unsigned TiffSource::storedSample(int x, int sample) const {
+  const bool separate = planes_ > 1;
+  const std::uint8_t* plane = raw_.data() + (separate ? static_cast<std::size_t>(sample) * planeRowBytes_ : 0);
+  const std::size_t index = separate ? static_cast<std::size_t>(x) : static_cast<std::size_t>(x) * samplesInPlane_ + sample;
+  if (bits_ == 8) return plane[index];
+  std::uint16_t value;
+  std::memcpy(&value, plane + 2 * index, 2);  // libtiff has put it in host order
+  return value;
+}
+
+// Replaces the first three samples of every pixel by the RGB of the stored CIELab: L
+// unsigned over 0..100, a and b signed, in 1/256 steps with 16 bits.
+void TiffSource::labToRgb(std::span<std::uint8_t> samples) {
+  const double lScale = 100.0 / (bits_ == 8 ? 255.0 : 65535.0);
+  auto signedAxis = [this](unsigned value) {
+    return bits_ == 8 ? static_cast<double>(static_cast<std::int8_t>(value))
+                      : static_cast<std::int16_t>(value) / 256.0;
+  };
+  for (int x = 0; x < width_; ++x) {
+    double* lab = labRow_.data() + static_cast<std::size_t>(x) * 3;
+    lab[0] = storedSample(x, 0) * lScale;
+    lab[1] = signedAxis(storedSample(x, 1));
+    lab[2] = signedAxis(storedSample(x, 2));
+  }
+  lab_->convert(labRow_, rgbRow_);
+  const std::size_t stride = static_cast<std::size_t>(layout.samplesPerPixel);
+  for (std::size_t x = 0; x < static_cast<std::size_t>(width_); ++x)
+    std::memcpy(samples.data() + x * stride, rgbRow_.data() + x * 3, 3);
+}
+
 Status TiffSource::readRow(int row, std::span<std::uint8_t> samples) {
   if (row < 0 || row >= height_) return Error{"row " + std::to_string(row) + " is outside the image"};
   messages_.lastError.clear();
   if (Status fetched = fetchRawRow(row); !fetched) return fetched;
   unpack(samples);
+  if (lab_) labToRgb(samples);
   return {};
 }
 
 }  // namespace
 
-Result<std::unique_ptr<ImageSource>> openTiffSource(const std::string& path) { return TiffSource::open(path); }
+Result<std::unique_ptr<ImageSource>> openTiffSource(const std::string& path) {
+  Result<std::unique_ptr<TiffSource>> stored = TiffSource::open(path);
+  if (!stored) return Error{stored.error()};
+  const int orientation = (*stored)->orientation();
+  return orientSource(std::move(stored.value()), orientation, path);
+}
 
 }  // namespace platform::pxf

@@ -2,6 +2,7 @@
 
 #include <png.h>
 #include <stdio.h>  // before jpeglib.h
+#include <zlib.h>
 
 #include <jpeglib.h>
 
@@ -84,6 +85,14 @@ void writeTiff(const std::filesystem::path& path, const TiffSpec& spec) {
     TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, spec.resolutionUnit);
   }
   if (!spec.icc.empty()) TIFFSetField(t, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(spec.icc.size()), spec.icc.data());
+  if (spec.orientation != ORIENTATION_TOPLEFT) TIFFSetField(t, TIFFTAG_ORIENTATION, spec.orientation);
+  if (spec.compression == COMPRESSION_JPEG) {
+    TIFFSetField(t, TIFFTAG_JPEGQUALITY, 100);
+    if (spec.photometric == PHOTOMETRIC_YCBCR) {
+      TIFFSetField(t, TIFFTAG_YCBCRSUBSAMPLING, 1, 1);
+      TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+    }
+  }
 
   const bool separate = spec.planar == PLANARCONFIG_SEPARATE;
   const int planes = separate ? spec.samples : 1;
@@ -252,6 +261,13 @@ std::vector<std::uint8_t> minimalGreyTiffHead(std::uint32_t width, std::uint32_t
     at += 12;
   }
   return head;
+}
+
+void patchPngSize(std::vector<std::uint8_t>& bytes, std::uint32_t width, std::uint32_t height) {
+  platform::storeBE<std::uint32_t>(bytes, 16, width);
+  platform::storeBE<std::uint32_t>(bytes, 20, height);
+  const auto crc = static_cast<std::uint32_t>(crc32(0, bytes.data() + 12, 17));  // chunk type and data
+  platform::storeBE<std::uint32_t>(bytes, 29, crc);
 }
 
 std::vector<std::uint8_t> fakeIccProfile(std::size_t size) {

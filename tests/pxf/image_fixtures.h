@@ -52,7 +52,10 @@ struct TiffSpec {
   float yResolution = 0.0f;
   std::uint16_t resolutionUnit = RESUNIT_INCH;
   std::vector<std::uint8_t> icc;
+  std::uint16_t orientation = ORIENTATION_TOPLEFT;  // written when not 1
 };
+// JPEG files are written at quality 100; YCbCr ones from RGB rows (libjpeg converts),
+// without chroma subsampling.
 void writeTiff(const std::filesystem::path& path, const TiffSpec& spec);
 
 struct PngSpec {
@@ -84,6 +87,9 @@ std::uint8_t blockColour(int x, int y, int component);
 // data (width x height bytes, strip after strip) follows at the head's end; the caller
 // adds it, or leaves part of it out.
 std::vector<std::uint8_t> minimalGreyTiffHead(std::uint32_t width, std::uint32_t height, std::uint32_t rowsPerStrip);
+
+// Gives the PNG file's header another size (and its checksum to match).
+void patchPngSize(std::vector<std::uint8_t>& bytes, std::uint32_t width, std::uint32_t height);
 
 // A fake ICC profile: only its bytes are compared.
 std::vector<std::uint8_t> fakeIccProfile(std::size_t size);

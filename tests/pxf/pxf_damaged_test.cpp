@@ -2,7 +2,6 @@
 // a read outside a buffer (the sanitizers watch the last).
 
 #include <png.h>
-#include <zlib.h>
 
 #include <gtest/gtest.h>
 
@@ -56,6 +55,38 @@ std::vector<Fixture> fixtures() {
          spec.compression = COMPRESSION_PACKBITS;
          writeTiff(path, spec);
        }},
+      {"tiff jpeg ycbcr", "h.tif",
+       [](const auto& path) {
+         TiffSpec spec;
+         spec.width = 40;
+         spec.height = 32;
+         spec.rowsPerStrip = 16;
+         spec.photometric = PHOTOMETRIC_YCBCR;
+         spec.compression = COMPRESSION_JPEG;
+         writeTiff(path, spec);
+       }},
+      {"tiff ccitt group 4", "i.tif",
+       [](const auto& path) {
+         TiffSpec spec;
+         spec.width = 40;
+         spec.height = 30;
+         spec.samples = 1;
+         spec.bits = 1;
+         spec.photometric = PHOTOMETRIC_MINISWHITE;
+         spec.compression = COMPRESSION_CCITTFAX4;
+         writeTiff(path, spec);
+       }},
+      {"tiff cielab 16-bit, turned", "j.tif",
+       [](const auto& path) {
+         TiffSpec spec;
+         spec.width = 40;
+         spec.height = 30;
+         spec.bits = 16;
+         spec.photometric = PHOTOMETRIC_CIELAB;
+         spec.compression = COMPRESSION_LZW;
+         spec.orientation = 6;
+         writeTiff(path, spec);
+       }},
       {"png rgb", "d.png",
        [](const auto& path) {
          PngSpec spec;
@@ -70,6 +101,14 @@ std::vector<Fixture> fixtures() {
          spec.height = 30;
          spec.colourType = PNG_COLOR_TYPE_PALETTE;
          spec.palette = std::vector<std::array<std::uint8_t, 3>>(256, {{1, 2, 3}});
+         writePng(path, spec);
+       }},
+      {"png interlaced", "k.png",
+       [](const auto& path) {
+         PngSpec spec;
+         spec.width = 40;
+         spec.height = 30;
+         spec.interlaced = true;
          writePng(path, spec);
        }},
       {"jpeg rgb", "f.jpg",
@@ -196,13 +235,6 @@ void patchTiffTag(std::vector<std::uint8_t>& bytes, std::uint16_t tag, std::uint
     return;
   }
   FAIL() << "no tag " << tag;
-}
-
-void patchPngSize(std::vector<std::uint8_t>& bytes, std::uint32_t width, std::uint32_t height) {
-  platform::storeBE<std::uint32_t>(bytes, 16, width);
-  platform::storeBE<std::uint32_t>(bytes, 20, height);
-  const auto crc = static_cast<std::uint32_t>(crc32(0, bytes.data() + 12, 17));  // chunk type and data
-  platform::storeBE<std::uint32_t>(bytes, 29, crc);
 }
 
 void patchJpegSize(std::vector<std::uint8_t>& bytes, std::uint16_t width, std::uint16_t height) {

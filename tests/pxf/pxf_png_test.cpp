@@ -146,14 +146,73 @@ TEST(PxfPng, CropAppliesToStreamedRows) {
   EXPECT_EQ(PXF_ReadRGBALine(image.get(), 2, row), kPxfFailed);
 }
 
-TEST(PxfPng, InterlacedFilesAreRefused) {
+// Every row of an image, RGBA, read from the bottom up and then from the top down.
+std::vector<std::vector<std::uint8_t>> rowsOf(PxfHandle image) {
+  const PxfImageInfo& info = PXF_GetInfo(image);
+  std::vector<std::vector<std::uint8_t>> rows(static_cast<std::size_t>(info.height),
+                                              std::vector<std::uint8_t>(static_cast<std::size_t>(info.width) * 4));
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int i = 0; i < info.height; ++i) {
+      const int y = pass == 0 ? info.height - 1 - i : i;
+      if (PXF_ReadRGBALine(image, y, rows[static_cast<std::size_t>(y)]) != 0) {
+        ADD_FAILURE() << "row " << y << ": " << PXF_LastError(image);
+        return {};
+      }
+    }
+  }
+  return rows;
+}
+
+// An interlaced file reads as the same file without interlacing does; it is decoded whole
+// once and then reads in any order.
+TEST(PxfPng, InterlacedFilesReadLikePlainOnes) {
+  auto typed = [](int colourType, int bitDepth) {
+    PngSpec spec;
+    spec.width = 13;  // not a multiple of the 8 x 8 interlacing block
+    spec.height = 11;
+    spec.colourType = colourType;
+    spec.bitDepth = bitDepth;
+    return spec;
+  };
+  const struct {
+    const char* name;
+    PngSpec spec;
+  } cases[] = {
+      {"rgb", typed(PNG_COLOR_TYPE_RGB, 8)},
+      {"rgba 16-bit", typed(PNG_COLOR_TYPE_RGB_ALPHA, 16)},
+      {"grey 2-bit", typed(PNG_COLOR_TYPE_GRAY, 2)},
+      {"palette 4-bit with transparency", paletteImage()},
+  };
+  test_support::ScratchFolder folder;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PngSpec spec = c.spec;
+    writePng(folder.path() / "plain.png", spec);
+    spec.interlaced = true;
+    writePng(folder.path() / "interlaced.png", spec);
+    OpenImage plain = openImage(folder.path() / "plain.png");
+    std::string whyNot;
+    OpenImage interlaced = openImage(folder.path() / "interlaced.png", &whyNot);
+    ASSERT_TRUE(plain);
+    ASSERT_TRUE(interlaced) << whyNot;
+    EXPECT_FALSE(PXF_GetInfo(interlaced.get()).cannotSeek);
+    EXPECT_EQ(PXF_GetInfo(interlaced.get()).imageType, PXF_GetInfo(plain.get()).imageType);
+    EXPECT_EQ(rowsOf(interlaced.get()), rowsOf(plain.get()));
+  }
+}
+
+TEST(PxfPng, InterlacedFilesLargerThanTheHeldLimitAreRefused) {
   test_support::ScratchFolder folder;
   PngSpec spec;
   spec.interlaced = true;
   writePng(folder.path() / "interlaced.png", spec);
+  std::vector<std::uint8_t> bytes = readBytes(folder.path() / "interlaced.png");
+  patchPngSize(bytes, 1'000'000, 23);  // 69,000,000 bytes of RGB rows, over the 64 MB limit
+  writeBytes(folder.path() / "huge.png", bytes);
   std::string whyNot;
-  EXPECT_FALSE(openImage(folder.path() / "interlaced.png", &whyNot));
-  EXPECT_NE(whyNot.find("interlaced"), std::string::npos) << whyNot;
+  EXPECT_FALSE(openImage(folder.path() / "huge.png", &whyNot));
+  EXPECT_NE(whyNot.find("interlaced PNG file is decoded whole"), std::string::npos) << whyNot;
+  EXPECT_NE(whyNot.find("this one has 66 MB"), std::string::npos) << whyNot;
 }
 
 }  // namespace

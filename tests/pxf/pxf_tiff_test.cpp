@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -346,6 +349,158 @@ TEST(PxfTiff, IndexRowsOfAPaletteImage) {
 
   std::vector<std::uint8_t> bytes(7 * 8);
   EXPECT_EQ(PXF_ReadMultiChannel(image.get(), 0, bytes), kPxfFailed);  // no channels
+}
+
+// --- JPEG and fax coding ---------------------------------------------------------------
+
+TEST(PxfTiff, JpegAndFaxCompressedFilesRead) {
+  struct Case {
+    const char* name;
+    std::function<TiffSpec()> spec;
+    std::function<Rgba(int x, int y)> expect;
+    int tolerance;  // JPEG is lossy
+  };
+  auto bilevel = [](std::uint16_t compression) {
+    TiffSpec spec = withSamples(1, PHOTOMETRIC_MINISWHITE);
+    spec.bits = 1;
+    spec.width = 45;
+    spec.height = 9;
+    spec.rowsPerStrip = 4;
+    spec.compression = compression;
+    return spec;
+  };
+  auto bilevelPixel = [](int x, int y) {
+    std::uint8_t v = sampleAt(x, y, 0, 1) ? 0 : 255;
+    return Rgba{v, v, v, 255};
+  };
+  auto jpeg = [](std::uint16_t photometric, int samples) {
+    TiffSpec spec = withSamples(samples, photometric);
+    spec.compression = COMPRESSION_JPEG;
+    spec.width = 24;
+    spec.height = 20;
+    spec.rowsPerStrip = 16;
+    return spec;
+  };
+  const Case cases[] = {
+      {"JPEG YCbCr strips", [&] { return jpeg(PHOTOMETRIC_YCBCR, 3); }, rgbOf, 3},
+      {"JPEG YCbCr tiles",
+       [&] {
+         TiffSpec spec = jpeg(PHOTOMETRIC_YCBCR, 3);
+         spec.tileWidth = 16;
+         spec.tileHeight = 16;
+         return spec;
+       },
+       rgbOf, 3},
+      {"JPEG RGB", [&] { return jpeg(PHOTOMETRIC_RGB, 3); }, rgbOf, 3},
+      {"JPEG grey", [&] { return jpeg(PHOTOMETRIC_MINISBLACK, 1); },
+       [](int x, int y) { return Rgba{eight(x, y, 0), eight(x, y, 0), eight(x, y, 0), 255}; }, 3},
+      {"CCITT group 3", [&] { return bilevel(COMPRESSION_CCITTFAX3); }, bilevelPixel, 0},
+      {"CCITT group 4", [&] { return bilevel(COMPRESSION_CCITTFAX4); }, bilevelPixel, 0},
+  };
+  test_support::ScratchFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TiffSpec spec = c.spec();
+    writeTiff(folder.path() / "coded.tif", spec);
+    std::string whyNot;
+    OpenImage image = openImage(folder.path() / "coded.tif", &whyNot);
+    ASSERT_TRUE(image) << whyNot;
+    EXPECT_EQ(PXF_GetInfo(image.get()).imageType, spec.samples == 3 ? kPxfTypeRgb : kPxfTypeGrey);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(spec.width) * 4);
+    for (int y = spec.height - 1; y >= 0; --y) {
+      ASSERT_EQ(PXF_ReadRGBALine(image.get(), y, row), 0) << PXF_LastError(image.get());
+      for (int x = 0; x < spec.width; ++x) {
+        const Rgba expected = c.expect(x, y);
+        for (int s = 0; s < 4; ++s)
+          ASSERT_NEAR(row[4 * x + s], expected[s], c.tolerance) << "pixel " << x << ", " << y << " sample " << s;
+      }
+    }
+  }
+}
+
+// --- CIELab ---------------------------------------------------------------------------
+
+// A CIELab TIFF of one row of the given L, a, b pixels (and alpha 0, 80, 160, ... when
+// asked), 8 or 16 bits a sample as Adobe writes them: L unsigned over 0..100, a and b
+// signed (in 1/256 with 16 bits).
+void writeLabTiff(const std::filesystem::path& path, const std::vector<std::array<double, 3>>& lab, int bits,
+                  bool alpha, std::uint16_t planar) {
+  std::unique_ptr<TIFF, void (*)(TIFF*)> tiff(TIFFOpen(path.c_str(), "w"), &TIFFClose);
+  ASSERT_TRUE(tiff);
+  TIFF* t = tiff.get();
+  const int samples = alpha ? 4 : 3;
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(lab.size()));
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, 1);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, samples);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, bits);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_CIELAB);
+  TIFFSetField(t, TIFFTAG_PLANARCONFIG, planar);
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 1);
+  if (alpha) {
+    const std::uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
+    TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, extra);
+  }
+  auto stored = [&](std::size_t x, int s) -> int {
+    if (s == 3) return static_cast<int>(x * 80 % 256) * (bits == 16 ? 257 : 1);
+    const double v = lab[x][static_cast<std::size_t>(s)];
+    if (s == 0) return static_cast<int>(std::lround(v / 100 * (bits == 16 ? 65535 : 255)));
+    return static_cast<int>(std::lround(bits == 16 ? v * 256 : v)) & (bits == 16 ? 0xFFFF : 0xFF);
+  };
+  const bool separate = planar == PLANARCONFIG_SEPARATE;
+  for (int plane = 0; plane < (separate ? samples : 1); ++plane) {
+    std::vector<std::uint16_t> values;
+    for (std::size_t x = 0; x < lab.size(); ++x)
+      for (int s = separate ? plane : 0; s < (separate ? plane + 1 : samples); ++s)
+        values.push_back(static_cast<std::uint16_t>(stored(x, s)));
+    std::vector<std::uint8_t> bytes;
+    for (std::uint16_t v : values) {
+      if (bits == 8) {
+        bytes.push_back(static_cast<std::uint8_t>(v));
+      } else {
+        bytes.resize(bytes.size() + 2);
+        std::memcpy(bytes.data() + bytes.size() - 2, &v, 2);
+      }
+    }
+    ASSERT_GE(TIFFWriteScanline(t, bytes.data(), 0, static_cast<std::uint16_t>(plane)), 0);
+  }
+}
+
+TEST(PxfTiff, CielabReadsAsSrgb) {
+  // Colours whose sRGB is known: the white and black of the picture, a mid grey and the
+  // sRGB primaries (Lab against the D50 white of ICC profiles).
+  const std::vector<std::array<double, 3>> lab = {
+      {100, 0, 0}, {0, 0, 0}, {50, 0, 0}, {54.29, 80.80, 69.89}, {87.82, -79.27, 80.99}, {29.57, 68.29, -112.03}};
+  const std::vector<Rgba> srgb = {{255, 255, 255, 255}, {0, 0, 0, 255},   {119, 119, 119, 255},
+                                  {255, 0, 0, 255},     {0, 255, 0, 255}, {0, 0, 255, 255}};
+  // 8-bit a and b are whole numbers, which moves the primaries at the edge of sRGB by a
+  // few levels where the sRGB curve is steep.
+  const struct {
+    const char* name;
+    int bits;
+    bool alpha;
+    std::uint16_t planar;
+    int tolerance;
+  } cases[] = {
+      {"8 bits", 8, false, PLANARCONFIG_CONTIG, 10},
+      {"16 bits", 16, false, PLANARCONFIG_CONTIG, 2},
+      {"8 bits and alpha", 8, true, PLANARCONFIG_CONTIG, 10},
+      {"16 bits in planes", 16, false, PLANARCONFIG_SEPARATE, 2},
+  };
+  test_support::ScratchFolder folder;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeLabTiff(folder.path() / "lab.tif", lab, c.bits, c.alpha, c.planar);
+    std::string whyNot;
+    OpenImage image = openImage(folder.path() / "lab.tif", &whyNot);
+    ASSERT_TRUE(image) << whyNot;
+    EXPECT_EQ(PXF_GetInfo(image.get()).imageType, c.alpha ? kPxfTypeRgba : kPxfTypeRgb);
+    std::vector<std::uint8_t> row(lab.size() * 4);
+    ASSERT_EQ(PXF_ReadRGBALine(image.get(), 0, row), 0) << PXF_LastError(image.get());
+    for (std::size_t x = 0; x < lab.size(); ++x) {
+      for (int s = 0; s < 3; ++s) EXPECT_NEAR(row[4 * x + s], srgb[x][s], c.tolerance) << "pixel " << x << " sample " << s;
+      EXPECT_EQ(row[4 * x + 3], c.alpha ? x * 80 % 256 : 255) << "pixel " << x;
+    }
+  }
 }
 
 // --- Multi-channel rows ---------------------------------------------------------------
