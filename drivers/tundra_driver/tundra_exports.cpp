@@ -1,43 +1,25 @@
 // The plug-in's exports, the only symbols the library makes visible. The configuration
 // exports work on the record they are given; the job exports work on the process's
-// plug-in state.
+// plug-in state. There is no ValidateDevmode nor GetPrintingMode: the workstation takes
+// every stored record of the right length and shows no print-mode text, and a record
+// that cannot be printed is refused when a job starts with it (SetPrinterMode).
 
 #include <algorithm>
-#include <cstring>
-#include <span>
-#include <string>
+#include <string_view>
 
 #include "drivers/driver_interface.h"
 #include "drivers/tundra_driver/port_settings.h"
 #include "drivers/tundra_driver/tundra_models.h"
 #include "drivers/tundra_driver/tundra_plugin.h"
 #include "foundation/log/debug_log.h"
-#include "foundation/records/driver_devmode.h"
 
 #define TUNDRA_EXPORT __attribute__((visibility("default")))
-
-namespace {
-
-using tundra::kRecordLength;
-
-std::span<const std::uint8_t, kRecordLength> recordOf(const std::uint8_t* record) {
-  return std::span<const std::uint8_t, kRecordLength>(record, kRecordLength);
-}
-
-void copyText(std::string_view text, char* out, int outSize) {
-  if (out == nullptr || outSize <= 0) return;
-  const std::string_view cut = platform::cutAtCharBoundary(text, static_cast<std::size_t>(outSize) - 1);
-  std::memcpy(out, cut.data(), cut.size());
-  out[cut.size()] = '\0';
-}
-
-}  // namespace
 
 extern "C" {
 
 TUNDRA_EXPORT const PrinterListEntry* PrinterList = tundra::kModelTable;
 
-TUNDRA_EXPORT int GetDevmodeLen(void) { return kRecordLength; }
+TUNDRA_EXPORT int GetDevmodeLen(void) { return tundra::kRecordLength; }
 
 TUNDRA_EXPORT void GetDefaultDevmode(const char* model, std::uint8_t* record) {
   if (record == nullptr) return;
@@ -49,18 +31,6 @@ TUNDRA_EXPORT void GetDefaultDevmode(const char* model, std::uint8_t* record) {
 TUNDRA_EXPORT int SetDevmode(std::uint8_t*, const CalibrationListEntry*, int) {
   LogPrintf("SetDevmode: the settings dialog is not available\r\n");
   return 0;
-}
-
-TUNDRA_EXPORT int ValidateDevmode(std::uint8_t* record, int* length) {
-  if (record == nullptr || length == nullptr || *length != kRecordLength) return 0;
-  const auto bytes = recordOf(record);
-  if (ConstDevmodeView(bytes).recordVersion() != tundra::kRecordVersion) return 0;
-  if (platform::Status usable = tundra::CheckPrintSettings(bytes); !usable) {
-    LogPrintf("ValidateDevmode: %s\r\n", usable.error().c_str());
-    return 0;
-  }
-  *length = kRecordLength;
-  return 1;
 }
 
 // Only the MS Flat33 has a port to choose (its belt controller); the port dialog comes
@@ -78,11 +48,6 @@ TUNDRA_EXPORT int IOPortSetup(const char* model, std::uint8_t*) {
 }
 
 TUNDRA_EXPORT int GetDevCaps(const char* model) { return tundra::DevCapsFor(model != nullptr ? model : ""); }
-
-TUNDRA_EXPORT void GetPrintingMode(char* text, const std::uint8_t* record, int textSize) {
-  if (record == nullptr) return copyText("Print mode not available", text, textSize);
-  copyText(tundra::PrintModeText(recordOf(record)), text, textSize);
-}
 
 TUNDRA_EXPORT int GetHeadsOrderFromDM(const std::uint8_t* record, std::uint8_t* order, int orderSize) {
   if (record == nullptr || order == nullptr || orderSize <= 0) return 0;

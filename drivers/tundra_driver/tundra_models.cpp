@@ -1,6 +1,6 @@
 #include "drivers/tundra_driver/tundra_models.h"
 
-#include <cstdio>
+#include <string>
 
 #include "foundation/records/driver_devmode.h"
 
@@ -87,6 +87,10 @@ RecordBytes DefaultRecord(std::string_view model) {
 }
 
 platform::Status CheckPrintSettings(std::span<const std::uint8_t, kRecordLength> record) {
+  // Another version lays its job settings out otherwise; none is converted.
+  if (const int version = ConstDevmodeView(record).recordVersion(); version != kRecordVersion)
+    return platform::Error{"Settings record version " + std::to_string(version) + " is not " +
+                           std::to_string(kRecordVersion)};
   const int channels = ConstDevmodeView(record).channelCount();
   if (channels < 1 || channels > kMaxChannels)
     return platform::Error{"Channel count " + std::to_string(channels) + " is not 1 to 8"};
@@ -105,19 +109,6 @@ platform::Status CheckPrintSettings(std::span<const std::uint8_t, kRecordLength>
   if (record[field::kOverprinting] > kMaxOverprinting)
     return platform::Error{"Overprinting of " + std::to_string(record[field::kOverprinting] + 1) + " ink layers"};
   return platform::Status::success();
-}
-
-std::string PrintModeText(std::span<const std::uint8_t, kRecordLength> record) {
-  ConstDevmodeView head(record);
-  const int layers = record[field::kOverprinting] + 1;
-  const std::uint8_t dotSize = record[field::kDotSize];
-  char text[160];
-  std::snprintf(text, sizeof text, "%dx%d-%dp, %s, %s, %d Ink Layer%s%s", head.horizontalResolution(),
-                head.verticalResolution(), record[field::kPasses],
-                dotSize < kDotSizeCount ? DotSize(dotSize).name : "Unknown dot size",
-                record[field::kDirection] == 0 ? "Unidirection" : "Bidirection", layers, layers == 1 ? "" : "s",
-                record[field::kHighSpeed] != 0 ? ", High speed" : "");
-  return text;
 }
 
 }  // namespace tundra

@@ -1,14 +1,12 @@
 #pragma once
 // The models tundra_driver serves and its settings record: the model table it exports,
 // the 252-byte record (the common head, then the job settings from byte 148), the record's
-// defaults per model, the checks a record passes before it prints, and the texts of its
-// print mode.
+// defaults per model and the checks a record passes before it prints.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string>
 #include <string_view>
 
 #include "foundation/records/printer_list.h"
@@ -69,13 +67,10 @@ RecordBytes DefaultRecord(std::string_view model);
 // "JP5HS" 35, else 0.
 std::int32_t ModelGroupFor(std::string_view model);
 
-// Whether a record can be printed: its channel count (1..8), a head order that puts each
-// of those channels on one of the first positions exactly once (unless its flags ask for
-// the identity order), a known dot size and an overprinting of at most 8. The error says what is wrong, in a line for the queue record.
+// Whether a record can be printed: the current record version, its channel count
+// (1..8), a head order that puts each of those channels on one of the first positions
+// exactly once (unless its flags ask for the identity order), a known dot size and an
+// overprinting of at most 8. The error says what is wrong, in a line for the queue record.
 platform::Status CheckPrintSettings(std::span<const std::uint8_t, kRecordLength> record);
-
-// The record's print mode in one line: "720x720-8p, Variable, Bidirection, 1 Ink Layer",
-// with ", High speed" when it is set.
-std::string PrintModeText(std::span<const std::uint8_t, kRecordLength> record);
 
 }  // namespace tundra

@@ -74,12 +74,21 @@ int TundraPlugin::SetPrinterMode(const std::uint8_t* record, ColorSepData* separ
   Job& current = job();
   if (record != nullptr) std::memcpy(current.record.data(), record, current.record.size());
   current.separation = separation;
+  // The hosts take every stored record of the right length, so a record this plug-in
+  // cannot print is refused here, before the printer is asked anything.
+  if (platform::Status usable = CheckPrintSettings(current.record); !usable) {
+    LogPrintf("SetPrinterMode: %s\r\n", usable.error().c_str());
+    current.signals.fail(usable.error());
+  }
   return 0;
 }
 
 int TundraPlugin::GetPrinterStatus(std::uint8_t* entry) {
   Job& current = job();
   if (current.ring) return 1;  // the output runs already
+  // A refused job goes on to its first line, which ends it with the refusal's text;
+  // waiting here for a printer would keep it in the queue for good.
+  if (current.signals.aborted()) return 1;
   if (!current.port) {
     const std::string model = current.model();
     std::unique_ptr<usbport::UsbPortBackend> backend = environment_.portBackend
@@ -125,6 +134,7 @@ platform::Status TundraPlugin::startPage(Job& job, int width, std::uint8_t* stat
 
 int TundraPlugin::StartPrinterPage(int, int, int width, int, std::uint8_t* statistics) {
   Job& current = job();
+  if (current.signals.aborted()) return 1;  // keeps the text that says why
   const platform::Status started = startPage(current, width, statistics);
   if (started) return 0;
   // Refused: the server learns it from the next line; nothing of the job stays running.

@@ -53,13 +53,17 @@ class TundraPlugin {
   TundraPlugin& operator=(const TundraPlugin&) = delete;
 
   // Starts a job: copies the 252-byte record and keeps the separation, which must stay
-  // valid until EndPrinterPage. A job still in progress is ended first.
+  // valid until EndPrinterPage. A job still in progress is ended first. A record that
+  // fails CheckPrintSettings refuses the job: its error text is set, no port is opened,
+  // and its first line is refused.
   int SetPrinterMode(const std::uint8_t* record, ColorSepData* separation);
-  // 1 when the printer is ready and the output has started; otherwise 0 with the status
-  // text and status 4 in `entry` (QueueEntry::kSize bytes).
+  // 1 when the printer is ready and the output has started, or at once for a refused
+  // job; otherwise 0 with the status text and status 4 in `entry` (QueueEntry::kSize
+  // bytes).
   int GetPrinterStatus(std::uint8_t* entry);
   // Sets up the page and writes the start commands. A page that cannot be printed is
-  // refused with the job's error text set, its output stopped, and 1; else 0.
+  // refused with the job's error text set, its output stopped, and 1; so is the page of a
+  // job refused already, keeping its text; else 0.
   int StartPrinterPage(int originX, int originY, int width, int height, std::uint8_t* statistics);
   // 0 when the line was taken; 1 once the job's output has ended (GetExtendedError says
   // why), after which the job's threads and port are released.

@@ -424,6 +424,40 @@ TEST_F(PrinterDriverTest, OptionalExportsAreAnsweredWithTheirDefaultsWhenMissing
   }
 }
 
+// tundra_driver exports neither ValidateDevmode nor GetPrintingMode: with the real plug-in
+// the binding shows no print mode and takes a stored record the plug-in could not print,
+// which the plug-in itself refuses when a job starts with it.
+TEST_F(PrinterDriverTest, TundraDriverRecordsAreTakenUnvalidatedAndShowNoPrintMode) {
+  constexpr char kModel[] = "Mimaki JV5-160.4C";
+  const std::filesystem::path plugin(TUNDRA_DRIVER_FILE);
+  std::filesystem::copy_file(plugin, std::filesystem::path(folder_.str()) / plugin.filename());
+  FakeDriverHost host;
+  PrinterDriver driver(host, options());
+  ASSERT_TRUE(driver.Bind(plugin.filename().string(), kModel));
+  EXPECT_FALSE(driver.HasPrintingMode());
+  EXPECT_EQ(driver.GetPrintingModeText(), kPrintModeNotAvailableText);
+
+  std::optional<std::vector<std::uint8_t>> record = driver.NewSettingsRecord(false);
+  ASSERT_TRUE(record);
+  DevmodeView head(*record);
+  head.setCalibrationName("Odd");
+  head.setModelGroup(99);
+  (*record)[144] = 103;  // an older record version
+  (*record)[152] = 6;    // an unknown dot size
+  WriteCalibration("Odd", *record);
+  EXPECT_TRUE(driver.SelectCalibration("Odd", false));
+  std::optional<std::vector<std::uint8_t>> job = driver.LoadJobSettings("Odd");
+  ASSERT_TRUE(job);
+  head.setModelGroup(25);  // refreshed from the model's default record
+  EXPECT_EQ(*job, *record);
+  EXPECT_TRUE(host.of("error").empty());
+
+  // The length is still the binding's to check.
+  WriteCalibration("Short", std::vector<std::uint8_t>(record->begin(), record->begin() + 200));
+  EXPECT_FALSE(driver.LoadJobSettings("Short"));
+  EXPECT_EQ(host.of("error"), std::vector<std::string>{std::string(kDevmodeNotValidatedText)});
+}
+
 TEST_F(PrinterDriverTest, TheCurrentRecordIsWrittenWholeAsJobSettings) {
   FakeDriverHost host;
   auto driver = BoundWithSilk(host);

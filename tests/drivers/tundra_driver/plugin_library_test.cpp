@@ -1,10 +1,11 @@
 // The built tundra_driver.drv, loaded as the hosts load it: its exports and nothing else,
-// its model table and default records, the configuration exports, and a job printed
-// through the exports into a file port.
+// its model table and default records, the configuration exports, a job printed through
+// the exports into a file port, and jobs whose record it cannot print.
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -69,13 +70,14 @@ class TundraLibrary : public ::testing::Test {
 
 TEST_F(TundraLibrary, ExportsThePluginInterfaceAndNothingElse) {
   const char* exported[] = {"PrinterList",      "GetDevmodeLen",    "GetDefaultDevmode", "SetDevmode",
-                            "ValidateDevmode",  "IOPortSetup",      "GetDevCaps",        "GetPrintingMode",
-                            "GetHeadsOrderFromDM", "SetPrinterMode", "GetPrinterStatus",  "StartPrinterPage",
-                            "SendPrinterLine",  "SetUpdateQFunc",   "EndPrinterPage",    "AbortPrinterJob",
-                            "GetExtendedError", "GetHeadsOrder"};
+                            "IOPortSetup",      "GetDevCaps",       "GetHeadsOrderFromDM", "SetPrinterMode",
+                            "GetPrinterStatus", "StartPrinterPage", "SendPrinterLine",   "SetUpdateQFunc",
+                            "EndPrinterPage",   "AbortPrinterJob",  "GetExtendedError",  "GetHeadsOrder"};
   for (const char* name : exported) EXPECT_NE(library_.symbol(name), nullptr) << name;
-  const char* absent[] = {"TestDraw", "Cleaning", "SetJobLenght", "SetPreviewMemoryHandle", "SupportSimpleLayout",
-                          "SetJobType", "GetLineNumber",
+  // Without these the workstation takes every stored record of the right length and shows
+  // no print-mode text; the plug-in checks a record when a job starts with it.
+  const char* absent[] = {"ValidateDevmode", "GetPrintingMode", "TestDraw", "Cleaning", "SetJobLenght",
+                          "SetPreviewMemoryHandle", "SupportSimpleLayout", "SetJobType", "GetLineNumber",
                           // The foundation and the port layer linked in stay hidden.
                           "_Z9LogPrintfPKcz", "_Z16ReadDebugLogFlagv", "_Z16StartHalftoneriiiiiiRK12ColorSepData"};
   for (const char* name : absent) EXPECT_EQ(library_.symbol(name), nullptr) << name;
@@ -151,50 +153,8 @@ TEST_F(TundraLibrary, DefaultRecordsFollowTheModelName) {
   }
 }
 
-TEST_F(TundraLibrary, ValidatesRecordsItCanPrint) {
-  auto validate = get<ValidateDevmodeFn>("ValidateDevmode");
-  struct Case {
-    const char* name;
-    std::size_t offset;
-    std::uint8_t value;
-    int length;
-    int result;
-  };
-  const Case cases[] = {
-      {"default", 0, 'M', 252, 1},           {"other length", 0, 'M', 200, 0},
-      {"other version", 144, 103, 252, 0},   {"nine channels", 64, 9, 252, 0},
-      {"unknown dot size", 152, 6, 252, 0},  {"ten ink layers", 153, 9, 252, 0},
-      {"head order repeats a channel", 157, 0, 252, 0},
-  };
-  for (const Case& c : cases) {
-    Bytes record = defaultRecord("Mimaki JV5-160.6C");
-    record[c.offset] = c.value;
-    int length = c.length;
-    EXPECT_EQ(validate(record.data(), &length), c.result) << c.name;
-    if (c.result == 1) {
-      EXPECT_EQ(length, 252);
-    }
-  }
-  // An unknown model's record has no channels to print.
-  Bytes unknown = defaultRecord("Unknown printer");
-  int length = 252;
-  EXPECT_EQ(validate(unknown.data(), &length), 0);
-}
-
-TEST_F(TundraLibrary, DescribesThePrintModeAndTheHeadOrder) {
+TEST_F(TundraLibrary, CopiesTheHeadOrderOfARecord) {
   Bytes record = defaultRecord("MS JP5-160.6C");
-  record[152] = 4;
-  record[151] = 1;
-  record[153] = 2;
-  char text[256];
-  get<GetPrintingModeFn>("GetPrintingMode")(text, record.data(), sizeof text);
-  EXPECT_STREQ(text, "720x720-8p, Variable-ML, Bidirection, 3 Ink Layers");
-  record[154] = 1;
-  record[151] = 0;
-  record[153] = 0;
-  get<GetPrintingModeFn>("GetPrintingMode")(text, record.data(), 20);
-  EXPECT_STREQ(text, "720x720-8p, Variabl");
-
   std::copy_n(Bytes{5, 4, 3, 2, 1, 0}.begin(), 6, record.begin() + 156);
   std::uint8_t order[16];
   for (int i = 0; i < 16; ++i) order[i] = static_cast<std::uint8_t>(i);
@@ -254,6 +214,63 @@ TEST_F(TundraLibrary, PrintsAJobIntoAFilePort) {
   ASSERT_TRUE(decoded) << decoded.error();
   EXPECT_EQ(QueueEntry::decode(entry).statistics, reference.decodedEntry().statistics);
   EXPECT_EQ(QueueEntry::decode(entry).statistics.dotCounts[2][3], decoded->dotCounts(0x02, page.width)[3]);
+}
+
+// The workstation hands on every stored record of the right length, so the plug-in is the
+// one to refuse a record it cannot print: when the job starts with it, before the printer
+// is asked anything. The job then ends at its first line with the reason.
+TEST_F(TundraLibrary, AJobWithARecordItCannotPrintIsRefusedBeforeThePrinterIsAsked) {
+  constexpr char kModel[] = "Mimaki JV5-160.6C";
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::size_t, std::uint8_t>> bytes;  // written over the default record
+    const char* refusal;  // null: the job prints
+  };
+  const Case cases[] = {
+      {"older record version", {{144, 103}}, "Settings record version 103 is not 104"},
+      {"no channels", {{64, 0}}, "Channel count 0 is not 1 to 8"},
+      {"nine channels", {{64, 9}}, "Channel count 9 is not 1 to 8"},
+      {"unknown dot size", {{152, 6}}, "Unknown dot size 6"},
+      {"ten ink layers", {{153, 9}}, "Overprinting of 10 ink layers"},
+      {"head order repeats a channel", {{157, 0}}, "Head order does not place each of the 6 channels once"},
+      {"head order out of range", {{157, 6}}, "Head order does not place each of the 6 channels once"},
+      // The identity order is printed whatever the record's order holds.
+      {"identity order asked", {{157, 0}, {60, 1}}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::ScratchFolder folder;
+    const std::filesystem::path file = folder.path() / "job.prn";
+    setPort(kModel, "FILE:" + file.string());
+    RecordBytes record = MakeRecord(kModel, 3);
+    for (const auto& [offset, value] : c.bytes) record[offset] = value;
+    TestSeparation separation = MakeSeparation(6);
+    const TestPage page = MakePage(24, 6, "g");
+    EntryBytes entry{};
+
+    get<SetPrinterModeFn>("SetPrinterMode")(record.data(), separation.data.get());
+    // Refused or not, the job is not held waiting for the printer.
+    ASSERT_EQ(get<GetPrinterStatusFn>("GetPrinterStatus")(entry.data()), 1);
+    EXPECT_EQ(entry[180], 0);
+    EXPECT_EQ(get<StartPrinterPageFn>("StartPrinterPage")(0, 0, page.width, 1, entry.data() + 232),
+              c.refusal != nullptr ? 1 : 0);
+    EXPECT_EQ(get<SendPrinterLineFn>("SendPrinterLine")(page.rows[0].data()), c.refusal != nullptr ? 1 : 0);
+    char text[80];
+    get<GetExtendedErrorFn>("GetExtendedError")(text, sizeof text);
+    if (c.refusal != nullptr) {
+      EXPECT_STREQ(text, c.refusal);
+      EXPECT_FALSE(std::filesystem::exists(file)) << "the printer's port was opened";
+      continue;  // the server calls nothing more of a job whose line was refused
+    }
+    get<SetUpdateQFuncFn>("SetUpdateQFunc")(nullptr, entry.data());
+    get<EndPrinterPageFn>("EndPrinterPage")();
+    EXPECT_STREQ(text, "");
+    std::ifstream in(file, std::ios::binary);
+    platform::Result<DecodedStream> decoded =
+        DecodeStream(Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    ASSERT_TRUE(decoded) << decoded.error();
+    EXPECT_FALSE(decoded->blocks.empty());
+  }
 }
 
 TEST_F(TundraLibrary, APortThatNamesNoPrinterIsNotFound) {
