@@ -20,7 +20,10 @@ bool TextLineReader::next(std::string& line) {
     }
     sawAnything = true;
     if (c == '\n') break;
-    if (line.size() >= maxLineLength_) {
+    // A CR may be the first half of the line end, so one more byte is let in for it; a
+    // line that goes on after it is then one byte over the limit and refused.
+    const std::size_t room = c == '\r' ? maxLineLength_ + 1 : maxLineLength_;
+    if (line.size() >= room) {
       tooLong_ = true;
       line.clear();
       return false;

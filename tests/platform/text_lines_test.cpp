@@ -47,5 +47,36 @@ TEST(TextLines, LongLinesAreReadWholeUpToTheLimit) {
   EXPECT_EQ(reader.lineNumber(), 1u);
 }
 
+// The limit counts the line's text, never its line end: every writer ends lines in CR LF,
+// so a line of exactly the limit must read the same whichever end it has.
+TEST(TextLines, TheLimitHoldsAlikeForEveryLineEnd) {
+  constexpr std::size_t kLimit = 10;
+  struct Ending {
+    const char* name;
+    std::string text;
+  };
+  const Ending endings[] = {{"LF", "\n"}, {"CR LF", "\r\n"}, {"last line without end", ""}};
+  struct Length {
+    std::size_t length;
+    bool taken;
+  };
+  const Length lengths[] = {{kLimit - 1, true}, {kLimit, true}, {kLimit + 1, false}};
+  for (const Ending& ending : endings)
+    for (const Length& c : lengths) {
+      SCOPED_TRACE(std::string(ending.name) + ", " + std::to_string(c.length) + " bytes");
+      const std::string text(c.length, 'x');
+      std::istringstream in("first\r\n" + text + ending.text);
+      TextLineReader reader(in, kLimit);
+      std::string line;
+      ASSERT_TRUE(reader.next(line));
+      EXPECT_EQ(line, "first");
+      EXPECT_EQ(reader.next(line), c.taken);
+      EXPECT_EQ(reader.tooLong(), !c.taken);
+      EXPECT_EQ(line, c.taken ? text : "");
+      EXPECT_FALSE(reader.next(line));
+      EXPECT_EQ(reader.lineNumber(), c.taken ? 2u : 1u);
+    }
+}
+
 }  // namespace
 }  // namespace platform
