@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config
+  build-essential cmake ninja-build ccache lld pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libtiff-dev libpng-dev libjpeg62-turbo-dev
   liblcms2-dev zlib1g-dev

@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 scripts/install-dependencies.sh
 
-export CCACHE_DIR="${CCACHE_DIR:-$PWD/.ccache}"
+. scripts/build-cache.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSARO_BUILD_TESTS=OFF -DTESSARO_BUILD_BENCHMARKS=OFF
 cmake --build build/release
 

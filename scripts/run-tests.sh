@@ -6,7 +6,10 @@ cd "$(dirname "$0")/.."
 
 scripts/install-dependencies.sh
 
-export CCACHE_DIR="${CCACHE_DIR:-$PWD/.ccache}"
-cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARO_SANITIZE=ON
+. scripts/build-cache.sh
+# Line tables are all a sanitizer report needs; full debug information and -O2 only make
+# the build slower.
+cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" -DTESSARO_SANITIZE=ON
 cmake --build build/sanitize
 ctest --test-dir build/sanitize --output-on-failure --timeout 300 -j "$(nproc)"

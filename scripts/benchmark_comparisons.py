@@ -1,0 +1,41 @@
+"""Prints the comparisons of bench/comparisons.txt from the benchmarks' JSON results:
+each benchmark beside its reference of the same run, with the ratio of their times."""
+
+import json
+import pathlib
+import re
+import sys
+
+NANOSECONDS = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}
+
+
+def times(result_file):
+    """Real time per iteration in nanoseconds, by benchmark name."""
+    runs = json.loads(result_file.read_text()).get("benchmarks", [])
+    return {run["name"]: run["real_time"] * NANOSECONDS[run.get("time_unit", "ns")]
+            for run in runs if "real_time" in run and not run.get("error_occurred")}
+
+
+def main(table, results):
+    print("== Comparisons (real time per iteration; ratio below 1: faster than the reference)")
+    for line in pathlib.Path(table).read_text().splitlines():
+        if not line.strip() or line.lstrip().startswith("#"):
+            continue
+        program, subjects, reference, meaning = (field.strip() for field in line.split(" | "))
+        print(f"-- {meaning} ({program}: {reference})")
+        result_file = pathlib.Path(results) / f"{program}.json"
+        if not result_file.exists():
+            print("   no results")
+            continue
+        measured = times(result_file)
+        if reference not in measured:
+            print("   the reference did not run")
+            continue
+        pattern = re.compile(subjects)
+        for name, nanoseconds in measured.items():
+            if pattern.fullmatch(name):
+                print(f"   {name:<40} {nanoseconds:14.0f} ns {measured[reference]:14.0f} ns   x {nanoseconds / measured[reference]:.2f}")
+
+
+if __name__ == "__main__":
+    main(sys.argv[1], sys.argv[2])
