@@ -83,6 +83,7 @@ Result<std::unique_ptr<ImageSource>> openImageSource(const std::string& path) {
   if (!file) return Error{path + ": " + std::strerror(errno)};
   std::uint8_t bytes[8] = {};
   std::size_t got = std::fread(bytes, 1, sizeof bytes, file.get());
+  if (std::ferror(file.get())) return Error{path + ": " + std::strerror(errno)};  // a folder, for one
   file.reset();
   std::span<const std::uint8_t> head(bytes, got);
 

@@ -1,6 +1,9 @@
 #include "printsrv/composer/image_object.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -19,6 +22,21 @@ std::mutex& imageRowMutex() {
 
 // Conversion mode 1 of the colour flags: through the calibration's own cache.
 constexpr int kConversionCached = 1;
+
+// Only a file that is not there is "not found"; one that exists but cannot be opened (no
+// permission, a folder) is a file that cannot be read.
+bool isMissing(std::string_view path) {
+  struct stat status {};
+  if (::stat(std::string(path).c_str(), &status) == 0) return false;
+  return errno == ENOENT || errno == ENOTDIR;
+}
+
+// The image layer's reasons begin with the path, which the status text, 80 bytes in the
+// queue record, has no room for: the file name stands before the reason already.
+std::string reasonWithoutPath(const std::string& reason, std::string_view path) {
+  const std::string prefix = std::string(path) + ": ";
+  return reason.compare(0, prefix.size(), prefix) == 0 ? reason.substr(prefix.size()) : reason;
+}
 
 std::uint8_t clampToByte(double value) {
   if (!(value > 0)) return 0;  // also NaN
@@ -58,7 +76,8 @@ platform::Status D_LayoutObj_IMAGE::Load(std::string_view path, int colourway, d
   image_ = PXF_Open(path, "r", &whyNot);
   if (!image_) {
     LogPrintf("Image %s: %s\r\n", std::string(path).c_str(), whyNot.c_str());
-    return platform::Error{fileName + " not found"};
+    if (isMissing(path)) return platform::Error{fileName + " not found"};
+    return platform::Error{fileName + " cannot be read: " + reasonWithoutPath(whyNot, path)};
   }
   // A crop box that holds no pixel of the image is refused by the image layer, which then
   // reads the whole image.

@@ -30,7 +30,10 @@ class D_LayoutObj_IMAGE final : public D_LayoutObj {
   void SetColourFlags(int flags) { colourFlags_ = flags; }
 
   // Opens the image (within the crop box when one is given), reports "Loading %s" and
-  // prepares its rows; fails with "%s not found" (the file name).
+  // prepares its rows. Fails with "%s not found" (the file name) when there is no such
+  // file, and with "%s cannot be read: " and the reason for a file that is there but
+  // cannot be opened as an image (no permission, a format or kind of file the image
+  // layer does not read, a damaged file); the debug log has the whole path.
   platform::Status Load(std::string_view path, int colourway, double gamma, int contrast, int brightness, int cropX,
                         int cropY, int cropWidth, int cropHeight);
 
