@@ -19,10 +19,14 @@
 // values and no name, "SPOT,10,20,Cyan" two values named Cyan. A reader takes as many
 // values as its calibration has channels, ignores further ones and takes missing ones
 // as 0 (inkValuesFor), so pages that always list twelve values print on any printer.
+// Lines of older writers leave the last comma out ("CHANNEL,0,0,0,255"): a printer reads
+// one value per channel first, so a last field that is a number among those is a value
+// (readColourValues).
 //
 // Numbers are written as printf would in the C locale: "%f", "%.2f", "%d" or with a width
 // such as "%5.1f" ("  3.5"). The tokenizer keeps the form it found, so a line that was
-// tokenized formats back to the same text.
+// tokenized formats back to the same text (a number of more decimals than the formatter
+// writes keeps as many as it writes).
 
 #include <cstddef>
 #include <cstdint>
@@ -73,7 +77,8 @@ std::string formatNumber(const Number& number);
 
 // One field as a number: optional leading blanks (they give the width), an optional "-",
 // digits, and optionally a point and digits. Anything else (exponents, "nan", a decimal
-// comma, trailing characters other than blanks) is no number.
+// comma, trailing characters other than blanks) is no number. More decimals than
+// formatNumber writes (platform::kMaxFixedPrecision) are rounded to that many.
 std::optional<Number> parseNumber(std::string_view field);
 
 enum class Alignment { kLeft, kCenter, kRight };
@@ -122,9 +127,31 @@ std::string formatLine(const Item& item);
 std::string formatColourSpec(const ColourSpec& spec);
 
 // The values of a statement (what follows "TEXT:" or "COLOR:"). ISOLATED_TEXT records of
-// layout files carry the values of a TEXT statement.
+// layout files carry the values of a TEXT statement. A text and a name end at their first
+// line break.
 platform::Result<TextItem> parseTextValues(std::string_view values);
 platform::Result<ColourItem> parseColourValues(std::string_view values);
+
+// How the print server reads the statements of any writer, old or new: a number is the
+// leading number of its field, as the C library reads it ("255.0" is 255, "x" is 0); colour
+// values are held to 0..255 and Lab components to kMaxLabComponent; an unknown colour type
+// gives no colour, and the field after it may still name one; a missing alignment centres
+// the text. Each value read, held or skipped so is told in `notes`, for the debug log.
+// Missing fields, positions and sizes beyond kMaxLength and more than kMaxInkValues ink
+// values are still refused.
+struct ColourReading {
+  ColourItem item;
+  bool coloured = true;  // false: the type word is none of the five
+  std::vector<std::string> notes;
+};
+struct TextReading {
+  TextItem item;
+  std::vector<std::string> notes;
+};
+// `channels` is the printer's ink channel count: SPOT and CHANNEL take the last field as a
+// value when it is a number within the first `channels` fields after the type.
+platform::Result<ColourReading> readColourValues(std::string_view values, std::size_t channels);
+platform::Result<TextReading> readTextValues(std::string_view values);
 // A whole line; the keyword may be followed by a blank after its colon ("TEXT: 1,...").
 // Lines of any other keyword are refused.
 platform::Result<Item> parseLine(std::string_view line);

@@ -6,9 +6,8 @@
 namespace platform {
 namespace {
 
-// Room for any double in fixed form with a precision up to 50 digits.
+// Room for any double in fixed form with a precision up to kMaxFixedPrecision digits.
 constexpr std::size_t kNumberBuffer = 400;
-constexpr int kMaxPrecision = 50;
 
 std::string_view trimBlanks(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -41,7 +40,7 @@ std::optional<T> parseWhole(std::string_view text) {
 std::string formatFixed(double value, int precision) {
   char buffer[kNumberBuffer];
   if (precision < 0) precision = 0;
-  if (precision > kMaxPrecision) precision = kMaxPrecision;
+  if (precision > kMaxFixedPrecision) precision = kMaxFixedPrecision;
   auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, precision);
   return std::string(buffer, result.ptr);
 }

@@ -9,6 +9,9 @@
 
 namespace platform {
 
+// The most decimals formatFixed writes; a larger precision writes this many.
+inline constexpr int kMaxFixedPrecision = 50;
+
 // As printf "%.<precision>f".
 std::string formatFixed(double value, int precision);
 

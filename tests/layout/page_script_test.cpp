@@ -125,6 +125,101 @@ TEST(PageScript, FormatterCutsWhatCouldNotBeReadBack) {
   EXPECT_EQ(formatNumber({2.25, fixedStyle(1, 6)}), "   2.2");
 }
 
+// What a parse gives must format to a line that parses to the same again, whatever the
+// input: a name ends at a line break as the formatter cuts it, and a number keeps no more
+// decimals than the formatter writes.
+TEST(PageScript, ParsedLinesFormatAndParseBackTheSame) {
+  const std::string sixtyDecimals = "0." + std::string(59, '0') + "1";
+  const std::string manyDecimals = "1.25" + std::string(60, '3');
+  const std::string lines[] = {
+      "COLOR:0,0,1,1,SPOT,10,Cyan\rjunk",
+      "COLOR:0,0,1,1,RGB,1,2,3,Red\n2",
+      "COLOR:" + sixtyDecimals + ",0,1,1,RGB,1,2,3",
+      "COLOR:   " + manyDecimals + ",0,1,1,LAB,50.0,-" + manyDecimals + ",0.0",
+      "TEXT:" + manyDecimals + ",2,0,3,0,LEFT,x\ry",
+  };
+  for (const std::string& line : lines) {
+    platform::Result<Item> first = parseLine(line);
+    ASSERT_TRUE(first.ok()) << line << ": " << first.error();
+    const std::string formatted = formatLine(*first);
+    platform::Result<Item> second = parseLine(formatted);
+    ASSERT_TRUE(second.ok()) << formatted << ": " << second.error();
+    EXPECT_EQ(*second, *first) << line;
+    EXPECT_EQ(formatLine(*second), formatted);
+  }
+  EXPECT_EQ(std::get<ColourItem>(*parseLine(lines[0])).name, "Cyan");
+  EXPECT_EQ(std::get<ColourItem>(*parseLine(lines[1])).name, "Red");
+  const Number rounded = std::get<ColourItem>(*parseLine(lines[3])).x;
+  EXPECT_EQ(rounded.style, fixedStyle(50, 3 + static_cast<int>(manyDecimals.size())));
+  EXPECT_DOUBLE_EQ(rounded.value, 1.25 + 1.0 / 300);
+}
+
+// The print server's reading: SPOT and CHANNEL take one value per printer channel before a
+// name, numbers are read as the C library reads them, colour values are held to a byte,
+// and an unknown type gives no colour; what was read so is noted.
+TEST(PageScript, APrinterReadsColoursByItsChannelCount) {
+  struct Case {
+    const char* values;  // after "COLOR:0,0,1,1,"
+    std::size_t channels;
+    std::vector<double> expected;
+    const char* name;
+    std::size_t notes;
+  };
+  const Case cases[] = {
+      {"CHANNEL,0,0,0,255", 4, {0, 0, 0, 255}, "", 0},      // a last value without its comma
+      {"CHANNEL,0,0,0,255", 3, {0, 0, 0}, "255", 0},        // more fields than channels: a name
+      {"SPOT,7,8,17", 4, {7, 8, 17}, "", 0},
+      {"SPOT,10,20,", 4, {10, 20}, "", 0},                  // the writer's form reads as ever
+      {"SPOT,10,20,Cyan", 4, {10, 20}, "Cyan", 0},
+      {"SPOT,10,20,3M Blue", 4, {10, 20}, "3M Blue", 0},
+      {"SPOT,1,2,3,4,5,6,7,8,9,10,11,12,Cyan 2", 6, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, "Cyan 2", 0},
+      {"SPOT,", 4, {}, "", 0},
+      {"CHANNEL,255.0,300,-5,x,", 4, {255, 255, 0, 0}, "", 4},
+      {"RGB,255.0,256,7,Red,more,fields", 3, {255, 255, 7}, "Red", 3},
+      {"LAB,50.5x,5000,0", 3, {50.5, 1000, 0}, "", 2},
+  };
+  for (const Case& c : cases) {
+    platform::Result<ColourReading> read = readColourValues(std::string("0,0,1,1,") + c.values, c.channels);
+    ASSERT_TRUE(read.ok()) << c.values << ": " << read.error();
+    EXPECT_TRUE(read->coloured) << c.values;
+    std::vector<double> values;
+    for (const Number& value : read->item.colour.values) values.push_back(value.value);
+    EXPECT_EQ(values, c.expected) << c.values;
+    EXPECT_EQ(read->item.name, c.name) << c.values;
+    EXPECT_EQ(read->notes.size(), c.notes) << c.values;
+  }
+
+  platform::Result<ColourReading> unknown = readColourValues("1e1,0,1,1,CMYK,Paper,2,3", 4);
+  ASSERT_TRUE(unknown.ok());
+  EXPECT_FALSE(unknown->coloured);
+  EXPECT_EQ(unknown->item.name, "Paper");
+  EXPECT_EQ(unknown->item.x.value, 10);
+  ASSERT_EQ(unknown->notes.size(), 2u);
+  EXPECT_EQ(unknown->notes[1], "the colour type \"CMYK\" is unknown: the patch has no colour of its own");
+
+  // What would cost memory or has no value at all is still refused.
+  std::string manyInks = "0,0,1,1,SPOT,";
+  for (int i = 0; i < 65; ++i) manyInks += "1,";
+  for (const std::string& values : {std::string("0,0,1,1"), std::string("0,0,1,1,RGB,1,2"),
+                                    std::string("2000000,0,1,1,RGB,1,2,3"), manyInks}) {
+    EXPECT_FALSE(readColourValues(values, 4).ok()) << values;
+  }
+}
+
+TEST(PageScript, APrinterReadsTextsAsTheCLibraryDoes) {
+  platform::Result<TextReading> read = readTextValues("nan,2.5mm,0,3,90.0,,Hello\rworld");
+  ASSERT_TRUE(read.ok()) << read.error();
+  EXPECT_EQ(read->item.x.value, 0);
+  EXPECT_EQ(read->item.y.value, 2.5);
+  EXPECT_EQ(read->item.angle, 90);
+  EXPECT_EQ(read->item.alignment, Alignment::kCenter);
+  EXPECT_EQ(read->item.text, "Hello");
+  EXPECT_EQ(read->notes, (std::vector<std::string>{"x \"nan\" is read as 0.000000", "y \"2.5mm\" is read as 2.500000",
+                                                   "the angle \"90.0\" is read as 90"}));
+  EXPECT_FALSE(readTextValues("0,0,0").ok());
+  EXPECT_FALSE(readTextValues("0,0,0,5e6,0,LEFT,x").ok());  // five kilometres high
+}
+
 TEST(PageScript, ColourSpecsAcceptATrailingComma) {
   struct Case {
     const char* text;
