@@ -59,10 +59,16 @@ class Reader {
   Error Malformed(const std::string& reason) const {
     return Error{"Layout file line " + std::to_string(lineNumber_) + ": " + reason};
   }
+  // What the tokenizer read in place of a value, held or skipped goes to the debug log.
+  void LogNotes(const std::vector<std::string>& notes) const {
+    for (const std::string& note : notes) LogPrintf("Layout file line %zu: %s\r\n", lineNumber_, note.c_str());
+  }
 
   Status Stretch(std::string_view values);
   Status Image(std::string_view values);
   Status Colour(std::string_view values);
+  // The colour a COLOR line gives by its type and values; `channels` of the calibration.
+  void SetLineColour(D_LayoutObj_COLOR& patch, const page_script::ColourSpec& colour, std::size_t channels);
   Status Text(std::string_view values);
   // Checks an object's columns against the widest page before anything is allocated.
   Status CheckWidth(int x, int w) const;
@@ -229,10 +235,32 @@ WarningMarkStyle Reader::MarkStyle() {
   return WarningMarkStyle::At(xResolution_, yResolution_, markInks_->first, markInks_->second);
 }
 
+void Reader::SetLineColour(D_LayoutObj_COLOR& patch, const page_script::ColourSpec& colour, std::size_t channels) {
+  const std::vector<page_script::Number>& v = colour.values;
+  switch (colour.type) {
+    case page_script::ColourType::kSpot:
+    case page_script::ColourType::kChannel:
+      patch.SetInks(page_script::inkValuesFor(colour, channels));
+      break;
+    case page_script::ColourType::kRgb:
+      patch.SetRgb(toByte(v[0].value), toByte(v[1].value), toByte(v[2].value));
+      break;
+    case page_script::ColourType::kRgbIcc:
+      patch.SetRgbProfile(toByte(v[0].value), toByte(v[1].value), toByte(v[2].value));
+      break;
+    case page_script::ColourType::kLab:
+      patch.SetLab(static_cast<float>(v[0].value), static_cast<float>(v[1].value), static_cast<float>(v[2].value),
+                   markSwitch_);
+      break;
+  }
+}
+
 Status Reader::Colour(std::string_view values) {
-  platform::Result<page_script::ColourItem> parsed = page_script::parseColourValues(values);
+  const auto channels = static_cast<std::size_t>(options_.context.calibration->ChannelCount());
+  platform::Result<page_script::ColourReading> parsed = page_script::readColourValues(values, channels);
   if (!parsed) return Malformed(parsed.error());
-  const page_script::ColourItem& item = *parsed;
+  LogNotes(parsed->notes);
+  const page_script::ColourItem& item = parsed->item;
   const int x = toDots(item.x.value, dotsPerMmX_);
   const int y = toDots(item.y.value, dotsPerMmY_);
   const int w = toDots(item.width.value, dotsPerMmX_);
@@ -241,25 +269,8 @@ Status Reader::Colour(std::string_view values) {
   if (Status width = CheckWidth(x, w); !width) return width;
 
   auto patch = std::make_unique<D_LayoutObj_COLOR>(options_.context, MarkStyle(), x, y, w, h);
-  const std::vector<page_script::Number>& v = item.colour.values;
-  switch (item.colour.type) {
-    case page_script::ColourType::kSpot:
-    case page_script::ColourType::kChannel: {
-      const auto channels = static_cast<std::size_t>(options_.context.calibration->ChannelCount());
-      patch->SetInks(page_script::inkValuesFor(item.colour, channels));
-      break;
-    }
-    case page_script::ColourType::kRgb:
-      patch->SetRgb(toByte(v[0].value), toByte(v[1].value), toByte(v[2].value));
-      break;
-    case page_script::ColourType::kRgbIcc:
-      patch->SetRgbProfile(toByte(v[0].value), toByte(v[1].value), toByte(v[2].value));
-      break;
-    case page_script::ColourType::kLab:
-      patch->SetLab(static_cast<float>(v[0].value), static_cast<float>(v[1].value), static_cast<float>(v[2].value),
-                    markSwitch_);
-      break;
-  }
+  // An unknown colour type leaves the patch without a colour of its own.
+  if (parsed->coloured) SetLineColour(*patch, item.colour, channels);
   // A named colour of the calibration's spot chart replaces the values of the line.
   if (!item.name.empty()) {
     std::array<float, 12> spot{};
@@ -285,9 +296,10 @@ Status Reader::Colour(std::string_view values) {
 }
 
 Status Reader::Text(std::string_view values) {
-  platform::Result<page_script::TextItem> parsed = page_script::parseTextValues(values);
+  platform::Result<page_script::TextReading> parsed = page_script::readTextValues(values);
   if (!parsed) return Malformed(parsed.error());
-  const page_script::TextItem& item = *parsed;
+  LogNotes(parsed->notes);
+  const page_script::TextItem& item = parsed->item;
   // The box is given along and across the text; a turned text lies along the page's y axis.
   const bool sideways = D_LayoutObj_TEXT::QuarterTurns(item.angle) % 2 == 1;
   const int along = toDots(item.width.value, sideways ? dotsPerMmY_ : dotsPerMmX_);

@@ -5,9 +5,12 @@
 // left alone. Lines are split by the layout file module and the PageScript tokenizer that
 // the workstation's writer uses, so both sides read a file the same way.
 //
-// A file that cannot be read, or holds a line that is malformed or out of the limits of
-// composer_limits.h, yields an error text for the job's status; nothing is ever read past
-// a limit.
+// Values are read as tolerantly as the C readers of old did: a number is the leading
+// number of its field, colour values are held to 0..255, an unknown colour type gives a
+// patch without colour; each such value goes to the debug log with its line number. A file
+// that cannot be read, or holds a line that misses fields or is out of the limits of
+// composer_limits.h, yields an error text for the job's status (and the debug log); nothing
+// is ever read past a limit.
 
 #include <cstdint>
 #include <memory>

@@ -58,6 +58,8 @@ CLayout::~CLayout() { Unload(); }
 void CLayout::SetProgressCallback(ComposerProgress callback) { progress_ = std::move(callback); }
 
 void CLayout::Report(std::string_view text) const {
+  // The reason a layout is refused; the queue record shows it only until the next status.
+  LogPrintf("Layout not loaded: %.*s\r\n", static_cast<int>(text.size()), text.data());
   if (progress_) progress_(text, 0);
 }
 

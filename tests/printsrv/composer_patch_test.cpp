@@ -34,6 +34,10 @@ TEST_F(ComposerPatchTest, EveryColourTypeGivesItsValues) {
       {"COLOR:0,0,2,1,CHANNEL,10,20,30,40,50,", 3, false, {10, 20, 30}},  // more values than channels
       {"COLOR:0,0,2,1,SPOT,10,", 3, false, {10, 0, 0}},                   // fewer: the rest is 0
       {"COLOR:0,0,2,1,CHANNEL,1,2,3,4,5,6,", 6, false, {1, 2, 3, 4, 5, 6}},
+      // One value per channel first: a last value without its comma is no name.
+      {"COLOR:0,0,2,1,CHANNEL,0,0,0,255", 4, false, {0, 0, 0, 255}},
+      {"COLOR:0,0,2,1,SPOT,10,20,", 4, false, {10, 20, 0, 0}},
+      {"COLOR:0,0,2,1,SPOT,10,20,Paper", 4, false, {5, 5, 10, 0}},
       {"COLOR:0,0,2,1,RGB,255,0,128", 3, false, {0, 255, 127}},
       {"COLOR:0,0,2,1,RGBI,255,0,128", 3, false, {0, 127, 63}},
       {"COLOR:0,0,2,1,LAB,50.0,10.0,-20.0", 3, false, {50, 138, 108}},

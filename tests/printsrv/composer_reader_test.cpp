@@ -2,12 +2,15 @@
 // the layout writer's golden files read back and composed, and hostile files that must
 // stop the load with a status text.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <fstream>
 #include <sstream>
 
+#include "foundation/log/debug_log.h"
 #include "layout/layout_file_syntax.h"
 #include "tests/printsrv/composer_test_support.h"
 
@@ -20,6 +23,32 @@ namespace fs = std::filesystem;
 std::array<std::uint8_t, 4> redThenBlue(int x, int) {
   return x % 2 == 0 ? std::array<std::uint8_t, 4>{255, 0, 0, 255} : std::array<std::uint8_t, 4>{0, 0, 255, 255};
 }
+
+// The debug log while the object lives, its console lines kept in a file.
+class DebugLogCapture {
+ public:
+  explicit DebugLogCapture(fs::path console) : console_(std::move(console)) {
+    platform::resetDebugLogForTesting();
+    fd_ = ::open(console_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    platform::setDebugLogHooksForTesting({nullptr, 0, fd_});
+    SetDebugLogFlag(1);
+  }
+  ~DebugLogCapture() {
+    platform::resetDebugLogForTesting();
+    ::close(fd_);
+  }
+  DebugLogCapture(const DebugLogCapture&) = delete;
+  DebugLogCapture& operator=(const DebugLogCapture&) = delete;
+
+  std::string text() const {
+    std::ifstream in(console_, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+ private:
+  fs::path console_;
+  int fd_ = -1;
+};
 
 class ComposerReaderTest : public ComposerFixture {
  protected:
@@ -191,15 +220,13 @@ TEST_F(ComposerReaderTest, HostileFilesStopWithAStatusText) {
       {"empty file", {}, "no printable area"},
       {"binary bytes", {std::string("\0\x01\xff\xfe:,,\x7f", 8)}, "no printable area"},
       {"line over 1 MiB", {"VX2_LAYOUT_V1", longLine}, "line 2: the line is longer than 1 MiB"},
-      {"unknown colour type", {"VX2_LAYOUT_V1", "COLOR:0,0,1,1,CMYK,1,2,3,4"}, "line 2: unknown colour type"},
       {"colour without values", {"VX2_LAYOUT_V1", "COLOR:0,0"}, "misses fields"},
       {"colour far away", {"VX2_LAYOUT_V1", "COLOR:0,2000000,1,1,RGB,1,2,3"}, "out of range"},
       {"colour wider than a page", {"VX2_LAYOUT_V1", "COLOR:0,0,900000,1,RGB,1,2,3"}, "beyond the widest page"},
       {"negative patch", {"VX2_LAYOUT_V1", "COLOR:0,0,-5,1,RGB,1,2,3"}, "negative size"},
-      {"ink value over 255", {"VX2_LAYOUT_V1", "COLOR:0,0,1,1,CHANNEL,256,"}, "out of range"},
+      {"too few RGB values", {"VX2_LAYOUT_V1", "COLOR:0,0,1,1,RGB,1,2"}, "fewer than three values"},
       {"too many ink values", {"VX2_LAYOUT_V1", manyValues}, "more than 64"},
       {"text without fields", {"VX2_LAYOUT_V1", "TEXT:0,0,0"}, "misses fields"},
-      {"text not a number", {"VX2_LAYOUT_V1", "TEXT:nan,0,0,3,0,LEFT,x"}, "not a valid number"},
       {"text too high", {"VX2_LAYOUT_V1", "TEXT:0,0,0,5000,0,LEFT,x"}, "too high"},
       {"stretch to nothing", {"VX2_LAYOUT_V1", "STRETCH -100,0"}, "resolution out of range"},
       {"stretch without end", {"VX2_LAYOUT_V1", "STRETCH 1e300,0"}, "resolution out of range"},
@@ -217,8 +244,59 @@ TEST_F(ComposerReaderTest, HostileFilesStopWithAStatusText) {
   };
   for (const Case& c : cases) {
     reports.clear();
+    DebugLogCapture log(folder.path() / "console");
     EXPECT_FALSE(load(c.lines, {}, 720)) << c.name;
     EXPECT_NE(lastReport().find(c.status), std::string::npos) << c.name << ": " << lastReport();
+    // The queue record shows the reason only until the next status; the log keeps it.
+    EXPECT_NE(log.text().find("Layout not loaded: " + lastReport() + "\r\n"), std::string::npos) << c.name;
+  }
+}
+
+// Values an old or careless writer may leave print as the C readers of old read them,
+// and the debug log tells each with its line.
+TEST_F(ComposerReaderTest, OddValuesAreReadAsTheCLibraryReadsThemAndLogged) {
+  struct Case {
+    const char* name;
+    std::string line;
+    Pixel pixel;       // at 0, 0 (3 channels)
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"unknown colour type", "COLOR:0,0,1,1,CMYK,1,2,3,4", {0, 0, 0},
+       "line 2: the colour type \"CMYK\" is unknown: the patch has no colour of its own"},
+      {"ink value over 255", "COLOR:0,0,1,1,CHANNEL,256,", {255, 0, 0},
+       "line 2: a colour value \"256\" is held to 255"},
+      {"integer with decimals", "COLOR:0,0,1,1,RGB,255.0,0,0", {0, 255, 255},
+       "line 2: a colour value \"255.0\" is read as 255"},
+      {"position not a number", "COLOR:nan,0,1,1,CHANNEL,9,", {9, 0, 0}, "line 2: x \"nan\" is read as 0.000000"},
+      {"text position not a number", "TEXT:nan,0,0,3,0,LEFT,x", {0, 0, 0}, "line 2: x \"nan\" is read as 0.000000"},
+  };
+  for (const Case& c : cases) {
+    DebugLogCapture log(folder.path() / "console");
+    ASSERT_TRUE(load({"VX2_LAYOUT_V1", c.line})) << c.name << ": " << lastReport();
+    EXPECT_EQ(layout->ObjectCount(), 1u) << c.name;
+    EXPECT_EQ(layout->Object(0).x, 0) << c.name;
+    if (c.line.rfind("COLOR", 0) == 0) {
+      EXPECT_EQ(pixelAt(layout->GetLine(0), 0, 3), c.pixel) << c.name;
+    }
+    EXPECT_NE(log.text().find("Layout file " + std::string(c.logged) + "\r\n"), std::string::npos)
+        << c.name << ": " << log.text();
+  }
+}
+
+// The last nine fields of an IMAGE line (from the embedded-profile switch on) may be left
+// out; they count as 0.
+TEST_F(ComposerReaderTest, AnImageLineMayLeaveItsLastFieldsOut) {
+  const std::string rgb = image("rgb.tif");
+  const std::string full = imageLine(rgb, 0, 0, 8, 2, 4, 1);
+  const Legend legend = {{{0, 255, 255}, 'R'}, {{255, 255, 0}, 'B'}};
+  ASSERT_TRUE(load({"VX2_LAYOUT_V1", full}));
+  const std::vector<std::string> page = picture(*layout, legend);
+  std::string shorter = full;
+  for (int left = 28; left > 19; --left) {
+    shorter.erase(shorter.rfind(','));
+    ASSERT_TRUE(load({"VX2_LAYOUT_V1", shorter})) << left - 1 << " fields: " << lastReport();
+    EXPECT_EQ(picture(*layout, legend), page) << left - 1 << " fields";
   }
 }
 
