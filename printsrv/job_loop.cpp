@@ -39,6 +39,13 @@ constexpr std::size_t kStartTimeOffset = 192;
 constexpr std::size_t kRasterWidthOffset = 212;
 constexpr std::size_t kRasterHeightOffset = 216;
 
+// Write-back results that stop the page: the workstation asks to suspend or delete the
+// job, or has taken it from the head of the queue (reordered or deleted it), which stops
+// it as a delete does.
+bool StopsTheJob(int request) {
+  return request == kUpdateSuspend || request == kUpdateDelete || request == kUpdateNotThisJob;
+}
+
 // The composer gives no line when it cannot start its worker: the page cannot go on.
 constexpr std::string_view kLayoutNotComposedText = "The layout could not be composed";
 
@@ -217,8 +224,13 @@ void JobRun::SetPrintingStatus() {
 ServerOutcome JobRun::Run() {
   LogPrintf("printsrv started\n");
   platform::Result<bool> locked = queue_->LockPrinterQueue();
-  if (!locked || !*locked) {
-    if (!locked) LogPrintf("%s\r\n", locked.error().c_str());
+  if (!locked) {
+    const std::string message = "printsrv cannot serve the queue of " + printer_ + ": " + locked.error();
+    LogPrintf("%s\r\n", message.c_str());
+    if (options_.reportUnavailableQueue) options_.reportUnavailableQueue(message);
+    return ServerOutcome::kQueueUnavailable;
+  }
+  if (!*locked) {
     LogPrintf("printsrv already running (szCmd:%s)\r\n", printer_.c_str());
     return ServerOutcome::kAlreadyServed;
   }
@@ -489,10 +501,10 @@ ServerOutcome JobRun::SendPage() {
         Store<std::uint32_t>(entry, kCurrentLineOffset, static_cast<std::uint32_t>(row));
         lastWriteBack = Now();
         request = queue_->UpdateQueueEntry(true);
-        if (request == kUpdateSuspend || request == kUpdateDelete || !SuspendFileExists()) break;
+        if (StopsTheJob(request) || !SuspendFileExists()) break;
         Sleep(options_.timing.suspendPoll);
       }
-      if (request == kUpdateSuspend || request == kUpdateDelete) {
+      if (StopsTheJob(request)) {
         linesSent = row + 1;  // this row went out before the request was seen
         break;
       }
@@ -503,7 +515,7 @@ ServerOutcome JobRun::SendPage() {
     linesSent = row;
   }
 
-  const bool requested = request == kUpdateSuspend || request == kUpdateDelete;
+  const bool requested = StopsTheJob(request);
   if (requested || !composed) driver_.AbortPrinterJob();
   driver_.SetUpdateQFunc(UpdateQueueEntryCallback, entry);
   LogPrintf("EndPrinterPage\r\n");
@@ -519,9 +531,10 @@ ServerOutcome JobRun::SendPage() {
           queue_->CompleteQueueEntry(!requested && row == height_, xResolution_, yResolution_, width_, linesSent);
       !done)
     LogPrintf("%s\r\n", done.error().c_str());
-  completed_ = !queue_->headNotDropped();
-  if (!completed_) return ServerOutcome::kQueueNotWritten;
-  return request == kUpdateDelete ? ServerOutcome::kDeleted : ServerOutcome::kCompleted;
+  if (queue_->headNotDropped()) return ServerOutcome::kQueueNotWritten;
+  // A job the workstation moved down the queue is printed again later, with its images.
+  completed_ = request != kUpdateNotThisJob;
+  return requested ? ServerOutcome::kDeleted : ServerOutcome::kCompleted;
 }
 
 }  // namespace
@@ -546,8 +559,8 @@ std::unique_ptr<JobComposer> NewLayoutComposer() { return std::make_unique<Layou
 ServerOutcome PrintServerMain(const std::string& printer, const PrintServerOptions& options) {
   JobRun run(printer, options);
   const ServerOutcome outcome = run.Run();
-  if (outcome == ServerOutcome::kAlreadyServed || outcome == ServerOutcome::kNothingToPrint ||
-      outcome == ServerOutcome::kQueueNotWritten)
+  if (outcome == ServerOutcome::kAlreadyServed || outcome == ServerOutcome::kQueueUnavailable ||
+      outcome == ServerOutcome::kNothingToPrint || outcome == ServerOutcome::kQueueNotWritten)
     return outcome;
   LogPrintf("Restart the printsrv (%s)\r\n", printer.c_str());
   if (options.restart) {

@@ -71,6 +71,7 @@ using JobCalibrationOpener = std::function<std::unique_ptr<KLT_CLASS>(std::span<
 // What one server process did.
 enum class ServerOutcome {
   kAlreadyServed,  // another server holds the queue: nothing touched, no restart
+  kQueueUnavailable,  // the queue's folder is missing or its lock cannot be taken: no restart
   kNothingToPrint, // no printable head record or no settings file: no restart
   kFailed,         // status 5 written (driver, calibration or layout): restart
   kCompleted,      // printed and completed ("OK" or "Aborted"): restart
@@ -94,6 +95,9 @@ struct PrintServerOptions {
   JobCalibrationOpener openCalibration;  // empty: OpenJobCalibration
   // Starts the next server for the printer; empty: none is started.
   std::function<platform::Status(const std::string& printer)> restart;
+  // Told why the queue cannot be served (kQueueUnavailable), beside the debug log, which
+  // may be off; empty: the debug log only.
+  std::function<void(const std::string& message)> reportUnavailableQueue;
 };
 
 // The process entry: one job of the printer's queue, then the restart.

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,9 @@
 #include "printsrv/job_loop.h"
 
 namespace {
+
+// Every other end of the server, a failed job included, is a normal end (code 0).
+constexpr int kExitQueueUnavailable = 1;
 
 // The server works in its program folder, and so does the server it starts next.
 void InitServerFolders() {
@@ -38,6 +42,7 @@ int main(int argc, char** argv) {
   PrintServerOptions options;
   options.timing = ReadServerTiming();
   options.restart = StartNextServer;
-  PrintServerMain(printer, options);
-  return 0;
+  // Whoever started the server by hand learns why it cannot work, debug log or not.
+  options.reportUnavailableQueue = [](const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); };
+  return PrintServerMain(printer, options) == ServerOutcome::kQueueUnavailable ? kExitQueueUnavailable : 0;
 }

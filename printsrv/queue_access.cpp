@@ -87,6 +87,12 @@ void PrintServerQueue::BeginJobLog() {
 Result<bool> PrintServerQueue::LockPrinterQueue() {
   Result<std::string> path = queuefiles::ServerLockPath(options_.dataFolder, printer_);
   if (!path) return Error{path.error()};
+  // The lock file is created when missing, its folder never: without it there is no queue.
+  const std::string folder = queuefiles::QueueFolder(options_.dataFolder);
+  std::error_code error;
+  if (!std::filesystem::is_directory(folder, error)) {
+    return Error{"the queue folder " + folder + " does not exist"};
+  }
   return serverLock_.tryAcquire(*path);
 }
 

@@ -53,7 +53,8 @@ class PrintServerQueue {
   const std::string& printer() const { return printer_; }
 
   // Takes <data>/Que/<printer>.lock (created when missing) for the life of this object:
-  // true when this server now serves the queue, false when another server does.
+  // true when this server now serves the queue, false when another server does; an error
+  // when the folder <data>/Que does not exist or the file cannot be opened or locked.
   platform::Result<bool> LockPrinterQueue();
 
   // Reads the head record and the job's settings record <data>/Que/<job>.cfg: 1 when the

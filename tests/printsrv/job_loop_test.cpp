@@ -315,6 +315,20 @@ TEST_F(JobLoopTest, AHeadThatIsNotPrintableEndsTheChainUntouched) {
   EXPECT_TRUE(calls.calls().empty());
 }
 
+// Started where there is no queue folder, the server says so instead of claiming that
+// another one serves the queue, and leaves the data folder as it found it.
+TEST_F(JobLoopTest, AMissingQueueFolderIsReportedAsSuch) {
+  std::vector<std::string> reported;
+  options.reportUnavailableQueue = [&](const std::string& message) { reported.push_back(message); };
+  EXPECT_EQ(run(), ServerOutcome::kQueueUnavailable);
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_EQ(reported[0], "printsrv cannot serve the queue of Test JV-A: the queue folder " + que().string() +
+                             " does not exist");
+  EXPECT_FALSE(fs::exists(que()));
+  EXPECT_TRUE(restarts.empty());
+  EXPECT_TRUE(calls.calls().empty());
+}
+
 TEST_F(JobLoopTest, AJobThatCannotBePreparedFailsAtTheHead) {
   struct Case {
     const char* name;
@@ -442,6 +456,36 @@ TEST_F(JobLoopTest, RequestsWhileSendingAbortThePage) {
       EXPECT_TRUE(script.keptImages);
     }
   }
+}
+
+// The workstation moved the printing job down the queue: the page stops as for a delete
+// request, and the queue stays as the workstation left it, the job's files with it.
+TEST_F(JobLoopTest, AJobNoLongerAtTheHeadStopsPrinting) {
+  writeQueue({job("65A1B2C30"), job("65A1B2C40")});
+  script.onLine = [&](int row) {
+    if (row == 10) writeQueue({queueOnDisk()[1], queueOnDisk()[0]});
+  };
+
+  EXPECT_EQ(run(), ServerOutcome::kDeleted);
+  const std::size_t linesSent = calls.calls("SendPrinterLine").size();
+  EXPECT_GT(linesSent, 10u);
+  EXPECT_LT(linesSent, static_cast<std::size_t>(kHeight));
+  EXPECT_EQ(calls.calls("AbortPrinterJob").size(), 1u);
+  EXPECT_EQ(calls.names().back(), "EndPrinterPage");
+  const std::vector<QueueEntry> queue = queueOnDisk();
+  ASSERT_EQ(queue.size(), 2u);
+  EXPECT_EQ(queue[0].jobName, "65A1B2C40");
+  EXPECT_EQ(queue[1].jobName, "65A1B2C30");
+  EXPECT_EQ(queue[1].status, kQueuePrinting);
+  EXPECT_TRUE(fs::exists(que() / "65A1B2C30.ldf"));
+  EXPECT_TRUE(fs::exists(que() / "65A1B2C30.cfg"));
+  // The lines it sent are accounted for; its images are needed for the next print.
+  const std::vector<JobLogRecord> log = jobLog();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].result, "Aborted");
+  EXPECT_NEAR(log[0].height, linesSent * 25.4 / kResolution, 1e-3);
+  EXPECT_TRUE(script.keptImages);
+  EXPECT_EQ(restarts.size(), 1u);
 }
 
 TEST_F(JobLoopTest, TheAbortEndsThePageBeforeTheRequestIsCarriedOut) {
