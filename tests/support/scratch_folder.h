@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "tests/support/test_environment.h"
+
 namespace test_support {
 
 class ScratchFolder {
@@ -24,9 +26,5 @@ class ScratchFolder {
  private:
   std::filesystem::path path_;
 };
-
-// The folder under which test_main.cpp points the settings, data and temporary folders
-// of this test process.
-const std::filesystem::path& processScratchRoot();
 
 }  // namespace test_support
