@@ -388,6 +388,17 @@ void appendFixed(std::string& out, double value, int width, int precision) {
   out += platform::formatFixed(value, width, precision);
 }
 
+// Lab in the eight-character columns of the sample list and the small dump. A value that
+// fills its column and begins with a digit would run into the one before it, so it gets
+// a blank first; narrower and negative values keep the columns exactly.
+void appendLabColumns(std::string& out, const GamutSample& s) {
+  for (double value : {s.L, s.a, s.b}) {
+    const std::string text = platform::formatFixed(value, 8, 3);
+    if (text.front() >= '0' && text.front() <= '9') out += ' ';
+    out += text;
+  }
+}
+
 void endLine(std::string& out) { out += platform::kLineEnd; }
 
 void appendLine(std::string& out, std::string_view text) {
@@ -466,9 +477,7 @@ std::string sampleListText(const GamutRecord& record) {
     out += " RGB ";
     appendRgb(out, sample);
     out += " xyY   0.0000   0.0000   0.0000 LAB ";
-    appendFixed(out, sample.L, 8, 3);
-    appendFixed(out, sample.a, 8, 3);
-    appendFixed(out, sample.b, 8, 3);
+    appendLabColumns(out, sample);
     endLine(out);
   }
   return out;
@@ -657,9 +666,7 @@ Status WriteSmallGamutRecord(const GamutRecord& record, int count, const std::st
         const GamutSample& s = record.samples[index];
         appendRgb(out, s);
         out += ' ';
-        appendFixed(out, s.L, 8, 3);
-        appendFixed(out, s.a, 8, 3);
-        appendFixed(out, s.b, 8, 3);
+        appendLabColumns(out, s);
         endLine(out);
       }
   return writeText(platform::joinPath(folder, kFileName), out);

@@ -83,6 +83,32 @@ TEST_F(GamutFileTest, SampleListRoundTrip) {
   }
 }
 
+// The sample list keeps Lab in eight-character columns; a value as wide as its column or
+// wider must not run into the value before it.
+TEST_F(GamutFileTest, SampleListValuesThatFillTheirColumnReadBack) {
+  GamutRecord record;
+  SetGamutCubeSize(record, 2);
+  const double values[][3] = {{100, 1000, -999.5}, {9999.999, 12345.678, -1000}, {0.5, -100, 1000.25}};
+  for (int s = 0; s < record.cubeSize; ++s) {
+    GamutSample sample;
+    sample.L = values[s % 3][0];
+    sample.a = values[s % 3][1];
+    sample.b = values[s % 3][2];
+    record.samples.push_back(sample);
+  }
+  record.sampleCount = record.cubeSize;
+  ASSERT_TRUE(gamut::WriteGamutSampleListRecord(record, path("wide.gamut")));
+
+  auto read = ReadGamutFile(path("wide.gamut"));
+  ASSERT_TRUE(read) << read.error();
+  for (std::size_t s = 0; s < record.samples.size(); ++s) {
+    SCOPED_TRACE(s);
+    EXPECT_NEAR(read->samples[s].L, record.samples[s].L, 0.0005);
+    EXPECT_NEAR(read->samples[s].a, record.samples[s].a, 0.0005);
+    EXPECT_NEAR(read->samples[s].b, record.samples[s].b, 0.0005);
+  }
+}
+
 TEST_F(GamutFileTest, ComputedGamutRoundTrip) {
   const int handle = gamut_test::createRgbGamut(3, gamut_test::affineLab);
   ASSERT_EQ(SetGamutDescription(handle, "Proof paper"), 1);
