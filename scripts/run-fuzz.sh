@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets of tests/fuzz with clang and libFuzzer and runs each for the
+# given minutes (default 1), seeded from its corpus tests/fuzz/corpus/<target>/. New inputs
+# and crashing inputs go to a run folder under build/fuzz/runs, never into the tree. At the
+# end it lists the targets that crashed and where their inputs are.
+#
+#   scripts/run-fuzz.sh [minutes] [target...]      (targets: page_script, image_tiff, ...)
+#   FUZZ_PARALLEL=3 scripts/run-fuzz.sh 3          (three fuzzers at once; default one)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+minutes="${1:-1}"
+shift || true
+if ! [[ "$minutes" =~ ^[0-9]+$ ]] || [ "$minutes" -lt 1 ]; then
+  echo "usage: $0 [minutes] [target...]" >&2
+  exit 2
+fi
+parallel="${FUZZ_PARALLEL:-1}"
+
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  for source in tests/fuzz/*_fuzz.cpp; do
+    name="$(basename "$source" _fuzz.cpp)"
+    targets+=("$name")
+  done
+fi
+for target in "${targets[@]}"; do
+  if [ ! -f "tests/fuzz/${target}_fuzz.cpp" ]; then
+    echo "no fuzz target $target (tests/fuzz/${target}_fuzz.cpp)" >&2
+    exit 2
+  fi
+done
+
+scripts/install-dependencies.sh
+# clang and libFuzzer's runtime, as install-dependencies.sh installs the rest.
+fuzz_packages=(clang libclang-rt-14-dev)
+missing=()
+for package in "${fuzz_packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+if [ ${#missing[@]} -gt 0 ]; then
+  as_root apt-get update
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+. scripts/build-cache.sh
+# Every library is built with libFuzzer's coverage and the sanitizers; the fuzz programs
+# add libFuzzer's main.
+CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" \
+  -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link" -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" \
+  -DTESSARO_SANITIZE=ON -DTESSARO_BUILD_FUZZERS=ON -DTESSARO_BUILD_BENCHMARKS=OFF
+cmake --build build/fuzz --target "${targets[@]/%/_fuzz}"
+
+run="build/fuzz/runs/$(date +%Y%m%d-%H%M%S)"
+mkdir -p "$run"
+run="$(cd "$run" && pwd)"
+# The readers' files live in the fuzzers' temporary folder. Every atomic write there is
+# flushed to disk, which costs more than the reading; a memory file system makes that free.
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  scratch="$(mktemp -d /dev/shm/tessaro-fuzz-XXXXXX)"
+  trap 'rm -rf "$scratch"' EXIT
+else
+  scratch="$run/tmp"
+  mkdir -p "$scratch"
+fi
+seconds=$((minutes * 60))
+
+# One fuzzer: new inputs in its run folder, the tree's corpus read only. It keeps going
+# after a crash, so one run finds every fault it can reach in its time.
+fuzz_one() {
+  local target="$1"
+  local folder="$run/$target"
+  mkdir -p "$folder/corpus" "$folder/crashes"
+  echo "fuzzing $target for $minutes min"
+  TMPDIR="$scratch" UBSAN_OPTIONS=print_stacktrace=1 \
+    "build/fuzz/fuzz/${target}_fuzz" "$folder/corpus" "tests/fuzz/corpus/$target" \
+    -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2560 -fork=1 \
+    -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
+    -artifact_prefix="$folder/crashes/" -print_final_stats=1 >"$folder/log" 2>&1 || true
+}
+
+running=0
+for target in "${targets[@]}"; do
+  fuzz_one "$target" &
+  running=$((running + 1))
+  if [ "$running" -ge "$parallel" ]; then
+    wait -n
+    running=$((running - 1))
+  fi
+done
+wait
+
+failed=0
+echo
+echo "Results in $run:"
+for target in "${targets[@]}"; do
+  crashes=("$run/$target/crashes"/*)
+  if [ -e "${crashes[0]}" ]; then
+    failed=1
+    echo "  $target: ${#crashes[@]} failing input(s) in $run/$target/crashes (log: $run/$target/log)"
+  else
+    echo "  $target: no failure"
+  fi
+done
+if [ "$failed" -ne 0 ]; then
+  cat <<EOF
+
+Reproduce a failure:   build/fuzz/fuzz/<target>_fuzz <input>
+Once it is fixed, keep the input as a regression case; fuzz_corpus_tests replays it in
+every build:           cp <input> tests/fuzz/corpus/<target>/<what-it-was>
+EOF
+  exit 1
+fi

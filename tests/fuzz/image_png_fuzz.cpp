@@ -1,0 +1,11 @@
+// The image layer's PNG reader: the input is a PNG file.
+
+#include <string_view>
+
+#include "tests/fuzz/image_reading.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static constexpr std::string_view kMagics[] = {"\x89PNG"};
+  fuzz::readImage(std::span(data, size), kMagics);
+  return 0;
+}

@@ -1,0 +1,148 @@
+// The print server's layout reader: the input is a layout file, read once for a job of
+// four ink channels and once for a preview, over a small calibration stand-in. Every
+// object the reader makes yields its first and last line. "$IMAGE" in the input names a
+// small RGBA image in the private folder, so that IMAGE lines can load one.
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "platform/pxf/pxf.h"
+#include "printsrv/composer/composer_calibration.h"
+#include "printsrv/composer/layout_reader.h"
+#include "tests/fuzz/fuzz_support.h"
+
+namespace {
+
+constexpr int kChannels = 4;
+// 25.4 dots per inch: a dot a millimetre keeps objects small unless a line stretches them.
+constexpr double kResolution = 25.4;
+// Lines wider than this are not asked for; the reader already bounds the page.
+constexpr std::size_t kMaxLineBytes = std::size_t{1} << 22;
+
+// Conversions simple enough to hold no surprises of their own; three named spot colours,
+// one of each kind.
+class StandInCalibration final : public ComposerCalibration {
+ public:
+  int ChannelCount() const override { return kChannels; }
+  int Version() const override { return 650; }
+  void SetWhiteManagement(int value) override { whiteManagement_ = value; }
+  int WhiteManagement() const override { return whiteManagement_; }
+  int GetInkChannelMap(std::span<std::uint8_t> map) override {
+    const std::size_t entries = std::min<std::size_t>(kChannels, map.size() / 2);
+    for (std::size_t i = 0; i < entries; ++i) {
+      map[2 * i] = static_cast<std::uint8_t>(i);
+      map[2 * i + 1] = 255;
+    }
+    return static_cast<int>(entries);
+  }
+  void RgbToInks(int red, int green, int blue, std::span<std::uint8_t> inks) override {
+    std::fill(inks.begin(), inks.end(), 0);
+    const int rgb[3] = {red, green, blue};
+    for (std::size_t c = 0; c < std::min<std::size_t>(3, inks.size()); ++c)
+      inks[c] = static_cast<std::uint8_t>(255 - std::clamp(rgb[c], 0, 255));
+  }
+  void RgbToInksB(int red, int green, int blue, std::span<std::uint8_t> inks) override {
+    RgbToInks(red, green, blue, inks);
+  }
+  void RgbToInksProfile(int red, int green, int blue, std::span<std::uint8_t> inks) override {
+    RgbToInks(red, green, blue, inks);
+  }
+  int LabToInks(float L, float, float, std::span<std::uint8_t> inks) override {
+    std::fill(inks.begin(), inks.end(), static_cast<std::uint8_t>(std::clamp(100.0f - L, 0.0f, 100.0f)));
+    return L > 90 ? 1 : 0;
+  }
+  int GetSpotColor(std::string_view name, std::array<float, 12>& values) override {
+    struct Spot {
+      std::string_view name;
+      int kind;
+      std::array<float, 12> values;
+    };
+    static constexpr Spot kSpots[] = {{"Rgb", 1, {10, 20, 30}}, {"Lab", 2, {50, 10, -10}}, {"Inks", 5, {255, 0, 128, 64}}};
+    for (const Spot& spot : kSpots) {
+      if (spot.name != name) continue;
+      values = spot.values;
+      return spot.kind;
+    }
+    return 0;
+  }
+  void InksToPreviewRgb(std::span<const std::uint8_t> inks, std::array<std::uint8_t, 3>& rgb) override {
+    for (std::size_t c = 0; c < 3; ++c) rgb[c] = static_cast<std::uint8_t>(255 - (c < inks.size() ? inks[c] : 0));
+  }
+  void RgbToPreviewRgb(int red, int green, int blue, std::array<std::uint8_t, 3>& rgb) override {
+    rgb = {static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green), static_cast<std::uint8_t>(blue)};
+  }
+  int LabToPreviewRgb(float L, float, float, std::array<std::uint8_t, 3>& rgb) override {
+    rgb.fill(static_cast<std::uint8_t>(std::clamp(L * 2.55f, 0.0f, 255.0f)));
+    return 0;
+  }
+
+ private:
+  int whiteManagement_ = 0;
+};
+
+// A 5 x 3 RGBA image written once through the image layer.
+const std::string& imagePath() {
+  static const std::string path = [] {
+    const std::string file = (fuzz::privateFolder() / "image.tif").string();
+    PxfHandle image = PXF_Open(file, "w,tif");
+    fuzz::expect(image != nullptr, "cannot create the layout's image");
+    PXF_SetImageType(image, kPxfTypeRgba);
+    PXF_GetInfo(image).width = 5;
+    PXF_GetInfo(image).height = 3;
+    PXF_WriteInfo(image);
+    std::array<std::uint8_t, 5 * 4> row{};
+    for (int y = 0; y < 3; ++y) {
+      for (std::size_t i = 0; i < row.size(); ++i) row[i] = static_cast<std::uint8_t>(40 * y + 7 * i);
+      PXF_WriteRGBALine(image, y, row);
+    }
+    fuzz::expect(PXF_Close(image) == 0, "cannot write the layout's image");
+    return file;
+  }();
+  return path;
+}
+
+std::string withImagePath(std::string_view text) {
+  static constexpr std::string_view kPlaceholder = "$IMAGE";
+  std::string layout;
+  for (std::size_t at; (at = text.find(kPlaceholder)) != std::string_view::npos;) {
+    layout += text.substr(0, at);
+    layout += imagePath();
+    text.remove_prefix(at + kPlaceholder.size());
+  }
+  layout += text;
+  return layout;
+}
+
+void drawEdges(D_LayoutObj& object, int bytesPerPixel) {
+  if (object.w <= 0 || object.h <= 0) return;
+  const std::size_t bytes = static_cast<std::size_t>(object.w) * static_cast<std::size_t>(bytesPerPixel);
+  if (bytes > kMaxLineBytes) return;
+  std::vector<std::uint8_t> scratch(bytes);
+  for (int row : {0, object.h - 1}) {
+    fuzz::expect(object.GetLine(row, 0, object.w - 1, scratch) != nullptr, "an object gives no line");
+    object.GetMask();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string path = fuzz::writeFile("layout.ldf", withImagePath(fuzz::asText(data, size)));
+  StandInCalibration calibration;
+  for (bool preview : {false, true}) {
+    composer::LayoutReadOptions options;
+    options.xResolution = options.yResolution = kResolution;
+    options.context.calibration = &calibration;
+    options.context.preview = preview;
+    options.context.bytesPerPixel = preview ? 3 : kChannels;
+    platform::Result<composer::LayoutPage> page = composer::ReadLayoutPage(path, options);
+    if (!page) continue;
+    for (const auto& object : page->objects) {
+      fuzz::expect(std::int64_t{object->x} + object->w <= page->right, "an object reaches past the page's right edge");
+      drawEdges(*object, options.context.bytesPerPixel);
+    }
+  }
+  return 0;
+}
