@@ -1,0 +1,358 @@
+#include "app/queue_view/queue_view_model.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <thread>
+
+#include "app/queue/print_server_process.h"
+#include "foundation/log/debug_log.h"
+#include "platform/byte_order.h"
+
+namespace {
+
+using platform::Error;
+using platform::Status;
+
+// Offsets in the driver settings record.
+constexpr std::size_t kVerticalResolutionOffset = 54;  // int16, dpi
+constexpr std::size_t kInkCountOffset = 64;            // signed byte
+constexpr std::size_t kInkIdsOffset = 108;             // one byte per channel
+
+// An unchanged queue file is read again on every fifth tick, in case a change came within
+// the time stamp's resolution of the last read.
+constexpr int kTicksPerUnchangedRead = 5;
+
+std::int64_t systemSeconds() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// A job the print server works on stays at the head: it prints, waits for the printer or
+// builds its preview.
+bool ServerWorksOn(const QueueEntry& entry) {
+  return entry.status == kQueuePrinting || entry.status == kQueuePrinterNotReady ||
+         entry.status == kQueueCreatingPreview;
+}
+
+// A job that prints or waits for the printer is not removed but asked to stop.
+bool PrintsOrWaits(const QueueEntry& entry) {
+  return entry.status == kQueuePrinting || entry.status == kQueuePrinterNotReady;
+}
+
+int VerticalResolution(const std::vector<std::uint8_t>& record) {
+  if (record.size() < kVerticalResolutionOffset + 2) return 0;
+  return platform::loadLE<std::int16_t>(record, kVerticalResolutionOffset);
+}
+
+}  // namespace
+
+// What a command changed, for the steps after the lock is released.
+struct QueueViewModel::Change {
+  std::vector<std::string> removedJobs;  // their .ldf and .cfg go
+  bool endServer = false;                // the head job was removed
+  bool clearSelection = false;
+  bool rebuild = false;                  // the rows are rebuilt even when their jobs stay
+};
+
+QueueViewModel::QueueViewModel(QueueHost& host, QueueViewHost& viewHost) : QueueViewModel(host, viewHost, Options{}) {}
+
+QueueViewModel::QueueViewModel(QueueHost& host, QueueViewHost& viewHost, Options options)
+    : host_(host),
+      viewHost_(viewHost),
+      endServer_(options.endServer ? std::move(options.endServer) : ServerEnder(EndPrintServer)),
+      clock_(options.clock ? std::move(options.clock) : Clock(systemSeconds)),
+      pause_(options.pause ? std::move(options.pause)
+                           : Pause([](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); })),
+      commandTicks_(std::max(options.commandTicks, 1)),
+      deleteAllAttempts_(std::max(options.deleteAllAttempts, 1)),
+      deleteAllPause_(options.deleteAllPause),
+      // One attempt at the lock: the view never waits for it.
+      queue_(host, CQueStatus::Options{options.dataFolder, nullptr, std::move(options.startServer),
+                                       queuefiles::LockWait{std::chrono::milliseconds(0), std::chrono::milliseconds(0)}}) {
+  dataFolder_ = queue_.dataFolder();
+}
+
+QueueViewModel::~QueueViewModel() = default;
+
+void QueueViewModel::Notify() {
+  if (listener_) listener_();
+}
+
+std::vector<std::uint8_t> QueueViewModel::SettingsRecord() const { return viewHost_.currentSettingsRecord(); }
+
+void QueueViewModel::ReopenWhenPrinterChanged() {
+  if (queue_.isOpen() && host_.currentPrinterName() == queue_.printerName()) return;
+  // Commands waiting for the lock were meant for the queue that was shown.
+  pending_.clear();
+  unchangedTicks_ = 0;
+  if (Status opened = queue_.OpenQueue(); !opened) error_ = opened.error();
+  if (!rows_.empty() || selected_ >= 0) {
+    rows_.clear();
+    selected_ = -1;
+    Notify();
+  }
+}
+
+void QueueViewModel::Tick() {
+  while (!pending_.empty()) {
+    PendingCommand& command = pending_.front();
+    if (Attempt(command) == CommandOutcome::kPending) {
+      if (--command.ticksLeft > 0) break;
+      error_ = "the queue stayed locked: a command on the job " + command.jobName + " was given up";
+      LogPrintf("queue view: %s\r\n", error_.c_str());
+    }
+    pending_.pop_front();
+  }
+  Refresh(false);
+}
+
+void QueueViewModel::Refresh(bool force) {
+  ReopenWhenPrinterChanged();
+  if (!queue_.isOpen()) return;
+  if (!force && queue_.FileTime() <= queue_.lastReadTime() && ++unchangedTicks_ < kTicksPerUnchangedRead) return;
+  ReadAndShow(force);
+}
+
+void QueueViewModel::ReadAndShow(bool rebuild) {
+  unchangedTicks_ = 0;
+  if (queue_.ReadAll() < 0) return;  // the next tick tries again
+  const std::vector<QueueEntry>& records = queue_.records();
+  const std::vector<QueueRowSpan> spans = QueueRowSpans(records);
+  bool sameJobs = spans.size() == rows_.size();
+  for (std::size_t row = 0; sameJobs && row < spans.size(); ++row)
+    sameJobs = rows_[row].records == spans[row] && rows_[row].jobName == records[spans[row].first].jobName;
+  if (rebuild || !sameJobs) {
+    Rebuild(spans);
+  } else {
+    Update();
+  }
+  Notify();
+}
+
+void QueueViewModel::Rebuild(const std::vector<QueueRowSpan>& spans) {
+  const std::vector<QueueEntry>& records = queue_.records();
+  rows_.clear();
+  for (const QueueRowSpan& span : spans) {
+    QueueViewRow row;
+    row.records = span;
+    row.jobName = records[span.first].jobName;
+    rows_.push_back(std::move(row));
+  }
+  selected_ = -1;
+  viewHost_.showLastJobInk();
+  ShowTexts();
+}
+
+void QueueViewModel::Update() {
+  const float metres = ShowTexts();
+  if (queue_.records().empty()) {
+    viewHost_.showLastJobInk();
+    return;
+  }
+  const std::vector<std::uint8_t> record = SettingsRecord();
+  CurrentJobInk ink;
+  if (record.size() > kInkCountOffset)
+    ink.inkCount = std::clamp<int>(static_cast<std::int8_t>(record[kInkCountOffset]), 0, DotStatistics::kChannels);
+  for (int channel = 0; channel < ink.inkCount && kInkIdsOffset + channel < record.size(); ++channel)
+    ink.inkIds[channel] = record[kInkIdsOffset + channel];
+  ink.statistics = queue_.records().front().statistics;
+  ink.metres = metres;
+  viewHost_.showCurrentJobInk(ink);
+}
+
+float QueueViewModel::ShowTexts() {
+  const std::vector<QueueEntry>& records = queue_.records();
+  for (QueueViewRow& row : rows_) {
+    const QueueEntry& first = records[row.records.first];
+    row.texts[kJobNameColumn] = JobColumnText(first);
+    row.texts[kStatusColumn] = first.statusText;
+  }
+  if (rows_.empty()) return 0;
+  const HeadProgress head = HeadProgressAt(records.front(), clock_(), VerticalResolution(SettingsRecord()));
+  auto show = [&](QueueColumn column, const std::optional<std::string>& text) {
+    if (text) rows_.front().texts[column] = *text;
+  };
+  show(kProgressColumn, head.progress);
+  show(kRemainingColumn, head.remaining);
+  show(kElapsedColumn, head.elapsed);
+  show(kEstimatedColumn, head.estimated);
+  show(kAverageColumn, head.average);
+  return head.metres;
+}
+
+void QueueViewModel::SelectRow(int row) {
+  const int selected = row >= 0 && static_cast<std::size_t>(row) < rows_.size() ? row : -1;
+  if (selected == selected_) return;
+  selected_ = selected;
+  Notify();
+}
+
+CommandOutcome QueueViewModel::Run(QueueCommand command) {
+  if (selected_ < 0) return CommandOutcome::kNotApplicable;
+  const PendingCommand wanted{command, rows_[selected_].jobName, commandTicks_};
+  // Commands keep their order: one that finds others waiting waits behind them.
+  if (!pending_.empty()) {
+    pending_.push_back(wanted);
+    return CommandOutcome::kPending;
+  }
+  const CommandOutcome outcome = Attempt(wanted);
+  if (outcome == CommandOutcome::kPending) pending_.push_back(wanted);
+  return outcome;
+}
+
+CommandOutcome QueueViewModel::Attempt(const PendingCommand& command) {
+  if (!queue_.isOpen()) {
+    error_ = "the queue is not open";
+    return CommandOutcome::kFailed;
+  }
+  if (!queue_.Lock()) return CommandOutcome::kPending;
+  if (queue_.ReadAll() < 0) {
+    error_ = queue_.lastError();
+    queue_.Unlock(false);
+    return CommandOutcome::kPending;
+  }
+  std::vector<QueueEntry>& records = queue_.records();
+  const auto found = std::find_if(records.begin(), records.end(),
+                                  [&](const QueueEntry& entry) { return entry.jobName == command.jobName; });
+  Change change;
+  if (found == records.end() || !Apply(command.command, static_cast<int>(found - records.begin()), change)) {
+    queue_.Unlock(false);
+    return CommandOutcome::kNotApplicable;
+  }
+  // Ended under the lock, so the server cannot take the next job before it goes.
+  if (change.endServer) endServer_(queue_.printerName(), dataFolder_);
+  if (!queue_.WriteAll(static_cast<int>(records.size()))) {
+    error_ = queue_.lastError();
+    queue_.Unlock(false);
+    return CommandOutcome::kFailed;
+  }
+  queue_.Unlock(true);
+  Finish(change);
+  return CommandOutcome::kDone;
+}
+
+bool QueueViewModel::Apply(QueueCommand command, int at, Change& change) {
+  std::vector<QueueEntry>& records = queue_.records();
+  QueueEntry& job = records[at];
+  switch (command) {
+    case QueueCommand::kDelete: {
+      // A group goes as a whole: the job and the rest of its group behind it.
+      const int end = at + GroupRunLength(records, at);
+      int removeFrom = at;
+      if (PrintsOrWaits(job)) {
+        job.status = kQueueDeleteRequested;
+        job.statusText = kDeletingText;
+        removeFrom = at + 1;
+      } else if (at == 0) {
+        change.endServer = true;
+      }
+      for (int i = removeFrom; i < end; ++i) change.removedJobs.push_back(records[i].jobName);
+      records.erase(records.begin() + removeFrom, records.begin() + end);
+      change.clearSelection = true;
+      return true;
+    }
+    case QueueCommand::kSuspend:
+      // A job being deleted stays deleted.
+      if (job.status == kQueueDeleteRequested) return false;
+      job.statusText = job.status == kQueuePrinting ? kSuspendingText : kSuspendedText;
+      job.status = kQueueSuspended;
+      return true;
+    case QueueCommand::kResume:
+      if (job.status == kQueuePrinting || job.status == kQueueDeleteRequested || job.status == kQueuePrinterNotReady)
+        return false;
+      job.status = kQueueQueued;
+      job.statusText.clear();
+      return true;
+    case QueueCommand::kMoveToTop: {
+      // A group keeps its order; the job the server works on keeps its place.
+      const int top = ServerWorksOn(records.front()) ? 1 : 0;
+      if (at <= top || IsGroupMember(job)) return false;
+      QueueEntry moved = std::move(job);
+      records.erase(records.begin() + at);
+      records.insert(records.begin() + top, std::move(moved));
+      change.rebuild = true;
+      return true;
+    }
+  }
+  return false;
+}
+
+void QueueViewModel::Finish(const Change& change) {
+  RemoveJobFiles(change.removedJobs);
+  if (change.clearSelection && selected_ >= 0) {
+    selected_ = -1;
+    Notify();
+  }
+  ReadAndShow(change.rebuild);
+  StartServer();
+}
+
+void QueueViewModel::RemoveJobFiles(const std::vector<std::string>& jobNames) {
+  for (const std::string& name : jobNames) {
+    for (const char* extension : {"ldf", "cfg"}) {
+      platform::Result<std::string> path = queuefiles::JobFilePath(dataFolder_, name, extension);
+      if (path && ::unlink(path->c_str()) != 0 && errno != ENOENT)
+        LogPrintf("queue view: cannot delete %s (errno %d)\r\n", path->c_str(), errno);
+    }
+  }
+}
+
+void QueueViewModel::StartServer() {
+  if (Status started = queue_.StartPrintServer(); !started)
+    LogPrintf("queue view: print server not started: %s\r\n", started.error().c_str());
+}
+
+Status QueueViewModel::DeleteAll() {
+  ReopenWhenPrinterChanged();
+  if (!queue_.isOpen()) return Error{"the queue is not open: " + error_};
+  for (int attempt = 0; attempt < deleteAllAttempts_; ++attempt) {
+    if (attempt > 0) pause_(deleteAllPause_);
+    if (!queue_.Lock()) continue;
+    const int count = queue_.ReadAll();
+    if (count < 0) {
+      queue_.Unlock(false);
+      continue;
+    }
+    if (count == 0) {
+      queue_.Unlock(false);
+      return Status::success();
+    }
+    std::vector<QueueEntry>& records = queue_.records();
+    Change change;
+    change.clearSelection = true;
+    int kept = 0;
+    if (PrintsOrWaits(records.front())) {
+      records.front().status = kQueueDeleteRequested;
+      records.front().statusText = kDeletingText;
+      kept = 1;
+    } else {
+      change.endServer = true;
+    }
+    for (int i = kept; i < count; ++i) change.removedJobs.push_back(records[i].jobName);
+    records.resize(kept);
+    if (change.endServer) endServer_(queue_.printerName(), dataFolder_);
+    if (!queue_.WriteAll(kept)) {
+      const std::string why = queue_.lastError();
+      queue_.Unlock(false);
+      return Error{"the queue could not be emptied: " + why};
+    }
+    queue_.Unlock(true);
+    Finish(change);
+    // Records beyond the 200 read at once come forward only now.
+    if (queue_.recordCount() <= kept) return Status::success();
+  }
+  return Error{"the queue stayed locked by another program: not every job was deleted"};
+}
+
+Status QueueViewModel::OpenSelectedJobLayout() {
+  if (selected_ < 0) return Error{"no job is selected"};
+  platform::Result<std::string> path = queuefiles::JobFilePath(dataFolder_, rows_[selected_].jobName, "ldf");
+  if (!path) return Error{path.error()};
+  return viewHost_.openJobLayout(*path);
+}
+
+QueueHeadStatus QueueViewModel::ReadQueue() {
+  ReopenWhenPrinterChanged();
+  return queue_.ReadQueue();
+}

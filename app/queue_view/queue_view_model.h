@@ -1,0 +1,187 @@
+#pragma once
+// The queue view's logic: the current printer's queue as rows with the head job's
+// progress, times, speed and ink use, and the operator's commands on it (Delete, Suspend,
+// Resume, Move to top, and Delete all for the status bar's stop icon).
+//
+// How the main window uses it: one QueueViewModel lives as long as the main window, in
+// every edition, because the status bar's stop icon empties the queue through it even
+// where the view is not shown. Construct it with the application object (QueueHost) and
+// a QueueViewHost (PrinterQueueViewHost over the printer binding). In the editions that
+// show the queue, QueueViewWidget displays it and calls Tick() once a second; the
+// application's QueueHost::queueChanged() should call Refresh(false), so jobs queued
+// elsewhere show at once. Everything runs on the user-interface thread.
+//
+// The view never waits for the queue lock: a command that finds the lock held (the print
+// server holds it while it writes its progress back) is kept and tried again at the next
+// ticks, up to a bound; only DeleteAll, which the operator watches, retries a few times
+// at once. Commands find their job by its name under the lock, so a job that the print
+// server finished meanwhile is never mistaken for the one behind it. Every change ends
+// with a start of the print server.
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/queue/queue_status.h"
+#include "app/queue_view/queue_rows.h"
+#include "foundation/records/queue_entry.h"
+#include "platform/result.h"
+
+inline constexpr std::string_view kDeletingText = "Deleting...";
+inline constexpr std::string_view kSuspendingText = "Suspending...";
+inline constexpr std::string_view kSuspendedText = "Suspended";
+// Titles the ink window takes for what it is shown.
+inline constexpr std::string_view kCurrentInkTitle = "Current ink consumption";
+inline constexpr std::string_view kLastJobInkTitle = "Last job ink consumption";
+
+// One row of the view.
+struct QueueViewRow {
+  QueueRowSpan records;  // the records of the last read the row stands for
+  std::string jobName;   // of its first record: commands find their job by it
+  std::array<std::string, kQueueColumnCount> texts;
+
+  bool operator==(const QueueViewRow&) const = default;
+};
+
+// The ink use of the job that prints, for the ink window.
+struct CurrentJobInk {
+  int inkCount = 0;                        // channels of the current settings record
+  std::array<std::uint8_t, 16> inkIds{};   // the ink of each channel
+  DotStatistics statistics;                // the head record's dot counters
+  float metres = 0;                        // printed so far
+};
+
+// What the view takes from the rest of the workstation besides the queue file.
+class QueueViewHost {
+ public:
+  virtual ~QueueViewHost() = default;
+  // The current driver settings record: its vertical resolution (offset 54) turns lines
+  // into metres, its ink count (64) and ink ids (108) name the channels of the ink use.
+  virtual std::vector<std::uint8_t> currentSettingsRecord() const = 0;
+  // The ink window, when it is open and not showing a job chosen in the job history:
+  // the ink use of the job that prints (title kCurrentInkTitle) ...
+  virtual void showCurrentJobInk(const CurrentJobInk& ink) = 0;
+  // ... or, while none prints, that of the last logged job (title kLastJobInkTitle).
+  virtual void showLastJobInk() = 0;
+  // Opens a queued job's layout file in the page.
+  virtual platform::Status openJobLayout(const std::string& ldfPath) = 0;
+};
+
+enum class QueueCommand { kDelete, kSuspend, kResume, kMoveToTop };
+
+enum class CommandOutcome {
+  kDone,           // the queue was changed and the print server started
+  kNotApplicable,  // nothing to do: no selection, the job is gone, or its state forbids it
+  kPending,        // the lock is held elsewhere: tried again at the next ticks
+  kFailed,         // the queue could not be read or written (lastError() says why)
+};
+
+class QueueViewModel {
+ public:
+  using Clock = std::function<std::int64_t()>;  // seconds since 1970
+  using ServerEnder = std::function<int(const std::string& printer, const std::string& dataFolder)>;
+  using Pause = std::function<void(std::chrono::milliseconds)>;
+
+  struct Options {
+    std::string dataFolder;          // empty: GetMakerFolder()
+    PrintServerStarter startServer;  // empty: StartPrintServerProcess
+    ServerEnder endServer;           // empty: EndPrintServer
+    Clock clock;                     // empty: the system clock
+    Pause pause;                     // empty: sleeps; DeleteAll's pause between attempts
+    // A command that keeps finding the lock held is given up after this many ticks.
+    int commandTicks = 30;
+    // DeleteAll's attempts, this far apart.
+    int deleteAllAttempts = 10;
+    std::chrono::milliseconds deleteAllPause{200};
+  };
+
+  QueueViewModel(QueueHost& host, QueueViewHost& viewHost);
+  QueueViewModel(QueueHost& host, QueueViewHost& viewHost, Options options);
+  ~QueueViewModel();
+  QueueViewModel(const QueueViewModel&) = delete;
+  QueueViewModel& operator=(const QueueViewModel&) = delete;
+
+  // Called after the rows or the selection changed (one listener: the view's table model).
+  void setChangeListener(std::function<void()> listener) { listener_ = std::move(listener); }
+
+  // The one-second tick: tries the commands still waiting for the lock, then refreshes.
+  void Tick();
+  // Reopens the queue when the printer changed; reads the queue file when it changed
+  // since the last read, on every fifth call in any case, or with `force`; rebuilds the
+  // rows when the jobs they stand for changed (clearing the selection), else updates
+  // their texts and the head's progress, and feeds the ink window.
+  void Refresh(bool force);
+
+  const std::vector<QueueViewRow>& rows() const { return rows_; }
+  // -1 when no row is selected.
+  int selectedRow() const { return selected_; }
+  bool hasSelection() const { return selected_ >= 0; }
+  // Selects a row; a row outside the list clears the selection.
+  void SelectRow(int row);
+
+  // Runs a command on the selected row's job (a group: its remaining jobs).
+  CommandOutcome Run(QueueCommand command);
+  std::size_t pendingCommands() const { return pending_.size(); }
+
+  // Empties the queue: every job is removed with its files, except a head job that prints
+  // or waits for the printer, which is marked for deletion. Tries the lock up to
+  // deleteAllAttempts times; an error when it never got it or the queue cannot be written.
+  platform::Status DeleteAll();
+
+  // Opens the selected row's layout file <data>/Que/<job>.ldf (a double click).
+  platform::Status OpenSelectedJobLayout();
+
+  // For the status bar: the head job's status and percent, read without the lock.
+  QueueHeadStatus ReadQueue();
+
+  CQueStatus& queue() { return queue_; }
+  // Why the last command failed or was given up.
+  const std::string& lastError() const { return error_; }
+
+ private:
+  struct PendingCommand {
+    QueueCommand command;
+    std::string jobName;
+    int ticksLeft;
+  };
+  struct Change;
+
+  void ReopenWhenPrinterChanged();
+  // Reads the queue file and shows it: rebuilt when asked or when its jobs changed.
+  void ReadAndShow(bool rebuild);
+  void Rebuild(const std::vector<QueueRowSpan>& spans);
+  void Update();
+  // The rows' texts and the head's progress from the last read; the head's metres.
+  float ShowTexts();
+  CommandOutcome Attempt(const PendingCommand& command);
+  bool Apply(QueueCommand command, int at, Change& change);
+  void Finish(const Change& change);
+  void RemoveJobFiles(const std::vector<std::string>& jobNames);
+  void StartServer();
+  void Notify();
+  std::vector<std::uint8_t> SettingsRecord() const;
+
+  QueueHost& host_;
+  QueueViewHost& viewHost_;
+  std::string dataFolder_;
+  ServerEnder endServer_;
+  Clock clock_;
+  Pause pause_;
+  int commandTicks_;
+  int deleteAllAttempts_;
+  std::chrono::milliseconds deleteAllPause_;
+  CQueStatus queue_;
+
+  std::function<void()> listener_;
+  std::vector<QueueViewRow> rows_;
+  int selected_ = -1;
+  int unchangedTicks_ = 0;
+  std::deque<PendingCommand> pending_;
+  std::string error_;
+};

@@ -1,0 +1,394 @@
+// The queue view's logic on a temporary queue file: its rows, the head's progress and ink,
+// when it reads the file, and the operator's commands, with the lock held elsewhere too.
+
+#include "app/queue_view/queue_view_model.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/printer/printer_driver.h"
+#include "app/queue_view/printer_queue_view_host.h"
+#include "tests/app/printer_fakes.h"
+#include "tests/app/queue_fakes.h"
+#include "tests/app/queue_view_fakes.h"
+#include "tests/support/scratch_folder.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using queue_fakes::FakeHost;
+using queue_fakes::FakeStarter;
+using queue_view_fakes::FakeEnder;
+using queue_view_fakes::FakeViewHost;
+using queue_view_fakes::Job;
+using queue_view_fakes::QueueFolder;
+
+constexpr std::int64_t kNow = 1'700'000'000;
+
+// "name:status:status text" of each record, in queue order.
+std::vector<std::string> Described(const std::vector<QueueEntry>& records) {
+  std::vector<std::string> lines;
+  for (const QueueEntry& entry : records)
+    lines.push_back(entry.jobName + ":" + std::to_string(entry.status) + ":" + entry.statusText);
+  return lines;
+}
+
+QueueEntry WithText(QueueEntry entry, std::string text) {
+  entry.statusText = std::move(text);
+  return entry;
+}
+
+class QueueViewModelTest : public testing::Test {
+ protected:
+  QueueViewModel::Options options() {
+    QueueViewModel::Options o;
+    o.dataFolder = data.str();
+    o.startServer = starter.starter();
+    o.endServer = ender.ender();
+    o.clock = [this] { return now; };
+    o.pause = [this](std::chrono::milliseconds) {
+      ++pauses;
+      if (onPause) onPause();
+    };
+    return o;
+  }
+
+  // The model with its first look at the queue taken.
+  std::unique_ptr<QueueViewModel> ShowQueue(const std::vector<QueueEntry>& records,
+                                            QueueViewModel::Options o = {}) {
+    folder.write(records);
+    auto model = std::make_unique<QueueViewModel>(host, viewHost, o.dataFolder.empty() ? options() : std::move(o));
+    model->Tick();
+    return model;
+  }
+
+  // Holds the queue lock as the print server does while it writes its progress back.
+  std::unique_ptr<queuefiles::LockedFile> HoldLock() {
+    auto session = queuefiles::LockedFile::acquire(folder.queueFile().string(), {10ms, 2000ms}, queuefiles::CreateFile::No);
+    EXPECT_TRUE(session && *session);
+    return session ? std::move(*session) : nullptr;
+  }
+
+  // Marks the queue file as changed after the model's last read.
+  void Touch() {
+    std::filesystem::last_write_time(folder.queueFile(), std::filesystem::last_write_time(folder.queueFile()) + 2s);
+  }
+
+  std::vector<std::string> Column(const QueueViewModel& model, QueueColumn column) const {
+    std::vector<std::string> texts;
+    for (const QueueViewRow& row : model.rows()) texts.push_back(row.texts[column]);
+    return texts;
+  }
+
+  test_support::ScratchFolder data;
+  FakeHost host;
+  FakeViewHost viewHost;
+  FakeStarter starter;
+  FakeEnder ender;
+  QueueFolder folder{data.path(), host.printer};
+  std::int64_t now = kNow;
+  int pauses = 0;
+  std::function<void()> onPause;
+};
+
+TEST_F(QueueViewModelTest, AGroupIsOneRowAndTheJobAfterItItsOwn) {
+  auto model = ShowQueue({Job("G0", kQueueQueued, 3, 0), Job("G1", kQueueQueued, 3, 1), Job("G2", kQueueQueued, 3, 2),
+                          WithText(Job("B", kQueueSuspended), "Suspended")});
+  EXPECT_EQ(Column(*model, kJobNameColumn), (std::vector<std::string>{"SEQUENCE[3] - G0.tif", "B.tif"}));
+  EXPECT_EQ(Column(*model, kStatusColumn), (std::vector<std::string>{"", "Suspended"}));
+  EXPECT_FALSE(model->hasSelection());
+
+  model->SelectRow(1);
+  EXPECT_EQ(model->rows()[1].jobName, "B");
+  ASSERT_TRUE(model->OpenSelectedJobLayout());
+  EXPECT_EQ(viewHost.openedLayouts, (std::vector<std::string>{data.str() + "/Que/B.ldf"}));
+  model->SelectRow(2);  // below the last row
+  EXPECT_FALSE(model->hasSelection());
+  EXPECT_FALSE(model->OpenSelectedJobLayout());
+}
+
+TEST_F(QueueViewModelTest, CommandsChangeTheSelectedJobOrGroup) {
+  struct Case {
+    const char* what;
+    std::vector<QueueEntry> queue;
+    int row;
+    QueueCommand command;
+    CommandOutcome outcome;
+    std::vector<std::string> after;    // empty: the queue as it was
+    std::vector<std::string> removed;  // jobs whose files went
+    bool serverEnded = false;
+  };
+  const QueueEntry a = Job("A"), b = Job("B"), c = Job("C");
+  const QueueEntry printing = Job("A", kQueuePrinting), waitingForPrinter = Job("A", kQueuePrinterNotReady);
+  const QueueEntry g0 = Job("G0", kQueueQueued, 3, 0), g1 = Job("G1", kQueueQueued, 3, 1), g2 = Job("G2", kQueueQueued, 3, 2);
+  const Case cases[] = {
+      {"delete a waiting head", {a, b}, 0, QueueCommand::kDelete, CommandOutcome::kDone, {"B:0:"}, {"A"}, true},
+      {"delete a printing head", {printing, b}, 0, QueueCommand::kDelete, CommandOutcome::kDone,
+       {"A:3:Deleting...", "B:0:"}, {}},
+      {"delete a head waiting for the printer", {waitingForPrinter, b}, 0, QueueCommand::kDelete,
+       CommandOutcome::kDone, {"A:3:Deleting...", "B:0:"}, {}},
+      {"delete a group", {a, g0, g1, g2, b}, 1, QueueCommand::kDelete, CommandOutcome::kDone, {"A:0:", "B:0:"},
+       {"G0", "G1", "G2"}},
+      {"delete a group whose first job prints", {Job("G0", kQueuePrinting, 3, 0), g1, g2, b}, 0,
+       QueueCommand::kDelete, CommandOutcome::kDone, {"G0:3:Deleting...", "B:0:"}, {"G1", "G2"}},
+      {"delete the job after a group", {g0, g1, g2, b}, 1, QueueCommand::kDelete, CommandOutcome::kDone,
+       {"G0:0:", "G1:0:", "G2:0:"}, {"B"}},
+      {"suspend a printing job", {printing}, 0, QueueCommand::kSuspend, CommandOutcome::kDone, {"A:1:Suspending..."}},
+      {"suspend a waiting job", {a, b}, 1, QueueCommand::kSuspend, CommandOutcome::kDone, {"A:0:", "B:1:Suspended"}},
+      {"suspend a job being deleted", {WithText(Job("A", kQueueDeleteRequested), "Deleting...")}, 0,
+       QueueCommand::kSuspend, CommandOutcome::kNotApplicable},
+      {"resume a suspended job", {a, WithText(Job("B", kQueueSuspended), "Suspended")}, 1, QueueCommand::kResume,
+       CommandOutcome::kDone, {"A:0:", "B:0:"}},
+      {"resume a failed job", {WithText(Job("A", kQueueError), "Head error")}, 0, QueueCommand::kResume,
+       CommandOutcome::kDone, {"A:0:"}},
+      {"resume a printing job", {printing}, 0, QueueCommand::kResume, CommandOutcome::kNotApplicable},
+      {"resume a job being deleted", {Job("A", kQueueDeleteRequested)}, 0, QueueCommand::kResume,
+       CommandOutcome::kNotApplicable},
+      {"resume a job waiting for the printer", {waitingForPrinter}, 0, QueueCommand::kResume,
+       CommandOutcome::kNotApplicable},
+      {"move to top behind a waiting head", {a, b, c}, 2, QueueCommand::kMoveToTop, CommandOutcome::kDone,
+       {"C:0:", "A:0:", "B:0:"}},
+      {"move to top while the head prints", {printing, b, c}, 2, QueueCommand::kMoveToTop, CommandOutcome::kDone,
+       {"A:2:", "C:0:", "B:0:"}},
+      {"move to top while the head waits for the printer", {waitingForPrinter, b, c}, 2, QueueCommand::kMoveToTop,
+       CommandOutcome::kDone, {"A:4:", "C:0:", "B:0:"}},
+      {"move the head to top", {a, b}, 0, QueueCommand::kMoveToTop, CommandOutcome::kNotApplicable},
+      {"move a group to top", {a, g0, g1, g2}, 1, QueueCommand::kMoveToTop, CommandOutcome::kNotApplicable},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    starter.started.clear();
+    ender.ended.clear();
+    auto model = ShowQueue(c.queue);
+    const std::vector<std::string> before = Described(folder.read());
+    model->SelectRow(c.row);
+    ASSERT_TRUE(model->hasSelection());
+
+    EXPECT_EQ(model->Run(c.command), c.outcome);
+    const bool done = c.outcome == CommandOutcome::kDone;
+    EXPECT_EQ(Described(folder.read()), done ? c.after : before);
+    for (const QueueEntry& entry : c.queue) {
+      const bool removed = std::find(c.removed.begin(), c.removed.end(), entry.jobName) != c.removed.end();
+      EXPECT_EQ(folder.hasFiles(entry.jobName), !removed) << entry.jobName;
+    }
+    EXPECT_EQ(ender.ended.size(), c.serverEnded ? 1u : 0u);
+    EXPECT_EQ(starter.started.size(), done ? 1u : 0u);  // every change starts the print server
+    // The rows show the queue as it now is.
+    EXPECT_EQ(model->rows().size(), QueueRowSpans(folder.read()).size());
+  }
+}
+
+TEST_F(QueueViewModelTest, DeleteAndMoveClearTheSelectionSuspendKeepsIt) {
+  auto model = ShowQueue({Job("A"), Job("B"), Job("C")});
+  model->SelectRow(1);
+  ASSERT_EQ(model->Run(QueueCommand::kSuspend), CommandOutcome::kDone);
+  EXPECT_EQ(model->selectedRow(), 1);
+  EXPECT_EQ(Column(*model, kStatusColumn)[1], "Suspended");
+  ASSERT_EQ(model->Run(QueueCommand::kMoveToTop), CommandOutcome::kDone);
+  EXPECT_FALSE(model->hasSelection());
+  model->SelectRow(2);
+  ASSERT_EQ(model->Run(QueueCommand::kDelete), CommandOutcome::kDone);
+  EXPECT_FALSE(model->hasSelection());
+  EXPECT_EQ(folder.names(), (std::vector<std::string>{"B", "A"}));
+}
+
+TEST_F(QueueViewModelTest, ACommandActsOnItsOwnJobWhenTheQueueMovedOnMeanwhile) {
+  auto model = ShowQueue({Job("A"), Job("B")});
+  // The print server finishes A before the view looks again.
+  folder.write({Job("B")}, false);
+  model->SelectRow(0);
+  EXPECT_EQ(model->Run(QueueCommand::kDelete), CommandOutcome::kNotApplicable);
+  EXPECT_EQ(folder.names(), (std::vector<std::string>{"B"}));
+  EXPECT_TRUE(folder.hasFiles("B"));
+
+  model = ShowQueue({Job("A"), Job("B")});
+  folder.write({Job("B")}, false);
+  model->SelectRow(1);
+  EXPECT_EQ(model->Run(QueueCommand::kSuspend), CommandOutcome::kDone);
+  EXPECT_EQ(Described(folder.read()), (std::vector<std::string>{"B:1:Suspended"}));
+}
+
+TEST_F(QueueViewModelTest, ACommandThatFindsTheLockHeldWaitsForTheNextTicksInOrder) {
+  auto model = ShowQueue({Job("A", kQueuePrinting), Job("B")});
+  auto lock = HoldLock();
+  model->SelectRow(1);
+  EXPECT_EQ(model->Run(QueueCommand::kSuspend), CommandOutcome::kPending);
+  EXPECT_EQ(model->Run(QueueCommand::kResume), CommandOutcome::kPending);
+  model->Tick();
+  EXPECT_EQ(model->pendingCommands(), 2u);
+  EXPECT_EQ(Described(folder.read()), (std::vector<std::string>{"A:2:", "B:0:"}));
+  EXPECT_TRUE(starter.started.empty());
+
+  lock.reset();
+  model->Tick();
+  EXPECT_EQ(model->pendingCommands(), 0u);
+  // Suspended first, then resumed: in the other order B would stay suspended.
+  EXPECT_EQ(Described(folder.read()), (std::vector<std::string>{"A:2:", "B:0:"}));
+  EXPECT_EQ(starter.started.size(), 2u);
+}
+
+TEST_F(QueueViewModelTest, ACommandIsGivenUpWhenTheLockStaysHeld) {
+  QueueViewModel::Options o = options();
+  o.commandTicks = 3;
+  auto model = ShowQueue({Job("A"), Job("B")}, std::move(o));
+  auto lock = HoldLock();
+  model->SelectRow(1);
+  ASSERT_EQ(model->Run(QueueCommand::kDelete), CommandOutcome::kPending);
+  for (int tick = 0; tick < 2; ++tick) model->Tick();
+  EXPECT_EQ(model->pendingCommands(), 1u);
+  model->Tick();
+  EXPECT_EQ(model->pendingCommands(), 0u);
+  EXPECT_NE(model->lastError().find("given up"), std::string::npos) << model->lastError();
+
+  lock.reset();
+  model->Tick();
+  EXPECT_EQ(folder.names(), (std::vector<std::string>{"A", "B"}));
+}
+
+TEST_F(QueueViewModelTest, DeleteAllEmptiesTheQueueButAsksAPrintingHeadToStop) {
+  struct Case {
+    const char* what;
+    std::vector<QueueEntry> queue;
+    std::vector<std::string> after;
+    std::vector<std::string> kept;  // jobs whose files stay
+    bool serverEnded;
+  } cases[] = {
+      {"a waiting head", {Job("A"), Job("G0", kQueueQueued, 2, 0), Job("G1", kQueueQueued, 2, 1)}, {}, {}, true},
+      {"a printing head", {Job("A", kQueuePrinting), Job("B")}, {"A:3:Deleting..."}, {"A"}, false},
+      {"a head waiting for the printer", {Job("A", kQueuePrinterNotReady)}, {"A:3:Deleting..."}, {"A"}, false},
+      {"an empty queue", {}, {}, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ender.ended.clear();
+    auto model = ShowQueue(c.queue);
+    model->SelectRow(0);
+    ASSERT_TRUE(model->DeleteAll()) << model->lastError();
+    EXPECT_EQ(Described(folder.read()), c.after);
+    for (const QueueEntry& entry : c.queue) {
+      const bool kept = std::find(c.kept.begin(), c.kept.end(), entry.jobName) != c.kept.end();
+      EXPECT_EQ(folder.hasFiles(entry.jobName), kept) << entry.jobName;
+    }
+    EXPECT_EQ(ender.ended.size(), c.serverEnded ? 1u : 0u);
+    EXPECT_FALSE(model->hasSelection());
+    EXPECT_EQ(model->rows().size(), c.after.size());
+  }
+}
+
+TEST_F(QueueViewModelTest, DeleteAllTriesTheLockABoundedNumberOfTimes) {
+  QueueViewModel::Options o = options();
+  o.deleteAllAttempts = 4;
+  auto model = ShowQueue({Job("A"), Job("B")}, o);
+  auto lock = HoldLock();
+  EXPECT_FALSE(model->DeleteAll());
+  EXPECT_EQ(pauses, 3);
+  EXPECT_EQ(folder.names(), (std::vector<std::string>{"A", "B"}));
+
+  // The print server lets go while the view waits.
+  pauses = 0;
+  onPause = [&] {
+    if (pauses == 2) lock.reset();
+  };
+  EXPECT_TRUE(model->DeleteAll());
+  EXPECT_EQ(pauses, 2);
+  EXPECT_TRUE(folder.names().empty());
+}
+
+TEST_F(QueueViewModelTest, AChangedFileIsReadAtOnceAndAnUnchangedOneEveryFifthTick) {
+  auto model = ShowQueue({Job("A")});
+  ASSERT_EQ(viewHost.inkUpdates(), 1);  // each read feeds the ink window
+  for (int tick = 0; tick < 4; ++tick) model->Tick();
+  EXPECT_EQ(viewHost.inkUpdates(), 1);
+  model->Tick();
+  EXPECT_EQ(viewHost.inkUpdates(), 2);
+
+  folder.write({WithText(Job("A"), "Waiting for media")}, false);
+  Touch();
+  model->Tick();
+  EXPECT_EQ(viewHost.inkUpdates(), 3);
+  EXPECT_EQ(Column(*model, kStatusColumn), (std::vector<std::string>{"Waiting for media"}));
+}
+
+TEST_F(QueueViewModelTest, TheRowsAreRebuiltWhenOtherJobsTakeTheirPlaces) {
+  auto model = ShowQueue({Job("A"), Job("B")});
+  model->SelectRow(1);
+  // A printed and C came: as many jobs as before, but not the same ones.
+  folder.write({Job("B"), Job("C")});
+  Touch();
+  model->Tick();
+  EXPECT_EQ(Column(*model, kJobNameColumn), (std::vector<std::string>{"B.tif", "C.tif"}));
+  EXPECT_FALSE(model->hasSelection());
+}
+
+TEST_F(QueueViewModelTest, ThePrintingHeadShowsItsProgressAndFeedsTheInkWindow) {
+  // 300 dpi and four channels with their inks.
+  viewHost.record[54] = 300 & 0xFF;
+  viewHost.record[55] = 300 >> 8;
+  viewHost.record[64] = 4;
+  const std::vector<std::uint8_t> inks = {3, 1, 7, 2};
+  std::copy(inks.begin(), inks.end(), viewHost.record.begin() + 108);
+
+  QueueEntry head = WithText(Job("A", kQueuePrinting), "Printing...");
+  head.totalLines = 118112;
+  head.currentLine = 59056;
+  head.startTime = static_cast<std::int32_t>(kNow - 3600);
+  head.statistics.levelCount = 1;
+  head.statistics.dropSizes[1] = 4;
+  head.statistics.dotCounts[2][1] = 1'000'000;
+  auto model = ShowQueue({head, Job("B")});
+  const std::vector<std::string> headRow(model->rows()[0].texts.begin(), model->rows()[0].texts.end());
+  EXPECT_EQ(headRow, (std::vector<std::string>{"A.tif", "Printing...", "50 % (5.0m)", "1:00:00", "1:00:00", "2:00:00",
+                                               "5.0(m/h)"}));
+  EXPECT_EQ(Column(*model, kProgressColumn)[1], "");
+
+  Touch();
+  model->Tick();
+  ASSERT_FALSE(viewHost.currentInks.empty());
+  const CurrentJobInk& ink = viewHost.currentInks.back();
+  EXPECT_EQ(ink.inkCount, 4);
+  EXPECT_EQ(std::vector<std::uint8_t>(ink.inkIds.begin(), ink.inkIds.begin() + 4), inks);
+  EXPECT_EQ(ink.inkIds[4], 0);
+  EXPECT_EQ(ink.statistics, head.statistics);
+  EXPECT_NEAR(ink.metres, 5.0, 0.01);
+
+  // Suspended, it empties progress and remaining and keeps its times.
+  folder.write({WithText(Job("A", kQueueSuspended), "Suspended"), Job("B")}, false);
+  Touch();
+  model->Tick();
+  const std::vector<std::string> suspended(model->rows()[0].texts.begin(), model->rows()[0].texts.end());
+  EXPECT_EQ(suspended, (std::vector<std::string>{"A.tif", "Suspended", "", "", "1:00:00", "2:00:00", "5.0(m/h)"}));
+  EXPECT_EQ(viewHost.currentInks.back().metres, 0);
+}
+
+TEST_F(QueueViewModelTest, AnotherPrinterOpensItsOwnQueue) {
+  auto model = ShowQueue({Job("A")});
+  model->SelectRow(0);
+  QueueFolder other(data.path(), "Other printer");
+  other.write({Job("X"), Job("Y")});
+  host.printer = "Other printer";
+  model->Tick();
+  EXPECT_EQ(Column(*model, kJobNameColumn), (std::vector<std::string>{"X.tif", "Y.tif"}));
+  EXPECT_FALSE(model->hasSelection());
+  EXPECT_EQ(model->ReadQueue().count, 2);
+}
+
+TEST_F(QueueViewModelTest, TheWorkstationSaysOpeningAJobLayoutIsNotThereYet) {
+  printer_fakes::FakeDriverHost driverHost;
+  PrinterDriver driver(driverHost);
+  PrinterQueueViewHost workstation(driver);
+  folder.write({Job("A")});
+  QueueViewModel model(host, workstation, options());
+  model.Tick();
+  model.SelectRow(0);
+  const platform::Status opened = model.OpenSelectedJobLayout();
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(opened.error(), kOpenJobLayoutNotAvailableText);
+}
+
+}  // namespace
