@@ -8,10 +8,12 @@
 // row above it only when it has the same group size and the next index. So a damaged
 // record, or a group whose first jobs have printed, never pulls unrelated jobs into a row.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/records/queue_entry.h"
@@ -27,6 +29,23 @@ enum QueueColumn : int {
   kAverageColumn,
   kQueueColumnCount
 };
+
+// How a column is headed, aligned and sized (pixels).
+struct QueueColumnLook {
+  std::string_view heading;
+  bool centred;
+  int width;
+};
+
+inline constexpr std::array<QueueColumnLook, kQueueColumnCount> kQueueColumnLooks = {{
+    {"Print Job Name", false, 250},
+    {"Status", false, 200},
+    {"Progress", true, 100},
+    {"Remaining", true, 80},
+    {"Elapsed", true, 80},
+    {"Estimated", true, 80},
+    {"Average", true, 80},
+}};
 
 // The records one row stands for: `count` records from index `first`.
 struct QueueRowSpan {

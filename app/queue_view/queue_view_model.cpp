@@ -204,6 +204,7 @@ CommandOutcome QueueViewModel::Run(QueueCommand command) {
 CommandOutcome QueueViewModel::Attempt(const PendingCommand& command) {
   if (!queue_.isOpen()) {
     error_ = "the queue is not open";
+    LogPrintf("queue view: %s\r\n", error_.c_str());
     return CommandOutcome::kFailed;
   }
   if (!queue_.Lock()) return CommandOutcome::kPending;
@@ -224,6 +225,7 @@ CommandOutcome QueueViewModel::Attempt(const PendingCommand& command) {
   if (change.endServer) endServer_(queue_.printerName(), dataFolder_);
   if (!queue_.WriteAll(static_cast<int>(records.size()))) {
     error_ = queue_.lastError();
+    LogPrintf("queue view: the queue was not changed: %s\r\n", error_.c_str());
     queue_.Unlock(false);
     return CommandOutcome::kFailed;
   }

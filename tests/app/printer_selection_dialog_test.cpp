@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/app/printer_fakes.h"
+#include "tests/app/qt_test_application.h"
 
 // Fontconfig keeps caches for the life of the process once a window shows text.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
@@ -25,22 +26,10 @@ namespace {
 using printer_fakes::FakeDriverHost;
 using test_driver::PluginFolder;
 
-// One application for the whole test program, as the workstation has.
-void EnsureApplication() {
-  static int argc = 1;
-  static char name[] = "app_widgets_tests";
-  static char* argv[] = {name, nullptr};
-  if (QApplication::instance() == nullptr) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QApplication* application = new QApplication(argc, argv);
-    (void)application;
-  }
-}
-
 class PrinterSelectionDialogTest : public testing::Test {
  protected:
   void SetUp() override {
-    EnsureApplication();
+    qt_test::EnsureApplication();
     printer_fakes::ForgetSettingsAndCalibrations();
     folder_.install(test_driver::kFullPlugin);
     folder_.install(test_driver::kRequiredOnlyPlugin);

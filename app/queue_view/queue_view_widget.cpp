@@ -1,0 +1,141 @@
+#include "app/queue_view/queue_view_widget.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+
+#include "app/queue_view/queue_table_model.h"
+
+namespace {
+
+// The four commands: their text, their button's place in the header and its icon.
+struct CommandLook {
+  QueueCommand command;
+  const char* text;
+  int buttonX;
+  QStyle::StandardPixmap icon;
+};
+
+constexpr std::array<CommandLook, 4> kCommands = {{
+    {QueueCommand::kDelete, "Delete", 100, QStyle::SP_TrashIcon},
+    {QueueCommand::kSuspend, "Suspend", 120, QStyle::SP_MediaPause},
+    {QueueCommand::kResume, "Resume", 140, QStyle::SP_MediaPlay},
+    {QueueCommand::kMoveToTop, "Move to top", 160, QStyle::SP_ArrowUp},
+}};
+
+constexpr int kButtonWidth = 16;
+constexpr int kButtonHeight = 15;
+constexpr int kTickMilliseconds = 1000;
+
+std::size_t Slot(QueueCommand command) {
+  for (std::size_t slot = 0; slot < kCommands.size(); ++slot)
+    if (kCommands[slot].command == command) return slot;
+  return 0;
+}
+
+}  // namespace
+
+QueueViewWidget::QueueViewWidget(QueueViewModel& model, QWidget* parent) : QTableView(parent), model_(model) {
+  table_ = new QueueTableModel(model_, this);
+  setModel(table_);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setSortingEnabled(false);
+  setWordWrap(false);
+  verticalHeader()->hide();
+  horizontalHeader()->setSectionsClickable(false);
+  horizontalHeader()->setHighlightSections(false);
+  for (int column = 0; column < kQueueColumnCount; ++column) setColumnWidth(column, kQueueColumnLooks[column].width);
+
+  menu_ = new QMenu(this);
+  for (std::size_t slot = 0; slot < kCommands.size(); ++slot) {
+    const CommandLook& look = kCommands[slot];
+    actions_[slot] = menu_->addAction(QString::fromUtf8(look.text), this, [this, look] { Run(look.command); });
+
+    auto* button = new QToolButton(horizontalHeader());
+    button->setObjectName(QStringLiteral("queueButton%1").arg(slot));
+    button->setToolTip(QString::fromUtf8(look.text));
+    button->setIcon(style()->standardIcon(look.icon));
+    button->setIconSize(QSize(kButtonWidth - 2, kButtonHeight - 2));
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setGeometry(look.buttonX, 0, kButtonWidth, kButtonHeight);
+    connect(button, &QToolButton::clicked, this, [this, look] { Run(look.command); });
+    buttons_[slot] = button;
+  }
+
+  connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &QueueViewWidget::OnViewSelectionChanged);
+  model_.setChangeListener([this] { ShowModel(); });
+  timer_ = new QTimer(this);
+  connect(timer_, &QTimer::timeout, this, [this] { model_.Tick(); });
+  timer_->start(kTickMilliseconds);
+
+  model_.Refresh(false);
+  ShowModel();
+}
+
+QueueViewWidget::~QueueViewWidget() { model_.setChangeListener({}); }
+
+QToolButton* QueueViewWidget::commandButton(QueueCommand command) const { return buttons_[Slot(command)]; }
+
+QAction* QueueViewWidget::commandAction(QueueCommand command) const { return actions_[Slot(command)]; }
+
+void QueueViewWidget::refresh() { model_.Refresh(false); }
+
+void QueueViewWidget::Run(QueueCommand command) {
+  model_.Run(command);
+  ShowModel();
+}
+
+void QueueViewWidget::ShowModel() {
+  showingModel_ = true;
+  table_->Sync();
+  const int selected = model_.selectedRow();
+  if (selected < 0) {
+    clearSelection();
+  } else if (!selectionModel()->isRowSelected(selected, QModelIndex())) {
+    selectRow(selected);
+  }
+  showingModel_ = false;
+  for (QToolButton* button : buttons_) button->setEnabled(model_.hasSelection());
+  for (QAction* action : actions_) action->setEnabled(model_.hasSelection());
+}
+
+void QueueViewWidget::OnViewSelectionChanged() {
+  if (showingModel_) return;
+  const QModelIndexList rows = selectionModel()->selectedRows();
+  model_.SelectRow(rows.isEmpty() ? -1 : rows.first().row());
+  ShowModel();
+}
+
+void QueueViewWidget::SelectAt(const QPoint& position) {
+  const QModelIndex index = indexAt(position);
+  model_.SelectRow(index.isValid() ? index.row() : -1);
+  ShowModel();
+}
+
+void QueueViewWidget::mousePressEvent(QMouseEvent* event) {
+  QTableView::mousePressEvent(event);
+  SelectAt(event->position().toPoint());
+  if (event->button() == Qt::RightButton) menu_->popup(event->globalPosition().toPoint());
+}
+
+void QueueViewWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+  QTableView::mouseDoubleClickEvent(event);
+  SelectAt(event->position().toPoint());
+  if (!model_.hasSelection()) return;
+  if (platform::Status opened = model_.OpenSelectedJobLayout(); !opened) {
+    // Shown without a modal loop, so the queue goes on ticking behind it.
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Tessaro"), QString::fromStdString(opened.error()),
+                                QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+  }
+}

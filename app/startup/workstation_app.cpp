@@ -1,0 +1,189 @@
+#include "app/startup/workstation_app.h"
+
+#include <lcms2.h>
+
+#include <utility>
+
+#include "app/main_frame/frame_state.h"
+#include "app/startup/calibration_names.h"
+#include "app/startup/job_log_conversion.h"
+#include "app/startup/temporary_images.h"
+#include "calibration/store/calibration_store.h"
+#include "foundation/gamut/gamut_handles.h"
+#include "foundation/log/debug_log.h"
+#include "foundation/system/system_folders.h"
+#include "layout/layout_object.h"
+#include "layout/layout_view.h"
+
+namespace {
+
+// Driver capability: the driver wants every job named by the operator.
+constexpr int kDriverAsksForJobName = 0x4;
+
+// A damaged profile must not end the workstation: Little CMS reports its errors here and
+// the caller of the failed call goes on with its failure value.
+void LogLittleCmsError(cmsContext, cmsUInt32Number code, const char* text) {
+  LogPrintf("Little CMS error %u: %s\r\n", code, text != nullptr ? text : "");
+}
+
+PrinterDriver::Options DriverOptions(const WorkstationApp::Options& options, const std::string& dataFolder) {
+  return PrinterDriver::Options{options.programFolder, dataFolder, options.openCalibration};
+}
+
+CQueStatus::Options QueueOptions(const WorkstationApp::Options& options, const std::string& dataFolder) {
+  CQueStatus::Options queue;
+  queue.dataFolder = dataFolder;
+  queue.startServer = options.startServer;
+  return queue;
+}
+
+void KeepFirstFailure(platform::Status& first, platform::Status status, std::string_view what) {
+  if (status.ok()) return;
+  LogPrintf("%.*s: %s\r\n", static_cast<int>(what.size()), what.data(), status.error().c_str());
+  if (first.ok()) first = std::move(status);
+}
+
+}  // namespace
+
+WorkstationApp::WorkstationApp(int edition, WorkstationWindows& windows, Options options)
+    : edition_(edition),
+      windows_(windows),
+      dataFolder_(options.dataFolder.empty() ? GetMakerFolder() : options.dataFolder),
+      page_(options.page != nullptr ? *options.page : TheLayoutView()),
+      store_(platform::SettingsStore::fromEnvironment()),
+      driver_(*this, DriverOptions(options, dataFolder_)),
+      queue_(*this, QueueOptions(options, dataFolder_)),
+      serialTrigger_(std::move(options.serialTrigger)) {}
+
+WorkstationApp::~WorkstationApp() = default;
+
+WorkstationApp::Started WorkstationApp::Start() {
+  RunDataImport();
+  cmsSetLogErrorHandler(LogLittleCmsError);
+  rgbProfile_ = OpenProfileGamut(std::string(kGenericRgbProfileName));
+
+  settings_ = ReadWorkstationSettings(store_, dataFolder_);
+  ApplySettingsToPage(settings_, page_);
+  ReadGridSettings(store_, page_);
+  unit_ = settings_.unit;
+  LoadGuideSet();
+  if (platform::Status converted = ConvertJobLog(dataFolder_); !converted)
+    LogPrintf("the old job log was not converted: %s\r\n", converted.error().c_str());
+
+  if (!BindPrinter()) return Started::kPrinterCancelled;
+  page_.PageWidth = FitPageWidth(settings_.paperWidth, driver_.GetMediaWidth());
+  if (platform::Status opened = queue_.OpenQueue(); !opened)
+    LogPrintf("the queue of %s did not open: %s\r\n", driver_.printerName().c_str(), opened.error().c_str());
+  return Started::kReady;
+}
+
+bool WorkstationApp::BindPrinter() {
+  // Without a printer in the settings there is nothing to bind before the operator chose;
+  // trying would only add a second message to the one the selection has shown.
+  auto bindStored = [&] {
+    return !store_.readString(kWorkstationSettingsKey, "PrinterName").value_or("").empty() && driver_.Bind("", "");
+  };
+  bool bound = bindStored();
+  while (!bound) {
+    if (!windows_.runPrinterSelection(driver_)) return false;
+    // The selection stored the chosen printer and its plug-in in the settings.
+    bound = bindStored();
+  }
+  settings_.printerName = driver_.printerName();
+  return true;
+}
+
+void WorkstationApp::RunDataImport() {
+  // The import of an older version's data comes with its own dialog, which asks the
+  // operator first; until it is there, a start imports nothing and changes nothing.
+}
+
+void WorkstationApp::LoadGuideSet() {
+  // Guide sets (and the legacy GuideLines value they convert) come with the guide
+  // manager. Until then the legacy value stays as it is, and LastGuideLine is kept and
+  // written back unchanged, so no guide set is lost.
+}
+
+void WorkstationApp::CheckCalibrationNames() {
+  if (HasOverlongCalibrationNames(GetCalibrationRoot())) windows_.showMessage(kCalibrationNamesTooLongText);
+}
+
+platform::Status WorkstationApp::Exit() {
+  platform::Status first;
+  TakeSettingsFromPage(page_, settings_);
+  settings_.unit = unit_;
+  KeepFirstFailure(first, WriteWorkstationSettings(store_, settings_), "the settings were not written back");
+  platform::Result<int> emptied = EmptyTemporaryImages(dataFolder_);
+  if (!emptied) KeepFirstFailure(first, platform::Error{emptied.error()}, "the temporary images");
+  serialTrigger_.Stop();
+  CloseGamut(kCloseAllGamuts);
+  rgbProfile_ = 0;
+  return first;
+}
+
+bool WorkstationApp::ColourwayChecked(int id) const {
+  const LayoutObject* object = page_.SelectedObject();
+  return IsColourwayCommand(id) && object != nullptr && object->colorway == id - kFirstColourwayCommand;
+}
+
+bool WorkstationApp::RunColourwayCommand(int id) {
+  LayoutObject* object = page_.SelectedObject();
+  if (!IsColourwayCommand(id) || object == nullptr) return false;
+  object->colorway = static_cast<std::int16_t>(id - kFirstColourwayCommand);
+  windows_.selectColourway(object->colorway);
+  object->RequestReload();
+  return true;
+}
+
+void WorkstationApp::StartComPortThread() {
+  serialTrigger_.Start(static_cast<unsigned>(driver_.GetDevCaps(static_cast<int>(kSerialTriggerPortMask))));
+}
+
+void WorkstationApp::StopComPortThread() { serialTrigger_.Stop(); }
+
+void WorkstationApp::showError(std::string_view text) { windows_.showError(text); }
+void WorkstationApp::showWarning(std::string_view text) { windows_.showWarning(text); }
+void WorkstationApp::showInformation(std::string_view text) { windows_.showInformation(text); }
+bool WorkstationApp::askYesNo(std::string_view question) { return windows_.askYesNo(question); }
+
+void WorkstationApp::calibrationChanged(std::string_view name, const KLT_CLASS*) {
+  windows_.showCalibration(name);
+  // The calibration store keeps no mirror setting of a calibration, so edition 3 keeps
+  // the mirror option as the operator set it.
+  calibrationPreview_ = false;
+  windows_.refreshWhiteManagement();
+}
+
+void WorkstationApp::showInkUse(const LoggedJobInk& ink) { windows_.showInkUse(ink); }
+
+std::string WorkstationApp::currentPrinterName() const { return driver_.printerName(); }
+
+ColourBandOptions WorkstationApp::colourBandOptions() const {
+  ColourBandOptions bands;
+  bands.setFromOptionsWord(static_cast<std::uint32_t>(page_.Options));
+  bands.bandDensity = page_.BandLevel;
+  bands.bandSizeTop = page_.BandSizeTop;
+  bands.bandSizeLeft = page_.BandSizeLeft;
+  bands.bandSizeRight = page_.BandSizeRight;
+  bands.bandSpaceTop = page_.BandSpaceTop;
+  bands.bandSpaceLeft = page_.BandSpaceLeft;
+  bands.bandSpaceRight = page_.BandSpaceRight;
+  return bands;
+}
+
+bool WorkstationApp::driverWantsJobName() const { return driver_.GetDevCaps(kDriverAsksForJobName) != 0; }
+
+std::optional<std::string> WorkstationApp::askJobName(const std::string& proposal) {
+  // The job-name dialog comes with the job dialogs; until then the job keeps the name
+  // the queue proposed.
+  LogPrintf("the job-name dialog is not available: the job keeps the name %s\r\n", proposal.c_str());
+  return proposal;
+}
+
+void WorkstationApp::askCustomer() {
+  // The customer list comes with the job dialogs; until then the job takes the customer
+  // last chosen (Customer_LastSelection), as the queue reads it.
+  LogPrintf("the customer list is not available: the job keeps the last customer\r\n");
+}
+
+void WorkstationApp::queueChanged() { windows_.refreshQueue(); }

@@ -1,0 +1,161 @@
+// The queue view offscreen: its item model under Qt's model checks, and a job queued as
+// the Print command queues it, shown by the view's own tick and steered with the mouse.
+
+#include "app/queue_view/queue_view_widget.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QMenu>
+#include <QTest>
+#include <QToolButton>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/queue_view/queue_table_model.h"
+#include "tests/app/qt_test_application.h"
+#include "tests/app/queue_fakes.h"
+#include "tests/app/queue_view_fakes.h"
+#include "tests/support/scratch_folder.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using queue_view_fakes::Job;
+
+// Far beyond the view's one-second tick on a loaded machine.
+constexpr int kDeadlineMs = 60'000;
+
+class QueueViewWidgetTest : public testing::Test {
+ protected:
+  void SetUp() override { qt_test::EnsureApplication(); }
+
+  QueueViewModel::Options options() {
+    QueueViewModel::Options o;
+    o.dataFolder = data.str();
+    o.startServer = starter.starter();
+    o.endServer = ender.ender();
+    return o;
+  }
+
+  void Touch() {
+    std::filesystem::last_write_time(folder.queueFile(), std::filesystem::last_write_time(folder.queueFile()) + 2s);
+  }
+
+  static QString Cell(const QAbstractItemModel& model, int row, int column) {
+    return model.data(model.index(row, column)).toString();
+  }
+
+  test_support::ScratchFolder data;
+  queue_fakes::FakeHost host;
+  queue_fakes::FakeStarter starter;
+  queue_view_fakes::FakeViewHost viewHost;
+  queue_view_fakes::FakeEnder ender;
+  queue_view_fakes::QueueFolder folder{data.path(), host.printer};
+};
+
+TEST_F(QueueViewWidgetTest, TheItemModelKeepsQtsRulesWhileTheQueueChanges) {
+  folder.write({Job("A"), Job("B")});
+  QueueViewModel model(host, viewHost, options());
+  model.Tick();
+  QueueTableModel table(model);
+  QAbstractItemModelTester tester(&table, QAbstractItemModelTester::FailureReportingMode::Fatal);
+  model.setChangeListener([&] { table.Sync(); });
+
+  EXPECT_EQ(table.columnCount(), 7);
+  EXPECT_EQ(table.headerData(0, Qt::Horizontal).toString(), "Print Job Name");
+  EXPECT_EQ(table.headerData(6, Qt::Horizontal).toString(), "Average");
+  EXPECT_EQ(table.data(table.index(0, 2), Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignHCenter,
+            Qt::AlignHCenter);
+
+  struct Step {
+    const char* what;
+    std::vector<QueueEntry> queue;
+    std::vector<QString> jobColumn;
+    std::vector<QString> statusColumn;
+  } steps[] = {
+      {"a group comes", {Job("A"), Job("G0", 0, 3, 0), Job("G1", 0, 3, 1), Job("G2", 0, 3, 2)},
+       {"A.tif", "SEQUENCE[3] - G0.tif"}, {"", ""}},
+      {"a status changes", {Job("A", kQueuePrinting), Job("G0", 0, 3, 0), Job("G1", 0, 3, 1), Job("G2", 0, 3, 2)},
+       {"A.tif", "SEQUENCE[3] - G0.tif"}, {"", ""}},
+      {"A printed", {Job("G0", 0, 3, 0), Job("G1", 0, 3, 1), Job("G2", 0, 3, 2)}, {"SEQUENCE[3] - G0.tif"}, {""}},
+      {"the queue empties", {}, {}, {}},
+  };
+  steps[1].queue[0].statusText = "Printing...";
+  steps[1].statusColumn[0] = "Printing...";
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    folder.write(step.queue, false);
+    Touch();
+    model.Tick();
+    std::vector<QString> jobs, statuses;
+    for (int row = 0; row < table.rowCount(); ++row) {
+      jobs.push_back(Cell(table, row, kJobNameColumn));
+      statuses.push_back(Cell(table, row, kStatusColumn));
+    }
+    EXPECT_EQ(jobs, step.jobColumn);
+    EXPECT_EQ(statuses, step.statusColumn);
+  }
+  model.setChangeListener({});
+}
+
+TEST_F(QueueViewWidgetTest, AQueuedJobShowsAndTheOperatorSuspendsResumesAndDeletesIt) {
+  QueueViewModel model(host, viewHost, options());
+  QueueViewWidget view(model);
+  view.resize(900, 300);
+  view.show();
+  QAbstractItemModel& table = *view.model();
+  EXPECT_EQ(table.rowCount(), 0);
+  EXPECT_FALSE(view.commandButton(QueueCommand::kSuspend)->isEnabled());
+
+  // Queued as the Print command queues a job, through a queue object of its own.
+  queue_fakes::FakeClock clock(1'700'000'000);
+  CQueStatus printQueue(host, CQueStatus::Options{data.str(), &clock, starter.starter(), {10ms, 2000ms}});
+  ASSERT_TRUE(printQueue.OpenQueue());
+  QueueEntry entry;
+  std::string ldf;
+  ASSERT_TRUE(printQueue.NewJobName(entry, ldf, true));
+  std::ofstream(ldf) << "VX2_LAYOUT_V1\r\n";
+  ASSERT_TRUE(printQueue.AddJob(entry, "Banner.tif", ldf, queue_fakes::settingsRecord(), true, true));
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return table.rowCount() == 1; }, kDeadlineMs));
+  EXPECT_EQ(Cell(table, 0, kJobNameColumn), "Banner.tif");
+
+  const QPoint firstRow = view.visualRect(table.index(0, 0)).center();
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, firstRow);
+  EXPECT_EQ(model.selectedRow(), 0);
+  EXPECT_TRUE(view.commandButton(QueueCommand::kSuspend)->isEnabled());
+
+  QTest::mouseClick(view.commandButton(QueueCommand::kSuspend), Qt::LeftButton);
+  EXPECT_EQ(folder.read().at(0).status, kQueueSuspended);
+  EXPECT_EQ(Cell(table, 0, kStatusColumn), "Suspended");
+  EXPECT_EQ(model.selectedRow(), 0);
+
+  QTest::mouseClick(view.commandButton(QueueCommand::kResume), Qt::LeftButton);
+  EXPECT_EQ(folder.read().at(0).status, kQueueQueued);
+  EXPECT_EQ(Cell(table, 0, kStatusColumn), "");
+
+  // A click below the rows selects nothing, and the buttons grey.
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(firstRow.x(), view.viewport()->height() - 5));
+  EXPECT_FALSE(model.hasSelection());
+  EXPECT_FALSE(view.commandButton(QueueCommand::kResume)->isEnabled());
+
+  // The right button selects the job and opens the menu of the four commands.
+  QTest::mouseClick(view.viewport(), Qt::RightButton, {}, firstRow);
+  auto* menu = view.findChild<QMenu*>();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(menu->isVisible());
+  EXPECT_EQ(model.selectedRow(), 0);
+  menu->hide();
+  view.commandAction(QueueCommand::kDelete)->trigger();
+  EXPECT_TRUE(folder.read().empty());
+  EXPECT_FALSE(folder.hasFiles(entry.jobName));
+  EXPECT_EQ(table.rowCount(), 0);
+  EXPECT_FALSE(view.commandButton(QueueCommand::kDelete)->isEnabled());
+}
+
+}  // namespace
