@@ -92,17 +92,28 @@ for target in "${targets[@]}"; do
 done
 wait
 
+# Each failing input once more on its own, so that its report is kept beside it (the
+# forked fuzzing keeps none) and its first line is shown.
 failed=0
 echo
 echo "Results in $run:"
 for target in "${targets[@]}"; do
-  crashes=("$run/$target/crashes"/*)
-  if [ -e "${crashes[0]}" ]; then
-    failed=1
-    echo "  $target: ${#crashes[@]} failing input(s) in $run/$target/crashes (log: $run/$target/log)"
-  else
+  crashes=()
+  for input in "$run/$target/crashes"/*; do
+    [ -f "$input" ] && [[ "$input" != *.log ]] && crashes+=("$input")
+  done
+  if [ ${#crashes[@]} -eq 0 ]; then
     echo "  $target: no failure"
+    continue
   fi
+  failed=1
+  echo "  $target: ${#crashes[@]} failing input(s)"
+  for input in "${crashes[@]}"; do
+    TMPDIR="$scratch" UBSAN_OPTIONS=print_stacktrace=1 \
+      "build/fuzz/fuzz/${target}_fuzz" -timeout=30 -rss_limit_mb=2560 "$input" >"$input.log" 2>&1 || true
+    what="$(grep -m1 -E '^(fuzz target:|SUMMARY:|==[0-9]+==ERROR:)' "$input.log" || echo "passes when run alone")"
+    echo "    $input: $what"
+  done
 done
 if [ "$failed" -ne 0 ]; then
   cat <<EOF
