@@ -1,0 +1,52 @@
+#pragma once
+// A status bar host that answers from plain values and records what the bar asked.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/status_bar/status_bar_logic.h"
+
+namespace status_bar_fakes {
+
+class FakeStatusHost : public StatusBarHost {
+ public:
+  IndicatorInputs inputs;
+  int step = 0;
+  std::optional<std::string> missing;  // what the dialogs report as not there
+  bool confirmParameters = true;
+  QueueHeadStatus head;                // what the queue reads after the stop icon
+  std::vector<std::string> calls;
+
+  // A printer with a calibration.
+  static IndicatorInputs Calibrated() {
+    IndicatorInputs in;
+    in.hasCalibration = true;
+    in.printerName = "Mimaki JV5-160.4C";
+    in.calibrationName = "Silk 720";
+    in.saturationCompression = 80;
+    return in;
+  }
+
+  IndicatorInputs indicatorInputs() const override { return inputs; }
+  int calibrationStep() const override { return step; }
+  platform::Status openPrinterProperties(bool choosePrinter) override {
+    calls.push_back(choosePrinter ? "choose printer" : "printer properties");
+    if (missing) return platform::Error{*missing};
+    return platform::Status::success();
+  }
+  platform::Result<bool> openCalibrationParameters(const std::string& name) override {
+    calls.push_back("parameters " + name);
+    if (missing) return platform::Error{*missing};
+    return confirmParameters;
+  }
+  void dropLayoutExtraBlack() override { calls.push_back("drop layout extra black"); }
+  void toggleMirror() override { calls.push_back("mirror"); }
+  platform::Status deleteAllJobs() override {
+    calls.push_back("delete all");
+    return platform::Status::success();
+  }
+  QueueHeadStatus readQueue() override { return head; }
+};
+
+}  // namespace status_bar_fakes
