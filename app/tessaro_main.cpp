@@ -1,12 +1,16 @@
-// The operator workstation. For now it runs its command line only: "-add" queues a layout
-// for the print server (see app/startup/workstation_startup.h).
+// The operator workstation: its window, or with "-add" the queueing of a layout without
+// one (see app/startup/workstation_startup.h).
 
 #include <string>
 #include <vector>
 
+#include "app/main_frame/workstation_window.h"
 #include "app/startup/workstation_startup.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv, argv + argc);
-  return TessaroMain(arguments);
+  WorkstationStartupOptions options;
+  options.openWindow = RunWorkstationWindow;
+  options.showAlreadyRunning = ShowAlreadyRunning;
+  return TessaroMain(arguments, options);
 }

@@ -26,8 +26,8 @@ enum StartupExitCode : int {
   kExitSettingsRefused = 6,        // the calibration's settings record was refused
   kExitJobRefused = 7,             // the queue refused the job (full, locked, not written)
   kExitImportNotAvailable = 8,     // a calibration archive (.cds) was named
-  kExitWindowNotAvailable = 9,     // no -add: the workstation's window is not built yet
   kExitFoldersNotCreated = 10,     // the data folder or its sub-folders could not be made
+  kExitNoDisplay = 11,             // the operator's window was asked for without a display
 };
 
 // The job's mirror and colour-band values from the workstation settings (section

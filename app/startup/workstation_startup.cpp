@@ -7,6 +7,7 @@
 
 #include "app/printer/printer_driver.h"
 #include "app/startup/add_job.h"
+#include "app/startup/editions.h"
 #include "calibration/store/calibration_store.h"
 #include "foundation/log/debug_log.h"
 #include "foundation/records/queue_entry.h"
@@ -68,6 +69,7 @@ int TessaroMain(const std::vector<std::string>& arguments, const WorkstationStar
     platform::Result<bool> held = instance.tryAcquire(options.instanceName);
     if (held && !*held) {
       Tell(kAlreadyRunningText);
+      if (options.showAlreadyRunning) options.showAlreadyRunning(arguments);
       return kExitAlreadyRunning;
     }
     if (!held) LogPrintf("single-instance lock not taken: %s\r\n", held.error().c_str());
@@ -82,8 +84,12 @@ int TessaroMain(const std::vector<std::string>& arguments, const WorkstationStar
     return kExitImportNotAvailable;
   }
   if (!line.add) {
-    Tell(kWindowNotAvailableText);
-    return kExitWindowNotAvailable;
+    if (!options.openWindow) {
+      Tell("this program has no operator's window; to queue a layout: Tessaro -add <calibration> <layout file>");
+      return kExitNoDisplay;
+    }
+    return options.openWindow(
+        WindowStart{arguments, SelectEdition(arguments), options.programFolder, options.startServer});
   }
   if (!line.calibration || !line.layoutFile) {
     Tell("-add needs a calibration name and a layout file");

@@ -1,10 +1,13 @@
 #pragma once
-// The workstation's start-up as far as its command line goes: the single-instance rule,
-// the debug-log flag, the data folder and its sub-folders, the calibration archive named
-// on the command line, and "-add <calibration> <layout file>", which binds the selected
-// printer, queues the layout and ends. The operator's window is not part of this
-// program yet: a start without "-add" says so and ends.
+// The workstation's start-up as far as its command line goes, before any window or
+// toolkit exists: the single-instance rule, the debug-log flag, the data folder and its
+// sub-folders, the calibration archive named on the command line, and
+// "-add <calibration> <layout file>", which binds the selected printer, queues the layout
+// and ends, without a display. Any other start opens the operator's window through the
+// window runner the program passes in (app/main_frame/workstation_window.h), while this
+// start holds the single-instance lock.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,8 +19,6 @@
 inline constexpr std::string_view kWorkstationInstanceName = "VXII_main";
 inline constexpr std::string_view kAlreadyRunningText = "Tessaro is running already. Restore it, please!";
 inline constexpr std::string_view kImportNotAvailableText = "The import of calibration archives is not available yet";
-inline constexpr std::string_view kWindowNotAvailableText =
-    "The workstation window is not available yet. To queue a layout: Tessaro -add <calibration> <layout file>";
 
 // What the command line asks for. Arguments are taken from the argument vector as given
 // (argv[0] first); no quoting is interpreted.
@@ -32,10 +33,24 @@ struct WorkstationCommandLine {
 
 WorkstationCommandLine ParseWorkstationCommandLine(const std::vector<std::string>& arguments);
 
+// What the operator's window starts from once the command line has been dealt with.
+struct WindowStart {
+  std::vector<std::string> arguments;  // the whole command line, argv[0] first
+  int edition = 0;
+  std::string programFolder;           // the plug-ins' folder; empty: the program folder
+  PrintServerStarter startServer;      // empty: StartPrintServerProcess
+};
+// Opens the operator's window and runs it to its end; the process's exit code.
+using WindowRunner = std::function<int(const WindowStart&)>;
+
 struct WorkstationStartupOptions {
   std::string programFolder;         // the plug-ins' folder; empty: the program folder
   PrintServerStarter startServer;    // empty: StartPrintServerProcess
   std::string instanceName = std::string(kWorkstationInstanceName);
+  WindowRunner openWindow;           // empty: a start without -add ends with kExitNoDisplay
+  // Tells the operator on the desktop that the workstation runs already (the text goes to
+  // standard error and the debug log in any case); may be empty.
+  std::function<void(const std::vector<std::string>& arguments)> showAlreadyRunning;
 };
 
 // The start-up; returns the process's exit code (StartupExitCode).

@@ -169,7 +169,7 @@ TEST_F(AddStartupTest, AJobThatIsNotQueuedLeavesNothingBehindAndFailsTheExitCode
       {"queue full", {}, kExitJobRefused, std::nullopt, false, 199},
       {"archive", {"/backup/Silk.cds"}, kExitImportNotAvailable},
       {"archive with -add", {"-add", kCalibration, "/backup/Silk.cds"}, kExitImportNotAvailable},
-      {"no window yet", {"-wz"}, kExitWindowNotAvailable},
+      {"a window start of a program without a window", {"-wz"}, kExitNoDisplay},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -201,12 +201,30 @@ TEST_F(AddStartupTest, AJobThatIsNotQueuedLeavesNothingBehindAndFailsTheExitCode
   }
 }
 
-TEST_F(AddStartupTest, ASecondWorkstationEndsAtOnce) {
+TEST_F(AddStartupTest, ASecondWorkstationEndsAtOnceAndTheFirstOpensItsWindow) {
+  std::vector<WindowStart> windows;
+  options.openWindow = [&](const WindowStart& start) {
+    windows.push_back(start);
+    // The window runs while its start holds the single-instance name.
+    platform::SingleInstance second;
+    EXPECT_FALSE(second.tryAcquire(options.instanceName).value());
+    return 42;
+  };
+  int told = 0;
+  options.showAlreadyRunning = [&](const std::vector<std::string>&) { ++told; };
+
   platform::SingleInstance first;
   ASSERT_TRUE(first.tryAcquire(options.instanceName).value());
   EXPECT_EQ(run({}), kExitAlreadyRunning);
+  EXPECT_EQ(told, 1);
+  EXPECT_TRUE(windows.empty());
   first.release();
-  EXPECT_EQ(run({}), kExitWindowNotAvailable);
+  EXPECT_EQ(run({"-rb"}), 42);
+  ASSERT_EQ(windows.size(), 1u);
+  EXPECT_EQ(windows[0].edition, 2);
+  EXPECT_EQ(windows[0].arguments, (std::vector<std::string>{"Tessaro", "-rb"}));
+  EXPECT_EQ(windows[0].programFolder, plugins.str());
+  EXPECT_EQ(told, 1);
 }
 
 TEST_F(AddStartupTest, TheBandOptionsComeFromTheSettings) {

@@ -1,0 +1,339 @@
+#include "app/main_frame/main_frame.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QLabel>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QSplitterHandle>
+#include <QTimer>
+#include <QToolBar>
+
+#include <algorithm>
+
+#include "app/dialogs/printer_selection_dialog.h"
+#include "app/main_frame/page_pane.h"
+#include "app/main_frame/qt_ink_set_targets.h"
+#include "app/queue_view/queue_view_widget.h"
+#include "app/startup/editions.h"
+#include "app/status_bar/status_bar_widget.h"
+#include "app/status_bar/workstation_status_host.h"
+#include "app/startup/workstation_app.h"
+#include "app/startup/workstation_settings.h"
+#include "calibration/store/calibration_store.h"
+#include "foundation/inks/ink_set_helpers.h"
+#include "foundation/log/debug_log.h"
+#include "foundation/records/driver_devmode.h"
+#include "layout/layout_view.h"
+
+namespace {
+
+constexpr QSize kMinimumSize(660, 450);
+constexpr int kChooserWidth = 280;
+// Driver capability: the driver prints sequences of jobs.
+constexpr int kDriverPrintsSequences = 0x20;
+// The calibration name the chooser's text gives at most.
+constexpr int kMaxChosenName = 59;
+// The properties form under the page (editions 1 and 6) is 66 dialog units high, in
+// eighths of the font's height.
+constexpr int kFormBelowDialogUnits = 66;
+// The window shows itself this long after its creation, when nothing else showed it.
+constexpr int kShowDelayMs = 1000;
+
+QString Text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+// The edition's icon: the product's mark with the edition's letters.
+QIcon EditionIcon(int edition) {
+  QPixmap pixmap(32, 32);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setBrush(edition == kEditionHvn ? QColor(20, 110, 60) : QColor(30, 60, 140));
+  painter.setPen(Qt::NoPen);
+  painter.drawRoundedRect(QRectF(1, 1, 30, 30), 6, 6);
+  painter.setPen(Qt::white);
+  QFont font = painter.font();
+  font.setBold(true);
+  font.setPixelSize(edition == kEditionHvn ? 10 : 14);
+  painter.setFont(font);
+  const std::string_view letters = edition == kEditionHvn ? "HVN" : FrameEditionOf(edition).titleLetters;
+  painter.drawText(QRectF(0, 0, 32, 32), Qt::AlignCenter, Text(letters));
+  return QIcon(pixmap);
+}
+
+// A splitter whose bars the operator may or may not drag.
+void SetBarsActive(QSplitter& splitter, bool active) {
+  for (int index = 1; index < splitter.count(); ++index) {
+    QSplitterHandle* handle = splitter.handle(index);
+    handle->setEnabled(active);
+    if (!active) handle->setCursor(Qt::ArrowCursor);
+  }
+}
+
+QSplitter* NewSplitter(Qt::Orientation orientation, const char* name) {
+  auto* splitter = new QSplitter(orientation);
+  splitter->setObjectName(name);
+  splitter->setChildrenCollapsible(false);
+  return splitter;
+}
+
+}  // namespace
+
+MainFrame::MainFrame(WorkstationApp& app, QueueViewModel& queue, QWidget* parent)
+    : QMainWindow(parent),
+      app_(app),
+      queue_(queue),
+      frame_(FrameEditionOf(app.edition())),
+      placement_(ReadFramePlacement(app.settingsStore(), app.edition())) {
+  setObjectName("mainFrame");
+  setWindowTitle(Text(FrameTitle(app.edition())));
+  setWindowIcon(EditionIcon(app.edition()));
+  setMinimumSize(kMinimumSize);
+  move(placement_.x, placement_.y);
+  resize(placement_.width, placement_.height);
+
+  if (frame_.hasMenu) CreateMenu();
+  CreateToolBar();
+  CreatePanes();
+  CreateStatusBar();
+  FillCalibrationChooser();
+
+  const std::optional<std::uint32_t> http =
+      app.settingsStore().readDword(WorkstationSettingsKey("MainFrame"), "HTTP_service_autostart");
+  if (http.value_or(0) != 0) LogPrintf("the HTTP job-list service is not part of this build: it is not started\r\n");
+
+  // Shows the window even when the start-up that made it does not get to show it.
+  QTimer::singleShot(kShowDelayMs, this, [this] {
+    if (!isVisible()) ShowAsStored();
+  });
+}
+
+MainFrame::~MainFrame() {
+  // The bar reads its host until it is gone; the host is a member, destroyed before the
+  // window's children.
+  delete statusBar_;
+}
+
+void MainFrame::CreateMenu() {
+  QMenu* file = menuBar()->addMenu(tr("&File"));
+  QAction* exit = file->addAction(tr("E&xit"), this, &QWidget::close);
+  exit->setShortcut(QKeySequence::Quit);
+  QMenu* printer = menuBar()->addMenu(tr("&Printer"));
+  printer->addAction(tr("&Select printer ..."), this, &MainFrame::OnSelectPrinter);
+}
+
+void MainFrame::CreateToolBar() {
+  QToolBar* bar = addToolBar(tr("Main"));
+  bar->setObjectName("mainToolBar");
+  bar->setMovable(false);
+  bar->addAction(tr("Printer"), this, &MainFrame::OnSelectPrinter)->setToolTip(tr("Select printer"));
+
+  chooser_ = new QComboBox(bar);
+  chooser_->setObjectName("calibrationChooser");
+  chooser_->setFixedWidth(kChooserWidth);
+  chooser_->setToolTip(tr("Calibration"));
+  bar->addWidget(chooser_);
+  connect(chooser_, &QComboBox::activated, this, &MainFrame::OnCalibrationChosen);
+
+  sequence_ = bar->addAction(tr("Sequence"), this, [this] { ReportMissing("The print sequence manager"); });
+  sequence_->setObjectName("sequenceButton");
+  sequence_->setToolTip(tr("Print sequence"));
+  UpdatePrinterToolbar();
+}
+
+void MainFrame::CreatePanes() {
+  page_ = new PagePane(app_.page());
+  // The properties form's place, marked as such until the form fills it.
+  auto* form = new QLabel(tr("Object properties"));
+  form->setObjectName("propertiesPane");
+  form->setFrameShape(QFrame::StyledPanel);
+  form->setAlignment(Qt::AlignCenter);
+  form->setEnabled(false);
+  properties_ = form;
+  if (ShowsQueueView(app_.edition())) queueView_ = new QueueViewWidget(queue_);
+
+  // The pane sizes are kept for the window's size; the page takes what the window gains.
+  const int width = placement_.width;
+  const int height = placement_.height;
+  const int left = std::min(placement_.leftSplit, width - 100);
+  const int bottom = std::min(placement_.bottomSplit, height - 100);
+  switch (frame_.arrangement) {
+    case PaneArrangement::kFormLeftQueueBelow:
+      outerSplitter_ = NewSplitter(Qt::Horizontal, "outerSplitter");
+      pageSplitter_ = NewSplitter(Qt::Vertical, "pageSplitter");
+      pageSplitter_->addWidget(page_);
+      pageSplitter_->addWidget(queueView_);
+      pageSplitter_->setStretchFactor(0, 1);
+      pageSplitter_->setStretchFactor(1, 0);
+      pageSplitter_->setSizes({height - bottom, bottom});
+      outerSplitter_->addWidget(properties_);
+      outerSplitter_->addWidget(pageSplitter_);
+      outerSplitter_->setStretchFactor(0, 0);
+      outerSplitter_->setStretchFactor(1, 1);
+      outerSplitter_->setSizes({left, width - left});
+      setCentralWidget(outerSplitter_);
+      break;
+    case PaneArrangement::kFormBelow: {
+      const int formHeight = QFontMetrics(font()).height() * kFormBelowDialogUnits / 8;
+      pageSplitter_ = NewSplitter(Qt::Vertical, "pageSplitter");
+      pageSplitter_->addWidget(page_);
+      pageSplitter_->addWidget(properties_);
+      pageSplitter_->setStretchFactor(0, 1);
+      pageSplitter_->setStretchFactor(1, 0);
+      properties_->setFixedHeight(formHeight);
+      pageSplitter_->setSizes({height - formHeight, formHeight});
+      SetBarsActive(*pageSplitter_, false);
+      setCentralWidget(pageSplitter_);
+      break;
+    }
+    case PaneArrangement::kFormLeft:
+      pageSplitter_ = NewSplitter(Qt::Horizontal, "pageSplitter");
+      pageSplitter_->addWidget(properties_);
+      pageSplitter_->addWidget(page_);
+      pageSplitter_->setStretchFactor(0, 0);
+      pageSplitter_->setStretchFactor(1, 1);
+      pageSplitter_->setSizes({left, width - left});
+      setCentralWidget(pageSplitter_);
+      break;
+    case PaneArrangement::kQueueAcrossBottom:
+      outerSplitter_ = NewSplitter(Qt::Vertical, "outerSplitter");
+      pageSplitter_ = NewSplitter(Qt::Horizontal, "pageSplitter");
+      pageSplitter_->addWidget(properties_);
+      pageSplitter_->addWidget(page_);
+      pageSplitter_->setStretchFactor(0, 0);
+      pageSplitter_->setStretchFactor(1, 1);
+      pageSplitter_->setSizes({left, width - left});
+      outerSplitter_->addWidget(pageSplitter_);
+      outerSplitter_->addWidget(queueView_);
+      outerSplitter_->setStretchFactor(0, 1);
+      outerSplitter_->setStretchFactor(1, 0);
+      outerSplitter_->setSizes({height - bottom, bottom});
+      setCentralWidget(outerSplitter_);
+      break;
+  }
+}
+
+void MainFrame::CreateStatusBar() {
+  if (frame_.statusPanes.empty()) return;
+  statusHost_ = std::make_unique<WorkstationStatusHost>(app_.driver(), app_.page(), queue_);
+  statusBar_ = new StatusBarWidget(app_.edition(), *statusHost_, this);
+  statusBar_->setObjectName("statusBar");
+  setStatusBar(statusBar_);
+}
+
+void MainFrame::UpdatePrinterToolbar() {
+  sequence_->setVisible(app_.driver().bound() && app_.driver().GetDevCaps(kDriverPrintsSequences) != 0);
+}
+
+void MainFrame::FillCalibrationChooser() {
+  const PrinterDriver& driver = app_.driver();
+  const std::span<const std::uint8_t> record = driver.record();
+  const int inkCount = record.size() >= devmode::kHeadLength ? ConstDevmodeView(record).channelCount() : 0;
+  const QSignalBlocker quiet(chooser_);
+  QComboBoxTarget target(*chooser_);
+  FillCalibrationCombo(target, ListCalibrations(), driver.modelTable(), driver.calibrationName(), 0, -1, inkCount,
+                       false);
+}
+
+void MainFrame::ShowCalibration(std::string_view name) {
+  if (statusBar_ != nullptr) statusBar_->refresh();
+  const QSignalBlocker quiet(chooser_);
+  const int index = name.empty() ? -1 : chooser_->findText(Text(name), Qt::MatchFixedString);
+  // A calibration made since the chooser was filled is not in it yet.
+  if (index < 0 && !name.empty()) {
+    FillCalibrationChooser();
+    return;
+  }
+  chooser_->setCurrentIndex(index);
+}
+
+void MainFrame::RefreshQueue() {
+  if (queueView_ != nullptr) {
+    queueView_->refresh();
+  } else {
+    queue_.Refresh(false);
+  }
+}
+
+void MainFrame::OnCalibrationChosen(int index) {
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  const std::string name = chooser_->itemText(index).left(kMaxChosenName).toStdString();
+  // A calibration that cannot be used has said why; the chooser goes back to the current one.
+  if (app_.driver().SelectCalibration(name, false)) {
+    app_.page().RecalcZoom();
+  } else {
+    ShowCalibration(app_.driver().calibrationName());
+  }
+  QGuiApplication::restoreOverrideCursor();
+}
+
+void MainFrame::OnSelectPrinter() {
+  PrinterDriver& driver = app_.driver();
+  PrinterListDialog dialog(driver, this, [this] { app_.windows().refreshWhiteManagement(); });
+  dialog.exec();
+  // A chosen printer whose plug-in did not load leaves none bound: the printer of the
+  // settings, still the one before, is bound again.
+  if (!driver.bound()) driver.Bind("", "");
+  UpdatePrinterToolbar();
+  app_.page().PageWidth = driver.GetMediaWidth();
+  app_.page().PageLength = driver.GetMediaLength();
+  FillCalibrationChooser();
+  page_->update();
+  if (statusBar_ != nullptr) statusBar_->refresh();
+}
+
+void MainFrame::ReportMissing(std::string_view what) {
+  QMessageBox::information(this, windowTitle(), Text(what) + tr(" is not available yet."));
+}
+
+void MainFrame::ShowAsStored() {
+  if (app_.settings().zoomed) {
+    showMaximized();
+  } else {
+    showNormal();
+  }
+}
+
+FrameCloseState MainFrame::CloseState() const {
+  FrameCloseState state;
+  state.minimised = isMinimized();
+  state.maximised = isMaximized();
+  state.x = pos().x();
+  state.y = pos().y();
+  state.width = width();
+  state.height = height();
+  const QList<int> page = pageSplitter_->sizes();
+  switch (frame_.arrangement) {
+    case PaneArrangement::kFormLeftQueueBelow:
+      state.leftSplit = outerSplitter_->sizes().value(0);
+      state.bottomSplit = page.value(1);
+      break;
+    case PaneArrangement::kFormBelow:
+      state.bottomSplit = page.value(1);
+      break;
+    case PaneArrangement::kFormLeft:
+      state.leftSplit = page.value(0);
+      break;
+    case PaneArrangement::kQueueAcrossBottom:
+      state.leftSplit = page.value(0);
+      state.bottomSplit = outerSplitter_->sizes().value(1);
+      break;
+  }
+  return state;
+}
+
+void MainFrame::closeEvent(QCloseEvent* event) {
+  platform::SettingsStore& store = app_.settingsStore();
+  if (platform::Status written = WriteFrameState(store, app_.edition(), CloseState()); !written)
+    LogPrintf("the main window's placement was not stored: %s\r\n", written.error().c_str());
+  if (platform::Status written = WriteGridSettings(store, app_.page()); !written)
+    LogPrintf("the grid settings were not stored: %s\r\n", written.error().c_str());
+  event->accept();
+}

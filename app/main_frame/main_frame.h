@@ -1,0 +1,91 @@
+#pragma once
+// The workstation's main window: the page, the properties form and (in editions 0 and 4)
+// the queue view in splitter panes arranged by the edition, a toolbar with the calibration
+// chooser, the edition's menu and title, the status bar, and the placement and pane sizes
+// kept in the settings from one run to the next.
+//
+// The properties form is the form's own work: until it is there, its pane holds an empty
+// place (propertiesPane()) of the form's size.
+
+#include <QMainWindow>
+
+#include <memory>
+#include <string_view>
+
+#include "app/main_frame/frame_editions.h"
+#include "app/main_frame/frame_state.h"
+
+class PagePane;
+class QAction;
+class QComboBox;
+class QSplitter;
+class QueueViewModel;
+class QueueViewWidget;
+class StatusBarWidget;
+class WorkstationApp;
+class WorkstationStatusHost;
+
+class MainFrame : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // The window of the application's edition. The application object and the queue's
+  // model outlive the window.
+  MainFrame(WorkstationApp& app, QueueViewModel& queue, QWidget* parent = nullptr);
+  ~MainFrame() override;
+
+  // Shows the window maximised when it was left so, else at its stored place.
+  void ShowAsStored();
+
+  // The toolbar's calibration chooser: every calibration the bound printer can use, the
+  // current one selected.
+  void FillCalibrationChooser();
+  // Selects the calibration's name in the chooser (empty: none).
+  void ShowCalibration(std::string_view name);
+  // The queue changed here: the queue view looks at it at once.
+  void RefreshQueue();
+
+  // The window as it would be stored if it closed now.
+  FrameCloseState CloseState() const;
+
+  QComboBox* calibrationChooser() const { return chooser_; }
+  QAction* sequenceAction() const { return sequence_; }
+  PagePane* pagePane() const { return page_; }
+  QWidget* propertiesPane() const { return properties_; }
+  // Null in the editions that keep the queue without showing it.
+  QueueViewWidget* queueView() const { return queueView_; }
+  // Null in edition 4, which has no status bar.
+  StatusBarWidget* statusPanes() const { return statusBar_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void CreateMenu();
+  void CreateToolBar();
+  void CreatePanes();
+  void CreateStatusBar();
+  // Fits the toolbar to the bound printer: the sequence button only for drivers that
+  // print sequences.
+  void UpdatePrinterToolbar();
+  void OnCalibrationChosen(int index);
+  void OnSelectPrinter();
+  // A command whose window is not part of the workstation yet says so.
+  void ReportMissing(std::string_view what);
+
+  WorkstationApp& app_;
+  QueueViewModel& queue_;
+  const FrameEdition& frame_;
+  FramePlacement placement_;
+
+  QComboBox* chooser_ = nullptr;
+  QAction* sequence_ = nullptr;
+  PagePane* page_ = nullptr;
+  QWidget* properties_ = nullptr;
+  QueueViewWidget* queueView_ = nullptr;
+  std::unique_ptr<WorkstationStatusHost> statusHost_;
+  StatusBarWidget* statusBar_ = nullptr;
+  // The splitter that holds the page in every edition, and the outer one of editions 0 and 4.
+  QSplitter* pageSplitter_ = nullptr;
+  QSplitter* outerSplitter_ = nullptr;
+};

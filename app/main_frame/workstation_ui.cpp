@@ -1,0 +1,74 @@
+#include "app/main_frame/workstation_ui.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QThread>
+
+#include "app/dialogs/printer_selection_dialog.h"
+#include "app/main_frame/main_frame.h"
+#include "foundation/log/debug_log.h"
+
+namespace {
+
+// The product's name stands in the caption of every message.
+const QString kCaption = QStringLiteral("Tessaro II");
+
+QString Text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+}  // namespace
+
+void WorkstationUi::showError(std::string_view text) { QMessageBox::critical(frame_, kCaption, Text(text)); }
+
+void WorkstationUi::showWarning(std::string_view text) { QMessageBox::warning(frame_, kCaption, Text(text)); }
+
+void WorkstationUi::showInformation(std::string_view text) { QMessageBox::information(frame_, kCaption, Text(text)); }
+
+void WorkstationUi::showMessage(std::string_view text) {
+  QMessageBox box(QMessageBox::NoIcon, kCaption, Text(text), QMessageBox::Ok, frame_);
+  box.exec();
+}
+
+bool WorkstationUi::askYesNo(std::string_view question) {
+  return QMessageBox::question(frame_, kCaption, Text(question), QMessageBox::Yes | QMessageBox::No) ==
+         QMessageBox::Yes;
+}
+
+bool WorkstationUi::runPrinterSelection(PrinterDriver& driver) {
+  PrinterListDialog dialog(driver, frame_, [this] { refreshWhiteManagement(); });
+  return dialog.exec() == QDialog::Accepted;
+}
+
+void WorkstationUi::showCalibration(std::string_view name) {
+  // Before the main window exists its chooser is filled with the current name when made.
+  if (frame_ != nullptr) frame_->ShowCalibration(name);
+}
+
+void WorkstationUi::refreshWhiteManagement() {
+  // The properties form, which shows the white-management controls, comes with its own
+  // work; until then there is nothing to refresh.
+}
+
+void WorkstationUi::selectColourway(int) {
+  // The properties form's colourway list comes with the form.
+}
+
+void WorkstationUi::refreshQueue() {
+  if (frame_ == nullptr) return;
+  // Jobs are also queued on the hot folder's and the serial trigger's threads; only the
+  // user-interface thread touches the window, so they leave the refresh to it.
+  if (QThread::currentThread() == frame_->thread()) {
+    frame_->RefreshQueue();
+    return;
+  }
+  QPointer<MainFrame> frame(frame_);
+  QMetaObject::invokeMethod(
+      frame_,
+      [frame] {
+        if (frame) frame->RefreshQueue();
+      },
+      Qt::QueuedConnection);
+}
+
+void WorkstationUi::showInkUse(const LoggedJobInk&) {
+  LogPrintf("the ink window is not part of this build: a job's ink use is not shown\r\n");
+}

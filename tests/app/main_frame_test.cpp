@@ -1,0 +1,346 @@
+// The main window offscreen, with the application object, the queue view's model and the
+// test plug-in behind it: each edition's arrangement (a screenshot of each is kept as a
+// test artefact), its placement from and back into the settings, the calibration chooser,
+// the printer selection, and a job queued through the application showing at once in the
+// queue view, where Suspend and Resume act on it.
+
+#include "app/main_frame/main_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/main_frame/page_pane.h"
+#include "app/main_frame/workstation_ui.h"
+#include "app/queue_view/printer_queue_view_host.h"
+#include "app/queue_view/queue_view_model.h"
+#include "app/queue_view/queue_view_widget.h"
+#include "app/startup/editions.h"
+#include "app/startup/workstation_app.h"
+#include "app/status_bar/status_bar_widget.h"
+#include "foundation/records/driver_devmode.h"
+#include "layout/layout_view.h"
+#include "platform/byte_order.h"
+#include "tests/app/printer_fakes.h"
+#include "tests/app/qt_test_application.h"
+#include "tests/app/queue_fakes.h"
+#include "tests/app/queue_view_fakes.h"
+#include "tests/drivers/test_driver_support.h"
+#include "tests/support/scratch_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kPrinter = "Test JV-A";
+constexpr std::int32_t kPrinterGroup = 25;  // Test JV-A's group in the test plug-in
+constexpr int kDeadlineMs = 60'000;
+
+// A calibration of the test printer that the chooser offers: made for its group with its
+// ink count, and calibrated through step 2.
+void WriteUsableCalibration(const std::string& name) {
+  std::vector<std::uint8_t> record = queue_fakes::settingsRecord(test_driver::kFullRecordLength);
+  DevmodeView head(record);
+  head.setCalibrationName(name);
+  head.setCalibrationVersion(681);
+  head.setModelGroup(kPrinterGroup);
+  printer_fakes::WriteCalibration(name, record);
+  std::vector<std::uint8_t> parms(4);
+  platform::storeLE<std::int32_t>(parms, 0, 2);
+  std::ofstream(fs::path(GetCalibrationRoot()) / name / "parms", std::ios::binary)
+      .write(reinterpret_cast<const char*>(parms.data()), static_cast<std::streamsize>(parms.size()));
+}
+
+// Runs `answer` on the next modal window (a message box or a dialog) once it shows.
+void AnswerNextModal(std::function<void(QWidget*)> answer) {
+  auto* timer = new QTimer;
+  QObject::connect(timer, &QTimer::timeout, [timer, answer = std::move(answer)] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      timer->stop();
+      timer->deleteLater();
+      answer(modal);
+    }
+  });
+  timer->start(10);
+}
+
+// The test program's artefacts: $TESSARO_TEST_ARTEFACTS, else the build tree's folder.
+fs::path ArtefactFolder() {
+  const char* chosen = std::getenv("TESSARO_TEST_ARTEFACTS");
+  fs::path folder = chosen != nullptr && *chosen != '\0' ? fs::path(chosen) : fs::path(TESSARO_TEST_ARTEFACTS_DIR);
+  fs::create_directories(folder);
+  return folder;
+}
+
+// The application object, the queue's model and the main window of one edition.
+struct Workstation {
+  Workstation(int edition, WorkstationApp::Options appOptions, QueueViewModel::Options queueOptions)
+      : app(edition, ui, std::move(appOptions)), queueHost(app.driver()), queue(app, queueHost, queueOptions) {}
+
+  void open() {
+    EXPECT_EQ(app.Start(), WorkstationApp::Started::kReady);
+    frame = std::make_unique<MainFrame>(app, queue);
+    ui.attach(frame.get());
+    frame->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+  }
+  ~Workstation() {
+    ui.attach(nullptr);
+    frame.reset();
+  }
+
+  QSplitter* splitter(const char* name) const { return frame->findChild<QSplitter*>(name); }
+
+  WorkstationUi ui;
+  WorkstationApp app;
+  PrinterQueueViewHost queueHost;
+  QueueViewModel queue;
+  std::unique_ptr<MainFrame> frame;
+};
+
+class MainFrameTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    qt_test::EnsureApplication();
+    printer_fakes::ForgetSettingsAndCalibrations();
+    plugins.install(test_driver::kFullPlugin);
+    ASSERT_TRUE(settings.setString(kWorkstationSettingsKey, "PrinterName", kPrinter).ok());
+    ASSERT_TRUE(settings.setString(kWorkstationSettingsKey, "PrinterDriver", std::string(test_driver::kFullPlugin)).ok());
+  }
+  void TearDown() override { printer_fakes::ForgetSettingsAndCalibrations(); }
+
+  std::unique_ptr<Workstation> open(int edition) {
+    WorkstationApp::Options appOptions;
+    appOptions.programFolder = plugins.str();
+    appOptions.dataFolder = data.str();
+    appOptions.startServer = starter.starter();
+    appOptions.openCalibration = calibrations.opener();
+    appOptions.page = &page;
+    QueueViewModel::Options queueOptions;
+    queueOptions.dataFolder = data.str();
+    queueOptions.startServer = starter.starter();
+    queueOptions.endServer = ender.ender();
+    auto workstation = std::make_unique<Workstation>(edition, std::move(appOptions), queueOptions);
+    workstation->open();
+    return workstation;
+  }
+
+  std::optional<int> stored(std::string_view section, std::string_view name) const {
+    auto value = settings.readDword(WorkstationSettingsKey(section), name);
+    return value ? std::optional<int>(static_cast<std::int32_t>(*value)) : std::nullopt;
+  }
+
+  test_support::ScratchFolder data;
+  test_driver::PluginFolder plugins;
+  platform::SettingsStore settings = platform::SettingsStore::fromEnvironment();
+  printer_fakes::FakeCalibrations calibrations;
+  queue_fakes::FakeStarter starter;
+  queue_view_fakes::FakeEnder ender;
+  LayoutView page;
+};
+
+TEST_F(MainFrameTest, EachEditionArrangesItsPanesAndBars) {
+  struct Case {
+    int edition;
+    const char* title;
+    bool menu, statusBar, queueView;
+    // The page splitter's panes in order, and the outer splitter's when there is one.
+    std::vector<std::string> pagePanes, outerPanes;
+    Qt::Orientation pageOrientation;
+    bool barsActive;
+  };
+  const std::vector<Case> cases = {
+      {kEditionStandard, "Tessaro II version 7.32", true, true, true, {"pagePane", "queueView"},
+       {"propertiesPane", "pageSplitter"}, Qt::Vertical, true},
+      {kEditionWz, "Tessaro WZ version 7.32", false, true, false, {"pagePane", "propertiesPane"}, {}, Qt::Vertical,
+       false},
+      {kEditionRb, "Tessaro RB version 7.32", true, true, false, {"propertiesPane", "pagePane"}, {}, Qt::Horizontal,
+       true},
+      {kEditionGn, "Tessaro GN version 7.32", true, false, true, {"propertiesPane", "pagePane"},
+       {"pageSplitter", "queueView"}, Qt::Horizontal, true},
+      {kEditionHvn, "Tessaro HVN version 7.32", false, true, false, {"pagePane", "propertiesPane"}, {}, Qt::Vertical,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.edition);
+    std::unique_ptr<Workstation> w = open(c.edition);
+    MainFrame& frame = *w->frame;
+    EXPECT_EQ(frame.windowTitle().toStdString(), c.title);
+    EXPECT_EQ(frame.menuWidget() != nullptr, c.menu);
+    EXPECT_EQ(frame.statusPanes() != nullptr, c.statusBar);
+    EXPECT_EQ(frame.queueView() != nullptr, c.queueView);
+    if (frame.queueView() != nullptr) frame.queueView()->setObjectName("queueView");
+    auto names = [](QSplitter* splitter) {
+      std::vector<std::string> panes;
+      for (int i = 0; splitter != nullptr && i < splitter->count(); ++i)
+        panes.push_back(splitter->widget(i)->objectName().toStdString());
+      return panes;
+    };
+    QSplitter* pageSplitter = w->splitter("pageSplitter");
+    ASSERT_NE(pageSplitter, nullptr);
+    EXPECT_EQ(names(pageSplitter), c.pagePanes);
+    EXPECT_EQ(names(w->splitter("outerSplitter")), c.outerPanes);
+    EXPECT_EQ(pageSplitter->orientation(), c.pageOrientation);
+    EXPECT_EQ(pageSplitter->handle(1)->isEnabled(), c.barsActive);
+    EXPECT_EQ(frame.minimumSize(), QSize(660, 450));
+    // The default pane sizes: the form 177 pixels wide (226 in edition 4), the queue 150 high.
+    if (c.edition == kEditionStandard) {
+      EXPECT_EQ(frame.propertiesPane()->width(), 177);
+      EXPECT_EQ(frame.queueView()->height(), 150);
+    }
+    if (c.edition == kEditionGn) {
+      EXPECT_EQ(frame.propertiesPane()->width(), 226);
+      EXPECT_EQ(frame.queueView()->height(), 150);
+    }
+    // Without a sequence-printing driver the sequence button is hidden.
+    EXPECT_FALSE(frame.sequenceAction()->isVisible());
+
+    const fs::path shot = ArtefactFolder() / ("main-window-edition-" + std::to_string(c.edition) + ".png");
+    EXPECT_TRUE(frame.grab().save(QString::fromStdString(shot.string()))) << shot;
+  }
+}
+
+TEST_F(MainFrameTest, ThePlacementComesFromTheSettingsAndGoesBackWhenTheWindowCloses) {
+  for (auto [name, value] : {std::pair{"x", 30}, std::pair{"y", 40}, std::pair{"w", 1000}, std::pair{"h", 760},
+                             std::pair{"LeftSplitSize", 200}, std::pair{"BottomSplitSize", 120}})
+    ASSERT_TRUE(settings.setDword(WorkstationSettingsKey("MainFrame"), name, static_cast<std::uint32_t>(value)).ok());
+  std::unique_ptr<Workstation> w = open(kEditionStandard);
+  MainFrame& frame = *w->frame;
+  EXPECT_EQ(frame.pos(), QPoint(30, 40));
+  EXPECT_EQ(frame.size(), QSize(1000, 760));
+  EXPECT_EQ(frame.propertiesPane()->width(), 200);
+  EXPECT_EQ(frame.queueView()->height(), 120);
+
+  // The page takes what the window gains; the form and the queue keep their sizes.
+  frame.resize(1100, 800);
+  QApplication::processEvents();
+  EXPECT_EQ(frame.propertiesPane()->width(), 200);
+  EXPECT_EQ(frame.queueView()->height(), 120);
+
+  QSplitter* outer = w->splitter("outerSplitter");
+  outer->setSizes({250, outer->width() - 250 - outer->handleWidth()});
+  page.GridOriginX = 2.5;
+  frame.move(60, 70);
+  ASSERT_TRUE(frame.close());
+  EXPECT_EQ(stored("MainFrame", "LeftSplitSize"), 250);
+  EXPECT_EQ(stored("MainFrame", "BottomSplitSize"), 120);
+  EXPECT_EQ(stored("MainFrame", "x"), 60);
+  EXPECT_EQ(stored("MainFrame", "w"), 1100);
+  EXPECT_EQ(stored("MainFrame", "h"), 800);
+  EXPECT_EQ(stored("MainFrame", "zoomed"), 0);
+  EXPECT_EQ(stored("Grid", "ox"), 25000);
+}
+
+TEST_F(MainFrameTest, TheChooserOffersThePrintersCalibrationsAndMakesTheChosenOneCurrent) {
+  WriteUsableCalibration("Silk 720");
+  WriteUsableCalibration("Velvet");
+  // A calibration with another ink count is not offered for this printer.
+  std::vector<std::uint8_t> sixInks = queue_fakes::settingsRecord(test_driver::kFullRecordLength, 6);
+  DevmodeView(sixInks).setCalibrationName("Six inks");
+  printer_fakes::WriteCalibration("Six inks", sixInks);
+  ASSERT_TRUE(settings.setString(kLastCalibrationsKey, kPrinter, "Velvet").ok());
+
+  std::unique_ptr<Workstation> w = open(kEditionStandard);
+  QComboBox* chooser = w->frame->calibrationChooser();
+  ASSERT_EQ(chooser->count(), 2);
+  EXPECT_EQ(chooser->itemText(0), "Silk 720");
+  EXPECT_EQ(chooser->itemText(1), "Velvet");
+  EXPECT_EQ(chooser->currentText(), "Velvet");
+
+  chooser->setCurrentIndex(0);
+  emit chooser->activated(0);
+  EXPECT_EQ(w->app.driver().calibrationName(), "Silk 720");
+  EXPECT_EQ(chooser->currentText(), "Silk 720");
+
+  // A calibration that cannot be used says why, and the chooser goes back to the current one.
+  fs::resize_file(fs::path(GetCalibrationRoot()) / "Velvet" / "cfg", 200);
+  std::string message;
+  AnswerNextModal([&](QWidget* modal) {
+    message = static_cast<QMessageBox*>(modal)->text().toStdString();
+    modal->close();
+  });
+  chooser->setCurrentIndex(1);
+  emit chooser->activated(1);
+  EXPECT_EQ(message, kUnableToLoadCalibrationText);
+  EXPECT_EQ(w->app.driver().calibrationName(), "Silk 720");
+  EXPECT_EQ(chooser->currentText(), "Silk 720");
+}
+
+TEST_F(MainFrameTest, SelectingAnotherPrinterFitsThePageAndTheChooserToIt) {
+  plugins.install(test_driver::kRequiredOnlyPlugin);
+  WriteUsableCalibration("Silk 720");
+  std::unique_ptr<Workstation> w = open(kEditionStandard);
+  ASSERT_EQ(w->frame->calibrationChooser()->count(), 1);
+  page.PageWidth = 500;
+
+  AnswerNextModal([](QWidget* modal) {
+    auto* list = modal->findChild<QListWidget*>("printerList");
+    list->setCurrentItem(list->findItems("Test JV-C", Qt::MatchExactly).value(0));
+    modal->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+  });
+  QAction* select = nullptr;
+  for (QAction* action : w->frame->menuBar()->actions())
+    for (QAction* item : action->menu()->actions())
+      if (item->text().contains("Select printer")) select = item;
+  ASSERT_NE(select, nullptr);
+  select->trigger();
+
+  EXPECT_EQ(w->app.driver().printerName(), "Test JV-C");
+  EXPECT_EQ(w->app.driver().driverFile(), test_driver::kRequiredOnlyPlugin);
+  EXPECT_EQ(page.PageWidth, 900) << "the default width of a driver that tells none";
+  EXPECT_EQ(page.PageLength, 3000);
+  EXPECT_EQ(w->frame->calibrationChooser()->count(), 0) << "Silk 720 was made for another printer";
+}
+
+TEST_F(MainFrameTest, AJobQueuedThroughTheApplicationShowsAtOnceAndIsSuspendedAndResumed) {
+  std::unique_ptr<Workstation> w = open(kEditionStandard);
+  QueueViewWidget* view = w->frame->queueView();
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(view->model()->rowCount(), 0);
+
+  QueueEntry entry;
+  std::string layout;
+  ASSERT_TRUE(w->app.queue().NewJobName(entry, layout, true).ok());
+  ASSERT_TRUE(w->app.queue().AddJob(entry, "Roses.tif", layout, queue_fakes::settingsRecord(), false, true).ok());
+  ASSERT_EQ(view->model()->rowCount(), 1) << "the view looked at the queue when the application changed it";
+  // The test plug-in asks for job names; until the job-name dialog exists the name is the
+  // one proposed, the description without its extension.
+  EXPECT_EQ(view->model()->index(0, 0).data().toString().toStdString(), "Roses");
+
+  auto head = [&] {
+    CQueStatus reader(w->app, CQueStatus::Options{data.str()});
+    EXPECT_TRUE(reader.OpenQueue().ok());
+    EXPECT_EQ(reader.ReadAll(), 1);
+    return reader.records().at(0);
+  };
+  view->selectRow(0);
+  view->commandButton(QueueCommand::kSuspend)->click();
+  EXPECT_EQ(head().status, kQueueSuspended);
+  EXPECT_EQ(head().statusText, "Suspended");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->index(0, 1).data().toString() == "Suspended"; },
+                              kDeadlineMs));
+
+  view->selectRow(0);
+  view->commandButton(QueueCommand::kResume)->click();
+  EXPECT_EQ(head().status, kQueueQueued);
+  EXPECT_EQ(head().statusText, "");
+}
+
+}  // namespace
