@@ -4,7 +4,8 @@
 # Everything it makes lives in one new scratch folder: the program folder (the programs,
 # the plug-in and Tessaro.mtx side by side, as the programs look for them beside
 # themselves), the data folder with the queue and the job log, the settings and the
-# printer's output.
+# printer's output. It ends with the command that opens the workstation's window on the
+# sample's data and settings.
 #
 #   scripts/print-sample.sh [build folder]     (default: build/release)
 set -euo pipefail
@@ -47,3 +48,5 @@ field() { dd if="$log" bs=1 skip="$1" count="$2" 2>/dev/null | tr -d '\0'; }
 echo "Printed \"$(field 20 80)\" with the calibration \"$(field 180 44)\": $(field 100 80)"
 echo "Printer output ($printer command stream, $(stat -c %s "$output") bytes): $output"
 echo "Job log and job files: $TESSARO_DATA_DIR/Que/Done"
+echo "To open the workstation on the sample's data and settings (it needs a display):"
+printf '  TESSARO_DATA_DIR=%q TESSARO_SETTINGS_DIR=%q %q\n' "$TESSARO_DATA_DIR" "$TESSARO_SETTINGS_DIR" "$bin/Tessaro"

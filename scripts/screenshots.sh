@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Renders the workstation's windows offscreen into PNG files in DIR, so that anyone can
+# look at them without a display: the main window of each edition over a sample queue and
+# page, and every dialog built so far. Everything else it makes lives in a scratch folder
+# that is removed afterwards; the settings and data of the machine are not touched.
+#
+#   scripts/screenshots.sh DIR [build folder]     (default: build/release)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+if [ $# -lt 1 ]; then
+  echo "usage: scripts/screenshots.sh DIR [build folder]" >&2
+  exit 2
+fi
+mkdir -p "$1"
+out="$(cd "$1" && pwd)"
+build="${2:-build/release}"
+printer="Mimaki JV5-160.4C"
+calibration="Sample"
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/tessaro-screenshots-XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+bin="$work/bin"
+mkdir -p "$bin"
+for file in tundra_driver.drv tessaro-sample-setup tessaro-screenshots; do
+  found="$(find "$build" -name "$file" -type f -print -quit)"
+  if [ -z "$found" ]; then
+    echo "screenshots: $file is not in $build; build the programs first" >&2
+    exit 1
+  fi
+  cp "$found" "$bin/"
+done
+
+export TESSARO_DATA_DIR="$work/data"
+export TESSARO_SETTINGS_DIR="$work/settings"
+export QT_QPA_PLATFORM=offscreen
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
+"$bin/tessaro-sample-setup" "$bin" tundra_driver.drv "$printer" "$calibration" "$work/sample.ldf"
+"$bin/tessaro-screenshots" "$out" "$printer" "$calibration"

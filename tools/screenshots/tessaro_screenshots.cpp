@@ -1,0 +1,194 @@
+// tessaro-screenshots: renders the workstation's windows offscreen into PNG files, so that
+// anyone can look at them without a display (scripts/screenshots.sh runs it).
+//
+//   tessaro-screenshots <output folder> <printer model> <calibration>
+//
+// It runs in the data and settings folders of the environment, where the printer is
+// selected and the calibration exists (tessaro-sample-setup makes both), with the driver
+// plug-ins in its own folder. It marks the calibration as calibrated through step 2, so
+// that the calibration chooser offers it, makes it the printer's current calibration, fills
+// the queue with sample jobs (one printing, one waiting, a group) and the page with sample
+// objects, then saves:
+//   main-window-edition-<n>.png   the main window of each edition
+//   printer-selection.png         the printer selection dialog
+// Every window or dialog the workstation gains is added to the list of shots below.
+
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
+#include <QWidget>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/dialogs/printer_selection_dialog.h"
+#include "app/main_frame/main_frame.h"
+#include "app/main_frame/workstation_ui.h"
+#include "app/queue_view/printer_queue_view_host.h"
+#include "app/queue_view/queue_view_model.h"
+#include "app/startup/editions.h"
+#include "app/startup/workstation_app.h"
+#include "calibration/folder/calibration_parms.h"
+#include "calibration/store/calibration_store.h"
+#include "layout/layout_object.h"
+#include "layout/layout_view.h"
+#include "platform/atomic_file.h"
+#include "platform/paths.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int Fail(const std::string& text) {
+  std::fprintf(stderr, "tessaro-screenshots: %s\n", text.c_str());
+  return 1;
+}
+
+platform::Status NoServer(const std::string&) { return platform::Status::success(); }
+
+// The calibration as one calibrated through step 2: only those are offered to print with.
+platform::Status MarkCalibrated(const std::string& calibration) {
+  CalibrationParms parms = CalibrationParms::NewObjectDefaults();
+  parms.state = 2;
+  const auto bytes = parms.Encode();
+  return platform::replaceFileAtomically(platform::joinPath(platform::joinPath(GetCalibrationRoot(), calibration), "parms"),
+                                         std::span<const std::uint8_t>(bytes));
+}
+
+// A few objects on the page, the second one selected.
+void FillSamplePage(LayoutView& page) {
+  struct Sample {
+    const char* image;
+    double x, y, width, height;
+  };
+  for (const Sample& sample : {Sample{"/samples/Roses 120x80.tif", 10, 10, 600, 400},
+                               Sample{"/samples/Tiles.tif", 640, 10, 300, 300},
+                               Sample{"/samples/Logo.png", 640, 330, 200, 80}}) {
+    auto object = std::make_unique<LayoutObject>();
+    object->kind = ObjectKind::kImage;
+    object->imagePath = sample.image;
+    object->x = sample.x;
+    object->y = sample.y;
+    object->width = sample.width;
+    object->height = sample.height;
+    (void)page.AddObject(std::move(object));
+  }
+  page.SelectObject(page.Object(1), false);
+  page.Object(1)->selected = true;
+}
+
+// Five jobs: the first prints (40 % after ten minutes), the second waits, and three made
+// together follow as one row.
+platform::Status FillSampleQueue(WorkstationApp& app, const std::string& calibration) {
+  std::optional<std::vector<std::uint8_t>> record = app.driver().LoadJobSettings(calibration);
+  if (!record) return platform::Error{"the calibration " + calibration + " gives no job settings"};
+  CQueStatus& queue = app.queue();
+  for (const char* description : {"Roses 120x80.ldf", "Tiles.ldf", "Banner.ldf", "Banner.ldf", "Banner.ldf"}) {
+    QueueEntry entry;
+    std::string layout;
+    if (platform::Status named = queue.NewJobName(entry, layout, true); !named) return named;
+    if (platform::Status added = queue.AddJob(entry, description, layout, *record, false, false); !added) return added;
+  }
+  if (!queue.Lock()) return platform::Error{queue.lastError()};
+  const int count = queue.ReadAll();
+  if (count == 5) {
+    std::vector<QueueEntry>& jobs = queue.records();
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    jobs[0].status = kQueuePrinting;
+    jobs[0].statusText = "Printing...";
+    jobs[0].totalLines = 20000;
+    jobs[0].currentLine = 8000;
+    jobs[0].startTime = ToRecordSeconds(std::chrono::duration_cast<std::chrono::seconds>(now).count() - 600);
+    for (int index = 2; index < 5; ++index) {
+      jobs[index].copies = 3;
+      jobs[index].currentCopy = static_cast<std::int8_t>(index - 2);
+    }
+  }
+  const bool written = count == 5 && queue.WriteAll(count);
+  queue.Unlock(false);
+  return written ? platform::Status::success() : platform::Error{"the sample queue was not written"};
+}
+
+bool Save(QWidget& widget, const fs::path& file) {
+  QApplication::processEvents();
+  if (widget.grab().save(QString::fromStdString(file.string()))) {
+    std::printf("%s\n", file.string().c_str());
+    return true;
+  }
+  std::fprintf(stderr, "tessaro-screenshots: %s was not written\n", file.string().c_str());
+  return false;
+}
+
+// The main window of one edition, over the queue and the page as they stand.
+bool ShootMainWindow(int edition, const fs::path& file) {
+  WorkstationUi ui;
+  WorkstationApp::Options options;
+  options.startServer = NoServer;
+  WorkstationApp app(edition, ui, options);
+  if (app.Start() != WorkstationApp::Started::kReady) return false;
+  PrinterQueueViewHost queueHost(app.driver());
+  QueueViewModel::Options queueOptions;
+  queueOptions.startServer = NoServer;
+  QueueViewModel queue(app, queueHost, queueOptions);
+  MainFrame frame(app, queue);
+  ui.attach(&frame);
+  frame.show();
+  frame.RefreshQueue();
+  const bool saved = Save(frame, file);
+  ui.attach(nullptr);
+  return saved;
+}
+
+// A modal dialog as it shows.
+bool ShootDialog(QDialog& dialog, const fs::path& file) {
+  bool saved = false;
+  QTimer::singleShot(0, &dialog, [&] {
+    saved = Save(dialog, file);
+    dialog.reject();
+  });
+  dialog.exec();
+  return saved;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) return Fail("usage: tessaro-screenshots <output folder> <printer model> <calibration>");
+  const fs::path output = argv[1];
+  const std::string printer = argv[2], calibration = argv[3];
+  std::error_code error;
+  fs::create_directories(output, error);
+  if (error) return Fail("cannot create " + output.string() + ": " + error.message());
+  if (platform::Status marked = MarkCalibrated(calibration); !marked) return Fail(marked.error());
+  platform::SettingsStore settings = platform::SettingsStore::fromEnvironment();
+  if (platform::Status stored = settings.setString(kLastCalibrationsKey, printer, calibration); !stored)
+    return Fail(stored.error());
+
+  QApplication application(argc, argv);
+  {
+    WorkstationUi ui;
+    WorkstationApp::Options options;
+    options.startServer = NoServer;
+    WorkstationApp app(kEditionStandard, ui, options);
+    if (app.Start() != WorkstationApp::Started::kReady) return Fail("no printer is selected");
+    if (platform::Status filled = FillSampleQueue(app, calibration); !filled) return Fail(filled.error());
+  }
+  FillSamplePage(TheLayoutView());
+
+  bool saved = true;
+  for (int edition : {kEditionStandard, kEditionWz, kEditionRb, kEditionPj, kEditionGn, kEditionHvn})
+    saved = ShootMainWindow(edition, output / ("main-window-edition-" + std::to_string(edition) + ".png")) && saved;
+
+  WorkstationUi ui;
+  WorkstationApp app(kEditionStandard, ui, WorkstationApp::Options{});
+  PrinterDriver& driver = app.driver();
+  driver.Bind("", "");
+  PrinterListDialog selection(driver);
+  saved = ShootDialog(selection, output / "printer-selection.png") && saved;
+  return saved ? 0 : 1;
+}
