@@ -10,10 +10,10 @@
 
 namespace fuzz {
 
-// Reads every row of the image in every form it offers, top to bottom, then the last and
-// the first row again (a decoder that cannot seek starts over for the first); of a huge
-// image, the rows at its edges. Inputs
-// without the magic are left alone, so each target's fuzzing stays with its format.
+// Reads every row of the image (of a huge one, the rows at its edges) in every form it
+// offers, top to bottom, then again in the other order, where each row must read as it
+// did the first time. Inputs without the magic are left alone, so each target's fuzzing
+// stays with its format.
 void readImage(std::span<const std::uint8_t> input, std::span<const std::string_view> magics);
 
 }  // namespace fuzz
