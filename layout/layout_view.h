@@ -17,7 +17,9 @@
 #include <string_view>
 #include <vector>
 
+#include "layout/guide_state.h"
 #include "layout/layout_object.h"
+#include "layout/mask_grid.h"
 #include "platform/result.h"
 
 struct PaperRgb {
@@ -78,6 +80,8 @@ class LayoutView {
   double GridStepX = 50, GridStepY = 50;
   std::string LogoPath;
   double LogoDistance = 0;
+  GuideState Guides;
+  MaskGridSettings MaskSettings;
 
   // --- Selection state of the mouse editing ----------------------------------------------
   PixelRect RubberBand{1000000, 1000000, 0, 0};

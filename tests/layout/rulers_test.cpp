@@ -1,0 +1,212 @@
+// The rulers of the page frame: ticks and labels per unit, zoom, scroll and grid; guide
+// marks; guide lines created, dragged and found from the rulers; the page preview's place.
+
+#include "layout/rulers.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "layout/layout_view.h"
+
+namespace {
+
+// A page of `pageWidth` mm shown `clientWidth` pixels wide, 2000 pixels high.
+LayoutView PageAt(double pageWidth, int clientWidth, double pageLength = 20000) {
+  LayoutView view;
+  view.PageWidth = pageWidth;
+  view.PageLength = pageLength;
+  view.SetClientSize(clientWidth, 2000);
+  return view;
+}
+
+std::vector<RulerTick> FirstTicks(std::vector<RulerTick> ticks, std::size_t count) {
+  if (ticks.size() > count) ticks.resize(count);
+  return ticks;
+}
+
+TEST(RulerTicks, FollowUnitZoomScrollAndGrid) {
+  struct Case {
+    const char* what;
+    double pageWidth;
+    int clientWidth;
+    RulerUnit unit;
+    int gridShow;
+    double gridStep;
+    int scroll;  // pixels, horizontal ruler: x (zoomed in), vertical ruler: y
+    bool vertical;
+    std::vector<RulerTick> first;
+  };
+  const Case cases[] = {
+      // 0.5 mm per pixel: a long labelled tick every 100 mm (200 px), a short one between.
+      {"millimetres", 400, 800, RulerUnit::kMillimetre, 0, 50, 0, false,
+       {{31, true, "0"}, {131, false, ""}, {231, true, "100"}, {331, false, ""}, {431, true, "200"}}},
+      {"centimetres label in cm", 400, 800, RulerUnit::kCentimetre, 0, 50, 0, false,
+       {{31, true, "0"}, {131, false, ""}, {231, true, "10"}, {331, false, ""}, {431, true, "20"}}},
+      {"metres label in m", 400, 800, RulerUnit::kMetre, 0, 50, 0, false,
+       {{31, true, "0"}, {131, false, ""}, {231, true, "0.1"}, {331, false, ""}, {431, true, "0.2"}}},
+      // 2.5 inches = 63.5 mm = 127 px; every other tick labelled in inches.
+      {"inches", 400, 800, RulerUnit::kInch, 0, 50, 0, false,
+       {{31, true, "0"}, {158, false, ""}, {285, true, "5"}, {412, false, ""}, {539, true, "10"}}},
+      // Grid of 10 mm at 0.5 mm/px is 20 px: every second step keeps 25 px.
+      {"grid lines", 400, 800, RulerUnit::kMillimetre, 2, 10, 0, false,
+       {{31, true, "0"}, {71, true, "20"}, {111, true, "40"}, {151, true, "60"}}},
+      {"grid crosses do not change the ruler", 400, 800, RulerUnit::kMillimetre, 1, 10, 0, false,
+       {{31, true, "0"}, {131, false, ""}, {231, true, "100"}}},
+      {"grid step 0 falls back to millimetres", 400, 800, RulerUnit::kMillimetre, 2, 0, 0, false,
+       {{31, true, "0"}, {131, false, ""}, {231, true, "100"}}},
+      {"left ruler", 400, 800, RulerUnit::kMillimetre, 0, 50, 0, true,
+       {{31, true, "0"}, {131, false, ""}, {231, true, "100"}, {331, false, ""}}},
+      // Scrolled 300 px down (150 mm): the 150 mm tick sits at the ruler's edge.
+      {"left ruler scrolled", 400, 800, RulerUnit::kMillimetre, 0, 50, 300, true,
+       {{31, false, ""}, {131, true, "200"}, {231, false, ""}, {331, true, "300"}}},
+      {"left ruler on the grid, scrolled", 400, 800, RulerUnit::kMillimetre, 2, 10, 300, true,
+       {{51, true, "160"}, {91, true, "180"}}},
+  };
+  for (const Case& c : cases) {
+    LayoutView view = PageAt(c.pageWidth, c.clientWidth);
+    view.GridShow = c.gridShow;
+    view.GridStepX = view.GridStepY = c.gridStep;
+    view.SetScrollPosition(0, c.scroll);
+    const auto ticks = c.vertical ? VerticalRulerTicks(view, c.unit, 1000) : HorizontalRulerTicks(view, c.unit, 1000);
+    EXPECT_EQ(FirstTicks(ticks, c.first.size()), c.first) << c.what;
+    for (const RulerTick& tick : ticks) {
+      EXPECT_GT(tick.position, 30) << c.what;
+      EXPECT_LE(tick.position, 1000) << c.what;
+    }
+  }
+}
+
+TEST(RulerTicks, ZoomedInRulerStartsAtTheVisibleEdge) {
+  LayoutView view = PageAt(400, 800);
+  ASSERT_TRUE(view.SetZoomFactor(4));
+  view.RecalcZoom();  // 0.125 mm per pixel
+  view.SetScrollPosition(1600, 0);  // 200 mm
+  const auto ticks = HorizontalRulerTicks(view, RulerUnit::kMillimetre, 900);
+  ASSERT_FALSE(ticks.empty());
+  EXPECT_EQ(ticks.front(), (RulerTick{31, true, "200"}));  // at the ruler's edge
+  EXPECT_EQ(ticks[1], (RulerTick{431, false, ""}));        // 250 mm, 400 px right of 200 mm
+  EXPECT_EQ(ticks.back().position, 831);                  // 300 mm; 350 mm lies outside
+  EXPECT_EQ(ticks.back().label, "300");
+}
+
+TEST(RulerTicks, UnitNames) {
+  EXPECT_STREQ(RulerUnitName(RulerUnitOf(0)), "mm");
+  EXPECT_STREQ(RulerUnitName(RulerUnitOf(1)), "inch");
+  EXPECT_STREQ(RulerUnitName(RulerUnitOf(2)), "cm");
+  EXPECT_STREQ(RulerUnitName(RulerUnitOf(3)), "meters");
+  EXPECT_STREQ(RulerUnitName(RulerUnitOf(7)), "mm");
+}
+
+TEST(RulerGuides, ClicksCreateSelectAndDragLines) {
+  struct Click {
+    int x, y;
+  };
+  struct Case {
+    const char* what;
+    std::vector<GuideLine> before;
+    int zoom;
+    Click click;
+    RulerPress press;
+    int selected;
+    std::vector<GuideLine> after;
+  };
+  const GuideLine v50{50, 0, GuideType::kVertical, 1, 0};
+  const GuideLine h100{0, 100, GuideType::kHorizontal, 1, 0};
+  std::vector<GuideLine> full(GuideState::kMaxLines, v50);
+  const Case cases[] = {
+      {"top ruler: a vertical line", {}, 1, {132, 10}, RulerPress::kDragging, 0, {v50}},
+      {"left ruler: a horizontal line", {}, 1, {10, 232}, RulerPress::kDragging, 0, {h100}},
+      {"near an existing line: it is selected", {h100, v50}, 1, {134, 10}, RulerPress::kDragging, 1, {h100, v50}},
+      {"a 51st line is not created", full, 1, {600, 10}, RulerPress::kNothing, -1, full},
+      {"the strip at the corner makes nothing", {}, 1, {31, 31}, RulerPress::kNothing, -1, {}},
+      {"the corner opens the manager", {v50}, 1, {5, 5}, RulerPress::kOpenManager, -1, {v50}},
+      {"zoomed in: no lines", {}, 2, {132, 10}, RulerPress::kIgnored, -1, {}},
+  };
+  for (const Case& c : cases) {
+    LayoutView view = PageAt(400, 800);
+    ASSERT_TRUE(view.SetZoomFactor(c.zoom));
+    view.RecalcZoom();
+    view.Guides.lines = c.before;
+    view.Guides.name = c.before.empty() ? "" : "Mine";
+    EXPECT_EQ(PressOnRuler(view, c.click.x, c.click.y), c.press) << c.what;
+    EXPECT_EQ(view.Guides.selected, c.selected) << c.what;
+    ASSERT_EQ(view.Guides.lines.size(), c.after.size()) << c.what;
+    for (std::size_t i = 0; i < c.after.size(); ++i) {
+      EXPECT_FLOAT_EQ(view.Guides.lines[i].x, c.after[i].x) << c.what;
+      EXPECT_FLOAT_EQ(view.Guides.lines[i].y, c.after[i].y) << c.what;
+      EXPECT_EQ(view.Guides.lines[i].type, c.after[i].type) << c.what;
+      EXPECT_EQ(view.Guides.lines[i].snap, c.after[i].snap) << c.what;
+    }
+  }
+}
+
+TEST(RulerGuides, TheFirstLineNamesTheSetAndShowsIt) {
+  LayoutView view = PageAt(400, 800);
+  ASSERT_EQ(PressOnRuler(view, 132, 10), RulerPress::kDragging);
+  EXPECT_EQ(view.Guides.name, "Default");
+  EXPECT_TRUE(view.Guides.visible());
+
+  // A set that has lines keeps its name and flags.
+  view.Guides.name = "Mine";
+  view.Guides.flags = 0x4;
+  ReleaseGuide(view);
+  ASSERT_EQ(PressOnRuler(view, 332, 10), RulerPress::kDragging);
+  EXPECT_EQ(view.Guides.name, "Mine");
+  EXPECT_EQ(view.Guides.flags, 0x4);
+}
+
+TEST(RulerGuides, DraggingMovesTheSelectedLineAndStaysOnThePage) {
+  LayoutView view = PageAt(400, 800);
+  view.SetScrollPosition(0, 400);  // 200 mm down
+  ASSERT_EQ(PressOnRuler(view, 10, 232), RulerPress::kDragging);
+  EXPECT_FLOAT_EQ(view.Guides.lines[0].y, 300);  // 200 px below the ruler + 200 mm scrolled
+  ASSERT_TRUE(DragGuide(view, 10, 332));
+  EXPECT_FLOAT_EQ(view.Guides.lines[0].y, 350);
+  ASSERT_TRUE(DragGuide(view, 10, -1000));  // above the page: its first pixel
+  EXPECT_FLOAT_EQ(view.Guides.lines[0].y, 0.5);
+  ReleaseGuide(view);
+  EXPECT_EQ(view.Guides.selected, -1);
+  EXPECT_FALSE(DragGuide(view, 10, 500));
+
+  ASSERT_EQ(PressOnRuler(view, 232, 10), RulerPress::kDragging);
+  ASSERT_TRUE(DragGuide(view, 5000, 10));  // right of the page: its last pixel
+  EXPECT_FLOAT_EQ(view.Guides.lines[1].x, 400);
+  EXPECT_FLOAT_EQ(view.Guides.lines[1].y, 0);
+}
+
+TEST(RulerGuides, RightClickFindsTheLineWithinTheTolerance) {
+  // 1500 mm page: the tolerance is 15 mm; 1500 mm over 750 px is 2 mm per pixel.
+  LayoutView view = PageAt(1500, 750);
+  view.Guides.lines = {{100, 0, GuideType::kVertical, 1, 0}, {110, 0, GuideType::kVertical, 1, 0},
+                       {0, 100, GuideType::kHorizontal, 1, 0}};
+  EXPECT_EQ(GuideUnderRightClick(view, 32 + 53, 10), 1);   // 106 mm: nearer 110
+  EXPECT_EQ(GuideUnderRightClick(view, 32 + 52, 10), 0);   // 104 mm: nearer 100
+  EXPECT_EQ(GuideUnderRightClick(view, 32 + 70, 10), -1);  // 140 mm: 30 mm off
+  EXPECT_EQ(GuideUnderRightClick(view, 10, 32 + 55), 2);   // 110 mm on the left ruler
+  EXPECT_EQ(view.Guides.selected, 2);
+}
+
+TEST(RulerGuides, MarksSitOnTheirRulers) {
+  LayoutView view = PageAt(400, 800);
+  view.Guides.lines = {{50, 0, GuideType::kVertical, 1, 0}, {0, 100, GuideType::kHorizontal, 1, 0},
+                       {0, 0, GuideType::kVertical, 1, 0}};
+  view.Guides.selected = 1;
+  const auto marks = RulerGuideMarks(view);
+  ASSERT_EQ(marks.size(), 2u);  // a line at the page's very edge has no mark
+  EXPECT_TRUE(marks[0].onTopRuler);
+  EXPECT_EQ(marks[0].position, 132);
+  EXPECT_FALSE(marks[0].selected);
+  EXPECT_FALSE(marks[1].onTopRuler);
+  EXPECT_EQ(marks[1].position, 232);
+  EXPECT_TRUE(marks[1].selected);
+}
+
+TEST(PagePreview, FitsTheWholePageCentred) {
+  EXPECT_EQ(PagePreviewRect(1600, 1000, 800, 400), (PixelRect{80, 0, 720, 400}));
+  EXPECT_EQ(PagePreviewRect(1000, 100, 800, 400), (PixelRect{0, 160, 800, 240}));
+  EXPECT_EQ(PagePreviewRect(0, 100, 800, 400), (PixelRect{0, 0, 800, 400}));
+}
+
+}  // namespace
