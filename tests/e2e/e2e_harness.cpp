@@ -3,7 +3,6 @@
 #include <fstream>
 #include <iostream>
 #include <span>
-#include <thread>
 #include <utility>
 
 #include "app/queue/print_server_process.h"
@@ -16,15 +15,6 @@
 namespace e2e {
 
 namespace fs = std::filesystem;
-
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds deadline) {
-  const auto end = std::chrono::steady_clock::now() + deadline;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
 
 ProgramFolderTest::ProgramFolderTest(std::string printer, std::string calibration, const fs::path& pluginFile)
     : dataEnv("TESSARO_DATA_DIR", (root.path() / "data").string()),

@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +20,7 @@
 #include "foundation/records/queue_entry.h"
 #include "tests/drivers/test_driver_support.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/wait_for.h"
 
 namespace e2e {
 
@@ -31,8 +31,7 @@ inline constexpr const char* kProductKey = "SOFTWARE\\QVR\\Tessaro II";
 inline constexpr const char* kSettingsKey = "SOFTWARE\\QVR\\Tessaro II\\Settings";
 inline constexpr const char* kServerKey = "SOFTWARE\\QVR\\Tessaro II\\PrintServer";
 
-// Waits until `done` holds, looking every 20 ms; false after the deadline.
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds deadline = kDeadline);
+using test_support::WaitFor;
 
 class ProgramFolderTest : public testing::Test {
  protected:

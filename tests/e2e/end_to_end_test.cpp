@@ -9,7 +9,6 @@
 #include <fstream>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/queue/queue_status.h"
@@ -57,18 +56,32 @@ class EndToEnd : public e2e::ProgramFolderTest {
 
   std::size_t LinesSent() const { return calls.calls("SendPrinterLine").size(); }
 
-  // Waits until the server is paused by the suspend file with the job at its head.
+  // Waits until the server is paused by the suspend file with the job at its head. The
+  // server writes the head record back only on its way into the pause and then again and
+  // again while paused, each time naming the row it sent last: a write-back after which
+  // no line was sent and that names the last row shows the pause, however slowly the
+  // server runs.
   void WaitUntilPaused() {
     ASSERT_TRUE(WaitFor([&] {
       const std::vector<QueueEntry> queue = Queue();
       return !queue.empty() && queue[0].status == kQueuePrinting && queue[0].totalLines > 100 && LinesSent() > 0;
     }));
-    std::size_t sent = LinesSent();
-    std::this_thread::sleep_for(300ms);
-    while (LinesSent() != sent) {
-      sent = LinesSent();
-      std::this_thread::sleep_for(300ms);
-    }
+    ASSERT_TRUE(WaitFor([&] {
+      const std::size_t sent = LinesSent();
+      const std::optional<fs::file_time_type> written = QueueWritten();
+      if (!written || !WaitFor([&] { return QueueWritten() != written; }, 10s)) return false;
+      const std::vector<QueueEntry> queue = Queue();
+      const std::vector<std::vector<int>> pages = Pages();
+      return LinesSent() == sent && !queue.empty() && !pages.empty() && !pages.back().empty() &&
+             static_cast<int>(queue[0].currentLine) == pages.back().back();
+    }));
+  }
+
+  // When the queue file was last written.
+  std::optional<fs::file_time_type> QueueWritten() const {
+    std::error_code error;
+    const fs::file_time_type time = fs::last_write_time(queueFile(), error);
+    return error ? std::nullopt : std::optional<fs::file_time_type>(time);
   }
 
   // Each job's lines as the plug-in got them: for every StartPrinterPage, the rows sent

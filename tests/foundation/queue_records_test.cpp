@@ -349,11 +349,13 @@ TEST_F(QueueFiles, AWaiterWorksOnTheFileThatReplacedTheOneItWaitedFor) {
   auto holder = queuefiles::LockedFile::acquire(path, {1ms, 0ms}, queuefiles::CreateFile::No);
   ASSERT_TRUE(holder && *holder);
   auto waiter = std::async(std::launch::async, [&] {
-    auto session = queuefiles::LockedFile::acquire(path, {5ms, 5000ms}, queuefiles::CreateFile::No);
+    auto session = queuefiles::LockedFile::acquire(path, {5ms, 60000ms}, queuefiles::CreateFile::No);
     if (!session || !*session) return std::vector<std::uint8_t>();
     return (*session)->readAll(1000).value();
   });
-  std::this_thread::sleep_for(50ms);  // the waiter now waits on the old file
+  // Most likely the waiter waits on the old file by now; one that opens only after the
+  // replace finds the new file all the same.
+  std::this_thread::sleep_for(50ms);
   const std::string fresh = "new content";
   ASSERT_TRUE((*holder)->replace(std::span(reinterpret_cast<const std::uint8_t*>(fresh.data()), fresh.size())));
   EXPECT_FALSE((*holder)->append(std::span(reinterpret_cast<const std::uint8_t*>("x"), 1)));  // the session has ended

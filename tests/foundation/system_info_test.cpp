@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "foundation/system/threads.h"
+#include "tests/support/wait_for.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ TEST(Threads, StartedThreadRunsWithItsArgumentUnderAMutexHandle) {
     EndThread();
   };
   for (int i = 0; i < 4; ++i) ASSERT_TRUE(StartThread(body, &shared).has_value());
-  for (int waited = 0; shared.runs.load() < 4 && waited < 5000; waited += 10) SleepMs(10);
+  EXPECT_TRUE(test_support::WaitFor([&] { return shared.runs.load() == 4; }));
   EXPECT_EQ(shared.runs.load(), 4);
   SleepMs(0);
   // Once we hold the mutex, every thread has released it for good.

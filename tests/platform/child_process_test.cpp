@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/scratch_folder.h"
+#include "tests/support/wait_for.h"
 
 namespace {
 
@@ -21,6 +22,8 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr platform::ChildOptions kBothPipes{.pipeInput = true, .pipeOutput = true};
+// How long a child that is about to end is waited for; the wait ends when it does.
+constexpr auto kChildEnds = test_support::kGenerousDeadline;
 
 // Everything the child writes until its output ends (or 20 s pass).
 std::string readAll(platform::ChildProcess& child, std::size_t expected) {
@@ -57,7 +60,7 @@ TEST(ChildProcessTest, CatGivesBackExactlyWhatWasWritten) {
     writer.join();
     EXPECT_TRUE(output == input) << "got " << output.size() << " bytes of " << input.size();
 
-    platform::Result<std::optional<platform::ExitStatus>> ended = child->wait(5s);
+    platform::Result<std::optional<platform::ExitStatus>> ended = child->wait(kChildEnds);
     ASSERT_TRUE(ended.ok()) << ended.error();
     ASSERT_TRUE(ended->has_value());
     EXPECT_TRUE((*ended)->succeeded());
@@ -75,7 +78,7 @@ TEST(ChildProcessTest, ArgumentsReachTheProgramVerbatim) {
         platform::ChildProcess::start("cat", {file.string()}, {.pipeOutput = true});
     ASSERT_TRUE(child.ok()) << child.error();
     EXPECT_EQ(readAll(*child, content.size()), content);
-    platform::Result<std::optional<platform::ExitStatus>> ended = child->wait(5s);
+    platform::Result<std::optional<platform::ExitStatus>> ended = child->wait(kChildEnds);
     ASSERT_TRUE(ended.ok() && ended->has_value());
     EXPECT_TRUE((*ended)->succeeded());
   }
@@ -121,7 +124,7 @@ TEST(ChildProcessTest, NoChildOutlivesItsObject) {
        }},
       {"destroyed after moving", {"sleep", "30"},
        [](platform::ChildProcess& child) { platform::ChildProcess moved = std::move(child); }},
-      {"already ended", {"true"}, [](platform::ChildProcess& child) { (void)child.wait(5s); }},
+      {"already ended", {"true"}, [](platform::ChildProcess& child) { (void)child.wait(kChildEnds); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -158,11 +161,11 @@ TEST(ChildProcessTest, WaitGivesTheExitCodeOrTimesOut) {
   ASSERT_TRUE(ended.ok()) << ended.error();
   EXPECT_FALSE(ended->has_value());
   EXPECT_GE(Clock::now() - start, 100ms);
-  EXPECT_LT(Clock::now() - start, 2s);
+  EXPECT_LT(Clock::now() - start, 20s);  // not the child's thirty seconds
 
   platform::Result<platform::ChildProcess> exiting = platform::ChildProcess::start("sh", {"-c", "exit 3"});
   ASSERT_TRUE(exiting.ok()) << exiting.error();
-  ended = exiting->wait(5s);
+  ended = exiting->wait(kChildEnds);
   ASSERT_TRUE(ended.ok() && ended->has_value());
   EXPECT_EQ((*ended)->exitCode, 3);
   EXPECT_EQ((*ended)->signal, 0);
@@ -171,7 +174,7 @@ TEST(ChildProcessTest, WaitGivesTheExitCodeOrTimesOut) {
 TEST(ChildProcessTest, WritingToAChildThatEndedIsAnError) {
   platform::Result<platform::ChildProcess> child = platform::ChildProcess::start("true", {}, {.pipeInput = true});
   ASSERT_TRUE(child.ok()) << child.error();
-  platform::Result<std::optional<platform::ExitStatus>> ended = child->wait(5s);
+  platform::Result<std::optional<platform::ExitStatus>> ended = child->wait(kChildEnds);
   ASSERT_TRUE(ended.ok() && ended->has_value());
 
   // Reaching the next line at all means no SIGPIPE killed this process.

@@ -4,26 +4,23 @@
 #include <sys/wait.h>
 
 #include <cerrno>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "tests/support/scratch_folder.h"
+#include "tests/support/wait_for.h"
 
 namespace {
 
-using namespace std::chrono_literals;
-
 std::string waitForFile(const std::filesystem::path& path, const std::string& lastLineStart) {
-  for (int i = 0; i < 500; ++i) {
+  std::string content;
+  const bool written = test_support::WaitFor([&] {
     std::ifstream in(path);
-    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (content.find(lastLineStart) != std::string::npos) return content;
-    std::this_thread::sleep_for(10ms);
-  }
-  return {};
+    content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return content.find(lastLineStart) != std::string::npos;
+  });
+  return written ? content : std::string();
 }
 
 TEST(DetachedProcess, StartsDetachedInItsFolderWithItsArguments) {

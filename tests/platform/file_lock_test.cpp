@@ -120,12 +120,14 @@ TEST_F(FileLockTest, AnotherProcessHoldsARangeUntilItReleasesIt) {
   ASSERT_TRUE(neighbour.ok() && *neighbour);
   ASSERT_TRUE(lock.unlock(1, 15).ok());
 
-  holder.release();
+  // Timed from before the release, so however late this process runs after it, the
+  // holder's 150 ms after the release lie inside the measured wait.
   const Clock::time_point start = Clock::now();
-  platform::Result<bool> locked = lock.lockRetrying(0, 1, 20ms, start + 10s);
+  holder.release();
+  platform::Result<bool> locked = lock.lockRetrying(0, 1, 20ms, start + 60s);
   ASSERT_TRUE(locked.ok()) << locked.error();
   EXPECT_TRUE(*locked);
-  EXPECT_GE(Clock::now() - start, 100ms) << "the lock was granted while the other process still held it";
+  EXPECT_GE(Clock::now() - start, 150ms) << "the lock was granted while the other process still held it";
   EXPECT_TRUE(lock.unlock(0, 1).ok());
 }
 
@@ -192,7 +194,7 @@ TEST_F(FileLockTest, DeadlineEndsARetryingWait) {
     ASSERT_TRUE(locked.ok()) << locked.error();
     EXPECT_FALSE(*locked);
     EXPECT_GE(waited, 200ms);
-    EXPECT_LT(waited, 2s);
+    EXPECT_LT(waited, 20s);  // the holder never lets go: without the deadline this wait has no end
   };
   {
     SCOPED_TRACE("held by another process");
@@ -233,8 +235,8 @@ TEST_F(FileLockTest, RangesAndDescriptorsThatCannotBeLockedAreErrors) {
     EXPECT_FALSE(c.lock.tryLock(c.offset, c.length).ok());
     // An error ends a retrying wait at once rather than at the deadline.
     const Clock::time_point start = Clock::now();
-    EXPECT_FALSE(c.lock.lockRetrying(c.offset, c.length, 10ms, start + 5s).ok());
-    EXPECT_LT(Clock::now() - start, 1s);
+    EXPECT_FALSE(c.lock.lockRetrying(c.offset, c.length, 10ms, start + 60s).ok());
+    EXPECT_LT(Clock::now() - start, 20s);
   }
   // The object stays usable after refusing.
   platform::Result<bool> locked = lock.tryLock(0, 1);

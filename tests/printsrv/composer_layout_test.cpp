@@ -4,10 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "tests/printsrv/composer_test_support.h"
+#include "tests/support/wait_for.h"
 
 namespace {
 
@@ -218,10 +216,7 @@ TEST_F(ComposerLinesTest, HeldLineStaysWhileTheWorkerRunsAhead) {
   const std::uint8_t* held = layout->GetLine(5);
   const std::vector<std::uint8_t> copy(held, held + 6);
   // The worker composes a whole look-ahead past it, every other row many times over.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (layout->LinesComposedAhead() < layout->LookAhead() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  test_support::WaitFor([&] { return layout->LinesComposedAhead() >= layout->LookAhead(); });
   ASSERT_EQ(layout->LinesComposedAhead(), layout->LookAhead());
   EXPECT_GT(layout->LookAhead(), 20);
   EXPECT_EQ(std::vector<std::uint8_t>(held, held + 6), copy);

@@ -185,7 +185,7 @@ TEST_F(ServerQueueTest, WriteBackWithoutWaitingGivesUpWhileTheLockIsHeld) {
   server.setEntry(entry);
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(server.UpdateQueueEntry(false), kUpdateBusy);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);  // under the 2000 ms a waiting one takes
 
   PrintServerQueue::Options shortWait = options();
   shortWait.lockBound = 100ms;

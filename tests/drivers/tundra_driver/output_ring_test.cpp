@@ -14,6 +14,7 @@
 #include "drivers/tundra_driver/output_ring.h"
 #include "drivers/usb_port/usb_port.h"
 #include "drivers/usb_port/usb_printer_simulator.h"
+#include "tests/support/wait_for.h"
 
 namespace {
 
@@ -32,9 +33,7 @@ Bytes pattern(std::size_t size, std::size_t start = 0) {
 
 // Waits (bounded) until the printer holds `size` bytes.
 bool receivedReaches(const usbport::SimulatedUsbPrinter& printer, std::size_t size) {
-  const Clock::time_point deadline = Clock::now() + 10s;
-  while (printer.received().size() < size && Clock::now() < deadline) std::this_thread::sleep_for(5ms);
-  return printer.received().size() >= size;
+  return test_support::WaitFor([&] { return printer.received().size() >= size; });
 }
 
 // A ring over an open data port of the simulated printer.
@@ -57,7 +56,7 @@ TEST(OutputRing, HandsOverExactlyFourMebibytesAndCarriesTheRest) {
   EXPECT_EQ(f.ring.append(first.data(), first.size()), 1);
   EXPECT_EQ(f.ring.append(second.data(), second.size()), 1);
   ASSERT_TRUE(receivedReaches(f.printer, 4 * kMiB));
-  std::this_thread::sleep_for(50ms);
+  std::this_thread::sleep_for(50ms);  // room for a wrong early send of the rest to show
   EXPECT_EQ(f.printer.received().size(), 4 * kMiB);  // the rest waits for the next handover
 
   f.ring.flush();
@@ -83,7 +82,8 @@ TEST(OutputRing, TheLastBufferIsPaddedToWholeWords) {
 }
 
 TEST(OutputRing, AFullRingWaitsForAStalledPrinter) {
-  RingFixture f;
+  // The printer is not given up while the ring fills, however slowly that goes.
+  RingFixture f(UsbPortTimings{200ms, std::chrono::minutes(10), 10ms, 1ms});
   f.printer.setStalled(true);
   constexpr std::size_t kTotal = 20 * 4 * kMiB;
   const Bytes chunk = pattern(kMiB);
@@ -95,9 +95,8 @@ TEST(OutputRing, AFullRingWaitsForAStalledPrinter) {
     }
   });
   // One buffer is being sent and sixteen wait: the writer stops in the eighteenth.
-  const Clock::time_point deadline = Clock::now() + 10s;
-  while (appended < 18 * 4 * kMiB && Clock::now() < deadline) std::this_thread::sleep_for(5ms);
-  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(test_support::WaitFor([&] { return appended >= 18 * 4 * kMiB; }));
+  std::this_thread::sleep_for(300ms);  // room for a wrong further append to show
   EXPECT_EQ(appended.load(), 18 * 4 * kMiB);
   EXPECT_TRUE(f.printer.received().empty());
 
@@ -124,7 +123,7 @@ TEST(OutputRing, ASenderThatEndedStopsTheWriterAtOnce) {
   EXPECT_EQ(taken, 0);
   f.ring.flush();
   f.ring.stop();
-  EXPECT_LT(Clock::now() - start, 5s);
+  EXPECT_LT(Clock::now() - start, 30s);  // a writer that missed the end would wait for good
   EXPECT_TRUE(f.signals.aborted());
   EXPECT_EQ(f.signals.errorText(), "Data clear from printer");
   EXPECT_EQ(f.printer.received().size(), 100u);
@@ -137,12 +136,14 @@ TEST(OutputRing, ACancelledJobStopsAStalledSender) {
   const Bytes chunk = pattern(5 * kMiB);
   f.ring.append(chunk.data(), chunk.size());
   f.ring.flush();
+  // Most likely the sender is in its stalled write by now; a cancel before it gets there
+  // ends the job the same way.
   std::this_thread::sleep_for(100ms);
 
   const Clock::time_point start = Clock::now();
   int questions = 0;
   f.ring.stop([&] { return ++questions >= 2; });
-  EXPECT_LT(Clock::now() - start, 3s);
+  EXPECT_LT(Clock::now() - start, 30s);  // not the ten minutes a stalled printer is given
   EXPECT_GE(questions, 2);
   EXPECT_TRUE(f.signals.aborted());
   EXPECT_EQ(f.signals.errorText(), "Printing stopped: the job was deleted");

@@ -27,6 +27,7 @@
 #include "platform/unique_fd.h"
 #include "tests/drivers/tundra_driver/stream_decoder.h"
 #include "tests/drivers/tundra_driver/tundra_test_support.h"
+#include "tests/support/wait_for.h"
 
 namespace {
 
@@ -184,7 +185,7 @@ TEST(PrinterErrors, DeletingTheJobStopsAStalledSender) {
     job.plugin.SetUpdateQFunc(c.callback ? updateQueue : nullptr, job.entry.data());
     const Clock::time_point start = Clock::now();
     EXPECT_EQ(job.plugin.EndPrinterPage(), 0);
-    EXPECT_LT(Clock::now() - start, 3s);
+    EXPECT_LT(Clock::now() - start, 30s);  // not the ten minutes a stalled printer is given
     EXPECT_EQ(gUpdateCalls.load() > 0, c.callback);
     char text[80];
     EXPECT_EQ(job.plugin.GetExtendedError(text, sizeof text), 1);
@@ -225,10 +226,20 @@ constexpr char kFlat33[] = "MS Flat33-160.4C";
 constexpr int kBeltPort = 5;
 constexpr std::string_view kPortsKey = R"(SOFTWARE\QVR\Tessaro II\Ports)";
 
+// Belt timings for a controller that answers: far longer than any answer takes on a
+// loaded machine; the calls end as soon as the answer is there.
+tundra::BeltTimings PatientBelt() {
+  tundra::BeltTimings timings;
+  timings.readTimeout = 60s;
+  timings.writeTimeout = 60s;
+  timings.homeTimeout = 60s;
+  return timings;
+}
+
 // A belt controller on the master side of a pseudo-terminal whose slave is COM5.
 class BeltController {
  public:
-  // Noisy: sends other bytes than its state for 2.5 s, then nothing.
+  // Noisy: sends other bytes than its state for a minute, then nothing.
   enum class Behaviour { AtHome, NeedsHoming, NeverHome, Silent, Noisy };
 
   explicit BeltController(Behaviour behaviour) : behaviour_(behaviour) {
@@ -250,8 +261,17 @@ class BeltController {
     (void)store.deleteValue(R"(SOFTWARE\QVR\Tessaro II\IOSetup)", kFlat33);
   }
 
-  // The "AAAAA" bytes the controller received.
-  int homeCommands() const { return homeBytes_.load(); }
+  // The "AAAAA" bytes the controller received, once it has read them: the driver may be
+  // done before the controller's thread gets to them. When none are expected, a byte
+  // sent by mistake is given a moment to arrive, as absence cannot be waited for.
+  int homeCommandsOnceRead(int expected) const {
+    if (expected > 0) {
+      test_support::WaitFor([&] { return homeBytes_.load() >= expected; });
+    } else {
+      std::this_thread::sleep_for(100ms);
+    }
+    return homeBytes_.load();
+  }
 
  private:
   void send(char byte) { (void)::write(master_.get(), &byte, 1); }
@@ -260,7 +280,7 @@ class BeltController {
   // there, reports the home position.
   void run() {
     bool home = behaviour_ == Behaviour::AtHome;
-    const Clock::time_point noiseEnds = Clock::now() + 2500ms;
+    const Clock::time_point noiseEnds = Clock::now() + 60s;
     while (!stop_) {
       if (behaviour_ == Behaviour::Noisy) {
         if (Clock::now() < noiseEnds) send('x');
@@ -295,29 +315,37 @@ class BeltController {
 TEST(BeltPort, BringsTheBeltHomeBetweenCopies) {
   using B = BeltController::Behaviour;
   using tundra::BeltOutcome;
+  // What must not come is waited for until a time-out, so those are kept short: one read
+  // for a silent controller, the home time-out for one that never gets there (its first
+  // answer still has to come within that).
+  tundra::BeltTimings silent = PatientBelt();
+  silent.readTimeout = 300ms;
+  tundra::BeltTimings neverHome = PatientBelt();
+  neverHome.homeTimeout = 5s;
   struct Case {
     const char* name;
     B behaviour;
     int copies, copyIndex;
+    tundra::BeltTimings timings;
     BeltOutcome outcome;
     int homeBytes;
   };
   const Case cases[] = {
-      {"at home already", B::AtHome, 3, 0, BeltOutcome::AtHome, 0},
-      {"sent home", B::NeedsHoming, 3, 1, BeltOutcome::SentHome, 5},
-      {"never reaches home", B::NeverHome, 2, 0, BeltOutcome::HomeTimeout, 5},
-      {"silent controller", B::Silent, 2, 0, BeltOutcome::NoAnswer, 0},
-      {"last copy", B::NeedsHoming, 3, 2, BeltOutcome::NotNeeded, 0},
-      {"no copies", B::NeedsHoming, 0, 0, BeltOutcome::NotNeeded, 0},
+      {"at home already", B::AtHome, 3, 0, PatientBelt(), BeltOutcome::AtHome, 0},
+      {"sent home", B::NeedsHoming, 3, 1, PatientBelt(), BeltOutcome::SentHome, 5},
+      {"never reaches home", B::NeverHome, 2, 0, neverHome, BeltOutcome::HomeTimeout, 5},
+      {"silent controller", B::Silent, 2, 0, silent, BeltOutcome::NoAnswer, 0},
+      {"last copy", B::NeedsHoming, 3, 2, PatientBelt(), BeltOutcome::NotNeeded, 0},
+      {"no copies", B::NeedsHoming, 0, 0, PatientBelt(), BeltOutcome::NotNeeded, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     BeltController controller(c.behaviour);
     const Clock::time_point start = Clock::now();
-    EXPECT_EQ(tundra::MoveBeltToHomePosition(kFlat33, c.copies, c.copyIndex, FastTimings().belt), c.outcome);
-    EXPECT_LT(Clock::now() - start, 3s);
-    std::this_thread::sleep_for(60ms);
-    EXPECT_EQ(controller.homeCommands(), c.homeBytes);
+    EXPECT_EQ(tundra::MoveBeltToHomePosition(kFlat33, c.copies, c.copyIndex, c.timings), c.outcome);
+    // Both waits for the controller are bounded by its time-out.
+    EXPECT_LT(Clock::now() - start, 2 * c.timings.homeTimeout);
+    EXPECT_EQ(controller.homeCommandsOnceRead(c.homeBytes), c.homeBytes);
   }
   // Without a stored port nothing is opened.
   EXPECT_EQ(tundra::MoveBeltToHomePosition(kFlat33, 3, 0, FastTimings().belt), BeltOutcome::NoPort);
@@ -330,8 +358,9 @@ TEST(BeltPort, AControllerThatNeverGivesItsStateIsNotWaitedForWithoutEnd) {
   const tundra::BeltTimings timings = FastTimings().belt;
   const Clock::time_point start = Clock::now();
   EXPECT_EQ(tundra::MoveBeltToHomePosition(kFlat33, 2, 0, timings), tundra::BeltOutcome::NoAnswer);
-  EXPECT_LT(Clock::now() - start, timings.homeTimeout + timings.readTimeout + 200ms);
-  EXPECT_EQ(controller.homeCommands(), 0);
+  // Far below the minute it talks for, and far above what the time-outs take on a loaded machine.
+  EXPECT_LT(Clock::now() - start, timings.homeTimeout + timings.readTimeout + 20s);
+  EXPECT_EQ(controller.homeCommandsOnceRead(0), 0);
 }
 
 TEST(Copies, AFlat33CopyWaitsForThePrinterAndHomesTheBelt) {
@@ -354,7 +383,9 @@ TEST(Copies, AFlat33CopyWaitsForThePrinterAndHomesTheBelt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     BeltController controller(BeltController::Behaviour::NeedsHoming);
-    SimulatedJob job;
+    tundra::TundraTimings timings = FastTimings();
+    timings.belt = PatientBelt();
+    SimulatedJob job(timings);
     job.entry[181] = static_cast<std::uint8_t>(c.copies);
     job.entry[182] = static_cast<std::uint8_t>(c.copyIndex);
     job.plugin.SetPrinterMode(record.data(), separation.data.get());
@@ -365,9 +396,8 @@ TEST(Copies, AFlat33CopyWaitsForThePrinterAndHomesTheBelt) {
     job.plugin.SetUpdateQFunc(nullptr, job.entry.data());
     const Clock::time_point start = Clock::now();
     job.plugin.EndPrinterPage();
-    EXPECT_LT(Clock::now() - start, 3s);
-    std::this_thread::sleep_for(60ms);
-    EXPECT_EQ(controller.homeCommands(), c.homeBytes);
+    EXPECT_LT(Clock::now() - start, 60s);  // every wait of the copy handling is bounded
+    EXPECT_EQ(controller.homeCommandsOnceRead(c.homeBytes), c.homeBytes);
     EXPECT_EQ(statusText(job.entry), c.entryText);
     ASSERT_TRUE(DecodeStream(job.printer.received()));
   }

@@ -181,16 +181,18 @@ TEST_F(FifoPort, NoReaderEndsTheOpenInTime) {
 // A reader that leaves is an I/O error, not a signal that ends the process; the port is
 // reopened, finds no reader and the write fails with the open's error.
 TEST_F(FifoPort, ReaderThatLeavesFailsTheWrite) {
-  std::thread reader([&] {
-    int fd = ::open(fifo_.c_str(), O_RDONLY);
-    char byte;
-    if (fd >= 0) {
-      (void)::read(fd, &byte, 1);
-      ::close(fd);
-    }
-  });
+  // The reader is there before the port opens, however late its thread would run: the
+  // short open time-out is only for the reopen, which must find no reader.
+  const int readEnd = ::open(fifo_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(readEnd, 0);
   UsbPort port = makePort(100ms);
   ASSERT_EQ(port.OpenDataPort(UsbFlavour::A), 1);
+  std::thread reader([readEnd] {
+    (void)::fcntl(readEnd, F_SETFL, ::fcntl(readEnd, F_GETFL) & ~O_NONBLOCK);
+    char byte;
+    (void)::read(readEnd, &byte, 1);
+    ::close(readEnd);
+  });
   std::vector<std::uint8_t> job = pattern(1 << 20);
   ASSERT_EQ(port.WriteData(job.data(), job.size()), 1);
   EXPECT_EQ(port.CompleteWrite(), 0);
