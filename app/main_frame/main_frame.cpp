@@ -19,8 +19,9 @@
 #include <algorithm>
 
 #include "app/dialogs/printer_selection_dialog.h"
-#include "app/main_frame/page_pane.h"
 #include "app/main_frame/qt_ink_set_targets.h"
+#include "app/page_view/page_frame_view.h"
+#include "app/page_view/page_ink_colours.h"
 #include "app/queue_view/queue_view_widget.h"
 #include "app/startup/editions.h"
 #include "app/status_bar/status_bar_widget.h"
@@ -149,7 +150,12 @@ void MainFrame::CreateToolBar() {
 }
 
 void MainFrame::CreatePanes() {
-  page_ = new PagePane(app_.page());
+  PageViewHooks hooks;
+  hooks.unit = [this] { return app_.unit(); };
+  hooks.calibrationSelected = [this] { return !app_.driver().calibrationName().empty(); };
+  hooks.inkColours = [this] { return PageInkColours(app_.driver().calibration()); };
+  hooks.reportMissing = [this](const QString& command) { ReportMissing(command.toStdString()); };
+  page_ = new PageFrameView(app_.page(), std::move(hooks));
   // The properties form's place, marked as such until the form fills it.
   auto* form = new QLabel(tr("Object properties"));
   form->setObjectName("propertiesPane");
@@ -267,7 +273,7 @@ void MainFrame::OnCalibrationChosen(int index) {
   const std::string name = chooser_->itemText(index).left(kMaxChosenName).toStdString();
   // A calibration that cannot be used has said why; the chooser goes back to the current one.
   if (app_.driver().SelectCalibration(name, false)) {
-    app_.page().RecalcZoom();
+    page_->refresh();
   } else {
     ShowCalibration(app_.driver().calibrationName());
   }
@@ -285,7 +291,7 @@ void MainFrame::OnSelectPrinter() {
   app_.page().PageWidth = driver.GetMediaWidth();
   app_.page().PageLength = driver.GetMediaLength();
   FillCalibrationChooser();
-  page_->update();
+  page_->refresh();
   if (statusBar_ != nullptr) statusBar_->refresh();
 }
 

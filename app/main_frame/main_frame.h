@@ -15,7 +15,7 @@
 #include "app/main_frame/frame_editions.h"
 #include "app/main_frame/frame_state.h"
 
-class PagePane;
+class PageFrameView;
 class QAction;
 class QComboBox;
 class QSplitter;
@@ -50,7 +50,8 @@ class MainFrame : public QMainWindow {
 
   QComboBox* calibrationChooser() const { return chooser_; }
   QAction* sequenceAction() const { return sequence_; }
-  PagePane* pagePane() const { return page_; }
+  // The page with its rulers.
+  PageFrameView* pagePane() const { return page_; }
   QWidget* propertiesPane() const { return properties_; }
   // Null in the editions that keep the queue without showing it.
   QueueViewWidget* queueView() const { return queueView_; }
@@ -80,7 +81,7 @@ class MainFrame : public QMainWindow {
 
   QComboBox* chooser_ = nullptr;
   QAction* sequence_ = nullptr;
-  PagePane* page_ = nullptr;
+  PageFrameView* page_ = nullptr;
   QWidget* properties_ = nullptr;
   QueueViewWidget* queueView_ = nullptr;
   std::unique_ptr<WorkstationStatusHost> statusHost_;

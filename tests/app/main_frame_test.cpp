@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "app/main_frame/page_pane.h"
+#include "app/page_view/page_frame_view.h"
 #include "app/main_frame/workstation_ui.h"
 #include "app/queue_view/printer_queue_view_host.h"
 #include "app/queue_view/queue_view_model.h"

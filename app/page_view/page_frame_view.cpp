@@ -1,0 +1,214 @@
+#include "app/page_view/page_frame_view.h"
+
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include "app/page_view/page_view.h"
+#include "layout/layout_view.h"
+#include "layout/page_paint.h"
+#include "layout/rulers.h"
+
+namespace {
+
+const QColor kRulerBackground(192, 192, 192);
+const QColor kGuideMark(255, 0, 0);
+const QColor kSelectedGuideMark(0, 0, 255);
+constexpr int kLongTickTop = 20, kShortTickTop = 26, kMarkTop = 27;
+constexpr int kRulerFontPixels = 10;
+
+bool InCorner(QPoint point) { return point.x() <= 30 && point.y() <= 30; }
+
+}  // namespace
+
+PageFrameView::PageFrameView(LayoutView& page, PageViewHooks hooks, QWidget* parent)
+    : QWidget(parent), page_(page), hooks_(std::move(hooks)) {
+  // The main window knows its page pane by this name.
+  setObjectName("pagePane");
+  setMinimumSize(100, 50);
+  setMouseTracking(true);
+  setFocusPolicy(Qt::ClickFocus);
+  view_ = new PageView(page, hooks_, this);
+  connect(view_, &PageView::scrolled, this, [this] { update(0, 0, width(), kRulerSize); update(0, 0, kRulerSize, height()); });
+  placePageView();
+}
+
+void PageFrameView::placePageView() {
+  if (preview_) {
+    const PixelRect place = PagePreviewRect(page_.PageWidth, page_.PageLength, width(), height());
+    view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view_->setGeometry(place.left, place.top, place.right - place.left, place.bottom - place.top);
+  } else {
+    view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    view_->setGeometry(kRulerSize, kRulerSize, std::max(1, width() - kRulerSize), std::max(1, height() - kRulerSize));
+  }
+}
+
+void PageFrameView::togglePagePreview() {
+  preview_ = !preview_;
+  placePageView();
+  view_->refresh();
+  update();
+}
+
+void PageFrameView::refresh() {
+  if (preview_) placePageView();
+  view_->refresh();
+  update();
+}
+
+void PageFrameView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  placePageView();
+}
+
+void PageFrameView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), kRulerBackground);
+  if (!preview_) paintRulers(painter);
+}
+
+void PageFrameView::paintRulers(QPainter& painter) {
+  const int w = width(), h = height();
+  QFont font = painter.font();
+  font.setPixelSize(kRulerFontPixels);
+  painter.setFont(font);
+  painter.setPen(Qt::black);
+  painter.drawLine(kRulerSize - 1, 20, kRulerSize - 1, h);
+  painter.drawLine(20, kRulerSize - 1, w, kRulerSize - 1);
+
+  const RulerUnit unit = RulerUnitOf(hooks_.unit ? hooks_.unit() : 0);
+  for (const RulerTick& tick : HorizontalRulerTicks(page_, unit, w)) {
+    painter.drawLine(tick.position, tick.longTick ? kLongTickTop : kShortTickTop, tick.position, kRulerSize - 1);
+    if (!tick.label.empty())
+      painter.drawText(QRect(tick.position - 40, 0, 80, kLongTickTop), Qt::AlignHCenter | Qt::AlignTop,
+                       QString::fromStdString(tick.label));
+  }
+  for (const RulerTick& tick : VerticalRulerTicks(page_, unit, h)) {
+    painter.drawLine(tick.longTick ? kLongTickTop : kShortTickTop, tick.position, kRulerSize - 1, tick.position);
+    if (!tick.label.empty())
+      painter.drawText(QRect(0, tick.position - 20, kRulerSize, 20), Qt::AlignLeft | Qt::AlignBottom,
+                       QString::fromStdString(tick.label));
+  }
+  painter.drawText(QRect(2, 2, 28, 16), Qt::AlignLeft | Qt::AlignTop, QString::fromLatin1(RulerUnitName(unit)));
+
+  for (const RulerGuideMark& mark : RulerGuideMarks(page_)) {
+    painter.setPen(QPen(mark.selected ? kSelectedGuideMark : kGuideMark, 5));
+    if (mark.onTopRuler) {
+      painter.drawLine(mark.position, kMarkTop, mark.position, kRulerSize - 1);
+    } else {
+      painter.drawLine(kMarkTop, mark.position, kRulerSize - 1, mark.position);
+    }
+  }
+}
+
+void PageFrameView::redrawGuides() {
+  update();
+  view_->viewport()->update();
+}
+
+void PageFrameView::mousePressEvent(QMouseEvent* event) {
+  const QPoint at = event->position().toPoint();
+  if (preview_ || event->button() != Qt::LeftButton) {
+    QWidget::mousePressEvent(event);
+    return;
+  }
+  switch (PressOnRuler(page_, at.x(), at.y())) {
+    case RulerPress::kOpenManager:
+      reportMissing(tr("The guide set manager"));
+      redrawGuides();
+      break;
+    case RulerPress::kDragging:
+      setCursor(Qt::ClosedHandCursor);
+      redrawGuides();
+      break;
+    case RulerPress::kNothing:
+    case RulerPress::kIgnored:
+      break;
+  }
+}
+
+void PageFrameView::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint at = event->position().toPoint();
+  if (!preview_ && (event->buttons() & Qt::LeftButton) && DragGuide(page_, at.x(), at.y())) {
+    redrawGuides();
+    return;
+  }
+  updateCursor(at);
+}
+
+void PageFrameView::mouseReleaseEvent(QMouseEvent* event) {
+  const QPoint at = event->position().toPoint();
+  if (preview_) return;
+  if (event->button() == Qt::LeftButton) {
+    ReleaseGuide(page_);
+    redrawGuides();
+    updateCursor(at);
+  } else if (event->button() == Qt::RightButton) {
+    const int line = GuideUnderRightClick(page_, at.x(), at.y());
+    redrawGuides();
+    if (line >= 0) {
+      reportMissing(tr("The guide settings"));
+      ReleaseGuide(page_);
+      redrawGuides();
+    }
+  }
+}
+
+// The cursor tells what a click would do: take a line, make one, or open the manager.
+void PageFrameView::updateCursor(QPoint point) {
+  if (preview_ || page_.ZoomFactor() != 1) {
+    unsetCursor();
+    return;
+  }
+  if (InCorner(point)) {
+    setCursor(Qt::PointingHandCursor);
+    return;
+  }
+  const int x = point.x() - kRulerSize + page_.ScrollX(), y = point.y() + page_.ScrollY() - kRulerSize;
+  if (FindGuideAt(page_, x, y) >= 0) {
+    setCursor(x < 0 ? Qt::SplitVCursor : Qt::SplitHCursor);
+  } else if (point.y() < kRulerSize) {
+    setCursor(Qt::SizeHorCursor);
+  } else if (point.x() < kRulerSize) {
+    setCursor(Qt::SizeVerCursor);
+  } else {
+    unsetCursor();
+  }
+}
+
+void PageFrameView::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Insert:
+      reportMissing(tr("Duplicating objects"));
+      break;
+    case Qt::Key_Delete:
+      reportMissing(tr("Deleting objects"));
+      break;
+    case Qt::Key_F12:
+      reportMissing(tr("Cloning objects"));
+      break;
+    case Qt::Key_F8:
+      togglePagePreview();
+      break;
+    default:
+      QWidget::keyPressEvent(event);
+      return;
+  }
+  event->accept();
+}
+
+// The rulers take no wheel: it would scroll the page under a fixed ruler.
+void PageFrameView::wheelEvent(QWheelEvent* event) { event->accept(); }
+
+void PageFrameView::reportMissing(const QString& command) {
+  if (hooks_.reportMissing) {
+    hooks_.reportMissing(command);
+  } else {
+    QMessageBox::information(this, window()->windowTitle(), command + tr(" is not available yet."));
+  }
+}

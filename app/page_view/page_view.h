@@ -1,0 +1,61 @@
+#pragma once
+// The page: one scrolling canvas that paints the page model (background, grid, colour
+// bands, positioning mask, objects, guide lines) and forwards the operator's input to it.
+// Objects are painted in table order, so a later object lies above an earlier one and
+// takes the click and the tool tip; only the objects in the repainted area are drawn, so
+// a page of 1000 objects stays smooth. Ctrl and the wheel zoom around the mouse; the
+// wheel alone scrolls. Files dropped on the page go to the drop dispatch.
+
+#include <QAbstractScrollArea>
+
+#include "app/page_view/page_view_hooks.h"
+
+class LayoutObject;
+class LayoutView;
+
+class PageView : public QAbstractScrollArea {
+  Q_OBJECT
+
+ public:
+  // The page model outlives the view.
+  PageView(LayoutView& page, PageViewHooks hooks, QWidget* parent = nullptr);
+
+  LayoutView& page() const { return page_; }
+  // The page changed (size, zoom, objects, guides): the scroll range and the picture follow.
+  void refresh();
+  // Zooms to the factor (1..64) keeping the page point under `anchor` (viewport pixels) in place.
+  void zoomAt(int factor, QPoint anchor);
+  // The topmost object under a viewport point, or null.
+  LayoutObject* objectAt(QPoint point) const;
+  // Runs a drop of these files as if they were dropped on the page.
+  void dropFiles(const std::vector<std::string>& paths);
+
+ signals:
+  // The visible part of the page moved: the rulers follow.
+  void scrolled();
+  void selectionChanged();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  // Scroll bars from the model's scroll size and position.
+  void syncScrollBars();
+  // The model scrolled: every object's window follows, then the picture and the rulers.
+  void afterScroll();
+  void openImageFolder();
+  void reportMissing(const QString& command);
+
+  LayoutView& page_;
+  PageViewHooks hooks_;
+  bool syncing_ = false;
+};

@@ -1,0 +1,260 @@
+// The page view and its frame offscreen: screenshots of a page with objects, colour bands,
+// guides, grid, mask and both rulers at three zoom levels (kept as test artefacts); a
+// wheel zoom around the mouse; a guide line dragged out of a ruler; clicks that select the
+// topmost object; files dropped on the page; the page preview; the frame's command keys.
+
+#include "app/page_view/page_frame_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTest>
+#include <QUrl>
+#include <QWheelEvent>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/page_view/page_drop.h"
+#include "app/page_view/page_view.h"
+#include "app/page_view/workstation_drop_actions.h"
+#include "layout/layout_object.h"
+#include "layout/layout_view.h"
+#include "layout/rulers.h"
+#include "tests/app/qt_test_application.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path ArtefactFolder() {
+  const char* chosen = std::getenv("TESSARO_TEST_ARTEFACTS");
+  fs::path folder = chosen != nullptr && *chosen != '\0' ? fs::path(chosen) : fs::path(TESSARO_TEST_ARTEFACTS_DIR);
+  fs::create_directories(folder);
+  return folder;
+}
+
+LayoutObject* AddImage(LayoutView& page, const char* path, double x, double y, double width, double height) {
+  auto object = std::make_unique<LayoutObject>();
+  object->kind = ObjectKind::kImage;
+  object->imagePath = path;
+  object->x = x;
+  object->y = y;
+  object->width = width;
+  object->height = height;
+  return page.AddObject(std::move(object)).value();
+}
+
+// A page with what the view draws: objects (one selected), bands, grid lines, guides and
+// a positioning mask; what the frame asks of the workstation is recorded.
+class PageFrameFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qt_test::EnsureApplication();
+    page.PageWidth = 1600;
+    page.PageLength = 3000;
+    AddImage(page, "/pictures/Roses.tif", 20, 40, 600, 400);
+    AddImage(page, "/pictures/Tiles.tif", 660, 40, 300, 300);
+    AddImage(page, "/pictures/Logo.png", 500, 300, 300, 200);  // over the roses
+    page.SelectObject(page.Object(1), false);
+    page.Options = object_options::kPageBands;
+    page.BandSizeTop = 15;
+    page.BandSizeLeft = page.BandSizeRight = 12;
+    page.GridShow = 2;
+    page.GridStepX = page.GridStepY = 100;
+    page.Guides.flags = GuideState::kShowLines;
+    page.Guides.lines = {{1000, 0, GuideType::kVertical, 1, 0}, {0, 600, GuideType::kHorizontal, 1, 0}};
+    page.MaskSettings.enabled = true;
+    page.MaskSettings.columns = 2;
+    page.MaskSettings.rows = 2;
+    page.MaskSettings.left = 1000;
+    page.MaskSettings.top = 500;
+    page.MaskSettings.totalWidth = 1600;
+
+    PageViewHooks hooks;
+    hooks.unit = [this] { return unit; };
+    hooks.calibrationSelected = [this] { return calibration; };
+    hooks.inkColours = [] { return std::vector<std::uint32_t>{0xFFFF00, 0xFF00FF, 0x00FFFF, 0x000000}; };
+    hooks.showMessage = [this](const QString& text, bool) { messages.push_back(text.toStdString()); };
+    hooks.reportMissing = [this](const QString& command) { missing.push_back(command.toStdString()); };
+    frame = std::make_unique<PageFrameView>(page, hooks);
+    frame->resize(932, 632);
+    frame->show();
+    QApplication::processEvents();
+  }
+
+  PageView& view() { return *frame->pageView(); }
+  QWidget& viewport() { return *view().viewport(); }
+
+  void SendMouse(QWidget& target, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons,
+                 Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QMouseEvent event(type, QPointF(at), target.mapToGlobal(QPointF(at)), button, buttons, modifiers);
+    QApplication::sendEvent(&target, &event);
+  }
+
+  LayoutView page;
+  int unit = 0;
+  bool calibration = true;
+  std::vector<std::string> messages, missing;
+  std::unique_ptr<PageFrameView> frame;
+};
+
+QColor Pixel(const QImage& image, int x, int y) { return image.pixelColor(x, y); }
+
+TEST_F(PageFrameFixture, ScreenshotsAtThreeZoomLevels) {
+  struct Case {
+    int zoom;
+    int unit;
+    const char* file;
+  };
+  const Case cases[] = {{1, 0, "page-view-zoom-1.png"}, {2, 2, "page-view-zoom-2.png"}, {4, 3, "page-view-zoom-4.png"}};
+  for (const Case& c : cases) {
+    unit = c.unit;
+    view().zoomAt(c.zoom, QPoint(0, 0));
+    ASSERT_EQ(page.ZoomFactor(), c.zoom);
+    EXPECT_DOUBLE_EQ(page.MmPerPixel(), page.PageWidth / page.ClientWidth() / c.zoom);
+    const QImage shot = frame->grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_TRUE(shot.save(QString::fromStdString((ArtefactFolder() / c.file).string()))) << c.file;
+
+    // Rulers grey, the page white below the bands, the vertical guide's mark red.
+    EXPECT_EQ(Pixel(shot, 25, 25), QColor(192, 192, 192)) << c.file;
+    const int guideX = static_cast<int>(1000 / page.MmPerPixel()) + kRulerSize;
+    if (guideX < frame->width()) {
+      EXPECT_EQ(Pixel(shot, guideX, 30), QColor(255, 0, 0)) << c.file;
+    }
+    // The top band's first stripe in the first ink's colour, just inside the page.
+    EXPECT_EQ(Pixel(shot, kRulerSize, kRulerSize + 2), QColor(0, 255, 255)) << c.file;
+  }
+}
+
+TEST_F(PageFrameFixture, CtrlWheelZoomsAroundTheMouse) {
+  const QPoint anchor(300, 200);
+  const double mmX = (anchor.x() + page.ScrollX()) * page.MmPerPixel();
+  const double mmY = (anchor.y() + page.ScrollY()) * page.MmPerPixel();
+  QWheelEvent zoomIn(QPointF(anchor), viewport().mapToGlobal(QPointF(anchor)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                     Qt::ControlModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(&viewport(), &zoomIn);
+  EXPECT_EQ(page.ZoomFactor(), 2);
+  EXPECT_NEAR((anchor.x() + page.ScrollX()) * page.MmPerPixel(), mmX, page.MmPerPixel());
+  EXPECT_NEAR((anchor.y() + page.ScrollY()) * page.MmPerPixel(), mmY, page.MmPerPixel());
+  EXPECT_EQ(view().horizontalScrollBar()->value(), page.ScrollX());
+  EXPECT_EQ(view().verticalScrollBar()->value(), page.ScrollY());
+
+  // The wheel alone scrolls down, without zooming.
+  const int before = page.ScrollY();
+  QWheelEvent scroll(QPointF(anchor), viewport().mapToGlobal(QPointF(anchor)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(&viewport(), &scroll);
+  EXPECT_EQ(page.ZoomFactor(), 2);
+  EXPECT_GT(page.ScrollY(), before);
+  EXPECT_EQ(page.VisibleTop(), page.ScrollY() * page.MmPerPixel());
+}
+
+TEST_F(PageFrameFixture, AGuideDraggedFromTheTopRuler) {
+  page.Guides = GuideState{};
+  SendMouse(*frame, QEvent::MouseButtonPress, QPoint(132, 10), Qt::LeftButton, Qt::LeftButton);
+  ASSERT_EQ(page.Guides.count(), 1);
+  EXPECT_EQ(page.Guides.name, "Default");
+  EXPECT_EQ(page.Guides.selected, 0);
+  SendMouse(*frame, QEvent::MouseMove, QPoint(332, 40), Qt::NoButton, Qt::LeftButton);
+  SendMouse(*frame, QEvent::MouseButtonRelease, QPoint(332, 40), Qt::LeftButton, Qt::NoButton);
+  const GuideLine& line = page.Guides.lines[0];
+  EXPECT_EQ(line.type, GuideType::kVertical);
+  EXPECT_FLOAT_EQ(line.x, static_cast<float>(300 * page.MmPerPixel()));
+  EXPECT_EQ(line.snap, 1);
+  EXPECT_EQ(page.Guides.selected, -1);
+
+  // The left ruler gives a horizontal line; zoomed in the rulers make none.
+  SendMouse(*frame, QEvent::MouseButtonPress, QPoint(10, 132), Qt::LeftButton, Qt::LeftButton);
+  SendMouse(*frame, QEvent::MouseButtonRelease, QPoint(10, 132), Qt::LeftButton, Qt::NoButton);
+  ASSERT_EQ(page.Guides.count(), 2);
+  EXPECT_EQ(page.Guides.lines[1].type, GuideType::kHorizontal);
+  view().zoomAt(2, QPoint(0, 0));
+  SendMouse(*frame, QEvent::MouseButtonPress, QPoint(600, 10), Qt::LeftButton, Qt::LeftButton);
+  EXPECT_EQ(page.Guides.count(), 2);
+
+  // The corner and a right click on a line ask for windows not built yet.
+  view().zoomAt(1, QPoint(0, 0));
+  SendMouse(*frame, QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton, Qt::LeftButton);
+  SendMouse(*frame, QEvent::MouseButtonRelease, QPoint(5, 5), Qt::LeftButton, Qt::NoButton);
+  SendMouse(*frame, QEvent::MouseButtonRelease, QPoint(332, 10), Qt::RightButton, Qt::NoButton);
+  EXPECT_EQ(missing, (std::vector<std::string>{"The guide set manager", "The guide settings"}));
+  EXPECT_EQ(page.Guides.selected, -1);
+}
+
+TEST_F(PageFrameFixture, ClicksSelectTheTopmostObject) {
+  // The logo lies over the roses where they overlap.
+  const PixelRect logo = page.Object(2)->WindowRect(page);
+  const QPoint overlap(logo.left + 5, logo.top + 5);
+  EXPECT_EQ(view().objectAt(overlap), page.Object(2));
+  SendMouse(viewport(), QEvent::MouseButtonPress, overlap, Qt::LeftButton, Qt::LeftButton);
+  EXPECT_EQ(page.SelectedObject(), page.Object(2));
+  EXPECT_TRUE(page.Object(2)->selected);
+  EXPECT_FALSE(page.Object(1)->selected);
+
+  // A click on the empty page selects nothing.
+  SendMouse(viewport(), QEvent::MouseButtonPress, QPoint(5, page.ClientHeight() - 5), Qt::LeftButton, Qt::LeftButton);
+  EXPECT_EQ(page.SelectedObject(), nullptr);
+}
+
+TEST_F(PageFrameFixture, DroppedFilesAreDispatchedAndReported) {
+  auto drop = [&](const std::vector<QString>& files) {
+    auto* data = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString& file : files) urls.push_back(QUrl::fromLocalFile(file));
+    data->setUrls(urls);
+    // As a drag brings files: it enters the page, then drops.
+    QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&viewport(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent event(QPointF(50, 50), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&viewport(), &event);
+    delete data;
+  };
+  drop({"/jobs/Banner.ldf", "/pictures/Roses.tif"});
+  EXPECT_EQ(messages, (std::vector<std::string>{std::string("Cannot open layout /jobs/Banner.ldf\n") + kLayoutsNotSupported,
+                                                std::string("Cannot open image /pictures/Roses.tif\n") + kImagesNotSupported}));
+  messages.clear();
+  calibration = false;
+  drop({"/pictures/Roses.tif", "/archives/Satin.cds"});
+  EXPECT_EQ(messages, std::vector<std::string>{kSelectCalibrationFirst});
+  EXPECT_EQ(page.ObjectCount(), 3);
+}
+
+TEST_F(PageFrameFixture, PagePreviewFitsTheWholePage) {
+  frame->resize(800, 400);
+  page.PageLength = 1000;
+  frame->togglePagePreview();
+  QApplication::processEvents();
+  EXPECT_TRUE(frame->pagePreview());
+  EXPECT_EQ(view().geometry(), QRect(80, 0, 640, 400));
+  EXPECT_EQ(page.ClientWidth(), 640);
+  EXPECT_DOUBLE_EQ(page.MmPerPixel(), 2.5);
+  const QImage shot = frame->grab().toImage();
+  shot.save(QString::fromStdString((ArtefactFolder() / "page-view-preview.png").string()));
+
+  QTest::keyClick(frame.get(), Qt::Key_F8);
+  EXPECT_FALSE(frame->pagePreview());
+  EXPECT_EQ(view().geometry().topLeft(), QPoint(kRulerSize, kRulerSize));
+}
+
+TEST_F(PageFrameFixture, CommandKeysOfOtherWindowsSayTheyAreMissing) {
+  view().setFocus();
+  for (Qt::Key key : {Qt::Key_Insert, Qt::Key_Delete, Qt::Key_F12}) QTest::keyClick(&view(), key);
+  QTest::keyClick(&view(), Qt::Key_R);
+  EXPECT_EQ(missing, (std::vector<std::string>{"Duplicating objects", "Deleting objects", "Cloning objects",
+                                               "The delete-layout command"}));
+  // Digits and Enter go to the page: metre 1 lies 1000 mm down, less 50 mm of margin.
+  QTest::keyClicks(&view(), "1\r");
+  EXPECT_NEAR(page.VisibleTop(), 950, page.MmPerPixel() * 2);
+}
+
+}  // namespace
