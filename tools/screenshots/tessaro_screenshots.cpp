@@ -10,6 +10,7 @@
 // the queue with sample jobs (one printing, one waiting, a group) and the page with sample
 // objects, then saves:
 //   main-window-edition-<n>.png   the main window of each edition
+//   page-view-zoom-<n>.png        the page with its rulers at zoom 1, 2 and 4
 //   printer-selection.png         the printer selection dialog
 // Every window or dialog the workstation gains is added to the list of shots below.
 
@@ -29,6 +30,9 @@
 #include "app/dialogs/printer_selection_dialog.h"
 #include "app/main_frame/main_frame.h"
 #include "app/main_frame/workstation_ui.h"
+#include "app/page_view/page_frame_view.h"
+#include "app/page_view/page_ink_colours.h"
+#include "app/page_view/page_view.h"
 #include "app/queue_view/printer_queue_view_host.h"
 #include "app/queue_view/queue_view_model.h"
 #include "app/startup/editions.h"
@@ -82,6 +86,26 @@ void FillSamplePage(LayoutView& page) {
   page.Object(1)->selected = true;
 }
 
+// What the page draws besides its objects: colour bands, the grid as lines, two guide
+// lines and a positioning mask. The start reads the band and grid settings, so this
+// follows it.
+void ShowSamplePageDrawing(LayoutView& page) {
+  page.Options |= object_options::kPageBands;
+  page.BandSizeTop = 15;
+  page.BandSizeLeft = page.BandSizeRight = 12;
+  page.GridShow = 2;
+  page.GridStepX = page.GridStepY = 100;
+  page.Guides.name = "Default";
+  page.Guides.flags = GuideState::kShowLines;
+  page.Guides.lines = {{1000, 0, GuideType::kVertical, 1, 0}, {0, 520, GuideType::kHorizontal, 1, 0}};
+  page.MaskSettings.enabled = true;
+  page.MaskSettings.columns = 2;
+  page.MaskSettings.rows = 3;
+  page.MaskSettings.left = 1000;
+  page.MaskSettings.top = 10;
+  page.MaskSettings.totalWidth = static_cast<int>(page.PageWidth);
+}
+
 // Five jobs: the first prints (40 % after ten minutes), the second waits, and three made
 // together follow as one row.
 platform::Status FillSampleQueue(WorkstationApp& app, const std::string& calibration) {
@@ -131,6 +155,7 @@ bool ShootMainWindow(int edition, const fs::path& file) {
   options.startServer = NoServer;
   WorkstationApp app(edition, ui, options);
   if (app.Start() != WorkstationApp::Started::kReady) return false;
+  ShowSamplePageDrawing(app.page());
   PrinterQueueViewHost queueHost(app.driver());
   QueueViewModel::Options queueOptions;
   queueOptions.startServer = NoServer;
@@ -141,6 +166,30 @@ bool ShootMainWindow(int edition, const fs::path& file) {
   frame.RefreshQueue();
   const bool saved = Save(frame, file);
   ui.attach(nullptr);
+  return saved;
+}
+
+// The page with its rulers alone, at three zoom levels, in the calibration's ink colours.
+bool ShootPageView(const fs::path& output) {
+  WorkstationUi ui;
+  WorkstationApp::Options options;
+  options.startServer = NoServer;
+  WorkstationApp app(kEditionStandard, ui, options);
+  if (app.Start() != WorkstationApp::Started::kReady) return false;
+  ShowSamplePageDrawing(app.page());
+  PageViewHooks hooks;
+  hooks.unit = [&app] { return app.unit(); };
+  hooks.calibrationSelected = [&app] { return !app.driver().calibrationName().empty(); };
+  hooks.inkColours = [&app] { return PageInkColours(app.driver().calibration()); };
+  PageFrameView frame(app.page(), hooks);
+  frame.resize(1000, 700);
+  frame.show();
+  bool saved = true;
+  for (int zoom : {1, 2, 4}) {
+    frame.pageView()->zoomAt(zoom, QPoint(0, 0));
+    saved = Save(frame, output / ("page-view-zoom-" + std::to_string(zoom) + ".png")) && saved;
+  }
+  frame.pageView()->zoomAt(1, QPoint(0, 0));
   return saved;
 }
 
@@ -178,11 +227,13 @@ int main(int argc, char** argv) {
     if (app.Start() != WorkstationApp::Started::kReady) return Fail("no printer is selected");
     if (platform::Status filled = FillSampleQueue(app, calibration); !filled) return Fail(filled.error());
   }
+  // The page's width is the bound printer's media width, which the start set.
   FillSamplePage(TheLayoutView());
 
   bool saved = true;
   for (int edition : {kEditionStandard, kEditionWz, kEditionRb, kEditionPj, kEditionGn, kEditionHvn})
     saved = ShootMainWindow(edition, output / ("main-window-edition-" + std::to_string(edition) + ".png")) && saved;
+  saved = ShootPageView(output) && saved;
 
   WorkstationUi ui;
   WorkstationApp app(kEditionStandard, ui, WorkstationApp::Options{});
