@@ -26,21 +26,13 @@
 #include "tests/app/queue_fakes.h"
 #include "tests/drivers/test_driver_support.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/wait_for.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Looks again and again until `done` holds, for up to a minute.
-template <class Predicate>
-bool WaitFor(Predicate done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
+using test_support::WaitFor;
 
 constexpr const char* kPrinter = "Test JV-A";
 
