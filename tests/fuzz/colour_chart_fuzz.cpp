@@ -1,12 +1,14 @@
-// Colour charts: the input is a chart file of any version. A chart read keeps its count
-// in its record, survives its contiguous form, and is written as a version-11 file that
-// reads back as the same chart. Only legacy charts (without the chart head) hold Lab
-// values as floats that the written form keeps to four decimals: theirs must come back
-// the same from the second writing on.
+// Colour charts: the input is a chart file of any version, and the contiguous in-memory
+// form of a chart, which gives back its bytes. A chart read keeps its count in its
+// record, survives its contiguous form, and is written as a version-11 file that reads
+// back as the same chart. Only legacy charts (without the chart head) hold Lab values as
+// floats that the written form keeps to four decimals: theirs must come back the same
+// from the second writing on.
 
 #include <algorithm>
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include "foundation/colour/colour_chart_file.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -31,6 +33,13 @@ ColorChartFile writtenAndReadBack(const ColorChartFile& chart) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // The input as the contiguous in-memory form that chart pages exchange.
+  if (platform::Result<ColorChartFile> contiguous = ColorChartFile::fromBytes(std::span(data, size))) {
+    const std::vector<std::uint8_t> bytes = contiguous->toBytes();
+    fuzz::expect(bytes.size() <= size && std::equal(bytes.begin(), bytes.end(), data),
+                 "the contiguous form does not give back the bytes it was made of");
+  }
+
   const std::string path = fuzz::writeFile("chart.xcd", std::span(data, size));
   int errorNumber = -1;
   platform::Result<ColorChartFile> chart = ReadColorChart(path, &errorNumber);

@@ -1,7 +1,8 @@
-// The settings store: the input is the user's settings file. Whatever it holds, reading
-// never fails; a write keeps the values the file had; a second identical write leaves
-// the file as the first wrote it (what the store writes reads back as itself); and
-// values of any content, under a name of any content, read back as they were written.
+// The settings store: the input is the user's settings file, and the machine's. Whatever
+// it holds, reading never fails and reads the same in either scope; a write keeps the
+// values the file had; a second identical write leaves the file as the first wrote it
+// (what the store writes reads back as itself); and values of any content, under a name
+// of any content, read back as they were written.
 
 #include <algorithm>
 #include <optional>
@@ -20,9 +21,10 @@ constexpr std::string_view kWrittenKey = "SOFTWARE\\QVR\\Tessaro II\\Fuzz";
 // Longer values only make each write slower.
 constexpr std::size_t kMaxWrittenValue = 4096;
 
-std::vector<std::optional<platform::SettingsValue>> probe(const platform::SettingsStore& store) {
+std::vector<std::optional<platform::SettingsValue>> probe(
+    const platform::SettingsStore& store, platform::SettingsScope scope = platform::SettingsScope::UserThenMachine) {
   std::vector<std::optional<platform::SettingsValue>> values;
-  for (std::string_view name : kProbedNames) values.push_back(store.readValue(kKey, name));
+  for (std::string_view name : kProbedNames) values.push_back(store.readValue(kKey, name, scope));
   return values;
 }
 
@@ -30,8 +32,10 @@ std::vector<std::optional<platform::SettingsValue>> probe(const platform::Settin
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string settingsFile = fuzz::writeFile("user/settings.reg", std::span(data, size));
+  fuzz::writeFile("machine/settings.reg", std::span(data, size));
   platform::SettingsStore store(fuzz::privateFolder() / "user", fuzz::privateFolder() / "machine");
   const auto before = probe(store);
+  fuzz::expect(probe(store, platform::SettingsScope::MachineOnly) == before, "the machine's file reads differently");
 
   const std::string_view input = fuzz::asText(data, std::min(size, kMaxWrittenValue));
   const std::vector<std::uint8_t> bytes(data, data + input.size());
