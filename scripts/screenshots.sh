@@ -2,8 +2,8 @@
 # Renders the workstation's windows offscreen into PNG files in DIR, so that anyone can
 # look at them without a display: the main window of each edition over a sample queue and
 # page, the page with its rulers at three zoom levels, and every dialog built so far.
-# Everything else it makes lives in a scratch folder
-# that is removed afterwards; the settings and data of the machine are not touched.
+# Everything else it makes lives in a scratch folder that is removed afterwards; the
+# settings and data of the machine are not touched.
 #
 #   scripts/screenshots.sh DIR [build folder]     (default: build/release)
 set -euo pipefail

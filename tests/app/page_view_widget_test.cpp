@@ -109,6 +109,8 @@ class PageFrameFixture : public ::testing::Test {
 QColor Pixel(const QImage& image, int x, int y) { return image.pixelColor(x, y); }
 
 TEST_F(PageFrameFixture, ScreenshotsAtThreeZoomLevels) {
+  // Shown once, the page sets how near a moved object snaps to a guide line.
+  EXPECT_EQ(page.Guides.snapDistance, 17);  // 1600 mm / 90
   struct Case {
     int zoom;
     int unit;
