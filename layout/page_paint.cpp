@@ -25,6 +25,13 @@ int ClampedInt(double value) {
 // Millimetres to pixels, rounded.
 int RoundedPixels(double mm, double mmPerPixel) { return ClampedInt(mm / mmPerPixel + 0.5); }
 
+// The grid lines drawn are multiples of the grid step at least 15 pixels apart, so that a
+// fine grid neither hides the page nor takes forever to draw.
+double DrawnLineStep(double step, double mmPerPixel) {
+  const double pixels = step / mmPerPixel;
+  return pixels >= kMinLineSpacing ? step : step * std::ceil(kMinLineSpacing / pixels);
+}
+
 }  // namespace
 
 int GridCrossStep(double gridStep, double mmPerPixel) {
@@ -58,16 +65,18 @@ GridLineSet GridLines(const LayoutView& view) {
   const double z = view.MmPerPixel();
   if (view.GridShow != 2 || z <= 0 || view.PageWidth <= 0) return lines;
   if (view.GridStepY > 0) {
-    for (double m = std::ceil(view.VisibleTop() / view.GridStepY);; m += 1) {
-      const int y = RoundedPixels(m * view.GridStepY, z) - view.ScrollY();
+    const double step = DrawnLineStep(view.GridStepY, z);
+    for (double m = std::ceil(view.VisibleTop() / step);; m += 1) {
+      const int y = RoundedPixels(m * step, z) - view.ScrollY();
       if (y >= view.ClientHeight()) break;
       lines.rows.push_back(y);
     }
   }
   if (view.GridStepX > 0) {
+    const double step = DrawnLineStep(view.GridStepX, z);
     int last = INT_MIN;
-    for (double position = 0; position < view.PageWidth; position += view.GridStepX) {
-      const int x = RoundedPixels(position, z) - view.ScrollX();
+    for (double m = 0; m * step < view.PageWidth; m += 1) {
+      const int x = RoundedPixels(m * step, z) - view.ScrollX();
       if (x > view.ClientWidth()) break;
       if (last != INT_MIN && x - last < kMinLineSpacing) continue;
       lines.columns.push_back(x);

@@ -36,7 +36,8 @@ std::string InchLabel(int k) { return std::to_string(k * 5 / 2); }
 
 // The grid ruler labels every i-th grid step, the smallest i that keeps 25 pixels.
 int GridTickEvery(double gridStep, double z) {
-  int every = 1;
+  // From just below the answer, so that a very fine grid takes few steps.
+  int every = std::max(1, ClampedInt((kMinGridTickSpacing - 1) * z / gridStep));
   while (ClampedInt(every * gridStep / z + 0.5) < kMinGridTickSpacing && every < INT_MAX / 2) ++every;
   return every;
 }

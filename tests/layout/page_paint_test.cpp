@@ -64,6 +64,14 @@ TEST(PageGrid, LinesSkipColumnsCloserThanFifteenPixels) {
   EXPECT_EQ(std::vector<int>(lines.columns.begin(), lines.columns.begin() + 3), (std::vector<int>{0, 20, 40}));
   EXPECT_EQ(lines.rows, (std::vector<int>{0, 50}));
 
+  // Rows closer than 15 pixels are thinned as the columns are; a very fine grid draws
+  // no more lines than a coarse one.
+  view.GridStepY = 5;
+  EXPECT_EQ(GridLines(view).rows, (std::vector<int>{0, 20, 40, 60, 80}));
+  view.GridStepX = view.GridStepY = 1e-9;
+  EXPECT_LE(GridLines(view).columns.size(), 800u / 15 + 1);
+  EXPECT_LE(GridLines(view).rows.size(), 100u / 15 + 1);
+
   view.GridStepX = view.GridStepY = 0;  // a zero step draws no lines
   EXPECT_TRUE(GridLines(view).columns.empty());
   EXPECT_TRUE(GridLines(view).rows.empty());

@@ -54,6 +54,9 @@ TEST(RulerTicks, FollowUnitZoomScrollAndGrid) {
        {{31, true, "0"}, {71, true, "20"}, {111, true, "40"}, {151, true, "60"}}},
       {"grid crosses do not change the ruler", 400, 800, RulerUnit::kMillimetre, 1, 10, 0, false,
        {{31, true, "0"}, {131, false, ""}, {231, true, "100"}}},
+      // 0.001 mm grid: every 12250th step is the first to round to 25 px.
+      {"a very fine grid", 400, 800, RulerUnit::kMillimetre, 2, 0.001, 0, false,
+       {{31, true, "0"}, {56, true, "12"}, {80, true, "24"}}},
       {"grid step 0 falls back to millimetres", 400, 800, RulerUnit::kMillimetre, 2, 0, 0, false,
        {{31, true, "0"}, {131, false, ""}, {231, true, "100"}}},
       {"left ruler", 400, 800, RulerUnit::kMillimetre, 0, 50, 0, true,
