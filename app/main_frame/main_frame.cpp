@@ -78,10 +78,18 @@ void SetBarsActive(QSplitter& splitter, bool active) {
   }
 }
 
-QSplitter* NewSplitter(Qt::Orientation orientation, const char* name) {
+// A splitter of two panes in which only the pane `growing` (0 or 1) takes up a change of the
+// window's size.
+QSplitter* NewSplitter(Qt::Orientation orientation, const char* name, QWidget* first, QWidget* second, int growing,
+                       const QList<int>& sizes) {
   auto* splitter = new QSplitter(orientation);
   splitter->setObjectName(name);
   splitter->setChildrenCollapsible(false);
+  splitter->addWidget(first);
+  splitter->addWidget(second);
+  splitter->setStretchFactor(growing, 1);
+  splitter->setStretchFactor(1 - growing, 0);
+  splitter->setSizes(sizes);
   return splitter;
 }
 
@@ -172,55 +180,27 @@ void MainFrame::CreatePanes() {
   const int bottom = std::min(placement_.bottomSplit, height - 100);
   switch (frame_.arrangement) {
     case PaneArrangement::kFormLeftQueueBelow:
-      outerSplitter_ = NewSplitter(Qt::Horizontal, "outerSplitter");
-      pageSplitter_ = NewSplitter(Qt::Vertical, "pageSplitter");
-      pageSplitter_->addWidget(page_);
-      pageSplitter_->addWidget(queueView_);
-      pageSplitter_->setStretchFactor(0, 1);
-      pageSplitter_->setStretchFactor(1, 0);
-      pageSplitter_->setSizes({height - bottom, bottom});
-      outerSplitter_->addWidget(properties_);
-      outerSplitter_->addWidget(pageSplitter_);
-      outerSplitter_->setStretchFactor(0, 0);
-      outerSplitter_->setStretchFactor(1, 1);
-      outerSplitter_->setSizes({left, width - left});
+      pageSplitter_ = NewSplitter(Qt::Vertical, "pageSplitter", page_, queueView_, 0, {height - bottom, bottom});
+      outerSplitter_ = NewSplitter(Qt::Horizontal, "outerSplitter", properties_, pageSplitter_, 1, {left, width - left});
       setCentralWidget(outerSplitter_);
       break;
     case PaneArrangement::kFormBelow: {
       const int formHeight = QFontMetrics(font()).height() * kFormBelowDialogUnits / 8;
-      pageSplitter_ = NewSplitter(Qt::Vertical, "pageSplitter");
-      pageSplitter_->addWidget(page_);
-      pageSplitter_->addWidget(properties_);
-      pageSplitter_->setStretchFactor(0, 1);
-      pageSplitter_->setStretchFactor(1, 0);
       properties_->setFixedHeight(formHeight);
-      pageSplitter_->setSizes({height - formHeight, formHeight});
+      pageSplitter_ =
+          NewSplitter(Qt::Vertical, "pageSplitter", page_, properties_, 0, {height - formHeight, formHeight});
       SetBarsActive(*pageSplitter_, false);
       setCentralWidget(pageSplitter_);
       break;
     }
     case PaneArrangement::kFormLeft:
-      pageSplitter_ = NewSplitter(Qt::Horizontal, "pageSplitter");
-      pageSplitter_->addWidget(properties_);
-      pageSplitter_->addWidget(page_);
-      pageSplitter_->setStretchFactor(0, 0);
-      pageSplitter_->setStretchFactor(1, 1);
-      pageSplitter_->setSizes({left, width - left});
+      pageSplitter_ = NewSplitter(Qt::Horizontal, "pageSplitter", properties_, page_, 1, {left, width - left});
       setCentralWidget(pageSplitter_);
       break;
     case PaneArrangement::kQueueAcrossBottom:
-      outerSplitter_ = NewSplitter(Qt::Vertical, "outerSplitter");
-      pageSplitter_ = NewSplitter(Qt::Horizontal, "pageSplitter");
-      pageSplitter_->addWidget(properties_);
-      pageSplitter_->addWidget(page_);
-      pageSplitter_->setStretchFactor(0, 0);
-      pageSplitter_->setStretchFactor(1, 1);
-      pageSplitter_->setSizes({left, width - left});
-      outerSplitter_->addWidget(pageSplitter_);
-      outerSplitter_->addWidget(queueView_);
-      outerSplitter_->setStretchFactor(0, 1);
-      outerSplitter_->setStretchFactor(1, 0);
-      outerSplitter_->setSizes({height - bottom, bottom});
+      pageSplitter_ = NewSplitter(Qt::Horizontal, "pageSplitter", properties_, page_, 1, {left, width - left});
+      outerSplitter_ =
+          NewSplitter(Qt::Vertical, "outerSplitter", pageSplitter_, queueView_, 0, {height - bottom, bottom});
       setCentralWidget(outerSplitter_);
       break;
   }
