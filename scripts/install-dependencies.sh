@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs what building and testing Tessaro II needs on Debian 12, when it is missing.
+# Installs what building and testing Tessaro II needs on Debian 12, when it is missing,
+# and the further Debian packages named as arguments (the fuzzing and benchmark scripts'
+# own needs).
 set -euo pipefail
 
 packages=(
@@ -10,6 +12,7 @@ packages=(
   libfreetype-dev fonts-liberation
   qt6-base-dev
   locales
+  "$@"
 )
 
 missing=()

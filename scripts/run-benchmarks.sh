@@ -5,11 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-dependencies.sh
 # The comparison table is read from the benchmarks' JSON results.
-if ! command -v python3 >/dev/null; then
-  if [ "$(id -u)" -eq 0 ]; then apt-get install -y --no-install-recommends python3-minimal; else sudo apt-get install -y --no-install-recommends python3-minimal; fi
-fi
+scripts/install-dependencies.sh python3-minimal
 
 . scripts/build-cache.sh
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSARO_BUILD_TESTS=OFF -DTESSARO_BUILD_BENCHMARKS=ON

@@ -31,18 +31,8 @@ for target in "${targets[@]}"; do
   fi
 done
 
-scripts/install-dependencies.sh
-# clang and libFuzzer's runtime, as install-dependencies.sh installs the rest.
-fuzz_packages=(clang libclang-rt-14-dev)
-missing=()
-for package in "${fuzz_packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
-if [ ${#missing[@]} -gt 0 ]; then
-  as_root apt-get update
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+# clang and libFuzzer's runtime beside what every build needs.
+scripts/install-dependencies.sh clang libclang-rt-14-dev
 
 . scripts/build-cache.sh
 # Every library is built with libFuzzer's coverage and the sanitizers; the fuzz programs

@@ -40,4 +40,17 @@ inline std::string_view asText(const std::uint8_t* data, std::size_t size) {
   return {reinterpret_cast<const char*>(data), size};
 }
 
+// Calls `check` with every line of the input, split at LF only, so a CR stays in the line
+// for the reader to handle.
+template <typename Check>
+void forEachLine(const std::uint8_t* data, std::size_t size, Check check) {
+  std::string_view text = asText(data, size);
+  for (;;) {
+    const std::size_t end = text.find('\n');
+    check(text.substr(0, end));
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+}
+
 }  // namespace fuzz

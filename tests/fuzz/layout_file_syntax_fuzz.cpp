@@ -63,12 +63,6 @@ void checkLine(std::string_view line) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::string_view text = fuzz::asText(data, size);
-  for (;;) {
-    const std::size_t end = text.find('\n');
-    checkLine(text.substr(0, end));
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
+  fuzz::forEachLine(data, size, checkLine);
   return 0;
 }
