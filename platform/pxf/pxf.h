@@ -11,7 +11,8 @@
 // order. PNG and JPEG files, TIFF files that hold a whole compressed picture in one huge
 // strip and turned TIFF pictures larger than one block decode from the top only: asking
 // for a row above the last one read starts the decoder again, which is why their
-// descriptions carry the cannot-seek flag.
+// descriptions carry the cannot-seek flag. Once a PNG or JPEG row has failed, the rows
+// from it down fail at once, with the same reason.
 //
 // A handle belongs to one thread at a time; different handles may be used on different
 // threads at once. Integer results are 0 on success and kPxfFailed on failure;

@@ -6,7 +6,8 @@
 //
 // libtiff decodes a compressed strip only forwards from its first row, so rows are read
 // in one of three ways:
-// - uncompressed strips: straight from the file, any row in any order;
+// - uncompressed strips: straight from the file, any row in any order (libtiff holds the
+//   strip of the last row read; see readScanline for what a failed read leaves there);
 // - compressed strips up to kHeldBlockCap, and tiles: a block of rows (one strip, or one band
 //   of tiles across the image) is decoded whole and kept, so rows are read in any order
 //   and a block is decoded again only when a row outside it is asked for;
@@ -55,6 +56,7 @@ class TiffSource final : public ImageSource {
   Status readColourMap();
   Status chooseRowAccess(std::uint16_t compression);
   Status fetchRawRow(int row);
+  Status readScanline(int row, int plane);
   Status fetchBlock(int block);
   Status readForwardTo(int row);
   void unpack(std::span<std::uint8_t> samples) const;
@@ -83,6 +85,10 @@ class TiffSource final : public ImageSource {
   std::vector<std::uint8_t> block_;  // blockRows_ rows of every plane
   int blockIndex_ = -1;
   int nextRow_ = 0;  // sequential access: the row the strip decoder gives next
+  // Scanline access: the strip libtiff holds from the last row read well, and whether a
+  // failed read has since overwritten its buffer.
+  std::uint32_t heldStrip_ = 0;
+  bool heldStripSpoilt_ = false;
 
   // CIELab images: the converter, and one row of L, a, b and of its RGB.
   std::optional<LabToRgb> lab_;
@@ -358,6 +364,9 @@ Status TiffSource::fetchBlock(int block) {
   const std::uint32_t top = static_cast<std::uint32_t>(block) * blockRows_;
   const std::uint32_t rows = std::min<std::uint32_t>(blockRows_, static_cast<std::uint32_t>(height_) - top);
   blockIndex_ = -1;
+  // libtiff may report a damaged strip or tile as read in full when its decoder wrote only
+  // a part: the rest reads as zeros every time, never as what the previous block left.
+  std::fill(block_.begin(), block_.end(), std::uint8_t{0});
   for (int plane = 0; plane < planes_; ++plane) {
     std::uint8_t* planeRows = block_.data() + static_cast<std::size_t>(plane) * blockRows_ * planeRowBytes_;
     if (!tiled_) {
@@ -369,6 +378,7 @@ Status TiffSource::fetchBlock(int block) {
       continue;
     }
     for (std::uint32_t left = 0; left < static_cast<std::uint32_t>(width_); left += tileWidth_) {
+      std::fill(tile_.begin(), tile_.end(), std::uint8_t{0});
       if (TIFFReadTile(tiff, tile_.data(), left, top, 0, static_cast<std::uint16_t>(plane)) < 0)
         return failure("cannot read a TIFF tile");
       // The tile's columns within the row, cut at the image's right edge.
@@ -396,15 +406,37 @@ Status TiffSource::readForwardTo(int row) {
   return {};
 }
 
+// Scanline access: one plane of `row` into raw_. A strip libtiff fails to read has
+// already been read, in part, into the buffer of the strip it held, while libtiff still
+// takes that buffer for the held strip: its rows would read as the failed strip's bytes.
+// Before a row of the held strip is read again, libtiff's strip state is dropped by
+// reading the directory again, so the strip comes from the file. Rows of other strips
+// fetch their strip from the file anyway, so a run of failing rows costs no such reset.
+Status TiffSource::readScanline(int row, int plane) {
+  TIFF* tiff = tiff_.get();
+  const std::uint32_t strip = TIFFComputeStrip(tiff, static_cast<std::uint32_t>(row), static_cast<std::uint16_t>(plane));
+  if (heldStripSpoilt_ && strip == heldStrip_) {
+    if (!TIFFSetDirectory(tiff, TIFFCurrentDirectory(tiff)))
+      return failure("cannot read TIFF row " + std::to_string(row));
+    heldStripSpoilt_ = false;
+  }
+  if (TIFFReadScanline(tiff, raw_.data() + plane * planeRowBytes_, static_cast<std::uint32_t>(row),
+                       static_cast<std::uint16_t>(plane)) < 0) {
+    heldStripSpoilt_ = true;
+    return failure("cannot read TIFF row " + std::to_string(row));
+  }
+  heldStrip_ = strip;
+  heldStripSpoilt_ = false;
+  return {};
+}
+
 Status TiffSource::fetchRawRow(int row) {
   switch (access_) {
     case RowAccess::Sequential:
       return readForwardTo(row);
     case RowAccess::Scanlines:
       for (int plane = 0; plane < planes_; ++plane) {
-        if (TIFFReadScanline(tiff_.get(), raw_.data() + plane * planeRowBytes_, static_cast<std::uint32_t>(row),
-                             static_cast<std::uint16_t>(plane)) < 0)
-          return failure("cannot read TIFF row " + std::to_string(row));
+        if (Status read = readScanline(row, plane); !read) return read;
       }
       return {};
     case RowAccess::Blocks:

@@ -130,6 +130,7 @@ void writePng(const std::filesystem::path& path, const PngSpec& spec) {
   }
   png_init_io(png, file.get());
   png_set_check_for_invalid_index(png, 0);  // palette fixtures use indexes past the palette on purpose
+  if (spec.idatBytes > 0) png_set_compression_buffer_size(png, static_cast<std::size_t>(spec.idatBytes));
   png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colourType,
                spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);

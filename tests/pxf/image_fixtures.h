@@ -68,6 +68,7 @@ struct PngSpec {
   std::vector<std::uint8_t> icc;
   std::uint32_t pixelsPerMetre = 0;  // pHYs when nonzero
   bool interlaced = false;
+  int idatBytes = 0;  // when nonzero, the compressed data goes in IDAT chunks of this size
 };
 void writePng(const std::filesystem::path& path, const PngSpec& spec);
 

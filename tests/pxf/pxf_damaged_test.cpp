@@ -2,6 +2,8 @@
 // a read outside a buffer (the sanitizers watch the last).
 
 #include <png.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -305,6 +307,205 @@ TEST(PxfDamaged, RowsOfStripsPastTheEndOfTheFileFailAndEarlierRowsRead) {
   EXPECT_EQ(PXF_ReadRGBALine(image.get(), 50, row), kPxfFailed);
   EXPECT_EQ(PXF_ReadRGBALine(image.get(), 99, row), kPxfFailed);
   EXPECT_EQ(PXF_ReadRGBALine(image.get(), 0, row), 0);
+}
+
+// Rows of a damaged uncompressed strip fail; reading them must not change what the rows
+// of intact strips read (the composer reads an image's rows again for every repeat of it).
+TEST(PxfDamaged, RowsOfIntactStripsReadTheSameAfterADamagedStripFailed) {
+  const struct {
+    const char* name;
+    std::uint32_t rowsPerStrip;
+    std::uint32_t rowsKept;  // whole rows of pixel data left in the file
+    std::vector<int> order;  // rows read, in this order
+  } cases[] = {
+      {"strips of two, cut in the second", 2, 3, {0, 1, 2, 1, 0, 3, 2, 1, 0}},
+      {"strips of one, cut in the second", 1, 1, {0, 1, 0, 1, 0}},
+      {"strips of three, cut in the last", 3, 4, {3, 4, 5, 3, 0, 4, 2, 3}},
+  };
+  constexpr std::uint32_t kWidth = 9, kHeight = 6;
+  auto pixel = [](int x, int y) { return static_cast<std::uint8_t>(40 + y * 20 + x); };
+  test_support::ScratchFolder folder;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::uint8_t> bytes = minimalGreyTiffHead(kWidth, kHeight, c.rowsPerStrip);
+    for (std::uint32_t y = 0; y < kHeight; ++y)
+      for (std::uint32_t x = 0; x < kWidth; ++x) bytes.push_back(pixel(static_cast<int>(x), static_cast<int>(y)));
+    bytes.resize(bytes.size() - (kHeight - c.rowsKept) * kWidth + kWidth / 2);  // half a row more
+    const auto path = folder.path() / "short.tif";
+    writeBytes(path, bytes);
+    OpenImage image = openImage(path);
+    ASSERT_TRUE(image);
+    // Rows of a strip that lies wholly in the file read; all others fail.
+    const int firstDamaged = static_cast<int>(c.rowsKept / c.rowsPerStrip * c.rowsPerStrip);
+    std::vector<std::uint8_t> row(kWidth * 4);
+    for (int y : c.order) {
+      SCOPED_TRACE("row " + std::to_string(y));
+      if (y >= firstDamaged) {
+        EXPECT_EQ(PXF_ReadRGBALine(image.get(), y, row), kPxfFailed);
+        continue;
+      }
+      ASSERT_EQ(PXF_ReadRGBALine(image.get(), y, row), 0) << PXF_LastError(image.get());
+      std::vector<int> grey, expected;
+      for (int x = 0; x < static_cast<int>(kWidth); ++x) {
+        grey.push_back(row[4 * x]);
+        expected.push_back(pixel(x, y));
+      }
+      EXPECT_EQ(grey, expected);
+    }
+  }
+}
+
+// A Deflate strip whose data runs on past the strip: libtiff's decoder stops before the
+// first copy that would overflow and reports the strip as read in full, its end left as
+// the buffer held it. That end must read the same whichever strip was decoded before.
+TEST(PxfDamaged, AStripDecodedShortReadsTheSameAfterAnyOtherStrip) {
+  // zlib data of the bytes 1 to 20 and then 600 bytes of 7.
+  const std::uint8_t overlong[] = {0x78, 0xda, 0x63, 0x64, 0x62, 0x66, 0x61, 0x65, 0x63, 0xe7, 0xe0, 0xe4,
+                                   0xe2, 0xe6, 0xe1, 0xe5, 0xe3, 0x17, 0x10, 0x14, 0x12, 0x16, 0x61, 0x1f,
+                                   0x05, 0xa3, 0x80, 0x06, 0x00, 0x00, 0x37, 0xef, 0x11, 0x3b};
+  constexpr int kWidth = 16;
+  test_support::ScratchFolder folder;
+  const auto path = folder.path() / "overlong.tif";
+  {
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(tiff, nullptr);
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, kWidth);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 4);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 2);
+    std::vector<std::uint8_t> second(2 * kWidth, 0xAB);
+    EXPECT_EQ(TIFFWriteRawStrip(tiff, 0, const_cast<std::uint8_t*>(overlong), sizeof overlong),
+              static_cast<tmsize_t>(sizeof overlong));
+    EXPECT_EQ(TIFFWriteEncodedStrip(tiff, 1, second.data(), static_cast<tmsize_t>(second.size())),
+              static_cast<tmsize_t>(second.size()));
+    TIFFClose(tiff);
+  }
+  auto readRow = [](PxfHandle image, int y) {
+    std::vector<std::uint8_t> row(kWidth * 4);
+    EXPECT_EQ(PXF_ReadRGBALine(image, y, row), 0) << PXF_LastError(image);
+    return row;
+  };
+  OpenImage fresh = openImage(path);
+  ASSERT_TRUE(fresh);
+  const std::vector<std::uint8_t> firstRead = readRow(fresh.get(), 1);
+  OpenImage afterOther = openImage(path);
+  ASSERT_TRUE(afterOther);
+  (void)readRow(afterOther.get(), 2);
+  EXPECT_EQ(readRow(afterOther.get(), 1), firstRead);
+}
+
+// Counts the opens of one file through inotify: each is a decoder started again from the
+// top. Opens and closes alternate in the queue, so inotify does not fold opens together.
+class FileOpenCounter {
+ public:
+  explicit FileOpenCounter(const std::filesystem::path& path) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ >= 0) watch_ = inotify_add_watch(fd_, path.c_str(), IN_OPEN | IN_CLOSE_NOWRITE);
+  }
+  ~FileOpenCounter() {
+    if (fd_ >= 0) close(fd_);
+  }
+  FileOpenCounter(const FileOpenCounter&) = delete;
+  FileOpenCounter& operator=(const FileOpenCounter&) = delete;
+  bool watching() const { return fd_ >= 0 && watch_ >= 0; }
+
+  // Opens since the last call (the events of a finished open are already queued).
+  int take() {
+    int opens = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t got; (got = read(fd_, buffer, sizeof buffer)) > 0;) {
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if (event->mask & IN_OPEN) ++opens;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    return opens;
+  }
+
+ private:
+  int fd_ = -1;
+  int watch_ = -1;
+};
+
+// A PNG or JPEG row above the last one read starts the decoder again from the top. Once
+// a row has failed, it and every row below fail at once with the same reason; only the
+// rows above it restart the decoder, once for a pass from the top.
+TEST(PxfDamaged, RowsFromTheFirstFailedRowOnFailWithoutDecodingAgain) {
+  const struct {
+    const char* name;
+    const char* file;
+    std::function<void(const std::filesystem::path&)> write;
+    bool anyRowReads;
+  } cases[] = {
+      {"png", "tall.png",
+       [](const auto& path) {
+         PngSpec spec;
+         spec.width = 8;
+         spec.height = 300;
+         spec.colourType = PNG_COLOR_TYPE_GRAY;
+         spec.idatBytes = 16;  // libpng reads the data chunk by chunk: a cut fails the rows past it
+         writePng(path, spec);
+       },
+       true},
+      {"interlaced png", "tall.png",
+       [](const auto& path) {
+         PngSpec spec;
+         spec.width = 8;
+         spec.height = 300;
+         spec.interlaced = true;
+         spec.idatBytes = 16;
+         writePng(path, spec);
+       },
+       false},
+      {"jpeg", "tall.jpg",
+       [](const auto& path) {
+         JpegSpec spec;
+         spec.width = 16;
+         spec.height = 2000;
+         writeJpeg(path, spec);
+       },
+       true},
+  };
+  test_support::ScratchFolder folder;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = folder.path() / c.file;
+    c.write(path);
+    std::vector<std::uint8_t> bytes = readBytes(path);
+    bytes.resize(bytes.size() * 2 / 3);
+    writeBytes(path, bytes);
+
+    OpenImage image = openImage(path);
+    ASSERT_TRUE(image);
+    FileOpenCounter opens(path);
+    ASSERT_TRUE(opens.watching());
+    const int height = PXF_GetInfo(image.get()).height;
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(PXF_GetInfo(image.get()).width) * 4);
+    int firstFailed = -1;
+    std::string reason;
+    for (int pass = 0; pass < 2; ++pass) {
+      SCOPED_TRACE("pass " + std::to_string(pass));
+      for (int y = 0; y < height; ++y) {
+        const bool read = PXF_ReadRGBALine(image.get(), y, row) == 0;
+        if (firstFailed < 0 && !read) {
+          firstFailed = y;
+          reason = PXF_LastError(image.get());
+        }
+        EXPECT_EQ(read, firstFailed < 0 || y < firstFailed) << "row " << y;
+        if (!read) {
+          EXPECT_EQ(PXF_LastError(image.get()), reason) << "row " << y;
+        }
+      }
+      ASSERT_GE(firstFailed, 0);
+      // The first pass continues the decoder PXF_Open started; the second restarts it
+      // once, for the rows above the failed one.
+      EXPECT_EQ(opens.take(), pass == 1 && c.anyRowReads ? 1 : 0);
+    }
+    EXPECT_EQ(firstFailed > 0, c.anyRowReads);
+  }
 }
 
 // PNG and JPEG rows above the last one read open the file again by its name; a file
