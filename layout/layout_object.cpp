@@ -254,11 +254,19 @@ PlacementResult LayoutObject::SetPlacement(const PlacementRequest* request, cons
   return result;
 }
 
+LayoutObject::~LayoutObject() {
+  closing = true;
+  if (activeLoad) activeLoad->stale = true;
+}
+
 bool LayoutObject::RequestReload() {
   if (kind != ObjectKind::kImage) return false;
   reloadPending = true;
+  if (activeLoad) activeLoad->stale = true;
   return true;
 }
+
+int LayoutObject::LoadProgress() const { return activeLoad ? activeLoad->progress.load() : 0; }
 
 std::string_view LayoutObject::selectedColorwayName() const {
   if (colorway < 0 || static_cast<std::size_t>(colorway) >= colorwayNames.size()) return {};

@@ -18,7 +18,9 @@
 
 #include "foundation/colour/colour_chart_file.h"
 #include "layout/colour_atlas_page.h"
+#include "layout/preview_bitmap.h"
 #include "layout/text_object_data.h"
+#include "layout/tone_curve.h"
 
 class LayoutView;
 
@@ -101,6 +103,8 @@ class LayoutObject {
 
   LayoutObject() = default;
   explicit LayoutObject(const ToneDefaults& tone);
+  // A load of the preview that still runs is told that its result is no longer wanted.
+  ~LayoutObject();
   LayoutObject(const LayoutObject&) = delete;
   LayoutObject& operator=(const LayoutObject&) = delete;
 
@@ -130,7 +134,10 @@ class LayoutObject {
   // follows the size.
   PlacementResult SetPlacement(const PlacementRequest* request, const LayoutView& view, int edition);
   // Image objects only: flags the object for its loader; true when the loader must be woken.
+  // A load that runs already stops at its next row and its result is dropped.
   bool RequestReload();
+  // Percent of the preview's rows read by the running load; 0 when none runs.
+  int LoadProgress() const;
 
   // The name of the selected colourway, empty when the index lies outside the list.
   std::string_view selectedColorwayName() const;
@@ -202,6 +209,12 @@ class LayoutObject {
   std::uint8_t chartPage = 0;
   std::uint8_t chartLabelsInside = 1;
   std::uint8_t chartLabels = 1;
+
+  // --- Preview (filled by the image loader, on the user-interface thread) ----------------
+  std::shared_ptr<const PreviewBitmap> preview;  // null until the first load ends
+  ToneCurve toneTable = BuildToneCurve(0, 0, 0);  // of the last load's tone settings
+  // The load that runs for this object, if any (see PreviewLoadTicket).
+  std::shared_ptr<PreviewLoadTicket> activeLoad;
 
   // --- Loader state, shared with the image loader thread --------------------------------
   std::atomic<bool> reloadPending{false};
