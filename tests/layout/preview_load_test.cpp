@@ -53,6 +53,15 @@ std::string multichannelTiff(const test_support::ScratchFolder& folder) {
   return path;
 }
 
+// 6 x 4 with an embedded profile: the preview shows the file's own values.
+std::string rgbPngWithProfile(const test_support::ScratchFolder& folder) {
+  const std::string path = folder.str() + "/profiled.png";
+  pxf_test::PngSpec spec;
+  spec.icc = pxf_test::fakeIccProfile(400);
+  pxf_test::writePng(path, spec);
+  return path;
+}
+
 std::string rgbJpeg(const test_support::ScratchFolder& folder) {  // 32 x 24, flat 8 x 8 blocks
   const std::string path = folder.str() + "/blocks.jpg";
   pxf_test::writeJpeg(path, pxf_test::JpegSpec{});
@@ -129,6 +138,8 @@ TEST(PreviewLoad, SamplesEachKindOfImageIntoItsTile) {
          };
        },
        7, 5, {{0, 0, {65, 68, 255, 255}}, {6, 4, {70, 78, 250, 255}}}},
+      {"png with an embedded profile", rgbPngWithProfile, asIs, 6, 4,
+       {{0, 0, {111, 58, 5, 255}}, {5, 3, {73, 20, 223, 255}}}},
       {"jpeg halved", rgbJpeg, asIs, 16, 12,
        {{0, 0, {160, 90, 20, 255}}, {5, 7, {54, 240, 170, 255}}, {15, 11, {8, 194, 124, 255}}}, 3},
   };
