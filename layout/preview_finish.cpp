@@ -8,6 +8,7 @@ namespace {
 constexpr int kClipNone = 0;
 constexpr int kClipUseAlpha = 1;
 constexpr int kClipCreateMask = 2;
+constexpr int kMaxErosion = 8;
 
 // Channel over paper by the pixel's alpha, each term by integer division as the page
 // mixes them.
@@ -27,20 +28,12 @@ void makeOpaque(PreviewBitmap& bitmap) {
     bitmap.pixels[i] = 255;
 }
 
-platform::Status applyMask(PreviewBitmap& bitmap, const PreviewFinishSettings& settings, const PictureMaskTools& masks) {
-  if (settings.clipMask == kClipCreateMask) {
-    if (!masks.clearConnectedArea) return platform::Error{"the magic wand for \"Create mask\" is not available"};
-    const int right = bitmap.width - 1, bottom = bitmap.height - 1;
-    masks.clearConnectedArea(bitmap, 0, 0);
-    masks.clearConnectedArea(bitmap, right, 0);
-    masks.clearConnectedArea(bitmap, 0, bottom);
-    masks.clearConnectedArea(bitmap, right, bottom);
-  }
-  if (settings.whiteManagement != 0 && settings.erosion != 0) {
-    if (!masks.erode) return platform::Error{"the mask erosion is not available"};
-    masks.erode(bitmap, settings.erosion);
-  }
-  return {};
+void applyMask(PreviewBitmap& bitmap, const PreviewFinishSettings& settings, ClipMaskWorkspace& work) {
+  const MaskImage image{bitmap.pixels.data(), bitmap.width, bitmap.height,
+                        static_cast<std::ptrdiff_t>(bitmap.width) * PreviewBitmap::kBytesPerPixel};
+  if (settings.clipMask == kClipCreateMask) ClearBackgroundAtCorners(image, work);
+  // Erosion belongs to the white modes; its level is held to the 8 an object can ask for.
+  if (settings.whiteManagement != 0) ErodeMask(image, std::clamp(settings.erosion, 0, kMaxErosion), work);
 }
 
 // How the page's white-ink mode shows: 1 and 4 the alpha (where white ink goes), 2 and 5
@@ -74,18 +67,16 @@ void previewWhiteManagement(PreviewBitmap& bitmap, int mode) {
 
 }  // namespace
 
-platform::Status FinishPreview(PreviewBitmap& bitmap, const PreviewFinishSettings& settings,
-                               const PictureMaskTools& masks) {
-  if (bitmap.width <= 0 || bitmap.height <= 0) return {};
+void FinishPreview(PreviewBitmap& bitmap, const PreviewFinishSettings& settings, ClipMaskWorkspace& work) {
+  if (bitmap.width <= 0 || bitmap.height <= 0) return;
   if (settings.whiteManagement == 0 && settings.clipMask == kClipNone) {
     mixWithPaper(bitmap, settings.paper);
   } else {
     if (settings.clipMask != kClipUseAlpha) makeOpaque(bitmap);
     if (settings.clipMask != kClipNone) {
-      if (platform::Status masked = applyMask(bitmap, settings, masks); !masked) return masked;
+      applyMask(bitmap, settings, work);
       mixWithPaper(bitmap, settings.paper);
     }
   }
   previewWhiteManagement(bitmap, settings.whiteManagement);
-  return {};
 }

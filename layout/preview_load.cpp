@@ -225,8 +225,8 @@ platform::Result<LoadedPreview> LoadPreview(const PreviewJob& job, const Preview
   }
   image.reset();
 
-  if (platform::Status finished = FinishPreview(result.bitmap, job.finish, job.environment.maskTools); !finished)
-    return Error{finished.error()};
+  ClipMaskWorkspace maskWork;
+  FinishPreview(result.bitmap, job.finish, maskWork);
   return result;
 }
 

@@ -29,7 +29,6 @@ struct PreviewEnvironment {
   int driverMode = 0;       // the mode byte of the driver settings record; 6 = channels mode
   int inkChannelCount = 0;  // the calibration's ink channels
   InkScreenColour inkScreenColour;
-  PictureMaskTools maskTools;
 };
 
 // The copy of the object, the page and the calibration that one load works on.

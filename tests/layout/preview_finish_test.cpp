@@ -51,7 +51,8 @@ TEST(PreviewFinish, AlphaAndWhiteInkPreviewByMode) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PreviewBitmap bitmap = bitmapOf(4, 1, pixels);
-    ASSERT_TRUE(FinishPreview(bitmap, {c.whiteManagement, c.clipMask, 0, PaperRgb{}}, {}).ok());
+    ClipMaskWorkspace work;
+    FinishPreview(bitmap, {c.whiteManagement, c.clipMask, 0, PaperRgb{}}, work);
     for (int x = 0; x < 4; ++x) EXPECT_EQ(rgbaAt(bitmap, x, 0), c.expected[static_cast<std::size_t>(x)]) << "pixel " << x;
   }
 }
@@ -59,7 +60,8 @@ TEST(PreviewFinish, AlphaAndWhiteInkPreviewByMode) {
 TEST(PreviewFinish, ModesFourAndFiveShowTheWhiteLayerBelowTheDiagonal) {
   // 4 x 2: row 0 up to column 0, row 1 up to column int(1 x 4 / 2) = 2.
   PreviewBitmap bitmap = bitmapOf(4, 2, std::vector<Rgba>(8, Rgba{200, 100, 0, 255}));
-  ASSERT_TRUE(FinishPreview(bitmap, {5, 0, 0, PaperRgb{}}, {}).ok());
+  ClipMaskWorkspace work;
+  FinishPreview(bitmap, {5, 0, 0, PaperRgb{}}, work);
   const Rgba changed{200, 200, 200, 255}, kept{200, 100, 0, 255};
   EXPECT_EQ(rgbaAt(bitmap, 0, 0), changed);
   EXPECT_EQ(rgbaAt(bitmap, 1, 0), kept);
@@ -67,37 +69,39 @@ TEST(PreviewFinish, ModesFourAndFiveShowTheWhiteLayerBelowTheDiagonal) {
   EXPECT_EQ(rgbaAt(bitmap, 3, 1), kept);
 }
 
-TEST(PreviewFinish, CreateMaskRunsTheWandFromEachCornerThenErodesInWhiteMode) {
-  std::vector<std::pair<int, int>> corners;
-  std::vector<int> erosions;
-  PictureMaskTools tools;
-  tools.clearConnectedArea = [&](PreviewBitmap& bitmap, int x, int y) {
-    corners.emplace_back(x, y);
-    bitmap.pixel(x, y)[PreviewBitmap::kAlpha] = 0;
-  };
-  tools.erode = [&](PreviewBitmap&, int level) { erosions.push_back(level); };
-
-  PreviewBitmap bitmap = bitmapOf(3, 2, std::vector<Rgba>(6, Rgba{10, 20, 30, 255}));
-  ASSERT_TRUE(FinishPreview(bitmap, {0, 2, 3, PaperRgb{1, 2, 3}}, tools).ok());
-  EXPECT_EQ(corners, (std::vector<std::pair<int, int>>{{0, 0}, {2, 0}, {0, 1}, {2, 1}}));
-  EXPECT_TRUE(erosions.empty()) << "erosion belongs to the white modes";
-  EXPECT_EQ(rgbaAt(bitmap, 0, 0), (Rgba{1, 2, 3, 0})) << "the cleared corner shows the paper";
-  EXPECT_EQ(rgbaAt(bitmap, 1, 0), (Rgba{10, 20, 30, 255}));
-
-  bitmap = bitmapOf(3, 2, std::vector<Rgba>(6, Rgba{10, 20, 30, 255}));
-  ASSERT_TRUE(FinishPreview(bitmap, {1, 2, 3, PaperRgb{}}, tools).ok());
-  EXPECT_EQ(erosions, std::vector<int>{3});
+// A 6 x 5 picture: grey background, a dark square with a grey hole in its middle that the
+// corner fills cannot reach.
+std::vector<Rgba> framedSquare() {
+  const Rgba g{128, 128, 128, 255}, d{20, 20, 20, 255};
+  return {g, g, g, g, g, g,  //
+          g, d, d, d, d, g,  //
+          g, d, g, d, d, g,  //
+          g, d, d, d, d, g,  //
+          g, g, g, g, g, g};
 }
 
-TEST(PreviewFinish, SaysWhichMaskToolIsMissing) {
-  PreviewBitmap bitmap(2, 2);
-  platform::Status wand = FinishPreview(bitmap, {0, 2, 0, PaperRgb{}}, {});
-  ASSERT_FALSE(wand.ok());
-  EXPECT_NE(wand.error().find("magic wand"), std::string::npos) << wand.error();
-  platform::Status erosion = FinishPreview(bitmap, {1, 1, 2, PaperRgb{}}, {});
-  ASSERT_FALSE(erosion.ok());
-  EXPECT_NE(erosion.error().find("erosion"), std::string::npos) << erosion.error();
-  EXPECT_TRUE(FinishPreview(bitmap, {0, 1, 2, PaperRgb{}}, {}).ok()) << "no erosion without a white mode";
+TEST(PreviewFinish, CreateMaskClearsTheBackgroundFromTheCornersAndErodesOnlyInWhiteModes) {
+  PreviewBitmap bitmap = bitmapOf(6, 5, framedSquare());
+  ClipMaskWorkspace work;
+  FinishPreview(bitmap, {0, 2, 3, PaperRgb{1, 2, 3}}, work);
+  EXPECT_EQ(rgbaAt(bitmap, 0, 0), (Rgba{1, 2, 3, 0})) << "the background shows the paper";
+  EXPECT_EQ(rgbaAt(bitmap, 5, 4), (Rgba{1, 2, 3, 0}));
+  EXPECT_EQ(rgbaAt(bitmap, 2, 2), (Rgba{128, 128, 128, 255})) << "an enclosed hole stays";
+  EXPECT_EQ(rgbaAt(bitmap, 1, 1), (Rgba{20, 20, 20, 255})) << "no erosion outside the white modes";
+
+  // The same mask under white mode 1 with erosion: the white layer is the alpha, eroded
+  // exactly as the print server erodes its copy.
+  PreviewBitmap expected = bitmapOf(6, 5, framedSquare());
+  const MaskImage image{expected.pixels.data(), 6, 5, 6 * 4};
+  ClearBackgroundAtCorners(image, work);
+  ErodeMask(image, 3, work);
+  bitmap = bitmapOf(6, 5, framedSquare());
+  FinishPreview(bitmap, {1, 2, 3, PaperRgb{}}, work);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 6; ++x) {
+      const int alpha = expected.pixel(x, y)[PreviewBitmap::kAlpha];
+      EXPECT_EQ(rgbaAt(bitmap, x, y), (Rgba{alpha, alpha, alpha, alpha})) << x << "," << y;
+    }
 }
 
 }  // namespace

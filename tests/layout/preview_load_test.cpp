@@ -194,7 +194,6 @@ TEST(PreviewLoad, RefusesWhatCannotBecomeAPreview) {
          job.cropEnabled = true;
          job.cropX = 50, job.cropY = 50, job.cropWidth = 5, job.cropHeight = 5;
        }},
-      {"a mask made without the magic wand", [](PreviewJob& job) { job.finish.clipMask = 2; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
