@@ -22,6 +22,7 @@
 #include "app/main_frame/qt_ink_set_targets.h"
 #include "app/page_view/page_frame_view.h"
 #include "app/page_view/page_ink_colours.h"
+#include "app/page_view/page_view.h"
 #include "app/queue_view/queue_view_widget.h"
 #include "app/startup/editions.h"
 #include "app/status_bar/status_bar_widget.h"
@@ -32,6 +33,7 @@
 #include "foundation/inks/ink_set_helpers.h"
 #include "foundation/log/debug_log.h"
 #include "foundation/records/driver_devmode.h"
+#include "layout/layout_object.h"
 #include "layout/layout_view.h"
 
 namespace {
@@ -113,6 +115,7 @@ MainFrame::MainFrame(WorkstationApp& app, QueueViewModel& queue, QWidget* parent
   CreatePanes();
   CreateStatusBar();
   FillCalibrationChooser();
+  StartImageLoader();
 
   const std::optional<std::uint32_t> http =
       app.settingsStore().readDword(WorkstationSettingsKey("MainFrame"), "HTTP_service_autostart");
@@ -125,6 +128,8 @@ MainFrame::MainFrame(WorkstationApp& app, QueueViewModel& queue, QWidget* parent
 }
 
 MainFrame::~MainFrame() {
+  // The loader's finished previews repaint this window's page: it ends first.
+  app_.StopImageLoader();
   // The bar reads its host until it is gone; the host is a member, destroyed before the
   // window's children.
   delete statusBar_;
@@ -163,6 +168,7 @@ void MainFrame::CreatePanes() {
   hooks.calibrationSelected = [this] { return !app_.driver().calibrationName().empty(); };
   hooks.inkColours = [this] { return PageInkColours(app_.driver().calibration()); };
   hooks.reportMissing = [this](const QString& command) { ReportMissing(command.toStdString()); };
+  hooks.wakeImageLoader = [this] { app_.WakeImageLoader(); };
   page_ = new PageFrameView(app_.page(), std::move(hooks));
   // The properties form's place, marked as such until the form fills it.
   auto* form = new QLabel(tr("Object properties"));
@@ -212,6 +218,20 @@ void MainFrame::CreateStatusBar() {
   statusBar_ = new StatusBarWidget(app_.edition(), *statusHost_, this);
   statusBar_->setObjectName("statusBar");
   setStatusBar(statusBar_);
+}
+
+void MainFrame::StartImageLoader() {
+  ImageLoader::Hooks hooks;
+  // Queued to this window: a task posted after the window is gone is dropped with it.
+  hooks.post = [this](std::function<void()> task) {
+    QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
+  };
+  hooks.installed = [this](LayoutObject& object) { page_->pageView()->repaintObject(object); };
+  hooks.progressed = [this](LayoutObject& object) { page_->pageView()->repaintObject(object, true); };
+  hooks.failed = [](LayoutObject& object, const std::string& why) {
+    LogPrintf("the preview of %s was not made: %s\r\n", object.imagePath.c_str(), why.c_str());
+  };
+  app_.StartImageLoader(std::move(hooks));
 }
 
 void MainFrame::UpdatePrinterToolbar() {

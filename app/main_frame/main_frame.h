@@ -66,6 +66,8 @@ class MainFrame : public QMainWindow {
   void CreateToolBar();
   void CreatePanes();
   void CreateStatusBar();
+  // The page's image loader posts to this window's thread and repaints on its page.
+  void StartImageLoader();
   // Fits the toolbar to the bound printer: the sequence button only for drivers that
   // print sequences.
   void UpdatePrinterToolbar();

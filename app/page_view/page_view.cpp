@@ -5,6 +5,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHelpEvent>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMimeData>
@@ -43,19 +44,58 @@ QString ObjectLabel(const LayoutObject& object) {
   return QString::fromStdString(std::string(platform::fileNameOf(object.imagePath)));
 }
 
-// The object's place until its own drawing shows its preview: a tinted box by kind with
-// its name, framed red while selected.
+// The strip of the object's window that shows the progress of its load: (1, 1) to
+// (tile width, 10) of the window.
+constexpr int kProgressStripHeight = 9;
+const QColor kProgressColour(40, 160, 60);
+
+QRect ProgressStrip(const LayoutObject& object, const QRect& window) {
+  return QRect(window.left() + 1, window.top() + 1, std::max(0, object.pxTileWidth - 1), kProgressStripHeight);
+}
+
+// The object's image area inside its window, without its bands and remarks.
+QRect ImageArea(const LayoutObject& object, const QRect& window) {
+  return QRect(window.left() + object.pxBandLeft, window.top() + object.pxBandTop, object.pxWidth, object.pxHeight);
+}
+
+// The preview tile repeated over the image area. The pixels are mixed with the paper
+// already, so their alpha plays no part here.
+void PaintPreview(QPainter& painter, const LayoutObject& object, const QRect& window) {
+  const PreviewBitmap& preview = *object.preview;
+  const QImage tile(preview.pixels.data(), preview.width, preview.height, preview.width * PreviewBitmap::kBytesPerPixel,
+                    QImage::Format_RGB32);
+  painter.save();
+  const QRect area = ImageArea(object, window);
+  painter.setClipRect(area, Qt::IntersectClip);
+  painter.drawTiledPixmap(area, QPixmap::fromImage(tile));
+  painter.restore();
+}
+
+// Without a preview, a tinted box by kind with its name; framed red while selected, with
+// the progress of a running load along its top.
 void PaintObject(QPainter& painter, const LayoutObject& object, const QRect& rect) {
-  QColor fill(215, 225, 240);
-  if (object.kind == ObjectKind::kMissingImage) fill = QColor(245, 210, 210);
-  if (object.kind == ObjectKind::kText) fill = QColor(235, 235, 215);
-  painter.fillRect(rect, fill);
+  const bool previewed = object.preview && object.preview->width > 0 && object.preview->height > 0;
+  if (previewed) {
+    PaintPreview(painter, object, rect);
+  } else {
+    QColor fill(215, 225, 240);
+    if (object.kind == ObjectKind::kMissingImage) fill = QColor(245, 210, 210);
+    if (object.kind == ObjectKind::kText) fill = QColor(235, 235, 215);
+    painter.fillRect(rect, fill);
+  }
   painter.setPen(QPen(object.selected ? QColor(220, 0, 0) : QColor(60, 60, 90), object.selected ? 2 : 1));
   painter.setBrush(Qt::NoBrush);
   painter.drawRect(rect.adjusted(0, 0, -1, -1));
-  if (rect.width() > 20 && rect.height() > 12) {
+  if (!previewed && rect.width() > 20 && rect.height() > 12) {
     painter.setPen(QColor(40, 40, 60));
     painter.drawText(rect.adjusted(3, 2, -3, -2), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, ObjectLabel(object));
+  }
+  if (object.activeLoad) {
+    const QRect strip = ProgressStrip(object, rect);
+    painter.fillRect(strip, Qt::white);
+    painter.fillRect(QRect(strip.topLeft(), QSize(strip.width() * std::clamp(object.LoadProgress(), 0, 100) / 100,
+                                                   strip.height())),
+                     kProgressColour);
   }
 }
 
@@ -294,7 +334,7 @@ void PageView::dropEvent(QDropEvent* event) {
 }
 
 void PageView::dropFiles(const std::vector<std::string>& paths) {
-  WorkstationDropActions actions(hooks_.calibrationSelected, [this](const std::string& text, PageDropActions::Icon icon) {
+  auto showMessage = [this](const std::string& text, PageDropActions::Icon icon) {
     const QString message = QString::fromStdString(text);
     const bool warning = icon == PageDropActions::Icon::kExclamation;
     if (hooks_.showMessage) {
@@ -304,7 +344,13 @@ void PageView::dropFiles(const std::vector<std::string>& paths) {
     } else {
       QMessageBox::information(this, window()->windowTitle(), message);
     }
-  });
+  };
+  WorkstationDropActions actions(hooks_.calibrationSelected, showMessage, hooks_.importImage, hooks_.wakeImageLoader);
   DropFiles(paths, actions);
   refresh();
+}
+
+void PageView::repaintObject(const LayoutObject& object, bool progressOnly) {
+  const QRect window = ToQRect(object.WindowRect(page_));
+  viewport()->update(progressOnly ? ProgressStrip(object, window) : window);
 }

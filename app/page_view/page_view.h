@@ -5,6 +5,9 @@
 // takes the click and the tool tip; only the objects in the repainted area are drawn, so
 // a page of 1000 objects stays smooth. Ctrl and the wheel zoom around the mouse; the
 // wheel alone scrolls. Files dropped on the page go to the drop dispatch.
+//
+// An image object shows its preview tile repeated over its area once the loader has made
+// it, and a progress strip along its top while a load runs.
 
 #include <QAbstractScrollArea>
 
@@ -29,6 +32,9 @@ class PageView : public QAbstractScrollArea {
   LayoutObject* objectAt(QPoint point) const;
   // Runs a drop of these files as if they were dropped on the page.
   void dropFiles(const std::vector<std::string>& paths);
+  // The object's preview or its load's progress changed: its window is painted again
+  // (only the progress strip for progress).
+  void repaintObject(const LayoutObject& object, bool progressOnly = false);
 
  signals:
   // The visible part of the page moved: the rulers follow.

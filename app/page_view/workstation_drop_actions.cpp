@@ -1,7 +1,11 @@
 #include "app/page_view/workstation_drop_actions.h"
 
-WorkstationDropActions::WorkstationDropActions(std::function<bool()> calibrationSelected, MessageSink messages)
-    : calibrationSelected_(std::move(calibrationSelected)), messages_(std::move(messages)) {}
+WorkstationDropActions::WorkstationDropActions(std::function<bool()> calibrationSelected, MessageSink messages,
+                                               ImageImport importImage, std::function<void()> wakeImageLoader)
+    : calibrationSelected_(std::move(calibrationSelected)),
+      messages_(std::move(messages)),
+      importImage_(std::move(importImage)),
+      wakeImageLoader_(std::move(wakeImageLoader)) {}
 
 bool WorkstationDropActions::CalibrationSelected() const { return calibrationSelected_ && calibrationSelected_(); }
 
@@ -13,12 +17,14 @@ platform::Status WorkstationDropActions::ImportCalibrationArchive(const std::str
   return platform::Error{kArchivesNotSupported};
 }
 
-platform::Result<LayoutObject*> WorkstationDropActions::ImportImage(const std::string&) {
-  return platform::Error{kImagesNotSupported};
+platform::Result<LayoutObject*> WorkstationDropActions::ImportImage(const std::string& path) {
+  if (!importImage_) return platform::Error{kImagesNotSupported};
+  return importImage_(path);
 }
 
-// No image is made yet, so there is nothing to load.
-void WorkstationDropActions::WakeImageLoader() {}
+void WorkstationDropActions::WakeImageLoader() {
+  if (wakeImageLoader_) wakeImageLoader_();
+}
 
 void WorkstationDropActions::ShowMessage(const std::string& text, Icon icon) {
   if (messages_) messages_(text, icon);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/main_frame/frame_state.h"
+#include "app/page_view/preview_environment.h"
 #include "app/startup/calibration_names.h"
 #include "app/startup/job_log_conversion.h"
 #include "app/startup/temporary_images.h"
@@ -55,7 +56,7 @@ WorkstationApp::WorkstationApp(int edition, WorkstationWindows& windows, Options
       queue_(*this, QueueOptions(options, dataFolder_)),
       serialTrigger_(std::move(options.serialTrigger)) {}
 
-WorkstationApp::~WorkstationApp() = default;
+WorkstationApp::~WorkstationApp() { StopImageLoader(); }
 
 WorkstationApp::Started WorkstationApp::Start() {
   RunDataImport();
@@ -110,6 +111,7 @@ void WorkstationApp::CheckCalibrationNames() {
 
 platform::Status WorkstationApp::Exit() {
   platform::Status first;
+  StopImageLoader();
   TakeSettingsFromPage(page_, settings_);
   settings_.unit = unit_;
   KeepFirstFailure(first, WriteWorkstationSettings(store_, settings_), "the settings were not written back");
@@ -131,8 +133,24 @@ bool WorkstationApp::RunColourwayCommand(int id) {
   if (!IsColourwayCommand(id) || object == nullptr) return false;
   object->colorway = static_cast<std::int16_t>(id - kFirstColourwayCommand);
   windows_.selectColourway(object->colorway);
-  object->RequestReload();
+  if (object->RequestReload()) WakeImageLoader();
   return true;
+}
+
+void WorkstationApp::StartImageLoader(ImageLoader::Hooks hooks) {
+  if (imageLoader_) return;
+  if (!hooks.environment) hooks.environment = [this] { return PreviewEnvironmentOf(driver_); };
+  imageLoader_ = std::make_unique<ImageLoader>(page_, std::move(hooks));
+  imageLoader_->Start();
+}
+
+void WorkstationApp::WakeImageLoader() {
+  // 300 wake-ups pending already serve every object asking: one more adds nothing.
+  if (imageLoader_) (void)imageLoader_->Wake();
+}
+
+void WorkstationApp::StopImageLoader() {
+  if (imageLoader_) imageLoader_->Stop();
 }
 
 void WorkstationApp::StartComPortThread() {

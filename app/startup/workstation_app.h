@@ -9,9 +9,14 @@
 //
 // Used on the user-interface thread, except the queue's questions, which the hot folder
 // and the serial trigger may ask from their own threads.
+//
+// It also owns the image loader of the page: the window gives it the way to run tasks on
+// the user-interface thread and to repaint an object; the previews are made for the bound
+// printer's calibration.
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +25,7 @@
 #include "app/queue/queue_status.h"
 #include "app/startup/serial_trigger.h"
 #include "app/startup/workstation_settings.h"
+#include "layout/image_loader.h"
 #include "platform/settings_store.h"
 
 class LayoutView;
@@ -97,6 +103,15 @@ class WorkstationApp : public PrinterDriverHost, public QueueHost {
   bool ColourwayChecked(int id) const;
   bool RunColourwayCommand(int id);
 
+  // Starts the page's image loader (once). The hooks' `environment` is filled here when
+  // empty: the bound printer's mode, inks and calibration.
+  void StartImageLoader(ImageLoader::Hooks hooks);
+  // Wakes the loader for one object that asks to be loaded (LayoutObject::RequestReload);
+  // nothing before the loader starts.
+  void WakeImageLoader();
+  // Ends the loader's thread; a load that runs stops at its next row. Exit does it too.
+  void StopImageLoader();
+
   // The serial print trigger on the port the bound driver names.
   void StartComPortThread();
   void StopComPortThread();
@@ -161,4 +176,5 @@ class WorkstationApp : public PrinterDriverHost, public QueueHost {
   PrinterDriver driver_;
   CQueStatus queue_;
   SerialTrigger serialTrigger_;
+  std::unique_ptr<ImageLoader> imageLoader_;
 };

@@ -1,8 +1,9 @@
 // The main window offscreen, with the application object, the queue view's model and the
 // test plug-in behind it: each edition's arrangement (a screenshot of each is kept as a
 // test artefact), its placement from and back into the settings, the calibration chooser,
-// the printer selection, and a job queued through the application showing at once in the
-// queue view, where Suspend and Resume act on it.
+// the printer selection, a job queued through the application showing at once in the
+// queue view, where Suspend and Resume act on it, and image previews made by the page's
+// loader showing on the page.
 
 #include "app/main_frame/main_frame.h"
 
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "app/page_view/page_frame_view.h"
+#include "app/page_view/page_view.h"
 #include "app/main_frame/workstation_ui.h"
 #include "app/queue_view/printer_queue_view_host.h"
 #include "app/queue_view/queue_view_model.h"
@@ -36,6 +38,7 @@
 #include "app/startup/workstation_app.h"
 #include "app/status_bar/status_bar_widget.h"
 #include "foundation/records/driver_devmode.h"
+#include "layout/layout_object.h"
 #include "layout/layout_view.h"
 #include "platform/byte_order.h"
 #include "tests/app/printer_fakes.h"
@@ -43,7 +46,9 @@
 #include "tests/app/queue_fakes.h"
 #include "tests/app/queue_view_fakes.h"
 #include "tests/drivers/test_driver_support.h"
+#include "tests/pxf/image_fixtures.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/wait_for.h"
 
 namespace {
 
@@ -341,6 +346,46 @@ TEST_F(MainFrameTest, AJobQueuedThroughTheApplicationShowsAtOnceAndIsSuspendedAn
   view->commandButton(QueueCommand::kResume)->click();
   EXPECT_EQ(head().status, kQueueQueued);
   EXPECT_EQ(head().statusText, "");
+}
+
+// Processes the window's events until the condition holds, within the generous deadline.
+template <class Condition>
+bool ProcessEventsUntil(Condition condition) {
+  return test_support::WaitFor([&] {
+    QApplication::processEvents();
+    return condition();
+  });
+}
+
+TEST_F(MainFrameTest, TheLoaderPaintsAnImagesPreviewOnThePageAndEndsWithTheWindow) {
+  // A one-pixel image: every pixel of the preview is its colour, (5, 58, 111).
+  const std::string image = data.str() + "/dot.tif";
+  pxf_test::TiffSpec spec;
+  spec.width = spec.height = 1;
+  pxf_test::writeTiff(image, spec);
+
+  std::unique_ptr<Workstation> w = open(kEditionStandard);
+  PageView& view = *w->frame->pagePane()->pageView();
+  auto object = std::make_unique<LayoutObject>();
+  object->imagePath = image;
+  object->width = object->imageWidthMm = page.PageWidth / 4;
+  object->height = object->imageHeightMm = page.PageWidth / 4;
+  object->CreateImageWindow(page);
+  LayoutObject* added = *page.AddObject(std::move(object));
+  ASSERT_TRUE(added->RequestReload());
+  w->app.WakeImageLoader();
+
+  ASSERT_TRUE(ProcessEventsUntil([&] { return added->loaded.load(); }));
+  ASSERT_NE(added->preview, nullptr);
+  EXPECT_EQ(added->preview->width, added->pxTileWidth);
+  const PixelRect rect = added->WindowRect(page);
+  const QImage shown = view.viewport()->grab().toImage();
+  EXPECT_EQ(shown.pixelColor((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2), QColor(5, 58, 111));
+
+  // A reload that is still waiting when the window closes is dropped with the loader.
+  ASSERT_TRUE(added->RequestReload());
+  w->app.WakeImageLoader();
+  w.reset();
 }
 
 }  // namespace
