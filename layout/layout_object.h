@@ -178,6 +178,10 @@ class LayoutObject {
   std::uint8_t rendering = 0;  // 0 "Paint", 1 "Photo", 2 "ICC"
   std::uint8_t overlay = 0;    // 0 "Spectrum", 1 "RGB", 2 "Color Sum"
   std::uint8_t useEmbeddedProfile = 0;
+  // The ICC profile the image file embeds (when the calibration takes ICC input) and its
+  // description; empty when none.
+  std::vector<std::uint8_t> profileData;
+  std::string profileName;
   std::uint8_t clipMask = 0;  // 0 "None", 1 "Use alpha", 2 "Create mask"
   std::uint8_t erosion = 0;   // 0..8
   std::uint8_t driverCapsBit64 = 0;

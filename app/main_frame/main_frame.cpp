@@ -18,6 +18,8 @@
 
 #include <algorithm>
 
+#include "app/commands/open_image_command.h"
+#include "app/dialogs/image_file_dialog.h"
 #include "app/dialogs/printer_selection_dialog.h"
 #include "app/main_frame/qt_ink_set_targets.h"
 #include "app/page_view/page_frame_view.h"
@@ -107,9 +109,16 @@ MainFrame::MainFrame(WorkstationApp& app, QueueViewModel& queue, QWidget* parent
   setWindowTitle(Text(FrameTitle(app.edition())));
   setWindowIcon(EditionIcon(app.edition()));
   setMinimumSize(kMinimumSize);
+  PXF_SetOwnerWindow(this);
   move(placement_.x, placement_.y);
   resize(placement_.width, placement_.height);
 
+  openImage_ = new QAction(tr("&Open image..."), this);
+  openImage_->setObjectName("openImageAction");
+  openImage_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  openImage_->setToolTip(tr("Open image"));
+  connect(openImage_, &QAction::triggered, this, &MainFrame::OnOpenImage);
+  addAction(openImage_);
   if (frame_.hasMenu) CreateMenu();
   CreateToolBar();
   CreatePanes();
@@ -137,6 +146,7 @@ MainFrame::~MainFrame() {
 
 void MainFrame::CreateMenu() {
   QMenu* file = menuBar()->addMenu(tr("&File"));
+  file->addAction(openImage_);
   QAction* exit = file->addAction(tr("E&xit"), this, &QWidget::close);
   exit->setShortcut(QKeySequence::Quit);
   QMenu* printer = menuBar()->addMenu(tr("&Printer"));
@@ -147,6 +157,7 @@ void MainFrame::CreateToolBar() {
   QToolBar* bar = addToolBar(tr("Main"));
   bar->setObjectName("mainToolBar");
   bar->setMovable(false);
+  bar->addAction(openImage_);
   bar->addAction(tr("Printer"), this, &MainFrame::OnSelectPrinter)->setToolTip(tr("Select printer"));
 
   chooser_ = new QComboBox(bar);
@@ -169,6 +180,7 @@ void MainFrame::CreatePanes() {
   hooks.inkColours = [this] { return PageInkColours(app_.driver().calibration()); };
   hooks.reportMissing = [this](const QString& command) { ReportMissing(command.toStdString()); };
   hooks.wakeImageLoader = [this] { app_.WakeImageLoader(); };
+  hooks.importImage = [this](const std::string& path) { return app_.ImportImage(path); };
   page_ = new PageFrameView(app_.page(), std::move(hooks));
   // The properties form's place, marked as such until the form fills it.
   auto* form = new QLabel(tr("Object properties"));
@@ -293,6 +305,28 @@ void MainFrame::OnSelectPrinter() {
   FillCalibrationChooser();
   page_->refresh();
   if (statusBar_ != nullptr) statusBar_->refresh();
+}
+
+void MainFrame::OnOpenImage() {
+  platform::SettingsStore& store = app_.settingsStore();
+  ImageDialogMemory memory = ReadImageDialogMemory(store);
+  std::string path = memory.folder;
+  if (path.size() >= 2 && path.back() != '/') path += '/';
+  path += "select file";
+  PXF_OpenFileDialogOptions(kPxfDialogMultipleFiles);
+  const int chosen = PXF_OpenFileDialog("Open image", path, memory.state, ImageFileTypes(app_.edition(), PXF_FormatInfo()));
+  // The folder shown is kept for the next time, also when nothing was chosen.
+  if (path.size() >= 2) memory.folder = path.substr(0, path.rfind('/') + 1);
+  if (platform::Status written = WriteImageDialogMemory(store, memory); !written)
+    LogPrintf("the image dialog's folder was not stored: %s\r\n", written.error().c_str());
+  if (chosen == 0) return;
+
+  std::vector<std::string> paths{path};
+  for (std::string next; PXF_GetNextPathname(next);) paths.push_back(next);
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  app_.AddImages(paths);
+  QGuiApplication::restoreOverrideCursor();
+  page_->refresh();
 }
 
 void MainFrame::ReportMissing(std::string_view what) {

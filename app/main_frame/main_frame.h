@@ -50,6 +50,8 @@ class MainFrame : public QMainWindow {
 
   QComboBox* calibrationChooser() const { return chooser_; }
   QAction* sequenceAction() const { return sequence_; }
+  // Open image (Ctrl+O): the image file dialog, then the chosen files on the page.
+  QAction* openImageAction() const { return openImage_; }
   // The page with its rulers.
   PageFrameView* pagePane() const { return page_; }
   QWidget* propertiesPane() const { return properties_; }
@@ -73,6 +75,7 @@ class MainFrame : public QMainWindow {
   void UpdatePrinterToolbar();
   void OnCalibrationChosen(int index);
   void OnSelectPrinter();
+  void OnOpenImage();
   // A command whose window is not part of the workstation yet says so.
   void ReportMissing(std::string_view what);
 
@@ -83,6 +86,7 @@ class MainFrame : public QMainWindow {
 
   QComboBox* chooser_ = nullptr;
   QAction* sequence_ = nullptr;
+  QAction* openImage_ = nullptr;
   PageFrameView* page_ = nullptr;
   QWidget* properties_ = nullptr;
   QueueViewWidget* queueView_ = nullptr;

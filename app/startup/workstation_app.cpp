@@ -4,11 +4,15 @@
 
 #include <utility>
 
+#include "app/commands/image_import.h"
 #include "app/main_frame/frame_state.h"
+#include "app/page_view/workstation_drop_actions.h"
 #include "app/page_view/preview_environment.h"
 #include "app/startup/calibration_names.h"
+#include "app/startup/editions.h"
 #include "app/startup/job_log_conversion.h"
 #include "app/startup/temporary_images.h"
+#include "calibration/object/klt_class.h"
 #include "calibration/store/calibration_store.h"
 #include "foundation/gamut/gamut_handles.h"
 #include "foundation/log/debug_log.h"
@@ -135,6 +139,46 @@ bool WorkstationApp::RunColourwayCommand(int id) {
   windows_.selectColourway(object->colorway);
   if (object->RequestReload()) WakeImageLoader();
   return true;
+}
+
+platform::Result<LayoutObject*> WorkstationApp::ImportImage(const std::string& path) {
+  ImageImportSettings settings;
+  settings.driverCaps = [this](int mask) { return driver_.GetDevCaps(mask); };
+  settings.showError = [this](std::string_view text) { windows_.showError(text); };
+  if (const KLT_CLASS* calibration = driver_.calibration()) {
+    const CalibrationParms& parms = calibration->parms;
+    settings.calibrationAcceptsIcc = parms.iccProfile != 0;
+    settings.defaultOverlay = parms.defaultColourMode;
+    settings.defaultRendering = parms.defaultRenderingMethod;
+    settings.defaultCurve = parms.SimulationCurveNameText();
+    settings.tone = {parms.gammaStep, parms.contrast, parms.brightness};
+  }
+  // These editions keep the rendering the operator chose last instead of the calibration's.
+  if (edition_ == kEditionWz || edition_ == kEditionHvn)
+    settings.defaultRendering =
+        static_cast<std::uint8_t>(store_.readDword(kWorkstationSettingsKey, "Last_rendering_mode").value_or(0));
+  return ::ImportImage(path, nullptr, page_, settings);
+}
+
+void WorkstationApp::AddImages(const std::vector<std::string>& paths) {
+  if (paths.empty()) return;
+  if (paths.front().find(".ldf") != std::string::npos) {
+    // Layout files open with the layout reader, which is not part of the workstation yet.
+    windows_.showInformation(kLayoutsNotSupported);
+    return;
+  }
+  std::vector<LayoutObject*> made;
+  for (const std::string& path : paths) {
+    platform::Result<LayoutObject*> object = ImportImage(path);
+    if (!object) {
+      LogPrintf("%s: %s\r\n", CannotOpenImageText(path).c_str(), object.error().c_str());
+      windows_.showMessage(CannotOpenImageText(path));
+      break;
+    }
+    made.push_back(*object);
+  }
+  for (LayoutObject* object : made)
+    if (object->RequestReload()) WakeImageLoader();
 }
 
 void WorkstationApp::StartImageLoader(ImageLoader::Hooks hooks) {

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/printer/printer_driver.h"
 #include "app/queue/queue_status.h"
@@ -28,6 +29,7 @@
 #include "layout/image_loader.h"
 #include "platform/settings_store.h"
 
+class LayoutObject;
 class LayoutView;
 
 // What the application object asks of the workstation's windows.
@@ -102,6 +104,15 @@ class WorkstationApp : public PrinterDriverHost, public QueueHost {
   static bool IsColourwayCommand(int id) { return id >= kFirstColourwayCommand && id <= kLastColourwayCommand; }
   bool ColourwayChecked(int id) const;
   bool RunColourwayCommand(int id);
+
+  // Imports one image file as a new object of the page, fitted, placed and selected, for
+  // the bound printer and the current calibration (an x step whose repeat the printer
+  // cannot make is refused with its message). Its preview is not asked for here.
+  platform::Result<LayoutObject*> ImportImage(const std::string& path);
+  // The files the operator chose to open: a layout file (".ldf" in its path) opens as the
+  // layout instead; images are imported in order until one fails ("Cannot open image
+  // ..."), and every object made asks for its preview.
+  void AddImages(const std::vector<std::string>& paths);
 
   // Starts the page's image loader (once). The hooks' `environment` is filled here when
   // empty: the bound printer's mode, inks and calibration.

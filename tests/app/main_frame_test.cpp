@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -21,6 +22,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -28,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "app/commands/open_image_command.h"
 #include "app/page_view/page_frame_view.h"
 #include "app/page_view/page_view.h"
 #include "app/main_frame/workstation_ui.h"
@@ -386,6 +389,40 @@ TEST_F(MainFrameTest, TheLoaderPaintsAnImagesPreviewOnThePageAndEndsWithTheWindo
   ASSERT_TRUE(added->RequestReload());
   w->app.WakeImageLoader();
   w.reset();
+}
+
+TEST_F(MainFrameTest, OpenImageAddsTheChosenFileAsAnObjectWhosePreviewAppears) {
+  // One pixel of (5, 58, 111), at half a pixel an inch: 50.8 mm square on the page.
+  const std::string image = data.str() + "/dot.tif";
+  pxf_test::TiffSpec spec;
+  spec.width = spec.height = 1;
+  spec.xResolution = spec.yResolution = 0.5F;
+  pxf_test::writeTiff(image, spec);
+  std::unique_ptr<Workstation> w = open(kEditionStandard);
+  ASSERT_EQ(w->frame->openImageAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+
+  QStringList offered;
+  AnswerNextModal([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    offered = dialog->nameFilters();
+    dialog->selectFile(QString::fromStdString(image));
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  w->frame->openImageAction()->trigger();
+
+  ASSERT_EQ(page.ObjectCount(), 1);
+  LayoutObject* added = page.Object(0);
+  EXPECT_EQ(added->imagePath, image);
+  EXPECT_EQ(page.SelectedObject(), added);
+  EXPECT_TRUE(std::any_of(offered.begin(), offered.end(), [](const QString& f) { return f.contains("*.tif"); }))
+      << offered.join(", ").toStdString();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return added->loaded.load(); }));
+  const PixelRect rect = added->WindowRect(page);
+  const QImage shown = w->frame->pagePane()->pageView()->viewport()->grab().toImage();
+  EXPECT_EQ(shown.pixelColor((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2), QColor(5, 58, 111));
+  // The folder shown is where the dialog opens next time.
+  EXPECT_EQ(settings.readString(kImageDialogKey, "ImageDir").value_or(""), data.str() + "/");
 }
 
 }  // namespace
