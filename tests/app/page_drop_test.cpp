@@ -115,4 +115,25 @@ TEST(PageDrop, TheWorkstationSaysWhichFilesItCannotTakeYet) {
   }
 }
 
+TEST(PageDrop, TheWorkstationImportsDroppedImagesAndWakesTheLoaderForEach) {
+  std::vector<std::unique_ptr<LayoutObject>> objects;
+  std::vector<std::string> imported, shown;
+  int wakeUps = 0;
+  WorkstationDropActions actions(
+      [] { return true; }, [&](const std::string& text, PageDropActions::Icon) { shown.push_back(text); },
+      [&](const std::string& path) -> platform::Result<LayoutObject*> {
+        imported.push_back(path);
+        if (path.find("bad") != std::string::npos) return platform::Error{"no image"};
+        objects.push_back(std::make_unique<LayoutObject>());
+        objects.back()->kind = ObjectKind::kImage;
+        return objects.back().get();
+      },
+      [&] { ++wakeUps; });
+  DropFiles({"/pictures/Roses.tif", "/pictures/bad.png", "/pictures/Tiles.jpg"}, actions);
+  EXPECT_EQ(imported, (std::vector<std::string>{"/pictures/Roses.tif", "/pictures/bad.png", "/pictures/Tiles.jpg"}));
+  EXPECT_EQ(shown, std::vector<std::string>{"Cannot open image /pictures/bad.png\nno image"});
+  EXPECT_EQ(wakeUps, 2);
+  for (const auto& object : objects) EXPECT_TRUE(object->reloadPending);
+}
+
 }  // namespace
