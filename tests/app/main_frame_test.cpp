@@ -425,4 +425,25 @@ TEST_F(MainFrameTest, OpenImageAddsTheChosenFileAsAnObjectWhosePreviewAppears) {
   EXPECT_EQ(settings.readString(kImageDialogKey, "ImageDir").value_or(""), data.str() + "/");
 }
 
+TEST_F(MainFrameTest, AnImageDroppedOnThePageIsImportedAndLoaded) {
+  WriteUsableCalibration("Silk 720");
+  ASSERT_TRUE(settings.setString(kLastCalibrationsKey, kPrinter, "Silk 720").ok());
+  const std::string image = data.str() + "/dot.png";
+  pxf_test::PngSpec spec;  // one pixel of (5, 58, 111), 40 mm square
+  spec.width = spec.height = 1;
+  spec.pixelsPerMetre = 25;
+  pxf_test::writePng(image, spec);
+  std::unique_ptr<Workstation> w = open(kEditionStandard);
+  ASSERT_EQ(w->app.driver().calibrationName(), "Silk 720");
+
+  w->frame->pagePane()->pageView()->dropFiles({image});
+  ASSERT_EQ(page.ObjectCount(), 1);
+  LayoutObject* added = page.Object(0);
+  EXPECT_EQ(added->imagePath, image);
+  EXPECT_NEAR(added->width, 40, 1e-9);
+  ASSERT_TRUE(ProcessEventsUntil([&] { return added->loaded.load(); }));
+  ASSERT_NE(added->preview, nullptr);
+  EXPECT_EQ(added->preview->pixel(0, 0)[PreviewBitmap::kRed], 5);
+}
+
 }  // namespace
