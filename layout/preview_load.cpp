@@ -165,8 +165,10 @@ PreviewJob SnapshotForLoad(LayoutObject& object, const LayoutView& page, const P
   std::lock_guard lock(object.mutex);
   PreviewJob job;
   job.imagePath = object.imagePath;
-  job.tileWidth = object.pxTileWidth;
-  job.tileHeight = object.pxTileHeight;
+  // An image smaller than a screen pixel at this zoom still gets a one-pixel preview, so
+  // it shows and loads instead of failing for want of a size.
+  job.tileWidth = std::max(object.pxTileWidth, 1);
+  job.tileHeight = std::max(object.pxTileHeight, 1);
   job.cropEnabled = object.cropEnabled;
   job.cropX = object.cropX;
   job.cropY = object.cropY;

@@ -228,6 +228,22 @@ TEST(PreviewLoad, TakesTheBandColoursFromThePalette) {
   EXPECT_FALSE(loaded->bandColours.has_value()) << "an RGB image leaves the object's colours";
 }
 
+TEST(PreviewLoad, AnImageSmallerThanAScreenPixelGetsAOnePixelPreview) {
+  test_support::ScratchFolder folder;
+  LayoutView page;
+  LayoutObject object;
+  object.imagePath = rgbTiff(folder);
+  object.width = object.imageWidthMm = 0.01;
+  object.height = object.imageHeightMm = 0.01;
+  object.CreateImageWindow(page);
+  ASSERT_EQ(object.pxTileWidth, 0) << "the fixture must be below a pixel at this zoom";
+
+  platform::Result<LoadedPreview> loaded = LoadPreview(SnapshotForLoad(object, page, {}), {});
+  ASSERT_TRUE(loaded.ok()) << loaded.error();
+  EXPECT_EQ(loaded->bitmap.width, 1);
+  EXPECT_EQ(loaded->bitmap.height, 1);
+}
+
 TEST(PreviewLoad, InstallingGivesTheObjectItsPreviewAndColours) {
   LayoutObject object;
   object.bandColors = {BandColour{1, "RGB,1,0,0", "old"}};
