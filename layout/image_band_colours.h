@@ -22,7 +22,7 @@ struct BandColourSettings {
 int BandLabelFormat(int options);
 
 // One colour of the image layer's colour list in band form: its display colour, its
-// specification text and its label (the colour's own name when it has one).
+// colour text ("RGB,...", "LAB,..." or "SPOT,...") and its label (the colour's own name when it has one).
 BandColour FormatColorSpec(const ColorwayColor& entry, const BandColourSettings& settings);
 
 // The band colours of an image, at most 64. Absent when the image gives none (no palette,

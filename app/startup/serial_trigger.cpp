@@ -28,7 +28,10 @@ void SerialTrigger::Start(unsigned capabilityBits) {
 }
 
 void SerialTrigger::Stop() {
-  if (keepRunning_) *keepRunning_ = false;
+  if (!keepRunning_) return;
+  *keepRunning_ = false;
+  // A listener may block on the flag itself instead of polling it between reads.
+  keepRunning_->notify_all();
 }
 
 bool SerialTrigger::running() const { return keepRunning_ && *keepRunning_; }

@@ -303,7 +303,7 @@ TEST(SerialTrigger, ListensOnTheDriversPortUntilStoppedAndNeverTwice) {
     port = p;
     ++listeners;
     mostActive = std::max(mostActive.load(), ++active);
-    while (keepRunning) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    keepRunning.wait(true);
     --active;
   });
 

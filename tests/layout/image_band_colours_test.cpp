@@ -19,7 +19,7 @@ ColorwayColor colourOf(std::uint8_t kind) {
   return entry;
 }
 
-TEST(ImageBandColours, SpecificationAndLabelOfEachKindOfColour) {
+TEST(ImageBandColours, ColourTextAndLabelOfEachKindOfColour) {
   struct Case {
     const char* name;
     std::uint8_t kind;

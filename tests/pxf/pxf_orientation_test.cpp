@@ -22,9 +22,8 @@ struct StoredAt {
   int x, y;
 };
 
-// Where pixel (x, y) of the picture as seen lies in the stored rows (w x h), after the
-// TIFF specification's words for each orientation: which side of the picture the
-// stored row 0 and column 0 are.
+// Where pixel (x, y) of the picture as seen lies in the stored rows (w x h). Each
+// orientation names the side of the picture that stored row 0 and column 0 lie on.
 StoredAt storedPixel(int orientation, int x, int y, int w, int h) {
   switch (orientation) {
     case 2: return {w - 1 - x, y};          // row 0 top, column 0 right
