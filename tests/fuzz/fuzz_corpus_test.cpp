@@ -6,11 +6,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "tests/fuzz/fuzz_support.h"
 
 namespace {
 
@@ -59,8 +60,7 @@ TEST_P(CorpusReplay, EveryCorpusFilePassesThroughItsTarget) {
   const std::vector<fs::path> files = filesIn(folder);
   EXPECT_FALSE(files.empty()) << folder << " holds no seeds";
   for (const fs::path& file : files) {
-    std::ifstream in(file, std::ios::binary);
-    const std::vector<std::uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
+    const std::vector<std::uint8_t> bytes = fuzz::readFile(file);
     // A broken promise aborts the program: the last file named is the one that broke it.
     std::fprintf(stderr, "replaying %s\n", file.c_str());
     GetParam().entry(bytes.data(), bytes.size());

@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::string_view input = fuzz::asText(data, std::min(size, kMaxWrittenValue));
   const std::vector<std::uint8_t> bytes(data, data + input.size());
-  const std::string name(input.substr(0, input.find('\n') == std::string_view::npos ? 32 : input.find('\n')));
+  const std::size_t lineEnd = input.find('\n');
+  const std::string name(input.substr(0, lineEnd == std::string_view::npos ? 32 : lineEnd));
   fuzz::expect(bool(store.setString(kWrittenKey, name, input)), "a text value cannot be written");
   fuzz::expect(store.readString(kWrittenKey, name) == std::string(input), "a text value reads back differently");
   fuzz::expect(bool(store.setBinary(kWrittenKey, "Bytes", bytes)), "a binary value cannot be written");
