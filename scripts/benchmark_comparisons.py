@@ -18,10 +18,13 @@ def times(result_file):
 
 def main(table, results):
     print("== Comparisons (real time per iteration; ratio below 1: faster than the reference)")
-    for line in pathlib.Path(table).read_text().splitlines():
+    for number, line in enumerate(pathlib.Path(table).read_text().splitlines(), start=1):
         if not line.strip() or line.lstrip().startswith("#"):
             continue
-        program, subjects, reference, meaning = (field.strip() for field in line.split(" | "))
+        fields = [field.strip() for field in line.split(" | ")]
+        if len(fields) != 4:
+            sys.exit(f"{table}:{number}: needs four fields apart by ' | ' (program | benchmarks | reference | meaning)")
+        program, subjects, reference, meaning = fields
         print(f"-- {meaning} ({program}: {reference})")
         result_file = pathlib.Path(results) / f"{program}.json"
         if not result_file.exists():
