@@ -45,6 +45,10 @@ bool startsWith(std::span<const std::uint8_t> head, std::span<const std::uint8_t
 
 }  // namespace
 
+std::string megabytesText(std::size_t bytes) {
+  return std::to_string((bytes + (std::size_t{1} << 20) - 1) >> 20) + " MB";
+}
+
 PxfChannel makeInkChannel(std::string name) {
   PxfChannel channel;
   std::array<std::uint8_t, 3> rgb = inkColourFor(name);

@@ -60,6 +60,10 @@ class ImageSource {
 // or refused.
 inline constexpr std::size_t kHeldBlockCap = std::size_t{64} << 20;
 
+// `bytes` rounded up to whole megabytes, as "12 MB", for the texts that refuse a picture
+// too large to hold.
+std::string megabytesText(std::size_t bytes);
+
 // Decoders. Each checks every size it reads against the limits of pxf.h before it
 // allocates, and reports a damaged file as an error, never by printing or exiting.
 Result<std::unique_ptr<ImageSource>> openTiffSource(const std::string& path);

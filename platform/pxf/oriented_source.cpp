@@ -23,8 +23,6 @@ Placement placementOf(int orientation) {
           orientation == 3 || orientation == 4 || orientation == 7 || orientation == 8};
 }
 
-std::string megabytes(std::size_t bytes) { return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB"; }
-
 class OrientedSource final : public ImageSource {
  public:
   OrientedSource(std::unique_ptr<ImageSource> stored, Placement placement, int bandRows)
@@ -125,8 +123,8 @@ Result<std::unique_ptr<ImageSource>> orientSource(std::unique_ptr<ImageSource> s
   const std::size_t passes = bandRows == 0 ? 0 : (static_cast<std::size_t>(height) + bandRows - 1) / bandRows;
   if (bandRows == 0 || passes > static_cast<std::size_t>(maxPasses))
     return Error{name + ": orientation " + std::to_string(orientation) + " turns the picture while it is read, " +
-                 "which is done for pictures of up to " + megabytes(heldCap * static_cast<std::size_t>(maxPasses)) +
-                 "; this one has " + megabytes(rowBytes * static_cast<std::size_t>(height)) +
+                 "which is done for pictures of up to " + megabytesText(heldCap * static_cast<std::size_t>(maxPasses)) +
+                 "; this one has " + megabytesText(rowBytes * static_cast<std::size_t>(height)) +
                  " (store it upright to print it)"};
   return std::unique_ptr<ImageSource>(new OrientedSource(std::move(stored), placement, static_cast<int>(bandRows)));
 }

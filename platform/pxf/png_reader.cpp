@@ -169,8 +169,8 @@ Status PngSource::start() {
   if (rowBytes != samples && rowBytes != 2 * samples) return Error{path_ + ": unexpected PNG row size"};
   if (interlace_ != PNG_INTERLACE_NONE && rowBytes * height > kHeldBlockCap)
     return Error{path_ + ": an interlaced PNG file is decoded whole, which is done up to " +
-                 std::to_string(kHeldBlockCap >> 20) + " MB; this one has " +
-                 std::to_string((rowBytes * height + (1u << 20) - 1) >> 20) + " MB (save it without interlacing)"};
+                 megabytesText(kHeldBlockCap) + "; this one has " + megabytesText(rowBytes * height) +
+                 " (save it without interlacing)"};
   // A second start must find the image the first one described: the callers' rows are
   // sized for its width and samples a pixel.
   if (width_ != 0 && (static_cast<int>(width) != width_ || static_cast<int>(height) != height_ ||
