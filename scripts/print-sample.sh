@@ -18,14 +18,8 @@ calibration="Sample"
 work="$(mktemp -d "${TMPDIR:-/tmp}/tessaro-sample-XXXXXX")"
 bin="$work/bin"
 mkdir -p "$bin"
-for file in Tessaro printsrv tundra_driver.drv Tessaro.mtx tessaro-sample-setup; do
-  found="$(find "$build" -name "$file" -type f -print -quit)"
-  if [ -z "$found" ]; then
-    echo "print-sample: $file is not in $build; build the programs first" >&2
-    exit 1
-  fi
-  cp "$found" "$bin/"
-done
+. scripts/program-folder.sh
+copy_programs print-sample "$build" "$bin" Tessaro printsrv tundra_driver.drv Tessaro.mtx tessaro-sample-setup
 
 export TESSARO_DATA_DIR="$work/data"
 export TESSARO_SETTINGS_DIR="$work/settings"

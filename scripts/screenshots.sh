@@ -23,14 +23,8 @@ work="$(mktemp -d "${TMPDIR:-/tmp}/tessaro-screenshots-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 bin="$work/bin"
 mkdir -p "$bin"
-for file in tundra_driver.drv tessaro-sample-setup tessaro-screenshots; do
-  found="$(find "$build" -name "$file" -type f -print -quit)"
-  if [ -z "$found" ]; then
-    echo "screenshots: $file is not in $build; build the programs first" >&2
-    exit 1
-  fi
-  cp "$found" "$bin/"
-done
+. scripts/program-folder.sh
+copy_programs screenshots "$build" "$bin" tundra_driver.drv tessaro-sample-setup tessaro-screenshots
 
 export TESSARO_DATA_DIR="$work/data"
 export TESSARO_SETTINGS_DIR="$work/settings"
