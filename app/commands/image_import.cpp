@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "platform/byte_order.h"
 #include "platform/pxf/pxf.h"
 
 namespace {
@@ -28,13 +29,7 @@ struct ImageCloser {
 int Caps(const ImageImportSettings& settings, int mask) { return settings.driverCaps ? settings.driverCaps(mask) : 0; }
 
 // A name cut to the object's 63 bytes at a character boundary.
-std::string FittedName(std::string name) {
-  if (name.size() <= kMaxNameLength) return name;
-  std::size_t end = kMaxNameLength;
-  while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
-  name.resize(end);
-  return name;
-}
+std::string FittedName(std::string_view name) { return std::string(platform::cutAtCharBoundary(name, kMaxNameLength)); }
 
 // The description Little CMS gives the profile; empty when the bytes are no profile.
 std::string ProfileDescription(const std::vector<std::uint8_t>& bytes) {

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/startup/editions.h"
+#include "platform/byte_order.h"
 
 namespace {
 
@@ -12,12 +13,7 @@ constexpr std::size_t kMaxFileTypes = 10;
 constexpr std::string_view kDesignFormats[] = {"xpf", "tif", "psd", "jpg", "scn", "pdf"};
 
 // The folder cut to its 500 bytes at a character boundary.
-std::string_view FittedFolder(std::string_view folder) {
-  if (folder.size() <= kMaxImageDirLength) return folder;
-  std::size_t end = kMaxImageDirLength;
-  while (end > 0 && (static_cast<unsigned char>(folder[end]) & 0xC0) == 0x80) --end;
-  return folder.substr(0, end);
-}
+std::string_view FittedFolder(std::string_view folder) { return platform::cutAtCharBoundary(folder, kMaxImageDirLength); }
 
 }  // namespace
 
