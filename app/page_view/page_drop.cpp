@@ -21,9 +21,7 @@ std::string Failure(const char* what, const std::string& path, const std::string
 }  // namespace
 
 DroppedFileKind DroppedFileKindOf(std::string_view path) {
-  const std::string_view name = platform::fileNameOf(path);
-  const std::size_t dot = name.rfind('.');
-  const std::string_view extension = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  const std::string_view extension = platform::extensionOf(path);
   if (SameText(extension, "ldf")) return DroppedFileKind::kLayout;
   if (SameText(extension, "cds")) return DroppedFileKind::kCalibrationArchive;
   return DroppedFileKind::kImage;
