@@ -64,6 +64,23 @@ inline constexpr std::size_t kHeldBlockCap = std::size_t{64} << 20;
 // too large to hold.
 std::string megabytesText(std::size_t bytes);
 
+// The first row a forward-only decoder failed on, and why. Decoding from the top again
+// would only fail there again, and a damaged tall image would cost time growing with the
+// square of its height, so that row and every row below it fail at once.
+class FailedRows {
+ public:
+  bool covers(int row) const { return first_ >= 0 && row >= first_; }
+  Error error() const { return Error{reason_}; }
+  void remember(int row, const Error& error) {
+    first_ = row;
+    reason_ = error.text;
+  }
+
+ private:
+  int first_ = -1;  // -1 while no row has failed
+  std::string reason_;
+};
+
 // Decoders. Each checks every size it reads against the limits of pxf.h before it
 // allocates, and reports a damaged file as an error, never by printing or exiting.
 Result<std::unique_ptr<ImageSource>> openTiffSource(const std::string& path);

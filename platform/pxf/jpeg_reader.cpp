@@ -1,10 +1,9 @@
 // JPEG decoder: grey, RGB (YCbCr) and CMYK (YCCK) images with their ICC profile. Rows
 // stream from the top through libjpeg's scanline reader; a row above the last one read
 // opens the file again. Once a row has failed, it and every row below it fail at once with
-// the same reason: decoding from the top again would only fail there again, and a damaged
-// tall image would cost time growing with the square of its height. Progressive files are
-// decoded by libjpeg into its coefficient memory first; that memory is capped, so a huge
-// progressive file is refused, not swapped.
+// the same reason (FailedRows). Progressive files are decoded by libjpeg into its
+// coefficient memory first; that memory is capped, so a huge progressive file is refused,
+// not swapped.
 //
 // libjpeg ends on errors by calling error_exit, which by default exits the process; here
 // it longjmps back into the small function that made the failing call. Those functions
@@ -76,7 +75,6 @@ class JpegSource final : public ImageSource {
   bool startDecodingProtected();
   bool readRowProtected(std::uint8_t* into);
   Error failure(const std::string& what) const;
-  void rememberFailure(int row, const Error& error);
 
   std::string path_;
   std::FILE* file_ = nullptr;
@@ -87,8 +85,7 @@ class JpegSource final : public ImageSource {
   unsigned int iccSize_ = 0;
   bool decoding_ = false;  // jpeg_start_decompress has run
   int nextRow_ = 0;        // next row the decoder gives; -1 after a failure
-  int failedRow_ = -1;     // first row that failed to decode, -1 while none has
-  std::string failedReason_;  // why it failed
+  FailedRows failed_;
   int width_ = 0;
   int height_ = 0;
   int components_ = 0;
@@ -97,11 +94,6 @@ class JpegSource final : public ImageSource {
 
 Error JpegSource::failure(const std::string& what) const {
   return Error{errors_.text[0] ? what + " (" + errors_.text + ")" : what};
-}
-
-void JpegSource::rememberFailure(int row, const Error& error) {
-  failedRow_ = row;
-  failedReason_ = error.text;
 }
 
 void JpegSource::finish() {
@@ -225,13 +217,13 @@ Result<std::unique_ptr<ImageSource>> JpegSource::open(const std::string& path) {
 
 Status JpegSource::readRow(int row, std::span<std::uint8_t> samples) {
   if (row < 0 || row >= height_) return Error{"row " + std::to_string(row) + " is outside the image"};
-  if (failedRow_ >= 0 && row >= failedRow_) return Error{failedReason_};
+  if (failed_.covers(row)) return failed_.error();
   if (nextRow_ < 0 || row < nextRow_) {
     if (Status started = start(); !started) return started;
   }
   if (!decoding_) {
     if (Status started = startDecoding(); !started) {
-      rememberFailure(0, Error{started.error()});  // no row decodes without it
+      failed_.remember(0, Error{started.error()});  // no row decodes without it
       finish();
       nextRow_ = -1;
       return started;
@@ -242,7 +234,7 @@ Status JpegSource::readRow(int row, std::span<std::uint8_t> samples) {
     if (!readRowProtected(samples.data()) || errors_.dataEnded) {
       Error error = errors_.dataEnded ? Error{path_ + ": the JPEG data ends before row " + std::to_string(nextRow_)}
                                       : failure(path_ + ": cannot read JPEG row " + std::to_string(nextRow_));
-      rememberFailure(nextRow_, error);
+      failed_.remember(nextRow_, error);
       finish();
       nextRow_ = -1;
       return error;

@@ -1,11 +1,10 @@
 // PNG decoder: grey, RGB, palette (with its transparency) and their alpha forms, 1 to 16
 // bits a sample. Rows of plain files stream from the top through libpng's row reader; a
 // row above the last one read opens the file again. Once a row has failed, it and every
-// row below it fail at once with the same reason: decoding from the top again would only
-// fail there again, and a damaged tall image would cost time growing with the square of
-// its height. The rows of an interlaced file exist only once every pass over the whole
-// image has been decoded: such an image is decoded whole at its first row and held, within
-// the layer's limit for held blocks, and then reads in any order; a larger one is refused.
+// row below it fail at once with the same reason (FailedRows). The rows of an interlaced
+// file exist only once every pass over the whole image has been decoded: such an image is
+// decoded whole at its first row and held, within the layer's limit for held blocks, and
+// then reads in any order; a larger one is refused.
 //
 // libpng reports errors by longjmp from its error callback. Every call that can fail runs
 // inside a small function that sets the jump point and holds no C++ object across it.
@@ -47,7 +46,6 @@ class PngSource final : public ImageSource {
   bool readImageProtected(png_bytepp rows);
   Status decodeWholeImage();
   Error failure(const std::string& what) const;
-  void rememberFailure(int row, const Error& error);
   static void onError(png_structp png, png_const_charp message);
   static void onWarning(png_structp, png_const_charp) {}
 
@@ -57,8 +55,7 @@ class PngSource final : public ImageSource {
   png_infop pngInfo_ = nullptr;
   char errorText_[256] = {};  // filled by onError, which must not allocate
   int nextRow_ = 0;           // next row the decoder gives; -1 after a failure
-  int failedRow_ = -1;        // first row that failed to decode, -1 while none has
-  std::string failedReason_;  // why it failed
+  FailedRows failed_;
   int fileColourType_ = 0;
   int interlace_ = PNG_INTERLACE_NONE;
   int width_ = 0;
@@ -76,11 +73,6 @@ void PngSource::onError(png_structp png, png_const_charp message) {
 
 Error PngSource::failure(const std::string& what) const {
   return Error{errorText_[0] ? what + " (" + errorText_ + ")" : what};
-}
-
-void PngSource::rememberFailure(int row, const Error& error) {
-  failedRow_ = row;
-  failedReason_ = error.text;
 }
 
 void PngSource::finish() {
@@ -137,7 +129,7 @@ Status PngSource::decodeWholeImage() {
     Error error = failure(path_ + ": cannot read the interlaced PNG image");
     finish();
     nextRow_ = -1;
-    rememberFailure(0, error);
+    failed_.remember(0, error);
     return error;
   }
   finish();
@@ -254,7 +246,7 @@ Result<std::unique_ptr<ImageSource>> PngSource::open(const std::string& path) {
 
 Status PngSource::readRow(int row, std::span<std::uint8_t> samples) {
   if (row < 0 || row >= height_) return Error{"row " + std::to_string(row) + " is outside the image"};
-  if (failedRow_ >= 0 && row >= failedRow_) return Error{failedReason_};
+  if (failed_.covers(row)) return failed_.error();
   const std::uint8_t* decoded = raw_.data();
   if (interlace_ != PNG_INTERLACE_NONE) {
     if (whole_.empty()) {
@@ -269,7 +261,7 @@ Status PngSource::readRow(int row, std::span<std::uint8_t> samples) {
     while (nextRow_ <= row) {
       if (!readRowProtected(raw_.data())) {
         Error error = failure(path_ + ": cannot read PNG row " + std::to_string(nextRow_));
-        rememberFailure(nextRow_, error);
+        failed_.remember(nextRow_, error);
         finish();
         nextRow_ = -1;
         return error;
