@@ -16,12 +16,6 @@ constexpr std::size_t kMaxBandChannels = 12;
 constexpr int kRightBandSlack = 3;  // pixels the right band's last stripe may overhang
 constexpr int kMinMaskHeight = 4000;  // mm: the mask covers at least this much page
 
-int ClampedInt(double value) {
-  if (!(value > INT_MIN)) return INT_MIN;
-  if (!(value < INT_MAX)) return INT_MAX;
-  return static_cast<int>(value);
-}
-
 // Millimetres to pixels, rounded.
 int RoundedPixels(double mm, double mmPerPixel) { return ClampedInt(mm / mmPerPixel + 0.5); }
 

@@ -3,6 +3,7 @@
 // (crosses or lines), the page colour bands, the guide lines and the positioning mask.
 // The widget only turns these into strokes and fills, so the rules run without a display.
 
+#include <climits>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -10,6 +11,14 @@
 #include "layout/layout_object.h"
 
 class LayoutView;
+
+// A millimetre or pixel value as an int, held to the range of int (NaN gives INT_MIN), so
+// that an extreme zoom or setting never overflows a position.
+inline int ClampedInt(double value) {
+  if (!(value > INT_MIN)) return INT_MIN;
+  if (!(value < INT_MAX)) return INT_MAX;
+  return static_cast<int>(value);
+}
 
 struct PixelPoint {
   int x = 0, y = 0;

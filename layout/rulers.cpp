@@ -16,12 +16,6 @@ constexpr double kMarkStep = 50;            // mm between the plain ruler's tick
 constexpr double kInchMarkStep = 2.5 * 25.4;  // mm between the inch ruler's ticks
 constexpr int kMinGridTickSpacing = 25;     // pixels between the grid ruler's ticks
 
-int ClampedInt(double value) {
-  if (!(value > INT_MIN)) return INT_MIN;
-  if (!(value < INT_MAX)) return INT_MAX;
-  return static_cast<int>(value);
-}
-
 // A label of a millimetre position in the ruler's unit (inches have their own ticks).
 std::string LengthLabel(int mm, RulerUnit unit) {
   double value = mm;
