@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -19,11 +18,10 @@
 
 namespace {
 
-using platform::systemError;
-
 using platform::Error;
 using platform::Result;
 using platform::Status;
+using platform::systemError;
 
 constexpr std::size_t kRecord = QueueEntry::kSize;
 constexpr std::size_t kStatusOffset = 180;
