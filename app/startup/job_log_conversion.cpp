@@ -53,13 +53,15 @@ platform::Status ConvertJobLog(const std::string& dataFolder) {
   std::error_code error;
   if (!fs::exists(oldLog, error) || fs::exists(newLog, error)) return platform::Status::success();
 
-  std::vector<std::uint8_t> bytes;
-  if (const std::uintmax_t size = fs::file_size(oldLog, error); !error) {
-    if (size > joblog::kMaxLogBytes) return platform::Error{"the old job log " + oldLog + " is too large to convert"};
-    std::ifstream in(oldLog, std::ios::binary);
-    bytes.resize(static_cast<std::size_t>(size));
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) bytes.clear();
-  }
+  // An old log that cannot be read is left for the next start: writing an empty new log
+  // would end the conversion for good and lose its records.
+  const std::uintmax_t size = fs::file_size(oldLog, error);
+  if (error) return platform::Error{"the old job log " + oldLog + " cannot be read: " + error.message()};
+  if (size > joblog::kMaxLogBytes) return platform::Error{"the old job log " + oldLog + " is too large to convert"};
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  std::ifstream in(oldLog, std::ios::binary);
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+    return platform::Error{"the old job log " + oldLog + " cannot be read"};
 
   std::vector<std::uint8_t> converted;
   const std::size_t count = bytes.size() / OldJobLogRecord::kSize;

@@ -103,11 +103,12 @@ TEST_F(JobLogConversionTest, RunsOnceAndOnlyWhenThereIsAnOldLog) {
   EXPECT_EQ(converted()[0].jobName, "NEW");
 }
 
-TEST_F(JobLogConversionTest, AnOldLogThatCannotBeReadGivesAnEmptyLog) {
+TEST_F(JobLogConversionTest, AnOldLogThatCannotBeReadIsLeftForTheNextStart) {
   fs::create_directory(done() / "log");  // there, but no file to read
-  ASSERT_TRUE(ConvertJobLog(data.str()).ok());
-  EXPECT_TRUE(fs::exists(log2()));
-  EXPECT_EQ(fs::file_size(log2()), 0u);
+  const platform::Status status = ConvertJobLog(data.str());
+  ASSERT_FALSE(status.ok());
+  EXPECT_NE(status.error().find("cannot be read"), std::string::npos) << status.error();
+  EXPECT_FALSE(fs::exists(log2())) << "no empty log may end the conversion for good";
 }
 
 TEST_F(JobLogConversionTest, AJobNameThatIsNoFileNameReadsNoSettings) {
