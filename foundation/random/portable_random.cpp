@@ -151,6 +151,21 @@ std::uint32_t* RandomSetState(std::uint32_t* state) {
   return previous;
 }
 
+std::int32_t RandomGenerator::next() {
+  Position at{words_.data(), kBuiltInType, front_, rear_};
+  const std::uint32_t value = step(at);
+  front_ = at.front;
+  rear_ = at.rear;
+  return static_cast<std::int32_t>(value);
+}
+
+void RandomGenerator::seed(std::uint32_t value) {
+  Position at{words_.data(), kBuiltInType};
+  ::seed(at, value);
+  front_ = at.front;
+  rear_ = at.rear;
+}
+
 namespace platform {
 
 void resetRandomGeneratorForTesting() { generator().reset(); }

@@ -9,6 +9,7 @@
 // words after it are the table. Every process starts from the same built-in state (the
 // one RandomSeed(1) makes in a 31-word table). Not safe for several threads at once.
 
+#include <array>
 #include <cstdint>
 #include <span>
 
@@ -29,6 +30,27 @@ std::uint32_t* RandomInitState(std::uint32_t seed, std::span<std::uint32_t> stat
 // the previous state, or null with errno EINVAL when the position word names no valid
 // type and position; the current state then stays.
 std::uint32_t* RandomSetState(std::uint32_t* state);
+
+// A generator whose state belongs to its owner instead of the process: it draws the
+// sequence that RandomSeed(seed) starts in the built-in 31-word table, and neither reads
+// nor moves the process-wide state. An object that needs its random numbers to be the
+// same whatever else the process drew before (a pattern, a composer) keeps one of these.
+// Copying it copies the position in the sequence. One thread at a time per object.
+class RandomGenerator {
+ public:
+  explicit RandomGenerator(std::uint32_t seed = 1) { this->seed(seed); }
+
+  // The next value, 0 to 2^31 − 1.
+  std::int32_t next();
+
+  // Restarts the sequence as RandomSeed(seed) restarts the built-in table.
+  void seed(std::uint32_t seed);
+
+ private:
+  std::array<std::uint32_t, 1 + 31> words_{};  // laid out as a state array: position word, table
+  int front_ = 0;
+  int rear_ = 0;
+};
 
 namespace platform {
 

@@ -104,4 +104,24 @@ TEST_F(PortableRandom, RefusedStatesLeaveTheSequenceUndisturbed) {
   EXPECT_EQ(draw(3), std::vector<std::int32_t>(kBuiltInSequence.begin() + 2, kBuiltInSequence.begin() + 5));
 }
 
+TEST_F(PortableRandom, AnOwnedGeneratorDrawsItsOwnSequenceBesideTheProcessOne) {
+  draw(3);
+  RandomGenerator owned;
+  std::vector<std::int32_t> ownedValues;
+  for (int i = 0; i < 4; ++i) ownedValues.push_back(owned.next());
+  EXPECT_EQ(ownedValues, std::vector<std::int32_t>(kBuiltInSequence.begin(), kBuiltInSequence.begin() + 4));
+  // The process-wide sequence went on where it stood, untouched by the owned draws.
+  EXPECT_EQ(draw(2), std::vector<std::int32_t>(kBuiltInSequence.begin() + 3, kBuiltInSequence.begin() + 5));
+
+  // A copy continues from the same place; a reseed restarts as RandomSeed does.
+  RandomGenerator copy = owned;
+  EXPECT_EQ(copy.next(), kBuiltInSequence[4]);
+  EXPECT_EQ(owned.next(), kBuiltInSequence[4]);
+  RandomGenerator seeded(7);
+  RandomSeed(7);
+  for (int i = 0; i < 40; ++i) ASSERT_EQ(seeded.next(), RandomNext()) << "draw " << i;
+  seeded.seed(1);
+  EXPECT_EQ(seeded.next(), kBuiltInSequence[0]);
+}
+
 }  // namespace
