@@ -121,8 +121,7 @@ class LayoutComposer final : public JobComposer {
            ComposerCalibration& calibration, bool rename, bool preview) override {
     return layout_.Load(path, xResolution, yResolution, bands, calibration, rename, preview);
   }
-  // CLayout renames no source images yet, so there is nothing to keep from it.
-  void KeepSourceImages() override {}
+  void KeepSourceImages() override { layout_.KeepSourceImages(); }
   void GetResolution(double& x, double& y) const override { layout_.GetResolution(x, y); }
   void GetBoundingBox(int& originX, int& originY, int& width, int& height) const override {
     layout_.GetBoundingBox(originX, originY, width, height);

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "calibration/object/klt_class.h"
+#include "calibration/store/calibration_store.h"
+#include "foundation/records/driver_devmode.h"
 
 namespace {
 
@@ -62,3 +64,37 @@ int KltComposerCalibration::LabToPreviewRgb(float L, float a, float b, std::arra
   storeRgb(red, green, blue, rgb);
   return outside;
 }
+
+std::optional<std::vector<std::uint8_t>> KltComposerCalibration::CreateImageColormap(
+    PxfImageInfo& image, int colourway, std::span<const std::uint8_t, 256> tone, int layered, int colourFlags,
+    cmsHTRANSFORM transform) {
+  ClearCalibrationError();
+  return calibration_.CreateImageColormap(image, colourway, tone, layered, colourFlags, transform);
+}
+
+std::optional<std::vector<std::uint8_t>> KltComposerCalibration::ExtractChannel(const PxfImageInfo& image,
+                                                                                int inkKind, int channel) {
+  ClearCalibrationError();
+  return calibration_.ExtractChannel(image, inkKind, channel);
+}
+
+std::string KltComposerCalibration::LastColourMapError() const { return GetCalibrationError(); }
+
+CalibrationImageProfiles KltComposerCalibration::ImageProfiles() const {
+  const CalibrationProfiles& profiles = calibration_.profiles;
+  CalibrationImageProfiles result;
+  result.output = profiles.calibrationProfile.get();
+  result.defaultInput = profiles.srgbProfile.get();
+  if (profiles.deviceChannelCount > 0) {
+    result.deviceFormat = profiles.outputFormat;
+    result.deviceChannels = profiles.deviceChannelCount;
+  }
+  result.intent = calibration_.parms.renderingIntent;
+  return result;
+}
+
+int KltComposerCalibration::CalibrationModeByte() const {
+  return static_cast<std::uint8_t>(ConstDevmodeView(calibration_.settingsHead).calibrationMode());
+}
+
+std::span<std::uint8_t> KltComposerCalibration::LabLookupTable() { return calibration_.labTable; }

@@ -4,24 +4,34 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstring>
-#include <mutex>
 
+#include "foundation/inks/ink_table.h"
 #include "foundation/log/debug_log.h"
 #include "platform/paths.h"
 #include "printsrv/composer/composer_calibration.h"
+#include "printsrv/composer/image_source_rename.h"
 
 namespace {
 
-// Guards every image row read and conversion of the process.
-std::mutex& imageRowMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
+using platform::Error;
+using platform::Status;
 
-// Conversion mode 1 of the colour flags: through the calibration's own cache.
-constexpr int kConversionCached = 1;
+// Conversion mode of the colour flags (bits 4 to 7).
+constexpr int kConversionIcc = 2;
+int conversionMode(int colourFlags) { return (colourFlags >> 4) & 0x0F; }
+
+// Calibration modes that print an image's design channels with their own inks.
+constexpr int kModeSpotColours = 255;
+constexpr int kModeChannels = 6;
+
+// Rows read at once: a half-drop repeat shows up to this many image rows on one line;
+// with more, rows are read again.
+constexpr std::size_t kHalfDropRows = 4;
+
+// Job types of the layout.
+constexpr int kJobWhite = 1;
+constexpr int kJobGlossy = 2;
 
 // Only a file that is not there is "not found"; one that exists but cannot be opened (no
 // permission, a folder) is a file that cannot be read.
@@ -38,10 +48,7 @@ std::string reasonWithoutPath(const std::string& reason, std::string_view path) 
   return reason.compare(0, prefix.size(), prefix) == 0 ? reason.substr(prefix.size()) : reason;
 }
 
-std::uint8_t clampToByte(double value) {
-  if (!(value > 0)) return 0;  // also NaN
-  return value >= 255 ? 255 : static_cast<std::uint8_t>(value);
-}
+std::int64_t floorMod(std::int64_t value, std::int64_t modulus) { return ((value % modulus) + modulus) % modulus; }
 
 }  // namespace
 
@@ -52,88 +59,213 @@ D_LayoutObj_IMAGE::D_LayoutObj_IMAGE(const ObjectContext& context, int left, int
       preview_(context.preview),
       progress_(context.progress) {}
 
-D_LayoutObj_IMAGE::~D_LayoutObj_IMAGE() { PXF_Close(image_); }
-
-std::array<std::uint8_t, 256> D_LayoutObj_IMAGE::ToneTable(double gamma, int contrast, int brightness) {
-  // An S-curve around the middle for the contrast, then the gamma and the brightness.
-  const double v = 1 + 0.1 * contrast;
-  std::array<std::uint8_t, 256> table{};
-  for (int i = 0; i < 256; ++i) {
-    const double t =
-        i < 128 ? std::trunc(std::pow(i / 128.0, v) * 128) : 255 - std::trunc(std::pow((255 - i) / 128.0, v) * 128);
-    const double shaped = std::pow(std::clamp(t, 0.0, 255.0) / 255, 1 / gamma) * 255 + 5.0 * brightness;
-    table[static_cast<std::size_t>(i)] = clampToByte(std::trunc(shaped));
-  }
-  return table;
+D_LayoutObj_IMAGE::~D_LayoutObj_IMAGE() {
+  // The file is renamed once this object no longer reads it.
+  image_.reset();
+  if (renameSource_) composer::RenameSourceImage(path_);
 }
 
-platform::Status D_LayoutObj_IMAGE::Load(std::string_view path, int colourway, double gamma, int contrast,
-                                         int brightness, int cropX, int cropY, int cropWidth, int cropHeight) {
-  const std::string fileName(platform::fileNameOf(path));
-  tone_ = ToneTable(gamma, contrast, brightness);
+std::size_t D_LayoutObj_IMAGE::keptBytes() const {
+  std::size_t bytes = line_.size() + mask_.size() + colourTable_.size() + columns_.size() * sizeof(int);
+  for (const SourceRow& row : rows_) {
+    bytes += row.bytes.size() + row.indices.size() * sizeof(std::uint32_t) + row.converted.size();
+  }
+  return bytes;
+}
+
+Status D_LayoutObj_IMAGE::Load(const ImageRequest& request, const ImagePageSettings& page) {
+  const std::string fileName(platform::fileNameOf(request.path));
+  path_ = request.path;
+  colourFlags_ = request.colourFlags;
+  tone_ = composer::ImageToneTable(request.gamma, request.contrast, request.brightness);
+  if (request.clipMode == 1 || request.clipMode == 2) {
+    LogPrintf("Image %s: clip masks are not made by this print server; the image prints uncut\r\n", fileName.c_str());
+  }
 
   std::string whyNot;
-  image_ = PXF_Open(path, "r", &whyNot);
+  image_ = composer::OpenSharedImage(request.path, request.colourway, request.cropX, request.cropY, request.cropWidth,
+                                     request.cropHeight, &whyNot);
   if (!image_) {
-    LogPrintf("Image %s: %s\r\n", std::string(path).c_str(), whyNot.c_str());
-    if (isMissing(path)) return platform::Error{fileName + " not found"};
-    return platform::Error{fileName + " cannot be read: " + reasonWithoutPath(whyNot, path)};
+    LogPrintf("Image %s: %s\r\n", request.path.c_str(), whyNot.c_str());
+    if (whyNot.empty() || isMissing(request.path) || whyNot == "too many images are open") {
+      return Error{fileName + " not found"};
+    }
+    return Error{fileName + " cannot be read: " + reasonWithoutPath(whyNot, request.path)};
   }
-  // A crop box that holds no pixel of the image is refused by the image layer, which then
-  // reads the whole image.
-  PXF_Crop(image_, cropX, cropY, cropWidth, cropHeight);
-  PxfImageInfo& info = PXF_GetInfo(image_);
+  const PxfImageInfo& info = image_->info();
   std::string loading = "Loading " + fileName;
-  if (colourway >= 0 && static_cast<std::size_t>(colourway) < info.colorways.size()) {
-    PXF_SetColorways(image_, colourway);
-    loading += " [" + info.colorways[static_cast<std::size_t>(colourway)].name + "]";
+  selectedLayer_ = request.selectedLayer;
+  if (request.colourway >= 0 && static_cast<std::size_t>(request.colourway) < info.colorways.size()) {
+    colourway_ = request.colourway;
+    loading += " [" + info.colorways[static_cast<std::size_t>(request.colourway)].name + "]";
   }
   if (progress_) progress_(loading, 0);
 
+  if (!info.channels.empty()) {
+    if (!request.patternPath.empty()) {
+      LogPrintf("Image %s: pattern files are not read by this print server; the image prints without\r\n",
+                fileName.c_str());
+    }
+    if (!request.remapPath.empty()) remap_ = composer::ReadLevelRemap(request.remapPath);
+  }
+  if (!preview_) {
+    const std::span<const std::uint8_t> embedded =
+        request.useEmbeddedProfile ? std::span<const std::uint8_t>(info.iccProfile) : std::span<const std::uint8_t>();
+    transform_ = std::make_unique<composer::ImageColourTransform>(calibration_->ImageProfiles(), page.proofing,
+                                                                  embedded);
+  }
+  if (request.preRip || info.cannotSeek) {
+    // Without the pre-rip the rows are read from the file itself, in order where the
+    // file cannot seek.
+    LogPrintf("Image %s: read directly, without pre-rip\r\n", fileName.c_str());
+  }
+  if (Status chosen = ChooseReadMode(fileName, info, page.jobType); !chosen) return chosen;
+
   imageWidth_ = info.width;
   imageHeight_ = info.height;
-  rgba_ = !preview_ && info.imageType == kPxfTypeRgba;
-  const std::size_t pixelBytes = static_cast<std::size_t>(bytesPerPixel_);
-  readBuffer_.assign(static_cast<std::size_t>(imageWidth_) * (rgba_ ? 4 : 3), 0);
-  line_.assign(static_cast<std::size_t>(w) * pixelBytes, 0);
-  if (rgba_) mask_.assign(static_cast<std::size_t>(w), 255);
+  if (request.rotation != 0) {
+    LogPrintf("Image %s: images are not turned by this print server; it prints unturned\r\n", fileName.c_str());
+  }
+  line_.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(bytesPerPixel_), 0);
+  if (mode_ == ReadMode::kRgba) mask_.assign(static_cast<std::size_t>(w), 255);
+  columns_.assign(static_cast<std::size_t>(w), 0);
+
+  // Direct ICC conversion: whole rows through the transform, then sampled.
+  const bool direct = mode_ == ReadMode::kRgb || mode_ == ReadMode::kRgba;
+  if (!preview_ && direct && conversionMode(colourFlags_) == kConversionIcc && transform_->Active()) {
+    directIcc_ = transform_->PrepareRows(mode_ == ReadMode::kRgba);
+    if (!directIcc_) LogPrintf("Image %s: no row transform; converted without ICC\r\n", fileName.c_str());
+  }
   SetRepeat(w, h, 0, 0);
   return {};
 }
 
-void D_LayoutObj_IMAGE::SetRepeat(int tileWidth, int tileHeight, int, int) {
-  tileWidth_ = std::max(tileWidth, 1);
-  tileHeight_ = std::max(tileHeight, 1);
-  xScale_ = static_cast<double>(imageWidth_) / tileWidth_;
-  yScale_ = static_cast<double>(imageHeight_) / tileHeight_;
-  cachedRow_ = -1;
+Status D_LayoutObj_IMAGE::ChooseReadMode(const std::string& fileName, const PxfImageInfo& info, int jobType) {
+  const bool rgba = info.imageType == kPxfTypeRgba;
+  sourceBytes_ = 3;
+  if (preview_) {
+    mode_ = ReadMode::kRgb;
+    return {};
+  }
+  if (calibration_->WhiteManagement() > 0) {
+    mode_ = rgba ? ReadMode::kRgba : ReadMode::kRgb;
+    sourceBytes_ = rgba ? 4 : 3;
+    return {};
+  }
+  if (info.imageType == kPxfTypeIndexed && info.entryCount > 0) {
+    if (Status made = MakeColourTable(fileName, info, jobType); !made) return made;
+    mode_ = ReadMode::kIndex;
+    sourceBytes_ = 4;
+    return {};
+  }
+  if (info.imageType == kPxfTypePackedLab && !calibration_->LabLookupTable().empty()) {
+    mode_ = ReadMode::kIndex;
+    sourceBytes_ = 4;
+    labTable_ = true;
+    return {};
+  }
+  if (rgba) {
+    mode_ = ReadMode::kRgba;
+    sourceBytes_ = 4;
+    return {};
+  }
+  const int calibrationMode = calibration_->CalibrationModeByte();
+  if ((info.imageType == kPxfTypeInks || info.imageType == kPxfTypeMultiChannel) && !info.channels.empty() &&
+      (calibrationMode == kModeSpotColours || calibrationMode == kModeChannels)) {
+    mode_ = ReadMode::kChannels;
+    imageChannels_ = static_cast<int>(info.channels.size());
+    sourceBytes_ = imageChannels_ + 1;  // a leading alpha byte, then the channels
+    channelMode_ = true;
+    return {};
+  }
+  if (info.imageType == kPxfTypeMultiChannel) {
+    // Mixing the design channels into inks needs the pre-rip's colour table; until then
+    // the image prints in the colours its channels show.
+    LogPrintf("Image %s: design channels printed through their display colours\r\n", fileName.c_str());
+  }
+  mode_ = ReadMode::kRgb;
+  return {};
 }
 
-void D_LayoutObj_IMAGE::ConvertPixels(int firstColumn, int lastColumn) {
-  const std::size_t sourceBytes = rgba_ ? 4 : 3;
-  const auto pixelBytes = static_cast<std::size_t>(bytesPerPixel_);
-  const bool cached = ((colourFlags_ >> 4) & 0x0F) == kConversionCached;
-  for (int column = firstColumn; column <= lastColumn; ++column) {
-    const int sourceColumn = std::min(imageWidth_ - 1, static_cast<int>((column % tileWidth_) * xScale_));
-    const std::uint8_t* source = readBuffer_.data() + static_cast<std::size_t>(sourceColumn) * sourceBytes;
-    std::uint8_t* out = line_.data() + static_cast<std::size_t>(column) * pixelBytes;
-    if (preview_) {
-      std::memcpy(out, source, 3);
-      continue;
+Status D_LayoutObj_IMAGE::MakeColourTable(const std::string& fileName, const PxfImageInfo& info, int jobType) {
+  // The calibration's builders rewrite the description; the shared image keeps its own.
+  PxfImageInfo description = info;
+  if (remap_.read) {
+    for (PxfChannel& channel : description.channels) {
+      const int top = std::max(1, static_cast<int>(channel.levelCount)) - 1;
+      for (std::uint8_t& level : channel.entryLevels) level = static_cast<std::uint8_t>(std::min<int>(remap_.table[level], top));
     }
-    if (rgba_) mask_[static_cast<std::size_t>(column)] = source[3];
-    const int red = tone_[source[0]], green = tone_[source[1]], blue = tone_[source[2]];
-    const int rgb = (red << 16) | (green << 8) | blue;
-    if (rgb != lastRgb_) {
-      std::span<std::uint8_t> inks(lastInks_.data(), pixelBytes);
-      if (cached) {
-        calibration_->RgbToInksB(red, green, blue, inks);
-      } else {
-        calibration_->RgbToInks(red, green, blue, inks);
+  }
+  const int layer = selectedLayer_;
+  const int colourway = colourway_;
+  cmsHTRANSFORM transform = transform_ ? transform_->RgbTransform() : nullptr;
+  std::optional<std::vector<std::uint8_t>> table;
+  if (jobType == kJobWhite) {
+    LogPrintf("**JOBTYPE_WHITE sel_layer=%d\r\n", layer);
+    table = calibration_->ExtractChannel(description, static_cast<int>(InkKind::White), layer);
+  } else if (jobType == kJobGlossy) {
+    LogPrintf("**JOBTYPE_GLOSSY sel_layer=%d\r\n", layer);
+    table = calibration_->ExtractChannel(description, static_cast<int>(InkKind::Glossy), layer);
+  } else {
+    if (jobType >= 3) {
+      // Layer jobs print the special layers ("@white", "@glossy") only where asked below.
+      for (PxfChannel& channel : description.channels) {
+        if (channel.isSpecialLayer()) std::fill(channel.entryLevels.begin(), channel.entryLevels.end(), 0);
       }
-      lastRgb_ = rgb;
     }
-    std::memcpy(out, lastInks_.data(), pixelBytes);
+    table = calibration_->CreateImageColormap(description, colourway, tone_, 0, colourFlags_, transform);
+    if (table && (jobType == 4 || jobType == 5)) {
+      const std::optional<std::vector<std::uint8_t>> white =
+          calibration_->ExtractChannel(description, static_cast<int>(InkKind::White), layer);
+      if (white && white->size() == table->size()) {
+        for (std::size_t i = 0; i < table->size(); ++i)
+          if ((*white)[i] != 0) (*table)[i] = (*white)[i];
+      }
+    }
+  }
+  const auto entries = static_cast<std::size_t>(info.entryCount);
+  if (!table || table->size() < entries * static_cast<std::size_t>(bytesPerPixel_)) {
+    LogPrintf("Image %s: no colour table: %s\r\n", fileName.c_str(), calibration_->LastColourMapError().c_str());
+    return Error{fileName + ": Number of layers out of limit"};
+  }
+  colourTable_ = std::move(*table);
+  tableEntries_ = entries;
+  return {};
+}
+
+void D_LayoutObj_IMAGE::SetRepeat(int tileWidth, int tileHeight, int shiftX, int shiftY) {
+  tileWidth_ = std::max(tileWidth, 1);
+  tileHeight_ = std::max(tileHeight, 1);
+  // A shift of a whole repeat or more is taken within one repeat.
+  const int sx = static_cast<int>(floorMod(shiftX, tileWidth_));
+  const int sy = static_cast<int>(floorMod(shiftY, tileHeight_));
+  dropX_ = sx != 0 ? tileWidth_ - sx : 0;
+  dropY_ = sy != 0 ? tileHeight_ - sy : 0;
+  xScale_ = static_cast<double>(imageWidth_) / tileWidth_;
+  yScale_ = static_cast<double>(imageHeight_) / tileHeight_;
+  lineKey_ = {};
+  AllocateRows();
+}
+
+void D_LayoutObj_IMAGE::SetRepeatOffset(int vertical, int horizontal) {
+  offsetY_ = std::max(vertical, 0);
+  offsetX_ = std::max(horizontal, 0);
+  lineKey_ = {};
+}
+
+void D_LayoutObj_IMAGE::AllocateRows() {
+  if (!image_) return;
+  const std::size_t count = dropY_ != 0 ? kHalfDropRows : 1;
+  if (rows_.size() == count) return;
+  const auto width = static_cast<std::size_t>(imageWidth_);
+  rows_.assign(count, SourceRow{});
+  for (SourceRow& row : rows_) {
+    if (mode_ == ReadMode::kIndex) {
+      row.indices.assign(width, 0);
+    } else {
+      row.bytes.assign(width * static_cast<std::size_t>(sourceBytes_), 0);
+    }
+    if (directIcc_) row.converted.assign(width * static_cast<std::size_t>(transform_->OutputBytes()), 0);
   }
 }
 
@@ -141,31 +273,40 @@ const std::uint8_t* D_LayoutObj_IMAGE::GetLine(int row, int firstColumn, int las
   const auto pixelBytes = static_cast<std::size_t>(bytesPerPixel_);
   std::uint8_t* const first = line_.data() + static_cast<std::size_t>(firstColumn) * pixelBytes;
   lineFirst_ = firstColumn;
-  const int imageRow = std::min(imageHeight_ - 1, static_cast<int>((row % tileHeight_) * yScale_));
-  // Consecutive rows of an enlarged image often show the same image row.
-  if (imageRow == cachedRow_ && firstColumn == cachedFirst_ && lastColumn == cachedLast_) return first;
 
-  std::lock_guard lock(imageRowMutex());
-  if (imageRow != rowRead_) {
-    const int read =
-        rgba_ ? PXF_ReadRGBALine(image_, imageRow, readBuffer_) : PXF_ReadRGBLine(image_, imageRow, readBuffer_);
-    if (read != 0) {
-      // A damaged row prints as nothing; the log says so once per image.
-      if (!reportedReadFailure_) LogPrintf("Image row %d: %s\r\n", imageRow, PXF_LastError(image_).c_str());
-      reportedReadFailure_ = true;
-      rowRead_ = -1;
-      cachedRow_ = -1;
-      std::fill(first, first + static_cast<std::size_t>(lastColumn - firstColumn + 1) * pixelBytes, preview_ ? 255 : 0);
-      if (rgba_) std::fill(mask_.begin() + firstColumn, mask_.begin() + lastColumn + 1, 0);
-      return first;
-    }
-    rowRead_ = imageRow;
+  // The repeat row and column this object row and first column show.
+  const std::int64_t r = static_cast<std::int64_t>(row) + offsetY_;
+  const std::int64_t tileRowIndex = r / tileHeight_;
+  const std::int64_t u = tileRowIndex * dropX_ + firstColumn + offsetX_;
+  const std::int64_t tileColumnIndex = u / tileWidth_;
+  int column = static_cast<int>(u % tileWidth_);
+  std::int64_t tileRow = dropY_ * tileColumnIndex + r;
+
+  // Rows that read the same image rows give the same line: without a half drop one image
+  // row (and, with a brick shift, one row of repeats) makes the whole line; with one,
+  // each repeat column reads its own row, and only the same object row is known to match.
+  LineKey key{r, 0, firstColumn, lastColumn};
+  if (dropY_ == 0) {
+    key.row = std::min<std::int64_t>(imageHeight_ - 1, static_cast<std::int64_t>((r % tileHeight_) * yScale_));
+    key.band = dropX_ != 0 ? tileRowIndex : 0;
   }
-  ConvertPixels(firstColumn, lastColumn);
-  cachedRow_ = imageRow;
-  cachedFirst_ = firstColumn;
-  cachedLast_ = lastColumn;
+  if (key == lineKey_) return first;
+
+  lineFailed_ = false;
+  std::uint8_t* output = first;
+  std::uint8_t* mask = mask_.empty() ? nullptr : mask_.data() + firstColumn;
+  int remaining = lastColumn - firstColumn + 1;
+  while (remaining > 0) {
+    const int count = std::min(remaining, tileWidth_ - column);
+    ReadSegment(static_cast<int>(tileRow % tileHeight_), column, count, output, mask);
+    output += static_cast<std::size_t>(count) * pixelBytes;
+    if (mask) mask += count;
+    remaining -= count;
+    tileRow += dropY_;
+    column = 0;
+  }
+  lineKey_ = lineFailed_ ? LineKey{} : key;
   return first;
 }
 
-const std::uint8_t* D_LayoutObj_IMAGE::GetMask() { return rgba_ ? mask_.data() + lineFirst_ : nullptr; }
+const std::uint8_t* D_LayoutObj_IMAGE::GetMask() { return mask_.empty() ? nullptr : mask_.data() + lineFirst_; }

@@ -1,83 +1,178 @@
 #pragma once
-// An image placed on the page, read row by row through the image layer (platform/pxf) and
-// converted pixel by pixel into the calibration's ink values, or copied as RGB for a
-// preview. This is the object in its plain form: RGB and RGBA rows (the alpha becomes the
-// object's mask), the image scaled to one repeat and the repeat tiled over the object
-// without brick or half-drop shifts. Rotation, clip masks, pre-rip, palettes, channels,
-// patterns and ICC transforms are not read from the layout line here.
+// An image placed on the page: one picture scaled to a repeat and tiled over the object's
+// area, with brick (horizontal) and half-drop (vertical) shifts, read row by row through
+// the image layer (platform/pxf) and converted into the calibration's ink values, or
+// copied as RGB for a preview.
 //
-// Rows of all images of the process are read and converted under one mutex: a preview
-// composer and the job's composer run at the same time and share the calibration.
+// How rows are read and converted is chosen once, at Load, from the image and the
+// calibration:
+//   - RGB rows (and RGBA rows, whose alpha becomes the object's mask) converted pixel by
+//     pixel: through the tone curve and the calibration's RGB separation, or first
+//     through an ICC transform into the calibration's output profile (colour flags
+//     conversion mode 2), which may write the device channels themselves;
+//   - palette indices through a colour table the calibration builds for the image (its
+//     colourway, tone curve and transform), or, for white and glossy layer jobs, the
+//     table of the one selected design channel;
+//   - design channels copied into the ink channels, for spot and channel calibrations;
+//   - packed Lab values through the calibration's Lab lookup table.
+// Rotation, clip masks, the pre-rip into a temporary file and pattern files are not
+// built here: the image prints as it is, unturned and uncut, and the debug log says so.
+//
+// A composed object row is reused while page rows show the same image rows; an image row
+// is read once for all the repeats that show it. Rows are read under the lock of the
+// image's handle only (see image_source_table.h); converting them takes no lock. The
+// object belongs to one composer's worker once loaded.
 
-#include <array>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/pxf/pxf.h"
 #include "platform/result.h"
 #include "printsrv/composer/colour_patch.h"
+#include "printsrv/composer/image_colour_transform.h"
+#include "printsrv/composer/image_source_table.h"
+#include "printsrv/composer/image_tables.h"
 #include "printsrv/composer/layout_obj.h"
+
+// What an IMAGE line of the layout asks for besides the object's place and repeat.
+struct ImageRequest {
+  std::string path;
+  int colourway = 0;
+  double gamma = 1;
+  int contrast = 0;    // -10..10
+  int brightness = 0;  // -10..10
+  int rotation = 0;    // 0, 90, 180 or 270
+  // Bits 4 to 7 the conversion mode (1 through the calibration's second cache, 2 through
+  // ICC), bits 8 to 11 a rendering the calibration's colour maps take.
+  int colourFlags = 0;
+  std::string patternPath;  // empty: none
+  std::string remapPath;    // empty: none
+  bool useEmbeddedProfile = false;
+  int clipMode = 0;
+  int selectedLayer = 0;  // the design channel of a white or glossy job
+  int cropX = 0, cropY = 0, cropWidth = 0, cropHeight = 0;
+  int erosion = 0;
+  bool preRip = false;
+};
+
+// What the page around the object gives it.
+struct ImagePageSettings {
+  int jobType = 0;                // 0 normal, 1 white layer, 2 glossy layer, 3 to 7 layer jobs
+  cmsHPROFILE proofing = nullptr;  // the layout's proofing profile, or null
+};
 
 class D_LayoutObj_IMAGE final : public D_LayoutObj {
  public:
+  // How the image's rows are read.
+  enum class ReadMode { kRgb, kRgba, kIndex, kChannels };
+
   D_LayoutObj_IMAGE(const ObjectContext& context, int left, int top, int width, int height);
   ~D_LayoutObj_IMAGE() override;
 
-  // Colour flags of the layout line: bits 4 to 7 the conversion mode (1 through the
-  // calibration's own cache).
-  void SetColourFlags(int flags) { colourFlags_ = flags; }
+  // Opens the image, reports "Loading %s" and chooses how its rows are read and converted.
+  // Fails with "%s not found" (the file name) when there is no such file or too many
+  // images are open, "%s cannot be read: " and the reason for a file that is not an image
+  // the image layer reads, "%s: Number of layers out of limit" when the calibration makes
+  // no colour table for a palette image.
+  platform::Status Load(const ImageRequest& request, const ImagePageSettings& page);
 
-  // Opens the image (within the crop box when one is given), reports "Loading %s" and
-  // prepares its rows. Fails with "%s not found" (the file name) when there is no such
-  // file, and with "%s cannot be read: " and the reason for a file that is there but
-  // cannot be opened as an image (no permission, a format or kind of file the image
-  // layer does not read, a damaged file); the debug log has the whole path.
-  platform::Status Load(std::string_view path, int colourway, double gamma, int contrast, int brightness, int cropX,
-                        int cropY, int cropWidth, int cropHeight);
-
-  // The size of one repeat in pixels and lines (each at least 1); the image is scaled to
-  // it. The brick and half-drop shifts are not applied in this form.
+  // One repeat of tileWidth x tileHeight pixels (each at least 1), to which the image is
+  // scaled; each row of repeats is shifted shiftX pixels to the right of the one above
+  // (brick), each column of repeats shiftY lines down from the one left of it (half
+  // drop); 0 is no shift.
   void SetRepeat(int tileWidth, int tileHeight, int shiftX, int shiftY);
+  // Where the repeat starts: the object's row 0 and column 0 show repeat row `vertical`
+  // and column `horizontal` (a layout measured from the bottom-left corner).
+  void SetRepeatOffset(int vertical, int horizontal);
+
+  // With `rename` the source file is renamed when the object is destroyed (pic.tif
+  // becomes pic._if, in its own folder), unless KeepSourceFile was called.
+  void RenameSourceAfterwards(bool rename) { renameSource_ = rename; }
+  void KeepSourceFile() override { renameSource_ = false; }
 
   const std::uint8_t* GetLine(int row, int firstColumn, int lastColumn, std::span<std::uint8_t> scratch) override;
   const std::uint8_t* GetMask() override;
   std::pair<int, int> RepeatSize() const override { return {tileWidth_, tileHeight_}; }
 
+  ReadMode readMode() const { return mode_; }
   // The bytes the object keeps for composing.
-  std::size_t keptBytes() const { return line_.size() + mask_.size() + readBuffer_.size(); }
-
-  // The tone curve of gamma, contrast (-10..10) and brightness (-10..10).
-  static std::array<std::uint8_t, 256> ToneTable(double gamma, int contrast, int brightness);
+  std::size_t keptBytes() const;
 
  private:
-  void ConvertPixels(int firstColumn, int lastColumn);
+  // One image row as read, and as converted by the ICC transform.
+  struct SourceRow {
+    int row = -1;
+    std::uint64_t lastUse = 0;
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint32_t> indices;
+    std::vector<std::uint8_t> converted;
+  };
+
+  platform::Status ChooseReadMode(const std::string& fileName, const PxfImageInfo& info, int jobType);
+  platform::Status MakeColourTable(const std::string& fileName, const PxfImageInfo& info, int jobType);
+  void AllocateRows();
+  // The row of the image, read (and converted) unless held already; null when it cannot
+  // be read.
+  const SourceRow* FetchRow(int imageRow);
+  // Writes `count` object pixels from tile row `tileRow`, tile column `tileColumn` on.
+  void ReadSegment(int tileRow, int tileColumn, int count, std::uint8_t* output, std::uint8_t* maskOutput);
+  void ConvertRgb(const std::uint8_t* pixels, std::size_t pixelBytes, const int* columns, int count,
+                  std::uint8_t* output);
 
   ComposerCalibration* calibration_;
   int bytesPerPixel_;
   bool preview_;
   ComposerProgress progress_;
+  std::string path_;
+  int colourway_ = -1;  // the image's colourway, -1 for its own colours
+  int selectedLayer_ = 0;
   int colourFlags_ = 0;
+  bool renameSource_ = false;
 
-  PxfHandle image_ = nullptr;
+  std::shared_ptr<composer::SharedImage> image_;
   int imageWidth_ = 0;
   int imageHeight_ = 0;
-  bool rgba_ = false;  // rows read with alpha, which becomes the mask
+  ReadMode mode_ = ReadMode::kRgb;
+  int sourceBytes_ = 3;     // bytes of a pixel as read (indices: 4)
+  int imageChannels_ = 0;   // design channels of a channel row
+  bool channelMode_ = false;  // the calibration takes the design channels as its inks
+  bool labTable_ = false;     // packed Lab through the calibration's lookup table
+
+  composer::ByteTable tone_ = composer::IdentityTable();
+  composer::LevelRemap remap_;
+  std::vector<std::uint8_t> colourTable_;  // bytesPerPixel_ bytes per palette entry
+  std::size_t tableEntries_ = 0;
+  std::unique_ptr<composer::ImageColourTransform> transform_;
+  bool directIcc_ = false;  // rows go through the transform before they are sampled
+
   int tileWidth_ = 1;
   int tileHeight_ = 1;
+  std::int64_t dropX_ = 0;  // tw - sx with a brick shift, else 0
+  std::int64_t dropY_ = 0;  // th - sy with a half-drop shift, else 0
+  int offsetX_ = 0;
+  int offsetY_ = 0;
   double xScale_ = 1;  // image pixels per object pixel
   double yScale_ = 1;
-  std::array<std::uint8_t, 256> tone_{};
 
-  std::vector<std::uint8_t> readBuffer_;  // one image row, 3 or 4 bytes a pixel
-  std::vector<std::uint8_t> line_;        // the object line, w pixels
-  std::vector<std::uint8_t> mask_;        // w bytes, RGBA images only
-  int rowRead_ = -1;                      // the image row in readBuffer_
-  int cachedRow_ = -1;                    // the image row line_ holds for the columns below
-  int cachedFirst_ = -1;
-  int cachedLast_ = -1;
+  std::vector<SourceRow> rows_;
+  std::uint64_t useCounter_ = 0;
+  std::vector<int> columns_;             // the image columns a segment samples
+  std::vector<std::uint8_t> line_;       // the object line, w pixels
+  std::vector<std::uint8_t> mask_;       // w bytes, RGBA rows only
+  // The object line holds what these produced; see GetLine.
+  struct LineKey {
+    std::int64_t row = -1;
+    std::int64_t band = 0;
+    int first = -1;
+    int last = -1;
+    bool operator==(const LineKey&) const = default;
+  };
+  LineKey lineKey_;
   int lineFirst_ = 0;  // the first column of the last GetLine
+  bool lineFailed_ = false;  // a row of the line could not be read
   bool reportedReadFailure_ = false;
   // The last colour converted, and its ink values.
   int lastRgb_ = -1;

@@ -52,6 +52,10 @@ class D_LayoutObj {
   // The size of one repeat in pixels and lines (the whole object unless it repeats).
   virtual std::pair<int, int> RepeatSize() const { return {w, h}; }
 
+  // Leaves the object's source file as it is when the object goes (a job that stays
+  // queued needs its images again).
+  virtual void KeepSourceFile() {}
+
   // Position in the object area (pixels, lines) and size.
   int x = 0;
   int y = 0;

@@ -33,6 +33,14 @@ constexpr std::size_t kImageRequiredFields = 19;
 // Integers of an IMAGE line that only steer conversions are taken within this range.
 constexpr std::int64_t kIntegerFieldRange = 1'000'000'000;
 
+// A path field of an IMAGE line; the writer writes a blank for none.
+std::string optionalPath(std::string_view field) {
+  const std::size_t first = field.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  const std::size_t last = field.find_last_not_of(" \t\r\n");
+  return std::string(field.substr(first, last - first + 1));
+}
+
 int integerField(std::string_view field) {
   return static_cast<int>(std::clamp(lf::leadingInteger(field), -kIntegerFieldRange, kIntegerFieldRange));
 }
@@ -88,6 +96,9 @@ class Reader {
   int markSwitch_ = 0;                                         // OPT_COLORS: nonzero keeps later Lab patches unmarked
   std::optional<std::pair<PixelValue, PixelValue>> markInks_;  // white and black
   std::unique_ptr<TextFont> font_;
+  // The image objects made, which rename their source files only once the whole page
+  // has been read.
+  std::vector<D_LayoutObj_IMAGE*> images_;
   std::size_t keptBytes_ = 0;
   int minX_ = INT_MAX;
   int minY_ = INT_MAX;
@@ -205,13 +216,43 @@ Status Reader::Image(std::string_view values) {
   const int tileH = toDots(tileHMm, dotsPerMmY_);
   if (Status width = CheckWidth(x, w); !width) return width;
 
+  const int shiftX = toDots(shiftXMm, dotsPerMmX_);
+  const int shiftY = toDots(shiftYMm, dotsPerMmY_);
+
   auto image = std::make_unique<D_LayoutObj_IMAGE>(options_.context, x, y, w, h);
-  image->SetColourFlags(integerField(field(16)));
-  Status loaded = image->Load(fields[0], integerField(fields[1]), lf::leadingNumber(fields[10]),
-                              integerField(fields[11]), integerField(fields[12]), integerField(field(22)),
-                              integerField(field(23)), integerField(field(24)), integerField(field(25)));
+  ImageRequest request;
+  request.path = std::string(fields[0]);
+  request.colourway = integerField(fields[1]);
+  request.gamma = lf::leadingNumber(fields[10]);
+  request.contrast = integerField(fields[11]);
+  request.brightness = integerField(fields[12]);
+  request.rotation = integerField(fields[13]);
+  request.colourFlags = integerField(field(16));
+  request.patternPath = optionalPath(field(17));
+  request.remapPath = optionalPath(field(18));
+  request.useEmbeddedProfile = integerField(field(19)) != 0;
+  request.clipMode = integerField(field(20));
+  request.selectedLayer = integerField(field(21));
+  request.cropX = integerField(field(22));
+  request.cropY = integerField(field(23));
+  request.cropWidth = integerField(field(24));
+  request.cropHeight = integerField(field(25));
+  request.erosion = integerField(field(26));
+  request.preRip = integerField(field(27)) != 0;
+  ImagePageSettings settings;
+  settings.jobType = page_.jobType;
+  settings.proofing = page_.proofingProfile.get();
+  Status loaded = image->Load(request, settings);
   if (!loaded) return loaded;
-  image->SetRepeat(tileW, tileH, toDots(shiftXMm, dotsPerMmX_), toDots(shiftYMm, dotsPerMmY_));
+  image->SetRepeat(tileW, tileH, shiftX, shiftY);
+  if (page_.bottomLeftOrigin && tileH > 0) {
+    // Measured from the bottom: the last repeat ends at the object's bottom edge.
+    const int offsetY = tileH - h % tileH;
+    const int offsetX = offsetY != 0 && shiftX != 0 && h / tileH == 1 ? shiftX : 0;
+    image->SetRepeatOffset(offsetY, offsetX);
+    LogPrintf("ActivateBottomLeftOrigin y_offset=%d x_offset=%d\r\n", offsetY, offsetX);
+  }
+  images_.push_back(image.get());
   // With a job length the page is one repeat long; the driver repeats it.
   const std::int64_t bottom = static_cast<std::int64_t>(y) + (hasJobLength_ ? image->RepeatSize().second : h);
   const std::size_t kept = sizeof(D_LayoutObj_IMAGE) + image->keptBytes();
@@ -324,6 +365,7 @@ Status Reader::Text(std::string_view values) {
 }
 
 LayoutPage Reader::TakePage() {
+  for (D_LayoutObj_IMAGE* image : images_) image->RenameSourceAfterwards(options_.rename);
   page_.xResolution = xResolution_;
   page_.yResolution = yResolution_;
   if (!page_.objects.empty()) {

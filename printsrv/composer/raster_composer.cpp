@@ -121,11 +121,13 @@ int CLayout::Load(std::string_view path, double xResolution, double yResolution,
   const std::int64_t height = pageBottom_ + topBand_ + topSpacing_ + bottomLines_;
   if (width <= 0 || height <= 0) {
     Report("The layout has no printable area");
+    KeepSourceImages();
     Unload();
     return 0;
   }
   if (width > kMaxPageWidth || height > kMaxPageHeight) {
     Report("The page is too large to print");
+    KeepSourceImages();
     Unload();
     return 0;
   }
@@ -177,6 +179,7 @@ int CLayout::Load(std::string_view path, double xResolution, double yResolution,
   } catch (const std::system_error& error) {
     LogPrintf("Composer worker: %s\r\n", error.what());
     Report("The composer cannot start its worker");
+    KeepSourceImages();
     Unload();
     return 0;
   }
@@ -221,6 +224,10 @@ void CLayout::GetBoundingBox(int& ox, int& oy, int& width, int& height) const {
   oy = minY_;
   width = width_;
   height = height_;
+}
+
+void CLayout::KeepSourceImages() {
+  for (const std::unique_ptr<D_LayoutObj>& object : objects_) object->KeepSourceFile();
 }
 
 bool CLayout::IsSimpleLayout(int& width, int& height) const {

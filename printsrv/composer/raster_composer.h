@@ -67,6 +67,10 @@ class CLayout {
   // before a successful Load, or when the worker cannot be restarted.
   const std::uint8_t* GetLine(int row);
 
+  // Keeps the source images that a Load with `rename` would rename when the composer
+  // goes.
+  void KeepSourceImages();
+
   // True with the one object's repeat size in pixels when the layout holds exactly one
   // object.
   bool IsSimpleLayout(int& width, int& height) const;

@@ -27,7 +27,7 @@ namespace composer_test {
 // Inks: channel c takes 255 minus RGB component c (c < 3); further channels stay 0. The
 // ICC path halves that. Lab: channel 0 = L, 1 = 128 + a, 2 = 128 + b; outside the gamut
 // when L > 90 or L < 25. Previews show 255 minus ink for the first three channels.
-class FakeCalibration final : public ComposerCalibration {
+class FakeCalibration : public ComposerCalibration {
  public:
   explicit FakeCalibration(int channelCount = 3, int versionNumber = 650)
       : channels(channelCount), version(versionNumber) {}

@@ -23,6 +23,7 @@
 #include "platform/settings_store.h"
 #include "tests/app/queue_fakes.h"
 #include "tests/drivers/test_driver_support.h"
+#include "tests/printsrv/composer_test_support.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -635,6 +636,44 @@ TEST_F(JobLoopTest, APreviewIsMadeAndHandedOverBeforeThePage) {
   std::vector<std::string> names = calls.names();
   EXPECT_LT(std::find(names.begin(), names.end(), "SetPreviewMemoryHandle"),
             std::find(names.begin(), names.end(), "StartPrinterPage"));
+}
+
+// With the server's own composer: the source images of a job that printed are renamed, so
+// that the hot folder does not take them again; those of a job that stays queued or
+// failed are kept.
+TEST_F(JobLoopTest, SourceImagesAreRenamedOnlyOnceTheJobCompleted) {
+  options.newComposer = [] { return NewLayoutComposer(); };
+  const fs::path image = data.path() / "in" / "design.tif";
+  const fs::path renamed = data.path() / "in" / "design._if";
+  struct Case {
+    const char* name;
+    std::optional<std::uint8_t> requestWhileWaiting;
+    bool secondImageMissing;
+    ServerOutcome outcome;
+    bool renamed;
+  };
+  for (const Case& c : {Case{"completed", std::nullopt, false, ServerOutcome::kCompleted, true},
+                        Case{"suspended", kQueueSuspended, false, ServerOutcome::kSuspended, false},
+                        Case{"layout failed", std::nullopt, true, ServerOutcome::kFailed, false}}) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(que());
+    fs::remove_all(image.parent_path());
+    fs::create_directories(image.parent_path());
+    composer_test::writeImage(image, 4, 4, [](int, int) { return std::array<std::uint8_t, 4>{10, 20, 30, 255}; });
+    writeQueue({job("65A1B2C30")});
+    std::string layout = "VX2_LAYOUT_V1\r\n" + composer_test::imageLine(image.string(), 0, 0, 2, 2) + "\r\n";
+    if (c.secondImageMissing) layout += composer_test::imageLine((data.path() / "absent.tif").string(), 5, 0, 2, 2) + "\r\n";
+    data.writeFile("Que/65A1B2C30.ldf", layout);
+    std::optional<ScopedEnv> notReady;
+    if (c.requestWhileWaiting) notReady.emplace("TESSARO_TEST_DRIVER_NOT_READY", "1000");
+    onSleep = [&](std::chrono::milliseconds) {
+      if (c.requestWhileWaiting && sleeps.size() == 1) request(*c.requestWhileWaiting);
+    };
+
+    EXPECT_EQ(run(), c.outcome);
+    EXPECT_EQ(fs::exists(renamed), c.renamed);
+    EXPECT_EQ(fs::exists(image), !c.renamed);
+  }
 }
 
 TEST(ServerTiming, TheSettingsShortenTheWaits) {

@@ -1,0 +1,175 @@
+// Reading image rows and converting the pixels of one repeat segment of an object line.
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "foundation/log/debug_log.h"
+#include "printsrv/composer/composer_calibration.h"
+#include "printsrv/composer/image_object.h"
+
+namespace {
+
+// Packed Lab values index a table of 2^24 entries.
+constexpr std::uint32_t kLabIndexMask = 0x00FF'FFFF;
+// Column steps of colour-table images are 18.14 fixed point.
+constexpr int kFixedShift = 14;
+
+composer::SharedImage::RowForm rowForm(D_LayoutObj_IMAGE::ReadMode mode) {
+  using Form = composer::SharedImage::RowForm;
+  switch (mode) {
+    case D_LayoutObj_IMAGE::ReadMode::kRgba:
+      return Form::kRgba;
+    case D_LayoutObj_IMAGE::ReadMode::kIndex:
+      return Form::kIndex;
+    case D_LayoutObj_IMAGE::ReadMode::kChannels:
+      return Form::kChannels;
+    case D_LayoutObj_IMAGE::ReadMode::kRgb:
+      break;
+  }
+  return Form::kRgb;
+}
+
+}  // namespace
+
+const D_LayoutObj_IMAGE::SourceRow* D_LayoutObj_IMAGE::FetchRow(int imageRow) {
+  // The row held already, else the one used longest ago makes room.
+  SourceRow* slot = &rows_.front();
+  for (SourceRow& row : rows_) {
+    if (row.row == imageRow) {
+      row.lastUse = ++useCounter_;
+      return &row;
+    }
+    if (row.lastUse < slot->lastUse) slot = &row;
+  }
+  std::string whyNot;
+  if (image_->ReadRow(rowForm(mode_), imageRow, slot->bytes, slot->indices, whyNot) != 0) {
+    // A damaged row prints as nothing; the log says so once per image.
+    if (!reportedReadFailure_) LogPrintf("Image row %d: %s\r\n", imageRow, whyNot.c_str());
+    reportedReadFailure_ = true;
+    slot->row = -1;
+    slot->lastUse = 0;
+    return nullptr;
+  }
+  if (directIcc_) transform_->ConvertRow(slot->bytes.data(), slot->converted.data(), imageWidth_);
+  slot->row = imageRow;
+  slot->lastUse = ++useCounter_;
+  return slot;
+}
+
+void D_LayoutObj_IMAGE::ReadSegment(int tileRow, int tileColumn, int count, std::uint8_t* output,
+                                    std::uint8_t* maskOutput) {
+  const auto pixelBytes = static_cast<std::size_t>(bytesPerPixel_);
+  const auto segmentBytes = static_cast<std::size_t>(count) * pixelBytes;
+  const int imageRow = std::min(imageHeight_ - 1, static_cast<int>(tileRow * yScale_));
+  const SourceRow* row = FetchRow(imageRow);
+  if (!row) {
+    lineFailed_ = true;
+    std::memset(output, preview_ ? 255 : 0, segmentBytes);
+    if (maskOutput) std::memset(maskOutput, 0, static_cast<std::size_t>(count));
+    return;
+  }
+
+  // The image columns the segment shows.
+  int* columns = columns_.data();
+  double position = tileColumn * xScale_;
+  for (int k = 0; k < count; ++k, position += xScale_) {
+    columns[k] = std::min(imageWidth_ - 1, static_cast<int>(position));
+  }
+  if (maskOutput) {
+    for (int k = 0; k < count; ++k) maskOutput[k] = row->bytes[static_cast<std::size_t>(columns[k]) * 4 + 3];
+  }
+
+  if (directIcc_ && transform_->ToDevice()) {
+    // The transform wrote the device channels; channels the calibration has beyond them
+    // stay empty.
+    const auto deviceBytes = static_cast<std::size_t>(transform_->OutputBytes());
+    const std::size_t copied = std::min(deviceBytes, pixelBytes);
+    std::memset(output, 0, segmentBytes);
+    for (int k = 0; k < count; ++k) {
+      std::memcpy(output + static_cast<std::size_t>(k) * pixelBytes,
+                  row->converted.data() + static_cast<std::size_t>(columns[k]) * deviceBytes, copied);
+    }
+    return;
+  }
+  if (preview_) {
+    for (int k = 0; k < count; ++k) {
+      std::memcpy(output + static_cast<std::size_t>(k) * 3,
+                  row->bytes.data() + static_cast<std::size_t>(columns[k]) * static_cast<std::size_t>(sourceBytes_), 3);
+    }
+    return;
+  }
+  if (channelMode_) {
+    // The design channels follow the leading byte of each pixel.
+    const std::size_t copied = std::min(static_cast<std::size_t>(imageChannels_), pixelBytes);
+    std::memset(output, 0, segmentBytes);
+    for (int k = 0; k < count; ++k) {
+      std::memcpy(output + static_cast<std::size_t>(k) * pixelBytes,
+                  row->bytes.data() + static_cast<std::size_t>(columns[k]) * static_cast<std::size_t>(sourceBytes_) + 1,
+                  copied);
+    }
+    return;
+  }
+  if (labTable_) {
+    const std::span<std::uint8_t> table = calibration_->LabLookupTable();
+    const std::size_t entryBytes = 1 + pixelBytes;
+    for (int k = 0; k < count; ++k) {
+      const std::uint32_t value = row->indices[static_cast<std::size_t>(columns[k])] & kLabIndexMask;
+      const std::size_t at = static_cast<std::size_t>(value) * entryBytes;
+      std::uint8_t* target = output + static_cast<std::size_t>(k) * pixelBytes;
+      if (at + entryBytes > table.size()) {
+        std::memset(target, 0, pixelBytes);
+        continue;
+      }
+      std::uint8_t* entry = table.data() + at;
+      if (entry[0] == 0) {
+        const float L = static_cast<float>(((value >> 16) & 0xFF) * 100.0 / 255);
+        const auto a = static_cast<float>(static_cast<std::int8_t>((value >> 8) & 0xFF));
+        const auto b = static_cast<float>(static_cast<std::int8_t>(value & 0xFF));
+        calibration_->LabToInks(L, a, b, std::span<std::uint8_t>(entry + 1, pixelBytes));
+        entry[0] = 1;
+      }
+      std::memcpy(target, entry + 1, pixelBytes);
+    }
+    return;
+  }
+  if (!colourTable_.empty()) {
+    // Fixed-point steps through the row, as the tables were built for.
+    const auto step = static_cast<std::int64_t>(xScale_ * (1 << kFixedShift));
+    std::int64_t fixed = static_cast<std::int64_t>(tileColumn) * step;
+    const auto lastColumn = static_cast<std::int64_t>(imageWidth_) - 1;
+    for (int k = 0; k < count; ++k, fixed += step) {
+      const auto column = static_cast<std::size_t>(std::min(fixed >> kFixedShift, lastColumn));
+      const std::size_t entry = std::min<std::size_t>(row->indices[column], tableEntries_ - 1);
+      std::memcpy(output + static_cast<std::size_t>(k) * pixelBytes, colourTable_.data() + entry * pixelBytes,
+                  pixelBytes);
+    }
+    return;
+  }
+  if (directIcc_) {
+    ConvertRgb(row->converted.data(), 3, columns, count, output);
+  } else {
+    ConvertRgb(row->bytes.data(), static_cast<std::size_t>(sourceBytes_), columns, count, output);
+  }
+}
+
+void D_LayoutObj_IMAGE::ConvertRgb(const std::uint8_t* pixels, std::size_t pixelBytes, const int* columns, int count,
+                                   std::uint8_t* output) {
+  const auto inkBytes = static_cast<std::size_t>(bytesPerPixel_);
+  const bool secondCache = ((colourFlags_ >> 4) & 0x0F) == 1;
+  const std::span<std::uint8_t> inks(lastInks_.data(), inkBytes);
+  for (int k = 0; k < count; ++k) {
+    const std::uint8_t* source = pixels + static_cast<std::size_t>(columns[k]) * pixelBytes;
+    const int red = tone_[source[0]], green = tone_[source[1]], blue = tone_[source[2]];
+    const int rgb = (red << 16) | (green << 8) | blue;
+    if (rgb != lastRgb_) {
+      if (secondCache) {
+        calibration_->RgbToInksB(red, green, blue, inks);
+      } else {
+        calibration_->RgbToInks(red, green, blue, inks);
+      }
+      lastRgb_ = rgb;
+    }
+    std::memcpy(output + static_cast<std::size_t>(k) * inkBytes, lastInks_.data(), inkBytes);
+  }
+}

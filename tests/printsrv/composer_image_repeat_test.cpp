@@ -1,0 +1,323 @@
+// Image objects composed on the page: how the repeats of an image are laid out (scaled,
+// brick and half-drop shifts, measured from the bottom), how each kind of image is read
+// and converted (RGB, RGBA with its mask, palette images through a colour table, white
+// and glossy layer jobs, design channels of channel calibrations), the tone curve and
+// level remap tables, and the images the objects of the process share.
+
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <fstream>
+#include <string>
+
+#include "printsrv/composer/image_object.h"
+#include "printsrv/composer/image_source_table.h"
+#include "printsrv/composer/image_tables.h"
+#include "tests/printsrv/composer_test_support.h"
+
+namespace {
+
+using namespace composer_test;
+namespace fs = std::filesystem;
+using Pixel = std::array<std::uint8_t, 4>;
+
+// The fake's own conversions plus image colour maps a test can work out by hand: a
+// palette entry prints as RgbToInks of its colour through the tone table; a channel of
+// kind k asked for gives entry e the value 10 x (e + 1) in channel 2 (white) or 1
+// (glossy), with entry 1 left empty.
+class ImageCalibration : public FakeCalibration {
+ public:
+  std::optional<std::vector<std::uint8_t>> CreateImageColormap(PxfImageInfo& image, int, std::span<const std::uint8_t, 256> tone,
+                                                               int, int, cmsHTRANSFORM) override {
+    if (refuseMaps) return std::nullopt;
+    const auto width = static_cast<std::size_t>(channels);
+    std::vector<std::uint8_t> table(static_cast<std::size_t>(image.entryCount) * width);
+    for (std::size_t e = 0; e < static_cast<std::size_t>(image.entryCount); ++e) {
+      const PxfPaletteEntry& p = image.palette[e];
+      RgbToInks(tone[p.red], tone[p.green], tone[p.blue], std::span<std::uint8_t>(table.data() + e * width, width));
+    }
+    return table;
+  }
+  std::optional<std::vector<std::uint8_t>> ExtractChannel(const PxfImageInfo& image, int inkKind, int channel) override {
+    extracted.emplace_back(inkKind, channel);
+    const auto width = static_cast<std::size_t>(channels);
+    std::vector<std::uint8_t> table(static_cast<std::size_t>(image.entryCount) * width);
+    const std::size_t ink = inkKind == 4 ? 2 : 1;
+    for (std::size_t e = 0; e < static_cast<std::size_t>(image.entryCount); ++e)
+      if (e != 1) table[e * width + ink] = static_cast<std::uint8_t>(10 * (e + 1));
+    return table;
+  }
+  std::string LastColourMapError() const override { return "no map for this image"; }
+  CalibrationImageProfiles ImageProfiles() const override { return profiles; }
+  int CalibrationModeByte() const override { return mode; }
+
+  bool refuseMaps = false;
+  int mode = 4;
+  CalibrationImageProfiles profiles;
+  std::vector<std::pair<int, int>> extracted;
+};
+
+// The fields of an IMAGE line a test sets; the rest stay as the writer writes them.
+struct ImageLine {
+  std::string path;
+  double x = 0, y = 0, tileWidth = 0, tileHeight = 0, width = 0, height = 0, shiftX = 0, shiftY = 0;
+  double gamma = 1;
+  int colourFlags = 0;
+  std::string remap = " ";
+  int embeddedProfile = 0;
+  int selectedLayer = 0;
+  int crop[4] = {0, 0, 0, 0};
+
+  std::string str() const {
+    layout_file::LineBuilder line(layout_file::kImage, ':');
+    line.text(path).integer(0).fixed(x).fixed(y);
+    line.fixed(tileWidth != 0 ? tileWidth : width).fixed(tileHeight != 0 ? tileHeight : height);
+    line.fixed(width).fixed(height).fixed(shiftX).fixed(shiftY).fixed(gamma, 2);
+    line.integer(0).integer(0).integer(0).integer(0).integer(0).integer(colourFlags);
+    line.word(" ").word(remap).integer(embeddedProfile).integer(0).integer(selectedLayer);
+    for (int c : crop) line.integer(c);
+    line.integer(0).integer(0);
+    return std::move(line).str();
+  }
+};
+
+// An 8-bit palette TIFF whose pixel (x, y) is entry index(x, y) of `palette`.
+void writePaletteImage(const fs::path& path, int width, int height, const std::vector<std::array<std::uint8_t, 3>>& palette,
+                       const std::function<int(int, int)>& index) {
+  TIFF* tiff = TIFFOpen(path.c_str(), "w");
+  ASSERT_NE(tiff, nullptr);
+  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
+  std::vector<std::uint16_t> red(256), green(256), blue(256);
+  for (std::size_t i = 0; i < palette.size(); ++i) {
+    red[i] = static_cast<std::uint16_t>(palette[i][0] * 257);
+    green[i] = static_cast<std::uint16_t>(palette[i][1] * 257);
+    blue[i] = static_cast<std::uint16_t>(palette[i][2] * 257);
+  }
+  TIFFSetField(tiff, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(width));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) row[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(index(x, y));
+    TIFFWriteScanline(tiff, row.data(), static_cast<std::uint32_t>(y), 0);
+  }
+  TIFFClose(tiff);
+}
+
+// A separated TIFF of `channels` design channels; pixel (x, y) holds value(x, y, c).
+void writeChannelImage(const fs::path& path, int width, int height, int channels,
+                       const std::function<std::uint8_t(int, int, int)>& value) {
+  TIFF* tiff = TIFFOpen(path.c_str(), "w");
+  ASSERT_NE(tiff, nullptr);
+  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, channels);
+  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
+  TIFFSetField(tiff, TIFFTAG_INKSET, INKSET_MULTIINK);
+  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(width * channels));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < channels; ++c) row[static_cast<std::size_t>(x * channels + c)] = value(x, y, c);
+    TIFFWriteScanline(tiff, row.data(), static_cast<std::uint32_t>(y), 0);
+  }
+  TIFFClose(tiff);
+}
+
+// The four corners of a 2 x 2 image and the inks the fake gives them.
+constexpr Pixel kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255}, kBlack{0, 0, 0, 255};
+const Legend kCorners = {{{0, 255, 255}, 'A'}, {{255, 0, 255}, 'B'}, {{255, 255, 0}, 'C'},
+                         {{255, 255, 255}, 'D'}, {{0, 0, 0}, '.'}};
+
+Pixel corner(int x, int y) { return y == 0 ? (x == 0 ? kRed : kGreen) : (x == 0 ? kBlue : kBlack); }
+
+class ImageRepeatTest : public testing::Test {
+ protected:
+  bool load(const std::vector<std::string>& lines, bool preview = false, bool rename = false) {
+    const fs::path path = folder.path() / "page.ldf";
+    writeLayout(path, lines);
+    layout = std::make_unique<CLayout>();
+    layout->SetProgressCallback([this](std::string_view text, int) { reports.emplace_back(text); });
+    return layout->Load(path.string(), 25.4, 25.4, {}, calibration, rename, preview) == 1;
+  }
+  std::string lastReport() const { return reports.empty() ? std::string() : reports.back(); }
+  fs::path cornersImage() {
+    const fs::path path = folder.path() / "corners.tif";
+    if (!fs::exists(path)) writeImage(path, 2, 2, corner);
+    return path;
+  }
+
+  test_support::ScratchFolder folder;
+  ImageCalibration calibration;
+  std::vector<std::string> reports;
+  std::unique_ptr<CLayout> layout;
+};
+
+TEST_F(ImageRepeatTest, RepeatsAreScaledAndShifted) {
+  const struct {
+    const char* name;
+    double tileWidth, tileHeight, width, height, shiftX, shiftY;
+    std::vector<std::string> picture;
+  } cases[] = {
+      {"tiled", 2, 2, 6, 4, 0, 0, {"ABABAB", "CDCDCD", "ABABAB", "CDCDCD"}},
+      {"enlarged", 4, 4, 6, 4, 0, 0, {"AABBAA", "AABBAA", "CCDDCC", "CCDDCC"}},
+      {"reduced", 1, 1, 3, 2, 0, 0, {"AAA", "AAA"}},
+      {"brick", 2, 2, 6, 4, 1, 0, {"ABABAB", "CDCDCD", "BABABA", "DCDCDC"}},
+      {"half drop", 2, 2, 6, 4, 0, 1, {"ABCDAB", "CDABCD", "ABCDAB", "CDABCD"}},
+      // The second repeat column starts three lines into its repeat, half an image row:
+      // lines that show the same rows of the first column differ in the second.
+      {"enlarged half drop", 4, 4, 8, 4, 0, 1, {"AABBCCDD", "AABBAABB", "CCDDAABB", "CCDDCCDD"}},
+      {"shift of a whole repeat", 2, 2, 4, 2, 2, 2, {"ABAB", "CDCD"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImageLine line{cornersImage().string(), 0, 0, c.tileWidth, c.tileHeight, c.width, c.height, c.shiftX, c.shiftY};
+    ASSERT_TRUE(load({"VX2_LAYOUT_V1", line.str()})) << lastReport();
+    EXPECT_EQ(picture(*layout, kCorners), c.picture);
+  }
+}
+
+TEST_F(ImageRepeatTest, EnlargedRowsOfABrickRepeatFollowTheirRepeatRow) {
+  // One image row enlarged to two lines: both lines of a repeat row show the same image
+  // row, but the second repeat row is shifted.
+  const fs::path strip = folder.path() / "strip.tif";
+  writeImage(strip, 2, 1, corner);
+  ImageLine line{strip.string(), 0, 0, 2, 2, 4, 4, 1, 0};
+  ASSERT_TRUE(load({"VX2_LAYOUT_V1", line.str()}));
+  EXPECT_EQ(picture(*layout, kCorners), (std::vector<std::string>{"ABAB", "ABAB", "BABA", "BABA"}));
+}
+
+TEST_F(ImageRepeatTest, ABottomLeftOriginEndsTheLastRepeatAtTheBottom) {
+  ImageLine line{cornersImage().string(), 0, 0, 2, 2, 4, 3};
+  ASSERT_TRUE(load({"VX2_LAYOUT_V1", "BOTTOM_LEFT_ORIGIN", line.str()}));
+  EXPECT_EQ(picture(*layout, kCorners), (std::vector<std::string>{"CDCD", "ABAB", "CDCD"}));
+}
+
+TEST_F(ImageRepeatTest, RgbaRepeatsAreMaskedInEveryRepeat) {
+  const fs::path halfClear = folder.path() / "half.tif";
+  writeImage(halfClear, 2, 1, [](int x, int) { return x == 0 ? kRed : Pixel{0, 255, 0, 0}; }, true);
+  ImageLine line{halfClear.string(), 0, 0, 2, 1, 6, 1};
+  ASSERT_TRUE(load({"VX2_LAYOUT_V1", "COLOR:0,0,6,1,CHANNEL,255,255,255,", line.str()}));
+  EXPECT_EQ(picture(*layout, kCorners), (std::vector<std::string>{"A.A.A."}));
+}
+
+TEST_F(ImageRepeatTest, PreviewsShowTheImageColours) {
+  ImageLine line{cornersImage().string(), 0, 0, 2, 2, 4, 2, 1, 0};
+  ASSERT_TRUE(load({"VX2_LAYOUT_V1", line.str()}, true));
+  const Legend rgb = {{{255, 0, 0}, 'R'}, {{0, 255, 0}, 'G'}, {{0, 0, 255}, 'U'}, {{0, 0, 0}, 'K'}};
+  EXPECT_EQ(picture(*layout, rgb), (std::vector<std::string>{"RGRG", "UKUK"}));
+}
+
+TEST_F(ImageRepeatTest, PaletteImagesPrintThroughTheirColourTable) {
+  const fs::path indexed = folder.path() / "indexed.tif";
+  writePaletteImage(indexed, 3, 1, {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}}, [](int x, int) { return x; });
+  const Legend legend = {{{0, 255, 255}, 'A'}, {{255, 0, 255}, 'B'}, {{255, 255, 0}, 'C'}, {{0, 0, 0}, '.'},
+                         {{0, 0, 10}, 'w'},    {{0, 0, 30}, 'W'},    {{0, 10, 0}, 'g'},    {{0, 30, 0}, 'G'},
+                         {{0, 255, 10}, '1'},  {{255, 255, 30}, '3'}};
+  const struct {
+    int jobType;
+    std::string picture;
+    std::vector<std::pair<int, int>> extracted;  // ink kind, channel
+  } cases[] = {
+      {0, "AABBCC", {}},
+      {1, "ww..WW", {{4, 2}}},  // white layer: only that layer's values
+      {2, "gg..GG", {{8, 2}}},  // glossy layer
+      {3, "AABBCC", {}},
+      {4, "11BB33", {{4, 2}}},  // the white layer over the colours
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.jobType);
+    calibration.extracted.clear();
+    ImageLine line{indexed.string(), 0, 0, 6, 1, 6, 1};
+    line.selectedLayer = 2;
+    ASSERT_TRUE(load({"VX2_LAYOUT_V1", "JOB_TYPE " + std::to_string(c.jobType), line.str()})) << lastReport();
+    EXPECT_EQ(picture(*layout, legend), std::vector<std::string>{c.picture});
+    EXPECT_EQ(calibration.extracted, c.extracted);
+  }
+}
+
+TEST_F(ImageRepeatTest, APaletteImageWithoutColourTableIsRefused) {
+  const fs::path indexed = folder.path() / "indexed.tif";
+  writePaletteImage(indexed, 2, 1, {{255, 0, 0}, {0, 255, 0}}, [](int x, int) { return x; });
+  calibration.refuseMaps = true;
+  ImageLine line{indexed.string(), 0, 0, 2, 1, 2, 1};
+  EXPECT_FALSE(load({"VX2_LAYOUT_V1", line.str()}));
+  EXPECT_EQ(lastReport(), "indexed.tif: Number of layers out of limit");
+}
+
+TEST_F(ImageRepeatTest, ChannelCalibrationsTakeTheDesignChannelsAsInks) {
+  const fs::path channels = folder.path() / "channels.tif";
+  writeChannelImage(channels, 2, 1, 2, [](int x, int, int c) { return static_cast<std::uint8_t>(x * 100 + c * 10 + 5); });
+  const Legend legend = {{{5, 15, 0}, 'a'}, {{105, 115, 0}, 'b'}, {{5}, 'x'}, {{105}, 'y'}};
+  const struct {
+    int mode;
+    int inks;
+    std::string picture;
+  } cases[] = {{6, 3, "ab"}, {255, 3, "ab"}, {6, 1, "xy"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    calibration.mode = c.mode;
+    calibration.channels = c.inks;
+    ImageLine line{channels.string(), 0, 0, 2, 1, 2, 1};
+    ASSERT_TRUE(load({"VX2_LAYOUT_V1", line.str()})) << lastReport();
+    EXPECT_EQ(picture(*layout, legend), std::vector<std::string>{c.picture});
+  }
+}
+
+TEST(ImageTables, ToneCurves) {
+  const composer::ByteTable plain = composer::ImageToneTable(1, 0, 0);
+  for (int i = 0; i < 256; ++i) EXPECT_LE(std::abs(plain[static_cast<std::size_t>(i)] - i), 1) << i;
+  // A gamma of 0 would divide by zero; it counts as none.
+  EXPECT_EQ(composer::ImageToneTable(0, 0, 0), plain);
+  const composer::ByteTable brighter = composer::ImageToneTable(1, 0, 2);
+  EXPECT_EQ(brighter[0], 10);
+  EXPECT_EQ(brighter[255], 255);
+  const composer::ByteTable darker = composer::ImageToneTable(1, 0, -2);
+  EXPECT_EQ(darker[5], 0);
+  // More contrast darkens below the middle and lightens above it.
+  const composer::ByteTable steep = composer::ImageToneTable(1, 5, 0);
+  EXPECT_LT(steep[64], plain[64]);
+  EXPECT_GT(steep[192], plain[192]);
+}
+
+TEST(ImageTables, LevelRemapFiles) {
+  test_support::ScratchFolder folder;
+  std::string bytes(1024, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(255 - i / 4);
+  const fs::path good = folder.writeFile("good.flat", "FLAT remap\n" + bytes);
+  const fs::path noMagic = folder.writeFile("plain.flat", "CURVE\n" + bytes);
+  const fs::path shortFile = folder.writeFile("short.flat", "FLAT\n" + bytes.substr(0, 1000));
+
+  const composer::LevelRemap read = composer::ReadLevelRemap(good.string());
+  EXPECT_TRUE(read.read);
+  // Entry i takes byte min(i x 1023 / 255 + 1, 1023).
+  EXPECT_EQ(read.table[0], 255);          // byte 1
+  EXPECT_EQ(read.table[100], 255 - 100);  // byte 402
+  EXPECT_EQ(read.table[255], 0);          // byte 1023
+  for (const fs::path& path : {noMagic, shortFile, folder.path() / "absent.flat"}) {
+    SCOPED_TRACE(path.filename().string());
+    const composer::LevelRemap identity = composer::ReadLevelRemap(path.string());
+    EXPECT_FALSE(identity.read);
+    EXPECT_EQ(identity.table, composer::IdentityTable());
+  }
+}
+
+TEST_F(ImageRepeatTest, ObjectsOfOneWholeImageShareItsHandle) {
+  const int before = composer::OpenSharedImageCount();
+  ImageLine first{cornersImage().string(), 0, 0, 2, 2, 2, 2};
+  ImageLine second{cornersImage().string(), 4, 0, 2, 2, 2, 2};
+  ImageLine cropped = second;
+  cropped.crop[2] = cropped.crop[3] = 1;
+  ASSERT_TRUE(load({"VX2_LAYOUT_V1", first.str(), second.str()}));
+  EXPECT_EQ(composer::OpenSharedImageCount(), before + 1);
+  ASSERT_TRUE(load({"VX2_LAYOUT_V1", first.str(), second.str(), cropped.str()}));
+  EXPECT_EQ(composer::OpenSharedImageCount(), before + 2);
+  EXPECT_EQ(picture(*layout, kCorners), (std::vector<std::string>{"AB..AA", "CD..AA"}));
+  layout.reset();
+  EXPECT_EQ(composer::OpenSharedImageCount(), before);
+}
+
+}  // namespace
