@@ -7,6 +7,7 @@
 #include <QHelpEvent>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
@@ -19,9 +20,13 @@
 
 #include <algorithm>
 
+#include "app/page_view/object_painter.h"
 #include "app/page_view/workstation_drop_actions.h"
+#include "layout/colorway_commands.h"
 #include "layout/layout_object.h"
 #include "layout/layout_view.h"
+#include "layout/object_context_menu.h"
+#include "layout/object_drawing.h"
 #include "layout/page_paint.h"
 #include "platform/paths.h"
 
@@ -44,60 +49,13 @@ QString ObjectLabel(const LayoutObject& object) {
   return QString::fromStdString(std::string(platform::fileNameOf(object.imagePath)));
 }
 
-// The strip of the object's window that shows the progress of its load: (1, 1) to
-// (tile width, 10) of the window.
-constexpr int kProgressStripHeight = 9;
-const QColor kProgressColour(40, 160, 60);
-
-QRect ProgressStrip(const LayoutObject& object, const QRect& window) {
-  return QRect(window.left() + 1, window.top() + 1, std::max(0, object.pxTileWidth - 1), kProgressStripHeight);
-}
-
-// The object's image area inside its window, without its bands and remarks.
-QRect ImageArea(const LayoutObject& object, const QRect& window) {
-  return QRect(window.left() + object.pxBandLeft, window.top() + object.pxBandTop, object.pxWidth, object.pxHeight);
-}
-
-// The preview tile repeated over the image area. The pixels are mixed with the paper
-// already, so their alpha plays no part here.
-void PaintPreview(QPainter& painter, const LayoutObject& object, const QRect& window) {
-  const PreviewBitmap& preview = *object.preview;
-  const QImage tile(preview.pixels.data(), preview.width, preview.height, preview.width * PreviewBitmap::kBytesPerPixel,
-                    QImage::Format_RGB32);
-  painter.save();
-  const QRect area = ImageArea(object, window);
-  painter.setClipRect(area, Qt::IntersectClip);
-  painter.drawTiledPixmap(area, QPixmap::fromImage(tile));
-  painter.restore();
-}
-
-// Without a preview, a tinted box by kind with its name; framed red while selected, with
-// the progress of a running load along its top.
-void PaintObject(QPainter& painter, const LayoutObject& object, const QRect& rect) {
-  const bool previewed = object.preview && object.preview->width > 0 && object.preview->height > 0;
-  if (previewed) {
-    PaintPreview(painter, object, rect);
-  } else {
-    QColor fill(215, 225, 240);
-    if (object.kind == ObjectKind::kMissingImage) fill = QColor(245, 210, 210);
-    if (object.kind == ObjectKind::kText) fill = QColor(235, 235, 215);
-    painter.fillRect(rect, fill);
-  }
-  painter.setPen(QPen(object.selected ? QColor(220, 0, 0) : QColor(60, 60, 90), object.selected ? 2 : 1));
-  painter.setBrush(Qt::NoBrush);
-  painter.drawRect(rect.adjusted(0, 0, -1, -1));
-  if (!previewed && rect.width() > 20 && rect.height() > 12) {
-    painter.setPen(QColor(40, 40, 60));
-    painter.drawText(rect.adjusted(3, 2, -3, -2), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, ObjectLabel(object));
-  }
-  if (object.activeLoad) {
-    const QRect strip = ProgressStrip(object, rect);
-    painter.fillRect(strip, Qt::white);
-    painter.fillRect(QRect(strip.topLeft(), QSize(strip.width() * std::clamp(object.LoadProgress(), 0, 100) / 100,
-                                                   strip.height())),
-                     kProgressColour);
-  }
-}
+// The printer driver's capability: it prints only the first repeats of an image.
+constexpr int kFadeRepeatsCapability = 512;
+// Snap lines stay this long after they were drawn.
+constexpr int kGuideMarkMs = 1000;
+// The pace of the view's scrolling while a drag holds the cursor outside it.
+constexpr int kAutoScrollMs = 20;
+constexpr int kGuideMarkWidth = 3;
 
 }  // namespace
 
@@ -113,6 +71,10 @@ PageView::PageView(LayoutView& page, PageViewHooks hooks, QWidget* parent)
   // The page paints every pixel itself.
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::StrongFocus);
+  autoScrollTimer_.setInterval(kAutoScrollMs);
+  connect(&autoScrollTimer_, &QTimer::timeout, this, &PageView::autoScroll);
+  guideMarkTimer_.setSingleShot(true);
+  connect(&guideMarkTimer_, &QTimer::timeout, this, &PageView::clearGuideMarks);
 }
 
 void PageView::refresh() {
@@ -191,18 +153,199 @@ LayoutObject* PageView::objectAt(QPoint point) const {
 }
 
 void PageView::mousePressEvent(QMouseEvent* event) {
+  const QPoint at = event->position().toPoint();
+  LayoutObject* object = objectAt(at);
   if (event->button() == Qt::LeftButton) {
-    LayoutObject* object = objectAt(event->position().toPoint());
-    const bool changed =
-        object != nullptr ? page_.SelectObject(object, false, event->modifiers() & Qt::ControlModifier)
-                          : page_.SelectObject(nullptr, true);
-    if (changed) {
+    if (object != nullptr) {
+      LayoutObject* before = page_.SelectedObject();
+      const bool wasSelected = object->selected;
+      drag_.Press(page_, *object, at.x(), at.y(), event->modifiers() & Qt::ControlModifier);
+      dragCursor_ = at;
+      viewport()->update();
+      if (before != object || !wasSelected) emit selectionChanged();
+    } else if (page_.SelectObject(nullptr, true)) {
       syncScrollBars();
       afterScroll();
-      emit selectionChanged();
+      afterSelection(nullptr);
     }
+    event->accept();
+    return;
+  }
+  if (event->button() == Qt::RightButton && object != nullptr && drag_.state() == ObjectDrag::State::kIdle) {
+    openContextMenu(*object, event->globalPosition().toPoint());
+    event->accept();
+    return;
   }
   QAbstractScrollArea::mousePressEvent(event);
+}
+
+void PageView::mouseMoveEvent(QMouseEvent* event) {
+  if (drag_.state() == ObjectDrag::State::kIdle) {
+    QAbstractScrollArea::mouseMoveEvent(event);
+    return;
+  }
+  dragTo(event->position().toPoint());
+  // Outside the view the page scrolls on by itself while the cursor stays there.
+  if (AutoScrollStep(page_, dragCursor_.x(), dragCursor_.y()).none()) {
+    autoScrollTimer_.stop();
+  } else if (!autoScrollTimer_.isActive()) {
+    autoScrollTimer_.start();
+  }
+  event->accept();
+}
+
+void PageView::dragTo(QPoint cursor) {
+  dragCursor_ = cursor;
+  LayoutObject* object = drag_.object();
+  if (object == nullptr) return;
+  const PixelRect before = object->WindowRect(page_);
+  if (!drag_.Move(page_, cursor.x(), cursor.y())) return;
+  // A snap line goes when its object moves on.
+  if (markedObject_ == object && !(object->WindowRect(page_) == before)) clearGuideMarks();
+  if (drag_.marks().any()) {
+    markedObject_ = object;
+    guideMarkTimer_.start(kGuideMarkMs);
+  }
+  viewport()->update();
+  if (hooks_.showPosition) hooks_.showPosition(*object);
+}
+
+void PageView::autoScroll() {
+  const ScrollStep step = AutoScrollStep(page_, dragCursor_.x(), dragCursor_.y());
+  if (step.none() || drag_.state() == ObjectDrag::State::kIdle) {
+    autoScrollTimer_.stop();
+    return;
+  }
+  page_.SetScrollPosition(page_.ScrollX() + step.dx, page_.ScrollY() + step.dy);
+  syncScrollBars();
+  afterScroll();
+  dragTo(dragCursor_);
+}
+
+void PageView::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || drag_.state() == ObjectDrag::State::kIdle) {
+    QAbstractScrollArea::mouseReleaseEvent(event);
+    return;
+  }
+  autoScrollTimer_.stop();
+  LayoutObject* object = drag_.Release(page_);
+  if (drag_.marks().any()) {
+    markedObject_ = object;
+    guideMarkTimer_.start(kGuideMarkMs);
+  }
+  viewport()->update();
+  if (hooks_.updateForm) hooks_.updateForm(object);
+  event->accept();
+}
+
+void PageView::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  if (LayoutObject* object = objectAt(event->position().toPoint())) editObject(*object);
+  event->accept();
+}
+
+void PageView::clearGuideMarks() {
+  guideMarkTimer_.stop();
+  drag_.ClearMarks();
+  markedObject_ = nullptr;
+  viewport()->update();
+}
+
+void PageView::afterSelection(LayoutObject* shown) {
+  emit selectionChanged();
+  if (hooks_.updateForm) hooks_.updateForm(shown);
+}
+
+int PageView::edition() const { return hooks_.edition ? hooks_.edition() : 0; }
+
+// --- Editors and the context menu ------------------------------------------------------------
+
+void PageView::editObject(LayoutObject& object) {
+  switch (EditorFor(object, edition())) {
+    case ObjectEditor::kImageCrop: {
+      if (!hooks_.openImageCrop) {
+        reportMissing(tr("The image crop dialog"));
+        return;
+      }
+      const std::optional<ImageCrop> crop = hooks_.openImageCrop(object);
+      if (!crop) return;
+      const PlacementResult placed = ApplyImageCrop(object, *crop, page_, edition());
+      if (placed.reloadRequested && hooks_.wakeImageLoader) hooks_.wakeImageLoader();
+      refresh();
+      if (hooks_.updateForm) hooks_.updateForm(&object);
+      return;
+    }
+    case ObjectEditor::kTextDialog:
+      if (hooks_.openTextDialog) {
+        hooks_.openTextDialog(object);
+        refresh();
+      } else {
+        reportMissing(tr("The text objects dialog"));
+      }
+      return;
+    case ObjectEditor::kNone:
+      return;
+  }
+}
+
+namespace {
+
+void AddMenuItems(QMenu& menu, const std::vector<ObjectMenuItem>& items) {
+  for (const ObjectMenuItem& item : items) {
+    switch (item.type) {
+      case ObjectMenuItem::Type::kSeparator:
+        menu.addSeparator();
+        break;
+      case ObjectMenuItem::Type::kSubmenu:
+        AddMenuItems(*menu.addMenu(QString::fromStdString(item.text)), item.items);
+        break;
+      case ObjectMenuItem::Type::kCommand: {
+        QAction* action = menu.addAction(QString::fromStdString(item.text));
+        action->setData(item.commandId);
+        action->setCheckable(item.checkable);
+        action->setChecked(item.checked);
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void PageView::openContextMenu(LayoutObject& object, QPoint globalPosition) {
+  const std::vector<ObjectMenuItem> items = ObjectContextMenu(object, edition());
+  if (items.empty()) return;
+  if (page_.SelectObject(&object, true)) {
+    syncScrollBars();
+    afterScroll();
+    afterSelection(&object);
+  }
+  QMenu menu(this);
+  menu.setObjectName("objectMenu");
+  AddMenuItems(menu, items);
+  const QAction* chosen = menu.exec(globalPosition);
+  if (chosen != nullptr) runObjectCommand(chosen->data().toInt(), chosen->text());
+}
+
+void PageView::runObjectCommand(int commandId, const QString& text) {
+  if (!IsColorwayCommand(commandId)) {
+    if (hooks_.runObjectCommand) {
+      hooks_.runObjectCommand(commandId);
+      refresh();
+    } else {
+      reportMissing(tr("The command \"%1\"").arg(text.trimmed()));
+    }
+    return;
+  }
+  const platform::Result<ColorwayChoice> choice = RunColorwayCommand(page_, commandId);
+  if (!choice) return;
+  if (choice->wakeLoader && hooks_.wakeImageLoader) hooks_.wakeImageLoader();
+  repaintObject(*page_.SelectedObject());
+  if (hooks_.selectColorway) {
+    hooks_.selectColorway(choice->index);
+  } else {
+    reportMissing(tr("Showing the colourway in the properties form"));
+  }
 }
 
 void PageView::keyPressEvent(QKeyEvent* event) {
@@ -214,6 +357,7 @@ void PageView::keyPressEvent(QKeyEvent* event) {
     return;
   }
   const auto tick = static_cast<std::uint32_t>(QDateTime::currentMSecsSinceEpoch());
+  LayoutObject* before = page_.SelectedObject();
   switch (page_.OnChar(static_cast<char>(text[0].toLatin1()), tick)) {
     case LayoutView::KeyCommand::kOpenImageFolder:
       openImageFolder();
@@ -226,7 +370,7 @@ void PageView::keyPressEvent(QKeyEvent* event) {
   }
   syncScrollBars();
   afterScroll();
-  emit selectionChanged();
+  if (page_.SelectedObject() != before) afterSelection(page_.SelectedObject());
   event->accept();
 }
 
@@ -297,10 +441,12 @@ void PageView::paintEvent(QPaintEvent* event) {
   }
 
   // Objects in table order, only those in the repainted area.
+  const int capabilities = hooks_.driverCapabilities ? hooks_.driverCapabilities() : 0;
+  const ObjectPaintContext context{&page_, (capabilities & kFadeRepeatsCapability) != 0};
   for (int index = 0; index < page_.ObjectCount(); ++index) {
-    const LayoutObject& object = *page_.Object(index);
+    LayoutObject& object = *page_.Object(index);
     const QRect rect = ToQRect(object.WindowRect(page_));
-    if (rect.intersects(area)) PaintObject(painter, object, rect);
+    if (rect.intersects(area)) PaintLayoutObject(painter, object, rect, context);
   }
 
   // Guide lines lie over the objects, so that they show where objects will snap.
@@ -311,6 +457,23 @@ void PageView::paintEvent(QPaintEvent* event) {
     } else {
       painter.drawLine(0, stroke.position, page_.ClientWidth(), stroke.position);
     }
+  }
+
+  // The line an object just snapped to, inverted over the object.
+  if (drag_.marks().any() && page_.IndexOf(markedObject_) >= 0) {
+    const QRect window = ToQRect(markedObject_->WindowRect(page_));
+    painter.save();
+    painter.setClipRect(window);
+    painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    const GuideMarks& marks = drag_.marks();
+    if (marks.column) {
+      painter.fillRect(QRect(window.left() + *marks.column - 1, window.top(), kGuideMarkWidth, window.height()),
+                       Qt::white);
+    }
+    if (marks.row) {
+      painter.fillRect(QRect(window.left(), window.top() + *marks.row - 1, window.width(), kGuideMarkWidth), Qt::white);
+    }
+    painter.restore();
   }
 }
 
@@ -352,5 +515,5 @@ void PageView::dropFiles(const std::vector<std::string>& paths) {
 
 void PageView::repaintObject(const LayoutObject& object, bool progressOnly) {
   const QRect window = ToQRect(object.WindowRect(page_));
-  viewport()->update(progressOnly ? ProgressStrip(object, window) : window);
+  viewport()->update(progressOnly ? ToQRect(LoadingBar(window.width(), 100)).translated(window.topLeft()) : window);
 }

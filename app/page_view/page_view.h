@@ -6,12 +6,17 @@
 // a page of 1000 objects stays smooth. Ctrl and the wheel zoom around the mouse; the
 // wheel alone scrolls. Files dropped on the page go to the drop dispatch.
 //
-// An image object shows its preview tile repeated over its area once the loader has made
-// it, and a progress strip along its top while a load runs.
+// Objects draw themselves by kind (see object_painter.h). A click selects an object (Ctrl
+// adds it to the selection), a drag moves it, or the whole selection, snapping a single
+// object to the grid and the guide lines and scrolling the view while the cursor is
+// outside it; a double click opens the object's editor; a right click its context menu
+// with the image options, its colourways and its embedded profile.
 
 #include <QAbstractScrollArea>
+#include <QTimer>
 
 #include "app/page_view/page_view_hooks.h"
+#include "layout/object_mouse.h"
 
 class LayoutObject;
 class LayoutView;
@@ -36,6 +41,15 @@ class PageView : public QAbstractScrollArea {
   // (only the progress strip for progress).
   void repaintObject(const LayoutObject& object, bool progressOnly = false);
 
+  // Opens the object's editor, as a double click on it does (the edit command).
+  void editObject(LayoutObject& object);
+  // Runs a command of an object's context menu for the selected object: a colourway
+  // command, or one of the workstation's (text: the item's name, for its report).
+  void runObjectCommand(int commandId, const QString& text);
+  // The drag under way, and the snap lines it shows.
+  const ObjectDrag& drag() const { return drag_; }
+  bool guideMarksShown() const { return drag_.marks().any(); }
+
  signals:
   // The visible part of the page moved: the rulers follow.
   void scrolled();
@@ -47,6 +61,9 @@ class PageView : public QAbstractScrollArea {
   void scrollContentsBy(int dx, int dy) override;
   void wheelEvent(QWheelEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   bool viewportEvent(QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -60,8 +77,22 @@ class PageView : public QAbstractScrollArea {
   void afterScroll();
   void openImageFolder();
   void reportMissing(const QString& command);
+  int edition() const;
+  // The selection changed here: the frame and the properties form follow.
+  void afterSelection(LayoutObject* shown);
+  // The drag follows the cursor (or the view scrolled under it).
+  void dragTo(QPoint cursor);
+  // One auto-scroll step while a drag holds the cursor outside the view.
+  void autoScroll();
+  void clearGuideMarks();
+  void openContextMenu(LayoutObject& object, QPoint globalPosition);
 
   LayoutView& page_;
   PageViewHooks hooks_;
   bool syncing_ = false;
+  ObjectDrag drag_;
+  QPoint dragCursor_;
+  QTimer autoScrollTimer_;
+  QTimer guideMarkTimer_;
+  LayoutObject* markedObject_ = nullptr;  // the object the snap lines are drawn over
 };

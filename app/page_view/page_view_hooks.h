@@ -4,14 +4,17 @@
 // the commands whose windows or operations are not part of the workstation yet. An empty
 // hook means millimetres, no calibration, no inks, a message box, a message box saying
 // that the command is not available yet, images not supported yet and no image loader.
+// The properties form's hooks, the editors and the object commands: see below.
 
 #include <QString>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "layout/object_editing.h"
 #include "platform/result.h"
 
 class LayoutObject;
@@ -30,4 +33,29 @@ struct PageViewHooks {
   std::function<platform::Result<LayoutObject*>(const std::string& path)> importImage;
   // One more object asks for its preview (LayoutObject::RequestReload).
   std::function<void()> wakeImageLoader;
+
+  // The workstation's edition (0 the standard one); empty: 0.
+  std::function<int()> edition;
+  // The bound driver's capability bits; empty: none.
+  std::function<int()> driverCapabilities;
+
+  // The properties form. showPosition follows the object being dragged; updateForm shows
+  // the object (null: none) after a click, a drag or an edit; selectColorway selects the
+  // entry of the form's colourway list after a colourway was chosen from the context menu.
+  // Empty showPosition and updateForm show nothing; an empty selectColorway is reported
+  // missing (the colourway itself is set all the same).
+  std::function<void(const LayoutObject& object)> showPosition;
+  std::function<void(LayoutObject* object)> updateForm;
+  std::function<void(int index)> selectColorway;
+
+  // The editors a double click opens: the crop dialog of an image, which answers the crop
+  // chosen with OK or nothing on Cancel, and the text objects dialog of a text. Empty:
+  // reported missing.
+  std::function<std::optional<ImageCrop>(const LayoutObject& object)> openImageCrop;
+  std::function<void(LayoutObject& object)> openTextDialog;
+
+  // The commands of an object's context menu other than its colourways (colour chips,
+  // remarks, rotation, centring, mask grid, the embedded profile), by command id. Empty:
+  // reported missing by the item's name.
+  std::function<void(int commandId)> runObjectCommand;
 };

@@ -1,0 +1,20 @@
+#pragma once
+// Paints one object of the page into its window rectangle, by kind: an image's preview
+// tiles (or its loading placeholder), its colour bands and its embedded-profile mark; a
+// missing image's red hatched box with its path; the chips of an atlas page; the cells of
+// a chart page; a text; and the selection frame. The measures come from the plain
+// drawing rules of the layout; this only fills and copies.
+
+#include <QRect>
+
+class LayoutObject;
+class LayoutView;
+class QPainter;
+
+struct ObjectPaintContext {
+  const LayoutView* page = nullptr;
+  // The driver prints only the first repeats of an image: they fade out on the page.
+  bool fadeRepeats = false;
+};
+
+void PaintLayoutObject(QPainter& painter, LayoutObject& object, const QRect& window, const ObjectPaintContext& context);
