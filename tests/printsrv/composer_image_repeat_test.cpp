@@ -11,6 +11,7 @@
 #include <string>
 
 #include "printsrv/composer/image_object.h"
+#include "printsrv/composer/image_source_rename.h"
 #include "printsrv/composer/image_source_table.h"
 #include "printsrv/composer/image_tables.h"
 #include "tests/printsrv/composer_test_support.h"
@@ -125,6 +126,43 @@ void writeChannelImage(const fs::path& path, int width, int height, int channels
     TIFFWriteScanline(tiff, row.data(), static_cast<std::uint32_t>(y), 0);
   }
   TIFFClose(tiff);
+}
+
+// An 8-bit RGB TIFF of one row of `colours`, with `profile` embedded when it is not null.
+void writeRowWithProfile(const fs::path& path, const std::vector<std::array<std::uint8_t, 3>>& colours,
+                         cmsHPROFILE profile) {
+  TIFF* tiff = TIFFOpen(path.c_str(), "w");
+  ASSERT_NE(tiff, nullptr);
+  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<int>(colours.size()));
+  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 1);
+  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  if (profile) {
+    cmsUInt32Number size = 0;
+    ASSERT_TRUE(cmsSaveProfileToMem(profile, nullptr, &size));
+    std::vector<std::uint8_t> bytes(size);
+    ASSERT_TRUE(cmsSaveProfileToMem(profile, bytes.data(), &size));
+    TIFFSetField(tiff, TIFFTAG_ICCPROFILE, size, bytes.data());
+  }
+  std::vector<std::uint8_t> row;
+  for (const auto& colour : colours) row.insert(row.end(), colour.begin(), colour.end());
+  TIFFWriteScanline(tiff, row.data(), 0, 0);
+  TIFFClose(tiff);
+}
+
+// A wide-gamut RGB profile (Adobe RGB primaries, gamma 2.2): far enough from sRGB that a
+// conversion shows.
+cmsHPROFILE wideGamutProfile() {
+  cmsCIExyY white;
+  cmsWhitePointFromTemp(&white, 6504);
+  const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1}, {0.21, 0.71, 1}, {0.15, 0.06, 1}};
+  cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
+  cmsToneCurve* curves[3] = {gamma, gamma, gamma};
+  cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+  cmsFreeToneCurve(gamma);
+  return profile;
 }
 
 // The four corners of a 2 x 2 image and the inks the fake gives them.
@@ -265,6 +303,103 @@ TEST_F(ImageRepeatTest, ChannelCalibrationsTakeTheDesignChannelsAsInks) {
     ASSERT_TRUE(load({"VX2_LAYOUT_V1", line.str()})) << lastReport();
     EXPECT_EQ(picture(*layout, legend), std::vector<std::string>{c.picture});
   }
+}
+
+// The ICC path of the calibration's profile: each pixel as Little CMS converts it from the
+// input profile into the output profile, then separated; only conversion mode 2 takes it.
+TEST_F(ImageRepeatTest, IccConversionGoesThroughTheCalibrationsProfile) {
+  ProfileHandle output(wideGamutProfile());
+  ProfileHandle srgb(cmsCreate_sRGBProfile());
+  calibration.profiles.output = output.get();
+  calibration.profiles.defaultInput = srgb.get();
+  const std::vector<std::array<std::uint8_t, 3>> colours = {{200, 30, 40}, {10, 220, 90}, {60, 70, 240}, {128, 128, 128}};
+  const fs::path plain = folder.path() / "plain.tif";
+  const fs::path tagged = folder.path() / "tagged.tif";
+  writeRowWithProfile(plain, colours, nullptr);
+  writeRowWithProfile(tagged, colours, output.get());
+
+  // What the inks must be: the fake separates R, G, B into 255 minus each.
+  auto expectedInks = [&](cmsHPROFILE input) {
+    TransformHandle transform(cmsCreateTransform(input, TYPE_RGB_8, output.get(), TYPE_RGB_8, INTENT_PERCEPTUAL,
+                                                 cmsFLAGS_BLACKPOINTCOMPENSATION));
+    std::vector<std::array<int, 3>> inks;
+    for (const auto& colour : colours) {
+      std::array<std::uint8_t, 3> converted{};
+      cmsDoTransform(transform.get(), colour.data(), converted.data(), 1);
+      inks.push_back({255 - converted[0], 255 - converted[1], 255 - converted[2]});
+    }
+    return inks;
+  };
+  std::vector<std::array<int, 3>> unconverted;
+  for (const auto& colour : colours) unconverted.push_back({255 - colour[0], 255 - colour[1], 255 - colour[2]});
+
+  const struct {
+    const char* name;
+    const fs::path& image;
+    int colourFlags;
+    int embedded;
+    std::vector<std::array<int, 3>> inks;
+  } cases[] = {
+      {"default input profile", plain, 0x20, 0, expectedInks(srgb.get())},
+      {"embedded profile", tagged, 0x20, 1, expectedInks(output.get())},
+      {"embedded profile not asked for", tagged, 0x20, 0, expectedInks(srgb.get())},
+      {"no ICC conversion", plain, 0x10, 0, unconverted},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImageLine line{c.image.string(), 0, 0, 4, 1, 4, 1};
+    line.colourFlags = c.colourFlags;
+    line.embeddedProfile = c.embedded;
+    ASSERT_TRUE(load({"VX2_LAYOUT_V1", line.str()})) << lastReport();
+    const std::uint8_t* composed = layout->GetLine(0);
+    for (int x = 0; x < 4; ++x) {
+      for (int channel = 0; channel < 3; ++channel) {
+        EXPECT_NEAR(composed[x * 3 + channel], c.inks[static_cast<std::size_t>(x)][static_cast<std::size_t>(channel)], 1)
+            << "pixel " << x << " channel " << channel;
+      }
+    }
+  }
+  // The cases tell the paths apart: sRGB into the wide profile moves every colour, a
+  // profile into itself none.
+  EXPECT_NE(expectedInks(srgb.get()), unconverted);
+  EXPECT_EQ(expectedInks(output.get()), unconverted);
+}
+
+// A very wide image: the object keeps a few rows of it, never the picture.
+TEST_F(ImageRepeatTest, AWideImageIsReadRowByRow) {
+  constexpr int kWidth = 30'000, kHeight = 64;
+  const fs::path wide = folder.path() / "wide.tif";
+  writeImage(wide, kWidth, kHeight, [](int x, int y) {
+    return Pixel{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 0, 255};
+  });
+  ImageLine line{wide.string(), 0, 0, kWidth, kHeight, kWidth, 2 * kHeight};
+  ASSERT_TRUE(load({"VX2_LAYOUT_V1", line.str()})) << lastReport();
+  const auto& image = dynamic_cast<const D_LayoutObj_IMAGE&>(layout->Object(0));
+  EXPECT_LT(image.keptBytes(), std::size_t{kWidth} * 3 * 4);
+  for (int row = 0; row < 2 * kHeight; ++row) {
+    const std::uint8_t* composed = layout->GetLine(row);
+    ASSERT_NE(composed, nullptr);
+    const int x = 12'345;
+    EXPECT_EQ(pixelAt(composed, x, 3), (std::vector<std::uint8_t>{static_cast<std::uint8_t>(255 - x % 256),
+                                                                   static_cast<std::uint8_t>(255 - row % kHeight), 255}))
+        << row;
+  }
+}
+
+TEST(SourceImageNames, OnlyTheExtensionOfTheFileNameChanges) {
+  const struct {
+    const char* path;
+    std::optional<std::string> renamed;
+  } cases[] = {
+      {"/in/pic.tif", "/in/pic._if"},
+      {"/in/design.v2/pic.png", "/in/design.v2/pic._ng"},
+      {"pic.tif", "pic._if"},
+      {"/in/pic.", "/in/pic._"},
+      {"/in.d/pic", std::nullopt},  // the dot belongs to the folder
+      {"C:\\in\\a.tif", "C:\\in\\a._if"},  // one name here: no folder to move into
+      {"/in/", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(composer::RenamedSourcePath(c.path), c.renamed) << c.path;
 }
 
 TEST(ImageTables, ToneCurves) {
