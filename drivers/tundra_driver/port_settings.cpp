@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <climits>
 
+#include "foundation/spooler/port_settings.h"
 #include "platform/byte_order.h"
 #include "platform/settings_store.h"
 
 namespace tundra {
 namespace {
 
-constexpr std::string_view kIoSetupKey = R"(SOFTWARE\QVR\Tessaro II\IOSetup)";
-constexpr std::string_view kMachineIoSetupKey = R"(SOFTWARE\QVR)";
 constexpr std::string_view kPortsKey = R"(SOFTWARE\QVR\Tessaro II\Ports)";
 constexpr std::string_view kSettingsKey = R"(SOFTWARE\QVR\Tessaro II\Settings)";
 constexpr std::string_view kNoiseValue = "ErrorDiffusionNoise";
@@ -19,27 +18,19 @@ constexpr std::size_t kPortNumberSize = 4;
 
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> ReadIoSetup(std::string_view model, std::size_t size) {
-  const platform::SettingsStore store = platform::SettingsStore::fromEnvironment();
-  std::optional<std::vector<std::uint8_t>> value = store.readBinary(kIoSetupKey, model);
-  if (!value) value = store.readBinary(kMachineIoSetupKey, model, platform::SettingsScope::MachineOnly);
-  if (!value || value->size() != size) return std::nullopt;
-  return value;
-}
-
-platform::Status WriteIoSetup(std::string_view model, std::span<const std::uint8_t> data) {
-  return platform::SettingsStore::fromEnvironment().setBinary(kIoSetupKey, model, data);
-}
-
 int BeltPortNumber(std::string_view model) {
-  std::optional<std::vector<std::uint8_t>> value = ReadIoSetup(model, kPortNumberSize);
-  return value ? platform::loadLE<std::int32_t>(*value, 0) : 0;
+  // A missing value or one of another size leaves the record cleared: no belt port.
+  std::array<std::uint8_t, kPortNumberSize> data{};
+  (void)ReadIOSetup(model, data);
+  return platform::loadLE<std::int32_t>(data, 0);
 }
 
 platform::Status StoreBeltPortNumber(std::string_view model, int port) {
   std::array<std::uint8_t, kPortNumberSize> data{};
   platform::storeLE<std::int32_t>(data, 0, port);
-  return WriteIoSetup(model, data);
+  if (WriteIOSetup(model, data) != 1)
+    return platform::Error{"the port settings of " + std::string(model) + " could not be stored"};
+  return platform::Status::success();
 }
 
 int DevCapsFor(std::string_view model) {

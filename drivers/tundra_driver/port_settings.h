@@ -10,22 +10,12 @@
 //   SOFTWARE\QVR\Tessaro II\Settings  ErrorDiffusionNoise  DWORD, default 40000
 // Every read goes to the store afresh.
 
-#include <cstddef>
-#include <cstdint>
-#include <optional>
-#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/result.h"
 
 namespace tundra {
-
-// The model's port settings of exactly `size` bytes, or nothing (a missing value or one
-// of another size).
-std::optional<std::vector<std::uint8_t>> ReadIoSetup(std::string_view model, std::size_t size);
-platform::Status WriteIoSetup(std::string_view model, std::span<const std::uint8_t> data);
 
 // The belt control port (COM number) stored for the model; 0 when none is stored.
 int BeltPortNumber(std::string_view model);
