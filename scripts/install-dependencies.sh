@@ -11,6 +11,7 @@ packages=(
   liblcms2-dev zlib1g-dev
   libfreetype-dev fonts-liberation
   qt6-base-dev
+  libcups2-dev cups-daemon
   locales
   "$@"
 )
