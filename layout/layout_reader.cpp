@@ -1,0 +1,477 @@
+#include "layout/layout_reader.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <vector>
+
+#include "layout/layout_file_syntax.h"
+#include "layout/page_script.h"
+#include "platform/paths.h"
+#include "platform/text_lines.h"
+
+namespace {
+
+using namespace object_options;
+using layout_file::leadingInteger;
+using layout_file::leadingNumber;
+using platform::Error;
+
+// A layout of 1000 full atlas pages stays well below this.
+constexpr std::uintmax_t kMaxLayoutFileBytes = std::uintmax_t{256} << 20;
+// The title line above the chips of an atlas page, which the page record leaves out.
+constexpr double kAtlasTitleHeight = 6;
+constexpr int kMissingLabelSize = 3;
+// The option bit that images of files from before the options field get.
+constexpr int kOptionsOfOldFiles = 0x400;
+// Without a text measure at hand, a character is taken as wide as 0.6 of the text height.
+constexpr double kCharacterWidthPerHeight = 0.6;
+
+std::string failure(const char* text, std::string_view reason) { return std::string(text) + "\n" + std::string(reason); }
+
+// The lines of the file without their line ends; an error for a line beyond the limit.
+platform::Result<std::vector<std::string_view>> splitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.size() > platform::kMaxLineLength) {
+      return Error{"line " + std::to_string(lines.size() + 1) + " is longer than " +
+                   std::to_string(platform::kMaxLineLength) + " characters"};
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+bool isObjectRecord(std::string_view keyword) {
+  return keyword == layout_file::kImage || keyword == layout_file::kColourPage || keyword == layout_file::kSquarePage ||
+         keyword == layout_file::kSaturationPage || keyword == layout_file::kChartPage ||
+         keyword == layout_file::kIsolatedText;
+}
+
+// The file as a whole: a layout file whose objects fit on one page.
+platform::Status checkLayout(const std::vector<std::string_view>& lines) {
+  bool magicSeen = false;
+  int objects = 0;
+  for (std::string_view line : lines) {
+    const std::string_view keyword = layout_file::splitKeyword(line).keyword;
+    if (keyword.empty()) continue;
+    if (!magicSeen) {
+      if (keyword.find(layout_file::kMagicTag) == std::string_view::npos)
+        return Error{failure(kInvalidLayoutFormatText, "the file does not begin with a layout head")};
+      magicSeen = true;
+      continue;
+    }
+    if (isObjectRecord(keyword) && ++objects > LayoutView::kMaxObjects)
+      return Error{failure(kTooManyLayoutObjectsText, "the file holds more object records")};
+  }
+  if (!magicSeen) return Error{failure(kInvalidLayoutFormatText, "the file is empty")};
+  return {};
+}
+
+// Field i of a record, empty when the record is shorter.
+std::string_view field(const std::vector<std::string_view>& fields, std::size_t i) {
+  return i < fields.size() ? fields[i] : std::string_view{};
+}
+bool hasField(const std::vector<std::string_view>& fields, std::size_t i) { return i < fields.size(); }
+
+int intField(const std::vector<std::string_view>& fields, std::size_t i, int missing = 0) {
+  if (!hasField(fields, i)) return missing;
+  return static_cast<int>(std::clamp<std::int64_t>(leadingInteger(fields[i]), INT32_MIN, INT32_MAX));
+}
+template <class Small>
+Small smallField(const std::vector<std::string_view>& fields, std::size_t i, int missing = 0) {
+  return static_cast<Small>(intField(fields, i, missing));
+}
+// Lengths beyond a kilometre are no layout's: they are held there.
+double lengthField(const std::vector<std::string_view>& fields, std::size_t i) {
+  const double value = leadingNumber(field(fields, i));
+  if (!std::isfinite(value)) return 0;
+  return std::clamp(value, -page_script::kMaxLength, page_script::kMaxLength);
+}
+
+// The inverse of the writer's gamma factor.
+int gammaOfFactor(double factor) {
+  const double scaled = std::clamp(factor * 100 + 0.5, -1e6, 1e6);
+  const int d = static_cast<int>(scaled);
+  return d <= 100 ? (d - 100) / 5 : (d - 100) / 20;
+}
+
+// The rendering code of field 17, older files' codes included.
+void setRendering(LayoutObject& object, int code) {
+  switch (code) {
+    case 1: object.rendering = 0, object.overlay = 0; break;
+    case 2:
+    case 5: object.rendering = 0, object.overlay = 1; break;
+    case 3: object.rendering = 0, object.overlay = 2; break;
+    case 4: object.rendering = 1, object.overlay = 1; break;
+    default:
+      object.rendering = static_cast<std::uint8_t>((code & 0xFF) / 16);
+      object.overlay = static_cast<std::uint8_t>((code >> 8) & 0xF);
+      break;
+  }
+}
+
+class Reader {
+ public:
+  Reader(LayoutView& view, const std::vector<std::string_view>& lines, std::string_view prefix,
+         const LayoutReadHooks& hooks)
+      : view_(view), lines_(lines), prefix_(prefix), hooks_(hooks) {}
+
+  void run() {
+    view_.DeleteAllObjects();
+    view_.WhiteManagement = 0;
+    bool magicSeen = false;
+    for (next_ = 0; next_ < lines_.size();) {
+      const layout_file::KeywordLine line = layout_file::splitKeyword(lines_[next_++]);
+      if (line.keyword.empty()) continue;
+      if (!magicSeen) {
+        magicSeen = true;  // checked before
+        continue;
+      }
+      record(line);
+    }
+    finish();
+  }
+
+ private:
+  void record(const layout_file::KeywordLine& line) {
+    const std::string_view keyword = line.keyword;
+    if (keyword == layout_file::kExtraBlack) {
+      const auto fields = layout_file::splitFields(line.values);
+      view_.ExtraBlack = intField(fields, 0);
+      for (std::size_t i = 0; i < view_.ExtraBlackParams.size(); ++i) view_.ExtraBlackParams[i] = intField(fields, i + 1);
+      view_.ExtraBlackOverride = true;
+    } else if (keyword == layout_file::kInkLimit) {
+      view_.InkLimit = intField(layout_file::splitFields(line.values), 0);
+    } else if (keyword == layout_file::kColourProofing) {
+      proofing(line.values);
+    } else if (keyword == layout_file::kBottomSpace) {
+      view_.BottomSpace = lengthField(layout_file::splitFields(line.values), 0);
+    } else if (keyword == layout_file::kWhiteManagement) {
+      view_.WhiteManagement = intField(layout_file::splitFields(line.values), 0);
+    } else if (keyword == layout_file::kStretch) {
+      const auto fields = layout_file::splitFields(line.values);
+      view_.StretchX = lengthField(fields, 0);
+      view_.StretchY = lengthField(fields, 1);
+    } else if (keyword == layout_file::kImage) {
+      image(line.values);
+    } else if (keyword == layout_file::kOptColours) {
+      bands(line.values);
+    } else if (keyword == layout_file::kOptColoursCodes) {
+      if (current_ != nullptr) current_->options |= kBandCodes;
+    } else if (keyword == layout_file::kOptRemarks) {
+      remark(line.values);
+    } else if (keyword == layout_file::kColourPage) {
+      atlasPage(line.values, ObjectKind::kAtlasPage);
+    } else if (keyword == layout_file::kSquarePage) {
+      atlasPage(line.values, ObjectKind::kSquarePage);
+    } else if (keyword == layout_file::kSaturationPage) {
+      atlasPage(line.values, ObjectKind::kSaturationPage);
+    } else if (keyword == layout_file::kChartPage) {
+      chartPage(line.values);
+    } else if (keyword == layout_file::kIsolatedText) {
+      isolatedText(line.values);
+    }
+    // Anything else (DEFINE, END, JOB_TYPE, JOB_LENGHT, PageScript) is made again by the writer.
+  }
+
+  // The profile's file name: the text after the path's last separator.
+  void proofing(std::string_view path) {
+    path = layout_file::cutAtLineBreak(path);
+    const std::size_t slash = path.find_last_of("/\\");
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    // A name that is no single file name is refused by the page; the profile then stays.
+    (void)view_.SetProofingProfile(name.substr(0, LayoutView::kMaxProofingProfile));
+  }
+
+  // The PageScript line after a record, taken only when it is a TEXT line: older files
+  // do not always have one there.
+  std::optional<std::string_view> takeFollowingText() {
+    if (next_ >= lines_.size()) return std::nullopt;
+    const layout_file::KeywordLine following = layout_file::splitKeyword(lines_[next_]);
+    if (following.keyword != page_script::kTextKeyword) return std::nullopt;
+    ++next_;
+    return following.values;
+  }
+
+  LayoutObject* add(std::unique_ptr<LayoutObject> object) {
+    platform::Result<LayoutObject*> added = view_.AddObject(std::move(object));
+    return added ? *added : nullptr;  // the file was checked to fit
+  }
+
+  // Field 1 is the image, fields 2 to 27 its settings (field 28 is the writer's own).
+  void fillImage(LayoutObject& object, const std::vector<std::string_view>& f) {
+    // Behind a prefix (an extraction folder) only the file name counts: the folder holds
+    // plain names and nothing else may be reached through it.
+    const std::string_view name = layout_file::cutAtLineBreak(field(f, 0));
+    object.imagePath = prefix_.empty() ? std::string(name) : std::string(prefix_) + std::string(platform::fileNameOf(name));
+    object.remarks.clear();
+    object.colorway = smallField<std::int16_t>(f, 1);
+    object.options = 0;
+    object.bandWidth = view_.BlockWidth;
+    object.bandHeight = view_.BlockHeight;
+    // The file does not carry these band settings: the page's, as for a new image.
+    object.bandRepeat = view_.RepeatFlag;
+    object.bandLayerNumbers = view_.LayerNumbers;
+    object.x = lengthField(f, 2);
+    object.y = lengthField(f, 3);
+    object.width = lengthField(f, 4);
+    object.height = lengthField(f, 5);
+    object.repeatWidth = lengthField(f, 6);
+    object.repeatHeight = lengthField(f, 7);
+    object.stepX = lengthField(f, 8);
+    object.stepY = lengthField(f, 9);
+    const double factor = leadingNumber(field(f, 10));
+    object.gamma = std::isfinite(factor) ? gammaOfFactor(factor) : 0;
+    object.contrast = intField(f, 11);
+    object.brightness = intField(f, 12);
+    object.rotation = smallField<std::int16_t>(f, 13);
+    object.labelSize = intField(f, 14, kMissingLabelSize);
+    object.options = hasField(f, 15) ? intField(f, 15) : object.options | kOptionsOfOldFiles;
+    if (hasField(f, 16)) {
+      setRendering(object, intField(f, 16));
+    } else {
+      object.rendering = hooks_.defaultRendering;
+      object.overlay = hooks_.defaultOverlay;
+    }
+    object.raster.clear();
+    object.curve.clear();
+    for (auto [index, target] : {std::pair{std::size_t{17}, &object.raster}, std::pair{std::size_t{18}, &object.curve}}) {
+      const std::string_view value = layout_file::cutAtFieldEnd(field(f, index));
+      if (value != " ") *target = std::string(value);
+    }
+    object.useEmbeddedProfile = smallField<std::uint8_t>(f, 19);
+    object.clipMask = smallField<std::uint8_t>(f, 20);
+    object.layer = smallField<std::int16_t>(f, 21);
+    object.cropX = intField(f, 22);
+    object.cropY = intField(f, 23);
+    object.cropWidth = intField(f, 24);
+    object.cropHeight = intField(f, 25);
+    object.erosion = smallField<std::uint8_t>(f, 26);
+    object.cropEnabled = object.cropWidth != 0 && object.cropHeight != 0;
+  }
+
+  void image(std::string_view values) {
+    current_ = nullptr;
+    const auto f = layout_file::splitFieldsWithLeadingText(values, layout_file::kImageFieldCount);
+    auto object = std::make_unique<LayoutObject>();
+    fillImage(*object, f);
+    if (object->y < 0 || object->x < 0 || object->width <= 0 || object->height <= 0) return;
+
+    const std::string path = object->imagePath;
+    platform::Result<LayoutObject*> imported =
+        hooks_.importImage ? hooks_.importImage(path, std::move(object)) : Error{"no image import"};
+    if (!imported) {
+      // The object keeps its place and settings as a placeholder of the missing image.
+      auto missing = std::make_unique<LayoutObject>();
+      fillImage(*missing, f);
+      missing->CreateMissingImageWindow(view_);
+      current_ = add(std::move(missing));
+    } else {
+      current_ = *imported;
+      if (current_->stepX < 0) current_->stepX = current_->imageStepXMm;
+      if (current_->stepY < 0) current_->stepY = current_->imageStepYMm;
+    }
+    firstRemark_ = true;
+  }
+
+  void bands(std::string_view values) {
+    if (current_ == nullptr) return;
+    const auto f = layout_file::splitFields(values);
+    LayoutObject& object = *current_;
+    object.bandWidth = lengthField(f, 1);
+    object.bandHeight = lengthField(f, 2);
+    object.bandOogNotSigned = smallField<std::uint8_t>(f, 3);
+    const std::string_view side = layout_file::cutAtFieldEnd(field(f, 0));
+    if (side == "TOP") {
+      object.options |= kBands | kBandTop;
+      object.y -= object.bandHeight;
+    } else if (side == "BOTTOM") {
+      object.options |= kBands | kBandBottom;
+    } else if (side == "LEFT") {
+      object.options |= kBands | kBandLeft;
+      object.x -= object.bandWidth;
+    } else if (side == "RIGHT") {
+      object.options |= kBands | kBandRight;
+    }
+  }
+
+  // One remark line; the TEXT line the writer put after it tells its height. Together the
+  // lines of an image take back the block that remarks above it added to its position.
+  void remark(std::string_view rawLine) {
+    std::optional<std::string_view> printed = takeFollowingText();
+    if (current_ == nullptr) return;
+    LayoutObject& object = *current_;
+    int height = RemarkTextHeight(object.remarks);
+    if (printed) height = intField(layout_file::splitFields(*printed), 3);
+    height = std::clamp(height, 0, 99);
+
+    if (object.remarks.empty()) {
+      char prefix[8];
+      std::snprintf(prefix, sizeof prefix, "#%02d#", height);
+      object.remarks = prefix;
+    } else {
+      object.remarks += "\r\n";
+    }
+    object.remarks += layout_file::cutAtLineBreak(rawLine);
+    if (object.remarks.size() > LayoutObject::kMaxRemarkLength) object.remarks.resize(LayoutObject::kMaxRemarkLength);
+    object.options |= kRemarks;
+
+    const bool above = (object.options & kRemarksAbove) != 0;
+    if (firstRemark_) {
+      if (above && object.y >= 1) object.y -= 1;
+      firstRemark_ = false;
+    }
+    if (above) object.y -= height;
+  }
+
+  void atlasPage(std::string_view values, ObjectKind kind) {
+    current_ = nullptr;
+    const auto f = layout_file::splitFields(values);
+    auto object = std::make_unique<LayoutObject>();
+    object->x = lengthField(f, 0);
+    object->y = lengthField(f, 1);
+    object->width = lengthField(f, 2);
+    // The record gives the height of the chips; the title above them belongs to the object.
+    object->height = lengthField(f, 3) + kAtlasTitleHeight;
+    object->imageWidthMm = object->width;
+    object->imageHeightMm = object->height;
+    object->labelSize = intField(f, 6, kMissingLabelSize);
+    const std::string code(layout_file::cutAtFieldEnd(field(f, 5)));
+    if (!object->CreateAtlasWindow(code, intField(f, 4), kind, view_)) {
+      object->CreateMissingImageWindow(view_);
+    } else {
+      object->atlasPage->codeFormat = intField(f, 7);
+      object->atlasPage->secondCodeFormat = intField(f, 8);
+    }
+    // The page title says whether the chips were printed through the ICC profile.
+    const std::optional<std::string_view> title = takeFollowingText();
+    if (kind != ObjectKind::kSaturationPage && title && title->find("ICC") != std::string_view::npos)
+      object->rendering = 2;
+    current_ = add(std::move(object));
+  }
+
+  void chartPage(std::string_view values) {
+    current_ = nullptr;
+    const auto f = layout_file::splitFieldsWithLeadingText(values, layout_file::kChartPageFieldCount);
+    auto object = std::make_unique<LayoutObject>();
+    object->imagePath = std::string(layout_file::cutAtLineBreak(field(f, 0)));
+    object->x = lengthField(f, 1);
+    object->y = lengthField(f, 2);
+    object->width = lengthField(f, 3);
+    object->height = lengthField(f, 4);
+    object->chartGap = smallField<std::uint8_t>(f, 5);
+    object->chartPage = smallField<std::uint8_t>(f, 6);
+    object->labelSize = intField(f, 7, kMissingLabelSize);
+    object->chartLabelsInside = smallField<std::uint8_t>(f, 8, 1);
+    object->chartLabels = smallField<std::uint8_t>(f, 9, 1);
+    object->imageWidthMm = object->width;
+    object->imageHeightMm = object->height;
+    if (fillChart(*object)) {
+      object->CreateChartWindow(view_);
+    } else {
+      object->CreateMissingImageWindow(view_);
+    }
+    current_ = add(std::move(object));
+  }
+
+  // The patches of the object's chart page; false when the chart does not read or has no
+  // such page.
+  bool fillChart(LayoutObject& object) {
+    platform::Result<ColorChartFile> chart =
+        hooks_.readChart ? hooks_.readChart(object.imagePath) : ReadColorChart(object.imagePath);
+    if (!chart) return false;
+    const std::size_t perPage = std::size_t{chart->record().columns()} * chart->record().rows();
+    if (perPage == 0 || object.chartPage >= chart->pageCount()) return false;
+    object.chartColumns = chart->record().columns();
+    object.chartRows = chart->record().rows();
+    object.chartTransposed = chart->record().columnOrder() ? 1 : 0;
+    object.chartPatches.assign(perPage, ColorPatchRecord{});
+    const std::size_t first = std::size_t{object.chartPage} * perPage;
+    for (std::size_t i = 0; i < perPage && first + i < chart->patchCount(); ++i) {
+      const ColorPatchRecord& patch = chart->patch(first + i);
+      if (patch.present() && patch.kind() <= 5) object.chartPatches[i] = patch;
+    }
+    return true;
+  }
+
+  void isolatedText(std::string_view values) {
+    current_ = nullptr;
+    // x, y, width, size, angle, alignment and the text, which keeps its commas.
+    constexpr std::size_t kFields = 7;
+    std::vector<std::string_view> f;
+    std::string_view rest = values;
+    while (f.size() + 1 < kFields) {
+      const std::size_t comma = rest.find(',');
+      if (comma == std::string_view::npos) break;
+      f.push_back(rest.substr(0, comma));
+      rest = rest.substr(comma + 1);
+    }
+    f.push_back(rest);
+
+    auto object = std::make_unique<LayoutObject>();
+    object->CreateTextData();
+    object->x = lengthField(f, 0);
+    object->y = lengthField(f, 1);
+    const int size = std::clamp(intField(f, 3), 0, 1000);
+    object->labelSize = size;
+    object->height = size;
+    const std::string alignment(layout_file::cutAtFieldEnd(field(f, 5)));
+    const std::string text(layout_file::cutAtLineBreak(field(f, 6)));
+    object->textData->Set(text.c_str(), size, intField(f, 4), alignment.c_str(), 0, "Arial");
+    const double estimated = std::ceil(kCharacterWidthPerHeight * size * static_cast<double>(object->textData->text.size()));
+    object->width = std::max({1.0, static_cast<double>(intField(f, 2)), estimated});
+    object->CreateTextWindow(view_);
+    current_ = add(std::move(object));
+  }
+
+  void finish() {
+    view_.SelectObject(nullptr, false);
+    for (int i = 0; i < view_.ObjectCount(); ++i) {
+      LayoutObject& object = *view_.Object(i);
+      object.UpdateGeometry(view_);
+      object.RequestReload();
+    }
+    if (view_.ObjectCount() > 0) view_.SelectObject(view_.Object(0), true);
+  }
+
+  LayoutView& view_;
+  const std::vector<std::string_view>& lines_;
+  std::string_view prefix_;
+  const LayoutReadHooks& hooks_;
+  std::size_t next_ = 0;
+  LayoutObject* current_ = nullptr;
+  bool firstRemark_ = false;
+};
+
+}  // namespace
+
+platform::Status ReadLayoutText(LayoutView& view, std::string_view text, std::string_view folderPrefix,
+                                const LayoutReadHooks& hooks) {
+  platform::Result<std::vector<std::string_view>> lines = splitLines(text);
+  if (!lines) return Error{failure(kInvalidLayoutFormatText, lines.error())};
+  if (platform::Status checked = checkLayout(*lines); !checked) return checked;
+  Reader(view, *lines, folderPrefix, hooks).run();
+  return {};
+}
+
+platform::Status ReadLayoutFile(LayoutView& view, const std::string& path, std::string_view folderPrefix,
+                                const LayoutReadHooks& hooks) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return Error{failure(kCannotOpenFileText, path)};
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  if (size < 0 || static_cast<std::uintmax_t>(size) > kMaxLayoutFileBytes)
+    return Error{failure(kInvalidLayoutFormatText, path + " is larger than a layout file can be")};
+  in.seekg(0);
+  std::string text(static_cast<std::size_t>(size), '\0');
+  if (!in.read(text.data(), size)) return Error{failure(kCannotOpenFileText, path)};
+  return ReadLayoutText(view, text, folderPrefix, hooks);
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The layout reader: puts the layout of a layout file (`.ldf`) on the page. It rebuilds
+// the objects and the job settings the workstation edits; everything the writer expanded
+// into PageScript (band patches, remark texts, page chips, titles, metre marks) is left
+// out, because the objects make it again on the next write.
+//
+// The file is checked whole before the page changes: a file that does not open, is no
+// layout file or holds more objects than a page takes leaves the operator's layout as it
+// was. Inside a good file, a record that cannot become an object is dropped or kept as a
+// missing-image placeholder, as a damaged image would be.
+//
+// User-interface thread only.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "foundation/colour/colour_chart_file.h"
+#include "layout/layout_view.h"
+#include "platform/result.h"
+
+inline constexpr const char* kCannotOpenFileText = "Cannot open file";
+inline constexpr const char* kInvalidLayoutFormatText = "Invalid layout format";
+inline constexpr const char* kTooManyLayoutObjectsText = "The layout holds more objects than a page takes (1000).";
+
+// What the reader takes from the workstation.
+struct LayoutReadHooks {
+  // Fills the object (not on the page yet) from its image file and adds it to the page;
+  // an error when the image cannot be used. Empty: every image becomes a placeholder.
+  std::function<platform::Result<LayoutObject*>(const std::string& path, std::unique_ptr<LayoutObject> object)>
+      importImage;
+  // Reads a colour chart file; empty: ReadColorChart.
+  std::function<platform::Result<ColorChartFile>(const std::string& path)> readChart;
+  // The rendering and overlay of the current calibration, for image records that carry none.
+  std::uint8_t defaultRendering = 0;
+  std::uint8_t defaultOverlay = 0;
+};
+
+// Replaces the page's objects by those of the layout file at `path`. `folderPrefix` is
+// put before every image file name (an archive's extraction folder, with its trailing
+// separator); empty: the names are taken as they are. On success every image object asks
+// for its preview (RequestReload) and the first object is selected. On failure the error
+// is one of the texts above, followed by the reason after a line break, and the page is
+// unchanged.
+platform::Status ReadLayoutFile(LayoutView& view, const std::string& path, std::string_view folderPrefix,
+                                const LayoutReadHooks& hooks);
+
+// The same for a layout held in memory (the archive reader and the tests).
+platform::Status ReadLayoutText(LayoutView& view, std::string_view text, std::string_view folderPrefix,
+                                const LayoutReadHooks& hooks);

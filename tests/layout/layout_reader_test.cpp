@@ -1,0 +1,404 @@
+#include "layout/layout_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "layout/layout_writer.h"
+#include "platform/paths.h"
+#include "platform/text_lines.h"
+#include "tests/layout/layout_scenes.h"
+#include "tests/support/scratch_folder.h"
+
+namespace {
+
+using namespace object_options;
+
+// An image import that stands in for the image files: it gives each object the image
+// fields its file would give (taken from the page the file was written from) and refuses
+// names it does not know.
+struct FakeImages {
+  std::map<std::string, const LayoutObject*> byName;
+  std::vector<std::string> asked;
+
+  explicit FakeImages(const LayoutView* source = nullptr) {
+    if (source == nullptr) return;
+    for (int i = 0; i < source->ObjectCount(); ++i) {
+      const LayoutObject* object = source->Object(i);
+      if (object->kind == ObjectKind::kImage) byName[std::string(platform::fileNameOf(object->imagePath))] = object;
+    }
+  }
+
+  LayoutReadHooks hooks(LayoutView& page) {
+    LayoutReadHooks hooks;
+    hooks.importImage = [this, &page](const std::string& path,
+                                      std::unique_ptr<LayoutObject> object) -> platform::Result<LayoutObject*> {
+      asked.push_back(path);
+      const auto known = byName.find(std::string(platform::fileNameOf(path)));
+      if (known == byName.end()) return platform::Error{"no such image"};
+      const LayoutObject& image = *known->second;
+      object->bandColors = image.bandColors;
+      object->colorwayNames = image.colorwayNames;
+      object->channelNames = image.channelNames;
+      object->imageWidthMm = image.imageWidthMm;
+      object->imageHeightMm = image.imageHeightMm;
+      object->imageRepeatWidthMm = image.imageRepeatWidthMm;
+      object->imageRepeatHeightMm = image.imageRepeatHeightMm;
+      object->imageStepXMm = image.imageStepXMm;
+      object->imageStepYMm = image.imageStepYMm;
+      object->pixelsPerMm = image.pixelsPerMm;
+      object->CreateImageWindow(page);
+      return page.AddObject(std::move(object));
+    };
+    return hooks;
+  }
+};
+
+// Objects of the scenes whose settings the layout file cannot carry: they read back as
+// the file has them. A repeat of 0 is written as the tile's size; the band repetition and
+// layer numbers are the page's; a saturation page's rendering is not written; a missing
+// image writes no record.
+void keepOnlyWhatTheFileCarries(LayoutView& view) {
+  for (int i = view.ObjectCount() - 1; i >= 0; --i) {
+    LayoutObject& object = *view.Object(i);
+    if (object.kind == ObjectKind::kMissingImage) {
+      ASSERT_TRUE(view.DeleteObject(i).ok());
+      continue;
+    }
+    if (object.kind == ObjectKind::kImage) {
+      if (object.repeatWidth == 0) object.repeatWidth = object.width;
+      if (object.repeatHeight == 0) object.repeatHeight = object.height;
+      object.bandRepeat = view.RepeatFlag;
+      object.bandLayerNumbers = view.LayerNumbers;
+    }
+    if (object.kind == ObjectKind::kSaturationPage) object.rendering = 0;
+  }
+}
+
+// The settings the file carries, emptied, so that reading must bring them back.
+void forgetFileSettings(LayoutView& view) {
+  view.BottomSpace = 0;
+  view.WhiteManagement = 0;
+  view.StretchX = view.StretchY = 0;
+  ASSERT_TRUE(view.SetProofingProfile("").ok());
+  view.ExtraBlackOverride = false;
+  view.ExtraBlack = 0;
+  view.ExtraBlackParams = {};
+  view.InkLimit = 0;
+}
+
+// The chart of the objects scene: its page 1 holds the scene's patches.
+LayoutReadHooks withSceneChart(LayoutReadHooks hooks, const LayoutView& source) {
+  for (int i = 0; i < source.ObjectCount(); ++i) {
+    const LayoutObject& object = *source.Object(i);
+    if (object.kind != ObjectKind::kChartPage) continue;
+    ColorChartRecord record;
+    record.setColumns(object.chartColumns);
+    record.setRows(object.chartRows);
+    record.setColumnOrder(object.chartTransposed != 0);
+    std::vector<ColorPatchRecord> patches(object.chartPatches.size());
+    patches.insert(patches.end(), object.chartPatches.begin(), object.chartPatches.end());
+    ColorChartFile chart = ColorChartFile::fromParts(record, patches).value();
+    hooks.readChart = [chart, path = object.imagePath](const std::string& asked) -> platform::Result<ColorChartFile> {
+      if (asked != path) return platform::Error{"no such chart"};
+      return chart;
+    };
+  }
+  return hooks;
+}
+
+TEST(LayoutReader, GoldenLayoutsReadBackToTheSameFile) {
+  for (const layout_scenes::Scene& scene : layout_scenes::scenes()) {
+    SCOPED_TRACE(scene.file);
+    const LayoutWriteContext context = scene.context();
+    const LayoutView source = scene.build();
+    const std::string written = FormatLayoutFile(source, scene.description, scene.fullPaths, context).value().text;
+
+    LayoutView read = scene.build();
+    forgetFileSettings(read);
+    FakeImages images(&source);
+    ASSERT_TRUE(ReadLayoutText(read, written, "", withSceneChart(images.hooks(read), source)).ok());
+
+    LayoutView expected = scene.build();
+    keepOnlyWhatTheFileCarries(expected);
+    EXPECT_EQ(FormatLayoutFile(read, scene.description, scene.fullPaths, context).value().text,
+              FormatLayoutFile(expected, scene.description, scene.fullPaths, context).value().text);
+    EXPECT_EQ(read.ObjectCount(), expected.ObjectCount());
+    if (read.ObjectCount() > 0) {
+      EXPECT_EQ(read.SelectedObject(), read.Object(0));
+    }
+  }
+}
+
+TEST(LayoutReader, GoldenImagesAskForTheirPreviews) {
+  const layout_scenes::Scene& scene = layout_scenes::scenes()[1];
+  const LayoutView source = scene.build();
+  LayoutView read;
+  FakeImages images(&source);
+  ASSERT_TRUE(ReadLayoutText(read, FormatLayoutFile(source, nullptr, true, scene.context()).value().text, "",
+                             images.hooks(read))
+                  .ok());
+  ASSERT_EQ(read.ObjectCount(), 5);
+  for (int i = 0; i < read.ObjectCount(); ++i) EXPECT_TRUE(read.Object(i)->reloadPending) << i;
+}
+
+constexpr const char* kHead = "VX2_LAYOUT_V1\r\n";
+const std::string kImageTail = ",0.000000,0.000000,1.00,0,0,0,3,0,0, , ,0,0,0,0,0,0,0,0,0\r\n";
+std::string imageRecord(const std::string& name, const std::string& x, const std::string& y, const std::string& tail = kImageTail) {
+  return "DEFINE\r\nIMAGE:" + name + ",0," + x + "," + y + ",50.000000,40.000000,50.000000,40.000000" + tail;
+}
+
+struct Read {
+  platform::Status status;
+  LayoutView view;
+  std::vector<std::string> asked;
+};
+
+Read read(const std::string& text, std::string_view prefix = "", const LayoutReadHooks* override = nullptr) {
+  Read result;
+  FakeImages images;
+  static const LayoutObject plain;
+  images.byName["a.tif"] = &plain;
+  images.byName["b.tif"] = &plain;
+  result.status = ReadLayoutText(result.view, text, prefix, override ? *override : images.hooks(result.view));
+  result.asked = images.asked;
+  return result;
+}
+
+TEST(LayoutReader, ImageRecordsRestoreTheirObjects) {
+  struct Case {
+    const char* what;
+    std::string text;
+    double x, y;
+    int options;
+  };
+  const Case cases[] = {
+      {"top band moves the image back above it",
+       imageRecord("a.tif", "10.000000", "115.000000") + "OPT_COLORS TOP,30.000000,15.000000,0\r\n", 10, 100,
+       kBands | kBandTop},
+      {"left band moves it back left", imageRecord("a.tif", "40.000000", "5.000000") + "OPT_COLORS LEFT,30,15,1\r\n",
+       10, 5, kBands | kBandLeft},
+      {"unknown side word sets no side", imageRecord("a.tif", "40.000000", "5.000000") + "OPT_COLORS MIDDLE,30,15,0\r\n",
+       40, 5, 0},
+      {"remarks above (height 5, two lines) take back their block",
+       imageRecord("a.tif", "0", "111", ",0,0,1.00,0,0,0,3,131136,0, , ,0,0,0,0,0,0,0,0,0\r\n") +
+           "OPT_REMARKS one\r\nTEXT:0,100,0,5,0,LEFT,one\r\nOPT_REMARKS two\r\nTEXT:0,105,0,5,0,LEFT,two\r\n",
+       0, 100, kRemarks | kRemarksAbove},
+      {"remarks below leave the position",
+       imageRecord("a.tif", "0", "111", ",0,0,1.00,0,0,0,3,262208,0, , ,0,0,0,0,0,0,0,0,0\r\n") +
+           "OPT_REMARKS one\r\nTEXT:0,152,0,5,0,LEFT,one\r\n",
+       0, 111, kRemarks | kRemarksBelow},
+      // An older writer put no TEXT line after a remark: the next record is not taken for one.
+      {"remark without its printed line",
+       imageRecord("a.tif", "0", "20", ",0,0,1.00,0,0,0,3,131136,0, , ,0,0,0,0,0,0,0,0,0\r\n") +
+           "OPT_REMARKS #04#old\r\nOPT_COLORS TOP,30,10,0\r\n",
+       0, 5, kRemarks | kRemarksAbove | kBands | kBandTop},
+      {"records before the first object are ignored",
+       std::string("OPT_COLORS TOP,30,15,0\r\nOPT_REMARKS x\r\nOPT_COLORS_CODES\r\n") + imageRecord("a.tif", "1", "2"),
+       1, 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Read r = read(kHead + c.text);
+    ASSERT_TRUE(r.status.ok()) << r.status.error();
+    ASSERT_EQ(r.view.ObjectCount(), 1);
+    const LayoutObject& object = *r.view.Object(0);
+    EXPECT_EQ(object.kind, ObjectKind::kImage);
+    EXPECT_DOUBLE_EQ(object.x, c.x);
+    EXPECT_DOUBLE_EQ(object.y, c.y);
+    EXPECT_EQ(object.options & ~kBandCodes, c.options);
+  }
+}
+
+TEST(LayoutReader, RemarksKeepTheirHeightAndRawLines) {
+  Read r = read(kHead + imageRecord("a.tif", "0", "50") +
+                "OPT_REMARKS $n, $d\r\nTEXT:0,91,0,6,0,LEFT,a, 02\r\nOPT_REMARKS second\r\nTEXT:0,97,0,6,0,LEFT,second\r\n");
+  ASSERT_TRUE(r.status.ok());
+  EXPECT_EQ(r.view.Object(0)->remarks, "#06#$n, $d\r\nsecond");
+}
+
+TEST(LayoutReader, ImageFieldsReadAsTheWriterMeantThem) {
+  struct Case {
+    const char* what;
+    std::string tail;  // after the repeat fields
+    int gamma;
+    int rendering, overlay;
+    std::string raster;
+    bool cropEnabled;
+  };
+  const Case cases[] = {
+      {"gamma factor 0.00", ",0,0,0.00,0,0,0,3,0,0, , ,0,0,0,0,0,0,0,0,0\r\n", -20, 0, 0, "", false},
+      {"gamma factor 2.00", ",0,0,2.00,0,0,0,3,0,0, , ,0,0,0,0,0,0,0,0,0\r\n", 5, 0, 0, "", false},
+      {"old rendering code 2", ",0,0,1.00,0,0,0,3,0,2, , ,0,0,0,0,0,0,0,0,0\r\n", 0, 0, 1, "", false},
+      {"old rendering code 4", ",0,0,1.00,0,0,0,3,0,4,x.rst, ,0,0,0,0,0,0,0,0,0\r\n", 0, 1, 1, "x.rst", false},
+      {"rendering 2 overlay 2", ",0,0,1.00,0,0,0,3,0,544, , ,0,0,0,1,2,30,40,0,0\r\n", 0, 2, 2, "", true},
+      {"no rendering field: the calibration's", ",0,0,1.00,0,0,0\r\n", 0, 1, 2, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LayoutView view;
+    FakeImages images;
+    LayoutObject plain;
+    images.byName["a.tif"] = &plain;
+    LayoutReadHooks hooks = images.hooks(view);
+    hooks.defaultRendering = 1;
+    hooks.defaultOverlay = 2;
+    ASSERT_TRUE(ReadLayoutText(view, kHead + imageRecord("a.tif", "0", "0", c.tail), "", hooks).ok());
+    ASSERT_EQ(view.ObjectCount(), 1);
+    const LayoutObject& object = *view.Object(0);
+    EXPECT_EQ(object.gamma, c.gamma);
+    EXPECT_EQ(object.rendering, c.rendering);
+    EXPECT_EQ(object.overlay, c.overlay);
+    EXPECT_EQ(object.raster, c.raster);
+    EXPECT_EQ(object.cropEnabled, c.cropEnabled);
+  }
+}
+
+TEST(LayoutReader, ImagesThatCannotBeUsed) {
+  // A negative position or no size drops the record; an image that does not import keeps
+  // its place as a placeholder that the following records still apply to.
+  Read r = read(kHead + imageRecord("a.tif", "-1.000000", "0") + imageRecord("a.tif", "0", "0", ",0,0,1.00\r\n") +
+                "DEFINE\r\nIMAGE:a.tif,0,5,5,0,10,0,0,0,0\r\n" + imageRecord("gone.tif", "30", "45") +
+                "OPT_COLORS TOP,30,15,0\r\n");
+  ASSERT_TRUE(r.status.ok());
+  ASSERT_EQ(r.view.ObjectCount(), 2);
+  EXPECT_EQ(r.view.Object(0)->kind, ObjectKind::kImage);
+  const LayoutObject& missing = *r.view.Object(1);
+  EXPECT_EQ(missing.kind, ObjectKind::kMissingImage);
+  EXPECT_EQ(missing.imagePath, "gone.tif");
+  EXPECT_DOUBLE_EQ(missing.x, 30);
+  EXPECT_DOUBLE_EQ(missing.y, 30);
+}
+
+TEST(LayoutReader, PrefixKeepsImagesInsideTheFolder) {
+  Read r = read(kHead + imageRecord("sub/../../a.tif", "0", "0") + imageRecord("C:\\x\\b.tif", "0", "0"), "/tmp/ex/");
+  ASSERT_TRUE(r.status.ok());
+  EXPECT_EQ(r.asked, (std::vector<std::string>{"/tmp/ex/a.tif", "/tmp/ex/b.tif"}));
+}
+
+TEST(LayoutReader, PagesAndTexts) {
+  const std::string text = std::string(kHead) +
+                           "DEFINE\r\nCOLORPAGE 10,20,120,80,4,S12,2,4,1\r\nTEXT:10,20,0,6,0,LEFT,ICC Color Atlas (x): S12/100 - d\r\nEND\r\n"
+                           "DEFINE\r\nSATURATIONPAGE 10,200,109,110,11,X3,3,5,5\r\nTEXT:10,200,0,6,0,LEFT,Saturation Atlas\r\nEND\r\n"
+                           "DEFINE\r\nSQUAREPAGE 10,400,50,50,7,Q3,3\r\nEND\r\n"
+                           "DEFINE\r\nCHARTPAGE /c/none.xcd,1,2,3,4,2,0,3\r\nEND\r\n"
+                           "DEFINE\r\nISOLATED_TEXT 800.000000,20.000000,0.000000,12.000000,90,CENTER,Hello, world\r\nEND\r\n";
+  Read r = read(text);
+  ASSERT_TRUE(r.status.ok()) << r.status.error();
+  ASSERT_EQ(r.view.ObjectCount(), 5);
+
+  const LayoutObject& colour = *r.view.Object(0);
+  EXPECT_EQ(colour.kind, ObjectKind::kAtlasPage);
+  EXPECT_EQ(colour.atlasName, "S12");
+  EXPECT_DOUBLE_EQ(colour.height, 86);  // the chips and the title
+  EXPECT_EQ(colour.rendering, 2);
+  EXPECT_EQ(colour.labelSize, 2);
+  EXPECT_EQ(colour.atlasPage->codeFormat, 4);
+  EXPECT_EQ(colour.atlasPage->secondCodeFormat, 1);
+
+  const LayoutObject& saturation = *r.view.Object(1);
+  EXPECT_EQ(saturation.kind, ObjectKind::kSaturationPage);
+  EXPECT_EQ(saturation.atlasPage->chipsPerSide(), 11);
+
+  // A chip count the atlas does not have, and a chart that does not read: placeholders.
+  EXPECT_EQ(r.view.Object(2)->kind, ObjectKind::kMissingImage);
+  EXPECT_EQ(r.view.Object(3)->kind, ObjectKind::kMissingImage);
+  EXPECT_EQ(r.view.Object(3)->labelSize, 3);
+
+  const LayoutObject& text9 = *r.view.Object(4);
+  EXPECT_EQ(text9.kind, ObjectKind::kText);
+  ASSERT_NE(text9.textData, nullptr);
+  EXPECT_EQ(text9.textData->text, "Hello, world");
+  EXPECT_EQ(text9.textData->angle, 90);
+  EXPECT_EQ(text9.textData->size, 12);
+  EXPECT_EQ(text9.textData->alignment, "CENTER");
+  EXPECT_GT(text9.width, 1);
+}
+
+TEST(LayoutReader, ChartPageBeyondItsChartIsAPlaceholder) {
+  ColorChartRecord record;
+  record.setColumns(2);
+  record.setRows(2);
+  std::vector<ColorPatchRecord> patches(5);
+  patches[4].setPresent(true);
+  patches[4].setKind(0);
+  patches[4].setName("fifth");
+  const ColorChartFile chart = ColorChartFile::fromParts(record, patches).value();
+  LayoutReadHooks hooks;
+  hooks.readChart = [&chart](const std::string&) -> platform::Result<ColorChartFile> { return chart; };
+  LayoutView view;
+  const std::string text = std::string(kHead) + "DEFINE\r\nCHARTPAGE c.xcd,1,2,3,4,2,1,3,0,1\r\nEND\r\n" +
+                           "DEFINE\r\nCHARTPAGE c.xcd,1,2,3,4,2,2,3,0,1\r\nEND\r\n";
+  ASSERT_TRUE(ReadLayoutText(view, text, "", hooks).ok());
+  ASSERT_EQ(view.ObjectCount(), 2);
+  const LayoutObject& second = *view.Object(0);
+  EXPECT_EQ(second.kind, ObjectKind::kChartPage);
+  ASSERT_EQ(second.chartPatches.size(), 4u);
+  EXPECT_EQ(second.chartPatches[0].name(), "fifth");
+  EXPECT_FALSE(second.chartPatches[1].present());
+  EXPECT_EQ(second.chartLabelsInside, 0);
+  EXPECT_EQ(view.Object(1)->kind, ObjectKind::kMissingImage);
+}
+
+TEST(LayoutReader, HeadSettings) {
+  Read r = read("VX2_LAYOUT_OLD\nBOTTOM_SPACE 12.5\nWHITE_MANAGEMENT 3\nEXTRA_BLACK 4,1,2\nINK_LIMIT 250\n"
+                "COLOR_PROOFING:C:\\Data\\Proofing ICC\\Proof x.icc\nSTRETCH 1,2\nSTRETCH 0.5,-0.25\nJOB_TYPE 7\n");
+  ASSERT_TRUE(r.status.ok()) << r.status.error();
+  EXPECT_DOUBLE_EQ(r.view.BottomSpace, 12.5);
+  EXPECT_EQ(r.view.WhiteManagement, 3);
+  EXPECT_TRUE(r.view.ExtraBlackOverride);
+  EXPECT_EQ(r.view.ExtraBlack, 4);
+  EXPECT_EQ(r.view.ExtraBlackParams, (std::array<int, 12>{1, 2}));
+  EXPECT_EQ(r.view.InkLimit, 250);
+  EXPECT_EQ(r.view.ProofingProfile(), "Proof x.icc");
+  EXPECT_DOUBLE_EQ(r.view.StretchX, 0.5);
+  EXPECT_DOUBLE_EQ(r.view.StretchY, -0.25);
+  EXPECT_EQ(r.view.JobType, 0);
+  EXPECT_EQ(r.view.ObjectCount(), 0);
+}
+
+// A file that cannot be a layout leaves the operator's page as it was.
+TEST(LayoutReader, RefusedFilesLeaveThePage) {
+  std::string tooMany = kHead;
+  for (int i = 0; i <= LayoutView::kMaxObjects; ++i) tooMany += "ISOLATED_TEXT 1,1,0,5,0,LEFT,x\r\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"no head", "DEFINE\r\nIMAGE:a.tif,0,1,1,1,1\r\n", kInvalidLayoutFormatText},
+      {"empty", "\r\n\r\n", kInvalidLayoutFormatText},
+      {"too many objects", tooMany, kTooManyLayoutObjectsText},
+      {"a line past the limit", kHead + std::string(platform::kMaxLineLength + 1, 'x'), kInvalidLayoutFormatText},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LayoutView view;
+    view.WhiteManagement = 2;
+    const LayoutObject* kept = &layout_scenes::add(view, layout_scenes::image("/keep.tif", 1, 1, 10, 10));
+    platform::Status status = ReadLayoutText(view, c.text, "", {});
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error().substr(0, std::string_view(c.error).size()), c.error);
+    EXPECT_EQ(view.ObjectCount(), 1);
+    EXPECT_EQ(view.Object(0), kept);
+    EXPECT_EQ(view.WhiteManagement, 2);
+  }
+  LayoutView view;
+  platform::Status missing = ReadLayoutFile(view, "/nonexistent/x.ldf", "", {});
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().rfind(kCannotOpenFileText, 0), 0u);
+}
+
+TEST(LayoutReader, ReadsAFileFromDisk) {
+  test_support::ScratchFolder folder;
+  const auto path = folder.writeFile("x.ldf", std::string(kHead) + "DEFINE\r\nEND\r\nDEFINE\r\nEND\r\n");
+  LayoutView view;
+  layout_scenes::add(view, layout_scenes::image("/old.tif", 1, 1, 10, 10));
+  ASSERT_TRUE(ReadLayoutFile(view, path.string(), "", {}).ok());
+  EXPECT_EQ(view.ObjectCount(), 0);
+  EXPECT_EQ(view.SelectedObject(), nullptr);
+}
+
+}  // namespace
