@@ -145,6 +145,7 @@ void PageView::wheelEvent(QWheelEvent* event) {
 }
 
 LayoutObject* PageView::objectAt(QPoint point) const {
+  if (page_.IndexOf(raised_) >= 0 && ToQRect(raised_->WindowRect(page_)).contains(point)) return raised_;
   for (int index = page_.ObjectCount() - 1; index >= 0; --index) {
     LayoutObject* object = page_.Object(index);
     if (ToQRect(object->WindowRect(page_)).contains(point)) return object;
@@ -161,9 +162,13 @@ void PageView::mousePressEvent(QMouseEvent* event) {
       const bool wasSelected = object->selected;
       drag_.Press(page_, *object, at.x(), at.y(), event->modifiers() & Qt::ControlModifier);
       dragCursor_ = at;
+      raised_ = object;
       viewport()->update();
       if (before != object || !wasSelected) emit selectionChanged();
-    } else if (page_.SelectObject(nullptr, true)) {
+      return;
+    }
+    drag_.Cancel();
+    if (page_.SelectObject(nullptr, true)) {
       syncScrollBars();
       afterScroll();
       afterSelection(nullptr);
@@ -440,14 +445,18 @@ void PageView::paintEvent(QPaintEvent* event) {
     painter.restore();
   }
 
-  // Objects in table order, only those in the repainted area.
+  // Objects in table order, the last one pressed on top; only those in the repainted area.
   const int capabilities = hooks_.driverCapabilities ? hooks_.driverCapabilities() : 0;
   const ObjectPaintContext context{&page_, (capabilities & kFadeRepeatsCapability) != 0};
-  for (int index = 0; index < page_.ObjectCount(); ++index) {
-    LayoutObject& object = *page_.Object(index);
+  LayoutObject* raised = page_.IndexOf(raised_) >= 0 ? raised_ : nullptr;
+  auto paintObject = [&](LayoutObject& object) {
     const QRect rect = ToQRect(object.WindowRect(page_));
     if (rect.intersects(area)) PaintLayoutObject(painter, object, rect, context);
+  };
+  for (int index = 0; index < page_.ObjectCount(); ++index) {
+    if (page_.Object(index) != raised) paintObject(*page_.Object(index));
   }
+  if (raised != nullptr) paintObject(*raised);
 
   // Guide lines lie over the objects, so that they show where objects will snap.
   for (const GuideStroke& stroke : GuideStrokes(page_)) {

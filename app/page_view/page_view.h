@@ -6,7 +6,8 @@
 // a page of 1000 objects stays smooth. Ctrl and the wheel zoom around the mouse; the
 // wheel alone scrolls. Files dropped on the page go to the drop dispatch.
 //
-// Objects draw themselves by kind (see object_painter.h). A click selects an object (Ctrl
+// Objects draw themselves by kind (see object_painter.h); the object last pressed lies on
+// top of the others. A click selects an object (Ctrl
 // adds it to the selection), a drag moves it, or the whole selection, snapping a single
 // object to the grid and the guide lines and scrolling the view while the cursor is
 // outside it; a double click opens the object's editor; a right click its context menu
@@ -33,7 +34,8 @@ class PageView : public QAbstractScrollArea {
   void refresh();
   // Zooms to the factor (1..64) keeping the page point under `anchor` (viewport pixels) in place.
   void zoomAt(int factor, QPoint anchor);
-  // The topmost object under a viewport point, or null.
+  // The topmost object under a viewport point (the one last pressed, else the last in the
+  // table), or null.
   LayoutObject* objectAt(QPoint point) const;
   // Runs a drop of these files as if they were dropped on the page.
   void dropFiles(const std::vector<std::string>& paths);
@@ -95,4 +97,5 @@ class PageView : public QAbstractScrollArea {
   QTimer autoScrollTimer_;
   QTimer guideMarkTimer_;
   LayoutObject* markedObject_ = nullptr;  // the object the snap lines are drawn over
+  LayoutObject* raised_ = nullptr;        // the object last pressed, drawn on top
 };

@@ -160,6 +160,19 @@ TEST_F(ObjectMouseTest, AClickSelectsCtrlAddsAndADragMovesTheSelection) {
   EXPECT_EQ(formShows.back(), nullptr);
 }
 
+TEST_F(ObjectMouseTest, ThePressedObjectComesOnTop) {
+  LayoutObject* cover = Add(ObjectKind::kImage, "/pictures/Cover.tif", 150, 120, 100, 100);  // over a's right part
+  const QPoint overlap(160, 130);
+  EXPECT_EQ(view->objectAt(overlap), cover);
+  QTest::mouseClick(&viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(110, 110));
+  EXPECT_EQ(view->objectAt(overlap), a);
+  // a's selection frame (red and white) shows over the cover's grey.
+  const QImage shot = viewport().grab().toImage();
+  bool red = false;
+  for (int x = 176; x < 180; ++x) red = red || shot.pixelColor(x, 140) == QColor(220, 0, 0);
+  EXPECT_TRUE(red);
+}
+
 TEST_F(ObjectMouseTest, ADraggedObjectSnapsToTheGridAndAGuideWhoseMarkGoesASecondLater) {
   page.GridSnap = 1;
   page.GridStepX = page.GridStepY = 50;
