@@ -19,22 +19,6 @@ const colour_space::SpectralWeights kD50Weights = {
 
 }  // namespace
 
-namespace kubelka_munk {
-
-double RatioOfReflectance(double reflectance) noexcept {
-  const double r = reflectance > 0.0 ? reflectance : kMinimumReflectance;
-  return (100.0 - r) * (100.0 - r) / (200.0 * r);
-}
-
-double ReflectanceOfRatio(double ratio) noexcept {
-  const double k = std::max(ratio, 0.0);
-  // 1 + k - sqrt((1 + k)^2 - 1) written as its reciprocal form, which does not cancel
-  // when k is large (near-black samples).
-  return 100.0 / (1.0 + k + std::sqrt(k * (k + 2.0)));
-}
-
-}  // namespace kubelka_munk
-
 using kubelka_munk::RatioOfReflectance;
 using kubelka_munk::ReflectanceOfRatio;
 

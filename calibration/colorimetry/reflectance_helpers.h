@@ -1,32 +1,14 @@
 #pragma once
 // The calibration engine's conversions of measured patches: 16-sample reflectance spectra
 // to XYZ, Lab, Yxy and device RGB, and Kubelka-Munk mixing of spectra through their
-// absorption-to-scattering ratios. Pure functions; no allocation.
-//
-// Kubelka-Munk divides by the reflectance: a sample of 0 % (or below) is taken as
-// kubelka_munk::kMinimumReflectance, so black ink and noisy readings give finite ratios.
+// absorption-to-scattering ratios (foundation/colour/kubelka_munk.h). Pure functions; no
+// allocation.
 
 #include <array>
 #include <span>
 
 #include "foundation/colour/colour_space.h"
-
-namespace kubelka_munk {
-
-// One absorption-to-scattering ratio per sample of a spectrum.
-using Ratios = std::array<double, kSpectrumSamples>;
-using RatiosView = std::span<const double, kSpectrumSamples>;
-
-// Reflectances (percent) at or below 0 are raised to this before their ratio is taken.
-inline constexpr double kMinimumReflectance = 1e-6;
-
-// KS(R) = (100 - R)^2 / (200 R), R in percent.
-double RatioOfReflectance(double reflectance) noexcept;
-
-// The inverse: R = 100 (1 + k - sqrt((1 + k)^2 - 1)), with k first limited to 0 and above.
-double ReflectanceOfRatio(double ratio) noexcept;
-
-}  // namespace kubelka_munk
+#include "foundation/colour/kubelka_munk.h"
 
 // pow(x, 1/3).
 double CubeRoot(double x) noexcept;

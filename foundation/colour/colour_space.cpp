@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/gamut/gamut_mapping.h"
+
 namespace colour_space {
 
 const SpectralWeights kD65Weights = {
@@ -166,6 +168,12 @@ void SpectrumToLab(SpectrumView spectrum, float& L, float& a, float& b) noexcept
   float X, Y, Z;
   SpectrumToXYZ(spectrum, X, Y, Z);
   XYZToLab(X, Y, Z, L, a, b);
+}
+
+int SpectrumToDevice(int gamutHandle, SpectrumView spectrum, int& R, int& G, int& B) noexcept {
+  float L, a, b;
+  SpectrumToLab(spectrum, L, a, b);
+  return GamutLabToDevice(gamutHandle, L, a, b, R, G, B);
 }
 
 void XYZToRGB(float X, float Y, float Z, int& R, int& G, int& B) noexcept {

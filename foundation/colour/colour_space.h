@@ -71,6 +71,11 @@ void XYZToLab(float X, float Y, float Z, float& L, float& a, float& b) noexcept;
 void SpectrumToXYZ(SpectrumView spectrum, float& X, float& Y, float& Z) noexcept;
 void SpectrumToLab(SpectrumView spectrum, float& L, float& a, float& b) noexcept;
 
+// SpectrumToLab, then Lab to device RGB 0..255 through a gamut handle (GamutLabToDevice):
+// 1 when the colour lay outside the gamut and was mapped onto it, else 0. R, G, B are
+// always set. Safe from any thread as far as the handle's gamut is.
+int SpectrumToDevice(int gamutHandle, SpectrumView spectrum, int& R, int& G, int& B) noexcept;
+
 // Linear device RGB (no gamma) by the system's fixed matrix, in double precision; each
 // component limited to 0..255 and truncated.
 void XYZToRGB(float X, float Y, float Z, int& R, int& G, int& B) noexcept;
