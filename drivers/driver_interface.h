@@ -178,11 +178,14 @@ class DriverLibrary {
   DriverLibrary& operator=(const DriverLibrary&) = delete;
 
   // Loads the library at an absolute path, binding every symbol now and keeping its
-  // symbols out of the process's global scope. The error says why it cannot be loaded.
+  // symbols out of the process's global scope. A loaded plug-in stays mapped after it is
+  // closed: its dialogs leave state of the Qt libraries it pulls in (static objects,
+  // registered types) in the host's application, which must never point into unmapped
+  // code. The error says why it cannot be loaded.
   static platform::Result<DriverLibrary> open(const std::string& path) {
     if (!platform::isAbsolutePath(path)) return platform::Error{"not an absolute path: " + path};
     dlerror();
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (handle == nullptr) {
       const char* why = dlerror();
       return platform::Error{why != nullptr ? why : "cannot load " + path};

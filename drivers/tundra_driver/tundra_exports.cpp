@@ -5,10 +5,13 @@
 // that cannot be printed is refused when a job starts with it (SetPrinterMode).
 
 #include <algorithm>
+#include <span>
 #include <string_view>
 
 #include "drivers/driver_interface.h"
+#include "drivers/properties/host_application.h"
 #include "drivers/tundra_driver/port_settings.h"
+#include "drivers/tundra_driver/tundra_dialogs.h"
 #include "drivers/tundra_driver/tundra_models.h"
 #include "drivers/tundra_driver/tundra_plugin.h"
 #include "foundation/log/debug_log.h"
@@ -27,19 +30,28 @@ TUNDRA_EXPORT void GetDefaultDevmode(const char* model, std::uint8_t* record) {
   std::copy(defaults.begin(), defaults.end(), record);
 }
 
-// The settings dialog comes later; until then the record stays as it is, as on Cancel.
-TUNDRA_EXPORT int SetDevmode(std::uint8_t*, const CalibrationListEntry*, int) {
-  LogPrintf("SetDevmode: the settings dialog is not available\r\n");
-  return 0;
+// The print server loads the plug-in without a user interface: there the dialogs answer
+// as if cancelled.
+TUNDRA_EXPORT int SetDevmode(std::uint8_t* record, const CalibrationListEntry* list, int listCount) {
+  if (record == nullptr) return 0;
+  if (!HostShowsDialogs()) {
+    LogPrintf("SetDevmode: the host shows no dialogs\r\n");
+    return 0;
+  }
+  const std::span<const CalibrationListEntry> calibrations =
+      list != nullptr && listCount > 0 ? std::span(list, static_cast<std::size_t>(listCount))
+                                       : std::span<const CalibrationListEntry>();
+  return tundra::EditSettings(std::span<std::uint8_t, tundra::kRecordLength>(record, tundra::kRecordLength),
+                              calibrations);
 }
 
-// Only the MS Flat33 has a port to choose (its belt controller); the port dialog comes
-// later, so its stored port stays as it is. Every other model has none.
+// Only the MS Flat33 has a port to choose (its belt controller); every other model has none.
 TUNDRA_EXPORT int IOPortSetup(const char* model, std::uint8_t*) {
   if (model == nullptr) return 0;
   const std::string_view name(model);
   if (name.find("Flat33") != std::string_view::npos) {
-    LogPrintf("IOPortSetup: the port dialog is not available\r\n");
+    if (HostShowsDialogs()) tundra::EditBeltPort(name);
+    else LogPrintf("IOPortSetup: the host shows no dialogs\r\n");
     return 0;
   }
   if (platform::Status stored = tundra::StoreBeltPortNumber(name, 0); !stored)

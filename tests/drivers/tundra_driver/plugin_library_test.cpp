@@ -171,14 +171,15 @@ TEST_F(TundraLibrary, PortSettingsAndCapabilities) {
   EXPECT_EQ(store_.readBinary(kIoSetupKey, "Mimaki JV5-160.4C"), (Bytes{0, 0, 0, 0}));
   EXPECT_EQ(caps("Mimaki JV5-160.4C"), 0x42);
 
-  // A Flat33 with a belt port prints copies itself; its port stays until a dialog sets it.
+  // A Flat33 with a belt port prints copies itself; without a user interface its port dialog
+  // cannot be shown and the stored port stays.
   setBeltPort("MS Flat33-160.6C", 3);
   EXPECT_EQ(caps("MS Flat33-160.6C"), 0x43);
   EXPECT_EQ(portSetup("MS Flat33-160.6C", record.data()), 0);
   EXPECT_EQ(caps("MS Flat33-160.6C"), 0x43);
   EXPECT_EQ(caps("MS Flat33-160.4C"), 0x42);
 
-  // The settings dialog is not there yet: the record stays as it was.
+  // Nor can the settings dialog: the record stays as it was, as on Cancel.
   const Bytes before = record;
   EXPECT_EQ(get<SetDevmodeFn>("SetDevmode")(record.data(), nullptr, 0), 0);
   EXPECT_EQ(record, before);

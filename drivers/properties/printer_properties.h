@@ -1,0 +1,138 @@
+#pragma once
+// The rules every plug-in's printer-properties dialog shares. The dialog edits a copy of
+// a settings record and binds it to a calibration of the list the workstation passes:
+// with flags bit 2 set it defines a new calibration instead (a name no listed calibration
+// uses, and one ink per channel); otherwise it offers the listed calibrations of the
+// plug-in's model groups and the record's channel count, loads the chosen one's settings,
+// and marks the record (flags bit 3) when the print parameters differ from that
+// calibration's original settings. The head lists say which channel each head position
+// prints; choosing a channel swaps it with the position that printed it, so the order
+// stays a permutation.
+//
+// A plug-in derives its own model for its settings tail and its controls; the dialog
+// widget only shows `View()` and forwards the operator's choices.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/inks/ink_set_helpers.h"
+#include "foundation/records/calibration_list_entry.h"
+#include "foundation/records/printer_list.h"
+
+namespace printer_properties {
+
+inline constexpr int kHeadPositions = 8;
+inline constexpr std::string_view kNameTooLongText = "Calibration name too long!";
+inline constexpr std::string_view kColourModes[] = {"Process", "Spot"};
+inline constexpr int kProcessColours = 0;
+inline constexpr int kSpotColours = 1;
+
+// One of the plug-in's own controls: a drop-down list, or a check box when it has no items
+// (selected 0 or 1).
+struct Choice {
+  std::string label;
+  std::vector<std::string> items;
+  int selected = -1;
+  bool enabled = true;
+};
+
+// What the dialog shows.
+struct View {
+  std::string caption;
+  bool newCalibration = false;  // the name edit in place of the calibration choice
+  ComboItems calibrations;      // sorted, as the drop-down list shows them
+  std::string name;
+  int colourMode = kProcessColours;
+  std::array<ComboItems, kHeadPositions> heads;
+  std::array<bool, kHeadPositions> headEnabled{};
+  std::vector<Choice> choices;
+  bool okEnabled = false;
+};
+
+// The name edit after the operator typed: the text to show (cut to 40 bytes when it was
+// longer, and then `tooLong` asks for kNameTooLongText).
+struct NameEdit {
+  std::string shown;
+  bool tooLong = false;
+};
+
+class Model {
+ public:
+  virtual ~Model() = default;
+  Model(const Model&) = delete;
+  Model& operator=(const Model&) = delete;
+
+  View view() const;
+
+  // The text of the calibration choice: that calibration's settings are loaded.
+  void ChooseCalibration(std::string_view text);
+  void SetColourMode(int mode);
+  // The plug-in's control `index` of View::choices took `value`.
+  void SetChoice(std::size_t index, int value);
+  // Head list `position` selected item `item` (a channel, or an ink id for a new
+  // calibration).
+  void ChooseHead(int position, int item);
+  NameEdit EditName(std::string_view text);
+  // The chosen calibration's original settings replace its current ones, and are loaded.
+  void ReloadOriginalSettings();
+  // OK: writes the edited record and gives true, or shows why it cannot (a failed ink
+  // selection) and gives false: the dialog stays open.
+  bool Accept(MessageTarget& owner);
+
+  // The edited record (the host's record until Accept wrote it).
+  const std::vector<std::uint8_t>& record() const { return record_; }
+
+ protected:
+  // `record` is the host's record; the head order is kept at `headOrderOffset`.
+  Model(std::span<const std::uint8_t> record, std::span<const CalibrationListEntry> list,
+        const PrinterListEntry* models, std::size_t headOrderOffset);
+
+  // Loads the host's record; a derived model calls it at the end of its constructor,
+  // once its own state can take the tail.
+  void LoadHostRecord();
+
+  // The plug-in's part of loading a settings record (its tail; a short record reads 0).
+  virtual void LoadTail(std::span<const std::uint8_t> settings) = 0;
+  virtual std::vector<Choice> Choices() const = 0;
+  // Takes a control's value; true when the change must be compared with the chosen
+  // calibration's original settings.
+  virtual bool TakeChoice(std::size_t index, int value) = 0;
+  virtual bool ParametersDiffer(std::span<const std::uint8_t> original) const = 0;
+  // Writes the tail and whatever else of the head the plug-in sets on OK.
+  virtual void StoreTail(std::span<std::uint8_t> record) const = 0;
+
+  int channelCount() const { return channelCount_; }
+  bool newCalibration() const;
+  // The chosen calibration, or null.
+  const CalibrationListEntry* chosen() const;
+  // A byte of a record that may be shorter than the plug-in's (0 past its end).
+  static std::uint8_t ByteAt(std::span<const std::uint8_t> settings, std::size_t offset);
+
+ private:
+  void LoadSettings(std::span<const std::uint8_t> settings);
+  std::vector<std::string> ChannelNames() const;
+  bool NameAvailable(std::string_view name) const;
+
+  std::vector<std::uint8_t> record_;
+  std::vector<CalibrationListEntry> list_;  // the dialog's copy: a reload changes it
+  const PrinterListEntry* models_;
+  std::size_t headOrderOffset_;
+  int channelCount_;
+  std::string modelName_;
+
+  std::int32_t calibrationVersion_ = 0;
+  std::int32_t flags_ = 0;
+  int colourMode_ = kProcessColours;
+  std::string name_;
+  std::string chosenText_;
+  std::array<std::uint8_t, kHeadPositions> headOrder_{};
+  std::array<int, kHeadPositions> newInks_{};  // a new calibration's ink per channel
+};
+
+}  // namespace printer_properties
