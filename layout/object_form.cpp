@@ -274,6 +274,9 @@ void ObjectForm::fillObject(LayoutObject& object, const FormCalibration& calibra
   state_.text(FormText::kX).enabled = state_.text(FormText::kY).enabled = true;
   state_.centreEnabled = true;
   state_.text(FormText::kName).text = ObjectName(object);
+  for (FormText shown : {FormText::kName, FormText::kImageWidth, FormText::kImageHeight, FormText::kImageRepeatWidth,
+                         FormText::kImageRepeatHeight, FormText::kImageStepX, FormText::kImageStepY})
+    state_.text(shown).enabled = true;
   writeLength(FormText::kImageWidth, object.imageWidthMm);
   writeLength(FormText::kImageHeight, object.imageHeightMm);
   writeLength(FormText::kWidth, object.width);

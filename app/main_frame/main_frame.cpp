@@ -22,9 +22,12 @@
 #include "app/dialogs/image_file_dialog.h"
 #include "app/dialogs/printer_selection_dialog.h"
 #include "app/main_frame/qt_ink_set_targets.h"
+#include "app/dialogs/calibration_import_dialog.h"
 #include "app/page_view/page_frame_view.h"
 #include "app/page_view/page_ink_colours.h"
 #include "app/page_view/page_view.h"
+#include "app/properties/object_properties_form.h"
+#include "app/properties/workstation_form_host.h"
 #include "app/queue_view/queue_view_widget.h"
 #include "app/startup/editions.h"
 #include "app/status_bar/status_bar_widget.h"
@@ -37,6 +40,8 @@
 #include "foundation/records/driver_devmode.h"
 #include "layout/layout_object.h"
 #include "layout/layout_view.h"
+#include "layout/object_form_files.h"
+#include "platform/known_folders.h"
 
 namespace {
 
@@ -139,9 +144,10 @@ MainFrame::MainFrame(WorkstationApp& app, QueueViewModel& queue, QWidget* parent
 MainFrame::~MainFrame() {
   // The loader's finished previews repaint this window's page: it ends first.
   app_.StopImageLoader();
-  // The bar reads its host until it is gone; the host is a member, destroyed before the
-  // window's children.
+  // The bar and the form use hosts that are members, destroyed before the window's
+  // children: they go first.
   delete statusBar_;
+  delete properties_;
 }
 
 void MainFrame::CreateMenu() {
@@ -181,14 +187,24 @@ void MainFrame::CreatePanes() {
   hooks.reportMissing = [this](const QString& command) { ReportMissing(command.toStdString()); };
   hooks.wakeImageLoader = [this] { app_.WakeImageLoader(); };
   hooks.importImage = [this](const std::string& path) { return app_.ImportImage(path); };
+  hooks.loadLayout = [this](const std::string& path) { return app_.LoadLayout(path); };
+  hooks.importCalibrationArchive = [this](const std::string& path) {
+    if (ImportCalibrationArchiveWithDialogs(path, this)) FillCalibrationChooser();
+    return platform::Status::success();
+  };
+  // The page asks the properties form to follow the selection, the object dragged and a
+  // colourway chosen from the context menu; the form comes right after the page.
+  hooks.showPosition = [this](const LayoutObject& object) {
+    if (properties_ != nullptr) properties_->ShowPosition(object);
+  };
+  hooks.updateForm = [this](LayoutObject* object) {
+    if (properties_ != nullptr) properties_->UpdateForm(object);
+  };
+  hooks.selectColorway = [this](int index) {
+    if (properties_ != nullptr) properties_->SelectColorway(index);
+  };
   page_ = new PageFrameView(app_.page(), std::move(hooks));
-  // The properties form's place, marked as such until the form fills it.
-  auto* form = new QLabel(tr("Object properties"));
-  form->setObjectName("propertiesPane");
-  form->setFrameShape(QFrame::StyledPanel);
-  form->setAlignment(Qt::AlignCenter);
-  form->setEnabled(false);
-  properties_ = form;
+  CreatePropertiesForm();
   if (ShowsQueueView(app_.edition())) queueView_ = new QueueViewWidget(queue_);
 
   // The pane sizes are kept for the window's size; the page takes what the window gains.
@@ -223,6 +239,22 @@ void MainFrame::CreatePanes() {
       break;
   }
 }
+
+void MainFrame::CreatePropertiesForm() {
+  formHost_ = std::make_unique<WorkstationFormHost>(app_, [this] { page_->refresh(); });
+  FormQueuePollTargets poll;
+  poll.readQueue = [this] { return app_.queue().ReadQueue(); };
+  // The status bar comes after the form: the first poll shows nothing there.
+  poll.showProgress = [this](const std::optional<std::string>& text, int percent) {
+    if (statusBar_ != nullptr) statusBar_->showProgress(text, percent);
+  };
+  poll.startSerialTrigger = [this] { app_.StartComPortThread(); };
+  poll.stopSerialTrigger = [this] { app_.StopComPortThread(); };
+  properties_ = new ObjectPropertiesForm(app_.page(), *formHost_, app_.edition(),
+                                         ListFormFiles(platform::documentsFolder(), app_.dataFolder()), std::move(poll));
+}
+
+QWidget* MainFrame::propertiesPane() const { return properties_; }
 
 void MainFrame::CreateStatusBar() {
   if (frame_.statusPanes.empty()) return;

@@ -4,8 +4,8 @@
 // chooser, the edition's menu and title, the status bar, and the placement and pane sizes
 // kept in the settings from one run to the next.
 //
-// The properties form is the form's own work: until it is there, its pane holds an empty
-// place (propertiesPane()) of the form's size.
+// The properties form (propertiesForm()) follows the page's selection and the object
+// dragged, and polls the printer's queue for the status bar once a second.
 
 #include <QMainWindow>
 
@@ -15,6 +15,7 @@
 #include "app/main_frame/frame_editions.h"
 #include "app/main_frame/frame_state.h"
 
+class ObjectPropertiesForm;
 class PageFrameView;
 class QAction;
 class QComboBox;
@@ -22,6 +23,7 @@ class QSplitter;
 class QueueViewModel;
 class QueueViewWidget;
 class StatusBarWidget;
+class WorkstationFormHost;
 class WorkstationApp;
 class WorkstationStatusHost;
 
@@ -54,7 +56,8 @@ class MainFrame : public QMainWindow {
   QAction* openImageAction() const { return openImage_; }
   // The page with its rulers.
   PageFrameView* pagePane() const { return page_; }
-  QWidget* propertiesPane() const { return properties_; }
+  QWidget* propertiesPane() const;
+  ObjectPropertiesForm* propertiesForm() const { return properties_; }
   // Null in the editions that keep the queue without showing it.
   QueueViewWidget* queueView() const { return queueView_; }
   // Null in edition 4, which has no status bar.
@@ -67,6 +70,7 @@ class MainFrame : public QMainWindow {
   void CreateMenu();
   void CreateToolBar();
   void CreatePanes();
+  void CreatePropertiesForm();
   void CreateStatusBar();
   // The page's image loader posts to this window's thread and repaints on its page.
   void StartImageLoader();
@@ -88,7 +92,8 @@ class MainFrame : public QMainWindow {
   QAction* sequence_ = nullptr;
   QAction* openImage_ = nullptr;
   PageFrameView* page_ = nullptr;
-  QWidget* properties_ = nullptr;
+  std::unique_ptr<WorkstationFormHost> formHost_;
+  ObjectPropertiesForm* properties_ = nullptr;
   QueueViewWidget* queueView_ = nullptr;
   std::unique_ptr<WorkstationStatusHost> statusHost_;
   StatusBarWidget* statusBar_ = nullptr;

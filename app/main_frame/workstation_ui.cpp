@@ -6,6 +6,7 @@
 
 #include "app/dialogs/printer_selection_dialog.h"
 #include "app/main_frame/main_frame.h"
+#include "app/properties/object_properties_form.h"
 #include "foundation/log/debug_log.h"
 
 namespace {
@@ -44,12 +45,12 @@ void WorkstationUi::showCalibration(std::string_view name) {
 }
 
 void WorkstationUi::refreshWhiteManagement() {
-  // The properties form, which shows the white-management controls, comes with its own
-  // work; until then there is nothing to refresh.
+  // Before the main window exists its form takes the calibration's white ink when made.
+  if (frame_ != nullptr && frame_->propertiesForm() != nullptr) frame_->propertiesForm()->UpdateWhiteManagement();
 }
 
-void WorkstationUi::selectColourway(int) {
-  // The properties form's colourway list comes with the form.
+void WorkstationUi::selectColourway(int index) {
+  if (frame_ != nullptr && frame_->propertiesForm() != nullptr) frame_->propertiesForm()->SelectColorway(index);
 }
 
 void WorkstationUi::refreshQueue() {

@@ -10,36 +10,11 @@
 #include "layout/layout_object.h"
 #include "layout/layout_view.h"
 #include "layout/object_form_lengths.h"
+#include "tests/layout/object_form_fakes.h"
 
 namespace {
 
-class FakeFormHost : public ObjectFormHost {
- public:
-  FormCalibration calibration() const override { return calibrationValues; }
-  void storeWhiteMode(int mode) override { storedWhiteModes.push_back(mode); }
-  int driverCaps(int mask) const override { return caps & mask; }
-  double mediaWidth() const override { return media.first; }
-  double mediaLength() const override { return media.second; }
-  int unit() const override { return unitValue; }
-  bool askYesNo(std::string_view question) override {
-    questions.emplace_back(question);
-    return answer;
-  }
-  void storeLastRenderingMode(int mode) override { lastRendering = mode; }
-  void wakeImageLoader() override { ++wakes; }
-  void redrawPage() override { ++redraws; }
-
-  FormCalibration calibrationValues;
-  int caps = 0;
-  std::pair<double, double> media{1200, 2000};
-  int unitValue = form_lengths::kMillimetres;
-  bool answer = false;
-  std::vector<std::string> questions;
-  std::vector<int> storedWhiteModes;
-  int lastRendering = -1;
-  int wakes = 0;
-  int redraws = 0;
-};
+using object_form_fakes::FakeFormHost;
 
 // A page 1000 mm wide at 1 mm a pixel, and a form over it.
 class ObjectFormTest : public testing::Test {
