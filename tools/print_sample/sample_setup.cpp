@@ -3,8 +3,11 @@
 //   - the printer selection (the workstation's PrinterName and PrinterDriver),
 //   - optionally the printer's data port as a file (Ports\<model> = FILE:<path>),
 //   - a calibration for the printer, made from the driver's default settings record with
-//     four inks, as the calibration manager makes a new one,
-//   - a sample layout of colour patches, each ink at four levels.
+//     four inks, as the calibration manager makes a new one, with its density test
+//     measured from a small printing model (sample_calibration.h),
+//   - a sample picture (sample.tif beside the layout file) and a layout that prints it
+//     twice across under a band of ink patches, each channel at four amounts, written
+//     by the layout writer as the workstation writes its layouts.
 //
 //   tessaro-sample-setup <program folder> <driver file> <printer model> <calibration> <layout file> [<port file>]
 
@@ -19,32 +22,20 @@
 #include "calibration/store/calibration_store.h"
 #include "foundation/inks/ink_table.h"
 #include "foundation/records/driver_devmode.h"
-#include "platform/atomic_file.h"
+#include "platform/known_folders.h"
 #include "platform/settings_store.h"
+#include "tools/print_sample/sample_calibration.h"
+#include "tools/print_sample/sample_image.h"
+#include "tools/print_sample/sample_layout.h"
 
 namespace {
 
 constexpr std::int32_t kCalibrationVersion = 681;
 const char* const kInks[] = {"Black", "Cyan", "Magenta", "Yellow"};
-constexpr int kLevels[] = {255, 192, 128, 64};
 
 int Fail(const std::string& text) {
   std::fprintf(stderr, "tessaro-sample-setup: %s\n", text.c_str());
   return 1;
-}
-
-// One 15 x 15 mm patch per ink and level, the inks in rows, the levels in columns.
-std::string SampleLayout() {
-  std::string text = "VX2_LAYOUT_V1\r\n";
-  for (int ink = 0; ink < 4; ++ink) {
-    for (int level = 0; level < 4; ++level) {
-      text += "COLOR:" + std::to_string(level * 15) + ".000000," + std::to_string(ink * 15) +
-              ".000000,15.000000,15.000000,CHANNEL";
-      for (int channel = 0; channel < 4; ++channel) text += "," + std::to_string(channel == ink ? kLevels[level] : 0);
-      text += ",\r\n";
-    }
-  }
-  return text;
 }
 
 }  // namespace
@@ -83,9 +74,15 @@ int main(int argc, char** argv) {
   for (std::size_t slot = 0; slot < std::size(kInks); ++slot) head.setInkId(slot, FindInkId(kInks[slot]).value());
   std::unique_ptr<KLT_CLASS> made = CreateCalibration(*record, kCalibrationVersion);
   if (!made) return Fail("the calibration was not made: " + GetCalibrationError());
+  const platform::Status measured = sample::WriteMeasuredDensityTest(*made);
   CloseCalibration(std::move(made));
+  if (!measured) return Fail(measured.error());
 
-  if (platform::Status written = platform::replaceFileAtomically(layoutFile, SampleLayout()); !written)
-    return Fail(written.error());
+  const std::filesystem::path layoutPath = std::filesystem::absolute(layoutFile);
+  const std::string imagePath = (layoutPath.parent_path() / "sample.tif").string();
+  if (platform::Status written = sample::WriteSampleImage(imagePath); !written) return Fail(written.error());
+  sample::SampleLayoutRequest layout{layoutPath.string(), imagePath, platform::dataFolder(), calibration, printer,
+                                     *record};
+  if (platform::Status written = sample::WriteSampleLayout(layout); !written) return Fail(written.error());
   return 0;
 }
