@@ -2,8 +2,9 @@
 // test plug-in behind it: each edition's arrangement (a screenshot of each is kept as a
 // test artefact), its placement from and back into the settings, the calibration chooser,
 // the printer selection, a job queued through the application showing at once in the
-// queue view, where Suspend and Resume act on it, and image previews made by the page's
-// loader showing on the page.
+// queue view, where Suspend and Resume act on it, image previews made by the page's
+// loader showing on the page, and the properties form following the page's selection,
+// the calibration and the colourway commands.
 
 #include "app/main_frame/main_frame.h"
 
@@ -13,6 +14,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -33,6 +35,7 @@
 #include "app/commands/open_image_command.h"
 #include "app/page_view/page_frame_view.h"
 #include "app/page_view/page_view.h"
+#include "app/properties/object_properties_form.h"
 #include "app/main_frame/workstation_ui.h"
 #include "app/queue_view/printer_queue_view_host.h"
 #include "app/queue_view/queue_view_model.h"
@@ -40,6 +43,7 @@
 #include "app/startup/editions.h"
 #include "app/startup/workstation_app.h"
 #include "app/status_bar/status_bar_widget.h"
+#include "calibration/object/klt_class.h"
 #include "foundation/records/driver_devmode.h"
 #include "layout/layout_object.h"
 #include "layout/layout_view.h"
@@ -444,6 +448,42 @@ TEST_F(MainFrameTest, AnImageDroppedOnThePageIsImportedAndLoaded) {
   ASSERT_TRUE(ProcessEventsUntil([&] { return added->loaded.load(); }));
   ASSERT_NE(added->preview, nullptr);
   EXPECT_EQ(added->preview->pixel(0, 0)[PreviewBitmap::kRed], 5);
+}
+
+TEST_F(MainFrameTest, ThePropertiesFormFollowsTheSelectionTheCalibrationAndTheColourwayCommands) {
+  WriteUsableCalibration("Silk 720");
+  ASSERT_TRUE(settings.setString(kLastCalibrationsKey, kPrinter, "Silk 720").ok());
+  std::unique_ptr<Workstation> w = open(kEditionStandard);
+  ObjectPropertiesForm* form = w->frame->propertiesForm();
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(w->frame->propertiesPane(), form);
+
+  auto object = std::make_unique<LayoutObject>();
+  object->imagePath = "/designs/paisley.tif";
+  object->colorwayNames = {"Autumn", "Winter"};
+  object->width = object->imageWidthMm = page.PageWidth / 4;
+  object->height = object->imageHeightMm = page.PageWidth / 8;
+  object->CreateImageWindow(page);
+  LayoutObject* added = *page.AddObject(std::move(object));
+  PageView& view = *w->frame->pagePane()->pageView();
+  view.refresh();
+  const PixelRect rect = added->WindowRect(page);
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2));
+  ASSERT_EQ(page.SelectedObject(), added);
+  EXPECT_EQ(form->field(FormText::kName)->text().toStdString(), "paisley.tif");
+  EXPECT_EQ(form->list(FormChoice::kColorway)->currentIndex(), 0);
+
+  // A colourway chosen by its command shows in the form's list.
+  ASSERT_TRUE(w->app.RunColourwayCommand(kFirstColourwayCommand + 1));
+  EXPECT_EQ(form->list(FormChoice::kColorway)->currentIndex(), 1);
+
+  // A calibration with white ink offers the white-ink modes.
+  EXPECT_FALSE(form->list(FormChoice::kWhiteInk)->isEnabled());
+  KLT_CLASS* calibration = w->app.driver().calibration();
+  ASSERT_NE(calibration, nullptr);
+  calibration->whiteChannelCount = 1;
+  w->app.calibrationChanged("Silk 720", calibration);
+  EXPECT_TRUE(form->list(FormChoice::kWhiteInk)->isEnabled());
 }
 
 }  // namespace
