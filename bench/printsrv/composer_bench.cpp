@@ -1,6 +1,8 @@
 // Composed lines per second of a 1.6 m wide page at 720 dpi with 8 ink channels: a page of
-// colour patches with labels, and a page of one RGB image. And the memory a page takes
-// while all its lines are composed, 1 m and 10 m long: it must not grow with the length.
+// colour patches with labels, and a page of one RGB image. Image pixels per second of one
+// 1.6 m line at 720 dpi for each way an image is read and converted, with 4 and 8 inks,
+// on this thread and through the composer's worker. And the memory a page takes while all
+// its lines are composed, 1 m and 10 m long: it must not grow with the length.
 
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "layout/layout_file_syntax.h"
+#include "printsrv/composer/image_object.h"
 #include "printsrv/composer/raster_composer.h"
 
 namespace {
@@ -22,17 +25,34 @@ constexpr double kDpi = 720;
 constexpr double kPageWidthMm = 1600;
 constexpr int kChannels = 8;
 
-// Conversions of the cost of a table lookup, as a loaded calibration's.
+// Conversions of the cost of a table lookup, as a loaded calibration's; palette images get
+// a colour table, and the calibration takes design channels as inks when `mode` says so.
 class BenchCalibration final : public ComposerCalibration {
  public:
-  int ChannelCount() const override { return kChannels; }
+  explicit BenchCalibration(int channels = kChannels, int mode = 4) : channels_(channels), mode_(mode) {}
+  int ChannelCount() const override { return channels_; }
   int Version() const override { return 650; }
   void SetWhiteManagement(int) override {}
   int WhiteManagement() const override { return 0; }
   int GetInkChannelMap(std::span<std::uint8_t> map) override {
-    for (std::size_t i = 0; i < kChannels; ++i) map[2 * i + 1] = 255;
-    return kChannels;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(channels_); ++i) map[2 * i + 1] = 255;
+    return channels_;
   }
+  std::optional<std::vector<std::uint8_t>> CreateImageColormap(PxfImageInfo& image, int,
+                                                               std::span<const std::uint8_t, 256>, int, int,
+                                                               cmsHTRANSFORM) override {
+    const auto width = static_cast<std::size_t>(channels_);
+    std::vector<std::uint8_t> table(static_cast<std::size_t>(image.entryCount) * width);
+    for (std::size_t e = 0; e < static_cast<std::size_t>(image.entryCount); ++e) {
+      const PxfPaletteEntry& p = image.palette[e];
+      RgbToInks(p.red, p.green, p.blue, std::span<std::uint8_t>(table.data() + e * width, width));
+    }
+    return table;
+  }
+  CalibrationImageProfiles ImageProfiles() const override { return profiles; }
+  int CalibrationModeByte() const override { return mode_; }
+
+  CalibrationImageProfiles profiles;
   void RgbToInks(int red, int green, int blue, std::span<std::uint8_t> inks) override {
     const int rgb[3] = {red, green, blue};
     for (std::size_t c = 0; c < inks.size(); ++c) inks[c] = static_cast<std::uint8_t>(255 - rgb[c % 3]);
@@ -54,6 +74,10 @@ class BenchCalibration final : public ComposerCalibration {
     rgb = {};
     return 0;
   }
+
+ private:
+  int channels_;
+  int mode_;
 };
 
 std::filesystem::path benchFolder() {
@@ -161,6 +185,137 @@ BENCHMARK(BM_PatchLines)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void BM_ImageLines(benchmark::State& state) { composeLines(state, imagePage(1000, 400)); }
 BENCHMARK(BM_ImageLines)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// ---- Image read modes -------------------------------------------------------------------
+
+// How a benchmark image is stored and converted.
+enum class ReadCase { kRgb, kRgba, kPalette, kDesignChannels, kIcc };
+constexpr int kModeImageWidth = 4000;
+constexpr int kModeImageHeight = 256;
+
+// Detail like a photograph's: smooth shapes with fine grain, never one flat colour.
+std::uint8_t natural(int x, int y, int c) {
+  const int shape = (x * (3 + c) + y * (5 - c) + (x * y >> 6)) & 0xFF;
+  const int grain = ((x * 2654435761u + y * 40503u + c * 97u) >> 13) & 0x1F;
+  return static_cast<std::uint8_t>(std::min(255, shape + grain));
+}
+
+// The image of a read case, written once: RGB, RGBA, an 8-bit palette or 4 design channels.
+std::string readCaseImage(ReadCase readCase) {
+  const char* names[] = {"rgb", "rgba", "palette", "channels", "rgb"};
+  const auto path = benchFolder() / (std::string("mode-") + names[static_cast<int>(readCase)] + ".tif");
+  if (std::filesystem::exists(path)) return path.string();
+  TIFF* tiff = TIFFOpen(path.c_str(), "w");
+  int samples = 3;
+  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, kModeImageWidth);
+  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, kModeImageHeight);
+  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 16);
+  if (readCase == ReadCase::kPalette) {
+    samples = 1;
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
+    std::vector<std::uint16_t> red(256), green(256), blue(256);
+    for (int i = 0; i < 256; ++i) {
+      red[i] = static_cast<std::uint16_t>(natural(i, 0, 0) * 257);
+      green[i] = static_cast<std::uint16_t>(natural(i, 1, 1) * 257);
+      blue[i] = static_cast<std::uint16_t>(natural(i, 2, 2) * 257);
+    }
+    TIFFSetField(tiff, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
+  } else if (readCase == ReadCase::kDesignChannels) {
+    samples = 4;
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
+    TIFFSetField(tiff, TIFFTAG_INKSET, INKSET_MULTIINK);
+  } else {
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    if (readCase == ReadCase::kRgba) {
+      samples = 4;
+      const std::uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
+      TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, extra);
+    }
+  }
+  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samples);
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(kModeImageWidth * samples));
+  for (int y = 0; y < kModeImageHeight; ++y) {
+    for (int x = 0; x < kModeImageWidth; ++x)
+      for (int c = 0; c < samples; ++c)
+        row[static_cast<std::size_t>(x * samples + c)] = samples == 4 && c == 3 && readCase == ReadCase::kRgba
+                                                             ? 255
+                                                             : natural(x, y, c);
+    TIFFWriteScanline(tiff, row.data(), static_cast<std::uint32_t>(y), 0);
+  }
+  TIFFClose(tiff);
+  return path.string();
+}
+
+// Arguments: read case, ink channels, 1 to compose through the worker.
+void BM_ImageReadMode(benchmark::State& state) {
+  const auto readCase = static_cast<ReadCase>(state.range(0));
+  const int channels = static_cast<int>(state.range(1));
+  const bool worker = state.range(2) != 0;
+  BenchCalibration calibration(channels, readCase == ReadCase::kDesignChannels ? 6 : 4);
+  ProfileHandle srgb(cmsCreate_sRGBProfile());
+  if (readCase == ReadCase::kIcc) {
+    calibration.profiles.output = srgb.get();
+    calibration.profiles.defaultInput = srgb.get();
+  }
+  const int colourFlags = readCase == ReadCase::kIcc ? 0x20 : 0;
+  const std::string image = readCaseImage(readCase);
+  const int width = static_cast<int>(kPageWidthMm / 25.4 * kDpi);
+  // One repeat across the page (the image enlarged 11 times across, as at 720 dpi) and
+  // one line per image row, so that every line converts.
+  const int height = kModeImageHeight;
+  const auto pixelBytes = static_cast<std::size_t>(channels);
+  std::uint64_t sum = 0;
+  if (!worker) {
+    ObjectContext context{&calibration, channels, false, {}};
+    D_LayoutObj_IMAGE object(context, 0, 0, width, height);
+    ImageRequest request;
+    request.path = image;
+    request.colourFlags = colourFlags;
+    if (platform::Status loaded = object.Load(request, {}); !loaded) {
+      state.SkipWithError(loaded.error().c_str());
+      return;
+    }
+    object.SetRepeat(width, height, 0, 0);
+    std::vector<std::uint8_t> scratch(static_cast<std::size_t>(width) * pixelBytes);
+    int row = 0;
+    for (auto _ : state) {
+      const std::uint8_t* line = object.GetLine(row++ % height, 0, width - 1, scratch);
+      sum += line[static_cast<std::size_t>(row % width) * pixelBytes];
+    }
+  } else {
+    layout_file::LineBuilder line("IMAGE", ':');
+    line.text(image).integer(0).fixed(0).fixed(0).fixed(kPageWidthMm).fixed(height * 25.4 / kDpi);
+    line.fixed(kPageWidthMm).fixed(100 * height * 25.4 / kDpi).fixed(0).fixed(0).fixed(1, 2);
+    for (int i = 0; i < 5; ++i) line.integer(0);
+    line.integer(colourFlags).word(" ").word(" ");
+    for (int i = 0; i < 9; ++i) line.integer(0);
+    const auto path = benchFolder() / "page.ldf";
+    writeLines(path, {"VX2_LAYOUT_V1", std::move(line).str()});
+    CLayout layout;
+    std::string failure;
+    layout.SetProgressCallback([&failure](std::string_view text, int) { failure = std::string(text); });
+    if (layout.Load(path.string(), kDpi, kDpi, ColorBandBlock{}, calibration, false, false) != 1) {
+      state.SkipWithError(("the page does not load: " + failure).c_str());
+      return;
+    }
+    int row = 0;
+    for (auto _ : state) {
+      const std::uint8_t* composed = layout.GetLine(row++);
+      sum += composed[static_cast<std::size_t>(row % width) * pixelBytes];
+    }
+  }
+  benchmark::DoNotOptimize(sum);
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * width);
+  state.SetLabel(std::string(worker ? "worker" : "this thread"));
+}
+// Read cases: 0 RGB, 1 RGBA, 2 palette, 3 design channels, 4 RGB through ICC.
+BENCHMARK(BM_ImageReadMode)
+    ->ArgNames({"read", "inks", "worker"})
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {4, 8}, {0, 1}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 std::size_t residentBytes() {
   std::FILE* file = std::fopen("/proc/self/statm", "r");
