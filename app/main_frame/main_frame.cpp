@@ -336,6 +336,8 @@ void MainFrame::OnSelectPrinter() {
   app_.page().PageLength = driver.GetMediaLength();
   FillCalibrationChooser();
   page_->refresh();
+  // The form shows the new printing width and what the new calibration offers.
+  properties_->Refresh();
   if (statusBar_ != nullptr) statusBar_->refresh();
 }
 

@@ -46,7 +46,10 @@ void WorkstationUi::showCalibration(std::string_view name) {
 
 void WorkstationUi::refreshWhiteManagement() {
   // Before the main window exists its form takes the calibration's white ink when made.
-  if (frame_ != nullptr && frame_->propertiesForm() != nullptr) frame_->propertiesForm()->UpdateWhiteManagement();
+  if (frame_ == nullptr || frame_->propertiesForm() == nullptr) return;
+  // The calibration's rendering and overlay lists and its intent show at once too.
+  frame_->propertiesForm()->UpdateWhiteManagement();
+  frame_->propertiesForm()->Refresh();
 }
 
 void WorkstationUi::selectColourway(int index) {

@@ -281,6 +281,8 @@ void ObjectPropertiesForm::UpdateForm(LayoutObject* object) {
   sync();
 }
 
+void ObjectPropertiesForm::Refresh() { UpdateForm(page_.SelectedObject()); }
+
 void ObjectPropertiesForm::ShowPosition(const LayoutObject& object) {
   logic_.ShowPosition(object);
   sync();

@@ -9,8 +9,8 @@
 // How the main window uses it: construct it once the page view exists, with the page,
 // a host (WorkstationFormHost), the edition, the raster and curve lists (ListFormFiles)
 // and the queue poll's targets; call UpdateForm when the selection changes,
-// UpdateWhiteManagement when the printer or the calibration changes, and SelectColorway
-// after a colourway command.
+// UpdateWhiteManagement and Refresh when the printer or the calibration changes, and
+// SelectColorway after a colourway command.
 
 #include <QWidget>
 
@@ -43,6 +43,8 @@ class ObjectPropertiesForm : public QWidget {
   const ObjectForm& logic() const { return logic_; }
 
   void UpdateForm(LayoutObject* object);
+  // The page's selected object shown again (after the printer or calibration changed).
+  void Refresh();
   void ShowPosition(const LayoutObject& object);
   void UpdateWhiteManagement();
   void SelectColorway(int index);

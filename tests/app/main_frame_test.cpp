@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
@@ -477,13 +478,17 @@ TEST_F(MainFrameTest, ThePropertiesFormFollowsTheSelectionTheCalibrationAndTheCo
   ASSERT_TRUE(w->app.RunColourwayCommand(kFirstColourwayCommand + 1));
   EXPECT_EQ(form->list(FormChoice::kColorway)->currentIndex(), 1);
 
-  // A calibration with white ink offers the white-ink modes.
+  // A calibration with white ink offers the white-ink modes, and the form shows its
+  // rendering intent at once.
   EXPECT_FALSE(form->list(FormChoice::kWhiteInk)->isEnabled());
   KLT_CLASS* calibration = w->app.driver().calibration();
   ASSERT_NE(calibration, nullptr);
   calibration->whiteChannelCount = 1;
+  calibration->parms.iccProfile = 1;
+  calibration->parms.renderingIntent = 2;
   w->app.calibrationChanged("Silk 720", calibration);
   EXPECT_TRUE(form->list(FormChoice::kWhiteInk)->isEnabled());
+  EXPECT_EQ(form->findChild<QLabel*>("renderingIntent")->text().toStdString(), "Saturation");
 }
 
 }  // namespace
