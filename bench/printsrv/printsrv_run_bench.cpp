@@ -1,8 +1,12 @@
-// The whole print server run of one job: `printsrv` loads a 1 m long page of colour
-// patches (1.6 m wide, or the model's width when it is narrower), composes it, halftones
-// it through tundra_driver.drv and writes the device stream into a file port on
-// /dev/null. Reported: the wall time of the run, and the peak resident memory of the
-// server process (ru_maxrss of its rusage when it is reaped).
+// The whole print server run of one job: `printsrv` loads a 1 m long page (1.6 m wide, or
+// the model's width when it is narrower), composes it, halftones it through
+// tundra_driver.drv and writes the device stream into a file port on /dev/null. Two pages:
+// colour patches through a 4-ink calibration, and one photographic RGB picture (smooth
+// shapes with fine grain, never flat colour) through a measured 8-ink calibration with
+// 2-bit dots, the server pinned to two cores. Reported: the wall time of the run, the
+// page's megapixels per second and the peak resident memory of the server process
+// (ru_maxrss of its rusage when it is reaped). Beside them, in the same run, Little CMS
+// converts the picture's page pixels from sRGB to CMYK on the same two cores.
 //
 // The programs are taken from $TESSARO_BIN_DIR, else from the build's bin folder beside
 // this program's folder; the benchmark is skipped when they are not there. Each run gets
@@ -10,14 +14,19 @@
 // and data, settings and temporary files live in a scratch folder removed at the end.
 
 #include <benchmark/benchmark.h>
+#include <lcms2.h>
+#include <sched.h>
 #include <spawn.h>
+#include <tiffio.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cmath>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +38,7 @@
 #include <vector>
 
 #include "app/printer/printer_driver.h"
+#include "drivers/tundra_driver/tundra_models.h"
 #include "app/startup/add_job.h"
 #include "calibration/factory/calibration_factory.h"
 #include "calibration/store/calibration_store.h"
@@ -38,6 +48,8 @@
 #include "foundation/system/system_folders.h"
 #include "platform/atomic_file.h"
 #include "platform/settings_store.h"
+#include "tests/support/calibration/synthetic_calibration.h"
+#include "tools/print_sample/sample_calibration.h"
 
 extern char** environ;
 
@@ -45,15 +57,109 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kModel = "Mimaki JV5-160.4C";
 constexpr const char* kPlugin = "tundra_driver.drv";
 constexpr const char* kCalibration = "Bench";
-constexpr const char* kInks[] = {"Black", "Cyan", "Magenta", "Yellow"};
+
+// The job of one benchmark: printer, inks, dots and page.
+struct JobSetup {
+  const char* model;
+  std::vector<const char*> inks;
+  bool variableDots;  // 2-bit dots of three sizes, else one size
+  bool measured;      // the density test measured from the sample's printing model
+  bool picture;       // the photographic picture, else colour patches
+};
+const JobSetup kPatchJob{"Mimaki JV5-160.4C", {"Black", "Cyan", "Magenta", "Yellow"}, false, false, false};
+const JobSetup kPictureJob{"Mimaki JV5-160.8C",
+                           {"Black", "Cyan", "Magenta", "Yellow", "Light Cyan", "Light Magenta", "Orange", "Green"},
+                           true,
+                           true,
+                           true};
+// The picture, enlarged to the page as a scan of a design would be.
+constexpr int kPictureWidth = 4000;
+constexpr int kPictureHeight = 2500;
 constexpr int kPageLengthMm = 1000;
 constexpr int kPageWidthMm = 1600;
 constexpr int kPatchMm = 100;
 constexpr double kDpi = 720;
 constexpr auto kSuccessorWait = std::chrono::seconds(30);
+constexpr int kPinnedCores = 2;
+
+// The page in pixels at the job's resolution.
+std::int64_t PagePixels(int widthMm) {
+  return static_cast<std::int64_t>(widthMm / 25.4 * kDpi) * static_cast<std::int64_t>(kPageLengthMm / 25.4 * kDpi);
+}
+
+// Detail like a photograph's: a few smooth shapes of different scales, with grain.
+std::array<std::uint8_t, 3> PicturePixel(int x, int y) {
+  const double u = x / static_cast<double>(kPictureWidth), v = y / static_cast<double>(kPictureHeight);
+  std::array<std::uint8_t, 3> rgb{};
+  for (int c = 0; c < 3; ++c) {
+    const double smooth = 0.5 + 0.25 * std::sin(6.3 * (u * (1.5 + c) + v * 0.7) + c) +
+                          0.15 * std::sin(31 * u * v + 2.0 * c) + 0.08 * std::cos(97 * (u - 0.3 * v) + c);
+    const int grain = static_cast<int>(((x * 2654435761u + y * 40503u + static_cast<unsigned>(c) * 97u) >> 12) & 15) - 8;
+    rgb[static_cast<std::size_t>(c)] =
+        static_cast<std::uint8_t>(std::clamp(static_cast<int>(smooth * 255) + grain, 0, 255));
+  }
+  return rgb;
+}
+
+bool WritePicture(const fs::path& path) {
+  TIFF* tiff = TIFFOpen(path.c_str(), "w");
+  if (tiff == nullptr) return false;
+  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, kPictureWidth);
+  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, kPictureHeight);
+  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 16);
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(kPictureWidth) * 3);
+  bool written = true;
+  for (int y = 0; y < kPictureHeight && written; ++y) {
+    for (int x = 0; x < kPictureWidth; ++x) {
+      const std::array<std::uint8_t, 3> pixel = PicturePixel(x, y);
+      std::copy(pixel.begin(), pixel.end(), row.begin() + 3 * x);
+    }
+    written = TIFFWriteScanline(tiff, row.data(), static_cast<std::uint32_t>(y), 0) == 1;
+  }
+  TIFFClose(tiff);
+  return written;
+}
+
+// The picture over the whole page.
+std::string PictureLayout(const fs::path& picture, int widthMm) {
+  return "VX2_LAYOUT_V1\r\nIMAGE:" + picture.string() + ",0,0.000000,0.000000," + std::to_string(widthMm) +
+         ".000000," + std::to_string(kPageLengthMm) + ".000000," + std::to_string(widthMm) + ".000000," +
+         std::to_string(kPageLengthMm) + ".000000,0.000000,0.000000,1.00,0,0,0,3,0,0, , ,0,0,0,0,0,0,0,0,0\r\n";
+}
+
+// Keeps this process, and the programs it starts, on the first `cores` cores it may use,
+// for as long as it lives.
+class PinnedCores {
+ public:
+  explicit PinnedCores(int cores) {
+    if (::sched_getaffinity(0, sizeof(saved_), &saved_) != 0) return;
+    cpu_set_t pinned;
+    CPU_ZERO(&pinned);
+    int taken = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE && taken < cores; ++cpu)
+      if (CPU_ISSET(cpu, &saved_)) {
+        CPU_SET(cpu, &pinned);
+        ++taken;
+      }
+    pinned_ = taken == cores && ::sched_setaffinity(0, sizeof(pinned), &pinned) == 0;
+  }
+  ~PinnedCores() {
+    if (pinned_) ::sched_setaffinity(0, sizeof(saved_), &saved_);
+  }
+  PinnedCores(const PinnedCores&) = delete;
+  PinnedCores& operator=(const PinnedCores&) = delete;
+  bool pinned() const { return pinned_; }
+
+ private:
+  cpu_set_t saved_{};
+  bool pinned_ = false;
+};
 
 fs::path ProgramFolder() {
   if (const char* folder = std::getenv("TESSARO_BIN_DIR"); folder != nullptr && *folder != '\0') return folder;
@@ -118,28 +224,32 @@ std::string PatchLayout(int widthMm) {
 // The printer selection, the file port, the server's completion pauses left out (they
 // wait, they do not work) and a calibration made from the plug-in's default record.
 // The page width; nothing, with the reason in `error`, on failure.
-std::optional<int> PrepareSettings(PrinterDriver& driver, std::string& error) {
+std::optional<int> PrepareSettings(PrinterDriver& driver, const JobSetup& job, std::string& error) {
   platform::SettingsStore settings = platform::SettingsStore::fromEnvironment();
   const char* const serverKey = "SOFTWARE\\QVR\\Tessaro II\\PrintServer";
-  if (!settings.setString("SOFTWARE\\QVR\\Tessaro II\\Ports", kModel, "FILE:/dev/null") ||
+  if (!settings.setString("SOFTWARE\\QVR\\Tessaro II\\Ports", job.model, "FILE:/dev/null") ||
       !settings.setDword(serverKey, "LogPauseMs", 0) || !settings.setDword(serverKey, "DropPauseMs", 0)) {
     error = "the settings could not be written";
     return std::nullopt;
   }
-  if (!driver.Bind(kPlugin, kModel)) {
+  if (!driver.Bind(kPlugin, job.model)) {
     error = std::string(kPlugin) + " could not be bound";
     return std::nullopt;
   }
   std::optional<std::vector<std::uint8_t>> record = driver.NewSettingsRecord(false);
   if (!record) {
-    error = "no settings record for " + std::string(kModel);
+    error = "no settings record for " + std::string(job.model);
     return std::nullopt;
   }
   DevmodeView head(*record);
   head.setCalibrationName(kCalibration);
   head.setCalibrationMode(devmode::kModeNormal);
-  head.setChannelCount(static_cast<std::int8_t>(std::size(kInks)));
-  for (std::size_t slot = 0; slot < std::size(kInks); ++slot) head.setInkId(slot, FindInkId(kInks[slot]).value());
+  head.setChannelCount(static_cast<std::int8_t>(job.inks.size()));
+  for (std::size_t slot = 0; slot < job.inks.size(); ++slot) head.setInkId(slot, FindInkId(job.inks[slot]).value());
+  if (job.variableDots) {
+    head.setDotSetting(3);
+    (*record)[tundra::field::kDotSize] = 3;
+  }
   std::error_code ignored;
   fs::create_directories(GetCalibrationRoot(), ignored);
   std::unique_ptr<KLT_CLASS> made = CreateCalibration(*record, 681);
@@ -147,7 +257,12 @@ std::optional<int> PrepareSettings(PrinterDriver& driver, std::string& error) {
     error = "the calibration was not made: " + GetCalibrationError();
     return std::nullopt;
   }
+  const platform::Status measured = job.measured ? sample::WriteMeasuredDensityTest(*made) : platform::Status{};
   CloseCalibration(std::move(made));
+  if (!measured) {
+    error = "the density test was not written: " + measured.error();
+    return std::nullopt;
+  }
   return std::min(kPageWidthMm, static_cast<int>(driver.GetMediaWidth()));
 }
 
@@ -160,10 +275,10 @@ struct ServerRun {
 
 // Runs `printsrv <model>` to its end and reaps the successor it starts for the queue
 // (found empty), which this process collects as the subreaper of its descendants.
-ServerRun RunServer(const fs::path& program) {
+ServerRun RunServer(const fs::path& program, const char* model) {
   ServerRun run;
   const std::string path = program.string();
-  std::vector<std::string> arguments = {"printsrv", kModel};
+  std::vector<std::string> arguments = {"printsrv", model};
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
@@ -198,7 +313,7 @@ ServerRun RunServer(const fs::path& program) {
   return run;
 }
 
-void BM_PrintServerRun(benchmark::State& state) {
+void PrintServerRun(benchmark::State& state, const JobSetup& job) {
   const fs::path bin = ProgramFolder();
   for (const char* file : {"printsrv", kPlugin, "Tessaro.mtx"})
     if (!fs::exists(bin / file)) {
@@ -219,10 +334,20 @@ void BM_PrintServerRun(benchmark::State& state) {
   options.programFolder = bin.string();
   PrinterDriver driver(host, options);
   std::string error;
-  const std::optional<int> widthMm = PrepareSettings(driver, error);
-  const fs::path layout = scratch.path() / "Patches.ldf";
-  if (!widthMm || !platform::replaceFileAtomically(layout.string(), PatchLayout(*widthMm))) {
-    state.SkipWithError(("not prepared: " + (error.empty() ? "the layout was not written" : error)).c_str());
+  const std::optional<int> widthMm = PrepareSettings(driver, job, error);
+  if (!widthMm) {
+    state.SkipWithError(("not prepared: " + error).c_str());
+    return;
+  }
+  const fs::path picture = scratch.path() / "Picture.tif";
+  if (job.picture && !WritePicture(picture)) {
+    state.SkipWithError("the picture was not written");
+    return;
+  }
+  const fs::path layout = scratch.path() / (job.picture ? "Picture.ldf" : "Patches.ldf");
+  if (!platform::replaceFileAtomically(layout.string(),
+                                       job.picture ? PictureLayout(picture, *widthMm) : PatchLayout(*widthMm))) {
+    state.SkipWithError("not prepared: the layout was not written");
     return;
   }
   AddJobOptions add;
@@ -231,13 +356,23 @@ void BM_PrintServerRun(benchmark::State& state) {
 
   long peakKiB = 0;
   std::size_t printed = 0;
+  double seconds = 0;
   for (auto _ : state) {
     const int queued = QueueLayoutFromCommandLine(driver, kCalibration, layout.string(), add);
     if (queued != kExitQueued) {
       state.SkipWithError(("the job was not queued: exit code " + std::to_string(queued)).c_str());
       break;
     }
-    const ServerRun run = RunServer(bin / "printsrv");
+    std::optional<PinnedCores> pinned;
+    if (job.picture) {
+      pinned.emplace(kPinnedCores);
+      if (!pinned->pinned()) {
+        state.SkipWithError("the server cannot be pinned to two cores");
+        break;
+      }
+    }
+    const ServerRun run = RunServer(bin / "printsrv", job.model);
+    pinned.reset();
     if (!run.ok) {
       state.SkipWithError(run.error.c_str());
       break;
@@ -248,14 +383,77 @@ void BM_PrintServerRun(benchmark::State& state) {
       break;
     }
     state.SetIterationTime(run.seconds);
+    seconds += run.seconds;
     peakKiB = std::max(peakKiB, run.peakKiB);
   }
   state.counters["peak_rss"] = benchmark::Counter(static_cast<double>(peakKiB) * 1024, benchmark::Counter::kDefaults,
                                                   benchmark::Counter::kIs1024);
+  if (seconds > 0)
+    state.counters["Mpx_per_s"] = static_cast<double>(PagePixels(*widthMm)) * static_cast<double>(printed) / seconds / 1e6;
   const auto lines = static_cast<std::int64_t>(kPageLengthMm / 25.4 * kDpi);
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * lines);
+}
+
+void BM_PrintServerRun(benchmark::State& state) { PrintServerRun(state, kPatchJob); }
+void BM_PrintServerPicture(benchmark::State& state) { PrintServerRun(state, kPictureJob); }
+
+// Little CMS converting the picture's page pixels (each page line built from its picture
+// row, enlarged across as the composer enlarges it) from sRGB to CMYK, a line at a time
+// on each of the two cores the server gets.
+void BM_LittleCmsPicturePixels(benchmark::State& state) {
+  Scratch scratch;
+  const fs::path cmykPath = scratch.path() / "cmyk.icc";
+  calibration_test::WriteDeviceProfile(cmykPath, 4);
+  cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+  cmsHPROFILE cmyk = cmsOpenProfileFromFile(cmykPath.c_str(), "r");
+  cmsHTRANSFORM transform =
+      cmyk ? cmsCreateTransform(srgb, TYPE_RGB_8, cmyk, TYPE_CMYK_8, INTENT_PERCEPTUAL, 0) : nullptr;
+  if (transform == nullptr) {
+    state.SkipWithError("no transform to CMYK");
+    if (cmyk) cmsCloseProfile(cmyk);
+    cmsCloseProfile(srgb);
+    return;
+  }
+  const int width = static_cast<int>(kPageWidthMm / 25.4 * kDpi);
+  const int lines = static_cast<int>(kPageLengthMm / 25.4 * kDpi);
+  PinnedCores pinned(kPinnedCores);
+  double seconds = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    auto convert = [&](int first) {
+      std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * 3), out(static_cast<std::size_t>(width) * 4);
+      int shownRow = -1;
+      for (int line = first; line < lines; line += kPinnedCores) {
+        const int row = static_cast<int>(static_cast<std::int64_t>(line) * kPictureHeight / lines);
+        if (row != shownRow) {
+          for (int x = 0; x < width; ++x) {
+            const std::array<std::uint8_t, 3> pixel =
+                PicturePixel(static_cast<int>(static_cast<std::int64_t>(x) * kPictureWidth / width), row);
+            std::copy(pixel.begin(), pixel.end(), rgb.begin() + 3 * x);
+          }
+          shownRow = row;
+        }
+        cmsDoTransform(transform, rgb.data(), out.data(), static_cast<cmsUInt32Number>(width));
+        benchmark::DoNotOptimize(out.data());
+      }
+    };
+    std::vector<std::thread> threads;
+    for (int core = 0; core < kPinnedCores; ++core) threads.emplace_back(convert, core);
+    for (std::thread& thread : threads) thread.join();
+    const double run = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(run);
+    seconds += run;
+  }
+  cmsDeleteTransform(transform);
+  cmsCloseProfile(cmyk);
+  cmsCloseProfile(srgb);
+  if (seconds > 0)
+    state.counters["Mpx_per_s"] =
+        static_cast<double>(PagePixels(kPageWidthMm)) * static_cast<double>(state.iterations()) / seconds / 1e6;
 }
 
 }  // namespace
 
 BENCHMARK(BM_PrintServerRun)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_PrintServerPicture)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_LittleCmsPicturePixels)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
