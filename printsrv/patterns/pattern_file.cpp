@@ -105,8 +105,8 @@ Result<PatternRecord> readRecipe(PatternInput& input, bool bigEndian) {
 
   PatternRecord recipe;
   const std::int32_t tileCode = fields.at<std::int32_t>(524);
-  recipe.kind = tileCode >= 0 && tileCode <= 6 ? static_cast<std::uint8_t>(tileCode + 1)
-                                                     : std::uint8_t{kStoredTile};
+  const bool generated = tileCode >= 0 && tileCode <= 6;
+  recipe.kind = generated ? static_cast<std::uint8_t>(tileCode + 1) : std::uint8_t{kStoredTile};
   recipe.distinctLevels = static_cast<std::uint16_t>(fields.at<std::int32_t>(8));
   fields.copy(12, recipe.levelOutput);
   fields.copy(268, recipe.levelInput);
@@ -165,7 +165,7 @@ Result<PatternRecord> ReadPatternFile(const std::string& path) {
   if (!input.read(head)) return input.refuse("not a pattern file (too short)");
   const bool bigEndian = std::equal(kSwappedMagic.begin(), kSwappedMagic.end(), head.begin());
   if (!bigEndian && !std::equal(kMagic.begin(), kMagic.end(), head.begin())) return input.refuse("not a pattern file");
-  const auto version = bigEndian ? platform::loadBE<std::uint16_t>(head, 4) : platform::loadLE<std::uint16_t>(head, 4);
+  const auto version = Fields(head, bigEndian).at<std::uint16_t>(4);
 
   if (version == kRecipeVersion) return readRecipe(input, bigEndian);
   if (version == kTileVersion || version == kTileVersionLatest) return readTileRecord(input, bigEndian);
