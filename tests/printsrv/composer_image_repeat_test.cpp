@@ -15,6 +15,7 @@
 #include "printsrv/composer/image_source_table.h"
 #include "printsrv/composer/image_tables.h"
 #include "tests/printsrv/composer_test_support.h"
+#include "tests/support/calibration/synthetic_calibration.h"
 
 namespace {
 
@@ -363,6 +364,40 @@ TEST_F(ImageRepeatTest, IccConversionGoesThroughTheCalibrationsProfile) {
   // profile into itself none.
   EXPECT_NE(expectedInks(srgb.get()), unconverted);
   EXPECT_EQ(expectedInks(output.get()), unconverted);
+}
+
+// A calibration whose profile has device channels: rows go through the transform whole and
+// are then sampled, here a row of 8 pixels into an object of 2 with 6 ink channels; the
+// two channels beyond the profile's four stay empty.
+TEST_F(ImageRepeatTest, IccConversionCanWriteTheDeviceChannels) {
+  const fs::path profilePath = folder.path() / "cmyk.icc";
+  calibration_test::WriteDeviceProfile(profilePath, 4);
+  ProfileHandle device(cmsOpenProfileFromFile(profilePath.c_str(), "r"));
+  ProfileHandle srgb(cmsCreate_sRGBProfile());
+  ASSERT_TRUE(device);
+  calibration.channels = 6;
+  calibration.profiles.output = device.get();
+  calibration.profiles.defaultInput = srgb.get();
+  calibration.profiles.deviceFormat = cmsFormatterForColorspaceOfProfile(device.get(), 1, FALSE);
+  calibration.profiles.deviceChannels = 4;
+  std::vector<std::array<std::uint8_t, 3>> colours;
+  for (int x = 0; x < 8; ++x) colours.push_back({static_cast<std::uint8_t>(30 * x), 200, static_cast<std::uint8_t>(250 - 30 * x)});
+  const fs::path row = folder.path() / "row.tif";
+  writeRowWithProfile(row, colours, nullptr);
+  ImageLine line{row.string(), 0, 0, 2, 1, 2, 1};
+  line.colourFlags = 0x20;
+  ASSERT_TRUE(load({"VX2_LAYOUT_V1", line.str()})) << lastReport();
+
+  TransformHandle transform(cmsCreateTransform(srgb.get(), TYPE_RGB_8, device.get(), calibration.profiles.deviceFormat,
+                                               INTENT_PERCEPTUAL, cmsFLAGS_BLACKPOINTCOMPENSATION));
+  const std::uint8_t* composed = layout->GetLine(0);
+  for (int x = 0; x < 2; ++x) {
+    std::array<std::uint8_t, 4> expected{};
+    cmsDoTransform(transform.get(), colours[static_cast<std::size_t>(4 * x)].data(), expected.data(), 1);
+    std::vector<std::uint8_t> inks(expected.begin(), expected.end());
+    inks.resize(6, 0);
+    EXPECT_EQ(pixelAt(composed, x, 6), inks) << "pixel " << x;
+  }
 }
 
 // A very wide image: the object keeps a few rows of it, never the picture.
