@@ -230,9 +230,22 @@ TEST_F(ImageRepeatTest, EnlargedRowsOfABrickRepeatFollowTheirRepeatRow) {
 }
 
 TEST_F(ImageRepeatTest, ABottomLeftOriginEndsTheLastRepeatAtTheBottom) {
-  ImageLine line{cornersImage().string(), 0, 0, 2, 2, 4, 3};
-  ASSERT_TRUE(load({"VX2_LAYOUT_V1", "BOTTOM_LEFT_ORIGIN", line.str()}));
-  EXPECT_EQ(picture(*layout, kCorners), (std::vector<std::string>{"CDCD", "ABAB", "CDCD"}));
+  const struct {
+    const char* name;
+    double height, shiftX;
+    std::vector<std::string> picture;
+  } cases[] = {
+      {"a repeat and a half", 3, 0, {"CDCD", "ABAB", "CDCD"}},
+      // One whole repeat tall: counted from the bottom it is the first row of repeats,
+      // which a brick shift leaves in place.
+      {"one brick repeat", 2, 1, {"ABAB", "CDCD"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImageLine line{cornersImage().string(), 0, 0, 2, 2, 4, c.height, c.shiftX};
+    ASSERT_TRUE(load({"VX2_LAYOUT_V1", "BOTTOM_LEFT_ORIGIN", line.str()}));
+    EXPECT_EQ(picture(*layout, kCorners), c.picture);
+  }
 }
 
 TEST_F(ImageRepeatTest, RgbaRepeatsAreMaskedInEveryRepeat) {
