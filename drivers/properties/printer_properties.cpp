@@ -71,8 +71,11 @@ void Model::LoadSettings(std::span<const std::uint8_t> settings) {
     name_ = std::string(platform::cutAtCharBoundary(
         platform::loadFixedText(settings, devmode::kCalibrationNameOffset, devmode::kCalibrationNameWidth),
         devmode::kMaxCalibrationNameLength));
+  // Positions past the channel count print nothing; they keep their own number, so the
+  // order stays a permutation that a choice in a head list can swap within.
   for (int i = 0; i < kHeadPositions; ++i)
-    headOrder_[static_cast<std::size_t>(i)] = ByteAt(settings, headOrderOffset_ + static_cast<std::size_t>(i));
+    headOrder_[static_cast<std::size_t>(i)] =
+        i < channelCount_ ? ByteAt(settings, headOrderOffset_ + static_cast<std::size_t>(i)) : static_cast<std::uint8_t>(i);
   // The inks of the loaded settings go straight into the edited record.
   constexpr std::size_t kLoadedInkIds = 16;
   for (std::size_t i = 0; i < kLoadedInkIds; ++i)
@@ -104,7 +107,10 @@ View Model::view() const {
   shown.name = name_;
   shown.colourMode = colourMode_;
   shown.choices = Choices();
-  for (int i = 0; i < kHeadPositions; ++i) shown.headEnabled[static_cast<std::size_t>(i)] = i < channelCount_;
+  for (int i = 0; i < kHeadPositions; ++i) {
+    shown.headEnabled[static_cast<std::size_t>(i)] = i < channelCount_;
+    shown.headVisible[static_cast<std::size_t>(i)] = !hideUnusedHeads_ || i < channelCount_;
+  }
   if (shown.newCalibration) {
     const ComboItems inks = InkComboItems();
     for (int i = 0; i < kHeadPositions; ++i)

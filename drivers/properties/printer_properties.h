@@ -51,6 +51,7 @@ struct View {
   int colourMode = kProcessColours;
   std::array<ComboItems, kHeadPositions> heads;
   std::array<bool, kHeadPositions> headEnabled{};
+  std::array<bool, kHeadPositions> headVisible{};
   std::vector<Choice> choices;
   bool okEnabled = false;
 };
@@ -107,6 +108,8 @@ class Model {
   // Writes the tail and whatever else of the head the plug-in sets on OK.
   virtual void StoreTail(std::span<std::uint8_t> record) const = 0;
 
+  // Head lists past the channel count are hidden rather than disabled.
+  void hideUnusedHeads() { hideUnusedHeads_ = true; }
   int channelCount() const { return channelCount_; }
   bool newCalibration() const;
   // The chosen calibration, or null.
@@ -125,6 +128,7 @@ class Model {
   std::size_t headOrderOffset_;
   int channelCount_;
   std::string modelName_;
+  bool hideUnusedHeads_ = false;
 
   std::int32_t calibrationVersion_ = 0;
   std::int32_t flags_ = 0;

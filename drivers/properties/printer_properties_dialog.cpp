@@ -55,7 +55,9 @@ PrinterPropertiesDialog::PrinterPropertiesDialog(printer_properties::Model& mode
   for (int i = 0; i < printer_properties::kHeadPositions; ++i) {
     auto* box = new QComboBox(headsGroup);
     box->setObjectName(QString("head%1").arg(i + 1));
-    headsLayout->addWidget(new QLabel(QString("%1:").arg(i + 1), headsGroup), i % 4, (i / 4) * 2);
+    auto* label = new QLabel(QString("%1:").arg(i + 1), headsGroup);
+    headLabels_[static_cast<std::size_t>(i)] = label;
+    headsLayout->addWidget(label, i % 4, (i / 4) * 2);
     headsLayout->addWidget(box, i % 4, (i / 4) * 2 + 1);
     heads_[static_cast<std::size_t>(i)] = box;
     connect(box, &QComboBox::activated, this, [this, i](int item) {
@@ -138,6 +140,8 @@ void PrinterPropertiesDialog::Show() {
   for (std::size_t i = 0; i < heads_.size(); ++i) {
     Fill(*heads_[i], view.heads[i].names, view.heads[i].selected);
     heads_[i]->setEnabled(view.headEnabled[i]);
+    heads_[i]->setVisible(view.headVisible[i]);
+    headLabels_[i]->setVisible(view.headVisible[i]);
   }
   for (std::size_t i = 0; i < view.choices.size() && i < lists_.size(); ++i) {
     const printer_properties::Choice& choice = view.choices[i];

@@ -10,29 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/result.h"
-#include "platform/unique_fd.h"
 
 namespace tundra {
-
-// A serial port at 9600 baud, 8 data bits, no parity, one stop bit, XON/XOFF flow control
-// both ways and no hardware flow control, opened for this process alone.
-class SerialPort {
- public:
-  static platform::Result<SerialPort> open(const std::string& device);
-
-  int fd() const { return fd_.get(); }
-
-  // The next byte other than NUL, or nothing when none came within `timeout`; an error
-  // when the port failed or its other end has gone.
-  platform::Result<std::optional<std::uint8_t>> readByte(std::chrono::milliseconds timeout);
-  // True when every byte was written within `timeout`.
-  bool write(std::span<const std::uint8_t> bytes, std::chrono::milliseconds timeout);
-
- private:
-  explicit SerialPort(platform::UniqueFd fd) : fd_(std::move(fd)) {}
-  platform::UniqueFd fd_;
-};
 
 struct BeltTimings {
   std::chrono::milliseconds readTimeout{2000};  // one read of the controller's answer

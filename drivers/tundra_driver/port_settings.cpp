@@ -10,10 +10,8 @@
 namespace tundra {
 namespace {
 
-constexpr std::string_view kPortsKey = R"(SOFTWARE\QVR\Tessaro II\Ports)";
 constexpr std::string_view kSettingsKey = R"(SOFTWARE\QVR\Tessaro II\Settings)";
 constexpr std::string_view kNoiseValue = "ErrorDiffusionNoise";
-constexpr std::string_view kDefaultDataPort = "USB";
 constexpr std::size_t kPortNumberSize = 4;
 
 }  // namespace
@@ -37,18 +35,6 @@ int DevCapsFor(std::string_view model) {
   constexpr int kCapabilities = 0x42;
   constexpr int kPrintsCopies = 0x1;
   return BeltPortNumber(model) != 0 ? kCapabilities | kPrintsCopies : kCapabilities;
-}
-
-std::string DataPortName(std::string_view model) {
-  std::optional<std::string> name = platform::SettingsStore::fromEnvironment().readString(kPortsKey, model);
-  return name ? *name : std::string(kDefaultDataPort);
-}
-
-std::string SerialDevicePath(int number) {
-  const std::string name = "COM" + std::to_string(number);
-  std::optional<std::string> mapped = platform::SettingsStore::fromEnvironment().readString(kPortsKey, name);
-  if (mapped && !mapped->empty()) return *mapped;
-  return "/dev/ttyS" + std::to_string(number - 1);
 }
 
 int ErrorDiffusionNoise() {

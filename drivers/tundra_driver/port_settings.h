@@ -3,12 +3,9 @@
 //   SOFTWARE\QVR\Tessaro II\IOSetup   <model>  4 bytes, the belt control port number (0 none)
 //                                              of a model that prints copies itself; the
 //                                              machine's SOFTWARE\QVR holds the fallback
-//   SOFTWARE\QVR\Tessaro II\Ports     <model>  the data port: "USB" (the default), or
-//                                              "FILE:<absolute path>" to print to a file
-//                                     COM<n>   the device of serial port n (default
-//                                              /dev/ttyS<n-1>)
 //   SOFTWARE\QVR\Tessaro II\Settings  ErrorDiffusionNoise  DWORD, default 40000
-// Every read goes to the store afresh.
+// Every read goes to the store afresh. The data and serial ports are named as for every
+// plug-in (drivers/shared/port_names.h).
 
 #include <string>
 #include <string_view>
@@ -24,12 +21,6 @@ platform::Status StoreBeltPortNumber(std::string_view model, int port);
 // The capability bits of a model: 0x42, plus 1 (it prints copies itself) when a belt port
 // is stored for it.
 int DevCapsFor(std::string_view model);
-
-// The name of the model's data port (see usbport::usbPortBackendFor).
-std::string DataPortName(std::string_view model);
-
-// The device that serial port COM<number> (1 or more) stands for.
-std::string SerialDevicePath(int number);
 
 inline constexpr int kDefaultErrorDiffusionNoise = 40000;
 // The noise amplitude of error diffusion, held within the int range.

@@ -3,6 +3,7 @@
 #include <span>
 #include <thread>
 
+#include "drivers/shared/entry_status.h"
 #include "foundation/log/debug_log.h"
 #include "foundation/records/queue_entry.h"
 #include "platform/byte_order.h"
@@ -10,8 +11,8 @@
 namespace tundra {
 namespace {
 
-constexpr std::size_t kStatusTextOffset = 100;
-constexpr std::size_t kStatusOffset = 180;
+using driver_shared::WriteEntryStatus;
+
 constexpr std::size_t kCopiesOffset = 181;
 constexpr std::size_t kCopyIndexOffset = 182;
 
@@ -27,13 +28,6 @@ PrinterStatus AskPrinterStatus(UsbPort& port) {
   status.code = port.QueryPrinterStatus(status.text, &status.headCount);
   port.CloseStatusPort();
   return status;
-}
-
-void WriteEntryStatus(std::uint8_t* entry, std::string_view text, std::uint8_t status) {
-  if (entry == nullptr) return;
-  std::span<std::uint8_t> record(entry, QueueEntry::kSize);
-  platform::storeFixedText(record, kStatusTextOffset, QueueEntry::kStatusTextWidth, text);
-  record[kStatusOffset] = status;
 }
 
 CopyOutcome HandleCopies(UsbPort& port, std::string_view model, std::uint8_t* entry, const CopyTimings& timings,

@@ -25,10 +25,6 @@ inline constexpr int kPrinterReady = 32;
 // Opens the status port (flavour A), asks the status and closes the port again.
 PrinterStatus AskPrinterStatus(UsbPort& port);
 
-// Writes a status text (cut to 79 bytes) and a status byte into a queue record of
-// QueueEntry::kSize bytes.
-void WriteEntryStatus(std::uint8_t* entry, std::string_view text, std::uint8_t status);
-
 struct CopyTimings {
   std::chrono::milliseconds startPause{20000};      // before the first status question
   std::chrono::milliseconds statusInterval{3000};   // between status questions

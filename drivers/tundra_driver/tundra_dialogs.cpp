@@ -7,6 +7,7 @@
 
 #include "app/main_frame/qt_ink_set_targets.h"
 #include "drivers/properties/port_setup_dialog.h"
+#include "drivers/shared/port_names.h"
 #include "drivers/properties/printer_properties_dialog.h"
 #include "drivers/tundra_driver/port_settings.h"
 #include "drivers/tundra_driver/printer_status.h"
@@ -19,7 +20,7 @@
 namespace tundra {
 
 int ReportedHeadCount(std::string_view model) {
-  UsbPort port(usbport::usbPortBackendFor(DataPortName(model)));
+  UsbPort port(usbport::usbPortBackendFor(driver_shared::DataPortName(model)));
   const PrinterStatus status = AskPrinterStatus(port);
   return status.reached && status.headCount > 0 ? status.headCount : kHeadPositions;
 }

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <span>
 
+#include "drivers/shared/entry_status.h"
+#include "drivers/shared/port_names.h"
 #include "drivers/tundra_driver/cancellable_port.h"
 #include "drivers/tundra_driver/port_settings.h"
 #include "drivers/tundra_driver/raster_output.h"
@@ -93,7 +95,7 @@ int TundraPlugin::GetPrinterStatus(std::uint8_t* entry) {
     const std::string model = current.model();
     std::unique_ptr<usbport::UsbPortBackend> backend = environment_.portBackend
                                                            ? environment_.portBackend(model)
-                                                           : usbport::usbPortBackendFor(DataPortName(model));
+                                                           : usbport::usbPortBackendFor(driver_shared::DataPortName(model));
     current.port = std::make_unique<UsbPort>(
         MakeCancellableBackend(std::move(backend), current.signals.cancelFlag(), environment_.timings.cancelSlice),
         environment_.timings.usb);
@@ -101,20 +103,20 @@ int TundraPlugin::GetPrinterStatus(std::uint8_t* entry) {
 
   const PrinterStatus status = AskPrinterStatus(*current.port);
   if (!status.reached || status.code != kPrinterReady) {
-    WriteEntryStatus(entry, status.text, kQueuePrinterNotReady);
+    driver_shared::WriteEntryStatus(entry, status.text, kQueuePrinterNotReady);
     return 0;
   }
   current.headCount = status.headCount;
   if (!current.port->OpenDataPort(UsbFlavour::A)) {
     std::string text;
     current.port->GetUsbError(text);
-    WriteEntryStatus(entry, text, kQueuePrinterNotReady);
+    driver_shared::WriteEntryStatus(entry, text, kQueuePrinterNotReady);
     return 0;
   }
   auto ring = std::make_unique<OutputRing>(*current.port, current.signals, environment_.timings.ring);
   if (platform::Status started = ring->start(); !started) {
     current.port->CloseDataPort();
-    WriteEntryStatus(entry, started.error(), kQueuePrinterNotReady);
+    driver_shared::WriteEntryStatus(entry, started.error(), kQueuePrinterNotReady);
     return 0;
   }
   current.ring = std::move(ring);

@@ -39,7 +39,7 @@ struct TundraTimings {
 using PortBackendFactory = std::function<std::unique_ptr<usbport::UsbPortBackend>(const std::string& model)>;
 
 struct TundraEnvironment {
-  // Empty: the port the settings name for the model (DataPortName).
+  // Empty: the port the settings name for the model (driver_shared::DataPortName).
   PortBackendFactory portBackend;
   TundraTimings timings;
 };

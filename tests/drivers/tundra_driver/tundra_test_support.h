@@ -1,5 +1,5 @@
 #pragma once
-// What the tundra_driver tests share: a deterministic separation, small composed pages,
+// What the tundra_driver tests share: small composed pages,
 // settings records, a job run against the simulated printer with short time limits, and
 // the reference halftoning a stream's blocks are compared with.
 
@@ -15,20 +15,14 @@
 #include "drivers/usb_port/usb_printer_simulator.h"
 #include "foundation/records/color_sep_data.h"
 #include "foundation/records/queue_entry.h"
+#include "tests/drivers/test_separation.h"
 
 namespace tundra_test {
 
 using tundra::RecordBytes;
 
-// A separation of 16-bit matrices whose ink i reads pixel byte inkBytes[i] (or
-// kInkNotPrinted); ink values rise through the drop levels.
-struct TestSeparation {
-  std::unique_ptr<ColorSepData> data = std::make_unique<ColorSepData>();
-  std::vector<std::uint16_t> cells;
-};
-TestSeparation MakeSeparation(const std::vector<std::int32_t>& inkBytes, int bytesPerPixel);
-// Ink i in byte i for `inks` inks.
-TestSeparation MakeSeparation(int inks);
+using driver_test::MakeSeparation;
+using driver_test::TestSeparation;
 
 // Composed lines, one character of `pattern` per line: 'w' white, 'g' a gradient in
 // every byte, a digit d ink in byte d only.

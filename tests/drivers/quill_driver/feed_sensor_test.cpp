@@ -1,0 +1,127 @@
+// The feed sensor of the "RB" models: its settings file, its records, and how its
+// readings mask the lines and steer the line number, fed through a pseudo-terminal as a
+// real sensor's port would be.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "drivers/quill_driver/feed_sensor.h"
+#include "platform/unique_fd.h"
+#include "tests/support/wait_for.h"
+
+namespace {
+
+using quill::FeedSensor;
+using quill::SensorPage;
+
+TEST(FeedSensor, SettingsFileTakesTheKeysItNames) {
+  const quill::FeedSensorSettings settings = quill::ParseFeedSensorSettings(
+      "; sensor\r\nSENSOR_DISTANCE = 300.5\r\nMARGIN_RIGHT=12\r\nno equals here\r\nCOM_PORT_NUMBER=3\n");
+  EXPECT_DOUBLE_EQ(settings.sensorDistanceMm, 300.5);
+  EXPECT_EQ(settings.marginRightMm, 12);
+  EXPECT_EQ(settings.comPort, 3);
+  EXPECT_DOUBLE_EQ(settings.encoderResolution, 1266.89);  // the default stays
+}
+
+TEST(FeedSensor, RecordsGiveTheCountAndTheFlagsInTheirOrder) {
+  const std::string head = "0A00012345xxxxxxxx";  // 18 characters before the flags
+  quill::SensorReading forward = quill::ParseSensorRecord(head + "1100");
+  EXPECT_EQ(forward.encoderCount, 12345);
+  EXPECT_TRUE(forward.present);
+  EXPECT_EQ(std::vector<int>(forward.flags.begin(), forward.flags.begin() + 4), (std::vector<int>{1, 1, 0, 0}));
+  std::string backwardRecord = head + "1100";
+  backwardRecord[1] = 'B';
+  quill::SensorReading backward = quill::ParseSensorRecord(backwardRecord);
+  EXPECT_EQ(std::vector<int>(backward.flags.begin(), backward.flags.begin() + 4), (std::vector<int>{0, 0, 1, 1}));
+  EXPECT_FALSE(quill::ParseSensorRecord(head + "0000").present);
+}
+
+TEST(FeedSensor, WithoutReadingsEveryLineIsBlankButItsMarkers) {
+  FeedSensor sensor({}, SensorPage{720, 720, 90, 10, 4, 2});
+  std::vector<std::uint8_t> row(20, 9);
+  sensor.Mask(row, 0);
+  std::vector<std::uint8_t> expected(20, 0);
+  expected[0] = 255;
+  expected[18] = 255;  // (width - 1) x 2 bytes, minus 0 lines of an object
+  EXPECT_EQ(row, expected);
+  EXPECT_EQ(sensor.LineNumber(), -1);
+}
+
+// A sensor whose records are written into a pseudo-terminal.
+class PtySensor {
+ public:
+  PtySensor() {
+    int master = -1, slave = -1;
+    EXPECT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    master_ = platform::UniqueFd(master);
+    name_ = ::ttyname(slave);
+    ::close(slave);
+  }
+  const std::string& device() const { return name_; }
+  void send(const std::string& record) {
+    const std::string framed = "noise\x02" + record + "\r";
+    EXPECT_EQ(::write(master_.get(), framed.data(), framed.size()), static_cast<ssize_t>(framed.size()));
+  }
+
+ private:
+  platform::UniqueFd master_;
+  std::string name_;
+};
+
+TEST(FeedSensor, ReadingsMaskLinesAndRestartTheObjectAtItsFirstRow) {
+  PtySensor pty;
+  platform::Result<driver_shared::SerialPort> port = driver_shared::SerialPort::open(pty.device(), 38400);
+  ASSERT_TRUE(port.ok()) << port.error();
+  auto shared = std::make_shared<driver_shared::SerialPort>(std::move(*port));
+
+  // 720 dpi; the sensor distance of 0 mm leaves only half the pass: 2 lines.
+  quill::FeedSensorSettings settings;
+  settings.sensorDistanceMm = 0;
+  settings.marginRightMm = 0;
+  settings.encoderResolution = 720 / 25.4;  // one pulse a line
+  constexpr int kWidth = 400, kHeight = 3;
+  FeedSensor sensor(settings, SensorPage{720, 720, 4, kWidth, kHeight, 1});
+  ASSERT_EQ(sensor.distanceLines(), 2);
+  sensor.Start([shared](std::chrono::milliseconds timeout) { return shared->readByte(timeout); });
+
+  // The first record sets the offset; the second is at line 0 with the first quarter inch
+  // present; the third, five lines on, sees nothing.
+  const std::string head = "0A";
+  auto record = [&](int count, const std::string& flags) {
+    std::string digits = std::to_string(count);
+    return head + std::string(3, '0') + digits + std::string(13 - digits.size(), 'x') + flags;
+  };
+  pty.send(record(100, "0"));
+  pty.send(record(100, "1"));
+  pty.send(record(105, "0"));
+
+  ASSERT_TRUE(test_support::WaitFor([&] { return sensor.readings() == 3; }));
+
+  // Entry 0 holds no reading: lines are blank until the printed lines pass the position
+  // of the next entry (the sensor distance), and then entry 1, without presence, too.
+  std::vector<std::uint8_t> row(kWidth, 200);
+  std::vector<int> present;
+  for (int linesSent = 0; linesSent < 7; ++linesSent) {
+    row.assign(kWidth, 200);
+    sensor.Mask(row, linesSent);
+    present.push_back(row[1] == 200 ? 1 : 0);
+    if (row[1] == 200) {
+      // Within the object: the first quarter inch (one flag, 180 pixels) prints.
+      EXPECT_EQ(row[179], 200);
+      EXPECT_EQ(row[180], 0);
+    }
+  }
+  EXPECT_EQ(present, (std::vector<int>{0, 0, 0, 0, 0, 1, 1}));
+  EXPECT_EQ(sensor.LineNumber(), 1);  // the object's second line
+  sensor.Stop();
+}
+
+}  // namespace
