@@ -64,7 +64,17 @@ class UsbStatusChannel {
   // Sends the flavour's status request (input: the 32-bit values 0 and 1) and returns the
   // printer's answer, at most 2056 bytes; an error when the request failed.
   virtual platform::Result<std::vector<std::uint8_t>> queryStatus(UsbFlavour flavour) = 0;
+
+  // The USB printer class's standard port status (usblp's LPGETSTATUS byte, the kPort*
+  // bits), for a printer whose vendor request cannot be sent; nothing where the channel has
+  // none either.
+  virtual std::optional<std::uint8_t> portStatus() { return std::nullopt; }
 };
+
+// Bits of the standard port status.
+inline constexpr std::uint8_t kPortPaperEmpty = 0x20;
+inline constexpr std::uint8_t kPortSelected = 0x10;
+inline constexpr std::uint8_t kPortNoError = 0x08;
 
 // A fresh open starts a new job; a resumed one continues the job after the layer closed
 // the port on an I/O error, so a file target keeps what it already holds.

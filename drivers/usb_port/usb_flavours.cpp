@@ -74,4 +74,14 @@ bool modelBelongsToFlavour(std::string_view model, UsbFlavour flavour) {
   return false;
 }
 
+int statusCodeOfPortStatus(std::uint8_t bits) {
+  constexpr int kFabricNotPresent = 2;
+  constexpr int kPrinterLocal = 16;
+  constexpr int kNotReady = 0;
+  if ((bits & kPortPaperEmpty) != 0) return kFabricNotPresent;
+  if ((bits & kPortSelected) == 0) return kPrinterLocal;
+  if ((bits & kPortNoError) == 0) return kNotReady;
+  return kStatusReady;
+}
+
 }  // namespace usbport

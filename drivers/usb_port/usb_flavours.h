@@ -42,6 +42,10 @@ inline constexpr int kStatusQueryFailed = -1;
 // ready (32) included.
 std::string_view statusText(int code);
 
+// The status code the standard port status stands for: fabric not present when the paper
+// is out, printer local when it is not selected, not ready on an error, else ready.
+int statusCodeOfPortStatus(std::uint8_t bits);
+
 // True when the model name names a printer of the flavour (see modelFamilies).
 bool modelBelongsToFlavour(std::string_view model, UsbFlavour flavour);
 

@@ -114,6 +114,18 @@ int UsbPort::QueryPrinterStatus(std::string& text, int* headCount) {
       ? status_->queryStatus(flavour_)
       : platform::Result<std::vector<std::uint8_t>>(platform::Error{"the status port is not open"});
   if (!reply) {
+    // A printer reached through the standard USB printer class answers its port status:
+    // enough to know that it is ready, not its head count nor its ink.
+    if (const std::optional<std::uint8_t> bits = status_ ? status_->portStatus() : std::nullopt) {
+      if (!portStatusLogged_)
+        LogPrintf("QueryPrinterStatus: %s; the port status stands in, the extended status (head count, ink) is "
+                  "unknown\n",
+                  reply.error().c_str());
+      portStatusLogged_ = true;
+      const int code = usbport::statusCodeOfPortStatus(*bits);
+      text = usbport::statusText(code);
+      return code;
+    }
     LogPrintf("QueryPrinterStatus: %s\n", reply.error().c_str());
     text = usbport::statusText(usbport::kStatusQueryFailed);
     return usbport::kStatusQueryFailed;

@@ -64,7 +64,9 @@ class UsbPort {
   // Asks the printer's status on the status port with the request of the flavour of the
   // last opened port: the status code (0 to 255; 32 ready) and its text, or -1 and
   // "Unable to get printer status" when the port is not open or the request failed.
-  // Flavour A also gives the head count when `headCount` is not null.
+  // Flavour A also gives the head count when `headCount` is not null. Where the vendor
+  // request cannot be sent, the standard port status gives the code (ready, fabric not
+  // present, local or not ready) and the head count is left as it is.
   int QueryPrinterStatus(std::string& text, int* headCount = nullptr);
 
   // Starts writing bytes[0..count) and returns 1 while the write goes on; a count of 0
@@ -103,6 +105,7 @@ class UsbPort {
   Request request_;
   std::future<usbport::UsbWriteOutcome> inFlight_;
   bool writeStartFailed_ = false;
+  bool portStatusLogged_ = false;
 
   mutable std::mutex errorMutex_;
   int errorCode_ = 0;

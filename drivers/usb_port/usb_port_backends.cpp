@@ -1,6 +1,7 @@
 #include "drivers/usb_port/usb_port_backends.h"
 
 #include <fcntl.h>
+#include <linux/lp.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -36,7 +37,7 @@ std::string readDeviceId(int fd) {
 
 class UsblpStatusChannel final : public UsbStatusChannel {
  public:
-  explicit UsblpStatusChannel(std::string deviceId) : deviceId_(std::move(deviceId)) {}
+  UsblpStatusChannel(std::string path, std::string deviceId) : path_(std::move(path)), deviceId_(std::move(deviceId)) {}
 
   platform::Result<std::vector<std::uint8_t>> queryStatus(UsbFlavour flavour) override {
     char text[256];
@@ -45,7 +46,18 @@ class UsblpStatusChannel final : public UsbStatusChannel {
     return platform::Error{text};
   }
 
+  std::optional<std::uint8_t> portStatus() override {
+    const int fd = ::open(path_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    int status = 0;
+    const int asked = ::ioctl(fd, LPGETSTATUS, &status);
+    ::close(fd);
+    if (asked != 0) return std::nullopt;
+    return static_cast<std::uint8_t>(status);
+  }
+
  private:
+  std::string path_;
   std::string deviceId_;
 };
 
@@ -75,7 +87,7 @@ platform::Result<std::unique_ptr<UsbStatusChannel>> UsblpPortBackend::openStatus
   if (fd < 0) return platform::Error{"cannot open " + path + ": " + std::strerror(errno)};
   std::string deviceId = readDeviceId(fd);
   ::close(fd);
-  return std::unique_ptr<UsbStatusChannel>(new UsblpStatusChannel(std::move(deviceId)));
+  return std::unique_ptr<UsbStatusChannel>(new UsblpStatusChannel(path, std::move(deviceId)));
 }
 
 platform::Result<std::unique_ptr<UsbDataChannel>> FilePortBackend::openData(const std::string& path,

@@ -21,6 +21,8 @@ struct SimulatedUsbPrinter::State {
   int status = kStatusReady;
   int heads = 8;
   bool statusQueryFails = false;
+  bool vendorStatusAvailable = true;
+  std::uint8_t portStatus = kPortSelected | kPortNoError;
   std::deque<SimulatedWrite> script;
   bool stalled = false;
 
@@ -80,10 +82,17 @@ class SimulatedStatusChannel final : public UsbStatusChannel {
     std::lock_guard lock(state_->mutex);
     state_->statusQueries.push_back(flavour);
     if (state_->statusQueryFails) return platform::Error{"the simulated printer did not answer"};
+    if (!state_->vendorStatusAvailable) return platform::Error{"the vendor status request is not available"};
     std::vector<std::uint8_t> answer(kStatusAnswerSize, 0);
     answer[kStatusCodeOffset] = static_cast<std::uint8_t>(state_->status);
     answer[kHeadCountOffset] = static_cast<std::uint8_t>(state_->heads);
     return answer;
+  }
+
+  std::optional<std::uint8_t> portStatus() override {
+    std::lock_guard lock(state_->mutex);
+    if (state_->vendorStatusAvailable) return std::nullopt;
+    return state_->portStatus;
   }
 
  private:
@@ -161,6 +170,16 @@ void SimulatedUsbPrinter::setHeadCount(int heads) {
 void SimulatedUsbPrinter::setStatusQueryFails(bool fails) {
   std::lock_guard lock(state_->mutex);
   state_->statusQueryFails = fails;
+}
+
+void SimulatedUsbPrinter::setVendorStatusAvailable(bool available) {
+  std::lock_guard lock(state_->mutex);
+  state_->vendorStatusAvailable = available;
+}
+
+void SimulatedUsbPrinter::setPortStatus(std::uint8_t bits) {
+  std::lock_guard lock(state_->mutex);
+  state_->portStatus = bits;
 }
 
 void SimulatedUsbPrinter::scriptWrites(std::vector<SimulatedWrite> attempts) {

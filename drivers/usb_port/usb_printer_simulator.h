@@ -48,6 +48,10 @@ class SimulatedUsbPrinter {
   void setHeadCount(int heads);
   // While set, every status request fails.
   void setStatusQueryFails(bool fails);
+  // A printer reached without its vendor status request (the standard USB printer class):
+  // status requests fail and the standard port status (kPort* bits) answers instead.
+  void setVendorStatusAvailable(bool available);
+  void setPortStatus(std::uint8_t bits);
   // The next write attempts, in order; once they are used up, attempts take every byte.
   void scriptWrites(std::vector<SimulatedWrite> attempts);
   // While stalled, an unscripted attempt takes nothing: it ends with Timeout when its time

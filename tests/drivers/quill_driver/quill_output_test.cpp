@@ -174,6 +174,16 @@ TEST(QuillOutput, PrinterNotReadyIsReportedAndClosesItsPorts) {
   EXPECT_STRNE(text, "");
 }
 
+TEST(QuillOutput, APrinterWithoutItsVendorStatusPrintsOnItsPortStatus) {
+  Job job;
+  job.printer.setVendorStatusAvailable(false);
+  const RecordBytes record = Record("Mimaki JV22-130.4C", quill::kLarge);
+  driver_test::TestSeparation separation = driver_test::MakeSeparation(4);
+  const quill_test::DecodedStream stream = job.Print(record, *separation.data, 8, {Row(8, 4, 1)});
+  ASSERT_EQ(stream.lines.size(), 1u);
+  EXPECT_TRUE(stream.ended);
+}
+
 // A port whose writes are recorded one by one.
 class RecordingBackend final : public usbport::UsbPortBackend {
  public:

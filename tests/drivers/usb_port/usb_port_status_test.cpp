@@ -70,6 +70,34 @@ TEST(QueryPrinterStatus, FailsWithMinusOne) {
   EXPECT_EQ(heads, 8);
 }
 
+// A printer reached through the standard USB printer class cannot answer the vendor
+// request; its port status says whether it can print, and the head count stays unknown.
+TEST(QueryPrinterStatus, ThePortStatusStandsInForTheVendorRequest) {
+  struct Case {
+    std::uint8_t bits;
+    int code;
+    const char* text;
+  };
+  const Case cases[] = {
+      {usbport::kPortSelected | usbport::kPortNoError, 32, "Unknown status reported"},
+      {usbport::kPortSelected | usbport::kPortNoError | usbport::kPortPaperEmpty, 2, "Warning! Fabric not present"},
+      {usbport::kPortNoError, 16, "Warning! Printer local"},
+      {usbport::kPortSelected, 0, "Warning! Printer not ready"},
+  };
+  SimulatedUsbPrinter printer;
+  printer.setVendorStatusAvailable(false);
+  UsbPort port(printer.backend());
+  ASSERT_EQ(port.OpenStatusPort(UsbFlavour::A), 1);
+  for (const Case& c : cases) {
+    printer.setPortStatus(c.bits);
+    std::string text;
+    int heads = 0;
+    EXPECT_EQ(port.QueryPrinterStatus(text, &heads), c.code) << int(c.bits);
+    EXPECT_EQ(text, c.text);
+    EXPECT_EQ(heads, 0);
+  }
+}
+
 // Flavour C asks its own request and its answer carries no head count.
 TEST(QueryPrinterStatus, UsesTheFlavourOfTheLastOpenedPort) {
   SimulatedUsbPrinter printer;
