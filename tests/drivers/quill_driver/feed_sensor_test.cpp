@@ -109,7 +109,7 @@ TEST(FeedSensor, ReadingsMaskLinesAndRestartTheObjectAtItsFirstRow) {
   // of the next entry (the sensor distance), and then entry 1, without presence, too.
   std::vector<std::uint8_t> row(kWidth, 200);
   std::vector<int> present;
-  for (int linesSent = 0; linesSent < 7; ++linesSent) {
+  for (int linesSent = 0; linesSent < 8; ++linesSent) {
     row.assign(kWidth, 200);
     sensor.Mask(row, linesSent);
     present.push_back(row[1] == 200 ? 1 : 0);
@@ -119,8 +119,9 @@ TEST(FeedSensor, ReadingsMaskLinesAndRestartTheObjectAtItsFirstRow) {
       EXPECT_EQ(row[180], 0);
     }
   }
-  EXPECT_EQ(present, (std::vector<int>{0, 0, 0, 0, 0, 1, 1}));
-  EXPECT_EQ(sensor.LineNumber(), 1);  // the object's second line
+  EXPECT_EQ(present, (std::vector<int>{0, 0, 0, 0, 0, 1, 1, 1}));
+  // Three lines of the object on a page of three: the server goes on with row 0 again.
+  EXPECT_EQ(sensor.LineNumber(), -1);
   sensor.Stop();
 }
 
