@@ -17,11 +17,19 @@ std::string DataPortName(std::string_view model) {
   return name ? *name : std::string(kDefaultDataPort);
 }
 
-std::string SerialDevicePath(int number) {
-  const std::string name = "COM" + std::to_string(number);
+namespace {
+
+std::string MappedDevice(std::string_view prefix, int number, std::string_view defaultPrefix) {
+  const std::string name = std::string(prefix) + std::to_string(number);
   std::optional<std::string> mapped = platform::SettingsStore::fromEnvironment().readString(kPortsKey, name);
   if (mapped && !mapped->empty()) return *mapped;
-  return "/dev/ttyS" + std::to_string(number - 1);
+  return std::string(defaultPrefix) + std::to_string(number - 1);
 }
+
+}  // namespace
+
+std::string SerialDevicePath(int number) { return MappedDevice("COM", number, "/dev/ttyS"); }
+
+std::string ParallelDevicePath(int number) { return MappedDevice("LPT", number, "/dev/lp"); }
 
 }  // namespace driver_shared

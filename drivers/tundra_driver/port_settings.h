@@ -14,10 +14,6 @@
 
 namespace tundra {
 
-// The belt control port (COM number) stored for the model; 0 when none is stored.
-int BeltPortNumber(std::string_view model);
-platform::Status StoreBeltPortNumber(std::string_view model, int port);
-
 // The capability bits of a model: 0x42, plus 1 (it prints copies itself) when a belt port
 // is stored for it.
 int DevCapsFor(std::string_view model);

@@ -31,7 +31,7 @@ PrinterStatus AskPrinterStatus(UsbPort& port) {
 }
 
 CopyOutcome HandleCopies(UsbPort& port, std::string_view model, std::uint8_t* entry, const CopyTimings& timings,
-                         const BeltTimings& beltTimings) {
+                         const driver_shared::BeltTimings& beltTimings) {
   // The last copy needs neither the wait nor the belt: nothing follows it.
   const int copies = entry != nullptr ? static_cast<std::int8_t>(entry[kCopiesOffset]) : 0;
   const int copyIndex = entry != nullptr ? static_cast<std::int8_t>(entry[kCopyIndexOffset]) : 0;
@@ -59,7 +59,8 @@ CopyOutcome HandleCopies(UsbPort& port, std::string_view model, std::uint8_t* en
     LogPrintf("=== MultipleCopies: STATUS TIMEOUT ERROR!\r\n");
     return CopyOutcome::StatusTimeout;
   }
-  MoveBeltToHomePosition(model, copies, copyIndex, beltTimings);
+  driver_shared::MoveBeltToHomePosition(model, copies, copyIndex, driver_shared::BeltController::kStateFirst,
+                                        beltTimings);
   return CopyOutcome::BeltHandled;
 }
 

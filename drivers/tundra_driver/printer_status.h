@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "drivers/tundra_driver/belt_port.h"
+#include "drivers/shared/belt_homing.h"
 #include "drivers/usb_port/usb_port.h"
 
 namespace tundra {
@@ -38,6 +38,6 @@ enum class CopyOutcome { NotNeeded, NoStatusPort, StatusTimeout, BeltHandled };
 // status port that does not open puts the USB layer's text and status 4 into `entry`
 // (when given). Every wait is bounded by the timings.
 CopyOutcome HandleCopies(UsbPort& port, std::string_view model, std::uint8_t* entry, const CopyTimings& timings,
-                         const BeltTimings& beltTimings);
+                         const driver_shared::BeltTimings& beltTimings);
 
 }  // namespace tundra

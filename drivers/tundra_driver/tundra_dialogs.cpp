@@ -7,6 +7,7 @@
 
 #include "app/main_frame/qt_ink_set_targets.h"
 #include "drivers/properties/port_setup_dialog.h"
+#include "drivers/shared/belt_homing.h"
 #include "drivers/shared/port_names.h"
 #include "drivers/properties/printer_properties_dialog.h"
 #include "drivers/tundra_driver/port_settings.h"
@@ -39,9 +40,9 @@ int EditSettings(std::span<std::uint8_t, kRecordLength> record, std::span<const 
 void EditBeltPort(std::string_view model) {
   constexpr int kSerialPorts = 16;
   const std::optional<int> port =
-      AskPort("Port setup", "Belt control port", SerialPortChoices(kSerialPorts), BeltPortNumber(model));
+      AskPort("Port setup", "Belt control port", SerialPortChoices(kSerialPorts), driver_shared::BeltPortNumber(model));
   if (!port) return;
-  if (platform::Status stored = StoreBeltPortNumber(model, *port); !stored)
+  if (platform::Status stored = driver_shared::StoreBeltPortNumber(model, *port); !stored)
     LogPrintf("IOPortSetup: %s\r\n", stored.error().c_str());
 }
 

@@ -10,6 +10,7 @@
 
 #include "drivers/driver_interface.h"
 #include "drivers/properties/host_application.h"
+#include "drivers/shared/belt_homing.h"
 #include "drivers/tundra_driver/port_settings.h"
 #include "drivers/tundra_driver/tundra_dialogs.h"
 #include "drivers/tundra_driver/tundra_models.h"
@@ -54,7 +55,7 @@ TUNDRA_EXPORT int IOPortSetup(const char* model, std::uint8_t*) {
     else LogPrintf("IOPortSetup: the host shows no dialogs\r\n");
     return 0;
   }
-  if (platform::Status stored = tundra::StoreBeltPortNumber(name, 0); !stored)
+  if (platform::Status stored = driver_shared::StoreBeltPortNumber(name, 0); !stored)
     LogPrintf("IOPortSetup: %s\r\n", stored.error().c_str());
   return 0;
 }

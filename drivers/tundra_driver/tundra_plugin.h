@@ -16,7 +16,7 @@
 #include <string>
 
 #include "drivers/driver_interface.h"
-#include "drivers/tundra_driver/belt_port.h"
+#include "drivers/shared/belt_homing.h"
 #include "drivers/tundra_driver/output_ring.h"
 #include "drivers/tundra_driver/printer_status.h"
 #include "drivers/usb_port/usb_channels.h"
@@ -32,7 +32,7 @@ struct TundraTimings {
   std::chrono::milliseconds cancelSlice{250};
   RingTimings ring;
   CopyTimings copies;
-  BeltTimings belt;
+  driver_shared::BeltTimings belt;
 };
 
 // The backend of a model's data and status ports.

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "drivers/tundra_driver/belt_port.h"
+#include "drivers/shared/belt_homing.h"
 #include "drivers/tundra_driver/port_settings.h"
 #include "foundation/log/debug_log.h"
 #include "foundation/system/system_folders.h"
@@ -30,6 +30,8 @@
 #include "tests/support/wait_for.h"
 
 namespace {
+
+constexpr auto kStateFirst = driver_shared::BeltController::kStateFirst;
 
 using namespace tundra_test;
 using namespace std::chrono_literals;
@@ -228,8 +230,8 @@ constexpr std::string_view kPortsKey = R"(SOFTWARE\QVR\Tessaro II\Ports)";
 
 // Belt timings for a controller that answers: far longer than any answer takes on a
 // loaded machine; the calls end as soon as the answer is there.
-tundra::BeltTimings PatientBelt() {
-  tundra::BeltTimings timings;
+driver_shared::BeltTimings PatientBelt() {
+  driver_shared::BeltTimings timings;
   timings.readTimeout = 60s;
   timings.writeTimeout = 60s;
   timings.homeTimeout = 60s;
@@ -248,7 +250,7 @@ class BeltController {
     EXPECT_EQ(grantpt(master_.get()), 0);
     EXPECT_EQ(unlockpt(master_.get()), 0);
     slave_ = ptsname(master_.get());
-    EXPECT_TRUE(tundra::StoreBeltPortNumber(kFlat33, kBeltPort).ok());
+    EXPECT_TRUE(driver_shared::StoreBeltPortNumber(kFlat33, kBeltPort).ok());
     EXPECT_TRUE(platform::SettingsStore::fromEnvironment().setString(kPortsKey, "COM5", slave_).ok());
     thread_ = std::thread([this] { run(); });
   }
@@ -314,19 +316,19 @@ class BeltController {
 
 TEST(BeltPort, BringsTheBeltHomeBetweenCopies) {
   using B = BeltController::Behaviour;
-  using tundra::BeltOutcome;
+  using driver_shared::BeltOutcome;
   // What must not come is waited for until a time-out, so those are kept short: one read
   // for a silent controller, the home time-out for one that never gets there (its first
   // answer still has to come within that).
-  tundra::BeltTimings silent = PatientBelt();
+  driver_shared::BeltTimings silent = PatientBelt();
   silent.readTimeout = 300ms;
-  tundra::BeltTimings neverHome = PatientBelt();
+  driver_shared::BeltTimings neverHome = PatientBelt();
   neverHome.homeTimeout = 5s;
   struct Case {
     const char* name;
     B behaviour;
     int copies, copyIndex;
-    tundra::BeltTimings timings;
+    driver_shared::BeltTimings timings;
     BeltOutcome outcome;
     int homeBytes;
   };
@@ -342,22 +344,24 @@ TEST(BeltPort, BringsTheBeltHomeBetweenCopies) {
     SCOPED_TRACE(c.name);
     BeltController controller(c.behaviour);
     const Clock::time_point start = Clock::now();
-    EXPECT_EQ(tundra::MoveBeltToHomePosition(kFlat33, c.copies, c.copyIndex, c.timings), c.outcome);
+    EXPECT_EQ(driver_shared::MoveBeltToHomePosition(kFlat33, c.copies, c.copyIndex, kStateFirst, c.timings),
+              c.outcome);
     // Both waits for the controller are bounded by its time-out.
     EXPECT_LT(Clock::now() - start, 2 * c.timings.homeTimeout);
     EXPECT_EQ(controller.homeCommandsOnceRead(c.homeBytes), c.homeBytes);
   }
   // Without a stored port nothing is opened.
-  EXPECT_EQ(tundra::MoveBeltToHomePosition(kFlat33, 3, 0, FastTimings().belt), BeltOutcome::NoPort);
+  EXPECT_EQ(driver_shared::MoveBeltToHomePosition(kFlat33, 3, 0, kStateFirst, FastTimings().belt), BeltOutcome::NoPort);
 }
 
 // A port whose other end never gives the belt's state (a wrong device on the COM port)
 // must not hold the end of the job for as long as it talks.
 TEST(BeltPort, AControllerThatNeverGivesItsStateIsNotWaitedForWithoutEnd) {
   BeltController controller(BeltController::Behaviour::Noisy);
-  const tundra::BeltTimings timings = FastTimings().belt;
+  const driver_shared::BeltTimings timings = FastTimings().belt;
   const Clock::time_point start = Clock::now();
-  EXPECT_EQ(tundra::MoveBeltToHomePosition(kFlat33, 2, 0, timings), tundra::BeltOutcome::NoAnswer);
+  EXPECT_EQ(driver_shared::MoveBeltToHomePosition(kFlat33, 2, 0, kStateFirst, timings),
+            driver_shared::BeltOutcome::NoAnswer);
   // Far below the minute it talks for, and far above what the time-outs take on a loaded machine.
   EXPECT_LT(Clock::now() - start, timings.homeTimeout + timings.readTimeout + 20s);
   EXPECT_EQ(controller.homeCommandsOnceRead(0), 0);

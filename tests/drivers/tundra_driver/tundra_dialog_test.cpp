@@ -15,6 +15,7 @@
 
 #include "drivers/properties/port_setup_dialog.h"
 #include "drivers/properties/printer_properties_dialog.h"
+#include "drivers/shared/belt_homing.h"
 #include "drivers/tundra_driver/port_settings.h"
 #include "drivers/tundra_driver/tundra_dialogs.h"
 #include "drivers/tundra_driver/tundra_properties.h"
@@ -121,7 +122,7 @@ TEST_F(TundraDialogs, ANewCalibrationAsksForANameAndTooLongOnesAreCut) {
 
 TEST_F(TundraDialogs, BeltPortDialogStoresThePortChosen) {
   constexpr char kModel[] = "MS Flat33-160.4C";
-  ASSERT_TRUE(tundra::StoreBeltPortNumber(kModel, 2).ok());
+  ASSERT_TRUE(driver_shared::StoreBeltPortNumber(kModel, 2).ok());
   widget_testing::AnswerNextModal([](QWidget* modal) {
     auto* ports = modal->findChild<QComboBox*>("ports");
     ASSERT_NE(ports, nullptr);
@@ -132,12 +133,12 @@ TEST_F(TundraDialogs, BeltPortDialogStoresThePortChosen) {
     static_cast<QDialog*>(modal)->accept();
   });
   tundra::EditBeltPort(kModel);
-  EXPECT_EQ(tundra::BeltPortNumber(kModel), 5);
+  EXPECT_EQ(driver_shared::BeltPortNumber(kModel), 5);
   EXPECT_EQ(tundra::DevCapsFor(kModel), 0x43);
 
   widget_testing::AnswerNextModal([](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
   tundra::EditBeltPort(kModel);
-  EXPECT_EQ(tundra::BeltPortNumber(kModel), 5);  // Cancel keeps it
+  EXPECT_EQ(driver_shared::BeltPortNumber(kModel), 5);  // Cancel keeps it
 }
 
 }  // namespace
