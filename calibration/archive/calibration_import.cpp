@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "foundation/log/debug_log.h"
 #include "platform/gzip_file.h"
 #include "platform/paths.h"
+#include "platform/staging_folder.h"
 #include "platform/unique_fd.h"
 
 namespace {
@@ -26,31 +26,6 @@ std::string withName(const char* format, const std::string& name) {
   std::snprintf(text.data(), text.size(), format, name.c_str());
   return text.data();
 }
-
-// The hidden folder the files are unpacked into, removed with its contents when the
-// import ends, whichever way.
-class StagingFolder {
- public:
-  static platform::Result<StagingFolder> create(const std::string& root, const std::string& name) {
-    std::string pattern = platform::joinPath(root, "." + name + ".import-XXXXXX");
-    if (::mkdtemp(pattern.data()) == nullptr) return Error{std::strerror(errno)};
-    return StagingFolder(std::move(pattern));
-  }
-  StagingFolder(StagingFolder&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
-  StagingFolder(const StagingFolder&) = delete;
-  StagingFolder& operator=(const StagingFolder&) = delete;
-  StagingFolder& operator=(StagingFolder&&) = delete;
-  ~StagingFolder() {
-    if (path_.empty()) return;
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  explicit StagingFolder(std::string path) : path_(std::move(path)) {}
-  std::string path_;
-};
 
 class Import {
  public:
@@ -69,7 +44,7 @@ class Import {
         !ui_.askYesNo(withName("The calibration '%s' already exists.\nDo you want to overwrite it?", name))) {
       return Error{""};
     }
-    platform::Result<StagingFolder> staging = StagingFolder::create(root_, name);
+    platform::Result<platform::StagingFolder> staging = platform::StagingFolder::create(root_, name);
     if (!staging) return fail(withName("Cannot create calibration '%s'", name), staging.error());
 
     total_ = directory->totalSize();
