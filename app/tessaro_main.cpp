@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/dialogs/calibration_import_dialog.h"
 #include "app/main_frame/workstation_window.h"
 #include "app/startup/workstation_startup.h"
 
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv, argv + argc);
   WorkstationStartupOptions options;
   options.openWindow = RunWorkstationWindow;
+  options.importArchive = RunCalibrationArchiveImport;
   options.showAlreadyRunning = ShowAlreadyRunning;
   return TessaroMain(arguments, options);
 }

@@ -517,7 +517,9 @@ void PageView::dropFiles(const std::vector<std::string>& paths) {
       QMessageBox::information(this, window()->windowTitle(), message);
     }
   };
-  WorkstationDropActions actions(hooks_.calibrationSelected, showMessage, hooks_.importImage, hooks_.wakeImageLoader);
+  WorkstationDropActions actions(
+      hooks_.calibrationSelected, showMessage,
+      {hooks_.importImage, hooks_.wakeImageLoader, hooks_.loadLayout, hooks_.importCalibrationArchive});
   DropFiles(paths, actions);
   refresh();
 }

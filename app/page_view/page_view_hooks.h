@@ -33,6 +33,11 @@ struct PageViewHooks {
   std::function<platform::Result<LayoutObject*>(const std::string& path)> importImage;
   // One more object asks for its preview (LayoutObject::RequestReload).
   std::function<void()> wakeImageLoader;
+  // A layout file dropped on the page replaces the layout; an error when it cannot be read.
+  std::function<platform::Status(const std::string& path)> loadLayout;
+  // A calibration archive dropped on the page is imported; the import tells the operator
+  // itself how it went.
+  std::function<platform::Status(const std::string& path)> importCalibrationArchive;
 
   // The workstation's edition (0 the standard one); empty: 0.
   std::function<int()> edition;

@@ -1,29 +1,35 @@
 #include "app/page_view/workstation_drop_actions.h"
 
 WorkstationDropActions::WorkstationDropActions(std::function<bool()> calibrationSelected, MessageSink messages,
-                                               ImageImport importImage, std::function<void()> wakeImageLoader)
+                                               Operations operations)
     : calibrationSelected_(std::move(calibrationSelected)),
       messages_(std::move(messages)),
-      importImage_(std::move(importImage)),
-      wakeImageLoader_(std::move(wakeImageLoader)) {}
+      operations_(std::move(operations)) {}
+
+WorkstationDropActions::WorkstationDropActions(std::function<bool()> calibrationSelected, MessageSink messages,
+                                               ImageImport importImage, std::function<void()> wakeImageLoader)
+    : WorkstationDropActions(std::move(calibrationSelected), std::move(messages),
+                             Operations{std::move(importImage), std::move(wakeImageLoader), {}, {}}) {}
 
 bool WorkstationDropActions::CalibrationSelected() const { return calibrationSelected_ && calibrationSelected_(); }
 
-platform::Status WorkstationDropActions::LoadLayout(const std::string&) {
-  return platform::Error{kLayoutsNotSupported};
+platform::Status WorkstationDropActions::LoadLayout(const std::string& path) {
+  if (!operations_.loadLayout) return platform::Error{kLayoutsNotSupported};
+  return operations_.loadLayout(path);
 }
 
-platform::Status WorkstationDropActions::ImportCalibrationArchive(const std::string&) {
-  return platform::Error{kArchivesNotSupported};
+platform::Status WorkstationDropActions::ImportCalibrationArchive(const std::string& path) {
+  if (!operations_.importCalibrationArchive) return platform::Error{kArchivesNotSupported};
+  return operations_.importCalibrationArchive(path);
 }
 
 platform::Result<LayoutObject*> WorkstationDropActions::ImportImage(const std::string& path) {
-  if (!importImage_) return platform::Error{kImagesNotSupported};
-  return importImage_(path);
+  if (!operations_.importImage) return platform::Error{kImagesNotSupported};
+  return operations_.importImage(path);
 }
 
 void WorkstationDropActions::WakeImageLoader() {
-  if (wakeImageLoader_) wakeImageLoader_();
+  if (operations_.wakeImageLoader) operations_.wakeImageLoader();
 }
 
 void WorkstationDropActions::ShowMessage(const std::string& text, Icon icon) {

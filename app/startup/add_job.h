@@ -25,7 +25,7 @@ enum StartupExitCode : int {
   kExitLayoutNotCopied = 5,        // the layout file could not be read or copied
   kExitSettingsRefused = 6,        // the calibration's settings record was refused
   kExitJobRefused = 7,             // the queue refused the job (full, locked, not written)
-  kExitImportNotAvailable = 8,     // a calibration archive (.cds) was named
+  kExitImportFailed = 8,           // the calibration archive (.cds) named was not imported
   kExitFoldersNotCreated = 10,     // the data folder or its sub-folders could not be made
   kExitNoDisplay = 11,             // the operator's window was asked for without a display
 };

@@ -6,7 +6,6 @@
 
 #include "app/commands/image_import.h"
 #include "app/main_frame/frame_state.h"
-#include "app/page_view/workstation_drop_actions.h"
 #include "app/page_view/preview_environment.h"
 #include "app/startup/calibration_names.h"
 #include "app/startup/editions.h"
@@ -18,6 +17,7 @@
 #include "foundation/log/debug_log.h"
 #include "foundation/system/system_folders.h"
 #include "layout/layout_object.h"
+#include "layout/layout_reader.h"
 #include "layout/layout_view.h"
 
 namespace {
@@ -141,7 +141,7 @@ bool WorkstationApp::RunColourwayCommand(int id) {
   return true;
 }
 
-platform::Result<LayoutObject*> WorkstationApp::ImportImage(const std::string& path) {
+ImageImportSettings WorkstationApp::imageImportSettings() {
   ImageImportSettings settings;
   settings.driverCaps = [this](int mask) { return driver_.GetDevCaps(mask); };
   settings.showError = [this](std::string_view text) { windows_.showError(text); };
@@ -157,14 +157,32 @@ platform::Result<LayoutObject*> WorkstationApp::ImportImage(const std::string& p
   if (edition_ == kEditionWz || edition_ == kEditionHvn)
     settings.defaultRendering =
         static_cast<std::uint8_t>(store_.readDword(kWorkstationSettingsKey, "Last_rendering_mode").value_or(0));
-  return ::ImportImage(path, nullptr, page_, settings);
+  return settings;
+}
+
+platform::Result<LayoutObject*> WorkstationApp::ImportImage(const std::string& path) {
+  return ::ImportImage(path, nullptr, page_, imageImportSettings());
+}
+
+platform::Status WorkstationApp::LoadLayout(const std::string& path) {
+  const ImageImportSettings settings = imageImportSettings();
+  LayoutReadHooks hooks;
+  hooks.importImage = [this, &settings](const std::string& image, std::unique_ptr<LayoutObject> object) {
+    return ::ImportImage(image, std::move(object), page_, settings);
+  };
+  hooks.defaultRendering = settings.defaultRendering;
+  hooks.defaultOverlay = settings.defaultOverlay;
+  if (platform::Status read = ReadLayoutFile(page_, path, "", hooks); !read) return read;
+  for (int i = 0; i < page_.ObjectCount(); ++i)
+    if (page_.Object(i)->reloadPending) WakeImageLoader();
+  windows_.refreshWhiteManagement();
+  return {};
 }
 
 void WorkstationApp::AddImages(const std::vector<std::string>& paths) {
   if (paths.empty()) return;
   if (paths.front().find(".ldf") != std::string::npos) {
-    // Layout files open with the layout reader, which is not part of the workstation yet.
-    windows_.showInformation(kLayoutsNotSupported);
+    if (platform::Status loaded = LoadLayout(paths.front()); !loaded) windows_.showError(loaded.error());
     return;
   }
   std::vector<LayoutObject*> made;

@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/commands/image_import.h"
 #include "app/printer/printer_driver.h"
 #include "app/queue/queue_status.h"
 #include "app/startup/serial_trigger.h"
@@ -109,8 +110,12 @@ class WorkstationApp : public PrinterDriverHost, public QueueHost {
   // the bound printer and the current calibration (an x step whose repeat the printer
   // cannot make is refused with its message). Its preview is not asked for here.
   platform::Result<LayoutObject*> ImportImage(const std::string& path);
+  // Replaces the page by the layout of a layout file; its images are imported for the
+  // current calibration and their previews asked for. A file that cannot be read leaves
+  // the page as it was (the error says why).
+  platform::Status LoadLayout(const std::string& path);
   // The files the operator chose to open: a layout file (".ldf" in its path) opens as the
-  // layout instead; images are imported in order until one fails ("Cannot open image
+  // layout instead (a failure is shown); images are imported in order until one fails ("Cannot open image
   // ..."), and every object made asks for its preview.
   void AddImages(const std::vector<std::string>& paths);
 
@@ -170,6 +175,8 @@ class WorkstationApp : public PrinterDriverHost, public QueueHost {
   void queueChanged() override;
 
  private:
+  // The image import's settings for the bound printer and the current calibration.
+  ImageImportSettings imageImportSettings();
   bool BindPrinter();
   // Steps whose windows belong to later work: they keep their settings as they are.
   void RunDataImport();

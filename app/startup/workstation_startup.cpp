@@ -80,8 +80,11 @@ int TessaroMain(const std::vector<std::string>& arguments, const WorkstationStar
     return kExitFoldersNotCreated;
   }
   if (line.archive) {
-    Tell(std::string(kImportNotAvailableText) + ": " + *line.archive);
-    return kExitImportNotAvailable;
+    if (!options.importArchive) {
+      Tell(std::string(kImportNeedsDialogsText) + ": " + *line.archive);
+      return kExitImportFailed;
+    }
+    return options.importArchive(arguments, *line.archive);
   }
   if (!line.add) {
     if (!options.openWindow) {

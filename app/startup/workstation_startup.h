@@ -1,7 +1,8 @@
 #pragma once
 // The workstation's start-up as far as its command line goes, before any window or
 // toolkit exists: the single-instance rule, the debug-log flag, the data folder and its
-// sub-folders, the calibration archive named on the command line, and
+// sub-folders, the calibration archive named on the command line (imported through the
+// runner the program passes in, which shows the import's dialogs), and
 // "-add <calibration> <layout file>", which binds the selected printer, queues the layout
 // and ends, without a display. Any other start opens the operator's window through the
 // window runner the program passes in (app/main_frame/workstation_window.h), while this
@@ -18,7 +19,8 @@
 // The name of the workstation's single-instance lock.
 inline constexpr std::string_view kWorkstationInstanceName = "VXII_main";
 inline constexpr std::string_view kAlreadyRunningText = "Tessaro is running already. Restore it, please!";
-inline constexpr std::string_view kImportNotAvailableText = "The import of calibration archives is not available yet";
+inline constexpr std::string_view kImportNeedsDialogsText =
+    "this program cannot import calibration archives: the import shows its dialogs";
 
 // What the command line asks for. Arguments are taken from the argument vector as given
 // (argv[0] first); no quoting is interpreted.
@@ -42,12 +44,16 @@ struct WindowStart {
 };
 // Opens the operator's window and runs it to its end; the process's exit code.
 using WindowRunner = std::function<int(const WindowStart&)>;
+// Imports the calibration archive at the path with the import's dialogs; the process's
+// exit code (0 imported).
+using ArchiveImportRunner = std::function<int(const std::vector<std::string>& arguments, const std::string& path)>;
 
 struct WorkstationStartupOptions {
   std::string programFolder;         // the plug-ins' folder; empty: the program folder
   PrintServerStarter startServer;    // empty: StartPrintServerProcess
   std::string instanceName = std::string(kWorkstationInstanceName);
   WindowRunner openWindow;           // empty: a start without -add ends with kExitNoDisplay
+  ArchiveImportRunner importArchive; // empty: an archive on the command line is not imported
   // Tells the operator on the desktop that the workstation runs already (the text goes to
   // standard error and the debug log in any case); may be empty.
   std::function<void(const std::vector<std::string>& arguments)> showAlreadyRunning;

@@ -167,8 +167,8 @@ TEST_F(AddStartupTest, AJobThatIsNotQueuedLeavesNothingBehindAndFailsTheExitCode
       {"settings refused", {}, kExitSettingsRefused, "0"},
       {"no printer selected", {}, kExitPrinterNotBound, std::nullopt, true},
       {"queue full", {}, kExitJobRefused, std::nullopt, false, 199},
-      {"archive", {"/backup/Silk.cds"}, kExitImportNotAvailable},
-      {"archive with -add", {"-add", kCalibration, "/backup/Silk.cds"}, kExitImportNotAvailable},
+      {"archive", {"/backup/Silk.cds"}, kExitImportFailed},
+      {"archive with -add", {"-add", kCalibration, "/backup/Silk.cds"}, kExitImportFailed},
       {"a window start of a program without a window", {"-wz"}, kExitNoDisplay},
   };
   for (const Case& c : cases) {

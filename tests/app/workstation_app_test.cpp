@@ -25,6 +25,7 @@
 #include "tests/app/printer_fakes.h"
 #include "tests/app/queue_fakes.h"
 #include "tests/drivers/test_driver_support.h"
+#include "tests/pxf/image_fixtures.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/wait_for.h"
 
@@ -280,6 +281,45 @@ TEST_F(WorkstationAppTest, ColourwayCommandsActOnTheSelectedImage) {
   EXPECT_FALSE(app.ColourwayChecked(11000));
   EXPECT_FALSE(WorkstationApp::IsColourwayCommand(11100));
   EXPECT_FALSE(WorkstationApp::IsColourwayCommand(10999));
+}
+
+// A layout file opened as the operator's files replaces the page: its images come from
+// their files with the layout's settings, an image that is gone keeps its place, and each
+// image asks for its preview; a file that is no layout is shown and leaves the page.
+TEST_F(WorkstationAppTest, LayoutFilesReplaceThePage) {
+  WorkstationApp app(0, windows, options());
+  page.PageWidth = 1000;
+  const fs::path picture = data.path() / "rose.tif";
+  pxf_test::TiffSpec spec;
+  spec.width = 20;
+  spec.height = 10;
+  pxf_test::writeTiff(picture, spec);
+  const std::string tail = ",0.000000,0.000000,1.00,5,0,0,3,0,16, , ,0,0,0,0,0,0,0,0,0\r\n";
+  const fs::path layout = data.writeFile("job.ldf", "VX2_LAYOUT_V1\r\nWHITE_MANAGEMENT 2\r\nDEFINE\r\nIMAGE:" +
+                                                        picture.string() + ",0,30,40,2,1,2,1" + tail +
+                                                        "END\r\nDEFINE\r\nIMAGE:/gone/lost.tif,0,100,100,50,50,50,50" +
+                                                        tail + "END\r\n");
+  app.AddImages({layout.string()});
+  ASSERT_EQ(page.ObjectCount(), 2);
+  const LayoutObject& rose = *page.Object(0);
+  EXPECT_EQ(rose.kind, ObjectKind::kImage);
+  EXPECT_EQ(rose.imagePath, picture.string());
+  EXPECT_DOUBLE_EQ(rose.x, 30);
+  EXPECT_DOUBLE_EQ(rose.y, 40);
+  EXPECT_EQ(rose.contrast, 5);
+  EXPECT_EQ(rose.rendering, 1);
+  EXPECT_GT(rose.imageWidthMm, 0);
+  EXPECT_TRUE(rose.reloadPending);
+  EXPECT_EQ(page.Object(1)->kind, ObjectKind::kMissingImage);
+  EXPECT_DOUBLE_EQ(page.Object(1)->x, 100);
+  EXPECT_EQ(page.WhiteManagement, 2);
+  EXPECT_EQ(windows.of("white").size(), 1u);
+
+  const fs::path junk = data.writeFile("junk.ldf", "not a layout\r\n");
+  app.AddImages({junk.string()});
+  EXPECT_EQ(page.ObjectCount(), 2);
+  ASSERT_EQ(windows.of("error").size(), 1u);
+  EXPECT_EQ(windows.of("error")[0].rfind("Invalid layout format", 0), 0u);
 }
 
 TEST_F(WorkstationAppTest, OverlongCalibrationFolderNamesAreReportedOnce) {
