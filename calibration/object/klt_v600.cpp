@@ -144,40 +144,8 @@ void KLT_CLASS_V600::GetChannelDensity(int c) {
   }
 }
 
-// ---- The version-700 ink curves ----------------------------------------------------------
-
-void KLT_CLASS_V700::SetInkCurve(int c, int type, std::span<const float> curve) {
-  if (c < 0 || c >= channelCount) return;
-  InkChannel& channel = channels[static_cast<std::size_t>(c)];
-  auto identity = [&] {
-    SetIdentityCurve(channel.curve);
-    channel.curveState = 1;
-  };
-  if (type == 0) {
-    if (channel.measured) {
-      GetInkLabCurve(c, channel.curve);
-      channel.curveState = 0;
-    } else {
-      identity();
-    }
-  } else if (type == 2) {
-    if (curve.size() >= channel.curve.size()) {
-      // The measured curve is computed for the level spectra it leaves behind.
-      std::array<float, kCurveLevels> measured{};
-      if (channel.measured) GetInkLabCurve(c, measured);
-      std::copy_n(curve.begin(), channel.curve.size(), channel.curve.begin());
-      channel.curveState = 2;
-    }
-  } else {
-    identity();
-  }
-  if (const PatchRecord* header = densityTest.record(c + 1, 0)) channel.inkLimit = header->inkLimit();
-}
-
 // ---- Operations whose bodies come with the colour, curve, gamut and mixing modules ---------
 
-int KLT_CLASS_V600::BuildPatchGrid(int) { return 0; }
-int KLT_CLASS_V600::BuildSmallPatchGrid(int) { return 0; }
 int KLT_CLASS_V600::BuildGamut(int) { return 0; }
 int KLT_CLASS_V600::WriteHybridGamut(int) { return 0; }
 

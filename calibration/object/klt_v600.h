@@ -43,6 +43,29 @@ class KLT_CLASS_V600 : public KLT_CLASS {
                                 cmsHTRANSFORM transform) override;
   ColourMap ExtractChannel(const PxfImageInfo& info, int inkKind, int channel) override;
 
+  // Patch tables and page geometry (calibration/pages/patch_grids.cpp).
+  int SetGridSize(int gridSize, int patchesPerRow) override;
+  void GetPatchRange(int gridSize, int& columns, int& rows) override;
+  void SetPatchesPerRow(int count) override;
+  void DeleteDensityTest() override;
+
+  // Ink curves (calibration/conversion/measured_curves.cpp and curve_files.cpp). Ink
+  // numbers are 0-based except GetInkCurve's (1..channelCount).
+  // Lightness or chroma, chosen by the ink's full patch.
+  int GetInkCurve(int ink, std::span<float> values, std::int32_t* maxStep) override;
+  // Three averaging passes, each leaving the series non-decreasing.
+  void SmoothValues(std::span<float> values) override;
+  // The measured curve (percent) and the ink's level spectra; nothing unless the ink's
+  // density test is complete. A segment that covers no level loses its ink.
+  void GetInkLabCurve(int ink, std::span<float, kCurveLevels> curve) override;
+  void ReadCurves(int ink, std::span<float, kCurveLevels> curve) override;
+  void GetInkCurveSamples(int ink, int count, std::span<float> xs, std::span<float> ys) override;
+  void GetLinearCurveSamples(int ink, int count, std::span<float> xs, std::span<float> ys) override;
+  int GetInkDensityCurve(int ink, std::span<float, 25> xs, std::span<float, 25> ys) override;
+  // All channels, the stored flag 1 for every curve not measured.
+  int WriteCurves(std::span<const std::uint8_t> records) override;
+  int WriteSpotCurves(std::span<const std::uint8_t> records) override;
+
   // ---- Virtual operations added by this family, in slot order ---------------------------
 
   virtual int SpectrumToInks(SpectrumView spectrum, std::span<std::uint8_t> inks);
@@ -121,6 +144,15 @@ class KLT_CLASS_V600 : public KLT_CLASS {
   // the last-error text set when the file is damaged or does not fit the channels.
   bool LoadDensityTest();
 
+  // A calibration-page patch that prints the colour through the separation in force.
+  void MakeGridPatch(PatchRecord& patch, int red, int green, int blue);
+  // The bodies the classes of the family choose between.
+  int InkCurveBy(int ink, std::span<float> values, std::int32_t* maxStep, bool chromaForColourInks);
+  void MeasuredInkCurve(int ink, std::span<float, kCurveLevels> curve, bool carryLostInk);
+  // Records of the first `count` channels; the stored flag as the state says (kept as it
+  // is, or 1 for every curve not measured).
+  int WriteCurveRecords(std::span<const std::uint8_t> records, int count, bool keepState);
+
  private:
   bool BuildChannels();
   bool LoadTransparentRule();
@@ -135,6 +167,8 @@ class KLT_CLASS_V600 : public KLT_CLASS {
 class KLT_CLASS_V610 : public KLT_CLASS_V600 {
  public:
   ~KLT_CLASS_V610() override;
+  // A running maximum; the last value stays.
+  void SmoothValues(std::span<float> values) override;
   // The light ink climbs through every drop level below the crossover.
   void BuildLevelTable(std::span<LevelItem> single, std::span<LevelItem> dark, std::span<LevelItem> light,
                        int crossover) override;
@@ -143,6 +177,8 @@ class KLT_CLASS_V610 : public KLT_CLASS_V600 {
 class KLT_CLASS_V620 : public KLT_CLASS_V610 {
  public:
   ~KLT_CLASS_V620() override;
+  // Always by lightness.
+  int GetInkCurve(int ink, std::span<float> values, std::int32_t* maxStep) override;
 };
 
 class KLT_CLASS_V630 : public KLT_CLASS_V620 {
@@ -151,6 +187,8 @@ class KLT_CLASS_V630 : public KLT_CLASS_V620 {
   // The cached separation, then the transparent-ink rule.
   void RgbToInks(int red, int green, int blue, std::span<std::uint8_t> inks) override;
   void ApplyTransparentRule(std::span<std::uint8_t> inks) override;
+  // The ink of segments that cover no level is carried into the next one.
+  void GetInkLabCurve(int ink, std::span<float, kCurveLevels> curve) override;
 };
 
 class KLT_CLASS_V640 : public KLT_CLASS_V630 {
@@ -202,6 +240,12 @@ class KLT_CLASS_V700 : public KLT_CLASS_V630 {
   ColorSepData* GetColorSepData(std::int32_t flags) override;
   void FillLevelMap(std::span<const LevelItem> source, std::span<const LevelItem> partner, int ink, int partnerInk,
                     std::span<const float, kCurveLevels> curve) override;
+  // Also lays out the calibration page (its mixing chart); returns its rows.
+  int SetGridSize(int gridSize, int patchesPerRow) override;
+  // Process inks only, their state byte as it is.
+  int WriteCurves(std::span<const std::uint8_t> records) override;
+  // A page of test patches (calibration/pages/evaluation_page.cpp).
+  int MakeEvaluationPage(std::ostream& out, int levelOffset, int pageWidth) override;
 
   // ---- Virtual operations added by version 700, in slot order -------------------------
 

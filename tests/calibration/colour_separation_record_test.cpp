@@ -188,6 +188,9 @@ class SeparationRecord : public calibration_test::CalibrationFolderTest {
     o.version = version;
     o.inks = std::move(inks);
     o.dotSetting = dotSetting;
+    // The drop levels are checked through identity curves: an unmeasured density test
+    // gives every ink its identity curve.
+    o.state = 1;
     return o;
   }
 
