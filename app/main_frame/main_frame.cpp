@@ -22,6 +22,7 @@
 #include "app/dialogs/image_file_dialog.h"
 #include "app/dialogs/printer_selection_dialog.h"
 #include "app/main_frame/qt_ink_set_targets.h"
+#include "app/dialogs/calibration_import_dialog.h"
 #include "app/page_view/page_frame_view.h"
 #include "app/page_view/page_ink_colours.h"
 #include "app/page_view/page_view.h"
@@ -186,6 +187,11 @@ void MainFrame::CreatePanes() {
   hooks.reportMissing = [this](const QString& command) { ReportMissing(command.toStdString()); };
   hooks.wakeImageLoader = [this] { app_.WakeImageLoader(); };
   hooks.importImage = [this](const std::string& path) { return app_.ImportImage(path); };
+  hooks.loadLayout = [this](const std::string& path) { return app_.LoadLayout(path); };
+  hooks.importCalibrationArchive = [this](const std::string& path) {
+    if (ImportCalibrationArchiveWithDialogs(path, this)) FillCalibrationChooser();
+    return platform::Status::success();
+  };
   // The page asks the properties form to follow the selection, the object dragged and a
   // colourway chosen from the context menu; the form comes right after the page.
   hooks.showPosition = [this](const LayoutObject& object) {
