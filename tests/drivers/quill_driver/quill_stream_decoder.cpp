@@ -95,17 +95,4 @@ platform::Result<DecodedStream> DecodeStream(std::span<const std::uint8_t> strea
   return out;
 }
 
-std::vector<int> BlockLevels(const DecodedBlock& block, int width) {
-  std::vector<int> levels(static_cast<std::size_t>(width), 0);
-  const int perByte = 8 / std::max(block.bitsPerPixel, 1);
-  const int mask = (1 << block.bitsPerPixel) - 1;
-  for (int x = 0; x < width; ++x) {
-    const std::size_t byte = static_cast<std::size_t>(x / perByte);
-    if (byte >= block.bytes.size()) break;
-    const int shift = 8 - block.bitsPerPixel * (x % perByte + 1);
-    levels[static_cast<std::size_t>(x)] = (block.bytes[byte] >> shift) & mask;
-  }
-  return levels;
-}
-
 }  // namespace quill_test

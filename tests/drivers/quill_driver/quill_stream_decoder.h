@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/result.h"
+#include "tests/drivers/dot_levels.h"
 
 namespace quill_test {
 
@@ -38,6 +39,8 @@ struct DecodedStream {
 platform::Result<DecodedStream> DecodeStream(std::span<const std::uint8_t> stream);
 
 // The drop level of each pixel of a block (0 none).
-std::vector<int> BlockLevels(const DecodedBlock& block, int width);
+inline std::vector<int> BlockLevels(const DecodedBlock& block, int width) {
+  return driver_test::DotLevels(block.bytes, block.bitsPerPixel, width);
+}
 
 }  // namespace quill_test

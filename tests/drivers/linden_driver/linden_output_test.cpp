@@ -1,0 +1,152 @@
+// linden_driver's print path against a fake spooler: the ESC/P2 start commands per
+// setting, where each raster row lands on the page, the blocks of each channel with its
+// head's colour code, the job's end and the spooler's refusals.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "drivers/linden_driver/linden_models.h"
+#include "drivers/linden_driver/linden_plugin.h"
+#include "foundation/records/driver_devmode.h"
+#include "foundation/records/queue_entry.h"
+#include "platform/byte_order.h"
+#include "tests/drivers/linden_driver/escp2_decoder.h"
+#include "tests/drivers/test_separation.h"
+#include "tests/support/fake_spooler.h"
+
+namespace {
+
+using linden::RecordBytes;
+namespace field = linden::field;
+
+RecordBytes Record(int resolution, int dotSize, int direction = 0) {
+  RecordBytes record = linden::DefaultRecord("Epson 4000");
+  record[field::kResolutionIndex] = static_cast<std::uint8_t>(resolution);
+  record[field::kDotSize] = static_cast<std::uint8_t>(dotSize);
+  record[field::kDirection] = static_cast<std::uint8_t>(direction);
+  const linden::Dpi dpi = linden::DpiOf(resolution);
+  platform::storeLE<std::int16_t>(record, devmode::kHorizontalResolutionOffset, static_cast<std::int16_t>(dpi.horizontal));
+  platform::storeLE<std::int16_t>(record, devmode::kVerticalResolutionOffset, static_cast<std::int16_t>(dpi.vertical));
+  return record;
+}
+
+std::vector<std::uint8_t> Row(int width, int inkedByte) {
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(width * linden::kChannels), 0);
+  if (inkedByte >= 0)
+    for (int x = 0; x < width; ++x) row[static_cast<std::size_t>(x * linden::kChannels + inkedByte)] = 255;
+  return row;
+}
+
+struct Job {
+  fake_spooler::FakeSpooler* spooler = nullptr;
+  std::unique_ptr<linden::LindenPlugin> plugin;
+  std::vector<std::uint8_t> entry = std::vector<std::uint8_t>(QueueEntry::kSize, 0);
+  driver_test::TestSeparation separation = driver_test::MakeSeparation(linden::kChannels);
+
+  Job() {
+    linden::LindenEnvironment environment;
+    environment.spooler = [this] {
+      auto fake = std::make_unique<fake_spooler::FakeSpooler>();
+      spooler = fake.get();
+      return fake;
+    };
+    environment.spooling.sleep = [](std::chrono::milliseconds) {};
+    environment.spooling.lowerPriority = false;
+    plugin = std::make_unique<linden::LindenPlugin>(environment);
+  }
+
+  // Prints `rows` with the layout's top at `originY` and gives the spooled stream decoded.
+  linden_test::DecodedStream Print(const RecordBytes& record, int width, int originY,
+                                   const std::vector<std::vector<std::uint8_t>>& rows) {
+    plugin->SetPrinterMode(record.data(), separation.data.get());
+    EXPECT_EQ(plugin->GetPrinterStatus(entry.data()), 1);
+    plugin->StartPrinterPage(0, originY, width, static_cast<int>(rows.size()), entry.data() + 232);
+    for (const auto& row : rows) EXPECT_EQ(plugin->SendPrinterLine(row.data()), 0);
+    plugin->SetUpdateQFunc(nullptr, entry.data());
+    plugin->EndPrinterPage();
+    EXPECT_EQ(spooler->jobs.size(), 1u);
+    const fake_spooler::FakeJob& job = spooler->jobs.begin()->second;
+    EXPECT_EQ(job.queue, "Proof1");  // the first queue whose model begins with the prefix
+    EXPECT_TRUE(job.finished);
+    platform::Result<linden_test::DecodedStream> decoded = linden_test::DecodeStream(job.data);
+    EXPECT_TRUE(decoded.ok()) << decoded.error();
+    return decoded.ok() ? *decoded : linden_test::DecodedStream{};
+  }
+};
+
+TEST(LindenOutput, StartCommandsFollowTheSettings) {
+  struct Case {
+    int resolution, dotSize, direction;
+    int verticalUnits, horizontalUnits, unidirectional, code;
+  };
+  const Case cases[] = {
+      {linden::k2880x1440, linden::kMicro, 0, 2, 1, 1, 1},
+      {linden::k720x360, linden::kVariableLarge, 1, 8, 4, 0, 17},
+      {linden::k1440x720, linden::kUltraMicro, 0, 4, 2, 1, 5},
+  };
+  for (const Case& c : cases) {
+    Job job;
+    const linden_test::DecodedStream stream = job.Print(Record(c.resolution, c.dotSize, c.direction), 8, 0, {});
+    EXPECT_EQ(stream.start.verticalUnits, c.verticalUnits);
+    EXPECT_EQ(stream.start.horizontalUnits, c.horizontalUnits);
+    EXPECT_EQ(stream.start.unidirectional, c.unidirectional);
+    EXPECT_EQ(stream.start.dotSizeCode, c.code);
+    EXPECT_TRUE(stream.ended);
+  }
+}
+
+TEST(LindenOutput, RowsLandHalfAnInchDownBelowTheLayoutsTop) {
+  constexpr int kWidth = 21;
+  std::vector<std::vector<std::uint8_t>> rows(102, Row(kWidth, -1));
+  rows[100] = Row(kWidth, 2);
+  rows[101] = Row(kWidth, 5);
+  Job job;
+  const linden_test::DecodedStream stream = job.Print(Record(linden::k1440x720, linden::kVariableLarge), kWidth, 100, rows);
+  // Rows above the layout's top send nothing; row 100 prints at 100 + 720 / 2.
+  ASSERT_EQ(stream.blocks.size(), 2u);
+  EXPECT_EQ(stream.blocks[0].position, 460);
+  EXPECT_EQ(stream.blocks[1].position, 461);
+  EXPECT_EQ(stream.blocks[1].code, 17);
+  EXPECT_EQ(stream.blocks[0].code, 2);
+  EXPECT_EQ(stream.blocks[0].bitsPerPixel, 2);
+  EXPECT_EQ(stream.blocks[0].bytes.size(), (2u * kWidth + 7) / 8);
+  for (int level : linden_test::BlockLevels(stream.blocks[0], kWidth)) EXPECT_GT(level, 0);
+}
+
+TEST(LindenOutput, AChannelGoesWithTheCodeOfItsHead) {
+  constexpr int kWidth = 16;
+  RecordBytes record = Record(linden::k720x720, linden::kNormal);
+  // Head 0 prints channel 6, head 6 channel 0.
+  std::swap(record[field::kHeadOrder], record[field::kHeadOrder + 6]);
+  Job job;
+  const linden_test::DecodedStream stream =
+      job.Print(record, kWidth, 0, {Row(kWidth, 6), Row(kWidth, 0), Row(kWidth, 3)});
+  ASSERT_EQ(stream.blocks.size(), 3u);
+  EXPECT_EQ(stream.blocks[0].code, 0);   // channel 6 on head 0
+  EXPECT_EQ(stream.blocks[1].code, 18);  // channel 0 on head 6
+  EXPECT_EQ(stream.blocks[2].code, 4);
+  EXPECT_EQ(stream.blocks[1].position, stream.blocks[0].position + 1);
+  EXPECT_EQ(stream.blocks[0].bitsPerPixel, 1);
+}
+
+TEST(LindenOutput, SpoolerRefusalsAreReported) {
+  Job job;
+  const RecordBytes record = Record(linden::k720x720, linden::kMicro);
+  job.plugin->SetPrinterMode(record.data(), job.separation.data.get());
+  job.spooler->queueList = {{"Office", "HP LaserJet 4250"}};
+  EXPECT_EQ(job.plugin->GetPrinterStatus(job.entry.data()), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(job.entry.data() + 100)), "Printer not found!");
+  EXPECT_EQ(job.entry[180], 4);
+
+  // A write the spooler refuses ends the job at that line instead of printing on blind.
+  job.spooler->queueList = {{"Proof", "EPSON Stylus Pro 4000"}};
+  ASSERT_EQ(job.plugin->GetPrinterStatus(job.entry.data()), 1);
+  job.plugin->StartPrinterPage(0, 0, 8, 1, nullptr);
+  job.spooler->failWrites = true;
+  EXPECT_EQ(job.plugin->SendPrinterLine(Row(8, 1).data()), 1);
+}
+
+}  // namespace
