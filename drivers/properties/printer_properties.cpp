@@ -37,13 +37,14 @@ ComboItems Sorted(ComboItems items) {
 }  // namespace
 
 Model::Model(std::span<const std::uint8_t> record, std::span<const CalibrationListEntry> list,
-             const PrinterListEntry* models, std::size_t headOrderOffset)
+             const PrinterListEntry* models, std::size_t headOrderOffset, int headPositions)
     : record_(record.begin(), record.end()),
       list_(list.begin(), list.end()),
       models_(models),
       headOrderOffset_(headOrderOffset),
+      headPositions_(std::clamp(headPositions, 0, kHeadPositions)),
       channelCount_(std::clamp<int>(static_cast<std::int8_t>(ByteAt(record, devmode::kChannelCountOffset)), 0,
-                                    kHeadPositions)),
+                                    headPositions_)),
       modelName_(platform::loadFixedText(record, devmode::kModelNameOffset,
                                          std::min(devmode::kModelNameWidth, record.size()))) {
   newInks_.fill(InkComboItems().selected);
@@ -193,7 +194,7 @@ bool Model::Accept(MessageTarget& owner) {
   head.setFlags(flags_);
   StoreTail(record_);
   head.setCalibrationMode(colourMode_ == kSpotColours ? devmode::kModeSpotColours : devmode::kModeNormal);
-  std::copy(headOrder_.begin(), headOrder_.end(), record_.begin() + static_cast<std::ptrdiff_t>(headOrderOffset_));
+  std::copy_n(headOrder_.begin(), headPositions_, record_.begin() + static_cast<std::ptrdiff_t>(headOrderOffset_));
   head.setCalibrationName(name_);
   return true;
 }

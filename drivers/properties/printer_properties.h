@@ -90,9 +90,10 @@ class Model {
   const std::vector<std::uint8_t>& record() const { return record_; }
 
  protected:
-  // `record` is the host's record; the head order is kept at `headOrderOffset`.
+  // `record` is the host's record; the head order is kept at `headOrderOffset`, one byte
+  // for each of `headPositions` positions (at most kHeadPositions).
   Model(std::span<const std::uint8_t> record, std::span<const CalibrationListEntry> list,
-        const PrinterListEntry* models, std::size_t headOrderOffset);
+        const PrinterListEntry* models, std::size_t headOrderOffset, int headPositions = kHeadPositions);
 
   // Loads the host's record; a derived model calls it at the end of its constructor,
   // once its own state can take the tail.
@@ -126,6 +127,7 @@ class Model {
   std::vector<CalibrationListEntry> list_;  // the dialog's copy: a reload changes it
   const PrinterListEntry* models_;
   std::size_t headOrderOffset_;
+  int headPositions_;
   int channelCount_;
   std::string modelName_;
   bool hideUnusedHeads_ = false;

@@ -1,0 +1,183 @@
+#include "drivers/heron_driver/device_port.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <linux/lp.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "drivers/shared/port_names.h"
+#include "foundation/log/debug_log.h"
+
+namespace heron {
+namespace {
+
+// Waits for `events` on `fd`; false on time-out or error.
+bool WaitFor(int fd, short events, std::chrono::milliseconds timeout) {
+  pollfd ready{fd, events, 0};
+  for (;;) {
+    const int result = ::poll(&ready, 1, static_cast<int>(timeout.count()));
+    if (result < 0 && errno == EINTR) continue;
+    return result > 0 && (ready.revents & events) != 0;
+  }
+}
+
+// The port's status lines, or -1 when they cannot be read (not a printer port).
+int ParallelStatus(int fd) {
+  int status = 0;
+  return ::ioctl(fd, LPGETSTATUS, &status) == 0 ? status : -1;
+}
+
+}  // namespace
+
+DevicePort::DevicePort(PortSettings settings, bool raw, PortConfig config)
+    : settings_(std::move(settings)), raw_(raw), config_(std::move(config)) {}
+
+bool DevicePort::Open(std::string& text) {
+  Close();
+  error_.clear();
+  return settings_.kind == kNetworkPort ? OpenNetwork(text) : OpenParallel(text);
+}
+
+bool DevicePort::OpenParallel(std::string& text) {
+  const std::string device =
+      config_.parallelDevice.empty() ? driver_shared::ParallelDevicePath(1) : config_.parallelDevice;
+  platform::UniqueFd fd(::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) {
+    LogPrintf("LPT1 (%s): %s\r\n", device.c_str(), std::strerror(errno));
+    text = kUnableToOpenText;
+    return false;
+  }
+  // The first reading clears what an earlier job left; a port whose status cannot be read
+  // counts as connected.
+  (void)ParallelStatus(fd.get());
+  const int status = ParallelStatus(fd.get());
+  if (status >= 0 && ((status & LP_PERRORP) == 0 || (status & LP_POUTPA) != 0)) {
+    text = kNotConnectedText;
+    return false;
+  }
+  fd_ = std::move(fd);
+  return true;
+}
+
+bool DevicePort::OpenNetwork(std::string& text) {
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (settings_.host.empty() || ::getaddrinfo(settings_.host.c_str(), nullptr, &hints, &found) != 0 ||
+      found == nullptr) {
+    text = kHostNotFoundText;
+    return false;
+  }
+  sockaddr_in address{};
+  std::memcpy(&address, found->ai_addr, std::min<std::size_t>(sizeof address, found->ai_addrlen));
+  ::freeaddrinfo(found);
+  address.sin_port = htons(static_cast<std::uint16_t>(raw_ ? config_.rawPort : config_.lpdPort));
+
+  platform::UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  if (!fd) {
+    text = kInvalidSocketText;
+    return false;
+  }
+  int result = ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  if (result != 0 && errno == EINPROGRESS) {
+    if (WaitFor(fd.get(), POLLOUT, config_.connectTimeout)) {
+      int failure = 0;
+      socklen_t length = sizeof failure;
+      ::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &failure, &length);
+      errno = failure;
+      result = failure == 0 ? 0 : -1;
+    } else {
+      errno = ETIMEDOUT;
+    }
+  }
+  if (result != 0) {
+    text = errno == ECONNREFUSED ? kWaitingPrinterText : kConnectionFailedText;
+    LogPrintf("connect %s: %s\r\n", settings_.host.c_str(), std::strerror(errno));
+    return false;
+  }
+  fd_ = std::move(fd);
+  return true;
+}
+
+bool DevicePort::ReadAcknowledgement() {
+  std::uint8_t answer = 1;
+  if (!WaitFor(fd_.get(), POLLIN, config_.replyTimeout) || ::recv(fd_.get(), &answer, 1, 0) != 1) {
+    error_ = "the printer's queue did not answer";
+    return false;
+  }
+  if (answer != 0) {
+    error_ = "the printer's queue refused the job";
+    return false;
+  }
+  return true;
+}
+
+bool DevicePort::StartPrintJob() {
+  sentInPrintJob_ = 0;
+  if (!lpd() || !fd_) return true;
+  // Receive a printer job for the queue, then a data file of the print job's size named
+  // after the time (the queue prints the data it receives).
+  const std::string job = "\x02" "AUTO\n";
+  const std::string data = "\x03" + std::to_string(config_.printJobSize) + " " +
+                           std::to_string(static_cast<std::uint32_t>(std::time(nullptr))) + "\n";
+  return SendAll({reinterpret_cast<const std::uint8_t*>(job.data()), job.size()}) && ReadAcknowledgement() &&
+         SendAll({reinterpret_cast<const std::uint8_t*>(data.data()), data.size()}) && ReadAcknowledgement();
+}
+
+bool DevicePort::SendAll(std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    if (!WaitFor(fd_.get(), POLLOUT, config_.sendTimeout)) {
+      error_ = "the printer took no data within the time-out";
+      return false;
+    }
+    const ssize_t sent = settings_.kind == kNetworkPort ? ::send(fd_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL)
+                                                        : ::write(fd_.get(), bytes.data(), bytes.size());
+    if (sent < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      error_ = std::string("write: ") + std::strerror(errno);
+      return false;
+    }
+    bytes = bytes.subspan(static_cast<std::size_t>(sent));
+  }
+  return true;
+}
+
+bool DevicePort::Write(std::span<const std::uint8_t> bytes) {
+  if (!fd_) {
+    if (error_.empty()) error_ = "the port is not open";
+    return false;
+  }
+  if (!lpd()) return SendAll(bytes);
+  while (!bytes.empty()) {
+    if (sentInPrintJob_ >= config_.printJobSize) {
+      // The print job is full: the rest goes into a new one on a new connection.
+      std::string text;
+      if (!Open(text)) {
+        error_ = text;
+        return false;
+      }
+      if (!StartPrintJob()) return false;
+    }
+    const std::size_t part =
+        static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), config_.printJobSize - sentInPrintJob_));
+    if (!SendAll(bytes.first(part))) return false;
+    sentInPrintJob_ += part;
+    bytes = bytes.subspan(part);
+  }
+  return true;
+}
+
+void DevicePort::Close() { fd_ = platform::UniqueFd(); }
+
+}  // namespace heron

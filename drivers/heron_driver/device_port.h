@@ -1,0 +1,72 @@
+#pragma once
+// The printer's output port: the parallel port LPT1 (a device the settings store may map,
+// /dev/lp0 by default), or the network, where the printer takes the job either from its
+// LPD queue "AUTO" (long jobs cut into print jobs of a fixed size) or, on the XJ and LEC
+// models, as a raw byte stream on TCP port 9100. Every connect, send and reply has a
+// time-out, and every failure is reported to the caller.
+
+#include <chrono>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "drivers/heron_driver/heron_settings.h"
+#include "platform/unique_fd.h"
+
+namespace heron {
+
+struct PortConfig {
+  std::string parallelDevice;  // empty: what LPT1 stands for
+  int lpdPort = 515;           // the line printer daemon's port
+  int rawPort = 9100;
+  std::uint64_t printJobSize = 536870912;  // bytes announced for, and sent in, one LPD print job
+  std::chrono::milliseconds connectTimeout{10000};
+  std::chrono::milliseconds sendTimeout{60000};  // for any one part of a write to make progress
+  std::chrono::milliseconds replyTimeout{10000};
+};
+
+// The texts the port reports when it cannot be opened; the job waits with status 4.
+inline constexpr char kUnableToOpenText[] = "Unable to open port";
+inline constexpr char kNotConnectedText[] = "Printer not connected";
+inline constexpr char kHostNotFoundText[] = "host not found";
+inline constexpr char kInvalidSocketText[] = "invalid socket";
+inline constexpr char kConnectionFailedText[] = "connection failed";
+inline constexpr char kWaitingPrinterText[] = "waiting printer";
+
+class DevicePort {
+ public:
+  // `raw`: the network port sends the byte stream as it is, without LPD.
+  DevicePort(PortSettings settings, bool raw, PortConfig config = {});
+  DevicePort(const DevicePort&) = delete;
+  DevicePort& operator=(const DevicePort&) = delete;
+
+  // true when the port is open; else false with the status text. A printer that refuses
+  // the connection gives kWaitingPrinterText at once, and the print server asks again.
+  bool Open(std::string& text);
+  // On the network port in LPD mode announces a print job and its data file, and starts
+  // counting its bytes; true elsewhere. False (with error()) when the server refused.
+  bool StartPrintJob();
+  // Sends every byte, starting a new LPD print job where the current one is full. False,
+  // with error(), when the bytes could not all be sent within the time-outs.
+  bool Write(std::span<const std::uint8_t> bytes);
+  void Close();
+
+  bool isOpen() const { return static_cast<bool>(fd_); }
+  const std::string& error() const { return error_; }
+
+ private:
+  bool OpenParallel(std::string& text);
+  bool OpenNetwork(std::string& text);
+  bool SendAll(std::span<const std::uint8_t> bytes);
+  bool ReadAcknowledgement();
+  bool lpd() const { return settings_.kind == kNetworkPort && !raw_; }
+
+  PortSettings settings_;
+  bool raw_;
+  PortConfig config_;
+  platform::UniqueFd fd_;
+  std::uint64_t sentInPrintJob_ = 0;
+  std::string error_;
+};
+
+}  // namespace heron

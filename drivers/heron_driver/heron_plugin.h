@@ -1,0 +1,64 @@
+#pragma once
+// The plug-in's state and its job exports. The print server prints one job per process,
+// so the plug-in keeps one job, from SetPrinterMode to EndPrinterPage: the job copy of the
+// settings record, the separation, the job type's channels, the output port and, when the
+// sender switch is set, the sender thread with its ring of lines. The exports work on the
+// process's instance (ProcessHeronPlugin); tests make their own with local ports.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "drivers/heron_driver/device_port.h"
+#include "drivers/heron_driver/heron_settings.h"
+#include "foundation/records/color_sep_data.h"
+
+namespace heron {
+
+struct HeronEnvironment {
+  PortConfig port;
+  // Set: used in place of the switches of the settings store.
+  std::optional<JobSwitches> switches;
+  std::size_t ringSlots = 5000;
+};
+
+class HeronPlugin {
+ public:
+  explicit HeronPlugin(HeronEnvironment environment = {});
+  ~HeronPlugin();
+  HeronPlugin(const HeronPlugin&) = delete;
+  HeronPlugin& operator=(const HeronPlugin&) = delete;
+
+  // Starts a job with a copy of the 162-byte record; the separation must stay valid until
+  // EndPrinterPage. A record that cannot be printed fails the job at its first line.
+  int SetPrinterMode(const std::uint8_t* record, ColorSepData* separation);
+  // 1 when the output port is open (or at once for a failed job); else 0 with the port's
+  // text and status 4 in `entry`.
+  int GetPrinterStatus(std::uint8_t* entry);
+  void SetJobType(int type);
+  int StartPrinterPage(int originX, int originY, int width, int height, std::uint8_t* statistics);
+  // 0 when the line was taken; 1 when the job cannot go on (the port failed).
+  int SendPrinterLine(const std::uint8_t* row);
+  // The queue record whose copy count and copy index EndPrinterPage reads.
+  void SetUpdateQFunc(std::uint8_t* entry);
+  // Sends what waits, ends the page and closes the port. Returns 0.
+  int EndPrinterPage();
+  // The sender ends after the line it is writing; without it nothing changes.
+  int AbortPrinterJob();
+  void GetHeadsOrder(std::uint8_t* inks, int inksSize);
+
+ private:
+  struct Job;
+  Job& job();
+  platform::Status StartPage(Job& job, int width, std::uint8_t* statistics);
+  std::size_t EncodeLine(Job& job, const std::uint8_t* row, std::span<std::uint8_t> out);
+  void Fail(Job& job, const std::string& text);
+
+  HeronEnvironment environment_;
+  std::unique_ptr<Job> job_;
+};
+
+HeronPlugin& ProcessHeronPlugin();
+
+}  // namespace heron

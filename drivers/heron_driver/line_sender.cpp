@@ -1,0 +1,109 @@
+#include "drivers/heron_driver/line_sender.h"
+
+#include <algorithm>
+#include <new>
+
+namespace heron {
+
+LineSender::LineSender(std::size_t slotCount) : slotCount_(std::max<std::size_t>(slotCount, 2)) {}
+
+LineSender::~LineSender() {
+  Stop();
+  if (thread_.joinable()) thread_.join();
+}
+
+platform::Status LineSender::Start(std::size_t slotBytes, WriteLine write) {
+  if (thread_.joinable()) return platform::Error{"the sender runs already"};
+  try {
+    slots_.assign(slotCount_, std::vector<std::uint8_t>(slotBytes));
+    lengths_.assign(slotCount_, 0);
+    states_.assign(slotCount_, kFree);
+  } catch (const std::bad_alloc&) {
+    slots_.clear();
+    return platform::Error{"Not enough memory for " + std::to_string(slotCount_) + " lines of " +
+                           std::to_string(slotBytes) + " bytes"};
+  }
+  write_ = std::move(write);
+  writeIndex_ = readIndex_ = waiting_ = 0;
+  stop_ = failed_ = false;
+  running_ = true;
+  thread_ = std::thread([this] { Run(); });
+  return platform::Status::success();
+}
+
+std::span<std::uint8_t> LineSender::NextSlot() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return !running_ || states_[writeIndex_] == kFree; });
+  if (!running_) return {};
+  return slots_[writeIndex_];
+}
+
+void LineSender::Commit(std::size_t length) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!running_) return;
+    lengths_[writeIndex_] = length;
+    states_[writeIndex_] = kLine;
+    ++waiting_;
+    writeIndex_ = (writeIndex_ + 1) % slotCount_;
+  }
+  changed_.notify_all();
+}
+
+bool LineSender::Finish() {
+  {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !running_ || states_.empty() || states_[writeIndex_] == kFree; });
+    if (running_) {
+      states_[writeIndex_] = kEnd;
+      ++waiting_;
+    }
+  }
+  changed_.notify_all();
+  if (thread_.joinable()) thread_.join();
+  std::lock_guard lock(mutex_);
+  const bool allWritten = !failed_ && waiting_ == 0;
+  slots_.clear();
+  slots_.shrink_to_fit();
+  return allWritten;
+}
+
+void LineSender::Stop() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  changed_.notify_all();
+}
+
+void LineSender::Run() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return stop_ || waiting_ > 0; });
+    if (stop_) break;
+    const std::size_t slot = readIndex_;
+    if (states_[slot] == kEnd) {
+      states_[slot] = kFree;
+      --waiting_;
+      break;
+    }
+    // The slot is the sender's until it is marked free again; the page's thread does not
+    // touch it meanwhile.
+    lock.unlock();
+    const bool written = write_(std::span<const std::uint8_t>(slots_[slot].data(), lengths_[slot]));
+    lock.lock();
+    if (!written) {
+      failed_ = true;
+      break;
+    }
+    states_[slot] = kFree;
+    --waiting_;
+    readIndex_ = (readIndex_ + 1) % slotCount_;
+    changed_.notify_all();
+  }
+  running_ = false;
+  lock.unlock();
+  changed_.notify_all();
+}
+
+}  // namespace heron

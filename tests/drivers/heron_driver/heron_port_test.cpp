@@ -1,0 +1,259 @@
+// heron_driver's output port against local stand-ins: an LPD queue and a raw sink on
+// 127.0.0.1, a FIFO in place of the parallel port. The LPD print jobs are cut at their
+// size, a refused connection leaves the job waiting, failed writes end the job, and the
+// sender thread delivers every line in order and stops on an abort.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "drivers/heron_driver/device_port.h"
+#include "drivers/heron_driver/heron_models.h"
+#include "drivers/heron_driver/heron_plugin.h"
+#include "drivers/heron_driver/heron_settings.h"
+#include "foundation/records/queue_entry.h"
+#include "platform/byte_order.h"
+#include "tests/drivers/heron_driver/heron_test_support.h"
+#include "tests/drivers/heron_driver/loopback_printer.h"
+#include "tests/drivers/heron_driver/rtl_stream_decoder.h"
+#include "tests/drivers/test_separation.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/wait_for.h"
+
+namespace {
+
+using heron_test::LoopbackPrinter;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::chrono::milliseconds kShort{2000};
+
+heron::PortConfig LoopbackConfig(int port) {
+  heron::PortConfig config;
+  config.lpdPort = port;
+  config.rawPort = port;
+  config.connectTimeout = config.sendTimeout = config.replyTimeout = kShort;
+  return config;
+}
+
+heron::PortSettings Network() { return {"127.0.0.1", heron::kNetworkPort}; }
+
+TEST(HeronPort, LpdPrintJobsAreCutAtTheirSize) {
+  struct Case {
+    std::size_t bytes;
+    std::vector<std::size_t> printJobs;
+  };
+  // Print jobs of 64 bytes: exactly 64 stay one job; one byte more starts a second.
+  const Case cases[] = {{64, {64}}, {65, {64, 1}}, {150, {64, 64, 22}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    LoopbackPrinter printer(LoopbackPrinter::Kind::kLpd);
+    heron::PortConfig config = LoopbackConfig(printer.port());
+    config.printJobSize = 64;
+    Bytes sent(c.bytes);
+    for (std::size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<std::uint8_t>(i);
+    {
+      heron::DevicePort port(Network(), false, config);
+      std::string text;
+      ASSERT_TRUE(port.Open(text)) << text;
+      ASSERT_TRUE(port.StartPrintJob()) << port.error();
+      // In two writes, so that a cut falls inside a write.
+      ASSERT_TRUE(port.Write(std::span(sent).first(c.bytes / 2))) << port.error();
+      ASSERT_TRUE(port.Write(std::span(sent).subspan(c.bytes / 2))) << port.error();
+    }
+    ASSERT_TRUE(test_support::WaitFor([&] { return printer.connections().size() == c.printJobs.size(); }));
+    Bytes received;
+    const std::vector<heron_test::ReceivedConnection> jobs = printer.connections();
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+      EXPECT_EQ(jobs[i].queue, "AUTO");
+      EXPECT_TRUE(jobs[i].dataFileLine.starts_with("64 ")) << jobs[i].dataFileLine;
+      EXPECT_EQ(jobs[i].data.size(), c.printJobs[i]);
+      received.insert(received.end(), jobs[i].data.begin(), jobs[i].data.end());
+    }
+    EXPECT_EQ(received, sent);
+  }
+}
+
+TEST(HeronPort, OpeningReportsWhyThePrinterCannotBeReached) {
+  test_support::ScratchFolder folder;
+  struct Case {
+    heron::PortSettings settings;
+    std::string device;
+    const char* text;
+  };
+  const Case cases[] = {
+      {Network(), "", heron::kWaitingPrinterText},  // nothing listens: refused
+      {{"", heron::kNetworkPort}, "", heron::kHostNotFoundText},
+      {{}, (folder.path() / "no-such-lp").string(), heron::kUnableToOpenText},
+  };
+  for (const Case& c : cases) {
+    heron::PortConfig config = LoopbackConfig(heron_test::UnusedLoopbackPort());
+    config.parallelDevice = c.device;
+    heron::DevicePort port(c.settings, false, config);
+    std::string text;
+    EXPECT_FALSE(port.Open(text));
+    EXPECT_EQ(text, c.text);
+  }
+}
+
+// A whole page through a plug-in whose model's port settings name the loopback printer.
+struct NetworkJob {
+  std::string model;
+  std::unique_ptr<heron::HeronPlugin> plugin;
+  driver_test::TestSeparation separation = driver_test::MakeSeparation(6);
+
+  NetworkJob(std::string_view modelName, int port, std::uint32_t multiThread, std::size_t slots = 4)
+      : model(modelName) {
+    EXPECT_TRUE(heron::WritePortSettings(model, Network()).ok());
+    heron::HeronEnvironment environment;
+    environment.port = LoopbackConfig(port);
+    environment.switches = heron::JobSwitches{1, multiThread};
+    environment.ringSlots = slots;
+    plugin = std::make_unique<heron::HeronPlugin>(environment);
+  }
+
+  heron_test::PageRun Run(int lines) {
+    heron_test::PageRun run{heron::DefaultRecord(model), separation.data.get(), 40, {}};
+    for (int line = 0; line < lines; ++line) run.rows.push_back(heron_test::InkedRow(40, 6, line % 6));
+    return run;
+  }
+};
+
+TEST(HeronPort, ModelsPrintThroughTheirNetworkProtocol) {
+  struct Case {
+    const char* model;
+    LoopbackPrinter::Kind kind;
+    std::uint32_t multiThread;
+  };
+  const Case cases[] = {
+      {"Roland SJ-740", LoopbackPrinter::Kind::kLpd, 0},
+      {"Roland FJ-540", LoopbackPrinter::Kind::kLpd, 1},
+      {"Roland XJ-740", LoopbackPrinter::Kind::kRaw, 0},
+      {"Roland LEC-540", LoopbackPrinter::Kind::kRaw, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model);
+    LoopbackPrinter printer(c.kind);
+    NetworkJob job(c.model, printer.port(), c.multiThread);
+    const heron_test::PageResult result = heron_test::PrintPage(*job.plugin, job.Run(25));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.lineResults, std::vector<int>(25, 0));
+    ASSERT_TRUE(test_support::WaitFor([&] { return printer.connections().size() == 1; }));
+    const heron_test::ReceivedConnection received = printer.connections()[0];
+    // A raw stream begins with the job's first byte; the LPD queue was announced first.
+    EXPECT_EQ(received.queue, c.kind == LoopbackPrinter::Kind::kLpd ? "AUTO" : "");
+    platform::Result<heron_test::DecodedStream> stream = heron_test::DecodeStream(received.data);
+    ASSERT_TRUE(stream) << stream.error();
+    ASSERT_EQ(stream->lines.size(), 25u);
+    for (std::size_t line = 0; line < 25; ++line)
+      EXPECT_FALSE(stream->lines[line].planes[line % 6].empty()) << line;  // in order
+    EXPECT_EQ(stream->end, heron_test::PageEnd::kReset);
+  }
+}
+
+TEST(HeronPort, ARefusedConnectionLeavesTheJobWaiting) {
+  NetworkJob job("Roland SJ-740", heron_test::UnusedLoopbackPort(), 0);
+  const heron_test::PageRun run = job.Run(1);
+  std::vector<std::uint8_t> entry(QueueEntry::kSize, 0);
+  job.plugin->SetPrinterMode(run.record.data(), run.separation);
+  EXPECT_EQ(job.plugin->GetPrinterStatus(entry.data()), 0);
+  EXPECT_EQ(platform::loadFixedText(entry, 100, 80), heron::kWaitingPrinterText);
+  EXPECT_EQ(entry[180], 4);
+}
+
+TEST(HeronPort, AQueueThatRefusesTheJobEndsIt) {
+  for (std::uint32_t multiThread : {0u, 1u}) {
+    LoopbackPrinter printer(LoopbackPrinter::Kind::kLpd, 1);
+    NetworkJob job("Roland SJ-740", printer.port(), multiThread);
+    const heron_test::PageResult result = heron_test::PrintPage(*job.plugin, job.Run(3));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.lineResults, std::vector<int>(3, 1)) << multiThread;
+  }
+}
+
+TEST(HeronPort, AFailedWriteEndsTheJob) {
+  // The printer goes away during the page: a later line fails instead of being lost.
+  for (std::uint32_t multiThread : {0u, 1u}) {
+    SCOPED_TRACE(multiThread);
+    LoopbackPrinter printer(LoopbackPrinter::Kind::kRaw, 0, 2000);
+    NetworkJob job("Roland XJ-740", printer.port(), multiThread, 2);
+    heron_test::PageRun run = job.Run(1);
+    std::vector<std::uint8_t> entry(QueueEntry::kSize, 0);
+    job.plugin->SetPrinterMode(run.record.data(), run.separation);
+    ASSERT_EQ(job.plugin->GetPrinterStatus(entry.data()), 1);
+    job.plugin->SetJobType(0);
+    job.plugin->StartPrinterPage(0, 0, run.width, 1000000, entry.data() + 232);
+    int result = 0;
+    for (int line = 0; line < 1000000 && result == 0; ++line) result = job.plugin->SendPrinterLine(run.rows[0].data());
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(job.plugin->EndPrinterPage(), 0);
+  }
+}
+
+TEST(HeronPort, AFifoStandsForTheParallelPort) {
+  test_support::ScratchFolder folder;
+  const std::filesystem::path fifo = folder.path() / "lp0";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  Bytes received;
+  std::thread reader([&] {
+    const int fd = ::open(fifo.c_str(), O_RDONLY);
+    std::uint8_t buffer[4096];
+    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) received.insert(received.end(), buffer, buffer + got);
+    ::close(fd);
+  });
+  {
+    heron::HeronEnvironment environment;
+    environment.port.parallelDevice = fifo.string();
+    environment.switches = heron::JobSwitches{2, 1};
+    environment.ringSlots = 2;
+    heron::HeronPlugin plugin(environment);
+    driver_test::TestSeparation separation = driver_test::MakeSeparation(4);
+    heron_test::PageRun run{heron::DefaultRecord("Roland FP-740.4C"), separation.data.get(), 64, {}};
+    for (int line = 0; line < 12; ++line) run.rows.push_back(heron_test::InkedRow(64, 4, line % 4));
+    const heron_test::PageResult result = heron_test::PrintPage(plugin, run);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.lineResults, std::vector<int>(12, 0));
+  }
+  reader.join();
+  platform::Result<heron_test::DecodedStream> stream = heron_test::DecodeStream(received);
+  ASSERT_TRUE(stream) << stream.error();
+  EXPECT_EQ(stream->lines.size(), 12u);
+  EXPECT_EQ(stream->planes, 4);
+}
+
+TEST(HeronPort, AnAbortStopsTheSenderAndThePageStillEnds) {
+  struct Case {
+    std::uint32_t multiThread;
+    bool allLinesSent;
+  };
+  // Without the sender an abort changes nothing: every line was written already.
+  for (const Case c : {Case{0, true}, Case{1, false}}) {
+    SCOPED_TRACE(c.multiThread);
+    LoopbackPrinter printer(LoopbackPrinter::Kind::kRaw);
+    NetworkJob job("Roland XJ-540", printer.port(), c.multiThread, 3);
+    heron_test::PageRun run = job.Run(1);
+    std::vector<std::uint8_t> entry(QueueEntry::kSize, 0);
+    job.plugin->SetPrinterMode(run.record.data(), run.separation);
+    ASSERT_EQ(job.plugin->GetPrinterStatus(entry.data()), 1);
+    job.plugin->SetJobType(0);
+    job.plugin->StartPrinterPage(0, 0, run.width, 30, entry.data() + 232);
+    for (int line = 0; line < 10; ++line) EXPECT_EQ(job.plugin->SendPrinterLine(run.rows[0].data()), 0);
+    EXPECT_EQ(job.plugin->AbortPrinterJob(), 0);
+    for (int line = 10; line < 30; ++line) EXPECT_EQ(job.plugin->SendPrinterLine(run.rows[0].data()), 0);
+    EXPECT_EQ(job.plugin->EndPrinterPage(), 0);
+    ASSERT_TRUE(test_support::WaitFor([&] { return printer.connections().size() == 1; }));
+    const Bytes data = printer.connections()[0].data;
+    platform::Result<heron_test::DecodedStream> stream = heron_test::DecodeStream(data);
+    ASSERT_TRUE(stream) << stream.error();
+    EXPECT_TRUE(stream->rasterEnded);
+    EXPECT_EQ(stream->lines.size() == 30u, c.allLinesSent) << stream->lines.size();
+  }
+}
+
+}  // namespace
