@@ -10,6 +10,7 @@
 #include "foundation/log/debug_log.h"
 #include "platform/paths.h"
 #include "printsrv/composer/composer_calibration.h"
+#include "printsrv/composer/image_clip_mask.h"
 #include "printsrv/composer/image_source_rename.h"
 
 namespace {
@@ -66,7 +67,8 @@ D_LayoutObj_IMAGE::~D_LayoutObj_IMAGE() {
 }
 
 std::size_t D_LayoutObj_IMAGE::keptBytes() const {
-  std::size_t bytes = line_.size() + mask_.size() + colourTable_.size() + columns_.size() * sizeof(int);
+  std::size_t bytes = line_.size() + mask_.size() + colourTable_.size() + entryAlpha_.size() +
+                      columns_.size() * sizeof(int);
   for (const SourceRow& row : rows_) {
     bytes += row.bytes.size() + row.indices.size() * sizeof(std::uint32_t) + row.converted.size();
   }
@@ -78,12 +80,24 @@ Status D_LayoutObj_IMAGE::Load(const ImageRequest& request, const ImagePageSetti
   path_ = request.path;
   colourFlags_ = request.colourFlags;
   tone_ = composer::ImageToneTable(request.gamma, request.contrast, request.brightness);
-  if (request.clipMode == 1 || request.clipMode == 2) {
-    LogPrintf("Image %s: clip masks are not made by this print server; the image prints uncut\r\n", fileName.c_str());
+  std::string openPath = request.path;
+  if (request.clipMode == composer::kClipKeepAlpha || request.clipMode == composer::kClipCreateMask) {
+    if (progress_) progress_("Compute clipmask of " + request.path, 0);
+    // The erosion keeps a white underlay from showing; without one it is not wanted.
+    const int erosion = calibration_->WhiteManagement() != 0 ? request.erosion : 0;
+    platform::Result<std::unique_ptr<composer::ImageTempFile>> masked =
+        composer::WriteClipMaskedCopy(request.path, request.clipMode, erosion, composer::ImageTempFolder());
+    if (!masked) {
+      LogPrintf("Clip mask of %s: %s\r\n", request.path.c_str(), masked.error().c_str());
+      if (isMissing(request.path)) return Error{fileName + " not found"};
+      return Error{"Clip mask of " + fileName + " failed"};
+    }
+    maskedCopy_ = std::move(*masked);
+    openPath = maskedCopy_->path();
   }
 
   std::string whyNot;
-  image_ = composer::OpenSharedImage(request.path, request.colourway, request.cropX, request.cropY, request.cropWidth,
+  image_ = composer::OpenSharedImage(openPath, request.colourway, request.cropX, request.cropY, request.cropWidth,
                                      request.cropHeight, &whyNot);
   if (!image_) {
     LogPrintf("Image %s: %s\r\n", request.path.c_str(), whyNot.c_str());
@@ -114,20 +128,22 @@ Status D_LayoutObj_IMAGE::Load(const ImageRequest& request, const ImagePageSetti
     transform_ = std::make_unique<composer::ImageColourTransform>(calibration_->ImageProfiles(), page.proofing,
                                                                   embedded);
   }
-  if (request.preRip || info.cannotSeek) {
-    // Without the pre-rip the rows are read from the file itself, in order where the
-    // file cannot seek.
-    LogPrintf("Image %s: read directly, without pre-rip\r\n", fileName.c_str());
+  // An image read from the top only would be decoded again for every row above the last.
+  if (info.cannotSeek) LogPrintf("--- 'cant_seek' image type: prerip enable\r\n");
+  if (Status chosen = ChooseReadMode(fileName, info, page.jobType, request.preRip || info.cannotSeek); !chosen) {
+    return chosen;
   }
-  if (Status chosen = ChooseReadMode(fileName, info, page.jobType); !chosen) return chosen;
 
   imageWidth_ = info.width;
   imageHeight_ = info.height;
   if (request.rotation != 0) {
-    LogPrintf("Image %s: images are not turned by this print server; it prints unturned\r\n", fileName.c_str());
+    if (Status turned = Rotate(fileName, request.rotation); !turned) {
+      LogPrintf("Image %s: %s\r\n", fileName.c_str(), turned.error().c_str());
+      return Error{"Rotation of " + fileName + " failed!"};
+    }
   }
   line_.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(bytesPerPixel_), 0);
-  if (mode_ == ReadMode::kRgba) mask_.assign(static_cast<std::size_t>(w), 255);
+  if (mode_ == ReadMode::kRgba || !entryAlpha_.empty()) mask_.assign(static_cast<std::size_t>(w), 255);
   columns_.assign(static_cast<std::size_t>(w), 0);
 
   // Direct ICC conversion: whole rows through the transform, then sampled.
@@ -140,7 +156,8 @@ Status D_LayoutObj_IMAGE::Load(const ImageRequest& request, const ImagePageSetti
   return {};
 }
 
-Status D_LayoutObj_IMAGE::ChooseReadMode(const std::string& fileName, const PxfImageInfo& info, int jobType) {
+Status D_LayoutObj_IMAGE::ChooseReadMode(const std::string& fileName, const PxfImageInfo& info, int jobType,
+                                         bool preRip) {
   const bool rgba = info.imageType == kPxfTypeRgba;
   sourceBytes_ = 3;
   if (preview_) {
@@ -165,6 +182,10 @@ Status D_LayoutObj_IMAGE::ChooseReadMode(const std::string& fileName, const PxfI
     return {};
   }
   if (rgba) {
+    if (preRip) {
+      LogPrintf("Pre ripping (%s RGBA)\r\n", fileName.c_str());
+      return PreRip(fileName, info, false);
+    }
     mode_ = ReadMode::kRgba;
     sourceBytes_ = 4;
     return {};
@@ -178,10 +199,15 @@ Status D_LayoutObj_IMAGE::ChooseReadMode(const std::string& fileName, const PxfI
     channelMode_ = true;
     return {};
   }
-  if (info.imageType == kPxfTypeMultiChannel) {
-    // Mixing the design channels into inks needs the pre-rip's colour table; until then
-    // the image prints in the colours its channels show.
-    LogPrintf("Image %s: design channels printed through their display colours\r\n", fileName.c_str());
+  if (info.imageType == kPxfTypeMultiChannel && !info.channels.empty()) {
+    // The calibration mixes the design channels into inks through a colour table of the
+    // level combinations the image uses.
+    LogPrintf("Pre ripping (%s channels)\r\n", fileName.c_str());
+    return PreRip(fileName, info, true);
+  }
+  if (preRip) {
+    LogPrintf("Pre ripping (%s RGB)\r\n", fileName.c_str());
+    return PreRip(fileName, info, false);
   }
   mode_ = ReadMode::kRgb;
   return {};
@@ -262,6 +288,8 @@ void D_LayoutObj_IMAGE::AllocateRows() {
   for (SourceRow& row : rows_) {
     if (mode_ == ReadMode::kIndex) {
       row.indices.assign(width, 0);
+      // Indices read from a scratch file arrive as bytes first.
+      if (rowsFile_) row.bytes.assign(width * 4, 0);
     } else {
       row.bytes.assign(width * static_cast<std::size_t>(sourceBytes_), 0);
     }

@@ -14,9 +14,14 @@
 //     colourway, tone curve and transform), or, for white and glossy layer jobs, the
 //     table of the one selected design channel;
 //   - design channels copied into the ink channels, for spot and channel calibrations;
-//   - packed Lab values through the calibration's Lab lookup table.
-// Rotation, clip masks, the pre-rip into a temporary file and pattern files are not
-// built here: the image prints as it is, unturned and uncut, and the debug log says so.
+//   - packed Lab values through the calibration's Lab lookup table;
+//   - pre-ripped: the image's distinct colours indexed into a scratch file (asked for by
+//     the layout, and always for an image that cannot seek or a multi-channel image the
+//     calibration does not print channel by channel), through a colour table the
+//     calibration builds for those colours.
+// A clip mask makes a masked RGBA copy first, which is then read in place of the file; a
+// turned image is turned into a scratch file in the pixel layout of its read mode, and
+// read from there. Scratch files go with the object. Pattern files are not read here.
 //
 // A composed object row is reused while page rows show the same image rows; an image row
 // is read once for all the repeats that show it. Rows are read under the lock of the
@@ -35,6 +40,7 @@
 #include "printsrv/composer/image_colour_transform.h"
 #include "printsrv/composer/image_source_table.h"
 #include "printsrv/composer/image_tables.h"
+#include "printsrv/composer/image_temp_file.h"
 #include "printsrv/composer/layout_obj.h"
 
 // What an IMAGE line of the layout asks for besides the object's place and repeat.
@@ -111,8 +117,14 @@ class D_LayoutObj_IMAGE final : public D_LayoutObj {
     std::vector<std::uint8_t> converted;
   };
 
-  platform::Status ChooseReadMode(const std::string& fileName, const PxfImageInfo& info, int jobType);
+  platform::Status ChooseReadMode(const std::string& fileName, const PxfImageInfo& info, int jobType, bool preRip);
   platform::Status MakeColourTable(const std::string& fileName, const PxfImageInfo& info, int jobType);
+  // Pre-rips the image (image_prerip.h) and takes the colour table of its colours.
+  platform::Status PreRip(const std::string& fileName, const PxfImageInfo& info, bool channels);
+  platform::Status Rotate(const std::string& fileName, int angle);
+  // Reads image row `row` in the read mode's layout: from the scratch file when there is
+  // one, else through the shared image.
+  platform::Status ReadImageRow(int row, std::span<std::uint8_t> bytes, std::span<std::uint32_t> indices);
   void AllocateRows();
   // The row of the image, read (and converted) unless held already; null when it cannot
   // be read.
@@ -133,6 +145,10 @@ class D_LayoutObj_IMAGE final : public D_LayoutObj {
   bool renameSource_ = false;
 
   std::shared_ptr<composer::SharedImage> image_;
+  // The clip-masked copy the image is read from, and the scratch file its rows are read
+  // from in place of the image (pre-ripped or turned); null when none.
+  std::unique_ptr<composer::ImageTempFile> maskedCopy_;
+  std::unique_ptr<composer::ImageTempFile> rowsFile_;
   int imageWidth_ = 0;
   int imageHeight_ = 0;
   ReadMode mode_ = ReadMode::kRgb;
@@ -144,6 +160,7 @@ class D_LayoutObj_IMAGE final : public D_LayoutObj {
   composer::ByteTable tone_ = composer::IdentityTable();
   composer::LevelRemap remap_;
   std::vector<std::uint8_t> colourTable_;  // bytesPerPixel_ bytes per palette entry
+  std::vector<std::uint8_t> entryAlpha_;   // the alpha of each colour of a pre-ripped RGBA image
   std::size_t tableEntries_ = 0;
   std::unique_ptr<composer::ImageColourTransform> transform_;
   bool directIcc_ = false;  // rows go through the transform before they are sampled

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "foundation/log/debug_log.h"
+#include "platform/byte_order.h"
 #include "printsrv/composer/composer_calibration.h"
 #include "printsrv/composer/image_object.h"
 
@@ -32,6 +33,22 @@ composer::SharedImage::RowForm rowForm(D_LayoutObj_IMAGE::ReadMode mode) {
 
 }  // namespace
 
+platform::Status D_LayoutObj_IMAGE::ReadImageRow(int row, std::span<std::uint8_t> bytes,
+                                                std::span<std::uint32_t> indices) {
+  if (rowsFile_) {
+    const std::uint64_t rowBytes = static_cast<std::uint64_t>(imageWidth_) * static_cast<std::uint64_t>(sourceBytes_);
+    if (platform::Status read = rowsFile_->ReadAt(static_cast<std::uint64_t>(row) * rowBytes, bytes); !read) return read;
+    // Indices are stored little-endian.
+    if (mode_ == ReadMode::kIndex) {
+      for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = platform::loadLE<std::uint32_t>(bytes, i * 4);
+    }
+    return {};
+  }
+  std::string whyNot;
+  if (image_->ReadRow(rowForm(mode_), row, bytes, indices, whyNot) != 0) return platform::Error{whyNot};
+  return {};
+}
+
 const D_LayoutObj_IMAGE::SourceRow* D_LayoutObj_IMAGE::FetchRow(int imageRow) {
   // The row held already, else the one used longest ago makes room.
   SourceRow* slot = &rows_.front();
@@ -42,10 +59,9 @@ const D_LayoutObj_IMAGE::SourceRow* D_LayoutObj_IMAGE::FetchRow(int imageRow) {
     }
     if (row.lastUse < slot->lastUse) slot = &row;
   }
-  std::string whyNot;
-  if (image_->ReadRow(rowForm(mode_), imageRow, slot->bytes, slot->indices, whyNot) != 0) {
+  if (platform::Status read = ReadImageRow(imageRow, slot->bytes, slot->indices); !read) {
     // A damaged row prints as nothing; the log says so once per image.
-    if (!reportedReadFailure_) LogPrintf("Image row %d: %s\r\n", imageRow, whyNot.c_str());
+    if (!reportedReadFailure_) LogPrintf("Image row %d: %s\r\n", imageRow, read.error().c_str());
     reportedReadFailure_ = true;
     slot->row = -1;
     slot->lastUse = 0;
@@ -76,7 +92,7 @@ void D_LayoutObj_IMAGE::ReadSegment(int tileRow, int tileColumn, int count, std:
   for (int k = 0; k < count; ++k, position += xScale_) {
     columns[k] = std::min(imageWidth_ - 1, static_cast<int>(position));
   }
-  if (maskOutput) {
+  if (maskOutput && entryAlpha_.empty()) {
     for (int k = 0; k < count; ++k) maskOutput[k] = row->bytes[static_cast<std::size_t>(columns[k]) * 4 + 3];
   }
 
@@ -143,6 +159,8 @@ void D_LayoutObj_IMAGE::ReadSegment(int tileRow, int tileColumn, int count, std:
       const std::size_t entry = std::min<std::size_t>(row->indices[column], tableEntries_ - 1);
       std::memcpy(output + static_cast<std::size_t>(k) * pixelBytes, colourTable_.data() + entry * pixelBytes,
                   pixelBytes);
+      // A pre-ripped RGBA image keeps its alpha with its colours.
+      if (maskOutput && !entryAlpha_.empty()) maskOutput[k] = entryAlpha_[entry];
     }
     return;
   }

@@ -186,7 +186,12 @@ TEST_F(ComposerReaderTest, WritersGoldenFilesCompose) {
     reports.clear();
     ASSERT_TRUE(loadFile(page, {}, 25.4)) << name << ": " << lastReport();
     EXPECT_EQ(layout->ObjectCount(), objects) << name;
-    for (const std::string& report : reports) EXPECT_EQ(report.rfind("Loading ", 0), 0u) << name << ": " << report;
+    // Loading reports only, besides the clip mask and the turn some golden images ask for.
+    for (const std::string& report : reports) {
+      const bool known = report.starts_with("Loading ") || report.starts_with("Compute clipmask of ") ||
+                         report.starts_with("Rotating ");
+      EXPECT_TRUE(known) << name << ": " << report;
+    }
     int ox, oy, width, height;
     layout->GetBoundingBox(ox, oy, width, height);
     for (int row = 0; row < height; ++row) ASSERT_NE(layout->GetLine(row), nullptr);

@@ -1,0 +1,85 @@
+// The image object's scratch copies: the pre-rip of its colours and the turned image, both
+// read in place of the image once made.
+
+#include <numeric>
+
+#include "foundation/log/debug_log.h"
+#include "platform/byte_order.h"
+#include "printsrv/composer/composer_calibration.h"
+#include "printsrv/composer/image_object.h"
+#include "printsrv/composer/image_prerip.h"
+#include "printsrv/composer/image_rotation.h"
+
+using platform::Error;
+using platform::Status;
+
+Status D_LayoutObj_IMAGE::PreRip(const std::string& fileName, const PxfImageInfo& info, bool channels) {
+  using composer::PreRipSource;
+  const PreRipSource source =
+      channels ? PreRipSource::kChannels : info.imageType == kPxfTypeRgba ? PreRipSource::kRgba : PreRipSource::kRgb;
+  platform::Result<composer::PreRippedImage> ripped =
+      composer::PreRipImage(*image_, source, remap_, composer::ImageTempFolder());
+  if (!ripped) {
+    LogPrintf("Pre-rip of %s: %s\r\n", fileName.c_str(), ripped.error().c_str());
+    return Error{"Pre-rip of " + fileName + " failed"};
+  }
+  const std::size_t entries = ripped->count;
+  const auto inkBytes = static_cast<std::size_t>(bytesPerPixel_);
+  PxfImageInfo description = composer::PreRippedDescription(info, *ripped, source);
+  cmsHTRANSFORM transform = transform_ ? transform_->RgbTransform() : nullptr;
+  std::optional<std::vector<std::uint8_t>> table =
+      calibration_->CreateImageColormap(description, colourway_, tone_, 0, colourFlags_, transform);
+  if (!table || table->size() < entries * inkBytes) {
+    if (channels) {
+      LogPrintf("Image %s: no colour table: %s\r\n", fileName.c_str(), calibration_->LastColourMapError().c_str());
+      return Error{fileName + ": Number of layers out of limit"};
+    }
+    // A calibration without image colour maps still converts colours one by one: each
+    // distinct colour as the direct path would convert its pixels.
+    LogPrintf("Image %s: colours of the pre-rip converted one by one\r\n", fileName.c_str());
+    std::vector<int> columns(entries);
+    std::iota(columns.begin(), columns.end(), 0);
+    table.emplace(entries * inkBytes);
+    ConvertRgb(ripped->colours.data(), static_cast<std::size_t>(ripped->colourBytes), columns.data(),
+               static_cast<int>(entries), table->data());
+  }
+  colourTable_ = std::move(*table);
+  tableEntries_ = entries;
+  if (source == PreRipSource::kRgba) {
+    entryAlpha_.resize(entries);
+    for (std::size_t e = 0; e < entries; ++e) entryAlpha_[e] = ripped->colours[e * 4 + 3];
+  }
+  rowsFile_ = std::move(ripped->file);
+  mode_ = ReadMode::kIndex;
+  sourceBytes_ = 4;
+  return {};
+}
+
+Status D_LayoutObj_IMAGE::Rotate(const std::string& fileName, int angle) {
+  composer::RotationRequest request;
+  request.width = imageWidth_;
+  request.height = imageHeight_;
+  request.pixelBytes = sourceBytes_;
+  request.angle = angle;
+  request.fileName = fileName;
+  // Rows come in the read mode's layout; indices the image layer reads are stored as the
+  // scratch file keeps them, little-endian.
+  const bool encodeIndices = mode_ == ReadMode::kIndex && !rowsFile_;
+  std::vector<std::uint32_t> indices(mode_ == ReadMode::kIndex ? static_cast<std::size_t>(imageWidth_) : 0);
+  const composer::ImageRowReader read = [&](int row, std::span<std::uint8_t> bytes) -> Status {
+    if (Status status = ReadImageRow(row, bytes, indices); !status) return status;
+    if (encodeIndices) {
+      for (std::size_t i = 0; i < indices.size(); ++i) platform::storeLE<std::uint32_t>(bytes, i * 4, indices[i]);
+    }
+    return {};
+  };
+  const composer::RotationReport report = [this](const std::string& text) {
+    if (progress_) progress_(text, 0);
+  };
+  platform::Result<std::unique_ptr<composer::ImageTempFile>> turned =
+      composer::RotateImage(read, request, composer::ImageTempFolder(), report);
+  if (!turned) return Error{turned.error()};
+  rowsFile_ = std::move(*turned);
+  if (angle == 90 || angle == 270) std::swap(imageWidth_, imageHeight_);
+  return {};
+}

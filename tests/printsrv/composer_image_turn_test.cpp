@@ -1,0 +1,260 @@
+// Turned, pre-ripped and clip-masked images: each composes to the lines the plain path
+// gives for the same picture (an image file already turned, read row by row), the
+// clip mask and its erosion give the expected shapes, and no scratch file outlives its
+// layout.
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "printsrv/composer/image_temp_file.h"
+#include "tests/printsrv/composer_test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace composer_test;
+using Rgba = std::array<std::uint8_t, 4>;
+using Colour = std::function<Rgba(int, int)>;
+
+// A calibration that also makes image colour maps: entry e prints as RgbToInks of its
+// colour through the tone table, so a pre-ripped image must match the direct conversion.
+class MappingCalibration : public FakeCalibration {
+ public:
+  std::optional<std::vector<std::uint8_t>> CreateImageColormap(PxfImageInfo& image, int,
+                                                               std::span<const std::uint8_t, 256> tone, int, int,
+                                                               cmsHTRANSFORM) override {
+    ++maps;
+    const auto width = static_cast<std::size_t>(channels);
+    std::vector<std::uint8_t> table(static_cast<std::size_t>(image.entryCount) * width);
+    for (std::size_t e = 0; e < table.size() / width; ++e) {
+      const PxfPaletteEntry& p = image.palette[e];
+      RgbToInks(tone[p.red], tone[p.green], tone[p.blue], std::span<std::uint8_t>(table.data() + e * width, width));
+    }
+    return table;
+  }
+  int maps = 0;
+};
+
+struct ImageOptions {
+  int rotation = 0;
+  int clipMode = 0;
+  int erosion = 0;
+  bool preRip = false;
+};
+
+// An IMAGE line placing the whole image, one pixel a millimetre at 25.4 dpi.
+std::string imageLine(const fs::path& path, int width, int height, const ImageOptions& options) {
+  layout_file::LineBuilder line(layout_file::kImage, ':');
+  line.text(path.string()).integer(0).fixed(0).fixed(0).fixed(width).fixed(height);
+  line.fixed(width).fixed(height).fixed(0).fixed(0).fixed(1, 2);
+  line.integer(0).integer(0).integer(options.rotation).integer(0).integer(0).integer(0);
+  line.word(" ").word(" ");
+  line.integer(0).integer(options.clipMode).integer(0);
+  for (int i = 0; i < 4; ++i) line.integer(0);  // crop box
+  line.integer(options.erosion).integer(options.preRip ? 1 : 0);
+  return std::move(line).str();
+}
+
+// The picture as it shows turned clockwise by `angle` degrees.
+Colour turned(const Colour& colour, int width, int height, int angle) {
+  switch (angle) {
+    case 90:
+      return [=](int x, int y) { return colour(y, height - 1 - x); };
+    case 180:
+      return [=](int x, int y) { return colour(width - 1 - x, height - 1 - y); };
+    case 270:
+      return [=](int x, int y) { return colour(width - 1 - y, x); };
+    default:
+      return colour;
+  }
+}
+
+class ImageTurnTest : public ComposerFixture {
+ protected:
+  void SetUp() override {
+    // Scratch files of a layout outside a server go to the user's temporary folder.
+    const char* previous = std::getenv("TMPDIR");
+    savedTmpdir_ = previous ? std::optional<std::string>(previous) : std::nullopt;
+    ::setenv("TMPDIR", (folder.path() / "tmp").c_str(), 1);
+    fs::create_directories(folder.path() / "tmp");
+  }
+  void TearDown() override {
+    layout.reset();
+    if (savedTmpdir_) {
+      ::setenv("TMPDIR", savedTmpdir_->c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+  }
+
+  // The page of one image through `through` (the fixture's calibration by default).
+  std::vector<std::vector<std::uint8_t>> compose(const fs::path& image, int width, int height,
+                                                 const ImageOptions& options, ComposerCalibration* through = nullptr) {
+    writeLayout(folder.path() / "page.ldf", {imageLine(image, width, height, options)});
+    layout = std::make_unique<CLayout>();
+    layout->SetProgressCallback([this](std::string_view text, int) { reports.emplace_back(text); });
+    EXPECT_EQ(layout->Load((folder.path() / "page.ldf").string(), 25.4, 25.4, {},
+                           through ? *through : calibration, false, false),
+              1)
+        << lastReport();
+    std::vector<std::vector<std::uint8_t>> rows;
+    int ox = 0, oy = 0, w = 0, h = 0;
+    layout->GetBoundingBox(ox, oy, w, h);
+    for (int row = 0; row < h; ++row) {
+      const std::uint8_t* line = layout->GetLine(row);
+      rows.emplace_back(line, line + static_cast<std::size_t>(w) * 3);
+    }
+    return rows;
+  }
+
+  std::size_t scratchFiles() const {
+    std::size_t files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(folder.path() / "tmp")) files += entry.is_regular_file();
+    return files;
+  }
+
+  std::optional<std::string> savedTmpdir_;
+};
+
+TEST_F(ImageTurnTest, TurnedAndPreRippedImagesComposeAsTheImageAlreadyTurned) {
+  constexpr int kWidth = 5, kHeight = 3;
+  // Every pixel its own colour; with alpha, a diagonal pattern of holes.
+  const Colour colour = [](int x, int y) {
+    return Rgba{static_cast<std::uint8_t>(x * 40), static_cast<std::uint8_t>(y * 60),
+                static_cast<std::uint8_t>(100 + x + y), static_cast<std::uint8_t>((x + y) % 3 == 0 ? 0 : 255)};
+  };
+  // Pre-ripped colours go through the calibration's colour table where it makes one, and
+  // are converted one by one where it does not.
+  MappingCalibration mapping;
+  struct Case {
+    int angle;
+    bool preRip;
+    bool alpha;
+  };
+  for (const Case c : {Case{90, false, false}, Case{180, false, false}, Case{270, false, false},
+                       Case{0, true, false}, Case{90, true, false}, Case{270, true, true}, Case{0, true, true},
+                       Case{90, false, true}, Case{180, true, true}}) {
+    SCOPED_TRACE(testing::Message() << c.angle << " degrees, pre-rip " << c.preRip << ", alpha " << c.alpha);
+    const fs::path source = folder.path() / "source.tif";
+    const fs::path expected = folder.path() / "turned.tif";
+    const bool quarter = c.angle == 90 || c.angle == 270;
+    const int width = quarter ? kHeight : kWidth, height = quarter ? kWidth : kHeight;
+    writeImage(source, kWidth, kHeight, colour, c.alpha);
+    writeImage(expected, width, height, turned(colour, kWidth, kHeight, c.angle), c.alpha);
+
+    for (ComposerCalibration* through : {static_cast<ComposerCalibration*>(&calibration),
+                                         static_cast<ComposerCalibration*>(&mapping)}) {
+      const auto direct = compose(expected, width, height, {}, through);
+      const auto changed = compose(source, width, height, {.rotation = c.angle, .preRip = c.preRip}, through);
+      EXPECT_EQ(changed, direct);
+      EXPECT_GT(scratchFiles(), 0u);
+      layout.reset();
+      EXPECT_EQ(scratchFiles(), 0u);
+    }
+  }
+  EXPECT_GT(mapping.maps, 0);
+}
+
+TEST_F(ImageTurnTest, PreRipTakesTheCalibrationsColourTable) {
+  MappingCalibration mapping;
+  // Two pixels one step apart print differently; one colour repeated is one entry.
+  writeImage(folder.path() / "pic.tif", 3, 1, [](int x, int) {
+    return x == 1 ? Rgba{10, 20, 31, 255} : Rgba{10, 20, 30, 255};
+  });
+  layout = std::make_unique<CLayout>();
+  writeLayout(folder.path() / "page.ldf", {imageLine(folder.path() / "pic.tif", 3, 1, {.preRip = true})});
+  ASSERT_EQ(layout->Load((folder.path() / "page.ldf").string(), 25.4, 25.4, {}, mapping, false, false), 1);
+  EXPECT_EQ(mapping.maps, 1);
+  const std::uint8_t* line = layout->GetLine(0);
+  EXPECT_EQ(pixelAt(line, 0, 3), (std::vector<std::uint8_t>{245, 235, 225}));
+  EXPECT_EQ(pixelAt(line, 1, 3), (std::vector<std::uint8_t>{245, 235, 224}));
+  EXPECT_EQ(pixelAt(line, 2, 3), (std::vector<std::uint8_t>{245, 235, 225}));
+}
+
+TEST_F(ImageTurnTest, QuarterTurnIsClockwise) {
+  const Legend legend = {{{0, 255, 255}, 'R'}, {{255, 0, 255}, 'G'}, {{255, 255, 0}, 'B'}, {{255, 255, 255}, 'K'}};
+  const std::map<char, Rgba> colours = {
+      {'R', {255, 0, 0, 255}}, {'G', {0, 255, 0, 255}}, {'B', {0, 0, 255, 255}}, {'K', {0, 0, 0, 255}}};
+  const std::vector<std::string> image = {"RGB", "KKR"};
+  writeImage(folder.path() / "pic.tif", 3, 2, [&](int x, int y) { return colours.at(image[y][x]); });
+  const std::vector<std::pair<int, std::vector<std::string>>> cases = {
+      {90, {"KR", "KG", "RB"}}, {180, {"RKK", "BGR"}}, {270, {"BR", "GK", "RK"}}};
+  for (const auto& [angle, expected] : cases) {
+    const bool quarter = angle != 180;
+    ASSERT_TRUE(load({imageLine(folder.path() / "pic.tif", quarter ? 2 : 3, quarter ? 3 : 2, {.rotation = angle})}))
+        << lastReport();
+    EXPECT_EQ(picture(*layout, legend), expected) << angle;
+  }
+}
+
+TEST_F(ImageTurnTest, FailedTurnNamesTheImageAndLeavesNoScratchFile) {
+  writeImage(folder.path() / "pic.tif", 3, 2, [](int, int) { return Rgba{1, 2, 3, 255}; });
+  EXPECT_FALSE(load({imageLine(folder.path() / "pic.tif", 3, 2, {.rotation = 45, .preRip = true})}));
+  EXPECT_EQ(lastReport(), "Rotation of pic.tif failed!");
+  EXPECT_EQ(scratchFiles(), 0u);
+}
+
+// Clip masks: a red block on a grey background with a grey hole inside, once as an RGB
+// image whose background the mask removes from the corners, once as an RGBA image whose
+// background is already transparent. Both must give the same shapes.
+TEST_F(ImageTurnTest, ClipMasksWithAndWithoutErosion) {
+  const std::vector<std::string> shape = {
+      "gggggggg",  //
+      "gRRRRRRg",  //
+      "gRRRRRRg",  //
+      "gRRggRRg",  //
+      "gRRRRRRg",  //
+      "gRRRRRRg",  //
+      "gggggggg",
+  };
+  const auto ring = [&](int x, int y) { return x == 0 || y == 0 || x == 7 || y == 6; };
+  const Colour created = [&](int x, int y) {
+    return shape[y][x] == 'R' ? Rgba{255, 0, 0, 255} : Rgba{200, 200, 200, 255};
+  };
+  const Colour alpha = [&](int x, int y) {
+    Rgba pixel = created(x, y);
+    if (ring(x, y)) pixel = {0, 0, 0, 0};
+    return pixel;
+  };
+  writeImage(folder.path() / "created.tif", 8, 7, created);
+  writeImage(folder.path() / "alpha.tif", 8, 7, alpha, true);
+  const Legend legend = {{{0, 0, 0}, '.'}, {{0, 255, 255}, 'R'}, {{55, 55, 55}, 'g'}};
+
+  const std::vector<std::string> cut = {
+      "........", ".RRRRRR.", ".RRRRRR.", ".RRggRR.", ".RRRRRR.", ".RRRRRR.", "........",
+  };
+  const std::vector<std::string> eroded = {
+      "........", "........", "..RRRR..", "..RggR..", "..RRRR..", "........", "........",
+  };
+  struct Case {
+    const char* file;
+    int clipMode;
+    int erosion;
+    int whiteManagement;
+    const std::vector<std::string>& expected;
+  };
+  for (const Case& c : {Case{"created.tif", 2, 0, 1, cut}, Case{"alpha.tif", 1, 0, 1, cut},
+                        Case{"created.tif", 2, 2, 1, eroded}, Case{"alpha.tif", 1, 2, 1, eroded},
+                        // Without a white underlay there is nothing to hide: no erosion.
+                        Case{"created.tif", 2, 2, 0, cut}, Case{"alpha.tif", 1, 3, 0, cut}}) {
+    SCOPED_TRACE(testing::Message() << c.file << " erosion " << c.erosion << " white " << c.whiteManagement);
+    calibration.SetWhiteManagement(c.whiteManagement);
+    reports.clear();
+    ASSERT_TRUE(load({imageLine(folder.path() / c.file, 8, 7, {.clipMode = c.clipMode, .erosion = c.erosion})}))
+        << lastReport();
+    EXPECT_EQ(picture(*layout, legend), c.expected);
+    EXPECT_EQ(reports.front(), "Compute clipmask of " + (folder.path() / c.file).string());
+    layout.reset();
+    EXPECT_EQ(scratchFiles(), 0u);
+  }
+}
+
+TEST_F(ImageTurnTest, ClipMaskOfAMissingImageIsNotFound) {
+  EXPECT_FALSE(load({imageLine(folder.path() / "gone.tif", 4, 4, {.clipMode = 2})}));
+  EXPECT_EQ(lastReport(), "gone.tif not found");
+  EXPECT_EQ(scratchFiles(), 0u);
+}
+
+}  // namespace
