@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <ctime>
 
@@ -70,19 +71,33 @@ bool DevicePort::OpenParallel(std::string& text) {
 }
 
 bool DevicePort::OpenNetwork(std::string& text) {
+  // "host:port" reaches a printer (or a print server's queue) on another port.
+  std::string host = settings_.host;
+  int port = raw_ ? config_.rawPort : config_.lpdPort;
+  if (const std::size_t colon = host.rfind(':'); colon != std::string::npos) {
+    int given = 0;
+    const char* first = host.data() + colon + 1;
+    const char* last = host.data() + host.size();
+    const std::from_chars_result parsed = std::from_chars(first, last, given);
+    if (first == last || parsed.ptr != last || given < 1 || given > 65535) {
+      text = kHostNotFoundText;
+      return false;
+    }
+    port = given;
+    host.resize(colon);
+  }
   addrinfo hints{};
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* found = nullptr;
-  if (settings_.host.empty() || ::getaddrinfo(settings_.host.c_str(), nullptr, &hints, &found) != 0 ||
-      found == nullptr) {
+  if (host.empty() || ::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) {
     text = kHostNotFoundText;
     return false;
   }
   sockaddr_in address{};
   std::memcpy(&address, found->ai_addr, std::min<std::size_t>(sizeof address, found->ai_addrlen));
   ::freeaddrinfo(found);
-  address.sin_port = htons(static_cast<std::uint16_t>(raw_ ? config_.rawPort : config_.lpdPort));
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
 
   platform::UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
   if (!fd) {

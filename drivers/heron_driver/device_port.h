@@ -2,8 +2,9 @@
 // The printer's output port: the parallel port LPT1 (a device the settings store may map,
 // /dev/lp0 by default), or the network, where the printer takes the job either from its
 // LPD queue "AUTO" (long jobs cut into print jobs of a fixed size) or, on the XJ and LEC
-// models, as a raw byte stream on TCP port 9100. Every connect, send and reply has a
-// time-out, and every failure is reported to the caller.
+// models, as a raw byte stream on TCP port 9100. A host given as "host:port" is reached
+// on that port instead. Every connect, send and reply has a time-out, and every failure is
+// reported to the caller.
 
 #include <chrono>
 #include <cstdint>

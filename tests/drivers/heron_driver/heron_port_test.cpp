@@ -90,6 +90,8 @@ TEST(HeronPort, OpeningReportsWhyThePrinterCannotBeReached) {
   const Case cases[] = {
       {Network(), "", heron::kWaitingPrinterText},  // nothing listens: refused
       {{"", heron::kNetworkPort}, "", heron::kHostNotFoundText},
+      {{"127.0.0.1:", heron::kNetworkPort}, "", heron::kHostNotFoundText},
+      {{"127.0.0.1:70000", heron::kNetworkPort}, "", heron::kHostNotFoundText},
       {{}, (folder.path() / "no-such-lp").string(), heron::kUnableToOpenText},
   };
   for (const Case& c : cases) {

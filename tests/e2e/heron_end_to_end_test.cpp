@@ -1,0 +1,107 @@
+// A job through the real print path to a network printer with heron_driver: `Tessaro -add`
+// queues a layout, `printsrv` prints it through heron_driver.drv to an XJ model, whose port
+// settings name a raw TCP sink on 127.0.0.1. The received stream decodes back to the page's
+// lines, and the dots of each channel are the ink the job log reports.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/printer/printer_driver.h"
+#include "app/startup/add_job.h"
+#include "calibration/factory/calibration_factory.h"
+#include "calibration/store/calibration_store.h"
+#include "drivers/heron_driver/heron_settings.h"
+#include "foundation/inks/ink_table.h"
+#include "foundation/records/driver_devmode.h"
+#include "foundation/records/job_log_record.h"
+#include "tests/drivers/heron_driver/loopback_printer.h"
+#include "tests/drivers/heron_driver/rtl_stream_decoder.h"
+#include "tests/e2e/e2e_harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kModel = "Roland XJ-740";
+constexpr const char* kCalibration = "E2E Heron";
+constexpr const char* kInks[] = {"Cyan", "Magenta", "Yellow", "Black", "Light Cyan", "Light Magenta"};
+constexpr int kInkCount = 6;
+constexpr double kDpi = 360;
+constexpr int kPatchMm = 10;
+constexpr double kLargeDropLitres = 21e-12;
+
+// One 10 mm square per channel, one under the other, each that channel alone at full.
+std::string BandLayout() {
+  std::string text = "VX2_LAYOUT_V1\r\n";
+  for (int band = 0; band < kInkCount; ++band) {
+    text += "COLOR:0.000000," + std::to_string(band * kPatchMm) + ".000000,10.000000,10.000000,CHANNEL";
+    for (int channel = 0; channel < kInkCount; ++channel) text += channel == band ? ",255" : ",0";
+    text += ",\r\n";
+  }
+  return text;
+}
+
+class HeronEndToEnd : public e2e::ProgramFolderTest {
+ protected:
+  HeronEndToEnd() : ProgramFolderTest(kModel, kCalibration, HERON_DRIVER_FILE) {}
+
+  void SetUp() override {
+    ASSERT_TRUE(heron::WritePortSettings(kModel, {"127.0.0.1:" + std::to_string(printer.port()), heron::kNetworkPort})
+                    .ok());
+    HeadlessDriverHost host;
+    PrinterDriver::Options options;
+    options.programFolder = bin().string();
+    PrinterDriver driver(host, options);
+    ASSERT_TRUE(driver.Bind(fs::path(HERON_DRIVER_FILE).filename().string(), kModel));
+    std::optional<std::vector<std::uint8_t>> record = driver.NewSettingsRecord(false);
+    ASSERT_TRUE(record);
+    DevmodeView head(*record);
+    head.setCalibrationName(kCalibration);
+    for (std::size_t slot = 0; slot < std::size(kInks); ++slot) head.setInkId(slot, FindInkId(kInks[slot]).value());
+    std::unique_ptr<KLT_CLASS> made = CreateCalibration(*record, 681);
+    ASSERT_NE(made, nullptr) << GetCalibrationError();
+    CloseCalibration(std::move(made));
+    layout = root.writeFile("spool/Bands.ldf", BandLayout());
+  }
+
+  heron_test::LoopbackPrinter printer{heron_test::LoopbackPrinter::Kind::kRaw};
+  fs::path layout;
+};
+
+TEST_F(HeronEndToEnd, TheSinkReceivesEveryLineAndTheLoggedInk) {
+  ASSERT_EQ(Add(layout), 0);
+  ASSERT_TRUE(e2e::WaitFor([&] { return JobLog().size() == 1 && Idle(); }));
+  const JobLogRecord logged = JobLog()[0];
+  ASSERT_EQ(logged.result, "OK");
+  const int lines = static_cast<int>(std::lround(logged.height * kDpi / 25.4));
+  ASSERT_TRUE(e2e::WaitFor([&] { return printer.connections().size() == 1; }));
+
+  platform::Result<heron_test::DecodedStream> stream = heron_test::DecodeStream(printer.connections()[0].data);
+  ASSERT_TRUE(stream) << stream.error();
+  EXPECT_EQ(stream->set.at("SCANRESOLUTION"), "360");
+  EXPECT_EQ(stream->planes, kInkCount);
+  EXPECT_TRUE(stream->rasterEnded);
+  EXPECT_EQ(stream->end, heron_test::PageEnd::kReset);
+  EXPECT_NEAR(static_cast<double>(stream->lines.size()), lines, 1);
+
+  // The default head order sends channel j in plane j.
+  std::vector<double> dots(kInkCount, 0);
+  for (const heron_test::DecodedLine& line : stream->lines)
+    for (std::size_t plane = 0; plane < line.planes.size(); ++plane)
+      if (!line.planes[plane].empty())
+        for (int level : heron_test::PixelLevels(line.planes[plane], stream->width, 1)) dots[plane] += level;
+  EXPECT_GT(dots[0], 0);
+  for (int channel = 0; channel < kInkCount; ++channel) {
+    SCOPED_TRACE(channel);
+    const double millilitres = dots[static_cast<std::size_t>(channel)] * kLargeDropLitres * 1000;
+    EXPECT_NEAR(logged.inkUse[static_cast<std::size_t>(channel)], millilitres, millilitres * 1e-5);
+  }
+}
+
+}  // namespace
