@@ -15,7 +15,9 @@ LineSender::~LineSender() {
 platform::Status LineSender::Start(std::size_t slotBytes, WriteLine write) {
   if (thread_.joinable()) return platform::Error{"the sender runs already"};
   try {
-    slots_.assign(slotCount_, std::vector<std::uint8_t>(slotBytes));
+    slots_.clear();
+    for (std::size_t slot = 0; slot < slotCount_; ++slot)
+      slots_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(slotBytes));
     lengths_.assign(slotCount_, 0);
     states_.assign(slotCount_, kFree);
   } catch (const std::bad_alloc&) {
@@ -23,6 +25,7 @@ platform::Status LineSender::Start(std::size_t slotBytes, WriteLine write) {
     return platform::Error{"Not enough memory for " + std::to_string(slotCount_) + " lines of " +
                            std::to_string(slotBytes) + " bytes"};
   }
+  slotBytes_ = slotBytes;
   write_ = std::move(write);
   writeIndex_ = readIndex_ = waiting_ = 0;
   stop_ = failed_ = false;
@@ -35,7 +38,7 @@ std::span<std::uint8_t> LineSender::NextSlot() {
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] { return !running_ || states_[writeIndex_] == kFree; });
   if (!running_) return {};
-  return slots_[writeIndex_];
+  return {slots_[writeIndex_].get(), slotBytes_};
 }
 
 void LineSender::Commit(std::size_t length) {
@@ -90,7 +93,7 @@ void LineSender::Run() {
     // The slot is the sender's until it is marked free again; the page's thread does not
     // touch it meanwhile.
     lock.unlock();
-    const bool written = write_(std::span<const std::uint8_t>(slots_[slot].data(), lengths_[slot]));
+    const bool written = write_(std::span<const std::uint8_t>(slots_[slot].get(), lengths_[slot]));
     lock.lock();
     if (!written) {
       failed_ = true;

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <thread>
@@ -52,7 +53,9 @@ class LineSender {
   void Run();
 
   std::size_t slotCount_;
-  std::vector<std::vector<std::uint8_t>> slots_;
+  // Left uninitialised: a slot's pages are touched only once a line is built in it.
+  std::vector<std::unique_ptr<std::uint8_t[]>> slots_;
+  std::size_t slotBytes_ = 0;
   std::vector<std::size_t> lengths_;
   std::vector<SlotState> states_;
   std::size_t writeIndex_ = 0;
