@@ -1,0 +1,385 @@
+#include "drivers/dune_driver/dune_plugin.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <optional>
+#include <span>
+#include <thread>
+
+#include "drivers/dune_driver/dune_models.h"
+#include "drivers/dune_driver/job_stream.h"
+#include "drivers/dune_driver/status_port.h"
+#include "drivers/shared/entry_status.h"
+#include "foundation/halftone/dot_counters.h"
+#include "foundation/halftone/halftone_kernels.h"
+#include "foundation/halftone/halftoner_pool.h"
+#include "foundation/log/debug_log.h"
+#include "foundation/records/driver_devmode.h"
+#include "foundation/records/queue_entry.h"
+#include "platform/byte_order.h"
+
+namespace dune {
+
+struct DunePlugin::Job {
+  RecordBytes record{};
+  ColorSepData* separation = nullptr;
+  PrinterAddress address;
+  std::int64_t jobLength = 0;
+  const std::uint8_t* preview = nullptr;
+  int previewWidth = 0;
+  int previewHeight = 0;
+  std::string jobName;
+  std::string extendedCommands;  // the letters of the printer's extended commands
+
+  DataPort dataPort;
+  bool dataPortOpen = false;
+  std::unique_ptr<BlockWriter> writer;  // from StartPrinterPage to EndPrinterPage
+  HalftonerState halftoner;
+  bool aborted = false;
+  bool failed = false;
+  std::string errorText;
+
+  int width = 0;
+  int channelCount = 0;
+  bool continuousTone = false;
+  std::size_t lineBytes = 0;  // L: one position's data of a line
+  std::size_t rowBytes = 0;   // the composed line the server hands over
+  int line = 0;
+  std::array<std::uint8_t, kHeadPositions> headChannel{};
+  std::array<LevelCounts, kHeadPositions> counts{};
+  std::array<int, kHeadPositions> results{};
+
+  std::string model() const { return ConstDevmodeView(std::span<const std::uint8_t>(record)).modelName(); }
+};
+
+namespace {
+
+constexpr char kWriteFailedText[] = "Abort from Control Panel";
+constexpr std::uint8_t kPreviewFlag = kJobFlagPreview;
+constexpr std::size_t kEntryDescriptionOffset = 20;
+constexpr std::size_t kEntryStatusOffset = 180;
+constexpr std::size_t kEntryFlagsOffset = 183;
+constexpr std::size_t kEntryRasterHeightOffset = 216;
+constexpr int kDiffusionNoise = 40000;
+
+// The text of a printer that will not take the job yet, by its answer to question 6;
+// nothing for an answer whose text is left as it was.
+std::optional<std::string_view> RefusalText(int answer) {
+  static constexpr std::array<std::string_view, 8> kTexts{
+      "Waiting connection ...",       "Printer queue full ...",     "Error: wrong printing mode!",
+      "Printer memory full ...",      "Printer emergency status ...", "Error: wrong parameters!",
+      "Printer data engine busy ...", "Waiting ..."};
+  if (answer > 0 || answer < -7) return std::nullopt;
+  return kTexts[static_cast<std::size_t>(-answer)];
+}
+
+bool ReadyState(std::uint8_t state) { return state == 7 || state == 8; }
+
+}  // namespace
+
+DunePlugin::DunePlugin(DuneEnvironment environment) : environment_(std::move(environment)) {}
+
+DunePlugin::~DunePlugin() {
+  if (job_) Release(*job_);
+}
+
+DunePlugin::Job& DunePlugin::job() {
+  if (!job_) job_ = std::make_unique<Job>();
+  return *job_;
+}
+
+void DunePlugin::Fail(Job& job, const std::string& text) {
+  job.failed = true;
+  job.errorText = std::string(platform::cutAtCharBoundary(text, QueueEntry::kStatusTextWidth - 1));
+}
+
+// Stops the halftoner and the sender, then closes the data port.
+void DunePlugin::Release(Job& job) {
+  job.halftoner.stop();
+  job.writer.reset();
+  job.dataPort.Close();
+  job.dataPortOpen = false;
+}
+
+bool DunePlugin::Send(Job& job, std::span<const std::uint8_t> bytes) {
+  if (job.failed) return false;
+  if (!job.writer->Write(bytes)) Fail(job, kWriteFailedText);
+  return !job.failed;
+}
+
+int DunePlugin::SetPrinterMode(const std::uint8_t* record, ColorSepData* separation) {
+  ReadDebugLogFlag();
+  if (job_) Release(*job_);
+  job_.reset();
+  Job& current = job();
+  if (record != nullptr) std::memcpy(current.record.data(), record, current.record.size());
+  current.separation = separation;
+  current.address = environment_.address ? environment_.address(current.model()) : ReadPrinterAddress(current.model());
+  return 0;
+}
+
+void DunePlugin::SetJobLenght(int lengthLow, int lengthHigh) {
+  job().jobLength = static_cast<std::int64_t>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(lengthHigh)) << 32) |
+                                              static_cast<std::uint32_t>(lengthLow));
+}
+
+void DunePlugin::SetPreviewMemoryHandle(const std::uint8_t* rgb, int width, int height) {
+  Job& current = job();
+  current.preview = rgb;
+  current.previewWidth = width;
+  current.previewHeight = height;
+}
+
+int DunePlugin::GetPrinterStatus(std::uint8_t* entry) {
+  Job& current = job();
+  if (current.dataPortOpen) return 1;
+  std::span<std::uint8_t> record(entry, QueueEntry::kSize);
+  current.jobName = platform::loadFixedText(record, kEntryDescriptionOffset, QueueEntry::kDescriptionWidth);
+  auto notReady = [&](std::string_view text) {
+    driver_shared::WriteEntryStatus(entry, text, kQueuePrinterNotReady);
+    return 0;
+  };
+
+  StatusPort status(environment_.timings.socket);
+  std::string text;
+  if (!status.Open(current.address, text)) return notReady(text);
+  std::array<std::uint8_t, kStateAnswerSize> state{};
+  if (!status.AskStatus(question::kPrinterState, state)) {
+    status.Close();
+    return notReady("Unable to get printer status");
+  }
+  if (!ReadyState(state[0])) {
+    status.Close();
+    return notReady(platform::loadFixedText(state, 1, state.size() - 1));
+  }
+  std::array<std::uint8_t, kExtendedCommandsSize> letters{};
+  if (status.AskStatus(question::kExtendedCommands, letters)) {
+    current.extendedCommands = platform::loadFixedText(letters, 0, letters.size());
+    // A printer that cannot take a preview is not sent one, so the server need not make it.
+    if (current.extendedCommands.find('I') == std::string::npos) record[kEntryFlagsOffset] &= ~kPreviewFlag;
+    LogPrintf("Printer support extended commands '%s'\n", current.extendedCommands.c_str());
+  }
+  std::array<std::uint8_t, 8> jobFacts{};
+  platform::storeLE<std::int32_t>(jobFacts, 0, current.record[field::kPrintMode]);
+  platform::storeLE<std::int32_t>(jobFacts, 4, platform::loadLE<std::int32_t>(record, kEntryRasterHeightOffset));
+  const int answer = status.SendStatusCommand(question::kCanTakeJob, jobFacts);
+  status.Close();
+  if (answer <= 0) {
+    if (const std::optional<std::string_view> refusal = RefusalText(answer)) return notReady(*refusal);
+    // The printer's own reason is not known: the text shown stays.
+    record[kEntryStatusOffset] = kQueuePrinterNotReady;
+    return 0;
+  }
+  if (!current.dataPort.Open(current.address, environment_.timings, text)) return notReady(text);
+  current.dataPortOpen = true;
+  return 1;
+}
+
+platform::Status DunePlugin::StartPage(Job& job, int width, int height, std::uint8_t* statistics) {
+  if (!job.dataPortOpen) return platform::Error{"The printer's data port is not open"};
+  if (job.separation == nullptr) return platform::Error{"The job has no colour separation"};
+  if (width < 1 || height < 0) return platform::Error{"The page has no pixels across"};
+  RecordBytes& record = job.record;
+  const ConstDevmodeView head{std::span<const std::uint8_t>(record)};
+  if (head.flags() & devmode::kFlagIdentityHeadOrder)
+    for (int position = 0; position < kHeadPositions; ++position)
+      record[HeadOrderOffset(position)] = static_cast<std::uint8_t>(position);
+  job.channelCount = head.channelCount();
+  if (job.channelCount < 1 || job.channelCount > kHeadPositions)
+    return platform::Error{"Channel count " + std::to_string(job.channelCount) + " is not 1 to 16"};
+  for (int position = 0; position < job.channelCount; ++position) {
+    const std::uint8_t channel = record[HeadOrderOffset(position)];
+    if (channel >= job.channelCount)
+      return platform::Error{"Head " + std::to_string(position + 1) + " prints channel " + std::to_string(channel) +
+                             " of " + std::to_string(job.channelCount)};
+    job.headChannel[static_cast<std::size_t>(position)] = channel;
+  }
+  const ColorSepData& separation = *job.separation;
+  if (separation.channelCount < 1 || separation.channelCount > kColorSepInks)
+    return platform::Error{"The calibration's lines have " + std::to_string(separation.channelCount) +
+                           " bytes per pixel"};
+
+  // Line sizes. The room beyond a block's send threshold is the longest line this page
+  // makes, so a line built in place just below the threshold stays inside its block.
+  job.continuousTone = record[field::kDithering] == kContinuousTone;
+  const int bits = job.continuousTone ? 8 : 4;
+  job.width = width;
+  job.line = 0;
+  job.lineBytes = HalftoneLineBytes(width, bits);
+  if (job.lineBytes > kMaxLineDataLength)
+    return platform::Error{"Page of " + std::to_string(width) + " pixels is wider than a line record holds"};
+  job.rowBytes = ComposedLineBytes(width, separation);
+  const std::size_t longestLine = static_cast<std::size_t>(job.channelCount) * (kLineDataHeaderSize + job.lineBytes) +
+                                  LineEndRecord().size();
+  job.writer = std::make_unique<BlockWriter>(job.dataPort.socket(), environment_.timings.socket.send,
+                                             environment_.blockThreshold, longestLine);
+
+  // The job's header.
+  const std::uint8_t letter = record[field::kPrintMode];
+  const GreetingResponder& responder = environment_.greeting ? *environment_.greeting : DefaultGreetingResponder();
+  LogPrintf("Job leght: %lld strokes\n", static_cast<long long>(job.jobLength));
+  LogPrintf("Printing mode %c\n", letter);
+  LogPrintf("RasterDataLen=%zu LineLen=%d\n", job.lineBytes, width);
+  for (const Bytes& part : {GreetingAnswerRecord(responder.Answer(job.dataPort.greeting())),
+                            PageSizeRecord(width, height), PrintModeRecord(letter), JobNameRecord(job.jobName),
+                            JobLengthRecord(job.jobLength)})
+    if (!Send(job, part)) return platform::Error{kWriteFailedText};
+
+  const int levels = record[devmode::kDotSettingOffset];
+  if (job.continuousTone) {
+    std::vector<int> present;
+    for (int channel = 0; channel < job.channelCount; ++channel)
+      if (separation.inkChannels[static_cast<std::size_t>(channel)] != kInkNotPrinted) present.push_back(channel);
+    LogPrintf("XXcmd %zu\r\n", present.size());
+    if (!Send(job, CurvesRecord(static_cast<int>(present.size())))) return platform::Error{kWriteFailedText};
+    for (int channel : present)
+      if (!Send(job, CurveBytes(ContinuousToneCurve(separation, channel, levels))))
+        return platform::Error{kWriteFailedText};
+  }
+
+  for (char command : job.extendedCommands) {
+    if (command != 'I') continue;
+    LogPrintf("EXTENDED CMD [i]\n");
+    if (job.preview == nullptr || job.previewWidth <= 0 || job.previewHeight <= 0) continue;
+    const std::size_t previewBytes =
+        static_cast<std::size_t>(job.previewWidth) * static_cast<std::size_t>(job.previewHeight) * 3;
+    if (!Send(job, PreviewRecord(job.previewWidth, job.previewHeight)) ||
+        !Send(job, std::span<const std::uint8_t>(job.preview, previewBytes)))
+      return platform::Error{kWriteFailedText};
+  }
+  // The preview is the server's and is not used after this call.
+  job.preview = nullptr;
+
+  if (const std::optional<PrintMode> mode = PrintModeOf(letter)) {
+    const std::span<std::uint8_t> counters =
+        statistics != nullptr ? std::span<std::uint8_t>(statistics, DotStatistics::kSize) : std::span<std::uint8_t>();
+    if (platform::Status declared = InitDotCounters(counters, levels, mode->volumes); !declared)
+      return platform::Error{"Dot statistics: " + declared.error()};
+  }
+
+  if (job.continuousTone) {
+    LogPrintf("Dithering mode: CONTINUOUS TONE!!\n");
+    return platform::Status::success();
+  }
+  const bool diffusion = record[field::kDithering] == kErrorDiffusion;
+  LogPrintf(diffusion ? "Dithering mode: ERROR DIFFUSION\n" : "Dithering mode: MATRIX\n");
+  const unsigned processors =
+      environment_.processors != 0 ? environment_.processors : std::max(1U, std::thread::hardware_concurrency());
+  return job.halftoner.start(diffusion ? kHalftoneDiffusion : kHalftoneMatrix, bits, levels,
+                             diffusion ? kDiffusionNoise : 0, job.channelCount, width, separation, processors);
+}
+
+int DunePlugin::StartPrinterPage(int, int, int width, int height, std::uint8_t* statistics) {
+  Job& current = job();
+  if (current.failed) return 1;
+  if (const platform::Status started = StartPage(current, width, height, statistics); !started) {
+    LogPrintf("StartPrinterPage: %s\n", started.error().c_str());
+    Fail(current, started.error());
+    Release(current);
+    return 1;
+  }
+  return 0;
+}
+
+int DunePlugin::SendPrinterLine(const std::uint8_t* row) {
+  Job& current = job();
+  if (!current.failed && !current.writer) Fail(current, "The page has not been started");
+  if (current.failed || row == nullptr) return 1;
+  const ColorSepData& separation = *current.separation;
+  const std::span<const std::uint8_t> input(row, current.rowBytes);
+
+  // The line is built in place at the writer's fill position.
+  const std::span<std::uint8_t> room = current.writer->fillRoom();
+  std::size_t size = 0;
+  std::array<bool, kHeadPositions> queued{};
+  if (!current.continuousTone) current.halftoner.reset(current.line);
+  for (int position = 0; position < current.channelCount; ++position) {
+    const auto p = static_cast<std::size_t>(position);
+    const int channel = current.headChannel[p];
+    const std::int32_t offset = separation.inkChannels[static_cast<std::size_t>(channel)];
+    if (offset == kInkNotPrinted) {
+      // Positions are not renumbered: a channel the calibration does not print leaves a gap.
+      if (!current.continuousTone)
+        (void)current.halftoner.queue(channel, {}, {}, current.counts[p], current.results[p]);
+      continue;
+    }
+    WriteLineDataHeader(room.subspan(size).first<kLineDataHeaderSize>(), position, current.lineBytes);
+    const std::span<std::uint8_t> data = room.subspan(size + kLineDataHeaderSize, current.lineBytes);
+    size += kLineDataHeaderSize + current.lineBytes;
+    if (current.continuousTone) {
+      const auto step = static_cast<std::size_t>(separation.channelCount);
+      for (std::size_t x = 0; x < data.size(); ++x) data[x] = input[x * step + static_cast<std::size_t>(offset)];
+      continue;
+    }
+    current.counts[p] = {};
+    if (platform::Status taken = current.halftoner.queue(channel, input, data, current.counts[p], current.results[p]);
+        !taken) {
+      current.halftoner.wait();
+      Fail(current, taken.error());
+      return 1;
+    }
+    queued[p] = true;
+  }
+  if (!current.continuousTone) {
+    current.halftoner.wait();
+    for (int position = 0; position < current.channelCount; ++position)
+      if (queued[static_cast<std::size_t>(position)])
+        AddDotCounts(current.headChannel[static_cast<std::size_t>(position)],
+                     current.counts[static_cast<std::size_t>(position)]);
+  }
+  const Bytes lineEnd = LineEndRecord();
+  std::copy(lineEnd.begin(), lineEnd.end(), room.begin() + static_cast<std::ptrdiff_t>(size));
+  size += lineEnd.size();
+  if (!current.writer->Commit(size)) {
+    Fail(current, kWriteFailedText);
+    return 1;
+  }
+  ++current.line;
+  return 0;
+}
+
+int DunePlugin::EndPrinterPage() {
+  if (!job_) return 0;
+  Job& current = *job_;
+  if (current.writer && !current.failed) {
+    if (Send(current, JobEndRecord(current.aborted)) && !current.writer->Flush()) Fail(current, kWriteFailedText);
+  }
+  Release(current);
+  return 0;
+}
+
+int DunePlugin::AbortPrinterJob() {
+  LogPrintf("AbortPrinterJob\n");
+  Job& current = job();
+  current.aborted = true;
+  if (current.writer) Send(current, JobEndRecord(true));
+  return 0;
+}
+
+int DunePlugin::GetExtendedError(char* text, int textSize) {
+  const std::string error = job_ ? job_->errorText : std::string();
+  if (text != nullptr && textSize > 0) {
+    const std::string_view cut = platform::cutAtCharBoundary(error, static_cast<std::size_t>(textSize) - 1);
+    std::memcpy(text, cut.data(), cut.size());
+    text[cut.size()] = '\0';
+  }
+  return job_ && job_->failed ? 1 : 0;
+}
+
+void DunePlugin::GetHeadsOrder(std::uint8_t* inks, int inksSize) {
+  if (inks == nullptr || inksSize <= 0) return;
+  const RecordBytes& record = job().record;
+  const int channels = std::clamp<int>(static_cast<std::int8_t>(record[devmode::kChannelCountOffset]), 0, kHeadPositions);
+  for (int position = 0; position < std::min(channels, inksSize); ++position) {
+    const std::uint8_t channel = record[HeadOrderOffset(position)];
+    inks[position] = channel < devmode::kInkIdSlots ? record[devmode::kInkIdsOffset + channel] : 0;
+  }
+}
+
+DunePlugin& ProcessDunePlugin() {
+  static DunePlugin plugin;
+  return plugin;
+}
+
+}  // namespace dune

@@ -1,0 +1,304 @@
+// dune_driver's job stream against a simulated ZoRur: the header records and their order,
+// each line's positions and data in the three dithering modes, the curves of continuous
+// tone, the preview, the dot counters, the end and abort records, the block writer's
+// hand-over of lines wider than its fixed headroom, and a printer that goes away.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+
+#include "drivers/dune_driver/job_stream.h"
+#include "foundation/halftone/dot_counters.h"
+#include "foundation/records/driver_devmode.h"
+#include "platform/byte_order.h"
+#include "tests/drivers/dune_driver/dune_test_support.h"
+#include "tests/drivers/test_separation.h"
+
+namespace {
+
+using dune::RecordBytes;
+using dune_test::Bytes;
+using dune_test::DecodedJob;
+using dune_test::PrintingJob;
+using dune_test::Row;
+using dune_test::Rows;
+namespace field = dune::field;
+
+constexpr int kInks = 10;
+
+RecordBytes Record(char mode, int dithering) {
+  RecordBytes record = dune::DefaultRecord("MS ZoRur");
+  record[field::kPrintMode] = static_cast<std::uint8_t>(mode);
+  record[field::kDithering] = static_cast<std::uint8_t>(dithering);
+  return record;
+}
+
+void Describe(std::vector<std::uint8_t>& entry, const std::string& name, int lines) {
+  platform::storeFixedText(entry, 20, QueueEntry::kDescriptionWidth, name);
+  platform::storeLE<std::int32_t>(entry, 216, lines);
+}
+
+std::int64_t DotsOf(const std::vector<std::uint8_t>& entry, int channel, int level) {
+  return platform::loadLE<std::int64_t>(entry, 232 + dotstats::dotCountOffset(channel, level));
+}
+
+TEST(DuneOutput, HeaderRecordsComeFirstInTheirOrder) {
+  PrintingJob job;
+  job.Ready();
+  Describe(job.entry, "Flowers spring", 2);
+  auto separation = driver_test::MakeSeparation(kInks);
+  job.plugin->SetPrinterMode(Record('D', dune::kMatrix).data(), separation.data.get());
+  job.plugin->SetJobLenght(5, 1);
+  ASSERT_EQ(job.plugin->GetPrinterStatus(job.entry.data()), 1);
+  ASSERT_EQ(job.plugin->StartPrinterPage(0, 0, 16, 2, job.entry.data() + 232), 0);
+  const Bytes row = Row(16, kInks, 8, 255);
+  EXPECT_EQ(job.plugin->SendPrinterLine(row.data()), 0);
+  EXPECT_EQ(job.plugin->SendPrinterLine(row.data()), 0);
+  job.plugin->EndPrinterPage();
+  platform::Result<DecodedJob> decoded = dune_test::DecodeJob(job.Received());
+  ASSERT_TRUE(decoded) << decoded.error();
+
+  const std::vector<std::string> head(decoded->order.begin(), decoded->order.begin() + 5);
+  EXPECT_EQ(head, (std::vector<std::string>{"XA", "XS", "XM", "XJ", "XY"}));
+  EXPECT_EQ(decoded->order.back(), "XE");
+  EXPECT_EQ(decoded->ends, std::vector<int>{0});
+  EXPECT_EQ(decoded->greetingAnswer, dune::StandInGreetingResponder().Answer(job.printer.greeting()));
+  EXPECT_EQ(decoded->width, 16);
+  EXPECT_EQ(decoded->lines, 2);
+  EXPECT_EQ(decoded->printMode, 'D');
+  EXPECT_EQ(decoded->name, "Flowers spring");
+  EXPECT_EQ(decoded->length, (std::int64_t{1} << 32) + 5);
+  EXPECT_TRUE(decoded->curves.empty());
+}
+
+TEST(DuneOutput, MatrixLinesCarryEachPositionsChannelAndCountItsDots) {
+  PrintingJob job;
+  job.Ready();
+  auto separation = driver_test::MakeSeparation(kInks);
+  RecordBytes record = Record('A', dune::kMatrix);
+  // Position 1 prints channel 9 and position 10 channel 0.
+  record[dune::HeadOrderOffset(0)] = 9;
+  record[dune::HeadOrderOffset(9)] = 0;
+  const int width = 33;
+  const DecodedJob decoded = job.Print(record, *separation.data, width, Rows(3, Row(width, kInks, 9, 255)));
+
+  ASSERT_EQ(decoded.rows.size(), 3u);
+  for (const auto& line : decoded.rows) {
+    // The default record prints 10 positions: the 9th and 10th carry channels 8 and 0.
+    ASSERT_EQ(line.size(), 10u);
+    for (const auto& [position, data] : line) {
+      ASSERT_EQ(data.size(), 17u) << position;
+      int dots = 0;
+      for (int x = 0; x < width; ++x) {
+        const int level = dune_test::PixelLevel(data, x);
+        EXPECT_LE(level, 3);
+        dots += level > 0;
+      }
+      // Only channel 9 has ink, and it is sent at position 0.
+      if (position == 0) EXPECT_EQ(dots, width);
+      else EXPECT_EQ(dots, 0) << position;
+    }
+  }
+  // Mode A declares its three levels; dots count for the ink channel, not the position.
+  EXPECT_EQ(platform::loadLE<std::int32_t>(job.entry, 232), 3);
+  EXPECT_EQ(platform::loadLE<std::int16_t>(job.entry, 232 + 4 + 2 * 3), 12);
+  std::int64_t channel9 = 0;
+  for (int level = 1; level <= 3; ++level) channel9 += DotsOf(job.entry, 9, level);
+  EXPECT_EQ(channel9, 3 * width);
+  for (int level = 1; level <= 3; ++level) EXPECT_EQ(DotsOf(job.entry, 0, level), 0);
+}
+
+TEST(DuneOutput, AChannelTheCalibrationDoesNotPrintLeavesAGap) {
+  for (int dithering : {dune::kMatrix, dune::kContinuousTone}) {
+    PrintingJob job;
+    job.Ready();
+    std::vector<std::int32_t> bytes{0, 1, 2, kInkNotPrinted, 3, 4, 5, 6, 7, 8};
+    auto separation = driver_test::MakeSeparation(bytes, 9);
+    const DecodedJob decoded =
+        job.Print(Record('B', dithering), *separation.data, 8, Rows(2, Row(8, 9, 0, 100)));
+    ASSERT_EQ(decoded.rows.size(), 2u);
+    std::set<int> positions;
+    for (const auto& [position, data] : decoded.rows[0]) positions.insert(position);
+    EXPECT_EQ(positions, (std::set<int>{0, 1, 2, 4, 5, 6, 7, 8, 9})) << dithering;
+  }
+}
+
+TEST(DuneOutput, ContinuousToneSendsCurvesAndRawValuesAndNoDots) {
+  PrintingJob job;
+  job.Ready();
+  std::vector<std::int32_t> bytes{0, 1, kInkNotPrinted, 2, 3, 4, 5, 6, 7, 8};
+  auto separation = driver_test::MakeSeparation(bytes, 9);
+  Bytes row(5 * 9);
+  for (std::size_t i = 0; i < row.size(); ++i) row[i] = static_cast<std::uint8_t>(i * 5);
+  const DecodedJob decoded = job.Print(Record('C', dune::kContinuousTone), *separation.data, 5, {row});
+
+  // One curve per printed channel, after "XQ".
+  ASSERT_EQ(decoded.curves.size(), 9u);
+  EXPECT_EQ(decoded.order[5], "XQ");
+  EXPECT_EQ(decoded.curves[0], dune::ContinuousToneCurve(*separation.data, 0, 3));
+  EXPECT_EQ(decoded.curves[2], dune::ContinuousToneCurve(*separation.data, 3, 3));
+  ASSERT_EQ(decoded.rows.size(), 1u);
+  // Position 3 prints channel 3, the pixel's byte 2.
+  const std::vector<std::uint8_t>& data = decoded.rows[0].at(3);
+  ASSERT_EQ(data.size(), 5u);
+  for (int x = 0; x < 5; ++x) EXPECT_EQ(data[static_cast<std::size_t>(x)], row[static_cast<std::size_t>(x * 9 + 2)]);
+  for (int channel = 0; channel < 10; ++channel)
+    for (int level = 1; level <= 3; ++level) EXPECT_EQ(DotsOf(job.entry, channel, level), 0);
+}
+
+TEST(DuneOutput, ErrorDiffusionPrintsWithinTheModesLevels) {
+  PrintingJob job;
+  job.Ready();
+  auto separation = driver_test::MakeSeparation(kInks);
+  RecordBytes record = Record('A', dune::kErrorDiffusion);
+  const int width = 64;
+  const DecodedJob decoded = job.Print(record, *separation.data, width, Rows(4, Row(width, kInks, 2, 128)));
+  ASSERT_EQ(decoded.rows.size(), 4u);
+  int dots = 0;
+  for (const auto& line : decoded.rows)
+    for (int x = 0; x < width; ++x) {
+      const int level = dune_test::PixelLevel(line.at(2), x);
+      EXPECT_LE(level, 3);
+      dots += level > 0;
+    }
+  EXPECT_GT(dots, 0);
+}
+
+TEST(DuneOutput, CurvesHoldFullScaleAt65535) {
+  auto separation = driver_test::MakeSeparation(1);
+  struct Case {
+    std::uint8_t lower;
+    std::uint16_t fraction;
+    int levels;
+    std::uint16_t value;
+  };
+  const Case cases[] = {
+      {0, 0, 3, 0},          {1, 32767, 3, 32767}, {3, 0, 3, 65535},  // full scale would wrap to 0
+      {3, 65535, 3, 65535},  {2, 0, 0, 65535},     {1, 0, 2, 32768},
+  };
+  for (const Case& c : cases) {
+    separation.data->levelItems[0][7] = {c.fraction, 0, c.lower};
+    EXPECT_EQ(dune::ContinuousToneCurve(*separation.data, 0, c.levels)[7], c.value)
+        << int(c.lower) << " " << c.fraction << " " << c.levels;
+  }
+}
+
+TEST(DuneOutput, PreviewGoesOnlyToAPrinterThatTakesIt) {
+  for (const std::string letters : {"AIB", "AB"}) {
+    PrintingJob job;
+    job.Ready(letters);
+    job.entry[183] = kJobFlagPreview;
+    auto separation = driver_test::MakeSeparation(kInks);
+    job.plugin->SetPrinterMode(Record('A', dune::kMatrix).data(), separation.data.get());
+    ASSERT_EQ(job.plugin->GetPrinterStatus(job.entry.data()), 1);
+    const bool takesPreview = letters.find('I') != std::string::npos;
+    EXPECT_EQ(job.entry[183], takesPreview ? kJobFlagPreview : 0) << letters;
+    Bytes preview(4 * 2 * 3);
+    for (std::size_t i = 0; i < preview.size(); ++i) preview[i] = static_cast<std::uint8_t>(i + 1);
+    job.plugin->SetPreviewMemoryHandle(preview.data(), 4, 2);
+    ASSERT_EQ(job.plugin->StartPrinterPage(0, 0, 4, 1, job.entry.data() + 232), 0);
+    preview.assign(preview.size(), 0);  // the plug-in must not read it after the page started
+    const Bytes row = Row(4, kInks, 0, 0);
+    EXPECT_EQ(job.plugin->SendPrinterLine(row.data()), 0);
+    job.plugin->EndPrinterPage();
+    platform::Result<DecodedJob> decoded = dune_test::DecodeJob(job.Received());
+    ASSERT_TRUE(decoded) << decoded.error();
+    if (takesPreview) {
+      EXPECT_EQ(decoded->previewWidth, 4);
+      EXPECT_EQ(decoded->previewHeight, 2);
+      ASSERT_EQ(decoded->preview.size(), 24u);
+      EXPECT_EQ(decoded->preview[0], 1);
+      EXPECT_EQ(decoded->preview[23], 24);
+    } else {
+      EXPECT_TRUE(decoded->preview.empty());
+      EXPECT_EQ(std::count(decoded->order.begin(), decoded->order.end(), "XI"), 0);
+    }
+  }
+}
+
+TEST(DuneOutput, JobLengthAndEndRecords) {
+  // Without SetJobLenght the length is 0; an aborted job ends with "XE" 1, twice.
+  PrintingJob job;
+  job.Ready();
+  auto separation = driver_test::MakeSeparation(kInks);
+  job.plugin->SetPrinterMode(Record('A', dune::kMatrix).data(), separation.data.get());
+  ASSERT_EQ(job.plugin->GetPrinterStatus(job.entry.data()), 1);
+  ASSERT_EQ(job.plugin->StartPrinterPage(0, 0, 4, 5, job.entry.data() + 232), 0);
+  const Bytes row = Row(4, kInks, 0, 200);
+  EXPECT_EQ(job.plugin->SendPrinterLine(row.data()), 0);
+  job.plugin->AbortPrinterJob();
+  job.plugin->EndPrinterPage();
+  platform::Result<DecodedJob> decoded = dune_test::DecodeJob(job.Received());
+  ASSERT_TRUE(decoded) << decoded.error();
+  EXPECT_EQ(decoded->length, 0);
+  EXPECT_EQ(decoded->rows.size(), 1u);
+  EXPECT_EQ(decoded->ends, (std::vector<int>{1, 1}));
+}
+
+TEST(DuneOutput, LinesWiderThanTheFixedHeadroomStayWhole) {
+  // A continuous-tone line of 300,000 pixels is longer than 256,000 bytes; small blocks
+  // make lines start just below the send threshold.
+  std::vector<Bytes> streams;
+  for (std::size_t threshold : {std::size_t{4096}, dune::BlockWriter::kBlockThreshold}) {
+    PrintingJob job(threshold);
+    job.Ready();
+    auto separation = driver_test::MakeSeparation(1);
+    RecordBytes record = Record('A', dune::kContinuousTone);
+    record[devmode::kChannelCountOffset] = 1;
+    const int width = 300000;
+    Rows rows;
+    for (int line = 0; line < 3; ++line) rows.push_back(Row(width, 1, 0, static_cast<std::uint8_t>(40 + line)));
+    const DecodedJob decoded = job.Print(record, *separation.data, width, rows);
+    ASSERT_EQ(decoded.rows.size(), 3u);
+    EXPECT_EQ(decoded.rows[2].at(0)[width - 1], 42);
+    streams.push_back(job.Received());
+  }
+  EXPECT_EQ(streams[0], streams[1]);
+}
+
+TEST(DuneOutput, APrinterThatGoesAwayEndsTheJobWithAnError) {
+  PrintingJob job(4096);
+  job.Ready();
+  job.printer.CloseDataAfter(1000);
+  auto separation = driver_test::MakeSeparation(kInks);
+  job.plugin->SetPrinterMode(Record('A', dune::kMatrix).data(), separation.data.get());
+  ASSERT_EQ(job.plugin->GetPrinterStatus(job.entry.data()), 1);
+  const int width = 2000;
+  ASSERT_EQ(job.plugin->StartPrinterPage(0, 0, width, 100000, job.entry.data() + 232), 0);
+  const Bytes row = Row(width, kInks, 1, 255);
+  int result = 0;
+  for (int line = 0; line < 100000 && result == 0; ++line) result = job.plugin->SendPrinterLine(row.data());
+  EXPECT_EQ(result, 1);
+  char text[80] = {};
+  EXPECT_EQ(job.plugin->GetExtendedError(text, sizeof text), 1);
+  EXPECT_STREQ(text, "Abort from Control Panel");
+  // The server calls nothing more; the plug-in's state goes with the process.
+  job.plugin.reset();
+}
+
+TEST(DuneOutput, RecordsAreLaidOutByteForByte) {
+  struct Case {
+    const char* what;
+    Bytes record;
+    Bytes expected;
+  };
+  const Case cases[] = {
+      {"page size", dune::PageSizeRecord(0x01020304, 7), {'X', 'S', 8, 4, 3, 2, 1, 7, 0, 0, 0}},
+      {"print mode", dune::PrintModeRecord('H'), {'X', 'M', 1, 'H'}},
+      {"job name", dune::JobNameRecord("ab"), {'X', 'J', 3, 'a', 'b', 0}},
+      {"job length", dune::JobLengthRecord(0x0102030405LL), {'X', 'Y', 8, 5, 4, 3, 2, 1, 0, 0, 0}},
+      {"curves", dune::CurvesRecord(9), {'X', 'Q', 1, 9}},
+      {"preview", dune::PreviewRecord(1000, 0x10203), {'X', 'I', 4, 0xE8, 0x03, 0x03, 0x02}},
+      {"line end", dune::LineEndRecord(), {'X', 'L', 1, 0}},
+      {"abort", dune::JobEndRecord(true), {'X', 'E', 1, 1}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.record, c.expected) << c.what;
+  std::array<std::uint8_t, dune::kLineDataHeaderSize> header{};
+  dune::WriteLineDataHeader(header, 9, 0x123456);
+  EXPECT_EQ(header, (std::array<std::uint8_t, 8>{'X', 'D', 5, 9, 0, 0x56, 0x34, 0x12}));
+  // A job name is cut to 79 bytes.
+  EXPECT_EQ(dune::JobNameRecord(std::string(120, 'n'))[2], 80);
+}
+
+}  // namespace

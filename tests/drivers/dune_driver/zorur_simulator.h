@@ -1,0 +1,76 @@
+#pragma once
+// A small ZoRur printer on 127.0.0.1 for the tests: a status port that answers the
+// questions as it is told, and a data port that greets each connection with 32 bytes and
+// keeps what it receives. Both listen on ephemeral ports; their threads are stopped and
+// joined when the simulator goes.
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "drivers/dune_driver/greeting.h"
+#include "drivers/dune_driver/printer_address.h"
+#include "platform/unique_fd.h"
+
+namespace dune_test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The answer to question 1: a state byte and a status text.
+Bytes StateAnswer(std::uint8_t state, const std::string& text);
+// The answer to question 2: ink records whose first bytes are `codes`.
+Bytes InkSetAnswer(const std::vector<std::uint8_t>& codes);
+
+class ZorurSimulator {
+ public:
+  ZorurSimulator();
+  ~ZorurSimulator();
+  ZorurSimulator(const ZorurSimulator&) = delete;
+  ZorurSimulator& operator=(const ZorurSimulator&) = delete;
+
+  dune::PrinterAddress address() const;
+
+  // What the status port answers: the bytes after the int16 length, per question (a
+  // question without an answer gets length 0), and the int16 answer to question 6.
+  void SetAnswer(int question, Bytes answer);
+  void SetJobAnswer(std::int16_t answer);
+  // The data port reads this many bytes of a connection and then closes it.
+  void CloseDataAfter(std::size_t bytes);
+
+  // The questions asked so far, in order, and the data of each question 6.
+  std::vector<int> questions() const;
+  std::vector<Bytes> jobQuestions() const;
+  // The bytes received on the data port, per connection, once that connection closed.
+  std::vector<Bytes> jobs() const;
+  const dune::Greeting& greeting() const { return greeting_; }
+
+ private:
+  void ServeStatus();
+  void ServeData();
+  void AnswerStatus(int fd);
+
+  // The ports before the listeners: opening a listener fills in its port.
+  std::uint16_t statusPort_ = 0;
+  std::uint16_t dataPort_ = 0;
+  platform::UniqueFd statusListener_;
+  platform::UniqueFd dataListener_;
+  dune::Greeting greeting_{};
+  std::atomic<bool> stopping_{false};
+
+  mutable std::mutex mutex_;
+  std::map<int, Bytes> answers_;
+  std::int16_t jobAnswer_ = 1;
+  std::size_t closeDataAfter_ = SIZE_MAX;
+  std::vector<int> questions_;
+  std::vector<Bytes> jobQuestions_;
+  std::vector<Bytes> jobs_;
+
+  std::thread statusThread_;
+  std::thread dataThread_;
+};
+
+}  // namespace dune_test
