@@ -144,18 +144,7 @@ void KLT_CLASS_V600::GetChannelDensity(int c) {
   }
 }
 
-// ---- Operations whose bodies come with the colour, curve, gamut and mixing modules ---------
+// ---- Operations whose bodies come with the gamut module ----------------------------------
 
 int KLT_CLASS_V600::BuildGamut(int) { return 0; }
 int KLT_CLASS_V600::WriteHybridGamut(int) { return 0; }
-
-int KLT_CLASS_V600::SingleBitIndex(std::int32_t) { return -1; }
-int KLT_CLASS_V600::SplitInkLayers(int, std::span<const std::uint8_t>, std::span<InkLayer>) { return 0; }
-void KLT_CLASS_V600::MixInks(int, std::span<const InkLayer>, std::span<std::uint8_t>, std::span<const std::uint8_t>) {}
-void KLT_CLASS_V600::MixSpectraKubelkaMunk(const Spectrum&, const Spectrum&, Spectrum&, std::int32_t) {}
-void KLT_CLASS_V600::AllocSpectrumCache(int, int) {}
-void KLT_CLASS_V600::SetChannelSpectrum(int, std::int32_t, SpectrumView) {}
-int KLT_CLASS_V600::InksToSpectralLab(std::span<const std::uint8_t>, float&, float&, float&) { return 0; }
-int KLT_CLASS_V600::MaskToInks(std::int32_t, std::span<std::uint8_t>) { return 0; }
-
-int KLT_CLASS_V700::BuildMixTable() { return 0; }

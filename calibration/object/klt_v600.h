@@ -5,6 +5,7 @@
 // separation and the spectrum cache of the ink mixing. KLT_CLASS_V600 adds its own
 // virtual operations after those of the base class; KLT_CLASS_V700 adds three more.
 
+#include "calibration/mixing/spectrum_cache.h"
 #include "calibration/object/klt_class.h"
 
 // Positions of the hue maps: tenths of a degree of the ink hue circle.
@@ -124,18 +125,8 @@ class KLT_CLASS_V600 : public KLT_CLASS {
   std::array<std::array<std::uint8_t, 2>, kHueMapPositions> HueRampTable{};
   std::array<std::uint8_t, kHueMapPositions> secondHueChannelMap{};
   std::array<std::array<std::uint8_t, 2>, kHueMapPositions> secondHueRampTable{};
-  // The spectrum cache of the ink mixing: per channel whether it is skipped, its mixing
-  // weight and its spectra at 256 levels.
-  struct ChannelSpectra {
-    bool skip = false;
-    std::int32_t weight = 0;
-    std::vector<Spectrum> levels;
-  };
-  int spectrumTableCount = 0;
-  std::array<ChannelSpectra, kChannelSlots> spectrumTables{};
-  Spectrum referenceSpectrum{};
-  // (channelCount + 1) bytes per channel mask while the colour maps mix inks; else empty.
-  std::vector<std::uint8_t> maskCache;
+  // The spectrum cache of the ink mixing (calibration/mixing/spectrum_cache.h).
+  SpectrumCache spectrumCache;
 
  protected:
   // The load every class of the family starts with.
