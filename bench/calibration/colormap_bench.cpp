@@ -1,8 +1,12 @@
 // Colour maps of 65,536 entries into a loaded calibration of 12 channels (10 process
 // inks and 2 spot inks): an indexed image's palette, and a design of four channels
-// mixed in a colourway with one channel feeding a spot ink.
+// mixed in a colourway with one channel feeding a spot ink. Then the spectral mixing:
+// MixInks over 12 design channels with and without its memo of mixed channel sets, and
+// spectral colour maps of 100,000 entries at 8, 16 and 24 design channels, with the
+// memory they hold (the map, the spectrum cache, the memo) and the process's peak.
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <array>
 #include <cstdlib>
@@ -15,6 +19,7 @@
 #include <vector>
 
 #include "calibration/factory/calibration_factory.h"
+#include "calibration/object/klt_v600.h"
 #include "tests/support/calibration/synthetic_calibration.h"
 
 namespace {
@@ -127,5 +132,126 @@ void BM_ChannelDesignInColourway(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kEntries);
 }
 BENCHMARK(BM_ChannelDesignInColourway)->Unit(benchmark::kMillisecond);
+
+// ---- Spectral mixing ------------------------------------------------------------------------
+
+KLT_CLASS_V600& MixingCalibration() {
+  auto* calibration = dynamic_cast<KLT_CLASS_V600*>(Calibration().calibration.get());
+  if (calibration == nullptr) throw std::runtime_error("the calibration is not of versions 600 to 700");
+  return *calibration;
+}
+
+// A spectrum with one absorption band, different for each design channel.
+Spectrum ChannelSpectrum(int channel) {
+  Spectrum spectrum;
+  for (int i = 0; i < kSpectrumSamples; ++i)
+    spectrum[static_cast<std::size_t>(i)] = std::abs(i - (channel * 5) % kSpectrumSamples) < 3 ? 15.0F : 85.0F;
+  return spectrum;
+}
+
+double PeakResidentMegabytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+constexpr int kMixChannels = 12;
+
+// Ink vectors of 12 design channels, two to four of them set, from few amounts, so channel
+// sets repeat as they do in a design.
+std::vector<std::vector<std::uint8_t>> MixVectors() {
+  std::mt19937 random(11);
+  std::vector<std::vector<std::uint8_t>> vectors;
+  for (int i = 0; i < 1000; ++i) {
+    std::vector<std::uint8_t> amounts(kMixChannels, 0);
+    const int set = 2 + static_cast<int>(random() % 3);
+    for (int k = 0; k < set; ++k)
+      amounts[1 + random() % (kMixChannels - 1)] = static_cast<std::uint8_t>(64 * (1 + random() % 3));
+    vectors.push_back(std::move(amounts));
+  }
+  return vectors;
+}
+
+void BM_MixInks(benchmark::State& state) {
+  KLT_CLASS_V600& calibration = MixingCalibration();
+  const bool memo = state.range(0) != 0;
+  calibration.AllocSpectrumCache(kMixChannels, 0);
+  for (int c = 0; c < kMixChannels; ++c) calibration.SetChannelSpectrum(c, 0, ChannelSpectrum(c));
+  const std::vector<std::uint8_t> table(kMixChannels * kChannelInkRowBytes, 40);
+  const std::vector<std::vector<std::uint8_t>> vectors = MixVectors();
+  std::array<InkLayer, kMixChannels> layers{};
+  std::array<std::uint8_t, kChannelSlots> row{};
+  const auto width = static_cast<std::size_t>(calibration.channelCount);
+  for (auto _ : state) {
+    if (memo) calibration.spectrumCache.maskMemo.emplace();
+    for (const std::vector<std::uint8_t>& amounts : vectors) {
+      const int count = calibration.SplitInkLayers(kMixChannels, amounts, layers);
+      calibration.MixInks(count, layers, std::span(row).first(width), table);
+      benchmark::DoNotOptimize(row);
+    }
+    calibration.spectrumCache.maskMemo.reset();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(vectors.size()));
+  calibration.AllocSpectrumCache(0, 0);
+}
+BENCHMARK(BM_MixInks)->ArgName("memo")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+constexpr int kSpectralEntries = 100000;
+
+// n design channels of 16 levels in a colourway of ink colours; each entry sets two to
+// four channels over the ground.
+PxfImageInfo SpectralDesign(int n) {
+  PxfImageInfo info;
+  info.imageType = kPxfTypeMultiChannel;
+  info.entryCount = kSpectralEntries;
+  PxfColorway colorway{"Spectral", {}};
+  std::mt19937 random(static_cast<std::uint32_t>(n));
+  for (int c = 0; c < n; ++c) {
+    PxfChannel channel;
+    channel.name = "Channel " + std::to_string(c);
+    channel.levelCount = 16;
+    for (int l = 0; l < 16; ++l)
+      channel.tint[static_cast<std::size_t>(l)] = channel.opacity[static_cast<std::size_t>(l)] =
+          static_cast<std::uint8_t>(l * 17);
+    channel.entryLevels.assign(kSpectralEntries, c == 0 ? 15 : 0);
+    info.channels.push_back(std::move(channel));
+    ColorwayColor colour;
+    colour.kind = kColorKindInks;
+    colour.inks[static_cast<std::size_t>(1 + c % 9)] = static_cast<std::uint8_t>(120 + 5 * c);
+    colorway.colors.push_back(colour);
+  }
+  for (int e = 0; e < kSpectralEntries; ++e) {
+    const int set = 2 + static_cast<int>(random() % 3);
+    for (int k = 0; k < set; ++k)
+      info.channels[1 + random() % static_cast<std::uint32_t>(n - 1)].entryLevels[static_cast<std::size_t>(e)] =
+          static_cast<std::uint8_t>(1 + random() % 15);
+  }
+  info.colorways.push_back(std::move(colorway));
+  return info;
+}
+
+void BM_SpectralColormap(benchmark::State& state) {
+  KLT_CLASS_V600& calibration = MixingCalibration();
+  const std::array<std::uint8_t, 256> tone = IdentityTone();
+  const int n = static_cast<int>(state.range(0));
+  const PxfImageInfo design = SpectralDesign(n);
+  std::size_t mapBytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    PxfImageInfo info = design;
+    state.ResumeTiming();
+    ColourMap map = calibration.CreateImageColormap(info, 0, tone, 0, 0x000, nullptr);
+    if (!map) state.SkipWithError("no colour map");
+    mapBytes = map ? map->size() : 0;
+    benchmark::DoNotOptimize(map);
+  }
+  state.SetItemsProcessed(state.iterations() * kSpectralEntries);
+  state.counters["map_MB"] = static_cast<double>(mapBytes) / 1e6;
+  state.counters["cache_MB"] =
+      static_cast<double>(calibration.spectrumCache.Count()) * kSpectrumLevels * sizeof(Spectrum) / 1e6;
+  state.counters["peak_RSS_MB"] = PeakResidentMegabytes();
+  calibration.AllocSpectrumCache(0, 0);
+}
+BENCHMARK(BM_SpectralColormap)->ArgName("channels")->Arg(8)->Arg(16)->Arg(24)->Unit(benchmark::kMillisecond);
 
 }  // namespace

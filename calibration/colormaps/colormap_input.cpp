@@ -1,5 +1,6 @@
 #include "calibration/colormaps/colormap_input.h"
 
+#include <algorithm>
 #include <new>
 #include <string>
 
@@ -78,6 +79,18 @@ std::size_t ColourRecordCount(const PxfImageInfo& info) {
   if (!info.groups.empty()) return info.groups.size();
   if (!info.channels.empty()) return info.channels.size();
   return EntryCount(info);
+}
+
+std::optional<std::size_t> SpotInkNamed(const KLT_CLASS& calibration, std::string_view name) {
+  if (name.empty()) return std::nullopt;
+  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+  auto same = [&](std::string_view other) {
+    return other.size() == name.size() &&
+           std::equal(name.begin(), name.end(), other.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+  };
+  for (int k = calibration.processChannelCount; k < calibration.channelCount; ++k)
+    if (same(calibration.channels[static_cast<std::size_t>(k)].name)) return static_cast<std::size_t>(k);
+  return std::nullopt;
 }
 
 platform::Result<std::vector<std::uint8_t>> NewColourMap(std::size_t rows, std::size_t width) {

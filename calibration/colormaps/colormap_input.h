@@ -10,7 +10,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "calibration/object/klt_class.h"
@@ -50,6 +52,10 @@ inline std::size_t EntryCount(const PxfImageInfo& info) { return static_cast<std
 
 // The level of a channel in entry e, checked below the channel's level count.
 inline int LevelOf(const PxfChannel& channel, std::size_t entry) { return channel.entryLevels[entry]; }
+
+// The first spot ink (from the process-ink count on) whose name equals `name` apart from
+// letter case; none for an empty name.
+std::optional<std::size_t> SpotInkNamed(const KLT_CLASS& calibration, std::string_view name);
 
 // A zeroed map of `rows` rows of `width` bytes; an error when the memory cannot be had.
 platform::Result<std::vector<std::uint8_t>> NewColourMap(std::size_t rows, std::size_t width);

@@ -1,24 +1,20 @@
-// The image colour maps of the calibration classes: the builder a calibration of
-// versions 600 to 700 chooses for an image, the direct maps of spot and channel-mode
-// calibrations, and the map that sends one design channel to the white or glossy ink.
+// The image colour maps of the calibration classes: the builder (RGB, layered or spectral)
+// a calibration of versions 600 to 700 chooses for an image, the direct maps of spot and
+// channel-mode calibrations, and the map that sends one design channel to the white or
+// glossy ink.
 
 #include <algorithm>
 #include <array>
 #include <span>
 #include <string>
 
+#include "calibration/colormaps/channel_colormaps.h"
 #include "calibration/colormaps/colormap_input.h"
 #include "calibration/object/klt_variants.h"
 #include "platform/byte_order.h"
 
 namespace colormaps {
 namespace {
-
-// The builders of layered maps and of the spectral mix of colourway channels are not part
-// of this engine yet; an image that needs them is refused with these texts.
-constexpr const char* kNoLayeredMapText = "Layered images cannot be converted: no layered colour map builder.";
-constexpr const char* kNoSpectralMapText =
-    "Multi-channel images with colourways cannot be converted: no spectral colour map builder.";
 
 // A colourway colour through the calibration's spot-colour lookup, which works on the
 // print server's colour items: kind, display colour and values go there and back.
@@ -98,11 +94,11 @@ ColourMap KLT_CLASS_V600::CreateImageColormap(PxfImageInfo& info, int colorway, 
     const std::size_t records = ColourRecordCount(info);
     for (std::size_t i = 0; i < records; ++i) ResolveColorwaySpot(*this, chosen->colors[i]);
   }
-  if (layered != 0) return RefuseColourMap(kNoLayeredMapText);
+  if (layered != 0) return BuildLayerColormap(*this, info, colorway, tone);
   const int renderingKind = (renderWord >> 8) & 0xF;
   switch (renderingKind) {
     case 0:
-      if (!info.colorways.empty() && !info.channels.empty()) return RefuseColourMap(kNoSpectralMapText);
+      if (!info.colorways.empty() && !info.channels.empty()) return BuildSpectralColormap(*this, info, colorway, tone);
       return CreateColormap_RGB(info, colorway, tone, 1, transform);
     case 1:
       return CreateColormap_RGB(info, colorway, tone, (renderWord >> 4) & 0xF, transform);

@@ -3,37 +3,26 @@
 #include <algorithm>
 #include <array>
 #include <new>
+#include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "calibration/colormaps/channel_blend.h"
 #include "calibration/colormaps/colormap_input.h"
 #include "foundation/log/debug_log.h"
 
 namespace colormaps {
 namespace {
 
-using Rgb = std::array<int, 3>;
 // Per channel level: the channel's colour at that level, R, G, B.
-using LevelTable = std::array<std::array<std::uint8_t, 3>, kMaxChannelLevels>;
+using LevelTable = std::array<LevelColour, kMaxChannelLevels>;
 using InkRow = std::array<std::uint8_t, kMaxCalibrationChannels>;
 
 constexpr std::uint8_t kWhite = 255;
 
 int clampComponent(double value) { return std::clamp(static_cast<int>(value), 0, 255); }
 int clampComponent(int value) { return std::clamp(value, 0, 255); }
-
-bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-           return lower(x) == lower(y);
-         });
-}
-
-// How a channel without weight darkens the mix: by a shift of 8 bits (the channels' own
-// colours), by an integer division by 255, or by a rounded one (colourway colours).
-enum class PlainMultiply { kShift, kDivide, kRound };
 
 class RgbMapBuilder {
  public:
@@ -168,25 +157,18 @@ class RgbMapBuilder {
   // at its tint and stays out of the RGB mix: its colour counts as white.
   void matchSpotInks() {
     for (std::size_t c = 0; c < imageChannels_; ++c) {
-      if (channel(c).name.empty()) continue;
-      for (std::size_t k = processCount_; k < channelCount_; ++k) {
-        if (!sameNameIgnoringCase(channel(c).name, calibration_.channels[k].name)) continue;
-        channelInks_[c][k] = 255;
-        feedsSpot_[c] = true;
-        break;
-      }
+      const std::optional<std::size_t> ink = SpotInkNamed(calibration_, channel(c).name);
+      if (!ink) continue;
+      channelInks_[c][*ink] = 255;
+      feedsSpot_[c] = true;
     }
   }
 
   // White at tint 0, the full colour at tint 255.
   void fillFloatTable(std::size_t c, const Rgb& colour) {
     const Rgb rgb = feedsSpot_[c] ? Rgb{kWhite, kWhite, kWhite} : colour;
-    for (int l = 0; l < kMaxChannelLevels; ++l) {
-      const float t = static_cast<float>(channel(c).tint[static_cast<std::size_t>(l)]) / 255.0F;
-      for (std::size_t i = 0; i < 3; ++i)
-        tables_[c][static_cast<std::size_t>(l)][i] =
-            static_cast<std::uint8_t>(static_cast<float>(rgb[i]) * t + (1.0F - t) * 255.0F);
-    }
+    for (int l = 0; l < kMaxChannelLevels; ++l)
+      tables_[c][static_cast<std::size_t>(l)] = FloatLevelColour(rgb, channel(c).tint[static_cast<std::size_t>(l)]);
   }
 
   void fillIntegerTable(std::size_t c, const Rgb& colour) {
@@ -251,33 +233,8 @@ class RgbMapBuilder {
           const int m = variant_ == RgbVariant::kV600 ? (t[i] * x[i]) >> 8 : t[i] * x[i] / 255;
           x[i] = clampComponent(o * v + (1.0 - v) * m);
         }
-      } else if (w != 0) {
-        // Levels run to levelCount - 1 >= l >= 1 here, so the division is by at least 1.
-        const double share = static_cast<double>(w) * l / ((over.levelCount - 1) * 100.0);
-        for (std::size_t i = 0; i < 3; ++i) {
-          if (w > 0) {
-            const double f = 1.0 - share;
-            x[i] = clampComponent((x[i] * f + (1.0 - f) * 255.0) * t[i] / 255.0);
-          } else {
-            const double f = 1.0 + share;
-            x[i] = clampComponent((t[i] * f + (1.0 - f) * 255.0) * x[i] / 255.0);
-          }
-        }
       } else {
-        if (t[0] == kWhite && t[1] == kWhite && t[2] == kWhite) continue;
-        for (std::size_t i = 0; i < 3; ++i) {
-          switch (plain) {
-            case PlainMultiply::kShift:
-              x[i] = (x[i] * t[i]) >> 8;
-              break;
-            case PlainMultiply::kDivide:
-              x[i] = x[i] * t[i] / 255;
-              break;
-            case PlainMultiply::kRound:
-              x[i] = static_cast<int>(x[i] * t[i] / 255.0 + 0.5);
-              break;
-          }
-        }
+        MultiplyOver(x, t, w, l, over.levelCount, plain);
       }
     }
     return x;

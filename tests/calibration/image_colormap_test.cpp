@@ -545,8 +545,9 @@ TEST(ImageColormap, CreateImageColormapChoosesTheBuilder) {
       {"kind 0 of an indexed image", false, 0, 0x070, 1, ""},
       {"kind 1 takes the mode bits", false, 0, 0x120, 2, ""},
       {"kind 1, mode 0", true, 0, 0x100, 0, ""},
-      {"kind 0 of channels with colourways", true, 0, 0x000, -1, "spectral"},
-      {"layered", false, 1, 0x100, -1, "Layered"},
+      // The layered and spectral builders refuse these descriptions with texts of their own.
+      {"kind 0 of channels with colourways", true, 0, 0x000, -1, "colours for 2 channels"},
+      {"layered", false, 1, 0x100, -1, "Number of layers out of limit"},
       {"kind 2", false, 0, 0x210, -1, "Rendering kind 2"},
   };
   const std::array<std::uint8_t, 256> tone = identityTone();
