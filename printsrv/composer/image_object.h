@@ -82,7 +82,9 @@ class D_LayoutObj_IMAGE final : public D_LayoutObj {
   // Fails with "%s not found" (the file name) when there is no such file or too many
   // images are open, "%s cannot be read: " and the reason for a file that is not an image
   // the image layer reads, "%s: Number of layers out of limit" when the calibration makes
-  // no colour table for a palette image.
+  // no colour table for a palette or multi-channel image, "Clip mask of %s failed",
+  // "Pre-rip of %s failed" (": too many colours" added when the image has more than the
+  // colour table holds) and "Rotation of %s failed!"; the reasons go to the debug log.
   platform::Status Load(const ImageRequest& request, const ImagePageSettings& page);
 
   // One repeat of tileWidth x tileHeight pixels (each at least 1), to which the image is

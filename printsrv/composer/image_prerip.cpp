@@ -53,7 +53,7 @@ platform::Result<PreRippedImage> PreRipImage(SharedImage& image, PreRipSource so
       }
       const std::optional<std::uint32_t> index = hash.Add(colour);
       if (!index) {
-        return Error{"more than " + std::to_string(hash.Count()) + " colours"};
+        return Error{std::string(kTooManyColours) + " (more than " + std::to_string(hash.Count()) + ")"};
       }
       platform::storeLE<std::uint32_t>(indices, x * 4, *index);
     }

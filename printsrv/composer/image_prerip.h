@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/pxf/pxf_image_info.h"
@@ -32,6 +33,9 @@ struct PreRippedImage {
   int colourBytes = 0;
   std::size_t count = 0;
 };
+
+// The start of the reason a pre-rip gives when the image has more colours than it can index.
+inline constexpr std::string_view kTooManyColours = "too many colours";
 
 // Pre-rips the whole image into a new file of `folder`. Channel levels pass through
 // `remap` first when one was read. Fails with the reason when the file cannot be made or

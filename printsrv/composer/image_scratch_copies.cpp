@@ -21,6 +21,10 @@ Status D_LayoutObj_IMAGE::PreRip(const std::string& fileName, const PxfImageInfo
       composer::PreRipImage(*image_, source, remap_, composer::ImageTempFolder());
   if (!ripped) {
     LogPrintf("Pre-rip of %s: %s\r\n", fileName.c_str(), ripped.error().c_str());
+    // Too many colours is the image's own limit, worth telling the operator as it is.
+    if (ripped.error().starts_with(composer::kTooManyColours)) {
+      return Error{"Pre-rip of " + fileName + " failed: " + std::string(composer::kTooManyColours)};
+    }
     return Error{"Pre-rip of " + fileName + " failed"};
   }
   const std::size_t entries = ripped->count;

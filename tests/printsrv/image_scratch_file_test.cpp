@@ -1,19 +1,23 @@
-// The pieces the image object's scratch copies are made of: the table of distinct colours
-// and the turn through bands.
+// The pieces the image object's scratch copies are made of: the table of distinct colours,
+// the pre-rip into index rows and the turn through bands.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <vector>
 
+#include "platform/byte_order.h"
 #include "printsrv/composer/colour_hash.h"
+#include "printsrv/composer/image_prerip.h"
 #include "printsrv/composer/image_rotation.h"
+#include "tests/printsrv/composer_test_support.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using composer::ColourHash;
+using Rgba = std::array<std::uint8_t, 4>;
 
 TEST(ColourHashTest, DistinctColoursGetIndicesInOrderOfFirstAppearance) {
   ColourHash hash(3);
@@ -126,6 +130,67 @@ TEST(ImageRotationTest, RefusesWhatItCannotTurnAndLeavesNoFile) {
     EXPECT_FALSE(composer::RotateImage(c.read, request, folder.path().string(), ignore)) << c.angle;
     EXPECT_TRUE(fs::is_empty(folder.path())) << c.angle;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Pre-rips of small TIFF files: the index rows in the file and the colours beside them.
+class PreRipTest : public testing::Test {
+ protected:
+  std::shared_ptr<composer::SharedImage> open(int width, int height, const std::function<Rgba(int, int)>& colour,
+                                              bool alpha = false) {
+    const fs::path path = folder.path() / ("pic" + std::to_string(++images) + ".tif");
+    composer_test::writeImage(path, width, height, colour, alpha);
+    std::string whyNot;
+    auto image = composer::OpenSharedImage(path.string(), -1, 0, 0, 0, 0, &whyNot);
+    EXPECT_TRUE(image) << whyNot;
+    return image;
+  }
+  std::vector<std::uint32_t> indices(const composer::PreRippedImage& ripped, std::size_t pixels) const {
+    std::vector<std::uint8_t> bytes(pixels * 4);
+    EXPECT_TRUE(ripped.file->ReadAt(0, bytes));
+    std::vector<std::uint32_t> values;
+    for (std::size_t i = 0; i < pixels; ++i) values.push_back(platform::loadLE<std::uint32_t>(bytes, i * 4));
+    return values;
+  }
+
+  test_support::ScratchFolder folder;
+  int images = 0;
+};
+
+TEST_F(PreRipTest, OneColourIsOneEntryAndZeroIndices) {
+  auto image = open(4, 3, [](int, int) { return Rgba{9, 8, 7, 255}; });
+  auto ripped = composer::PreRipImage(*image, composer::PreRipSource::kRgb, {}, folder.path().string());
+  ASSERT_TRUE(ripped) << ripped.error();
+  EXPECT_EQ(ripped->count, 1u);
+  EXPECT_EQ(ripped->colours, (std::vector<std::uint8_t>{9, 8, 7}));
+  EXPECT_EQ(indices(*ripped, 12), std::vector<std::uint32_t>(12, 0));
+  const PxfImageInfo description = composer::PreRippedDescription(image->info(), *ripped, composer::PreRipSource::kRgb);
+  EXPECT_EQ(description.imageType, kPxfTypeIndexed);
+  ASSERT_EQ(description.palette.size(), 1u);
+  EXPECT_EQ(description.palette[0].blue, 7);
+}
+
+TEST_F(PreRipTest, AlphaIsPartOfTheColour) {
+  auto image = open(3, 1, [](int x, int) { return Rgba{1, 2, 3, static_cast<std::uint8_t>(x == 1 ? 0 : 255)}; }, true);
+  auto ripped = composer::PreRipImage(*image, composer::PreRipSource::kRgba, {}, folder.path().string());
+  ASSERT_TRUE(ripped) << ripped.error();
+  EXPECT_EQ(indices(*ripped, 3), (std::vector<std::uint32_t>{0, 1, 0}));
+  const PxfImageInfo description = composer::PreRippedDescription(image->info(), *ripped, composer::PreRipSource::kRgba);
+  EXPECT_EQ(description.palette[1].alpha, 0);
+  EXPECT_EQ(description.palette[0].alpha, 255);
+}
+
+TEST_F(PreRipTest, MoreColoursThanTheTableHoldsFailWithoutAFile) {
+  auto image = open(4, 1, [](int x, int) { return Rgba{static_cast<std::uint8_t>(x), 0, 0, 255}; });
+  auto ripped = composer::PreRipImage(*image, composer::PreRipSource::kRgb, {}, folder.path().string(), 3);
+  ASSERT_FALSE(ripped);
+  EXPECT_TRUE(ripped.error().starts_with(composer::kTooManyColours)) << ripped.error();
+  std::size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(folder.path())) files += entry.path().extension() == ".tmp";
+  EXPECT_EQ(files, 0u);
 }
 
 }  // namespace
