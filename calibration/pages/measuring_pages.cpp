@@ -10,7 +10,6 @@ namespace calibration_pages {
 namespace {
 
 using page_script::Alignment;
-using page_script::fixedNumber;
 using page_script::fixedStyle;
 using page_script::wholeNumber;
 
