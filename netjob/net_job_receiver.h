@@ -1,0 +1,78 @@
+#pragma once
+// The receiving side of the network job protocol: one thread serves the connections of a
+// listening socket one after another. For each it reads and checks the job header, picks
+// the output writer by the printer type, answers, reads and decodes the lines (channel
+// rows always of the job's row length: short rows zero-filled, long ones cut) and hands
+// them to the writer, keeping a status the window shows. Every wait is bounded: the header
+// must come within the header time-out of the accept, and a job whose sender stays silent
+// for the idle time-out counts as a broken connection.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "netjob/job_writer.h"
+#include "netjob/net_job_protocol.h"
+#include "netjob/receiver_status.h"
+#include "netjob/row_compressor.h"
+#include "platform/net/tcp_socket.h"
+#include "platform/result.h"
+
+namespace netjob {
+
+struct ReceiverOptions {
+  std::uint16_t port = kDefaultPort;  // 0: a free one (tests)
+  std::chrono::milliseconds headerTimeout{30000};
+  std::chrono::milliseconds idleTimeout{60000};
+  // The pause after an error or an aborted job, before the next connection is served.
+  std::chrono::milliseconds errorPause{10000};
+  std::function<void(std::chrono::milliseconds)> sleep;  // empty: the thread sleeps
+  // Free space of a folder in MiB; empty: the file system's.
+  std::function<std::int64_t(const std::filesystem::path&)> freeMegabytes;
+  // Where the row compressor of tagged job files is looked for.
+  std::filesystem::path programFolder;
+};
+
+class NetJobReceiver {
+ public:
+  explicit NetJobReceiver(ReceiverOptions options = {});
+
+  // Opens the listening socket: an error ("Cannot open socket" and why) when it cannot.
+  platform::Status OpenJobListeners();
+  std::uint16_t port() const;
+
+  // Serves connections until Stop(); each ends as the protocol says.
+  void Run();
+  // Serves the next connection (waiting for it); false once stopped.
+  bool ServeNext();
+  // Wakes a waiting Run or ServeNext and makes them return. Any thread.
+  void Stop();
+
+  StatusSnapshot GetReceiverStatus() const { return status_.Get(); }
+  void SetDestination(const std::filesystem::path& folder);
+  std::filesystem::path Destination() const;
+
+ private:
+  void Show(std::int8_t code, std::string_view text, bool pause);
+  void ServeJob(platform::net::TcpConnection& connection);
+  std::unique_ptr<JobWriter> WriterFor(const NetJobHeader& header) const;
+  bool ReceiveLines(platform::net::TcpConnection& connection, const NetJobHeader& header, JobWriter& writer);
+
+  ReceiverOptions options_;
+  std::unique_ptr<platform::net::TcpListener> listener_;
+  std::atomic<bool> stopped_{false};
+  ReceiverStatus status_;
+  mutable std::mutex destinationMutex_;
+  std::filesystem::path destination_;
+
+  // The current line's received data: every channel at its largest count.
+  std::vector<std::uint8_t> lineData_;
+};
+
+}  // namespace netjob

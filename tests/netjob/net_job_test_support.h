@@ -1,0 +1,52 @@
+#pragma once
+// A receiver on an ephemeral port of 127.0.0.1 in a thread of its own, with its pauses
+// recorded instead of slept, and a sender that speaks the protocol to it.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "netjob/net_job_protocol.h"
+#include "netjob/net_job_receiver.h"
+#include "platform/net/tcp_socket.h"
+
+namespace netjob_test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class RunningReceiver {
+ public:
+  explicit RunningReceiver(const std::filesystem::path& destination, netjob::ReceiverOptions options = {});
+  ~RunningReceiver();
+
+  netjob::NetJobReceiver& receiver() { return *receiver_; }
+  std::uint16_t port() const { return receiver_->port(); }
+  // Waits until the status text is `expected`; false (after a generous deadline) if never.
+  bool WaitForText(const std::string& expected);
+
+ private:
+  std::unique_ptr<netjob::NetJobReceiver> receiver_;
+  std::thread thread_;
+};
+
+netjob::NetJobHeader MakeHeader(const std::string& printerType, int width, int height);
+
+// Sends a header and reads the 4-byte reply ("" when none came).
+struct Sender {
+  platform::net::TcpConnection connection;
+  std::string reply;
+};
+Sender Send(std::uint16_t port, const netjob::NetJobHeader& header);
+
+// One line: the counts block and the data, each channel row given whole (empty: count 0).
+Bytes Line(const std::vector<Bytes>& channelRows, int channelCount = 8);
+// The abort record.
+Bytes AbortRecord();
+
+Bytes ReadFile(const std::filesystem::path& path);
+
+}  // namespace netjob_test
