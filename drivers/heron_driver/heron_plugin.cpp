@@ -20,7 +20,6 @@ namespace heron {
 
 namespace {
 
-constexpr std::uint8_t kQueuePrinterNotReady = 4;
 constexpr std::size_t kChannelSwitches = 9;
 constexpr std::size_t kCopyCountOffset = 181;
 constexpr std::size_t kCopyIndexOffset = 182;
