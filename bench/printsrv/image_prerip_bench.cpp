@@ -41,12 +41,12 @@ void BM_ColourHashDistinctColours(benchmark::State& state) {
   constexpr std::size_t kPixels = 1'000'000;
   const std::vector<std::uint8_t> pixels = distinctColours(kPixels);
   for (auto _ : state) {
-    composer::ColourHash hash(3);
+    composer::ColourHash hash(3, composer::ColourHash::SlotsFor(kPixels));
     for (std::size_t i = 0; i < kPixels; ++i) benchmark::DoNotOptimize(hash.Add(pixels.data() + i * 3));
     if (hash.Count() != kPixels) state.SkipWithError("colours were merged");
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kPixels));
-  state.SetLabel("items/s = pixels/s, table set up included");
+  state.SetLabel("items/s = pixels/s, table set up included (sized as a pre-rip sizes it)");
 }
 BENCHMARK(BM_ColourHashDistinctColours)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -22,13 +22,25 @@ constexpr std::size_t kLoggedBlocks = 5;
 
 ColourHash::ColourHash(int bytesPerColour, std::uint32_t slots)
     : bytes_(std::clamp(bytesPerColour, 1, 64)), slots_(std::max<std::uint32_t>(slots, 1), 0) {
-  store_.resize(kBlockColours * static_cast<std::size_t>(bytes_));
+  // A small table never holds a whole block of colours.
+  store_.resize(std::min<std::size_t>(kBlockColours, slots_.size()) * static_cast<std::size_t>(bytes_));
+}
+
+std::uint32_t ColourHash::SlotsFor(std::uint64_t pixels) {
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(kDefaultSlots, 2 * pixels + 1));
 }
 
 std::uint32_t ColourHash::Value(std::span<const std::uint8_t> colour, std::uint32_t slots) {
   if (colour.empty()) return 0;
   std::uint32_t h = colour[0] + 1u;
   for (std::size_t i = 1; i < colour.size(); ++i) h *= colour[i] ^ kBytePrimes[(i - 1) % kBytePrimes.size()];
+  // Tables sized to their image take any modulus; mixing the product's bits keeps the
+  // colours spread over it whatever its factors.
+  h ^= h >> 16;
+  h *= 0x85EBCA6Bu;
+  h ^= h >> 13;
+  h *= 0xC2B2AE35u;
+  h ^= h >> 16;
   return h % slots;
 }
 
@@ -43,8 +55,8 @@ std::optional<std::uint32_t> ColourHash::Add(const std::uint8_t* colour) {
       const std::uint32_t index = count_;
       if ((static_cast<std::size_t>(index) + 1) * b > store_.size()) {
         store_.resize(store_.size() + kBlockColours * b);
-        const std::size_t blocks = store_.size() / (kBlockColours * b);
-        if (blocks >= kLoggedBlocks) LogPrintf("HASH realloc %d colors\r\n", static_cast<int>(blocks * kBlockColours));
+        const std::size_t capacity = store_.size() / b;
+        if (capacity >= kLoggedBlocks * kBlockColours) LogPrintf("HASH realloc %d colors\r\n", static_cast<int>(capacity));
       }
       std::memcpy(store_.data() + static_cast<std::size_t>(index) * b, colour, b);
       slots_[at] = index + 1;

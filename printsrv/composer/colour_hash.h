@@ -4,9 +4,11 @@
 // addressing hash, so one pass over the image gives both the index rows and the contiguous
 // list of colours the calibration turns into a colour table.
 //
-// The table holds at most as many colours as it has slots (16,199,971 by default); a
-// further colour is refused rather than probed for without end. One table serves one
-// pre-rip on one thread.
+// The table holds at most as many colours as it has slots (16,199,971 at most); a
+// further colour is refused rather than probed for without end. A pre-rip sizes the table
+// to its image (twice its pixels, so probes stay short), since setting up the largest
+// table costs far more than hashing a small image. One table serves one pre-rip on one
+// thread.
 
 #include <cstdint>
 #include <optional>
@@ -21,7 +23,11 @@ class ColourHash {
   // The colour store grows by this many colours at a time.
   static constexpr std::size_t kBlockColours = 1'000'000;
 
-  // `bytesPerColour` from 1 to 64; `slots` at least 1 (tests use small tables).
+  // The slots for an image of `pixels` pixels: room for every pixel's own colour with half
+  // the table free, and never more than kDefaultSlots.
+  static std::uint32_t SlotsFor(std::uint64_t pixels);
+
+  // `bytesPerColour` from 1 to 64; `slots` at least 1.
   explicit ColourHash(int bytesPerColour, std::uint32_t slots = kDefaultSlots);
 
   // The colour's index, a new one when it was not seen before; nothing when the table is

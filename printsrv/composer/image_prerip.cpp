@@ -36,7 +36,8 @@ platform::Result<PreRippedImage> PreRipImage(SharedImage& image, PreRipSource so
 
   platform::Result<std::unique_ptr<ImageTempFile>> file = ImageTempFile::Create(folder);
   if (!file) return Error{file.error()};
-  ColourHash hash(colourBytes, hashSlots);
+  const auto pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(info.height);
+  ColourHash hash(colourBytes, std::min(hashSlots, ColourHash::SlotsFor(pixels)));
   std::vector<std::uint8_t> row(width * static_cast<std::size_t>(pixelBytes));
   std::vector<std::uint32_t> unusedIndices;
   std::vector<std::uint8_t> indices(width * 4);

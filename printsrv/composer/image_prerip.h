@@ -40,7 +40,7 @@ inline constexpr std::string_view kTooManyColours = "too many colours";
 // Pre-rips the whole image into a new file of `folder`. Channel levels pass through
 // `remap` first when one was read. Fails with the reason when the file cannot be made or
 // written, a row cannot be read, or the image has more distinct colours than the colour
-// table holds (`hashSlots`, for tests).
+// table holds (at most `hashSlots`; smaller values are for tests).
 platform::Result<PreRippedImage> PreRipImage(SharedImage& image, PreRipSource source, const LevelRemap& remap,
                                              const std::string& folder,
                                              std::uint32_t hashSlots = 16'199'971);
