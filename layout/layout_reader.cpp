@@ -165,7 +165,7 @@ class Reader {
     } else if (keyword == layout_file::kOptColours) {
       bands(line.values);
     } else if (keyword == layout_file::kOptColoursCodes) {
-      if (current_ != nullptr) current_->options |= kBandCodes;
+      if (currentImage_ != nullptr) currentImage_->options |= kBandCodes;
     } else if (keyword == layout_file::kOptRemarks) {
       remark(line.values);
     } else if (keyword == layout_file::kColourPage) {
@@ -259,7 +259,8 @@ class Reader {
   }
 
   void image(std::string_view values) {
-    current_ = nullptr;
+    currentImage_ = nullptr;
+    bandsSeen_ = false;
     const auto f = layout_file::splitFieldsWithLeadingText(values, layout_file::kImageFieldCount);
     auto object = std::make_unique<LayoutObject>();
     fillImage(*object, f);
@@ -273,19 +274,22 @@ class Reader {
       auto missing = std::make_unique<LayoutObject>();
       fillImage(*missing, f);
       missing->CreateMissingImageWindow(view_);
-      current_ = add(std::move(missing));
+      currentImage_ = add(std::move(missing));
     } else {
-      current_ = *imported;
-      if (current_->stepX < 0) current_->stepX = current_->imageStepXMm;
-      if (current_->stepY < 0) current_->stepY = current_->imageStepYMm;
+      currentImage_ = *imported;
+      if (currentImage_->stepX < 0) currentImage_->stepX = currentImage_->imageStepXMm;
+      if (currentImage_->stepY < 0) currentImage_->stepY = currentImage_->imageStepYMm;
     }
     firstRemark_ = true;
   }
 
+  // The bands of the image record before; an image has one band record, a second one
+  // would move it a second time.
   void bands(std::string_view values) {
-    if (current_ == nullptr) return;
+    if (currentImage_ == nullptr || bandsSeen_) return;
+    bandsSeen_ = true;
     const auto f = layout_file::splitFields(values);
-    LayoutObject& object = *current_;
+    LayoutObject& object = *currentImage_;
     object.bandWidth = lengthField(f, 1);
     object.bandHeight = lengthField(f, 2);
     object.bandOogNotSigned = smallField<std::uint8_t>(f, 3);
@@ -303,15 +307,17 @@ class Reader {
     }
   }
 
-  // One remark line; the TEXT line the writer put after it tells its height. Together the
-  // lines of an image take back the block that remarks above it added to its position.
+  // One remark line of the image record before. The TEXT line the writer put after the
+  // first one tells the text height, which the writer uses for every line. Together the
+  // lines take back the block that remarks above the image added to its position.
   void remark(std::string_view rawLine) {
     std::optional<std::string_view> printed = takeFollowingText();
-    if (current_ == nullptr) return;
-    LayoutObject& object = *current_;
+    if (currentImage_ == nullptr) return;
+    LayoutObject& object = *currentImage_;
+    // A full remark text takes no more lines: the writer counts only the lines it holds.
+    if (object.remarks.size() >= LayoutObject::kMaxRemarkLength) return;
     int height = RemarkTextHeight(object.remarks);
-    if (printed) height = intField(layout_file::splitFields(*printed), 3);
-    height = std::clamp(height, 0, 99);
+    if (object.remarks.empty() && printed) height = std::clamp(intField(layout_file::splitFields(*printed), 3), 0, 99);
 
     if (object.remarks.empty()) {
       char prefix[8];
@@ -333,7 +339,7 @@ class Reader {
   }
 
   void atlasPage(std::string_view values, ObjectKind kind) {
-    current_ = nullptr;
+    currentImage_ = nullptr;
     const auto f = layout_file::splitFields(values);
     auto object = std::make_unique<LayoutObject>();
     object->x = lengthField(f, 0);
@@ -355,11 +361,11 @@ class Reader {
     const std::optional<std::string_view> title = takeFollowingText();
     if (kind != ObjectKind::kSaturationPage && title && title->find("ICC") != std::string_view::npos)
       object->rendering = 2;
-    current_ = add(std::move(object));
+    add(std::move(object));
   }
 
   void chartPage(std::string_view values) {
-    current_ = nullptr;
+    currentImage_ = nullptr;
     const auto f = layout_file::splitFieldsWithLeadingText(values, layout_file::kChartPageFieldCount);
     auto object = std::make_unique<LayoutObject>();
     object->imagePath = std::string(layout_file::cutAtLineBreak(field(f, 0)));
@@ -379,7 +385,7 @@ class Reader {
     } else {
       object->CreateMissingImageWindow(view_);
     }
-    current_ = add(std::move(object));
+    add(std::move(object));
   }
 
   // The patches of the object's chart page; false when the chart does not read or has no
@@ -403,7 +409,7 @@ class Reader {
   }
 
   void isolatedText(std::string_view values) {
-    current_ = nullptr;
+    currentImage_ = nullptr;
     // x, y, width, size, angle, alignment and the text, which keeps its commas.
     constexpr std::size_t kFields = 7;
     std::vector<std::string_view> f;
@@ -429,7 +435,7 @@ class Reader {
     const double estimated = std::ceil(kCharacterWidthPerHeight * size * static_cast<double>(object->textData->text.size()));
     object->width = std::max({1.0, static_cast<double>(intField(f, 2)), estimated});
     object->CreateTextWindow(view_);
-    current_ = add(std::move(object));
+    add(std::move(object));
   }
 
   void finish() {
@@ -447,7 +453,10 @@ class Reader {
   std::string_view prefix_;
   const LayoutReadHooks& hooks_;
   std::size_t next_ = 0;
-  LayoutObject* current_ = nullptr;
+  // The image of the last object record (null when that record made no image): the band
+  // and remark records that follow belong to it.
+  LayoutObject* currentImage_ = nullptr;
+  bool bandsSeen_ = false;
   bool firstRemark_ = false;
 };
 

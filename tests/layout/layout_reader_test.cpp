@@ -179,11 +179,18 @@ TEST(LayoutReader, ImageRecordsRestoreTheirObjects) {
        kBands | kBandTop},
       {"left band moves it back left", imageRecord("a.tif", "40.000000", "5.000000") + "OPT_COLORS LEFT,30,15,1\r\n",
        10, 5, kBands | kBandLeft},
+      {"a second band record does not move the image again",
+       imageRecord("a.tif", "10.000000", "115.000000") + "OPT_COLORS TOP,30,15,0\r\nOPT_COLORS TOP,30,15,0\r\n", 10, 100,
+       kBands | kBandTop},
       {"unknown side word sets no side", imageRecord("a.tif", "40.000000", "5.000000") + "OPT_COLORS MIDDLE,30,15,0\r\n",
        40, 5, 0},
       {"remarks above (height 5, two lines) take back their block",
        imageRecord("a.tif", "0", "111", ",0,0,1.00,0,0,0,3,131136,0, , ,0,0,0,0,0,0,0,0,0\r\n") +
            "OPT_REMARKS one\r\nTEXT:0,100,0,5,0,LEFT,one\r\nOPT_REMARKS two\r\nTEXT:0,105,0,5,0,LEFT,two\r\n",
+       0, 100, kRemarks | kRemarksAbove},
+      {"every remark line takes the height of the first",
+       imageRecord("a.tif", "0", "111", ",0,0,1.00,0,0,0,3,131136,0, , ,0,0,0,0,0,0,0,0,0\r\n") +
+           "OPT_REMARKS one\r\nTEXT:0,100,0,5,0,LEFT,one\r\nOPT_REMARKS two\r\nTEXT:0,105,0,50,0,LEFT,two\r\n",
        0, 100, kRemarks | kRemarksAbove},
       {"remarks below leave the position",
        imageRecord("a.tif", "0", "111", ",0,0,1.00,0,0,0,3,262208,0, , ,0,0,0,0,0,0,0,0,0\r\n") +
@@ -209,6 +216,17 @@ TEST(LayoutReader, ImageRecordsRestoreTheirObjects) {
     EXPECT_DOUBLE_EQ(object.y, c.y);
     EXPECT_EQ(object.options & ~kBandCodes, c.options);
   }
+}
+
+TEST(LayoutReader, RemarksBeyondTheRemarkTextAreLeftOut) {
+  std::string lines;
+  for (int i = 0; i < 200; ++i) lines += "OPT_REMARKS line\r\nTEXT:0,0,0,2,0,LEFT,line\r\n";
+  Read r = read(kHead + imageRecord("a.tif", "0", "1000", ",0,0,1.00,0,0,0,3,131136,0, , ,0,0,0,0,0,0,0,0,0\r\n") + lines);
+  ASSERT_TRUE(r.status.ok());
+  const LayoutObject& object = *r.view.Object(0);
+  EXPECT_EQ(object.remarks.size(), LayoutObject::kMaxRemarkLength);
+  // Moved back by the lines the text holds, as many as the writer moves it down.
+  EXPECT_DOUBLE_EQ(object.y, 1000 - 1 - 2 * RemarkLineCount(object.remarks));
 }
 
 TEST(LayoutReader, RemarksKeepTheirHeightAndRawLines) {
@@ -279,7 +297,8 @@ TEST(LayoutReader, PrefixKeepsImagesInsideTheFolder) {
 
 TEST(LayoutReader, PagesAndTexts) {
   const std::string text = std::string(kHead) +
-                           "DEFINE\r\nCOLORPAGE 10,20,120,80,4,S12,2,4,1\r\nTEXT:10,20,0,6,0,LEFT,ICC Color Atlas (x): S12/100 - d\r\nEND\r\n"
+                           "DEFINE\r\nCOLORPAGE 10,20,120,80,4,S12,2,4,1\r\nTEXT:10,20,0,6,0,LEFT,ICC Color Atlas (x): S12/100 - d\r\n"
+                           "OPT_COLORS TOP,30,15,0\r\nOPT_REMARKS x\r\nEND\r\n"
                            "DEFINE\r\nSATURATIONPAGE 10,200,109,110,11,X3,3,5,5\r\nTEXT:10,200,0,6,0,LEFT,Saturation Atlas\r\nEND\r\n"
                            "DEFINE\r\nSQUAREPAGE 10,400,50,50,7,Q3,3\r\nEND\r\n"
                            "DEFINE\r\nCHARTPAGE /c/none.xcd,1,2,3,4,2,0,3\r\nEND\r\n"
@@ -292,6 +311,9 @@ TEST(LayoutReader, PagesAndTexts) {
   EXPECT_EQ(colour.kind, ObjectKind::kAtlasPage);
   EXPECT_EQ(colour.atlasName, "S12");
   EXPECT_DOUBLE_EQ(colour.height, 86);  // the chips and the title
+  // Band and remark records belong to images only.
+  EXPECT_DOUBLE_EQ(colour.y, 20);
+  EXPECT_EQ(colour.options, 0);
   EXPECT_EQ(colour.rendering, 2);
   EXPECT_EQ(colour.labelSize, 2);
   EXPECT_EQ(colour.atlasPage->codeFormat, 4);
