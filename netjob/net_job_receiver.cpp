@@ -1,5 +1,7 @@
 #include "netjob/net_job_receiver.h"
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -76,6 +78,14 @@ void NetJobReceiver::Show(std::int8_t code, std::string_view text, bool pause) {
 void NetJobReceiver::Stop() {
   stopped_ = true;
   if (listener_) listener_->Stop();
+  std::lock_guard lock(connectionMutex_);
+  if (connectionFd_ >= 0) ::shutdown(connectionFd_, SHUT_RDWR);
+}
+
+void NetJobReceiver::SetConnection(int fd) {
+  std::lock_guard lock(connectionMutex_);
+  connectionFd_ = fd;
+  if (fd >= 0 && stopped_) ::shutdown(fd, SHUT_RDWR);
 }
 
 void NetJobReceiver::Run() {
@@ -94,7 +104,9 @@ bool NetJobReceiver::ServeNext() {
     return !stopped_;
   }
   if (!*accepted) return false;
+  SetConnection((*accepted)->fd());
   ServeJob(**accepted);
+  SetConnection(-1);
   return !stopped_;
 }
 
@@ -150,6 +162,7 @@ bool NetJobReceiver::ReceiveLines(platform::net::TcpConnection& connection, cons
   for (std::int32_t line = 0; line < header.height; ++line) {
     const std::span<std::uint8_t> counts = std::span<std::uint8_t>(countBytes).first(2 * channels);
     if (!connection.RecvAll(counts, options_.idleTimeout)) {
+      if (stopped_) return false;  // cut off: the output stays as written, unfinished
       Show(kError, kReadErrorText, true);
       writer.Discard();
       return false;
@@ -171,6 +184,7 @@ bool NetJobReceiver::ReceiveLines(platform::net::TcpConnection& connection, cons
       total += static_cast<std::size_t>(count[i]);
     }
     if (total > 0 && !connection.RecvAll(std::span<std::uint8_t>(lineData_).first(total), options_.idleTimeout)) {
+      if (stopped_) return false;
       Show(kError, kReadErrorText, true);
       writer.Discard();
       return false;

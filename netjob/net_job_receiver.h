@@ -51,7 +51,8 @@ class NetJobReceiver {
   void Run();
   // Serves the next connection (waiting for it); false once stopped.
   bool ServeNext();
-  // Wakes a waiting Run or ServeNext and makes them return. Any thread.
+  // Wakes a waiting Run or ServeNext and makes them return; a job being received is cut
+  // off where it is (its output stays as written, without being finished). Any thread.
   void Stop();
 
   StatusSnapshot GetReceiverStatus() const { return status_.Get(); }
@@ -61,12 +62,15 @@ class NetJobReceiver {
  private:
   void Show(std::int8_t code, std::string_view text, bool pause);
   void ServeJob(platform::net::TcpConnection& connection);
+  void SetConnection(int fd);
   std::unique_ptr<JobWriter> WriterFor(const NetJobHeader& header) const;
   bool ReceiveLines(platform::net::TcpConnection& connection, const NetJobHeader& header, JobWriter& writer);
 
   ReceiverOptions options_;
   std::unique_ptr<platform::net::TcpListener> listener_;
   std::atomic<bool> stopped_{false};
+  std::mutex connectionMutex_;
+  int connectionFd_ = -1;  // the connection being served, shut down by Stop
   ReceiverStatus status_;
   mutable std::mutex destinationMutex_;
   std::filesystem::path destination_;
