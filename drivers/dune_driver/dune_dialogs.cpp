@@ -6,9 +6,36 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
+#include "app/main_frame/qt_ink_set_targets.h"
 #include "drivers/dune_driver/port_setup.h"
+#include "drivers/properties/printer_properties_dialog.h"
+#include "foundation/records/driver_devmode.h"
 
 namespace dune {
+
+void PreselectPrinterInks(DuneProperties& properties, const PrinterAddress& address, MessageTarget& messages) {
+  const PrinterInkSet inks = ReadPrinterInkSet(address);
+  if (!inks.error.empty()) {
+    messages.showError(properties.view().caption, std::string(kInkSetUnreadableText) + inks.error);
+    return;
+  }
+  if (inks.codes) properties.SelectPrinterInks(*inks.codes);
+}
+
+int EditSettings(std::span<std::uint8_t, kRecordLength> record, std::span<const CalibrationListEntry> list) {
+  DuneProperties properties(record, list);
+  QWidget* owner = QApplication::activeWindow();
+  QMessageBoxTarget messages(owner);
+  if (properties.view().newCalibration)
+    PreselectPrinterInks(properties, ReadPrinterAddress(ConstDevmodeView(std::span<const std::uint8_t>(record)).modelName()),
+                         messages);
+  PrinterPropertiesDialog dialog(properties, messages, owner);
+  if (dialog.exec() != QDialog::Accepted) return 0;
+  std::copy(properties.record().begin(), properties.record().end(), record.begin());
+  return 1;
+}
 
 HostSetupDialog::HostSetupDialog(const std::string& host, QWidget* parent) : QDialog(parent) {
   setWindowTitle("Port setup");

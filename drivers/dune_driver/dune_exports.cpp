@@ -37,10 +37,10 @@ DUNE_EXPORT int SetDevmode(std::uint8_t* record, const CalibrationListEntry* lis
     LogPrintf("SetDevmode: the host shows no dialogs\r\n");
     return 0;
   }
-  (void)list;
-  (void)listCount;
-  LogPrintf("SetDevmode: the settings dialog is not built yet\r\n");
-  return 0;
+  const std::span<const CalibrationListEntry> calibrations =
+      list != nullptr && listCount > 0 ? std::span(list, static_cast<std::size_t>(listCount))
+                                       : std::span<const CalibrationListEntry>();
+  return dune::EditSettings(std::span<std::uint8_t, dune::kRecordLength>(record, dune::kRecordLength), calibrations);
 }
 
 DUNE_EXPORT int IOPortSetup(const char* model, std::uint8_t*) {

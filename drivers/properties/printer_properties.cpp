@@ -42,7 +42,7 @@ Model::Model(std::span<const std::uint8_t> record, std::span<const CalibrationLi
       list_(list.begin(), list.end()),
       models_(models),
       headOrderOffset_(headOrderOffset),
-      headPositions_(std::clamp(headPositions, 0, kHeadPositions)),
+      headPositions_(std::clamp(headPositions, 0, kMaxHeadPositions)),
       channelCount_(std::clamp<int>(static_cast<std::int8_t>(ByteAt(record, devmode::kChannelCountOffset)), 0,
                                     headPositions_)),
       modelName_(platform::loadFixedText(record, devmode::kModelNameOffset,
@@ -67,16 +67,17 @@ const CalibrationListEntry* Model::chosen() const { return FindCalibrationByText
 void Model::LoadSettings(std::span<const std::uint8_t> settings) {
   calibrationVersion_ = Int32At(settings, devmode::kCalibrationVersionOffset);
   flags_ = Int32At(settings, devmode::kFlagsOffset);
-  colourMode_ = (ByteAt(settings, devmode::kCalibrationModeOffset) & 0x80) != 0 ? kSpotColours : kProcessColours;
+  const auto storedMode = static_cast<std::int8_t>(ByteAt(settings, devmode::kCalibrationModeOffset));
+  if (const std::optional<int> mode = ColourModeOf(storedMode)) colourMode_ = *mode;
   if (settings.size() >= devmode::kCalibrationNameOffset + devmode::kCalibrationNameWidth)
     name_ = std::string(platform::cutAtCharBoundary(
         platform::loadFixedText(settings, devmode::kCalibrationNameOffset, devmode::kCalibrationNameWidth),
         devmode::kMaxCalibrationNameLength));
   // Positions past the channel count print nothing; they keep their own number, so the
   // order stays a permutation that a choice in a head list can swap within.
-  for (int i = 0; i < kHeadPositions; ++i)
+  for (int i = 0; i < kMaxHeadPositions; ++i)
     headOrder_[static_cast<std::size_t>(i)] =
-        i < channelCount_ ? ByteAt(settings, headOrderOffset_ + static_cast<std::size_t>(i)) : static_cast<std::uint8_t>(i);
+        i < channelCount_ ? ByteAt(settings, HeadOrderOffset(i)) : static_cast<std::uint8_t>(i);
   // The inks of the loaded settings go straight into the edited record.
   constexpr std::size_t kLoadedInkIds = 16;
   for (std::size_t i = 0; i < kLoadedInkIds; ++i)
@@ -103,18 +104,19 @@ bool Model::NameAvailable(std::string_view name) const {
 
 View Model::view() const {
   View shown;
-  shown.caption = modelName_ + " Printer Properties";
+  shown.caption = Caption(modelName_);
+  shown.colourModes = ColourModes();
   shown.newCalibration = newCalibration();
   shown.name = name_;
   shown.colourMode = colourMode_;
   shown.choices = Choices();
-  for (int i = 0; i < kHeadPositions; ++i) {
+  for (int i = 0; i < kMaxHeadPositions; ++i) {
     shown.headEnabled[static_cast<std::size_t>(i)] = i < channelCount_;
-    shown.headVisible[static_cast<std::size_t>(i)] = !hideUnusedHeads_ || i < channelCount_;
+    shown.headVisible[static_cast<std::size_t>(i)] = i < headPositions_ && (!hideUnusedHeads_ || i < channelCount_);
   }
   if (shown.newCalibration) {
     const ComboItems inks = InkComboItems();
-    for (int i = 0; i < kHeadPositions; ++i)
+    for (int i = 0; i < headPositions_; ++i)
       shown.heads[static_cast<std::size_t>(i)] = {inks.names, newInks_[static_cast<std::size_t>(i)]};
     shown.okEnabled = !name_.empty() && NameAvailable(name_);
     return shown;
@@ -122,7 +124,7 @@ View Model::view() const {
   shown.calibrations = Sorted(CalibrationComboItems(list_, models_, chosenText_, 0, 0, channelCount_, false));
   const bool calibrationChosen = chosen() != nullptr;
   const std::vector<std::string> names = ChannelNames();
-  for (int i = 0; i < kHeadPositions; ++i) {
+  for (int i = 0; i < kMaxHeadPositions; ++i) {
     const auto p = static_cast<std::size_t>(i);
     if (i < channelCount_) shown.heads[p] = {names, headOrder_[p]};
     shown.headEnabled[p] = calibrationChosen && i < channelCount_;
@@ -136,7 +138,21 @@ void Model::ChooseCalibration(std::string_view text) {
   if (const CalibrationListEntry* calibration = chosen()) LoadSettings(calibration->settings);
 }
 
-void Model::SetColourMode(int mode) { colourMode_ = mode == kSpotColours ? kSpotColours : kProcessColours; }
+void Model::SetColourMode(int mode) {
+  colourMode_ = std::clamp(mode, 0, static_cast<int>(ColourModes().size()) - 1);
+}
+
+std::size_t Model::HeadOrderOffset(int position) const { return headOrderOffset_ + static_cast<std::size_t>(position); }
+
+std::string Model::Caption(const std::string& model) const { return model + " Printer Properties"; }
+
+std::vector<std::string> Model::ColourModes() const { return {std::begin(kColourModes), std::end(kColourModes)}; }
+
+std::optional<int> Model::ColourModeOf(std::int8_t stored) const { return stored < 0 ? kSpotColours : kProcessColours; }
+
+std::int8_t Model::StoredColourMode(int mode) const {
+  return mode == kSpotColours ? devmode::kModeSpotColours : devmode::kModeNormal;
+}
 
 void Model::SetChoice(std::size_t index, int value) {
   if (!TakeChoice(index, value) || newCalibration()) return;
@@ -147,7 +163,7 @@ void Model::SetChoice(std::size_t index, int value) {
 }
 
 void Model::ChooseHead(int position, int item) {
-  if (position < 0 || position >= kHeadPositions || item < 0) return;
+  if (position < 0 || position >= headPositions_ || item < 0) return;
   const auto p = static_cast<std::size_t>(position);
   if (newCalibration()) {
     newInks_[p] = item;
@@ -193,8 +209,8 @@ bool Model::Accept(MessageTarget& owner) {
   head.setCalibrationVersion(calibrationVersion_);
   head.setFlags(flags_);
   StoreTail(record_);
-  head.setCalibrationMode(colourMode_ == kSpotColours ? devmode::kModeSpotColours : devmode::kModeNormal);
-  std::copy_n(headOrder_.begin(), headPositions_, record_.begin() + static_cast<std::ptrdiff_t>(headOrderOffset_));
+  head.setCalibrationMode(StoredColourMode(colourMode_));
+  for (int i = 0; i < headPositions_; ++i) record_[HeadOrderOffset(i)] = headOrder_[static_cast<std::size_t>(i)];
   head.setCalibrationName(name_);
   return true;
 }

@@ -27,7 +27,9 @@
 
 namespace printer_properties {
 
+// Head lists a dialog shows unless its plug-in asks for more, and the most it can show.
 inline constexpr int kHeadPositions = 8;
+inline constexpr int kMaxHeadPositions = 16;
 inline constexpr std::string_view kNameTooLongText = "Calibration name too long!";
 inline constexpr std::string_view kColourModes[] = {"Process", "Spot"};
 inline constexpr int kProcessColours = 0;
@@ -49,9 +51,10 @@ struct View {
   ComboItems calibrations;      // sorted, as the drop-down list shows them
   std::string name;
   int colourMode = kProcessColours;
-  std::array<ComboItems, kHeadPositions> heads;
-  std::array<bool, kHeadPositions> headEnabled{};
-  std::array<bool, kHeadPositions> headVisible{};
+  std::vector<std::string> colourModes;
+  std::array<ComboItems, kMaxHeadPositions> heads;
+  std::array<bool, kMaxHeadPositions> headEnabled{};
+  std::array<bool, kMaxHeadPositions> headVisible{};
   std::vector<Choice> choices;
   bool okEnabled = false;
 };
@@ -91,7 +94,7 @@ class Model {
 
  protected:
   // `record` is the host's record; the head order is kept at `headOrderOffset`, one byte
-  // for each of `headPositions` positions (at most kHeadPositions).
+  // for each of `headPositions` positions (at most kMaxHeadPositions).
   Model(std::span<const std::uint8_t> record, std::span<const CalibrationListEntry> list,
         const PrinterListEntry* models, std::size_t headOrderOffset, int headPositions = kHeadPositions);
 
@@ -108,6 +111,18 @@ class Model {
   virtual bool ParametersDiffer(std::span<const std::uint8_t> original) const = 0;
   // Writes the tail and whatever else of the head the plug-in sets on OK.
   virtual void StoreTail(std::span<std::uint8_t> record) const = 0;
+
+  // Where position `position`'s channel is kept in a record: by default one byte each from
+  // the head order offset.
+  virtual std::size_t HeadOrderOffset(int position) const;
+  // The caption: "<model> Printer Properties" by default.
+  virtual std::string Caption(const std::string& model) const;
+  // The colour modes offered, and how each maps to the record's byte at 65: by default
+  // "Process" (4) and "Spot" (any negative byte). A byte that maps to no mode leaves the
+  // choice as it was.
+  virtual std::vector<std::string> ColourModes() const;
+  virtual std::optional<int> ColourModeOf(std::int8_t stored) const;
+  virtual std::int8_t StoredColourMode(int mode) const;
 
   // Head lists past the channel count are hidden rather than disabled.
   void hideUnusedHeads() { hideUnusedHeads_ = true; }
@@ -137,8 +152,8 @@ class Model {
   int colourMode_ = kProcessColours;
   std::string name_;
   std::string chosenText_;
-  std::array<std::uint8_t, kHeadPositions> headOrder_{};
-  std::array<int, kHeadPositions> newInks_{};  // a new calibration's ink per channel
+  std::array<std::uint8_t, kMaxHeadPositions> headOrder_{};
+  std::array<int, kMaxHeadPositions> newInks_{};  // a new calibration's ink per channel
 };
 
 }  // namespace printer_properties

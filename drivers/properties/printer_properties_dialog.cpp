@@ -46,13 +46,13 @@ PrinterPropertiesDialog::PrinterPropertiesDialog(printer_properties::Model& mode
   auto* colourLayout = new QHBoxLayout(colourGroup);
   colourMode_ = new QComboBox(colourGroup);
   colourMode_->setObjectName("colourMode");
-  for (std::string_view mode : printer_properties::kColourModes) colourMode_->addItem(Text(mode));
+  for (const std::string& mode : model_.view().colourModes) colourMode_->addItem(Text(mode));
   colourLayout->addWidget(colourMode_);
   layout->addWidget(colourGroup);
 
   auto* headsGroup = new QGroupBox(tr("Heads assignment"), this);
   auto* headsLayout = new QGridLayout(headsGroup);
-  for (int i = 0; i < printer_properties::kHeadPositions; ++i) {
+  for (int i = 0; i < printer_properties::kMaxHeadPositions; ++i) {
     auto* box = new QComboBox(headsGroup);
     box->setObjectName(QString("head%1").arg(i + 1));
     auto* label = new QLabel(QString("%1:").arg(i + 1), headsGroup);

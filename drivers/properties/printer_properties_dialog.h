@@ -33,8 +33,8 @@ class PrinterPropertiesDialog : public QDialog {
   QComboBox* calibration_ = nullptr;
   QLineEdit* name_ = nullptr;
   QComboBox* colourMode_ = nullptr;
-  std::array<QComboBox*, printer_properties::kHeadPositions> heads_{};
-  std::array<QLabel*, printer_properties::kHeadPositions> headLabels_{};
+  std::array<QComboBox*, printer_properties::kMaxHeadPositions> heads_{};
+  std::array<QLabel*, printer_properties::kMaxHeadPositions> headLabels_{};
   // One of each per plug-in control; the one its kind does not use is null.
   std::vector<QComboBox*> lists_;
   std::vector<QCheckBox*> checks_;
