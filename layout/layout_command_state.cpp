@@ -1,0 +1,41 @@
+#include "layout/layout_command_state.h"
+
+namespace {
+
+// The colour atlas belongs to the editions that make colour pages.
+bool EditionHasColorAtlas(int edition) { return edition == 0 || edition == 2 || edition == 3; }
+
+}  // namespace
+
+int RotationOfCommand(int commandId) {
+  if (commandId < command_ids::kRotate0 || commandId > command_ids::kRotate270) return -1;
+  return (commandId - command_ids::kRotate0) * 90;
+}
+
+CommandState CommandStateOf(int commandId, const CommandContext& context) {
+  using namespace command_ids;
+  if (const int degrees = RotationOfCommand(commandId); degrees >= 0)
+    return {context.imageSelected, context.imageSelected && context.selectedRotation == degrees};
+  switch (commandId) {
+    case kSaveLayout:
+    case kAutoPosition:
+      return {context.objectCount > 0, false};
+    case kDelete:
+    case kDuplicate:
+      return {context.objectSelected, false};
+    case kGridSetup:
+      return {true, context.gridSnap};
+    case kPrint:
+    case kPrintSuspended:
+      return {context.canPrint, false};
+    case kPrintedJobList:
+      return {context.hasCalibration, false};
+    case kColorAtlas:
+      return {context.hasCalibration && EditionHasColorAtlas(context.edition), false};
+    case kMaskCenterAcross:
+    case kMaskCenterDown:
+      return {context.maskEnabled && context.objectSelected, false};
+    default:
+      return {true, false};
+  }
+}

@@ -1,0 +1,54 @@
+#pragma once
+// Whether each command of the main window's menus and toolbar is enabled and checked,
+// from the page, the printer binding and the edition. The menus only show the answer.
+
+#include <string_view>
+
+// The commands the main window offers, by their command ids.
+namespace command_ids {
+inline constexpr int kNewLayout = 57600;
+inline constexpr int kSaveLayout = 32782;
+inline constexpr int kLoadLayout = 32807;
+inline constexpr int kDelete = 32780;
+inline constexpr int kDuplicate = 32781;
+inline constexpr int kAutoPosition = 32921;
+inline constexpr int kGridSetup = 32785;
+inline constexpr int kPrinterProperties = 32777;
+inline constexpr int kSelectPrinter = 32961;
+inline constexpr int kPrint = 57607;
+inline constexpr int kPrintSuspended = 32784;
+inline constexpr int kColorAtlas = 32806;
+inline constexpr int kPrintedJobList = 32790;
+inline constexpr int kMaskCenterAcross = 32944;
+inline constexpr int kMaskCenterDown = 32945;
+inline constexpr int kRotate0 = 32891;
+inline constexpr int kRotate90 = 32892;
+inline constexpr int kRotate180 = 32893;
+inline constexpr int kRotate270 = 32894;
+}  // namespace command_ids
+
+struct CommandContext {
+  int edition = 0;
+  int objectCount = 0;
+  bool objectSelected = false;
+  // The current object is an image (rotation applies to images only).
+  bool imageSelected = false;
+  int selectedRotation = 0;
+  bool hasCalibration = false;
+  // The Print command may run (PrintCommand::CanPrint).
+  bool canPrint = false;
+  bool gridSnap = false;
+  bool maskEnabled = false;
+};
+
+struct CommandState {
+  bool enabled = false;
+  bool checked = false;
+  bool operator==(const CommandState&) const = default;
+};
+
+// Unknown ids are enabled and unchecked.
+CommandState CommandStateOf(int commandId, const CommandContext& context);
+
+// The rotation in degrees of a rotate command; -1 for another id.
+int RotationOfCommand(int commandId);
