@@ -34,16 +34,9 @@ HERON_EXPORT int GetDevCaps(const char*) { return heron::kDevCaps; }
 // The print server loads the plug-in without a user interface: there the dialogs answer
 // as if cancelled.
 HERON_EXPORT int SetDevmode(std::uint8_t* record, const CalibrationListEntry* list, int listCount) {
-  if (record == nullptr) return 0;
-  if (!HostShowsDialogs()) {
-    LogPrintf("SetDevmode: the host shows no dialogs\r\n");
-    return 0;
-  }
-  const std::span<const CalibrationListEntry> calibrations =
-      list != nullptr && listCount > 0 ? std::span(list, static_cast<std::size_t>(listCount))
-                                       : std::span<const CalibrationListEntry>();
-  return heron::EditSettings(std::span<std::uint8_t, heron::kRecordLength>(record, heron::kRecordLength),
-                             calibrations);
+  return EditSettingsOnHost(record, list, listCount, [record](std::span<const CalibrationListEntry> calibrations) {
+    return heron::EditSettings(std::span<std::uint8_t, heron::kRecordLength>(record, heron::kRecordLength), calibrations);
+  });
 }
 
 // The port settings belong to the model the record names.

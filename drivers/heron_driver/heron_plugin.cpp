@@ -10,6 +10,7 @@
 #include "drivers/heron_driver/line_sender.h"
 #include "drivers/heron_driver/rtl_commands.h"
 #include "drivers/shared/entry_status.h"
+#include "drivers/shared/head_order.h"
 #include "foundation/halftone/dot_counters.h"
 #include "foundation/halftone/halftone_kernels.h"
 #include "foundation/log/debug_log.h"
@@ -312,14 +313,7 @@ int HeronPlugin::AbortPrinterJob() {
 }
 
 void HeronPlugin::GetHeadsOrder(std::uint8_t* inks, int inksSize) {
-  if (inks == nullptr || inksSize <= 0) return;
-  const RecordBytes& record = job().record;
-  const int channels =
-      std::clamp<int>(ConstDevmodeView(std::span<const std::uint8_t>(record)).channelCount(), 0, kHeadPositions);
-  for (int plane = 0; plane < std::min(channels, inksSize); ++plane) {
-    const std::uint8_t channel = record[field::kHeadOrder + static_cast<std::size_t>(plane)];
-    inks[plane] = channel < devmode::kInkIdSlots ? record[devmode::kInkIdsOffset + channel] : 0;
-  }
+  driver_shared::CopyHeadInks(job().record, field::kHeadOrder, kHeadPositions, inks, inksSize);
 }
 
 HeronPlugin& ProcessHeronPlugin() {

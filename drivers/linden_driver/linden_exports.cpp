@@ -38,16 +38,9 @@ LINDEN_EXPORT int GetDevCaps(const char* model) {
 // The print server loads the plug-in without a user interface: there the dialogs answer
 // as if cancelled.
 LINDEN_EXPORT int SetDevmode(std::uint8_t* record, const CalibrationListEntry* list, int listCount) {
-  if (record == nullptr) return 0;
-  if (!HostShowsDialogs()) {
-    LogPrintf("SetDevmode: the host shows no dialogs\r\n");
-    return 0;
-  }
-  const std::span<const CalibrationListEntry> calibrations =
-      list != nullptr && listCount > 0 ? std::span(list, static_cast<std::size_t>(listCount))
-                                       : std::span<const CalibrationListEntry>();
-  return linden::EditSettings(std::span<std::uint8_t, linden::kRecordLength>(record, linden::kRecordLength),
-                              calibrations);
+  return EditSettingsOnHost(record, list, listCount, [record](std::span<const CalibrationListEntry> calibrations) {
+    return linden::EditSettings(std::span<std::uint8_t, linden::kRecordLength>(record, linden::kRecordLength), calibrations);
+  });
 }
 
 // Only a model with a belt has a port to choose; every other model has none.

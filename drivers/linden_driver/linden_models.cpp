@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "drivers/shared/head_order.h"
 #include "foundation/records/driver_devmode.h"
 #include "platform/byte_order.h"
 
@@ -54,18 +55,8 @@ bool HasBelt(std::string_view model) { return model.find("DE-Vid") != std::strin
 
 platform::Status CheckPrintSettings(std::span<const std::uint8_t, kRecordLength> record) {
   const ConstDevmodeView head(record);
-  const int channels = head.channelCount();
-  if (channels < 1 || channels > kChannels)
-    return platform::Error{"Channel count " + std::to_string(channels) + " is not 1 to 7"};
-  const bool identityOrder = (head.flags() & devmode::kFlagIdentityHeadOrder) != 0;
-  std::array<bool, kChannels> used{};
-  for (int position = 0; position < channels && !identityOrder; ++position) {
-    const int channel = record[field::kHeadOrder + static_cast<std::size_t>(position)];
-    if (channel >= channels || used[static_cast<std::size_t>(channel)])
-      return platform::Error{"Head order does not place each of the " + std::to_string(channels) +
-                             " channels once"};
-    used[static_cast<std::size_t>(channel)] = true;
-  }
+  if (platform::Status heads = driver_shared::CheckChannelsAndHeadOrder(record, field::kHeadOrder, kChannels); !heads)
+    return heads;
   if (record[field::kDotSize] >= kDotSizeCount)
     return platform::Error{"Unknown dot size " + std::to_string(record[field::kDotSize])};
   for (const int dpi : {static_cast<int>(head.horizontalResolution()), static_cast<int>(head.verticalResolution())})

@@ -8,6 +8,7 @@
 #include "drivers/linden_driver/escp2_commands.h"
 #include "drivers/linden_driver/linden_models.h"
 #include "drivers/shared/entry_status.h"
+#include "drivers/shared/head_order.h"
 #include "foundation/halftone/halftone_kernels.h"
 #include "foundation/log/debug_log.h"
 #include "foundation/records/driver_devmode.h"
@@ -190,14 +191,7 @@ int LindenPlugin::EndPrinterPage() {
 }
 
 void LindenPlugin::GetHeadsOrder(std::uint8_t* inks, int inksSize) {
-  if (inks == nullptr || inksSize <= 0) return;
-  const RecordBytes& record = job().record;
-  const int channels =
-      std::clamp<int>(ConstDevmodeView(std::span<const std::uint8_t>(record)).channelCount(), 0, kChannels);
-  for (int position = 0; position < std::min(channels, inksSize); ++position) {
-    const std::uint8_t channel = record[field::kHeadOrder + static_cast<std::size_t>(position)];
-    inks[position] = channel < devmode::kInkIdSlots ? record[devmode::kInkIdsOffset + channel] : 0;
-  }
+  driver_shared::CopyHeadInks(job().record, field::kHeadOrder, kChannels, inks, inksSize);
 }
 
 LindenPlugin& ProcessLindenPlugin() {

@@ -31,16 +31,9 @@ QUILL_EXPORT void GetDefaultDevmode(const char* model, std::uint8_t* record) {
 // The print server loads the plug-in without a user interface: there the dialog answers
 // as if cancelled.
 QUILL_EXPORT int SetDevmode(std::uint8_t* record, const CalibrationListEntry* list, int listCount) {
-  if (record == nullptr) return 0;
-  if (!HostShowsDialogs()) {
-    LogPrintf("SetDevmode: the host shows no dialogs\r\n");
-    return 0;
-  }
-  const std::span<const CalibrationListEntry> calibrations =
-      list != nullptr && listCount > 0 ? std::span(list, static_cast<std::size_t>(listCount))
-                                       : std::span<const CalibrationListEntry>();
-  return quill::EditSettings(std::span<std::uint8_t, quill::kRecordLength>(record, quill::kRecordLength),
-                             calibrations);
+  return EditSettingsOnHost(record, list, listCount, [record](std::span<const CalibrationListEntry> calibrations) {
+    return quill::EditSettings(std::span<std::uint8_t, quill::kRecordLength>(record, quill::kRecordLength), calibrations);
+  });
 }
 
 QUILL_EXPORT int ValidateDevmode(std::uint8_t* record, int* length) {

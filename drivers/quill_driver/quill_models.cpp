@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "drivers/shared/head_order.h"
 #include "foundation/records/driver_devmode.h"
 #include "platform/byte_order.h"
 
@@ -102,18 +103,9 @@ platform::Status CheckPrintSettings(std::span<const std::uint8_t, kRecordLength>
   if (const int version = head.recordVersion(); version != kRecordVersion)
     return platform::Error{"Settings record version " + std::to_string(version) + " is not " +
                            std::to_string(kRecordVersion)};
-  const int channels = head.channelCount();
-  if (channels < 1 || channels > kHeadPositions)
-    return platform::Error{"Channel count " + std::to_string(channels) + " is not 1 to 8"};
-  const bool identityOrder = (head.flags() & devmode::kFlagIdentityHeadOrder) != 0;
-  std::array<bool, kHeadPositions> used{};
-  for (int position = 0; position < channels && !identityOrder; ++position) {
-    const int channel = record[field::kHeadOrder + static_cast<std::size_t>(position)];
-    if (channel >= channels || used[static_cast<std::size_t>(channel)])
-      return platform::Error{"Head order does not place each of the " + std::to_string(channels) +
-                             " channels once"};
-    used[static_cast<std::size_t>(channel)] = true;
-  }
+  if (platform::Status heads = driver_shared::CheckChannelsAndHeadOrder(record, field::kHeadOrder, kHeadPositions);
+      !heads)
+    return heads;
   if (record[field::kDotSize] >= kDotSizeCount)
     return platform::Error{"Unknown dot size " + std::to_string(record[field::kDotSize])};
   if (record[field::kPassesIndex] >= kPassesChoices)

@@ -11,6 +11,7 @@
 #include "drivers/quill_driver/quill_commands.h"
 #include "drivers/quill_driver/quill_models.h"
 #include "drivers/shared/entry_status.h"
+#include "drivers/shared/head_order.h"
 #include "drivers/shared/port_names.h"
 #include "drivers/usb_port/usb_port_backends.h"
 #include "foundation/halftone/dot_counters.h"
@@ -294,14 +295,7 @@ int QuillPlugin::GetExtendedError(char* text, int textSize) {
 }
 
 void QuillPlugin::GetHeadsOrder(std::uint8_t* inks, int inksSize) {
-  if (inks == nullptr || inksSize <= 0) return;
-  const RecordBytes& record = job().record;
-  const int channels =
-      std::clamp<int>(ConstDevmodeView(std::span<const std::uint8_t>(record)).channelCount(), 0, kHeadPositions);
-  for (int position = 0; position < std::min(channels, inksSize); ++position) {
-    const std::uint8_t channel = record[field::kHeadOrder + static_cast<std::size_t>(position)];
-    inks[position] = channel < devmode::kInkIdSlots ? record[devmode::kInkIdsOffset + channel] : 0;
-  }
+  driver_shared::CopyHeadInks(job().record, field::kHeadOrder, kHeadPositions, inks, inksSize);
 }
 
 QuillPlugin& ProcessQuillPlugin() {

@@ -34,16 +34,9 @@ TUNDRA_EXPORT void GetDefaultDevmode(const char* model, std::uint8_t* record) {
 // The print server loads the plug-in without a user interface: there the dialogs answer
 // as if cancelled.
 TUNDRA_EXPORT int SetDevmode(std::uint8_t* record, const CalibrationListEntry* list, int listCount) {
-  if (record == nullptr) return 0;
-  if (!HostShowsDialogs()) {
-    LogPrintf("SetDevmode: the host shows no dialogs\r\n");
-    return 0;
-  }
-  const std::span<const CalibrationListEntry> calibrations =
-      list != nullptr && listCount > 0 ? std::span(list, static_cast<std::size_t>(listCount))
-                                       : std::span<const CalibrationListEntry>();
-  return tundra::EditSettings(std::span<std::uint8_t, tundra::kRecordLength>(record, tundra::kRecordLength),
-                              calibrations);
+  return EditSettingsOnHost(record, list, listCount, [record](std::span<const CalibrationListEntry> calibrations) {
+    return tundra::EditSettings(std::span<std::uint8_t, tundra::kRecordLength>(record, tundra::kRecordLength), calibrations);
+  });
 }
 
 // Only the MS Flat33 has a port to choose (its belt controller); every other model has none.

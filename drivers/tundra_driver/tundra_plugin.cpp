@@ -5,6 +5,7 @@
 #include <span>
 
 #include "drivers/shared/entry_status.h"
+#include "drivers/shared/head_order.h"
 #include "drivers/shared/port_names.h"
 #include "drivers/tundra_driver/cancellable_port.h"
 #include "drivers/tundra_driver/port_settings.h"
@@ -212,14 +213,7 @@ int TundraPlugin::GetExtendedError(char* text, int textSize) {
 }
 
 void TundraPlugin::GetHeadsOrder(std::uint8_t* inks, int inksSize) {
-  if (inks == nullptr || inksSize <= 0) return;
-  const RecordBytes& record = job().record;
-  const int channels = std::clamp<int>(ConstDevmodeView(std::span<const std::uint8_t>(record)).channelCount(), 0,
-                                       kHeadPositions);
-  for (int position = 0; position < std::min(channels, inksSize); ++position) {
-    const std::uint8_t channel = record[field::kHeadOrder + static_cast<std::size_t>(position)];
-    inks[position] = channel < devmode::kInkIdSlots ? record[devmode::kInkIdsOffset + channel] : 0;
-  }
+  driver_shared::CopyHeadInks(job().record, field::kHeadOrder, kHeadPositions, inks, inksSize);
 }
 
 TundraPlugin& ProcessTundraPlugin() {
