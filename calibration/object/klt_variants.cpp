@@ -14,9 +14,6 @@ void adoptJobSettings(KLT_CLASS& calibration, const SettingsHead& jobSettings) {
 
 }  // namespace
 
-KLT_CLASS_V100::~KLT_CLASS_V100() = default;
-KLT_CLASS_V100_SPOT::~KLT_CLASS_V100_SPOT() = default;
-
 KLT_CLASS_V600_SPOT::KLT_CLASS_V600_SPOT(const SettingsHead& jobSettings) { adoptJobSettings(*this, jobSettings); }
 KLT_CLASS_V600_SPOT::~KLT_CLASS_V600_SPOT() = default;
 

@@ -3,19 +3,8 @@
 // 600), spot-colour calibrations, engraving calibrations and the channel mode of versions
 // 630 to 681.
 
+#include "calibration/legacy/klt_v100.h"
 #include "calibration/object/klt_v600.h"
-
-// Legacy calibrations (version below 600, normal mode).
-class KLT_CLASS_V100 : public KLT_CLASS {
- public:
-  ~KLT_CLASS_V100() override;
-};
-
-// Legacy spot calibrations (mode -1).
-class KLT_CLASS_V100_SPOT : public KLT_CLASS {
- public:
-  ~KLT_CLASS_V100_SPOT() override;
-};
 
 // Spot calibrations of versions 600 to 700, and job records that name no calibration:
 // every device ink is a channel of its own, printed through its spot curve.

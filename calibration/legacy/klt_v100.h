@@ -1,0 +1,91 @@
+#pragma once
+// Calibrations made by the older versions of the system (calibration version below 600).
+// The usual form maps its model image `klt` and reads the grid in place; the spectral form
+// (version 562 on, no `klt`) builds its colour and mix records from the measured ink
+// spectra in `data1`. Both then build the hue tables and the ink adjustments the legacy
+// separations read. The spot form reads only the settings head.
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "calibration/legacy/hue_sector_map.h"
+#include "calibration/legacy/ink_adjustments.h"
+#include "calibration/legacy/klt_image.h"
+#include "calibration/legacy/mapped_file.h"
+#include "calibration/object/klt_class.h"
+
+// Legacy calibrations (version below 600, normal mode).
+class KLT_CLASS_V100 : public KLT_CLASS {
+ public:
+  KLT_CLASS_V100();
+  ~KLT_CLASS_V100() override;
+
+  // 1 ready, 0 failed with the last-error text set ("File 'cfg' not found!", "File 'data1'
+  // not found!", "Calibration not completed!", "File 'klt' corrupted!"); a version-350
+  // image whose hue map has three equal edges in a row fails with no text.
+  int Load() override;
+  // Releases the model image and the Lab table; the object is then only destroyed.
+  void Unload() override;
+  // Step 6 saves the settings into the folder's text files (1, or 0 with the text naming
+  // the file that could not be written); other steps do nothing and return 1.
+  int RunStep(int step, std::uint8_t force) override;
+
+  // Builds HueSectors from the colour and mix angles (snapping them), writes `Adk_data`
+  // and loads the ink adjustments. 0 when the edges held three equal angles in a row.
+  int BuildHueSectorMap();
+  // Fills HueRingInks along a fixed ring of Lab colours through LabToInksWalk; always 1.
+  int BuildHueRingInks();
+  // Reads `ablack` and `inklimit` and builds the extra-black table.
+  void LoadInkAdjustments();
+  void SubstituteBlack(int channel, std::span<std::uint8_t> inks) const;
+  void ApplyWhiteInk(RgbInkCache& entry) const;
+
+  // Moves the colour towards the grey axis until it meets a filled grid cell: 0 when the
+  // first probe hits, 1 when it had to move, 1 with `inks` untouched after 1000 steps.
+  int LabToInksWalk(float L, float a, float b, std::span<std::uint8_t> inks) const;
+  // The grid cell (flag byte, then the channel values) of a plane, or empty when the plane
+  // or cell lies outside the grid. Valid until Unload.
+  std::span<const std::uint8_t> GridCell(int plane, int column, int row) const;
+  // The plane record of a plane of the mapped image.
+  legacy::PlaneRecord PlaneRecordOf(int plane) const;
+
+  // Process inks of the hue model: colours less spots.
+  int ProcessInkCount() const { return header.colours - header.spots; }
+
+  // ---- Data (public like the base class's: the separations and dialogs read it) -------
+  std::int32_t firstPlane = 0;
+  std::int32_t lastPlane = 0;
+  std::int32_t spectralMode = 0;
+  legacy::KltImageHeader header{};
+  std::array<std::uint8_t, legacy::kNarrowHeadLength> oldHeader{};
+  std::vector<legacy::LegacyColorRecord> klt_ink;  // 12 channel ramps
+  std::vector<legacy::LegacyColorRecord> klt_col;  // 12 colours and the copy of colour 1
+  std::vector<legacy::LegacyColorRecord> klt_mix;  // 12 mixes of neighbouring colours
+  // Per plane, the (row, column) byte pairs of its filled cells.
+  std::array<std::vector<std::uint8_t>, legacy::kMaxPlanes> planeCells{};
+  std::array<std::int32_t, legacy::kMaxPlanes> planeCellCount{};
+  legacy::HueSectorTables HueSectors{};
+  std::array<std::array<std::uint8_t, 12>, legacy::kHueSteps> HueRingInks{};
+  legacy::AltBlackTable AltBlackTable{};
+
+ private:
+  int LoadModelImage();
+  int LoadSpectralModel();
+  void ReadSettingsFiles();
+  void ReadWhiteChannels();
+  void BuildCellLists();
+
+  legacy::MappedFile image_;
+  legacy::KltLayout layout_{};
+  legacy::MappedFile labTableFile_;
+};
+
+// Legacy spot calibrations (mode -1).
+class KLT_CLASS_V100_SPOT : public KLT_CLASS {
+ public:
+  ~KLT_CLASS_V100_SPOT() override;
+  // Reads the settings head only: 1, or 0 when `cfg` cannot be read (no text).
+  int Load() override;
+};
