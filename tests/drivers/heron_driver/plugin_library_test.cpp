@@ -14,6 +14,7 @@
 #include "platform/settings_store.h"
 #include "tests/drivers/heron_driver/heron_test_support.h"
 #include "tests/drivers/heron_driver/rtl_stream_decoder.h"
+#include "tests/drivers/plugin_library_fixture.h"
 #include "tests/drivers/test_separation.h"
 #include "tests/support/scratch_folder.h"
 
@@ -21,22 +22,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-class HeronLibrary : public ::testing::Test {
+class HeronLibrary : public driver_test::PluginLibraryTest {
  protected:
-  void SetUp() override {
-    platform::Result<driverplugin::DriverLibrary> opened = driverplugin::DriverLibrary::open(HERON_DRIVER_FILE);
-    ASSERT_TRUE(opened) << opened.error();
-    library_ = std::move(*opened);
-  }
-
-  template <class Function>
-  Function get(const char* name) {
-    Function function = library_.function<Function>(name);
-    EXPECT_NE(function, nullptr) << name;
-    return function;
-  }
-
-  driverplugin::DriverLibrary library_;
+  HeronLibrary() : PluginLibraryTest(HERON_DRIVER_FILE) {}
 };
 
 TEST_F(HeronLibrary, ExportsThePluginInterfaceAndNothingElse) {

@@ -10,25 +10,15 @@
 #include "drivers/driver_interface.h"
 #include "drivers/shared/belt_homing.h"
 #include "foundation/records/printer_list.h"
+#include "tests/drivers/plugin_library_fixture.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-class LindenLibrary : public ::testing::Test {
+class LindenLibrary : public driver_test::PluginLibraryTest {
  protected:
-  void SetUp() override {
-    platform::Result<driverplugin::DriverLibrary> opened = driverplugin::DriverLibrary::open(LINDEN_DRIVER_FILE);
-    ASSERT_TRUE(opened) << opened.error();
-    library_ = std::move(*opened);
-  }
-  template <class Function>
-  Function get(const char* name) {
-    Function function = library_.function<Function>(name);
-    EXPECT_NE(function, nullptr) << name;
-    return function;
-  }
-  driverplugin::DriverLibrary library_;
+  LindenLibrary() : PluginLibraryTest(LINDEN_DRIVER_FILE) {}
 };
 
 TEST_F(LindenLibrary, ExportsThePluginInterfaceAndNothingElse) {

@@ -13,10 +13,11 @@
 #include "drivers/quill_driver/quill_commands.h"
 #include "drivers/quill_driver/quill_models.h"
 #include "foundation/records/driver_devmode.h"
-#include "foundation/records/queue_entry.h"
 #include "foundation/records/printer_list.h"
+#include "foundation/records/queue_entry.h"
 #include "platform/byte_order.h"
 #include "platform/settings_store.h"
+#include "tests/drivers/plugin_library_fixture.h"
 #include "tests/drivers/quill_driver/quill_stream_decoder.h"
 #include "tests/drivers/test_separation.h"
 #include "tests/support/scratch_folder.h"
@@ -26,22 +27,9 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 constexpr std::string_view kPortsKey = R"(SOFTWARE\QVR\Tessaro II\Ports)";
 
-class QuillLibrary : public ::testing::Test {
+class QuillLibrary : public driver_test::PluginLibraryTest {
  protected:
-  void SetUp() override {
-    platform::Result<driverplugin::DriverLibrary> opened = driverplugin::DriverLibrary::open(QUILL_DRIVER_FILE);
-    ASSERT_TRUE(opened) << opened.error();
-    library_ = std::move(*opened);
-  }
-
-  template <class Function>
-  Function get(const char* name) {
-    Function function = library_.function<Function>(name);
-    EXPECT_NE(function, nullptr) << name;
-    return function;
-  }
-
-  driverplugin::DriverLibrary library_;
+  QuillLibrary() : PluginLibraryTest(QUILL_DRIVER_FILE) {}
 };
 
 TEST_F(QuillLibrary, ExportsThePluginInterfaceAndNothingElse) {

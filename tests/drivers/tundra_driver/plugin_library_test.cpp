@@ -15,6 +15,7 @@
 #include "foundation/records/driver_devmode.h"
 #include "platform/byte_order.h"
 #include "platform/settings_store.h"
+#include "tests/drivers/plugin_library_fixture.h"
 #include "tests/drivers/tundra_driver/stream_decoder.h"
 #include "tests/drivers/tundra_driver/tundra_test_support.h"
 #include "tests/support/scratch_folder.h"
@@ -27,20 +28,9 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr std::string_view kPortsKey = R"(SOFTWARE\QVR\Tessaro II\Ports)";
 constexpr std::string_view kIoSetupKey = R"(SOFTWARE\QVR\Tessaro II\IOSetup)";
 
-class TundraLibrary : public ::testing::Test {
+class TundraLibrary : public driver_test::PluginLibraryTest {
  protected:
-  void SetUp() override {
-    platform::Result<driverplugin::DriverLibrary> opened = driverplugin::DriverLibrary::open(TUNDRA_DRIVER_FILE);
-    ASSERT_TRUE(opened) << opened.error();
-    library_ = std::move(*opened);
-  }
-
-  template <class Function>
-  Function get(const char* name) {
-    Function function = library_.function<Function>(name);
-    EXPECT_NE(function, nullptr) << name;
-    return function;
-  }
+  TundraLibrary() : PluginLibraryTest(TUNDRA_DRIVER_FILE) {}
 
   // Settings values a test sets are removed again, so tests do not see each other's.
   void setPort(const std::string& name, const std::string& value) {
@@ -63,7 +53,6 @@ class TundraLibrary : public ::testing::Test {
     return record;
   }
 
-  driverplugin::DriverLibrary library_;
   platform::SettingsStore store_ = platform::SettingsStore::fromEnvironment();
   std::vector<std::pair<std::string, std::string>> cleanups_;
 };
