@@ -1,0 +1,319 @@
+#include "drivers/cobalt_driver/cobalt_plugin.h"
+
+#include <netdb.h>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "drivers/cobalt_driver/cobalt_models.h"
+#include "drivers/cobalt_driver/line_records.h"
+#include "drivers/cobalt_driver/receiver_host.h"
+#include "drivers/shared/entry_status.h"
+#include "drivers/shared/head_order.h"
+#include "foundation/halftone/dot_counters.h"
+#include "foundation/halftone/halftone_kernels.h"
+#include "foundation/log/debug_log.h"
+#include "foundation/records/driver_devmode.h"
+#include "foundation/records/queue_entry.h"
+#include "netjob/jobnetd_settings.h"
+#include "netjob/net_job_protocol.h"
+#include "platform/byte_order.h"
+#include "platform/detached_process.h"
+#include "platform/known_folders.h"
+#include "platform/net/tcp_socket.h"
+#include "platform/settings_store.h"
+
+namespace cobalt {
+
+struct CobaltPlugin::Job {
+  RecordBytes record{};
+  ColorSepData* separation = nullptr;
+  std::string host;
+  platform::net::TcpConnection connection;
+  bool accepted = false;
+  bool sendFailed = false;
+
+  int width = 0;
+  int lineCounter = 0;
+  bool twoBits = false;
+  std::vector<std::uint8_t> row;
+  std::optional<LineRecordBuffer> lines;  // from StartPrinterPage to EndPrinterPage
+
+  std::string model() const { return ConstDevmodeView(std::span<const std::uint8_t>(record)).modelName(); }
+};
+
+namespace {
+
+constexpr std::string_view kSettingsKey = "SOFTWARE\\QVR\\Tessaro II\\cobalt_driver";
+constexpr std::uint32_t kLongestWaitMs = 10 * 60 * 1000;
+constexpr char kLocalHost[] = "127.0.0.1";
+constexpr char kReceiverProgram[] = "jobnetd";
+
+constexpr std::size_t kEntryDescriptionOffset = 20;
+constexpr std::size_t kEntryStatusOffset = 180;
+constexpr std::size_t kEntryRasterWidthOffset = 212;
+constexpr std::size_t kEntryRasterHeightOffset = 216;
+
+constexpr char kNotRunningText[] = "VX network server not running";
+constexpr char kHostNotFoundText[] = "Host not found";
+constexpr char kCommunicationText[] = "Communication error";
+
+// The texts of the refusals the receiver is known to give; another reply leaves the
+// status text as it was.
+std::optional<std::string_view> RefusalText(const netjob::Reply& reply) {
+  struct Known {
+    netjob::Reply reply;
+    std::string_view text;
+  };
+  static constexpr Known kKnown[] = {{netjob::kRefused, "Connection not recognized"},
+                                     {netjob::kNoSpace, "Insufficient space on disk"},
+                                     {netjob::kCannotOpen, "Error during files opening"},
+                                     {{'E', '9', '9', '9'}, "Generic error"}};
+  for (const Known& known : kKnown)
+    if (known.reply == reply) return known.text;
+  return std::nullopt;
+}
+
+bool HostResolves(const std::string& host) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0) return false;
+  ::freeaddrinfo(found);
+  return true;
+}
+
+netjob::NetJobHeader JobHeader(const RecordBytes& record, std::span<const std::uint8_t> entry) {
+  const ConstDevmodeView settings{std::span<const std::uint8_t>(record)};
+  netjob::NetJobHeader header;
+  header.magic = {'Q', 'V', 'R', '@'};
+  const std::string description = platform::loadFixedText(entry, kEntryDescriptionOffset, QueueEntry::kDescriptionWidth);
+  header.jobName = std::string(platform::cutAtCharBoundary(description, netjob::kJobNameWidth - 1));
+  header.folderName = std::string(platform::cutAtCharBoundary(settings.calibrationName(), netjob::kFolderNameWidth - 1));
+  header.printerType = std::string(PrinterType(record));
+  header.channelCount = kChannels;
+  header.width = platform::loadLE<std::int32_t>(entry, kEntryRasterWidthOffset);
+  header.height = platform::loadLE<std::int32_t>(entry, kEntryRasterHeightOffset);
+  header.xDpi = settings.horizontalResolution();
+  header.yDpi = settings.verticalResolution();
+  header.lineCoding = 1;
+  header.planeMode = static_cast<std::int8_t>(record[field::kDotSize]);
+  return header;
+}
+
+void SetStatusByte(std::uint8_t* entry, std::uint8_t status) {
+  if (entry != nullptr) entry[kEntryStatusOffset] = status;
+}
+
+}  // namespace
+
+CobaltEnvironment ReadCobaltEnvironment() {
+  CobaltEnvironment environment;
+  environment.port = netjob::ReadJobnetdSettings().port;
+  const platform::SettingsStore settings = platform::SettingsStore::fromEnvironment();
+  auto take = [&](std::string_view name, std::chrono::milliseconds& wait) {
+    if (std::optional<std::uint32_t> value = settings.readDword(kSettingsKey, name))
+      wait = std::chrono::milliseconds(std::min(*value, kLongestWaitMs));
+  };
+  take("ConnectAttemptPauseMs", environment.retryPause);
+  take("ConnectTimeoutMs", environment.connectTimeout);
+  take("SendTimeoutMs", environment.sendTimeout);
+  return environment;
+}
+
+CobaltPlugin::CobaltPlugin(CobaltEnvironment environment) : environment_(std::move(environment)) {}
+
+CobaltPlugin::~CobaltPlugin() = default;
+
+CobaltPlugin::Job& CobaltPlugin::job() {
+  if (!job_) job_ = std::make_unique<Job>();
+  return *job_;
+}
+
+void CobaltPlugin::Sleep(std::chrono::milliseconds pause) {
+  if (environment_.sleep) environment_.sleep(pause);
+  else std::this_thread::sleep_for(pause);
+}
+
+void CobaltPlugin::StartReceiver() {
+  if (environment_.startReceiver) {
+    environment_.startReceiver();
+    return;
+  }
+  // A receiver already running lets the second one end by itself, so no check is needed.
+  const std::string folder = platform::programFolder();
+  const std::string program = folder + "/" + kReceiverProgram;
+  if (platform::Status started = platform::SpawnDetached(program, {program, "--foreground"}, folder); !started)
+    LogPrintf("Cannot start %s: %s\r\n", program.c_str(), started.error().c_str());
+}
+
+bool CobaltPlugin::Send(Job& current, std::span<const std::uint8_t> bytes) {
+  if (current.sendFailed || !current.connection.open()) {
+    current.sendFailed = true;
+    return false;
+  }
+  if (current.connection.SendAll(bytes, environment_.sendTimeout)) return true;
+  LogPrintf("Send to the receiver failed\r\n");
+  current.sendFailed = true;
+  return false;
+}
+
+int CobaltPlugin::SetPrinterMode(const std::uint8_t* record, ColorSepData* separation) {
+  ReadDebugLogFlag();
+  job_.reset();
+  Job& current = job();
+  if (record != nullptr) std::memcpy(current.record.data(), record, current.record.size());
+  current.separation = separation;
+  const std::string model = current.model();
+  current.host = environment_.readHost ? environment_.readHost(model) : ReadReceiverHost(model);
+  return 0;
+}
+
+int CobaltPlugin::GetPrinterStatus(std::uint8_t* entry) {
+  Job& current = job();
+  if (current.accepted) return 1;
+  if (entry == nullptr) return 0;
+  // The host stays filled for the rest of the job, so the receiver is started once.
+  if (current.host.empty()) {
+    StartReceiver();
+    current.host = kLocalHost;
+  }
+  if (!HostResolves(current.host)) {
+    driver_shared::WriteEntryStatus(entry, kHostNotFoundText, kQueuePrinterNotReady);
+    return 0;
+  }
+  platform::Result<platform::net::TcpConnection> connected = platform::Error{""};
+  for (int attempt = 1; attempt <= environment_.connectAttempts; ++attempt) {
+    connected = platform::net::Connect(current.host, environment_.port, environment_.connectTimeout);
+    if (connected.ok() || attempt == environment_.connectAttempts) break;
+    Sleep(environment_.retryPause);
+  }
+  if (!connected.ok()) {
+    LogPrintf("ConnectJobReceiver: %s\r\n", connected.error().c_str());
+    driver_shared::WriteEntryStatus(entry, kNotRunningText, kQueuePrinterNotReady);
+    return 0;
+  }
+  current.connection = std::move(*connected);
+
+  const std::span<const std::uint8_t> entryBytes(entry, QueueEntry::kSize);
+  const std::array<std::uint8_t, netjob::kHeaderSize> header = JobHeader(current.record, entryBytes).Encode();
+  netjob::Reply reply{};
+  bool exchanged = current.connection.SendAll(header, environment_.sendTimeout);
+  if (exchanged) {
+    platform::Result<std::size_t> received = current.connection.RecvSome(reply, environment_.sendTimeout);
+    exchanged = received.ok() && *received == reply.size();
+  }
+  if (exchanged && reply == netjob::kAccepted) {
+    current.accepted = true;
+    return 1;
+  }
+  current.connection.close();
+  if (!exchanged) {
+    driver_shared::WriteEntryStatus(entry, kCommunicationText, kQueueSuspended);
+    return 0;
+  }
+  LogPrintf("The receiver refused the job: %.4s\r\n", reinterpret_cast<const char*>(reply.data()));
+  if (const std::optional<std::string_view> text = RefusalText(reply))
+    driver_shared::WriteEntryStatus(entry, *text, kQueueSuspended);
+  else
+    SetStatusByte(entry, kQueueSuspended);
+  return 0;
+}
+
+int CobaltPlugin::StartPrinterPage(int, int, int width, int, std::uint8_t* statistics) {
+  Job& current = job();
+  RecordBytes& record = current.record;
+  current.lineCounter = 0;
+  current.width = std::clamp(width, 0, netjob::kMaxWidth);
+  // The receiver takes rows of the job's printer type, so the halftoning depth follows
+  // it too: a row is never written past its length nor sent short.
+  current.twoBits = TwoBitsPerPixel(record);
+  const std::size_t rowLength = HalftoneLineBytes(current.width, current.twoBits ? 2 : 1);
+  current.row.assign(rowLength, 0);
+  current.lines.emplace(rowLength);
+
+  const ConstDevmodeView head{std::span<const std::uint8_t>(record)};
+  if (head.flags() & devmode::kFlagIdentityHeadOrder)
+    for (int channel = 0; channel < kChannels; ++channel)
+      record[field::kHeadOrder + static_cast<std::size_t>(channel)] = static_cast<std::uint8_t>(channel);
+
+  const std::vector<int> dropSizes = CountedDropSizes(record[field::kDotSize], current.model());
+  if (!dropSizes.empty()) {
+    const std::span<std::uint8_t> block =
+        statistics != nullptr ? std::span<std::uint8_t>(statistics, DotStatistics::kSize) : std::span<std::uint8_t>();
+    if (platform::Status ready = InitDotCounters(block, static_cast<int>(dropSizes.size()), dropSizes); !ready)
+      LogPrintf("StartPrinterPage: %s\r\n", ready.error().c_str());
+  }
+  return 0;
+}
+
+int CobaltPlugin::SendPrinterLine(const std::uint8_t* row) {
+  Job& current = job();
+  if (!current.lines || current.separation == nullptr || row == nullptr || current.sendFailed) return 1;
+  const ColorSepData& separation = *current.separation;
+  const std::span<const std::uint8_t> input(row, ComposedLineBytes(current.width, separation));
+  LineRecordBuffer& lines = *current.lines;
+  lines.BeginLine();
+  for (int channel = 0; channel < kChannels; ++channel) {
+    const int ink = current.record[field::kHeadOrder + static_cast<std::size_t>(channel)];
+    // A head outside the record's inks, or one not printed, sends an empty row.
+    if (ink >= kChannels || separation.inkChannels[static_cast<std::size_t>(ink)] == kInkNotPrinted) continue;
+    LevelCounts counts{};
+    const int hasDots =
+        current.twoBits
+            ? HalftoneLine2Bit(current.lineCounter, input, current.row, current.width, separation, ink, counts)
+            : HalftoneLine1Bit(current.lineCounter, input, current.row, current.width, separation, ink, counts);
+    AddDotCounts(ink, counts);
+    if (hasDots != 0) lines.AddRow(channel, current.row);
+  }
+  lines.EndLine();
+  ++current.lineCounter;
+  if (lines.ReadyToSend()) {
+    const bool sent = Send(current, lines.filled());
+    lines.Clear();
+    if (!sent) return 1;
+  }
+  return 0;
+}
+
+int CobaltPlugin::EndPrinterPage() {
+  if (!job_) return 0;
+  Job& current = *job_;
+  bool sent = true;
+  if (current.lines && !current.lines->filled().empty()) sent = Send(current, current.lines->filled());
+  current.connection.close();
+  current.accepted = false;
+  current.lines.reset();
+  current.row = {};
+  LogPrintf(nullptr);
+  return sent ? 0 : 1;
+}
+
+int CobaltPlugin::AbortPrinterJob() {
+  // Sent ahead of the lines still gathered: the receiver reads nothing after it.
+  constexpr std::array<std::uint8_t, LineRecordBuffer::kCountBlockSize> kAbortRecord = [] {
+    std::array<std::uint8_t, LineRecordBuffer::kCountBlockSize> record{};
+    record.fill(0xFF);
+    return record;
+  }();
+  Job& current = job();
+  if (current.connection.open()) Send(current, kAbortRecord);
+  return 0;
+}
+
+void CobaltPlugin::GetHeadsOrder(std::uint8_t* inks, int inksSize) {
+  driver_shared::CopyHeadInks(job().record, field::kHeadOrder, kChannels, inks, inksSize);
+}
+
+CobaltPlugin& ProcessCobaltPlugin() {
+  static CobaltPlugin plugin(ReadCobaltEnvironment());
+  return plugin;
+}
+
+}  // namespace cobalt

@@ -1,0 +1,76 @@
+#pragma once
+// The plug-in's state and its job exports. The print server prints one job per process,
+// so the plug-in keeps one job, from SetPrinterMode to EndPrinterPage: the job copy of the
+// settings record, the separation, the receiver's host, the connection to the receiver
+// and the lines gathered for it. With no host stored the plug-in starts the local
+// receiver (jobnetd) and sends to it. The exports work on the process's instance
+// (ProcessCobaltPlugin); tests make their own against a receiver of their own.
+//
+// Everything runs on the print server's thread.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "foundation/records/color_sep_data.h"
+
+namespace cobalt {
+
+struct CobaltEnvironment {
+  std::uint16_t port = 51471;
+  int connectAttempts = 4;
+  std::chrono::milliseconds retryPause{5000};
+  std::chrono::milliseconds connectTimeout{10000};
+  std::chrono::milliseconds sendTimeout{60000};
+  // The model's receiver host; empty: the stored port settings of the model.
+  std::function<std::string(const std::string& model)> readHost;
+  // Starts the local receiver; empty: <program folder>/jobnetd --foreground, detached.
+  std::function<void()> startReceiver;
+  // Empty: the thread sleeps.
+  std::function<void(std::chrono::milliseconds)> sleep;
+};
+
+// The environment of the print server: jobnetd's port, and the waits of the settings
+// store (ConnectAttemptPauseMs, ConnectTimeoutMs, SendTimeoutMs under the plug-in's key),
+// so that tests can shorten them.
+CobaltEnvironment ReadCobaltEnvironment();
+
+class CobaltPlugin {
+ public:
+  explicit CobaltPlugin(CobaltEnvironment environment = {});
+  ~CobaltPlugin();
+  CobaltPlugin(const CobaltPlugin&) = delete;
+  CobaltPlugin& operator=(const CobaltPlugin&) = delete;
+
+  // Starts a job with a copy of the 158-byte record; the separation must stay valid until
+  // EndPrinterPage.
+  int SetPrinterMode(const std::uint8_t* record, ColorSepData* separation);
+  // 1 when the receiver accepted the job; otherwise 0 with the text and status in `entry`
+  // (4 while the receiver cannot be reached, 1 when it refused or the exchange broke).
+  int GetPrinterStatus(std::uint8_t* entry);
+  int StartPrinterPage(int originX, int originY, int width, int height, std::uint8_t* statistics);
+  // 0 when the line was taken; 1 when a send failed or the job has no page to take it.
+  int SendPrinterLine(const std::uint8_t* row);
+  // Sends what is gathered and closes the connection: 0, or 1 when the send failed.
+  int EndPrinterPage();
+  // Sends the abort record ahead of the lines gathered. Returns 0.
+  int AbortPrinterJob();
+  void GetHeadsOrder(std::uint8_t* inks, int inksSize);
+
+ private:
+  struct Job;
+  Job& job();
+  bool Send(Job& job, std::span<const std::uint8_t> bytes);
+  void StartReceiver();
+  void Sleep(std::chrono::milliseconds pause);
+
+  CobaltEnvironment environment_;
+  std::unique_ptr<Job> job_;
+};
+
+CobaltPlugin& ProcessCobaltPlugin();
+
+}  // namespace cobalt

@@ -1,0 +1,20 @@
+#pragma once
+// The host of the network job receiver each model sends to, kept as the model's 64-byte
+// port settings. An empty host means the receiver on this computer, which the plug-in
+// starts itself.
+
+#include <string>
+#include <string_view>
+
+#include "platform/result.h"
+
+namespace cobalt {
+
+inline constexpr std::size_t kHostFieldSize = 64;
+
+// The stored host; empty when none (or none of the field's size) is stored.
+std::string ReadReceiverHost(std::string_view model);
+// Stores `host` cut to 63 bytes at a character boundary.
+platform::Status StoreReceiverHost(std::string_view model, std::string_view host);
+
+}  // namespace cobalt

@@ -1,0 +1,380 @@
+// cobalt_driver's sender against a receiver scripted by the test: the job header and the
+// receiver's replies in the queue record, the attempts while no receiver listens, and the
+// line records (count block, coded rows of the job's row length, the abort record).
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cstring>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "drivers/cobalt_driver/cobalt_models.h"
+#include "drivers/cobalt_driver/cobalt_plugin.h"
+#include "foundation/halftone/halftone_kernels.h"
+#include "foundation/records/driver_devmode.h"
+#include "foundation/records/queue_entry.h"
+#include "netjob/net_job_protocol.h"
+#include "platform/byte_order.h"
+#include "platform/net/tcp_socket.h"
+#include "tests/drivers/test_separation.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using namespace std::chrono_literals;
+
+constexpr auto kGenerous = 30s;
+constexpr std::size_t kStatusTextOffset = 100;
+constexpr std::size_t kStatusOffset = 180;
+
+// Takes one connection, reads the header, answers `reply` (as many bytes as it has) and
+// keeps what follows until the sender closes.
+class ScriptedReceiver {
+ public:
+  explicit ScriptedReceiver(std::string reply) : reply_(std::move(reply)) {
+    auto listener = platform::net::TcpListener::Listen(0);
+    EXPECT_TRUE(listener.ok());
+    listener_ = std::move(*listener);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~ScriptedReceiver() {
+    listener_->Stop();
+    thread_.join();
+  }
+  std::uint16_t port() const { return listener_->port(); }
+  // Waits for the sender to close; false if it never did.
+  bool WaitClosed() {
+    const auto deadline = std::chrono::steady_clock::now() + kGenerous;
+    while (!closed_.load()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(5ms);
+    }
+    return true;
+  }
+  netjob::NetJobHeader header() const {
+    return netjob::NetJobHeader::Decode(std::span<const std::uint8_t, netjob::kHeaderSize>(header_));
+  }
+  const Bytes& rest() const { return rest_; }
+
+ private:
+  void Serve() {
+    auto accepted = listener_->Accept();
+    if (!accepted.ok() || !accepted->has_value()) return;
+    platform::net::TcpConnection connection = std::move(**accepted);
+    if (connection.RecvAll(header_, kGenerous)) {
+      connection.SendAll(std::span(reinterpret_cast<const std::uint8_t*>(reply_.data()), reply_.size()), kGenerous);
+      std::array<std::uint8_t, 65536> chunk{};
+      for (;;) {
+        auto received = connection.RecvSome(chunk, kGenerous);
+        if (!received.ok() || *received == 0) break;
+        rest_.insert(rest_.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(*received));
+      }
+    }
+    closed_ = true;
+  }
+
+  std::string reply_;
+  std::unique_ptr<platform::net::TcpListener> listener_;
+  std::array<std::uint8_t, netjob::kHeaderSize> header_{};
+  Bytes rest_;
+  std::atomic<bool> closed_{false};
+  std::thread thread_;
+};
+
+// A port nobody listens on.
+std::uint16_t ClosedPort() {
+  auto listener = platform::net::TcpListener::Listen(0);
+  return listener.ok() ? (*listener)->port() : 1;
+}
+
+Bytes Entry(const std::string& description, int width, int height, const std::string& statusText = "") {
+  Bytes entry(QueueEntry::kSize, 0);
+  platform::storeFixedText(entry, 20, QueueEntry::kDescriptionWidth, description);
+  platform::storeFixedText(entry, kStatusTextOffset, QueueEntry::kStatusTextWidth, statusText);
+  platform::storeLE<std::int32_t>(entry, 212, width);
+  platform::storeLE<std::int32_t>(entry, 216, height);
+  return entry;
+}
+
+std::string StatusText(const Bytes& entry) {
+  return platform::loadFixedText(entry, kStatusTextOffset, QueueEntry::kStatusTextWidth);
+}
+
+struct Sender {
+  std::vector<std::chrono::milliseconds> pauses;
+  int receiverStarts = 0;
+  std::string host = "127.0.0.1";
+  std::unique_ptr<cobalt::CobaltPlugin> plugin;
+
+  explicit Sender(std::uint16_t port) {
+    cobalt::CobaltEnvironment environment;
+    environment.port = port;
+    environment.connectTimeout = 10s;
+    environment.sendTimeout = kGenerous;
+    environment.readHost = [this](const std::string&) { return host; };
+    environment.startReceiver = [this] { ++receiverStarts; };
+    environment.sleep = [this](std::chrono::milliseconds pause) { pauses.push_back(pause); };
+    plugin = std::make_unique<cobalt::CobaltPlugin>(environment);
+  }
+};
+
+// A line record as the receiver reads it, rows decoded to `rowLength` bytes.
+struct LineRecord {
+  std::array<std::int16_t, 8> counts{};
+  std::array<Bytes, 8> rows;
+};
+
+// Parses the stream into line records; stops at an abort record (returned in `aborted`).
+std::vector<LineRecord> ParseLines(const Bytes& stream, std::size_t rowLength, bool* aborted = nullptr) {
+  std::vector<LineRecord> lines;
+  std::size_t at = 0;
+  while (at + 16 <= stream.size()) {
+    LineRecord line;
+    for (std::size_t i = 0; i < 8; ++i) line.counts[i] = platform::loadLE<std::int16_t>(stream, at + 2 * i);
+    at += 16;
+    if (line.counts[0] < 0) {
+      if (aborted != nullptr) *aborted = true;
+      break;
+    }
+    for (std::size_t i = 0; i < 8; ++i) {
+      const auto count = static_cast<std::size_t>(line.counts[i]);
+      if (count == 0) continue;
+      EXPECT_LE(at + count, stream.size());
+      if (at + count > stream.size()) return lines;
+      line.rows[i].assign(rowLength + 1, 0xEE);  // one more byte shows a row coded too long
+      EXPECT_EQ(netjob::UnpackLineRle(std::span(stream).subspan(at, count), line.rows[i]), rowLength);
+      line.rows[i].resize(rowLength);
+      at += count;
+    }
+    lines.push_back(std::move(line));
+  }
+  EXPECT_EQ(at, stream.size());
+  return lines;
+}
+
+cobalt::RecordBytes Record(const std::string& model) { return cobalt::DefaultRecord(model); }
+
+TEST(CobaltSender, ReceiverRepliesReachTheQueueRecord) {
+  struct Case {
+    std::string reply;
+    int result;
+    std::uint8_t status;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"QVR@", 1, 0, "before"},
+      {"E001", 0, 1, "Connection not recognized"},
+      {"E002", 0, 1, "Insufficient space on disk"},
+      {"E003", 0, 1, "Error during files opening"},
+      {"E999", 0, 1, "Generic error"},
+      {"E123", 0, 1, "before"},  // unknown: the text stays
+      {"QV", 0, 1, "Communication error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reply);
+    ScriptedReceiver receiver(c.reply);
+    Sender sender(receiver.port());
+    const cobalt::RecordBytes record = Record("Dupont Artistri 3320");
+    Bytes entry = Entry("job", 100, 10, "before");
+    sender.plugin->SetPrinterMode(record.data(), nullptr);
+    EXPECT_EQ(sender.plugin->GetPrinterStatus(entry.data()), c.result);
+    EXPECT_EQ(entry[kStatusOffset], c.status);
+    EXPECT_EQ(StatusText(entry), c.text);
+    if (c.result == 1) sender.plugin->EndPrinterPage();
+    // A refused or broken exchange closes the connection at once.
+    EXPECT_TRUE(receiver.WaitClosed());
+    EXPECT_TRUE(receiver.rest().empty());
+  }
+}
+
+TEST(CobaltSender, HeaderDescribesTheJob) {
+  struct Case {
+    std::string model;
+    std::string type;
+    int planeMode;
+  };
+  for (const Case& c : {Case{"Dupont Artistri 2020", "Artistri", 0}, Case{"Toshin 2030", "Toshin", 3}}) {
+    SCOPED_TRACE(c.model);
+    ScriptedReceiver receiver("QVR@");
+    Sender sender(receiver.port());
+    cobalt::RecordBytes record = Record(c.model);
+    platform::storeFixedText(record, devmode::kCalibrationNameOffset, devmode::kCalibrationNameWidth, "Silk 3");
+    platform::storeLE<std::int16_t>(record, devmode::kVerticalResolutionOffset, 720);
+    // 45 characters of description: the header's field takes 39.
+    Bytes entry = Entry(std::string(44, 'd') + "e", 1001, 77);
+    sender.plugin->SetPrinterMode(record.data(), nullptr);
+    ASSERT_EQ(sender.plugin->GetPrinterStatus(entry.data()), 1);
+    sender.plugin->EndPrinterPage();
+    ASSERT_TRUE(receiver.WaitClosed());
+    const netjob::NetJobHeader header = receiver.header();
+    EXPECT_EQ(std::string(header.magic.data(), 4), "QVR@");
+    EXPECT_EQ(header.jobName, std::string(39, 'd'));
+    EXPECT_EQ(header.folderName, "Silk 3");
+    EXPECT_EQ(header.printerType, c.type);
+    EXPECT_EQ(header.channelCount, 8);
+    EXPECT_EQ(header.width, 1001);
+    EXPECT_EQ(header.height, 77);
+    EXPECT_EQ(header.xDpi, 600);
+    EXPECT_EQ(header.yDpi, 720);
+    EXPECT_EQ(header.lineCoding, 1);
+    EXPECT_EQ(header.planeMode, c.planeMode);
+  }
+}
+
+TEST(CobaltSender, NoReceiverStartsTheLocalOneOnceAndTriesFourTimes) {
+  Sender sender(ClosedPort());
+  sender.host = "";
+  const cobalt::RecordBytes record = Record("Toshin 2030");
+  Bytes entry = Entry("job", 100, 10);
+  sender.plugin->SetPrinterMode(record.data(), nullptr);
+  EXPECT_EQ(sender.plugin->GetPrinterStatus(entry.data()), 0);
+  EXPECT_EQ(sender.receiverStarts, 1);
+  EXPECT_EQ(sender.pauses, std::vector<std::chrono::milliseconds>(3, 5000ms));
+  EXPECT_EQ(entry[kStatusOffset], kQueuePrinterNotReady);
+  EXPECT_EQ(StatusText(entry), "VX network server not running");
+  // The print server polls again within the job: the receiver is not started again.
+  EXPECT_EQ(sender.plugin->GetPrinterStatus(entry.data()), 0);
+  EXPECT_EQ(sender.receiverStarts, 1);
+  // A stored host is never started.
+  Sender remote(ClosedPort());
+  remote.plugin->SetPrinterMode(record.data(), nullptr);
+  EXPECT_EQ(remote.plugin->GetPrinterStatus(entry.data()), 0);
+  EXPECT_EQ(remote.receiverStarts, 0);
+}
+
+TEST(CobaltSender, UnknownHostIsReportedWithoutAttempts) {
+  Sender sender(ClosedPort());
+  sender.host = "no-such-host.invalid";
+  const cobalt::RecordBytes record = Record("Toshin 2030");
+  Bytes entry = Entry("job", 100, 10);
+  sender.plugin->SetPrinterMode(record.data(), nullptr);
+  EXPECT_EQ(sender.plugin->GetPrinterStatus(entry.data()), 0);
+  EXPECT_EQ(StatusText(entry), "Host not found");
+  EXPECT_EQ(entry[kStatusOffset], kQueuePrinterNotReady);
+  EXPECT_TRUE(sender.pauses.empty());
+}
+
+// Prints `rows` composed lines through a scripted receiver and gives what followed the header.
+Bytes PrintLines(const cobalt::RecordBytes& record, const ColorSepData& separation, int width,
+                 const std::vector<Bytes>& rows, bool abortAfter = false) {
+  ScriptedReceiver receiver("QVR@");
+  Sender sender(receiver.port());
+  Bytes entry = Entry("lines", width, static_cast<int>(rows.size()));
+  sender.plugin->SetPrinterMode(record.data(), const_cast<ColorSepData*>(&separation));
+  EXPECT_EQ(sender.plugin->GetPrinterStatus(entry.data()), 1);
+  sender.plugin->StartPrinterPage(0, 0, width, static_cast<int>(rows.size()), entry.data() + 232);
+  for (const Bytes& row : rows) EXPECT_EQ(sender.plugin->SendPrinterLine(row.data()), 0);
+  if (abortAfter) {
+    EXPECT_EQ(sender.plugin->AbortPrinterJob(), 0);
+  }
+  EXPECT_EQ(sender.plugin->EndPrinterPage(), 0);
+  EXPECT_TRUE(receiver.WaitClosed());
+  return receiver.rest();
+}
+
+// A composed line of `width` pixels of 8 ink bytes, each ink at `values[ink]`.
+Bytes InkLine(int width, const std::array<std::uint8_t, 8>& values) {
+  Bytes line(static_cast<std::size_t>(width) * 8);
+  for (std::size_t x = 0; x < static_cast<std::size_t>(width); ++x)
+    std::copy(values.begin(), values.end(), line.begin() + static_cast<std::ptrdiff_t>(8 * x));
+  return line;
+}
+
+TEST(CobaltSender, LineWithOneInkCountsOnlyItsChannel) {
+  const driver_test::TestSeparation separation = driver_test::MakeSeparation(8);
+  struct Case {
+    std::string name;
+    std::array<std::uint8_t, 8> headOrder;
+    std::size_t slot;  // where ink 3's row goes
+  };
+  const Case cases[] = {
+      {"identity", {0, 1, 2, 3, 4, 5, 6, 7}, 3},
+      {"ink 3 on channel 5", {0, 1, 2, 5, 4, 3, 6, 7}, 5},
+  };
+  constexpr int kWidth = 300;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cobalt::RecordBytes record = Record("Dupont Artistri 2020");
+    std::copy(c.headOrder.begin(), c.headOrder.end(), record.begin() + cobalt::field::kHeadOrder);
+    const Bytes line = InkLine(kWidth, {0, 0, 0, 200, 0, 0, 0, 0});
+    const Bytes stream = PrintLines(record, *separation.data, kWidth, {line});
+    const std::vector<LineRecord> lines = ParseLines(stream, 38);
+    ASSERT_EQ(lines.size(), 1u);
+    for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(lines[0].counts[i] != 0, i == c.slot) << i;
+
+    Bytes expected(38, 0);
+    LevelCounts counts{};
+    ASSERT_EQ(HalftoneLine1Bit(0, line, expected, kWidth, *separation.data, 3, counts), 1);
+    EXPECT_EQ(lines[0].rows[c.slot], expected);
+    EXPECT_EQ(static_cast<std::size_t>(lines[0].counts[c.slot]), netjob::PackLineRle(expected).size());
+  }
+}
+
+TEST(CobaltSender, RowsHaveTheLengthOfThePrinterType) {
+  const driver_test::TestSeparation separation = driver_test::MakeSeparation(8);
+  struct Case {
+    std::string name;
+    std::uint8_t depth;     // byte 41
+    std::uint8_t dropSizes; // byte 42
+    std::size_t rowLength;
+  };
+  const Case cases[] = {
+      {"2 bits", 3, 3, 251},
+      {"1 bit", 1, 1, 126},
+      // The drop sizes of a two-bit screen on a one-bit printer: rows stay one bit wide.
+      {"1 bit, three drop sizes", 1, 3, 126},
+  };
+  constexpr int kWidth = 1001;
+  const Bytes full = InkLine(kWidth, {255, 255, 255, 255, 255, 255, 255, 255});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cobalt::RecordBytes record = Record("Toshin 2030");
+    record[devmode::kSubTypeOffset] = c.depth;
+    record[devmode::kDotSettingOffset] = c.dropSizes;
+    const Bytes stream = PrintLines(record, *separation.data, kWidth, {full, full});
+    const std::vector<LineRecord> lines = ParseLines(stream, c.rowLength);
+    ASSERT_EQ(lines.size(), 2u);
+    for (const LineRecord& line : lines)
+      for (std::size_t i = 0; i < 8; ++i) EXPECT_NE(line.counts[i], 0) << i;
+  }
+}
+
+TEST(CobaltSender, AbortRecordGoesAheadOfTheGatheredLines) {
+  const driver_test::TestSeparation separation = driver_test::MakeSeparation(8);
+  const Bytes line = InkLine(64, {255, 0, 0, 0, 0, 0, 0, 0});
+  const Bytes stream = PrintLines(Record("Dupont Artistri 2020"), *separation.data, 64, {line, line}, true);
+  ASSERT_GE(stream.size(), 16u);
+  EXPECT_EQ(Bytes(stream.begin(), stream.begin() + 16), Bytes(16, 0xFF));
+  // The lines follow it, where the receiver no longer reads.
+  const Bytes rest(stream.begin() + 16, stream.end());
+  EXPECT_EQ(ParseLines(rest, 8).size(), 2u);
+}
+
+TEST(CobaltSender, WideNoisyLinesArriveWhole) {
+  // The widest rows the receiver takes, of noise that the run-length code only lengthens:
+  // a line outgrows the room the smallest buffer leaves past its send threshold.
+  constexpr int kWidth = 100000;
+  const driver_test::TestSeparation separation = driver_test::MakeSeparation(8);
+  std::mt19937 random(7);
+  std::vector<Bytes> rows(5, Bytes(static_cast<std::size_t>(kWidth) * 8));
+  for (Bytes& row : rows)
+    for (std::uint8_t& byte : row) byte = static_cast<std::uint8_t>(random());
+  // Half the inks of the third line: the next line starts just below the threshold.
+  for (std::size_t x = 0; x < static_cast<std::size_t>(kWidth); ++x)
+    std::fill_n(rows[2].begin() + static_cast<std::ptrdiff_t>(8 * x + 4), 4, std::uint8_t{0});
+  const Bytes stream = PrintLines(Record("Toshin 2030"), *separation.data, kWidth, rows);
+  const std::vector<LineRecord> lines = ParseLines(stream, 25000);
+  ASSERT_EQ(lines.size(), rows.size());
+  for (std::size_t y = 0; y < rows.size(); ++y) {
+    Bytes expected(25000);
+    LevelCounts counts{};
+    HalftoneLine2Bit(static_cast<int>(y), rows[y], expected, kWidth, *separation.data, 1, counts);
+    EXPECT_EQ(lines[y].rows[1], expected) << y;
+  }
+}
+
+}  // namespace
