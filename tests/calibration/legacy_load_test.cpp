@@ -150,6 +150,26 @@ INSTANTIATE_TEST_SUITE_P(Versions, LegacyHeads,
                                            HeadCase{350, true, true}, HeadCase{351, false, true},
                                            HeadCase{420, false, true}, HeadCase{584, false, true}));
 
+TEST_F(LegacyLoad, HueListingInTheFolderShowsTheAnglesInUse) {
+  LegacyFolder::Options o = Options(420);
+  auto calibration = WriteAndOpen(o);
+  ASSERT_NE(calibration, nullptr);
+  const auto bytes = ReadBytes(FileOf(o, "Adk_data"));
+  const std::string listing(bytes.begin(), bytes.end());
+  EXPECT_THAT(listing, StartsWith("************ Angoli originali salvati nella klt ************\r\n"));
+  const std::size_t final = listing.find("************ Angoli definitivi per creare la ADK ************\n");
+  ASSERT_NE(final, std::string::npos);
+  for (int k = 0; k < 4; ++k)
+    EXPECT_NE(listing.find("klt_col[" + std::to_string(k) + "].angle=" +
+                               std::to_string(calibration->klt_col[k].angle) + "\n",
+                           final),
+              std::string::npos)
+        << k;
+  std::size_t lines = 0;
+  for (std::size_t at = listing.find("angolo="); at != std::string::npos; at = listing.find("angolo=", at + 1)) ++lines;
+  EXPECT_EQ(lines, 3600u);
+}
+
 TEST_F(LegacyLoad, ColourNamesLoseLineEndsAndOnlyBlackMarksTheBlack) {
   LegacyFolder::Options o = Options(420);
   o.nameSuffix = "\r\n";
@@ -304,6 +324,7 @@ TEST_F(LegacyLoad, OptionalTablesAreUsedOnlyWhole) {
   EXPECT_EQ(calibration->AltBlackTable[1], 10);
   calibration->Unload();
   EXPECT_TRUE(calibration->labTable.empty());
+  EXPECT_TRUE(calibration->GridCell(calibration->firstPlane, 0, 0).empty()) << "the image is released";
 
   fs::resize_file(FileOf(o, "labtab"), (std::size_t(5) << 24) - 1);
   auto bytes = ReadBytes(FileOf(o, "ablack"));
