@@ -5,7 +5,13 @@
 #include <span>
 #include <utility>
 
+#include "app/printer/printer_driver.h"
 #include "app/queue/print_server_process.h"
+#include "app/startup/add_job.h"
+#include "calibration/factory/calibration_factory.h"
+#include "calibration/store/calibration_store.h"
+#include "foundation/inks/ink_table.h"
+#include "foundation/records/driver_devmode.h"
 #include "app/queue/queue_status.h"
 #include "platform/child_process.h"
 #include "platform/detached_process.h"
@@ -20,7 +26,8 @@ ProgramFolderTest::ProgramFolderTest(std::string printer, std::string calibratio
     : dataEnv("TESSARO_DATA_DIR", (root.path() / "data").string()),
       settingsEnv("TESSARO_SETTINGS_DIR", (root.path() / "settings").string()),
       printer_(std::move(printer)),
-      calibration_(std::move(calibration)) {
+      calibration_(std::move(calibration)),
+      pluginName_(pluginFile.filename().string()) {
   fs::create_directories(data());
   fs::create_directories(bin());
   for (const char* file : {"Tessaro", "printsrv"}) fs::copy_file(fs::path(TESSARO_BIN_DIR) / file, bin() / file);
@@ -34,6 +41,37 @@ ProgramFolderTest::ProgramFolderTest(std::string printer, std::string calibratio
   for (auto [name, value] : {std::pair{"PrinterPollMs", 50}, std::pair{"WriteBackMs", 20},
                              std::pair{"SuspendPollMs", 50}, std::pair{"LogPauseMs", 0}, std::pair{"DropPauseMs", 0}})
     EXPECT_TRUE(settings.setDword(kServerKey, name, static_cast<std::uint32_t>(value)).ok());
+}
+
+void ProgramFolderTest::MakeCalibration(const std::vector<std::string>& inks) {
+  HeadlessDriverHost host;
+  PrinterDriver::Options options;
+  options.programFolder = bin().string();
+  PrinterDriver driver(host, options);
+  ASSERT_TRUE(driver.Bind(pluginName_, printer_));
+  std::optional<std::vector<std::uint8_t>> record = driver.NewSettingsRecord(false);
+  ASSERT_TRUE(record);
+  DevmodeView head(*record);
+  head.setCalibrationName(calibration_);
+  for (std::size_t slot = 0; slot < inks.size(); ++slot) {
+    const std::optional<std::uint8_t> ink = FindInkId(inks[slot]);
+    ASSERT_TRUE(ink) << inks[slot];
+    head.setInkId(slot, *ink);
+  }
+  std::unique_ptr<KLT_CLASS> made = CreateCalibration(*record, 681);
+  ASSERT_NE(made, nullptr) << GetCalibrationError();
+  CloseCalibration(std::move(made));
+}
+
+std::string ChannelBandLayout(int channels, int sideMm) {
+  const std::string side = std::to_string(sideMm) + ".000000";
+  std::string text = "VX2_LAYOUT_V1\r\n";
+  for (int band = 0; band < channels; ++band) {
+    text += "COLOR:0.000000," + std::to_string(band * sideMm) + ".000000," + side + "," + side + ",CHANNEL";
+    for (int channel = 0; channel < channels; ++channel) text += channel == band ? ",255" : ",0";
+    text += ",\r\n";
+  }
+  return text;
 }
 
 void ProgramFolderTest::TearDown() {

@@ -67,6 +67,11 @@ class ProgramFolderTest : public testing::Test {
 
   void DumpDebugLogs() const;
 
+  // Makes the test's calibration for its printer as the calibration manager makes a new
+  // one, from the plug-in's default record with `inks` in its first ink slots, through
+  // the calibration factory (a failure fails the test).
+  void MakeCalibration(const std::vector<std::string>& inks);
+
   test_support::ScratchFolder root;
   test_driver::ScopedEnv dataEnv;
   test_driver::ScopedEnv settingsEnv;
@@ -74,6 +79,11 @@ class ProgramFolderTest : public testing::Test {
  private:
   std::string printer_;
   std::string calibration_;
+  std::string pluginName_;
 };
+
+// A layout of one square of `sideMm` per channel, one under the other, each that channel
+// alone at full: every channel's band prints on lines of its own.
+std::string ChannelBandLayout(int channels, int sideMm);
 
 }  // namespace e2e

@@ -12,13 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/printer/printer_driver.h"
-#include "app/startup/add_job.h"
-#include "calibration/factory/calibration_factory.h"
-#include "calibration/store/calibration_store.h"
 #include "drivers/heron_driver/heron_settings.h"
-#include "foundation/inks/ink_table.h"
-#include "foundation/records/driver_devmode.h"
 #include "foundation/records/job_log_record.h"
 #include "tests/drivers/heron_driver/loopback_printer.h"
 #include "tests/drivers/heron_driver/rtl_stream_decoder.h"
@@ -36,17 +30,6 @@ constexpr double kDpi = 360;
 constexpr int kPatchMm = 10;
 constexpr double kLargeDropLitres = 21e-12;
 
-// One 10 mm square per channel, one under the other, each that channel alone at full.
-std::string BandLayout() {
-  std::string text = "VX2_LAYOUT_V1\r\n";
-  for (int band = 0; band < kInkCount; ++band) {
-    text += "COLOR:0.000000," + std::to_string(band * kPatchMm) + ".000000,10.000000,10.000000,CHANNEL";
-    for (int channel = 0; channel < kInkCount; ++channel) text += channel == band ? ",255" : ",0";
-    text += ",\r\n";
-  }
-  return text;
-}
-
 class HeronEndToEnd : public e2e::ProgramFolderTest {
  protected:
   HeronEndToEnd() : ProgramFolderTest(kModel, kCalibration, HERON_DRIVER_FILE) {}
@@ -54,20 +37,8 @@ class HeronEndToEnd : public e2e::ProgramFolderTest {
   void SetUp() override {
     ASSERT_TRUE(heron::WritePortSettings(kModel, {"127.0.0.1:" + std::to_string(printer.port()), heron::kNetworkPort})
                     .ok());
-    HeadlessDriverHost host;
-    PrinterDriver::Options options;
-    options.programFolder = bin().string();
-    PrinterDriver driver(host, options);
-    ASSERT_TRUE(driver.Bind(fs::path(HERON_DRIVER_FILE).filename().string(), kModel));
-    std::optional<std::vector<std::uint8_t>> record = driver.NewSettingsRecord(false);
-    ASSERT_TRUE(record);
-    DevmodeView head(*record);
-    head.setCalibrationName(kCalibration);
-    for (std::size_t slot = 0; slot < std::size(kInks); ++slot) head.setInkId(slot, FindInkId(kInks[slot]).value());
-    std::unique_ptr<KLT_CLASS> made = CreateCalibration(*record, 681);
-    ASSERT_NE(made, nullptr) << GetCalibrationError();
-    CloseCalibration(std::move(made));
-    layout = root.writeFile("spool/Bands.ldf", BandLayout());
+    MakeCalibration({std::begin(kInks), std::end(kInks)});
+    layout = root.writeFile("spool/Bands.ldf", e2e::ChannelBandLayout(kInkCount, kPatchMm));
   }
 
   heron_test::LoopbackPrinter printer{heron_test::LoopbackPrinter::Kind::kRaw};

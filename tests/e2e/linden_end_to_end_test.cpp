@@ -16,12 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "app/printer/printer_driver.h"
-#include "app/startup/add_job.h"
-#include "calibration/factory/calibration_factory.h"
-#include "calibration/store/calibration_store.h"
-#include "foundation/inks/ink_table.h"
-#include "foundation/records/driver_devmode.h"
 #include "foundation/records/job_log_record.h"
 #include "tests/drivers/linden_driver/escp2_decoder.h"
 #include "tests/e2e/e2e_harness.h"
@@ -37,17 +31,6 @@ constexpr const char* kInks[] = {"Black", "Cyan", "Magenta", "Yellow", "Red", "G
 constexpr int kInkCount = 7;
 constexpr int kPatchMm = 5;
 
-// One 5 mm square per channel, one under the other, each that channel alone at full.
-std::string BandLayout() {
-  std::string text = "VX2_LAYOUT_V1\r\n";
-  for (int band = 0; band < kInkCount; ++band) {
-    text += "COLOR:0.000000," + std::to_string(band * kPatchMm) + ".000000,5.000000,5.000000,CHANNEL";
-    for (int channel = 0; channel < kInkCount; ++channel) text += channel == band ? ",255" : ",0";
-    text += ",\r\n";
-  }
-  return text;
-}
-
 class LindenEndToEnd : public e2e::ProgramFolderTest {
  protected:
   LindenEndToEnd() : ProgramFolderTest(kModel, kCalibration, LINDEN_DRIVER_FILE) {}
@@ -59,20 +42,8 @@ class LindenEndToEnd : public e2e::ProgramFolderTest {
     // The print server finds the scheduler as any CUPS program does.
     setenv("CUPS_SERVER", cupsd->socket().c_str(), 1);
 
-    HeadlessDriverHost host;
-    PrinterDriver::Options options;
-    options.programFolder = bin().string();
-    PrinterDriver driver(host, options);
-    ASSERT_TRUE(driver.Bind(fs::path(LINDEN_DRIVER_FILE).filename().string(), kModel));
-    std::optional<std::vector<std::uint8_t>> record = driver.NewSettingsRecord(false);
-    ASSERT_TRUE(record);
-    DevmodeView head(*record);
-    head.setCalibrationName(kCalibration);
-    for (std::size_t slot = 0; slot < std::size(kInks); ++slot) head.setInkId(slot, FindInkId(kInks[slot]).value());
-    std::unique_ptr<KLT_CLASS> made = CreateCalibration(*record, 681);
-    ASSERT_NE(made, nullptr) << GetCalibrationError();
-    CloseCalibration(std::move(made));
-    layout = root.writeFile("spool/Bands.ldf", BandLayout());
+    MakeCalibration({std::begin(kInks), std::end(kInks)});
+    layout = root.writeFile("spool/Bands.ldf", e2e::ChannelBandLayout(kInkCount, kPatchMm));
   }
 
   void TearDown() override { unsetenv("CUPS_SERVER"); }

@@ -15,12 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "app/printer/printer_driver.h"
-#include "app/startup/add_job.h"
-#include "calibration/factory/calibration_factory.h"
-#include "calibration/store/calibration_store.h"
-#include "foundation/inks/ink_table.h"
-#include "foundation/records/driver_devmode.h"
 #include "foundation/records/job_log_record.h"
 #include "platform/settings_store.h"
 #include "tests/drivers/quill_driver/quill_stream_decoder.h"
@@ -40,17 +34,6 @@ constexpr int kPatchMm = 10;
 // The printers' codes of head positions 0..3 when four channels print.
 constexpr int kChannelCodes[kInkCount] = {0x00, 0x02, 0x01, 0x04};
 
-// One 10 mm square per channel, one under the other, each that channel alone at full.
-std::string BandLayout() {
-  std::string text = "VX2_LAYOUT_V1\r\n";
-  for (int band = 0; band < kInkCount; ++band) {
-    text += "COLOR:0.000000," + std::to_string(band * kPatchMm) + ".000000,10.000000,10.000000,CHANNEL";
-    for (int channel = 0; channel < kInkCount; ++channel) text += channel == band ? ",255" : ",0";
-    text += ",\r\n";
-  }
-  return text;
-}
-
 class QuillEndToEnd : public e2e::ProgramFolderTest {
  protected:
   QuillEndToEnd() : ProgramFolderTest(kModel, kCalibration, QUILL_DRIVER_FILE) {}
@@ -59,20 +42,8 @@ class QuillEndToEnd : public e2e::ProgramFolderTest {
     ASSERT_TRUE(platform::SettingsStore::fromEnvironment()
                     .setString(kPortsKey, kModel, "FILE:" + port().string())
                     .ok());
-    HeadlessDriverHost host;
-    PrinterDriver::Options options;
-    options.programFolder = bin().string();
-    PrinterDriver driver(host, options);
-    ASSERT_TRUE(driver.Bind(fs::path(QUILL_DRIVER_FILE).filename().string(), kModel));
-    std::optional<std::vector<std::uint8_t>> record = driver.NewSettingsRecord(false);
-    ASSERT_TRUE(record);
-    DevmodeView head(*record);
-    head.setCalibrationName(kCalibration);
-    for (std::size_t slot = 0; slot < std::size(kInks); ++slot) head.setInkId(slot, FindInkId(kInks[slot]).value());
-    std::unique_ptr<KLT_CLASS> made = CreateCalibration(*record, 681);
-    ASSERT_NE(made, nullptr) << GetCalibrationError();
-    CloseCalibration(std::move(made));
-    layout = root.writeFile("spool/Bands.ldf", BandLayout());
+    MakeCalibration({std::begin(kInks), std::end(kInks)});
+    layout = root.writeFile("spool/Bands.ldf", e2e::ChannelBandLayout(kInkCount, kPatchMm));
   }
 
   fs::path port() const { return root.path() / "printer.prn"; }
