@@ -12,10 +12,21 @@ int RotationOfCommand(int commandId) {
   return (commandId - command_ids::kRotate0) * 90;
 }
 
+int UnitOfCommand(int commandId) {
+  switch (commandId) {
+    case command_ids::kUnitMm: return 0;
+    case command_ids::kUnitInches: return 1;
+    case command_ids::kUnitCm: return 2;
+    case command_ids::kUnitMetres: return 3;
+    default: return -1;
+  }
+}
+
 CommandState CommandStateOf(int commandId, const CommandContext& context) {
   using namespace command_ids;
   if (const int degrees = RotationOfCommand(commandId); degrees >= 0)
     return {context.imageSelected, context.imageSelected && context.selectedRotation == degrees};
+  if (const int unit = UnitOfCommand(commandId); unit >= 0) return {true, context.unit == unit};
   switch (commandId) {
     case kSaveLayout:
     case kAutoPosition:

@@ -25,6 +25,14 @@ inline constexpr int kRotate0 = 32891;
 inline constexpr int kRotate90 = 32892;
 inline constexpr int kRotate180 = 32893;
 inline constexpr int kRotate270 = 32894;
+inline constexpr int kCenterAcrossPage = 32920;
+inline constexpr int kUnitMm = 32772;
+inline constexpr int kUnitInches = 32773;
+inline constexpr int kUnitCm = 32953;
+inline constexpr int kUnitMetres = 32954;
+inline constexpr int kZoomIn = 32938;
+inline constexpr int kZoomOut = 32939;
+inline constexpr int kToggleEmbeddedProfile = 113;
 }  // namespace command_ids
 
 struct CommandContext {
@@ -39,6 +47,7 @@ struct CommandContext {
   bool canPrint = false;
   bool gridSnap = false;
   bool maskEnabled = false;
+  int unit = 0;  // 0 mm, 1 inches, 2 cm, 3 metres
 };
 
 struct CommandState {
@@ -52,3 +61,5 @@ CommandState CommandStateOf(int commandId, const CommandContext& context);
 
 // The rotation in degrees of a rotate command; -1 for another id.
 int RotationOfCommand(int commandId);
+// The unit a units command chooses; -1 for another id.
+int UnitOfCommand(int commandId);

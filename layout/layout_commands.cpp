@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "layout/colour_atlas_page.h"
+#include "layout/layout_command_state.h"
 #include "layout/layout_view.h"
 
 namespace {
@@ -204,4 +205,35 @@ int RotateSelected(LayoutView& page, int degrees, int edition) {
     ++turned;
   }
   return turned;
+}
+
+bool CenterAcrossPage(LayoutView& page, int edition) {
+  LayoutObject* object = page.SelectedObject();
+  if (object == nullptr) return false;
+  const double extent = object->repeatWidth != 0 ? object->repeatWidth : object->width;
+  object->x = static_cast<int>((page.PageWidth - extent) / 2);
+  object->SetPlacement(nullptr, page, edition);
+  return true;
+}
+
+bool RunObjectCommand(LayoutView& page, int commandId, int edition) {
+  if (const int degrees = RotationOfCommand(commandId); degrees >= 0) {
+    RotateSelected(page, degrees, edition);
+    return true;
+  }
+  switch (commandId) {
+    case command_ids::kMaskCenterAcross:
+    case command_ids::kMaskCenterDown:
+      if (page.MaskSettings.enabled) CenterInMask(page, commandId == command_ids::kMaskCenterDown, edition);
+      return true;
+    case command_ids::kCenterAcrossPage:
+      CenterAcrossPage(page, edition);
+      return true;
+    case command_ids::kToggleEmbeddedProfile:
+      if (LayoutObject* object = page.SelectedObject(); object != nullptr && !object->profileData.empty())
+        object->useEmbeddedProfile = object->useEmbeddedProfile != 0 ? 0 : 1;
+      return true;
+    default:
+      return false;
+  }
 }

@@ -41,3 +41,11 @@ bool CenterInMask(LayoutView& page, bool vertical, int edition);
 // an image; a quarter turn swaps every horizontal and vertical size. Each object turned
 // wants its preview loaded again. The count of objects turned.
 int RotateSelected(LayoutView& page, int degrees, int edition);
+
+// Centres the current object across the page (whole millimetres). False without one.
+bool CenterAcrossPage(LayoutView& page, int edition);
+
+// The object commands of the context menu that change the page model only: rotation,
+// centring across the page and in the mask, and the embedded profile's use. False for
+// another id, which belongs to a window (colour chips, remarks, mask grid).
+bool RunObjectCommand(LayoutView& page, int commandId, int edition);

@@ -19,6 +19,7 @@
 #include <algorithm>
 
 #include "app/commands/open_image_command.h"
+#include "app/commands/workstation_print_host.h"
 #include "app/dialogs/image_file_dialog.h"
 #include "app/dialogs/printer_selection_dialog.h"
 #include "app/main_frame/qt_ink_set_targets.h"
@@ -124,6 +125,7 @@ MainFrame::MainFrame(WorkstationApp& app, QueueViewModel& queue, QWidget* parent
   openImage_->setToolTip(tr("Open image"));
   connect(openImage_, &QAction::triggered, this, &MainFrame::OnOpenImage);
   addAction(openImage_);
+  CreateCommandActions();
   if (frame_.hasMenu) CreateMenu();
   CreateToolBar();
   CreatePanes();
@@ -150,21 +152,13 @@ MainFrame::~MainFrame() {
   delete properties_;
 }
 
-void MainFrame::CreateMenu() {
-  QMenu* file = menuBar()->addMenu(tr("&File"));
-  file->addAction(openImage_);
-  QAction* exit = file->addAction(tr("E&xit"), this, &QWidget::close);
-  exit->setShortcut(QKeySequence::Quit);
-  QMenu* printer = menuBar()->addMenu(tr("&Printer"));
-  printer->addAction(tr("&Select printer ..."), this, &MainFrame::OnSelectPrinter);
-}
-
 void MainFrame::CreateToolBar() {
   QToolBar* bar = addToolBar(tr("Main"));
   bar->setObjectName("mainToolBar");
   bar->setMovable(false);
   bar->addAction(openImage_);
   bar->addAction(tr("Printer"), this, &MainFrame::OnSelectPrinter)->setToolTip(tr("Select printer"));
+  bar->addAction(commandAction(command_ids::kPrint));
 
   chooser_ = new QComboBox(bar);
   chooser_->setObjectName("calibrationChooser");
@@ -203,6 +197,9 @@ void MainFrame::CreatePanes() {
   hooks.selectColorway = [this](int index) {
     if (properties_ != nullptr) properties_->SelectColorway(index);
   };
+  hooks.edition = [this] { return app_.edition(); };
+  hooks.driverCapabilities = [this] { return app_.driver().bound() ? app_.driver().GetDevCaps(-1) : 0; };
+  hooks.runObjectCommand = [this](int commandId) { OnObjectCommand(commandId); };
   page_ = new PageFrameView(app_.page(), std::move(hooks));
   CreatePropertiesForm();
   if (ShowsQueueView(app_.edition())) queueView_ = new QueueViewWidget(queue_);

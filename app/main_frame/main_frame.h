@@ -7,13 +7,19 @@
 // The properties form (propertiesForm()) follows the page's selection and the object
 // dragged, and polls the printer's queue for the status bar once a second.
 
+#include <QKeySequence>
 #include <QMainWindow>
+
+#include <functional>
 
 #include <memory>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "app/main_frame/frame_editions.h"
 #include "app/main_frame/frame_state.h"
+#include "layout/layout_command_state.h"
 
 class ObjectPropertiesForm;
 class PageFrameView;
@@ -24,6 +30,7 @@ class QueueViewModel;
 class QueueViewWidget;
 class StatusBarWidget;
 class WorkstationFormHost;
+class WorkstationPrint;
 class WorkstationApp;
 class WorkstationStatusHost;
 
@@ -47,6 +54,11 @@ class MainFrame : public QMainWindow {
   // The queue changed here: the queue view looks at it at once.
   void RefreshQueue();
 
+  // The action of a command of the menus, toolbar or keys (command_ids); null for none.
+  QAction* commandAction(int commandId) const;
+  // Enables and checks every command's action for the page and printer as they are now.
+  void UpdateCommandStates();
+
   // The window as it would be stored if it closed now.
   FrameCloseState CloseState() const;
 
@@ -68,6 +80,20 @@ class MainFrame : public QMainWindow {
 
  private:
   void CreateMenu();
+  // The commands' actions, with their keys, before the menus and toolbar show them.
+  void CreateCommandActions();
+  QAction* AddCommand(int commandId, const QString& text, const QKeySequence& key, std::function<void()> run);
+  CommandContext CurrentCommandContext() const;
+  // The page's objects changed: the page, the rulers and the form follow.
+  void PageChanged();
+  void OnNewLayout();
+  void OnSaveLayout();
+  void OnLoadLayout();
+  void OnDeleteSelected();
+  void OnDuplicate();
+  void OnPrinterProperties();
+  void OnObjectCommand(int commandId);
+  void SetUnit(int unit);
   void CreateToolBar();
   void CreatePanes();
   void CreatePropertiesForm();
@@ -92,6 +118,8 @@ class MainFrame : public QMainWindow {
   QAction* sequence_ = nullptr;
   QAction* openImage_ = nullptr;
   PageFrameView* page_ = nullptr;
+  std::vector<std::pair<int, QAction*>> commands_;
+  std::unique_ptr<WorkstationPrint> print_;
   std::unique_ptr<WorkstationFormHost> formHost_;
   ObjectPropertiesForm* properties_ = nullptr;
   QueueViewWidget* queueView_ = nullptr;

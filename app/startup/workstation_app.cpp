@@ -16,6 +16,7 @@
 #include "foundation/gamut/gamut_handles.h"
 #include "foundation/log/debug_log.h"
 #include "foundation/system/system_folders.h"
+#include "layout/layout_archive.h"
 #include "layout/layout_object.h"
 #include "layout/layout_reader.h"
 #include "layout/layout_view.h"
@@ -164,18 +165,36 @@ platform::Result<LayoutObject*> WorkstationApp::ImportImage(const std::string& p
   return ::ImportImage(path, nullptr, page_, imageImportSettings());
 }
 
-platform::Status WorkstationApp::LoadLayout(const std::string& path) {
-  const ImageImportSettings settings = imageImportSettings();
+LayoutReadHooks WorkstationApp::layoutReadHooks(const ImageImportSettings& settings) {
   LayoutReadHooks hooks;
-  hooks.importImage = [this, &settings](const std::string& image, std::unique_ptr<LayoutObject> object) {
+  hooks.importImage = [this, settings](const std::string& image, std::unique_ptr<LayoutObject> object) {
     return ::ImportImage(image, std::move(object), page_, settings);
   };
   hooks.defaultRendering = settings.defaultRendering;
   hooks.defaultOverlay = settings.defaultOverlay;
-  if (platform::Status read = ReadLayoutFile(page_, path, "", hooks); !read) return read;
+  return hooks;
+}
+
+void WorkstationApp::LayoutLoaded() {
   for (int i = 0; i < page_.ObjectCount(); ++i)
     if (page_.Object(i)->reloadPending) WakeImageLoader();
   windows_.refreshWhiteManagement();
+}
+
+platform::Status WorkstationApp::LoadLayout(const std::string& path) {
+  if (platform::Status read = ReadLayoutFile(page_, path, "", layoutReadHooks(imageImportSettings())); !read)
+    return read;
+  LayoutLoaded();
+  return {};
+}
+
+platform::Status WorkstationApp::LoadLayoutArchive(const std::string& path) {
+  LayoutArchiveReadHooks hooks;
+  hooks.layout = layoutReadHooks(imageImportSettings());
+  hooks.askReplace = [this](const std::string& question) { return windows_.askYesNo(question); };
+  hooks.adoptJobSettings = [this](const std::string& settingsFile) { driver_.AdoptJobSettings(settingsFile); };
+  if (platform::Status read = ReadLayoutArchive(page_, path, hooks); !read) return read;
+  LayoutLoaded();
   return {};
 }
 

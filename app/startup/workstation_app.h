@@ -28,6 +28,7 @@
 #include "app/startup/serial_trigger.h"
 #include "app/startup/workstation_settings.h"
 #include "layout/image_loader.h"
+#include "layout/layout_reader.h"
 #include "platform/settings_store.h"
 
 class LayoutObject;
@@ -114,6 +115,9 @@ class WorkstationApp : public PrinterDriverHost, public QueueHost {
   // current calibration and their previews asked for. A file that cannot be read leaves
   // the page as it was (the error says why).
   platform::Status LoadLayout(const std::string& path);
+  // The same for a layout archive: its files are unpacked first and its settings record
+  // is offered to the printer binding.
+  platform::Status LoadLayoutArchive(const std::string& path);
   // The files the operator chose to open: a layout file (".ldf" in its path) opens as the
   // layout instead (a failure is shown); images are imported in order until one fails ("Cannot open image
   // ..."), and every object made asks for its preview.
@@ -177,6 +181,10 @@ class WorkstationApp : public PrinterDriverHost, public QueueHost {
  private:
   // The image import's settings for the bound printer and the current calibration.
   ImageImportSettings imageImportSettings();
+  // How a layout's images are imported for the bound printer and the current calibration.
+  LayoutReadHooks layoutReadHooks(const ImageImportSettings& settings);
+  // Every image object read asks for its preview; the form shows the layout's white mode.
+  void LayoutLoaded();
   bool BindPrinter();
   // Steps whose windows belong to later work: they keep their settings as they are.
   void RunDataImport();

@@ -245,6 +245,7 @@ TEST(CommandStates, FollowThePageThePrinterAndTheEdition) {
   full.hasCalibration = full.canPrint = full.gridSnap = full.maskEnabled = true;
   CommandContext edition1 = full;
   edition1.edition = 1;
+  edition1.unit = 3;
 
   struct Case {
     int id;
@@ -269,6 +270,9 @@ TEST(CommandStates, FollowThePageThePrinterAndTheEdition) {
       {kRotate180, &full, {true, true}},
       {kRotate90, &full, {true, false}},
       {kRotate0, &empty, {false, false}},
+      {kUnitMm, &empty, {true, true}},
+      {kUnitCm, &empty, {true, false}},
+      {kUnitMetres, &edition1, {true, true}},
   };
   for (const Case& test : cases) {
     EXPECT_EQ(CommandStateOf(test.id, *test.context), test.expected) << test.id << " edition " << test.context->edition;
@@ -283,6 +287,44 @@ TEST(CommandStates, FollowThePageThePrinterAndTheEdition) {
     context.edition = edition;
     EXPECT_FALSE(CommandStateOf(kColorAtlas, context).enabled) << edition;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LayoutCommandsTest, ObjectCommandsOfTheContextMenuChangeTheCurrentObject) {
+  LayoutObject* object = AddImage("x", 100, 50);
+  object->x = 10;
+  object->profileData = {1, 2};
+  page_.PageWidth = 1001;
+  page_.SelectObject(object, false);
+
+  EXPECT_TRUE(RunObjectCommand(page_, command_ids::kCenterAcrossPage, 0));
+  EXPECT_EQ(object->x, 450) << "(1001 - 100) / 2, whole millimetres";
+  object->repeatWidth = 300;
+  EXPECT_TRUE(RunObjectCommand(page_, command_ids::kCenterAcrossPage, 0));
+  EXPECT_EQ(object->x, 350) << "the repeat is centred";
+
+  EXPECT_TRUE(RunObjectCommand(page_, command_ids::kRotate270, 0));
+  EXPECT_EQ(object->rotation, 270);
+
+  EXPECT_TRUE(RunObjectCommand(page_, command_ids::kToggleEmbeddedProfile, 0));
+  EXPECT_EQ(object->useEmbeddedProfile, 1);
+  EXPECT_TRUE(RunObjectCommand(page_, command_ids::kToggleEmbeddedProfile, 0));
+  EXPECT_EQ(object->useEmbeddedProfile, 0);
+  object->profileData.clear();
+  EXPECT_TRUE(RunObjectCommand(page_, command_ids::kToggleEmbeddedProfile, 0));
+  EXPECT_EQ(object->useEmbeddedProfile, 0) << "no profile to use";
+
+  // The mask commands do nothing while the mask is off.
+  const double y = object->y;
+  page_.MaskSettings = MaskGridSettings{false, 2, 2, 5, 10, 20, 10, 100, 50, 1100, 1500};
+  EXPECT_TRUE(RunObjectCommand(page_, command_ids::kMaskCenterDown, 0));
+  EXPECT_EQ(object->y, y);
+
+  // Colour chips belong to a window.
+  EXPECT_FALSE(RunObjectCommand(page_, 32831, 0));
 }
 
 }  // namespace

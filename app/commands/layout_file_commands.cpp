@@ -1,0 +1,30 @@
+#include "app/commands/layout_file_commands.h"
+
+#include "app/startup/workstation_app.h"
+#include "calibration/object/klt_class.h"
+#include "foundation/records/driver_devmode.h"
+
+bool IsLayoutFileName(std::string_view path) { return path.ends_with(".ldf"); }
+
+LayoutWriteContext WorkstationLayoutContext(const WorkstationApp& app) {
+  LayoutWriteContext context;
+  context.dataFolder = app.dataFolder();
+  const PrinterDriver& driver = app.driver();
+  context.calibration.name = driver.calibrationName();
+  if (const KLT_CLASS* calibration = driver.calibration(); calibration != nullptr)
+    context.calibration.renderingIntent = calibration->parms.renderingIntent;
+  if (driver.bound()) context.driver.capabilities = driver.GetDevCaps(-1);
+  const std::span<const std::uint8_t> record = driver.record();
+  context.driver.settings.assign(record.begin(), record.end());
+  if (record.size() >= devmode::kHeadLength) context.driver.modelName = ConstDevmodeView(record).modelName();
+  if (driver.HasPrintingMode()) context.driver.printingMode = driver.GetPrintingModeText();
+  return context;
+}
+
+platform::Status SaveLayout(WorkstationApp& app, const std::string& path) {
+  return WriteLayoutFile(app.page(), path, nullptr, true, WorkstationLayoutContext(app));
+}
+
+platform::Status OpenLayout(WorkstationApp& app, const std::string& path) {
+  return IsLayoutFileName(path) ? app.LoadLayout(path) : app.LoadLayoutArchive(path);
+}

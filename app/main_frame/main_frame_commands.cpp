@@ -1,0 +1,251 @@
+// The main window's commands: their actions and keys, the menus that show them, their
+// enabled and checked states and what each one does. What a command does to the page
+// lives in the page model's commands; here the window asks, refreshes and reports.
+
+#include "app/main_frame/main_frame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTimer>
+#include <QToolBar>
+
+#include "app/commands/layout_file_commands.h"
+#include "app/commands/open_image_command.h"
+#include "app/commands/workstation_print_host.h"
+#include "app/page_view/page_frame_view.h"
+#include "app/page_view/page_view.h"
+#include "app/properties/object_properties_form.h"
+#include "app/startup/workstation_app.h"
+#include "foundation/log/debug_log.h"
+#include "layout/layout_commands.h"
+#include "layout/layout_object.h"
+#include "layout/layout_view.h"
+
+namespace {
+
+// The enabled states follow the page while no menu is open (the toolbar's buttons).
+constexpr int kCommandStateIntervalMs = 300;
+constexpr int kMaxZoom = 8;
+
+// A preview still loads: the page is not ready to print.
+bool AnyPreviewLoading(const LayoutView& page) {
+  for (int index = 0; index < page.ObjectCount(); ++index)
+    if (page.Object(index)->activeLoad != nullptr) return true;
+  return false;
+}
+
+}  // namespace
+
+QAction* MainFrame::AddCommand(int commandId, const QString& text, const QKeySequence& key,
+                               std::function<void()> run) {
+  auto* action = new QAction(text, this);
+  action->setObjectName(QStringLiteral("command%1").arg(commandId));
+  if (!key.isEmpty()) action->setShortcut(key);
+  connect(action, &QAction::triggered, this, [run = std::move(run)] { run(); });
+  // The window holds every action, so that its key works in editions without a menu.
+  addAction(action);
+  commands_.emplace_back(commandId, action);
+  return action;
+}
+
+QAction* MainFrame::commandAction(int commandId) const {
+  for (const auto& [id, action] : commands_)
+    if (id == commandId) return action;
+  return nullptr;
+}
+
+void MainFrame::CreateCommandActions() {
+  using namespace command_ids;
+  print_ = std::make_unique<WorkstationPrint>(app_, [this] { return AnyPreviewLoading(app_.page()); });
+  AddCommand(kNewLayout, tr("&New"), QKeySequence(Qt::CTRL | Qt::Key_N), [this] { OnNewLayout(); });
+  AddCommand(kLoadLayout, tr("&Load..."), QKeySequence(Qt::CTRL | Qt::Key_L), [this] { OnLoadLayout(); });
+  AddCommand(kSaveLayout, tr("&Save..."), QKeySequence(Qt::CTRL | Qt::Key_S), [this] { OnSaveLayout(); });
+  AddCommand(kPrint, tr("&Print"), QKeySequence(Qt::CTRL | Qt::Key_P), [this] {
+    print_->command().OnPrint();
+    RefreshQueue();
+  });
+  AddCommand(kPrintSuspended, tr("Print (suspended)"), {}, [this] {
+    print_->command().OnPrintSuspended();
+    RefreshQueue();
+  });
+  AddCommand(kDelete, tr("Delete"), QKeySequence(Qt::Key_Delete), [this] { OnDeleteSelected(); });
+  AddCommand(kDuplicate, tr("Duplicate"), QKeySequence(Qt::Key_Insert), [this] { OnDuplicate(); });
+  AddCommand(kAutoPosition, tr("Objects auto positioning"), QKeySequence(Qt::Key_F7), [this] {
+    app_.page().AutoPlaceAll();
+    PageChanged();
+  });
+  AddCommand(kPrinterProperties, tr("Printer properties..."), {}, [this] { OnPrinterProperties(); });
+  AddCommand(kSelectPrinter, tr("Select printer ..."), {}, [this] { OnSelectPrinter(); });
+  const char* angles[] = {"    0 degrees", "  90 degrees", "180 degrees", "270 degrees"};
+  for (int id = kRotate0; id <= kRotate270; ++id)
+    AddCommand(id, tr(angles[id - kRotate0]), {}, [this, id] { OnObjectCommand(id); })->setCheckable(true);
+  AddCommand(kMaskCenterAcross, tr("Mask H center image"), {}, [this] { OnObjectCommand(kMaskCenterAcross); });
+  AddCommand(kMaskCenterDown, tr("Mask V center image"), {}, [this] { OnObjectCommand(kMaskCenterDown); });
+  const std::pair<int, const char*> units[] = {
+      {kUnitMm, "mm"}, {kUnitInches, "inches"}, {kUnitCm, "cm"}, {kUnitMetres, "Meters"}};
+  for (const auto& [id, name] : units)
+    AddCommand(id, tr(name), {}, [this, id] { SetUnit(UnitOfCommand(id)); })->setCheckable(true);
+  const auto zoom = [this](bool in) {
+    PageView* view = page_->pageView();
+    const int factor = app_.page().ZoomFactor();
+    view->zoomAt(in ? std::min(kMaxZoom, factor * 2) : std::max(1, factor / 2), view->rect().center());
+    page_->refresh();
+  };
+  AddCommand(kZoomIn, tr("Zoom in"), QKeySequence(Qt::Key_F10), [zoom] { zoom(true); });
+  AddCommand(kZoomOut, tr("Zoom out"), QKeySequence(Qt::Key_F9), [zoom] { zoom(false); });
+
+  auto* timer = new QTimer(this);
+  connect(timer, &QTimer::timeout, this, &MainFrame::UpdateCommandStates);
+  timer->start(kCommandStateIntervalMs);
+}
+
+void MainFrame::CreateMenu() {
+  using namespace command_ids;
+  QMenu* file = menuBar()->addMenu(tr("&File"));
+  file->addAction(commandAction(kNewLayout));
+  file->addAction(commandAction(kLoadLayout));
+  file->addAction(commandAction(kSaveLayout));
+  file->addAction(openImage_);
+  file->addSeparator();
+  file->addAction(commandAction(kPrint));
+  file->addAction(commandAction(kPrintSuspended));
+  file->addSeparator();
+  QAction* exit = file->addAction(tr("E&xit"), this, &QWidget::close);
+  exit->setShortcut(QKeySequence::Quit);
+
+  QMenu* edit = menuBar()->addMenu(tr("&Edit"));
+  for (int id : {kDelete, kDuplicate, kAutoPosition}) edit->addAction(commandAction(id));
+  QMenu* rotate = edit->addMenu(tr("Rotate image"));
+  for (int id = kRotate0; id <= kRotate270; ++id) rotate->addAction(commandAction(id));
+  edit->addAction(commandAction(kMaskCenterAcross));
+  edit->addAction(commandAction(kMaskCenterDown));
+
+  QMenu* view = menuBar()->addMenu(tr("&View"));
+  QMenu* units = view->addMenu(tr("Units of measure"));
+  for (int id : {kUnitMm, kUnitInches, kUnitCm, kUnitMetres}) units->addAction(commandAction(id));
+  view->addAction(commandAction(kZoomIn));
+  view->addAction(commandAction(kZoomOut));
+
+  QMenu* printer = menuBar()->addMenu(tr("&Printer"));
+  printer->addAction(commandAction(kPrinterProperties));
+  printer->addAction(commandAction(kSelectPrinter));
+
+  for (QMenu* menu : {file, edit, view, printer})
+    connect(menu, &QMenu::aboutToShow, this, &MainFrame::UpdateCommandStates);
+}
+
+CommandContext MainFrame::CurrentCommandContext() const {
+  const LayoutView& page = app_.page();
+  const LayoutObject* selected = page.SelectedObject();
+  CommandContext context;
+  context.edition = app_.edition();
+  context.objectCount = page.ObjectCount();
+  context.objectSelected = selected != nullptr;
+  context.imageSelected = selected != nullptr && selected->kind == ObjectKind::kImage;
+  context.selectedRotation = selected != nullptr ? selected->rotation : 0;
+  context.hasCalibration = app_.driver().HasCalibration();
+  context.canPrint = print_ != nullptr && print_->command().CanPrint();
+  context.gridSnap = page.GridSnap != 0;
+  context.maskEnabled = page.MaskSettings.enabled;
+  context.unit = app_.unit();
+  return context;
+}
+
+void MainFrame::UpdateCommandStates() {
+  const CommandContext context = CurrentCommandContext();
+  for (const auto& [id, action] : commands_) {
+    const CommandState state = CommandStateOf(id, context);
+    action->setEnabled(state.enabled);
+    if (action->isCheckable()) action->setChecked(state.checked);
+  }
+}
+
+void MainFrame::PageChanged() {
+  page_->refresh();
+  properties_->UpdateForm(app_.page().SelectedObject());
+  UpdateCommandStates();
+}
+
+void MainFrame::OnNewLayout() {
+  LayoutView& page = app_.page();
+  if (page.ObjectCount() == 0) return;
+  if (QMessageBox::question(this, windowTitle(), tr("Delete the current layout ?")) != QMessageBox::Yes) return;
+  page.DeleteAllObjects();
+  page.SetScrollPosition(0, 0);
+  PageChanged();
+}
+
+void MainFrame::OnSaveLayout() {
+  ImageDialogMemory memory = ReadImageDialogMemory(app_.settingsStore());
+  QFileDialog dialog(this, tr("Save layout"), QString::fromStdString(memory.folder), tr("Tessaro II Layout (*.ldf)"));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setDefaultSuffix("ldf");
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  const std::string path = dialog.selectedFiles().front().toStdString();
+  memory.folder = dialog.directory().absolutePath().toStdString();
+  if (platform::Status kept = WriteImageDialogMemory(app_.settingsStore(), memory); !kept)
+    LogPrintf("the layout folder was not stored: %s\r\n", kept.error().c_str());
+  if (platform::Status written = SaveLayout(app_, path); !written) app_.windows().showError(written.error());
+}
+
+void MainFrame::OnLoadLayout() {
+  ImageDialogMemory memory = ReadImageDialogMemory(app_.settingsStore());
+  const QString chosen = QFileDialog::getOpenFileName(this, tr("Load layout"), QString::fromStdString(memory.folder),
+                                                      tr("Tessaro II Layout (*.ldf *.lsd)"));
+  if (chosen.isEmpty()) return;
+  const std::string path = chosen.toStdString();
+  memory.folder = path.substr(0, path.rfind('/') + 1);
+  if (platform::Status kept = WriteImageDialogMemory(app_.settingsStore(), memory); !kept)
+    LogPrintf("the layout folder was not stored: %s\r\n", kept.error().c_str());
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  const platform::Status opened = OpenLayout(app_, path);
+  QGuiApplication::restoreOverrideCursor();
+  if (!opened) app_.windows().showError(opened.error());
+  PageChanged();
+}
+
+void MainFrame::OnDeleteSelected() {
+  if (app_.page().SelectedObject() == nullptr) return;
+  DeleteSelectedObjects(app_.page());
+  PageChanged();
+}
+
+void MainFrame::OnDuplicate() {
+  if (DuplicateSelectedObject(app_.page(), app_.edition()) == nullptr) return;
+  app_.WakeImageLoader();
+  PageChanged();
+}
+
+void MainFrame::OnPrinterProperties() {
+  if (QGuiApplication::keyboardModifiers() & Qt::ControlModifier) {
+    OnSelectPrinter();
+    return;
+  }
+  app_.driver().EditSettings();
+  properties_->UpdateWhiteManagement();
+  LayoutView& page = app_.page();
+  page.RecalcZoom();
+  // The settings may change what the previews show.
+  for (int index = 0; index < page.ObjectCount(); ++index)
+    if (page.Object(index)->RequestReload()) app_.WakeImageLoader();
+  PageChanged();
+}
+
+void MainFrame::OnObjectCommand(int commandId) {
+  if (!RunObjectCommand(app_.page(), commandId, app_.edition())) {
+    ReportMissing("The colour chip, remark and mask grid options");
+    return;
+  }
+  app_.WakeImageLoader();
+  PageChanged();
+}
+
+void MainFrame::SetUnit(int unit) {
+  app_.setUnit(unit);
+  PageChanged();
+}
