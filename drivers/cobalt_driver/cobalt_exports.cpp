@@ -6,9 +6,12 @@
 #include <cstdio>
 #include <span>
 
+#include "drivers/cobalt_driver/cobalt_dialogs.h"
 #include "drivers/cobalt_driver/cobalt_models.h"
 #include "drivers/cobalt_driver/cobalt_plugin.h"
 #include "drivers/driver_interface.h"
+#include "drivers/properties/host_application.h"
+#include "foundation/log/debug_log.h"
 #include "foundation/records/driver_devmode.h"
 
 #define COBALT_EXPORT __attribute__((visibility("default")))
@@ -23,6 +26,22 @@ COBALT_EXPORT void GetDefaultDevmode(const char* model, std::uint8_t* record) {
   if (record == nullptr) return;
   const cobalt::RecordBytes defaults = cobalt::DefaultRecord(model != nullptr ? model : "");
   std::copy(defaults.begin(), defaults.end(), record);
+}
+
+// The print server loads the plug-in without a user interface: there the dialogs answer
+// as if cancelled.
+COBALT_EXPORT int SetDevmode(std::uint8_t* record, const CalibrationListEntry* list, int listCount) {
+  return EditSettingsOnHost(record, list, listCount, [record](std::span<const CalibrationListEntry> calibrations) {
+    return cobalt::EditSettings(std::span<std::uint8_t, cobalt::kRecordLength>(record, cobalt::kRecordLength),
+                                calibrations);
+  });
+}
+
+COBALT_EXPORT int IOPortSetup(const char* model, std::uint8_t*) {
+  if (model == nullptr) return 0;
+  if (HostShowsDialogs()) cobalt::EditReceiverHost(model);
+  else LogPrintf("IOPortSetup: the host shows no dialogs\r\n");
+  return 0;
 }
 
 COBALT_EXPORT int GetDevCaps(const char*) { return 6; }

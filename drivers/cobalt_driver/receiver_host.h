@@ -17,4 +17,19 @@ std::string ReadReceiverHost(std::string_view model);
 // Stores `host` cut to 63 bytes at a character boundary.
 platform::Status StoreReceiverHost(std::string_view model, std::string_view host);
 
+// The port dialog as plain logic: it shows the stored host, takes the edited text on OK,
+// and stores the host after OK and after Cancel alike (then unchanged).
+class ReceiverHostSetup {
+ public:
+  explicit ReceiverHostSetup(std::string model) : model_(std::move(model)), host_(ReadReceiverHost(model_)) {}
+
+  const std::string& host() const { return host_; }
+  void Accept(std::string_view edited) { host_ = std::string(edited); }
+  platform::Status Store() const { return StoreReceiverHost(model_, host_); }
+
+ private:
+  std::string model_;
+  std::string host_;
+};
+
 }  // namespace cobalt

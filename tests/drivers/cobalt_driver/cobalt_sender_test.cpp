@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <random>
@@ -21,6 +22,7 @@
 #include "platform/byte_order.h"
 #include "platform/net/tcp_socket.h"
 #include "tests/drivers/test_separation.h"
+#include "tests/support/wait_for.h"
 
 namespace {
 
@@ -48,12 +50,7 @@ class ScriptedReceiver {
   std::uint16_t port() const { return listener_->port(); }
   // Waits for the sender to close; false if it never did.
   bool WaitClosed() {
-    const auto deadline = std::chrono::steady_clock::now() + kGenerous;
-    while (!closed_.load()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(5ms);
-    }
-    return true;
+    return test_support::WaitFor([this] { return closed_.load(); });
   }
   netjob::NetJobHeader header() const {
     return netjob::NetJobHeader::Decode(std::span<const std::uint8_t, netjob::kHeaderSize>(header_));
