@@ -211,7 +211,12 @@ std::unique_ptr<KLT_CLASS> CreateCalibration(std::span<const std::uint8_t> recor
       !heads)
     return fail("Cannot create 'heads' file: " + heads.error());
 
+  // Step 1 lays out the new density test and saves it with the calibration's state.
   std::unique_ptr<KLT_CLASS> calibration = OpenCalibration(name, devmode::kModeNormal);
-  if (calibration) calibration->RunStep(1, 0);
+  if (calibration && calibration->RunStep(1, 0) < 0) {
+    std::string stepError = GetCalibrationError();
+    CloseCalibration(std::move(calibration));
+    return fail(stepError);
+  }
   return calibration;
 }

@@ -143,8 +143,3 @@ void KLT_CLASS_V600::GetChannelDensity(int c) {
     channel.maxChromaLevel = 255;
   }
 }
-
-// ---- Operations whose bodies come with the gamut module ----------------------------------
-
-int KLT_CLASS_V600::BuildGamut(int) { return 0; }
-int KLT_CLASS_V600::WriteHybridGamut(int) { return 0; }

@@ -7,6 +7,8 @@
 
 #include "calibration/mixing/spectrum_cache.h"
 #include "calibration/object/klt_class.h"
+#include "calibration/steps/step_results.h"
+#include "foundation/gamut/gamut_record.h"
 
 // Positions of the hue maps: tenths of a degree of the ink hue circle.
 inline constexpr std::size_t kHueMapPositions = 3600;
@@ -66,6 +68,11 @@ class KLT_CLASS_V600 : public KLT_CLASS {
   // All channels, the stored flag 1 for every curve not measured.
   int WriteCurves(std::span<const std::uint8_t> records) override;
   int WriteSpotCurves(std::span<const std::uint8_t> records) override;
+
+  // Calibration steps (calibration/steps/calibration_steps.cpp): the step's work, then
+  // `parms` saved. A file that cannot be written gives kStepFailed with the
+  // last-error text set (calibration/steps/step_results.h).
+  int RunStep(int step, std::uint8_t force) override;
 
   // ---- Virtual operations added by this family, in slot order ---------------------------
 
@@ -131,12 +138,27 @@ class KLT_CLASS_V600 : public KLT_CLASS {
  protected:
   // The load every class of the family starts with.
   int LoadV600();
+
+  // The work of one step without the closing save: kStepGoOn, or the step's early result.
+  int PerformStep(int step, std::uint8_t force);
+  // The grid size of `parms` (its default for 0).
+  int StepGridSize() const;
+  // -3 when a patch of the calibration page is not measured, else kStepGoOn.
+  int CheckCalibrationPageMeasured() const;
+  // The samples of the RGB grid with the Lab of the calibration-page patch of each colour:
+  // kStepGoOn, kGamutColourWithoutPatch or kGamutNotCreated (a grid size outside 2..64),
+  // the last-error text set.
+  int MeasureGridSamples(int gridSize, std::vector<GamutMeasurement>& samples) const;
   // Reads the folder's density test, or builds a new one when there is none; false with
   // the last-error text set when the file is damaged or does not fit the channels.
   bool LoadDensityTest();
 
   // A calibration-page patch that prints the colour through the separation in force.
   void MakeGridPatch(PatchRecord& patch, int red, int green, int blue);
+  // Hands a created gamut to the worker thread, which computes it, writes `gamut` and
+  // runs saveState; 0 started, or kGamutNotCreated (the handle closed).
+  int StartGamutWorker(int handle, std::function<bool()> saveState);
+
   // The bodies the classes of the family choose between.
   int InkCurveBy(int ink, std::span<float> values, std::int32_t* maxStep, bool chromaForColourInks);
   void MeasuredInkCurve(int ink, std::span<float, kCurveLevels> curve, bool carryLostInk);
@@ -168,6 +190,16 @@ class KLT_CLASS_V610 : public KLT_CLASS_V600 {
 class KLT_CLASS_V620 : public KLT_CLASS_V610 {
  public:
   ~KLT_CLASS_V620() override;
+  // Ray-tracing search; step 0 asks the background gamut computation to stop; step 5
+  // starts it (result 0) and the worker stores state 5 once the gamut is written.
+  int RunStep(int step, std::uint8_t force) override;
+  // The background computation's percentage and status.
+  int GetProgress(int& percent) override;
+  // Reruns the gamut step.
+  int Recompute() override;
+  // Starts the gamut computation on the object's worker thread: 0 started, -4 a grid
+  // colour without a patch, kGamutBusy while another computation runs, kGamutNotCreated.
+  int BuildGamut(int gridSize) override;
   // Always by lightness.
   int GetInkCurve(int ink, std::span<float> values, std::int32_t* maxStep) override;
 };
@@ -180,6 +212,8 @@ class KLT_CLASS_V630 : public KLT_CLASS_V620 {
   void ApplyTransparentRule(std::span<std::uint8_t> inks) override;
   // The ink of segments that cover no level is carried into the next one.
   void GetInkLabCurve(int ink, std::span<float, kCurveLevels> curve) override;
+  // Reruns the density-test step of version 620 while the progress shows busy.
+  int Recompute() override;
 };
 
 class KLT_CLASS_V640 : public KLT_CLASS_V630 {
@@ -189,6 +223,8 @@ class KLT_CLASS_V640 : public KLT_CLASS_V630 {
   int Load() override;
   ColourMap CreateColormap_RGB(PxfImageInfo& info, int colorway, ToneTable tone, int mode,
                                cmsHTRANSFORM transform) override;
+  // Reruns the class's own density-test step while the progress shows busy.
+  int Recompute() override;
 };
 
 class KLT_CLASS_V650 : public KLT_CLASS_V640 {
@@ -210,6 +246,8 @@ class KLT_CLASS_V680 : public KLT_CLASS_V650 {
 class KLT_CLASS_V681 : public KLT_CLASS_V680 {
  public:
   ~KLT_CLASS_V681() override;
+  // Step 1 also takes the light cross point of a new calibration from the settings.
+  int RunStep(int step, std::uint8_t force) override;
   // The light inks cross over at the calibration's light cross point.
   ColorSepData* GetColorSepData(std::int32_t flags) override;
 };
@@ -237,6 +275,11 @@ class KLT_CLASS_V700 : public KLT_CLASS_V630 {
   int WriteCurves(std::span<const std::uint8_t> records) override;
   // A page of test patches (calibration/pages/evaluation_page.cpp).
   int MakeEvaluationPage(std::ostream& out, int levelOffset, int pageWidth) override;
+  // The mixing chart in place of the RGB grid, no settings steps; `mix_parms` is saved
+  // with `parms`. Step 0 stops the background gamut computation.
+  int RunStep(int step, std::uint8_t force) override;
+  // The channel gamut of the mixing chart, computed as version 620's.
+  int BuildGamut(int gridSize) override;
 
   // ---- Virtual operations added by version 700, in slot order -------------------------
 

@@ -38,6 +38,8 @@ class KLT_CLASS_V600_ENGRAVE : public KLT_CLASS {
  public:
   ~KLT_CLASS_V600_ENGRAVE() override;
   int Load() override;
+  // Step 1 writes `heads` and marks the density test done; every step saves `parms`.
+  int RunStep(int step, std::uint8_t force) override;
   // Linear drop levels for every engraving ink.
   ColorSepData* GetColorSepData(std::int32_t flags) override;
   int GetInkChannelMap(std::span<std::uint8_t> map) override;

@@ -31,7 +31,6 @@ TEST(CalibrationObject, ANewObjectHoldsNeutralState) {
   EXPECT_EQ(percent, 0);
   // Operations of other modules answer as the base does until they are in place.
   EXPECT_EQ(calibration->GetColorSepData(0), nullptr);
-  EXPECT_EQ(calibration->RunStep(1, 0), 0);
 }
 
 // A calibration of Black, Cyan (process) and White (channel 2).

@@ -283,8 +283,8 @@ CalibrationPage SyntheticCalibration::MeasuredCalibrationPage(const Options& opt
     for (int column = 1; column < page.header.columns; ++column) {
       auto red = static_cast<std::uint8_t>(static_cast<int>(static_cast<float>(k % n) * step));
       auto green = static_cast<std::uint8_t>(static_cast<int>(static_cast<float>((column - 1) % n) * step));
-      auto blue = static_cast<std::uint8_t>(
-          static_cast<int>(static_cast<float>(k / n) * step + static_cast<float>((column - 1) / n * 765 / (n - 1))));
+      // Blue level k / n within the block, three levels a block across.
+      auto blue = static_cast<std::uint8_t>(static_cast<int>(static_cast<float>(k / n + 3 * ((column - 1) / n)) * step));
       PatchRecord& patch = *page.record(y, column);
       placePatch(patch, separate(plan, ids, red, green, blue));
       patch.setRgb(red, green, blue);
