@@ -4,6 +4,7 @@
 // leave the destination, and a disk too full for the job.
 
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
 #include <filesystem>
 #include <string>
@@ -25,6 +26,26 @@ using netjob_test::RunningReceiver;
 using netjob_test::Send;
 
 constexpr char kWaiting[] = "Waiting for job request...";
+
+// An outside reader takes the channel file: libtiff sees its size and depth, and row 9 as
+// it was sent.
+void ExpectLibtiffReads(const fs::path& file, int width, int bits, std::size_t rowLength) {
+  TIFF* tiff = TIFFOpen(file.c_str(), "r");
+  ASSERT_NE(tiff, nullptr) << file;
+  std::uint32_t readWidth = 0, readHeight = 0;
+  std::uint16_t readBits = 0;
+  TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &readWidth);
+  TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &readHeight);
+  TIFFGetField(tiff, TIFFTAG_BITSPERSAMPLE, &readBits);
+  EXPECT_EQ(readWidth, static_cast<std::uint32_t>(width));
+  EXPECT_EQ(readHeight, 10u);
+  EXPECT_EQ(readBits, bits);
+  Bytes row(static_cast<std::size_t>(TIFFScanlineSize(tiff)));
+  EXPECT_EQ(row.size(), rowLength);
+  ASSERT_EQ(TIFFReadScanline(tiff, row.data(), 9), 1);
+  EXPECT_EQ(row, Bytes(rowLength, 10));
+  TIFFClose(tiff);
+}
 
 TEST(NetJobReceiver, RefusedHeadersGetTheirReplyAndStatus) {
   struct Case {
@@ -88,6 +109,7 @@ TEST(NetJobReceiver, ToshinAndArtistriJobsBecomeEightChannelFiles) {
                                                         static_cast<std::uint32_t>(c.rowLength));
     EXPECT_TRUE(std::equal(expectedHead.begin(), expectedHead.end(), header3.begin()));
     EXPECT_EQ(header3[netjob::kTiffHeaderSize + 9 * c.rowLength], 10);  // row 9 as sent
+    ExpectLibtiffReads(job / "03.tif", c.width, c.bits, c.rowLength);
     const Bytes blank = ReadFile(job / "01.tif");
     EXPECT_TRUE(std::all_of(blank.begin() + netjob::kTiffHeaderSize, blank.end(), [](auto b) { return b == 0; }));
   }
