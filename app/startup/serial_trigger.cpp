@@ -1,8 +1,19 @@
 #include "app/startup/serial_trigger.h"
 
+#include <chrono>
 #include <utility>
 
+#include "drivers/shared/port_names.h"
+#include "drivers/shared/serial_port.h"
 #include "foundation/log/debug_log.h"
+
+namespace {
+
+constexpr int kTriggerBaud = 9600;
+// How long a stop may wait for the listener to notice it.
+constexpr std::chrono::milliseconds kTriggerReadTimeout{200};
+
+}  // namespace
 
 SerialTrigger::SerialTrigger(Listener listener) : listener_(std::move(listener)) {}
 
@@ -35,3 +46,24 @@ void SerialTrigger::Stop() {
 }
 
 bool SerialTrigger::running() const { return keepRunning_ && *keepRunning_; }
+
+SerialTrigger::Listener SerialPrintListener(std::function<void()> print) {
+  return [print = std::move(print)](int port, const std::atomic<bool>& keepRunning) {
+    const std::string device = driver_shared::SerialDevicePath(port);
+    platform::Result<driver_shared::SerialPort> opened = driver_shared::SerialPort::open(device, kTriggerBaud);
+    if (!opened) {
+      LogPrintf("the serial print trigger cannot open COM%d (%s): %s\r\n", port, device.c_str(),
+                opened.error().c_str());
+      return;
+    }
+    driver_shared::SerialPort& serial = *opened;
+    while (keepRunning) {
+      platform::Result<std::optional<std::uint8_t>> byte = serial.readByte(kTriggerReadTimeout);
+      if (!byte) {
+        LogPrintf("the serial print trigger on COM%d ended: %s\r\n", port, byte.error().c_str());
+        return;
+      }
+      if (*byte == std::optional<std::uint8_t>('P') && keepRunning) print();
+    }
+  };
+}

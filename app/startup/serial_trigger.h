@@ -46,3 +46,10 @@ class SerialTrigger {
   std::shared_ptr<std::atomic<bool>> keepRunning_;
   std::thread thread_;
 };
+
+// The listener of the workstation: reads the COM port (9600 baud, 8N1; its device from
+// the settings' Ports key, else /dev/ttyS<n-1>) with a short time-out between checks of
+// the flag, and calls `print` for every "P" received. `print` runs on the listening
+// thread: it posts the Print command to the user-interface thread. A port that cannot be
+// opened or fails ends the listener with a line in the debug log.
+SerialTrigger::Listener SerialPrintListener(std::function<void()> print);
