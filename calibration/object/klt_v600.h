@@ -74,6 +74,12 @@ class KLT_CLASS_V600 : public KLT_CLASS {
   // last-error text set (calibration/steps/step_results.h).
   int RunStep(int step, std::uint8_t force) override;
 
+  // Measurements of the calibration page as CGATS text (calibration/export/cgats_export.cpp);
+  // 1 written, 0 with the last-error text set.
+  int ExportCgatsXYZ(const std::string& path) override;
+  int ExportCgatsSpectral(const std::string& path, int option) override;
+  int ExportCgatsInstrument(const std::string& path) override;
+
   // ---- Virtual operations added by this family, in slot order ---------------------------
 
   virtual int SpectrumToInks(SpectrumView spectrum, std::span<std::uint8_t> inks);
