@@ -190,6 +190,8 @@ int KLT_CLASS_V600::ExportCgatsSpectral(const std::string& path, int) {
 int KLT_CLASS_V600::ExportCgatsInstrument(const std::string& path) {
   if (NotReady(*this)) return 0;
   CgatsText out;
+  // Without a first line that names the file's kind, readers such as ArgyllCMS refuse it.
+  out.line("CGATS.17");
   out.line("ORIGINATOR\t\"KD\"");
   out.line("INSTRUMENTATION\t\"SpectroPhotometer model ; Serial number 12345678\"");
   out.line("DESCRIPTOR\t" + Quoted(name));
