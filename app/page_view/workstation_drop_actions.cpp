@@ -6,11 +6,6 @@ WorkstationDropActions::WorkstationDropActions(std::function<bool()> calibration
       messages_(std::move(messages)),
       operations_(std::move(operations)) {}
 
-WorkstationDropActions::WorkstationDropActions(std::function<bool()> calibrationSelected, MessageSink messages,
-                                               ImageImport importImage, std::function<void()> wakeImageLoader)
-    : WorkstationDropActions(std::move(calibrationSelected), std::move(messages),
-                             Operations{std::move(importImage), std::move(wakeImageLoader), {}, {}}) {}
-
 bool WorkstationDropActions::CalibrationSelected() const { return calibrationSelected_ && calibrationSelected_(); }
 
 platform::Status WorkstationDropActions::LoadLayout(const std::string& path) {

@@ -28,9 +28,7 @@ class WorkstationDropActions : public PageDropActions {
   };
 
   // calibrationSelected tells whether the bound printer has a calibration selected.
-  WorkstationDropActions(std::function<bool()> calibrationSelected, MessageSink messages, Operations operations);
-  WorkstationDropActions(std::function<bool()> calibrationSelected, MessageSink messages, ImageImport importImage = {},
-                         std::function<void()> wakeImageLoader = {});
+  WorkstationDropActions(std::function<bool()> calibrationSelected, MessageSink messages, Operations operations = {});
 
   bool CalibrationSelected() const override;
   platform::Status LoadLayout(const std::string& path) override;

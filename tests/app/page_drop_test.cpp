@@ -115,20 +115,42 @@ TEST(PageDrop, TheWorkstationSaysWhichFilesItCannotTakeYet) {
   }
 }
 
+// Layout files and calibration archives go to the workstation's operations; a layout that
+// cannot be read is reported, an archive's import tells the operator itself.
+TEST(PageDrop, TheWorkstationOpensDroppedLayoutsAndImportsDroppedArchives) {
+  std::vector<std::string> done, shown;
+  WorkstationDropActions::Operations operations;
+  operations.loadLayout = [&](const std::string& path) -> platform::Status {
+    done.push_back("layout " + path);
+    if (path.find("bad") != std::string::npos) return platform::Error{"Invalid layout format"};
+    return {};
+  };
+  operations.importCalibrationArchive = [&](const std::string& path) -> platform::Status {
+    done.push_back("archive " + path);
+    return {};
+  };
+  WorkstationDropActions actions([] { return false; },
+                                 [&](const std::string& text, PageDropActions::Icon) { shown.push_back(text); },
+                                 operations);
+  DropFiles({"/jobs/Banner.ldf", "/jobs/bad.LDF", "/archives/Satin.cds"}, actions);
+  EXPECT_EQ(done, (std::vector<std::string>{"layout /jobs/Banner.ldf", "layout /jobs/bad.LDF", "archive /archives/Satin.cds"}));
+  EXPECT_EQ(shown, std::vector<std::string>{"Cannot open layout /jobs/bad.LDF\nInvalid layout format"});
+}
+
 TEST(PageDrop, TheWorkstationImportsDroppedImagesAndWakesTheLoaderForEach) {
   std::vector<std::unique_ptr<LayoutObject>> objects;
   std::vector<std::string> imported, shown;
   int wakeUps = 0;
   WorkstationDropActions actions(
       [] { return true; }, [&](const std::string& text, PageDropActions::Icon) { shown.push_back(text); },
-      [&](const std::string& path) -> platform::Result<LayoutObject*> {
-        imported.push_back(path);
-        if (path.find("bad") != std::string::npos) return platform::Error{"no image"};
-        objects.push_back(std::make_unique<LayoutObject>());
-        objects.back()->kind = ObjectKind::kImage;
-        return objects.back().get();
-      },
-      [&] { ++wakeUps; });
+      {[&](const std::string& path) -> platform::Result<LayoutObject*> {
+         imported.push_back(path);
+         if (path.find("bad") != std::string::npos) return platform::Error{"no image"};
+         objects.push_back(std::make_unique<LayoutObject>());
+         objects.back()->kind = ObjectKind::kImage;
+         return objects.back().get();
+       },
+       [&] { ++wakeUps; }});
   DropFiles({"/pictures/Roses.tif", "/pictures/bad.png", "/pictures/Tiles.jpg"}, actions);
   EXPECT_EQ(imported, (std::vector<std::string>{"/pictures/Roses.tif", "/pictures/bad.png", "/pictures/Tiles.jpg"}));
   EXPECT_EQ(shown, std::vector<std::string>{"Cannot open image /pictures/bad.png\nno image"});
