@@ -2,12 +2,14 @@
 // `Tessaro -add` queues a layout, `printsrv` prints it through cobalt_driver.drv, which
 // finds no receiver host set for the model, starts the real jobnetd of the program folder
 // and sends to the port jobnetd is set to. jobnetd writes eight channel files and the
-// completion marker; each band of the page lands in one channel file of its own.
+// completion marker; each band of the page lands in one channel file of its own, and the
+// dots of each file are the ink the job log reports for its channel.
 
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -34,6 +36,8 @@ constexpr const char* kCalibration = "E2E Cobalt";
 constexpr const char* kInks[] = {"Cyan", "Magenta", "Yellow", "Black", "Light Cyan", "Light Magenta", "Red", "Blue"};
 constexpr int kInkCount = 8;
 constexpr int kPatchMm = 5;
+// The Artistri's small drop, the one counted at dot size 0.
+constexpr double kSmallDropLitres = 35e-12;
 constexpr const char* kPluginKey = R"(SOFTWARE\QVR\Tessaro II\cobalt_driver)";
 
 Bytes ReadFile(const fs::path& path) {
@@ -137,6 +141,16 @@ TEST_F(CobaltEndToEnd, TheReceiverWritesEachBandIntoAChannelFile) {
     }
   }
   EXPECT_GE(used.size(), static_cast<std::size_t>(kInkCount / 2));
+
+  // The default head order puts channel i into file i; one bit a dot.
+  for (int channel = 0; channel < kInkCount; ++channel) {
+    SCOPED_TRACE(channel);
+    const Bytes& file = files[static_cast<std::size_t>(channel)];
+    double dots = 0;
+    for (auto at = file.begin() + netjob::kTiffHeaderSize; at != file.end(); ++at) dots += std::popcount(*at);
+    const double millilitres = dots * kSmallDropLitres * 1000;
+    EXPECT_NEAR(logged.inkUse[static_cast<std::size_t>(channel)], millilitres, millilitres * 1e-5 + 1e-12);
+  }
 }
 
 }  // namespace
