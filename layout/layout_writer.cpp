@@ -54,11 +54,26 @@ constexpr std::size_t kMaxDescriptionScan = 80;
 
 double repeatOrSize(double repeat, double size) { return repeat != 0 ? repeat : size; }
 
-// The height of the remark block that remarks above an image take, 0 otherwise.
+// The remark lines that are written: empty lines of the text print nothing and take no row.
+int writtenRemarkLines(std::string_view remarks) {
+  int lines = 0;
+  std::string_view rest = RemarkLines(remarks);
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\r');
+    const std::string_view line = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+    if (std::any_of(line.begin(), line.end(), [](char c) { return c != '\n'; })) ++lines;
+  }
+  return lines;
+}
+
+// The height of the remark block that remarks above an image take, 0 otherwise. Only the
+// lines written count, so that reading the file back takes the block back exactly.
 double remarkShift(const LayoutObject& object, bool remarksWritten) {
   if (!remarksWritten || !(object.options & kRemarksAbove)) return 0;
   std::string_view remarks = std::string_view(object.remarks).substr(0, LayoutObject::kMaxRemarkLength);
-  return double(RemarkTextHeight(remarks)) * RemarkLineCount(remarks) + 1;
+  const int lines = writtenRemarkLines(remarks);
+  return lines > 0 ? double(RemarkTextHeight(remarks)) * lines + 1 : 0;
 }
 
 // Field 11 of an image record: the gamma factor the print server applies.

@@ -236,6 +236,28 @@ TEST(LayoutReader, RemarksKeepTheirHeightAndRawLines) {
   EXPECT_EQ(r.view.Object(0)->remarks, "#06#$n, $d\r\nsecond");
 }
 
+// Remarks above an image move it down by the block they take; reading the file takes the
+// block back, so saving and opening again leaves the image where it was, also for remarks
+// without text or with empty lines, which print nothing.
+TEST(LayoutReader, RemarksAboveKeepTheImageInPlaceOverSaveAndOpen) {
+  for (const std::string remarks : {"", "#05#one", "#05#one\r\n\r\ntwo", "#05#\r\n"}) {
+    SCOPED_TRACE(remarks);
+    Read first = read(kHead + imageRecord("a.tif", "0", "50"));
+    ASSERT_TRUE(first.status.ok());
+    LayoutObject& image = *first.view.Object(0);
+    image.options |= kRemarks | kRemarksAbove;
+    image.remarks = remarks;
+    const double placed = image.y;
+    std::string text = FormatLayoutFile(first.view, "d", false, LayoutWriteContext{}).value().text;
+    for (int save = 0; save < 3; ++save) {
+      Read again = read(text);
+      ASSERT_TRUE(again.status.ok());
+      EXPECT_DOUBLE_EQ(again.view.Object(0)->y, placed) << "after save " << save + 1;
+      text = FormatLayoutFile(again.view, "d", false, LayoutWriteContext{}).value().text;
+    }
+  }
+}
+
 TEST(LayoutReader, ImageFieldsReadAsTheWriterMeantThem) {
   struct Case {
     const char* what;
