@@ -12,6 +12,7 @@ packages=(
   libfreetype-dev fonts-liberation
   qt6-base-dev
   libcups2-dev cups-daemon
+  argyll
   locales
   "$@"
 )
