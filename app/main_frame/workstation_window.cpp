@@ -4,8 +4,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSocketNotifier>
 
 #include <array>
@@ -19,8 +21,10 @@
 #include "app/queue_view/printer_queue_view_host.h"
 #include "app/queue_view/queue_view_model.h"
 #include "app/startup/add_job.h"
+#include "app/startup/serial_trigger.h"
 #include "app/startup/workstation_app.h"
 #include "foundation/log/debug_log.h"
+#include "layout/layout_command_state.h"
 
 namespace {
 
@@ -152,6 +156,18 @@ int RunWorkstationWindow(const WindowStart& start) {
   WorkstationApp::Options options;
   options.programFolder = start.programFolder;
   options.startServer = start.startServer;
+  // The serial trigger's "P" runs the main window's Print, posted to the user-interface
+  // thread; before the window exists (or after it is gone) it does nothing.
+  auto printWindow = std::make_shared<QPointer<MainFrame>>();
+  options.serialTrigger = SerialPrintListener([printWindow, target = application.get()] {
+    QMetaObject::invokeMethod(
+        target,
+        [printWindow] {
+          if (MainFrame* frame = printWindow->data())
+            if (QAction* print = frame->commandAction(command_ids::kPrint)) print->trigger();
+        },
+        Qt::QueuedConnection);
+  });
   WorkstationApp app(start.edition, ui, std::move(options));
   if (app.Start() == WorkstationApp::Started::kPrinterCancelled) return kExitQueued;
 
@@ -163,6 +179,7 @@ int RunWorkstationWindow(const WindowStart& start) {
   int code = kExitQueued;
   {
     MainFrame frame(app, queue);
+    *printWindow = &frame;
     ui.attach(&frame);
     // The splash window arrives with its own work; the main window shows at once.
     frame.ShowAsStored();
