@@ -55,10 +55,10 @@ struct NetJobHeader {
 };
 
 using Reply = std::array<std::uint8_t, 4>;
-inline constexpr Reply kAccepted{'Q', 'V', 'R', '@'};
-inline constexpr Reply kRefused{'E', '0', '0', '1'};
-inline constexpr Reply kNoSpace{'E', '0', '0', '2'};
-inline constexpr Reply kCannotOpen{'E', '0', '0', '3'};
+inline constexpr Reply kReplyAccepted{'Q', 'V', 'R', '@'};
+inline constexpr Reply kReplyRefused{'E', '0', '0', '1'};
+inline constexpr Reply kReplyNoSpace{'E', '0', '0', '2'};
+inline constexpr Reply kReplyCannotOpen{'E', '0', '0', '3'};
 
 // Bytes of one channel row of the job's printer type; 0 for an unknown type.
 std::size_t RowLength(const NetJobHeader& header);

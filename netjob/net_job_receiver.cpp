@@ -30,7 +30,7 @@ bool KnownPrinterType(const std::string& type) { return type == kArtistri || typ
 // Why a header is refused, or nothing: the magic, the size, the printer type in that
 // order, then what the lines must be for the receiver to read them.
 const char* HeaderProblem(const NetJobHeader& header) {
-  if (std::memcmp(header.magic.data(), kAccepted.data(), kAccepted.size()) != 0) return kInvalidRequestText;
+  if (std::memcmp(header.magic.data(), kReplyAccepted.data(), kReplyAccepted.size()) != 0) return kInvalidRequestText;
   if (header.width < 1 || header.width > kMaxWidth || header.height < 1) return kInvalidSizeText;
   if (!KnownPrinterType(header.printerType)) return kInvalidRequestText;
   if (header.channelCount < 1 || header.channelCount > kMaxChannels) return kInvalidRequestText;
@@ -125,7 +125,7 @@ void NetJobReceiver::ServeJob(platform::net::TcpConnection& connection) {
   }
   NetJobHeader header = NetJobHeader::Decode(bytes);
   if (const char* problem = HeaderProblem(header)) {
-    (void)connection.SendAll(kRefused, options_.idleTimeout);
+    (void)connection.SendAll(kReplyRefused, options_.idleTimeout);
     Show(kError, problem, true);
     return;
   }
@@ -138,16 +138,16 @@ void NetJobReceiver::ServeJob(platform::net::TcpConnection& connection) {
 
   switch (writer->Open(header, JobPlace{Destination(), options_.freeMegabytes})) {
     case OpenResult::kNoSpace:
-      (void)connection.SendAll(kNoSpace, options_.idleTimeout);
+      (void)connection.SendAll(kReplyNoSpace, options_.idleTimeout);
       Show(kError, "Not enough free disk space!", true);
       return;
     case OpenResult::kCannotOpen:
-      (void)connection.SendAll(kCannotOpen, options_.idleTimeout);
+      (void)connection.SendAll(kReplyCannotOpen, options_.idleTimeout);
       Show(kError, "Cannot open files!", true);
       return;
     case OpenResult::kReady: break;
   }
-  (void)connection.SendAll(kAccepted, options_.idleTimeout);
+  (void)connection.SendAll(kReplyAccepted, options_.idleTimeout);
   Show(kReceiving, receiving, false);
   if (!ReceiveLines(connection, header, *writer)) return;
   if (!writer->Finish()) Show(kError, kWriteFailedText, true);

@@ -70,9 +70,9 @@ std::optional<std::string_view> RefusalText(const netjob::Reply& reply) {
     netjob::Reply reply;
     std::string_view text;
   };
-  static constexpr Known kKnown[] = {{netjob::kRefused, "Connection not recognized"},
-                                     {netjob::kNoSpace, "Insufficient space on disk"},
-                                     {netjob::kCannotOpen, "Error during files opening"},
+  static constexpr Known kKnown[] = {{netjob::kReplyRefused, "Connection not recognized"},
+                                     {netjob::kReplyNoSpace, "Insufficient space on disk"},
+                                     {netjob::kReplyCannotOpen, "Error during files opening"},
                                      {{'E', '9', '9', '9'}, "Generic error"}};
   for (const Known& known : kKnown)
     if (known.reply == reply) return known.text;
@@ -209,7 +209,7 @@ int CobaltPlugin::GetPrinterStatus(std::uint8_t* entry) {
     platform::Result<std::size_t> received = current.connection.RecvSome(reply, environment_.sendTimeout);
     exchanged = received.ok() && *received == reply.size();
   }
-  if (exchanged && reply == netjob::kAccepted) {
+  if (exchanged && reply == netjob::kReplyAccepted) {
     current.accepted = true;
     return 1;
   }
