@@ -7,7 +7,7 @@
 #include "calibration/colormaps/channel_blend.h"
 #include "calibration/colormaps/channel_colormaps.h"
 #include "calibration/colormaps/colormap_input.h"
-#include "calibration/mixing/spectrum_cache.h"
+#include "calibration/mixing/mixed_channel_spectra.h"
 
 namespace colormaps {
 namespace {

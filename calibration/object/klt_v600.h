@@ -5,7 +5,7 @@
 // separation and the spectrum cache of the ink mixing. KLT_CLASS_V600 adds its own
 // virtual operations after those of the base class; KLT_CLASS_V700 adds three more.
 
-#include "calibration/mixing/spectrum_cache.h"
+#include "calibration/mixing/mixed_channel_spectra.h"
 #include "calibration/object/klt_class.h"
 #include "calibration/steps/step_results.h"
 #include "foundation/gamut/gamut_record.h"
@@ -138,7 +138,7 @@ class KLT_CLASS_V600 : public KLT_CLASS {
   std::array<std::array<std::uint8_t, 2>, kHueMapPositions> HueRampTable{};
   std::array<std::uint8_t, kHueMapPositions> secondHueChannelMap{};
   std::array<std::array<std::uint8_t, 2>, kHueMapPositions> secondHueRampTable{};
-  // The spectrum cache of the ink mixing (calibration/mixing/spectrum_cache.h).
+  // The spectrum cache of the ink mixing (calibration/mixing/mixed_channel_spectra.h).
   SpectrumCache spectrumCache;
 
  protected:

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "calibration/object/calibration_types.h"
-#include "foundation/colour/spectral_mixer.h"
+#include "foundation/colour/ink_channel_mix.h"
 
 // Design channels the cache holds at most (as many as an image description may have).
 inline constexpr int kMaxSpectrumChannels = 64;

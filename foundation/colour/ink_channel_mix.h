@@ -1,5 +1,5 @@
 #pragma once
-// Spectra of ink channels at 256 levels, and a spectral mixer over them that predicts the
+// Spectra of ink channels at 256 levels, and an ink channel mixer over them that predicts the
 // colour of an ink vector by Kubelka-Munk mixing.
 //
 // A channel's table blends the reference spectrum (the paper, or the ground a design
@@ -49,7 +49,7 @@ class SpectrumLevelTables {
 // the two absorption-to-scattering ratios scaled by a factor that falls slowly with the
 // number of inks already laid down (1.0 for the second ink), since a layer takes up less
 // of the inks printed after it.
-class SpectralMixer {
+class InkChannelMixer {
  public:
   static constexpr int kMaxChannels = 64;
 

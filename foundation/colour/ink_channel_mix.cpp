@@ -1,4 +1,4 @@
-#include "foundation/colour/spectral_mixer.h"
+#include "foundation/colour/ink_channel_mix.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,22 +34,22 @@ void SpectrumLevelTables::Fill(int channel, SpectrumView full) {
   }
 }
 
-bool SpectralMixer::Allocate(int count) { return tables_.Allocate(count, kMaxChannels); }
+bool InkChannelMixer::Allocate(int count) { return tables_.Allocate(count, kMaxChannels); }
 
-void SpectralMixer::SetChannel(int channel, SpectrumView spectrum) {
+void InkChannelMixer::SetChannel(int channel, SpectrumView spectrum) {
   if (channel == 0)
     tables_.SetReference(spectrum);
   else
     tables_.Fill(channel, spectrum);
 }
 
-double SpectralMixer::MixFactor(int inksBefore) {
+double InkChannelMixer::MixFactor(int inksBefore) {
   // 1.0, 0.998175, 0.996299, ...: each further ink a little less taken up than the last.
   const double n = std::max(inksBefore - 1, 0);
   return 1.0 - 0.0017995 * n - 0.0000255 * n * n;
 }
 
-int SpectralMixer::Mix(std::span<const std::uint8_t> inks, Spectrum& mixed) const {
+int InkChannelMixer::Mix(std::span<const std::uint8_t> inks, Spectrum& mixed) const {
   if (ChannelCount() < 2) return 0;
   const int last = std::min(ChannelCount(), static_cast<int>(inks.size()));
   int mixedInks = 0;
@@ -68,14 +68,14 @@ int SpectralMixer::Mix(std::span<const std::uint8_t> inks, Spectrum& mixed) cons
   return mixedInks > 0 ? 1 : 0;
 }
 
-int SpectralMixer::MixToLab(std::span<const std::uint8_t> inks, float& L, float& a, float& b) const {
+int InkChannelMixer::MixToLab(std::span<const std::uint8_t> inks, float& L, float& a, float& b) const {
   Spectrum mixed{};
   if (Mix(inks, mixed) == 0) return 0;
   SpectrumToLab(mixed, L, a, b);
   return 1;
 }
 
-int SpectralMixer::MixToDevice(std::span<const std::uint8_t> inks, int gamutHandle, int& R, int& G, int& B) const {
+int InkChannelMixer::MixToDevice(std::span<const std::uint8_t> inks, int gamutHandle, int& R, int& G, int& B) const {
   Spectrum mixed{};
   if (Mix(inks, mixed) == 0) return 0;
   SpectrumToDevice(gamutHandle, mixed, R, G, B);

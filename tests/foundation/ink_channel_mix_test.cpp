@@ -1,7 +1,7 @@
-// Kubelka-Munk mixing of spectra, the colour module's spectral mixer and the spectrum's
+// Kubelka-Munk mixing of spectra, the colour module's ink channel mixer and the spectrum's
 // device colour through a gamut.
 
-#include "foundation/colour/spectral_mixer.h"
+#include "foundation/colour/ink_channel_mix.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +67,7 @@ TEST(KubelkaMunk, OutputMayBeAnInputAndBlackStaysANumber) {
   }
 }
 
-class SpectralMixerTest : public testing::Test {
+class InkChannelMixerTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(mixer.Allocate(3));
@@ -75,10 +75,10 @@ class SpectralMixerTest : public testing::Test {
     mixer.SetChannel(1, cyanInk());
     mixer.SetChannel(2, yellowInk());
   }
-  SpectralMixer mixer;
+  InkChannelMixer mixer;
 };
 
-TEST_F(SpectralMixerTest, LevelsBlendFromTheReferenceByTheSquareRoot) {
+TEST_F(InkChannelMixerTest, LevelsBlendFromTheReferenceByTheSquareRoot) {
   SpectrumLevelTables tables;
   ASSERT_TRUE(tables.Allocate(2, 4));
   tables.SetReference(flat(90));
@@ -92,7 +92,7 @@ TEST_F(SpectralMixerTest, LevelsBlendFromTheReferenceByTheSquareRoot) {
   EXPECT_EQ(tables.Count(), 0);
 }
 
-TEST_F(SpectralMixerTest, MixesInksOverTheReference) {
+TEST_F(InkChannelMixerTest, MixesInksOverTheReference) {
   struct Case {
     const char* name;
     std::vector<std::uint8_t> inks;
@@ -116,13 +116,13 @@ TEST_F(SpectralMixerTest, MixesInksOverTheReference) {
   }
 }
 
-TEST_F(SpectralMixerTest, LaterInksAreTakenUpSlightlyLess) {
-  EXPECT_EQ(SpectralMixer::MixFactor(1), 1.0);
-  EXPECT_NEAR(SpectralMixer::MixFactor(2), 0.998175, 1e-6);
-  EXPECT_NEAR(SpectralMixer::MixFactor(3), 0.996299, 1e-6);
-  for (int before = 2; before < SpectralMixer::kMaxChannels; ++before) {
-    EXPECT_LT(SpectralMixer::MixFactor(before), SpectralMixer::MixFactor(before - 1));
-    EXPECT_GT(SpectralMixer::MixFactor(before), 0.7);
+TEST_F(InkChannelMixerTest, LaterInksAreTakenUpSlightlyLess) {
+  EXPECT_EQ(InkChannelMixer::MixFactor(1), 1.0);
+  EXPECT_NEAR(InkChannelMixer::MixFactor(2), 0.998175, 1e-6);
+  EXPECT_NEAR(InkChannelMixer::MixFactor(3), 0.996299, 1e-6);
+  for (int before = 2; before < InkChannelMixer::kMaxChannels; ++before) {
+    EXPECT_LT(InkChannelMixer::MixFactor(before), InkChannelMixer::MixFactor(before - 1));
+    EXPECT_GT(InkChannelMixer::MixFactor(before), 0.7);
   }
   // A third ink: the mix of the first two and the third, both scaled.
   ASSERT_TRUE(mixer.Allocate(4));
@@ -132,7 +132,7 @@ TEST_F(SpectralMixerTest, LaterInksAreTakenUpSlightlyLess) {
   mixer.SetChannel(3, flat(40));
   Spectrum expected{};
   kubelka_munk::MixSpectra(cyanInk(), yellowInk(), 1, 1, expected);
-  kubelka_munk::MixSpectra(expected, flat(40), SpectralMixer::MixFactor(2), SpectralMixer::MixFactor(2), expected);
+  kubelka_munk::MixSpectra(expected, flat(40), InkChannelMixer::MixFactor(2), InkChannelMixer::MixFactor(2), expected);
   float L = 0, a = 0, b = 0, eL = 0, ea = 0, eb = 0;
   ASSERT_EQ(mixer.MixToLab(std::vector<std::uint8_t>{0, 255, 255, 255}, L, a, b), 1);
   SpectrumToLab(expected, eL, ea, eb);
@@ -140,16 +140,16 @@ TEST_F(SpectralMixerTest, LaterInksAreTakenUpSlightlyLess) {
   EXPECT_NEAR(b, eb, 1e-3);
 }
 
-TEST_F(SpectralMixerTest, NothingToMixLeavesTheOutputs) {
+TEST_F(InkChannelMixerTest, NothingToMixLeavesTheOutputs) {
   float L = -1, a = -1, b = -1;
   EXPECT_EQ(mixer.MixToLab(std::vector<std::uint8_t>{255, 0, 0}, L, a, b), 0);
   EXPECT_EQ(mixer.MixToLab(std::vector<std::uint8_t>{}, L, a, b), 0);
-  SpectralMixer one;
+  InkChannelMixer one;
   ASSERT_TRUE(one.Allocate(1));
   one.SetChannel(0, flat(90));
   EXPECT_EQ(one.MixToLab(std::vector<std::uint8_t>{0, 255}, L, a, b), 0);
   EXPECT_EQ(L, -1);
-  EXPECT_FALSE(one.Allocate(SpectralMixer::kMaxChannels + 1));
+  EXPECT_FALSE(one.Allocate(InkChannelMixer::kMaxChannels + 1));
   EXPECT_EQ(one.ChannelCount(), 0);
   int R = -1, G = -1, B = -1;
   EXPECT_EQ(one.MixToDevice(std::vector<std::uint8_t>{0, 255}, 0, R, G, B), 0);
@@ -180,7 +180,7 @@ TEST_F(SpectrumToDeviceTest, GoesThroughTheGamutHandle) {
     EXPECT_NEAR(B, c.grey, 2);
   }
   // The mixer's device colour is its Lab's.
-  SpectralMixer mixer;
+  InkChannelMixer mixer;
   ASSERT_TRUE(mixer.Allocate(2));
   mixer.SetChannel(0, flat(90));
   mixer.SetChannel(1, yellowInk());
