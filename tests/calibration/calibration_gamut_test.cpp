@@ -9,13 +9,13 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "calibration/factory/calibration_factory.h"
 #include "calibration/object/klt_variants.h"
 #include "foundation/gamut/calibration_progress.h"
 #include "foundation/gamut/gamut_file.h"
 #include "tests/support/calibration/calibration_fixture.h"
+#include "tests/support/wait_for.h"
 
 namespace {
 
@@ -53,15 +53,13 @@ class CalibrationGamut : public calibration_test::CalibrationFolderTest {
     return *objects.back();
   }
 
-  // Polls the progress as the dialogs do until the computation has ended.
+  // Polls the progress as the dialogs do until the computation has ended; a full
+  // computation under the sanitizers takes longer than the usual deadline.
   static int WaitForEnd(KLT_CLASS& object) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
     int percent = 0;
-    int status = object.GetProgress(percent);
-    while (status == kProgressBusy && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      status = object.GetProgress(percent);
-    }
+    int status = kProgressBusy;
+    test_support::WaitFor([&] { return (status = object.GetProgress(percent)) != kProgressBusy; },
+                          std::chrono::minutes(3));
     return status;
   }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,12 +12,12 @@
 #include <limits>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "foundation/records/job_log_record.h"
 #include "foundation/records/queue_entry.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/wait_for.h"
 
 namespace {
 
@@ -345,6 +346,19 @@ TEST_F(QueueFiles, ALockHeldElsewhereIsReportedAsBusy) {
   EXPECT_FALSE(queuefiles::LockedFile::acquire(folder.str() + "/Que/none.que", {1ms, 0ms}, queuefiles::CreateFile::No));
 }
 
+// How many descriptors of this process have the file now at `path` open.
+int OpenDescriptorsOn(const std::string& path) {
+  struct stat file {};
+  if (::stat(path.c_str(), &file) != 0) return 0;
+  int count = 0;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+    struct stat open {};
+    if (::stat(entry.path().c_str(), &open) == 0 && open.st_dev == file.st_dev && open.st_ino == file.st_ino) ++count;
+  }
+  return count;
+}
+
 TEST_F(QueueFiles, AWaiterWorksOnTheFileThatReplacedTheOneItWaitedFor) {
   auto holder = queuefiles::LockedFile::acquire(path, {1ms, 0ms}, queuefiles::CreateFile::No);
   ASSERT_TRUE(holder && *holder);
@@ -353,9 +367,8 @@ TEST_F(QueueFiles, AWaiterWorksOnTheFileThatReplacedTheOneItWaitedFor) {
     if (!session || !*session) return std::vector<std::uint8_t>();
     return (*session)->readAll(1000).value();
   });
-  // Most likely the waiter waits on the old file by now; one that opens only after the
-  // replace finds the new file all the same.
-  std::this_thread::sleep_for(50ms);
+  // The waiter has the old file open beside the holder and waits for its lock.
+  ASSERT_TRUE(test_support::WaitFor([&] { return OpenDescriptorsOn(path) >= 2; }));
   const std::string fresh = "new content";
   ASSERT_TRUE((*holder)->replace(std::span(reinterpret_cast<const std::uint8_t*>(fresh.data()), fresh.size())));
   EXPECT_FALSE((*holder)->append(std::span(reinterpret_cast<const std::uint8_t*>("x"), 1)));  // the session has ended

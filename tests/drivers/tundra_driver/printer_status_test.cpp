@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -27,7 +28,6 @@
 #include "platform/unique_fd.h"
 #include "tests/drivers/tundra_driver/stream_decoder.h"
 #include "tests/drivers/tundra_driver/tundra_test_support.h"
-#include "tests/support/wait_for.h"
 
 namespace {
 
@@ -256,26 +256,35 @@ class BeltController {
   }
 
   ~BeltController() {
-    stop_ = true;
-    thread_.join();
+    stopAnswering();
     platform::SettingsStore store = platform::SettingsStore::fromEnvironment();
     (void)store.deleteValue(kPortsKey, "COM5");
     (void)store.deleteValue(R"(SOFTWARE\QVR\Tessaro II\IOSetup)", kFlat33);
   }
 
-  // The "AAAAA" bytes the controller received, once it has read them: the driver may be
-  // done before the controller's thread gets to them. When none are expected, a byte
-  // sent by mistake is given a moment to arrive, as absence cannot be waited for.
-  int homeCommandsOnceRead(int expected) const {
-    if (expected > 0) {
-      test_support::WaitFor([&] { return homeBytes_.load() >= expected; });
-    } else {
-      std::this_thread::sleep_for(100ms);
+  // The "AAAAA" bytes the driver sent, counted once the call has returned: the controller
+  // stops answering, and what its thread had not read yet is read here. A read of the
+  // pseudo-terminal takes in everything the other end wrote before, so nothing sent by
+  // mistake can arrive later and go unseen.
+  int homeCommandsSent() {
+    stopAnswering();
+    int count = homeBytes_.load();
+    char bytes[256];
+    for (;;) {
+      pollfd entry{master_.get(), POLLIN, 0};
+      if (::poll(&entry, 1, 0) <= 0 || !(entry.revents & POLLIN)) return count;
+      const ssize_t got = ::read(master_.get(), bytes, sizeof bytes);
+      if (got <= 0) return count;
+      count += static_cast<int>(std::count(bytes, bytes + got, 'A'));
     }
-    return homeBytes_.load();
   }
 
  private:
+  void stopAnswering() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+
   void send(char byte) { (void)::write(master_.get(), &byte, 1); }
 
   // Answers its state every 50 ms until it is sent home; then, unless it never gets
@@ -348,7 +357,7 @@ TEST(BeltPort, BringsTheBeltHomeBetweenCopies) {
               c.outcome);
     // Both waits for the controller are bounded by its time-out.
     EXPECT_LT(Clock::now() - start, 2 * c.timings.homeTimeout);
-    EXPECT_EQ(controller.homeCommandsOnceRead(c.homeBytes), c.homeBytes);
+    EXPECT_EQ(controller.homeCommandsSent(), c.homeBytes);
   }
   // Without a stored port nothing is opened.
   EXPECT_EQ(driver_shared::MoveBeltToHomePosition(kFlat33, 3, 0, kStateFirst, FastTimings().belt), BeltOutcome::NoPort);
@@ -364,7 +373,7 @@ TEST(BeltPort, AControllerThatNeverGivesItsStateIsNotWaitedForWithoutEnd) {
             driver_shared::BeltOutcome::NoAnswer);
   // Far below the minute it talks for, and far above what the time-outs take on a loaded machine.
   EXPECT_LT(Clock::now() - start, timings.homeTimeout + timings.readTimeout + 20s);
-  EXPECT_EQ(controller.homeCommandsOnceRead(0), 0);
+  EXPECT_EQ(controller.homeCommandsSent(), 0);
 }
 
 TEST(Copies, AFlat33CopyWaitsForThePrinterAndHomesTheBelt) {
@@ -401,7 +410,7 @@ TEST(Copies, AFlat33CopyWaitsForThePrinterAndHomesTheBelt) {
     const Clock::time_point start = Clock::now();
     job.plugin.EndPrinterPage();
     EXPECT_LT(Clock::now() - start, 60s);  // every wait of the copy handling is bounded
-    EXPECT_EQ(controller.homeCommandsOnceRead(c.homeBytes), c.homeBytes);
+    EXPECT_EQ(controller.homeCommandsSent(), c.homeBytes);
     EXPECT_EQ(statusText(job.entry), c.entryText);
     ASSERT_TRUE(DecodeStream(job.printer.received()));
   }
