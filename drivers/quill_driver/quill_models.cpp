@@ -3,6 +3,7 @@
 #include <string>
 
 #include "drivers/shared/head_order.h"
+#include "drivers/shared/model_name_table.h"
 #include "foundation/records/driver_devmode.h"
 #include "platform/byte_order.h"
 
@@ -25,11 +26,7 @@ const PrinterListEntry kModelTable[] = {
 
 namespace {
 
-template <class Value>
-struct NamedValue {
-  std::string_view part;
-  Value value;
-};
+using driver_shared::NamedValue;
 
 // Model-dependent defaults, each chosen by the first substring of the name it contains.
 constexpr NamedValue<std::int32_t> kWidthsByName[] = {{"130", 1300}, {"160", 1600}, {"180", 1800}, {"250", 2500}};
@@ -37,13 +34,6 @@ constexpr NamedValue<std::int8_t> kChannelsByName[] = {{"QVR", 8}, {"JV4", 6}, {
                                                        {"4C", 4},  {"6C", 6},  {"8C", 8}};
 constexpr NamedValue<std::int32_t> kGroupsByName[] = {
     {"Tx", 3}, {"QVR-Cromos", 4}, {"JV4", 5}, {"JV3", 5}, {"JV22", 16}};
-
-template <class Value, std::size_t N>
-Value byName(std::string_view model, const NamedValue<Value> (&table)[N]) {
-  for (const NamedValue<Value>& row : table)
-    if (model.find(row.part) != std::string_view::npos) return row.value;
-  return Value{};
-}
 
 constexpr std::int32_t kDefaultMediaLength = 3000;
 constexpr std::int16_t kDefaultResolution = 720;
@@ -59,10 +49,10 @@ RecordBytes DefaultRecord(std::string_view model) {
   std::span<std::uint8_t> bytes(record);
   DevmodeView head(bytes);
   head.setModelName(model);
-  head.setChannelCount(byName(model, kChannelsByName));
-  head.setModelGroup(byName(model, kGroupsByName));
+  head.setChannelCount(driver_shared::ValueByModelName(model, kChannelsByName));
+  head.setModelGroup(driver_shared::ValueByModelName(model, kGroupsByName));
   head.setCalibrationMode(devmode::kModeNormal);
-  platform::storeLE<std::int32_t>(bytes, devmode::kMediaWidthOffset, byName(model, kWidthsByName));
+  platform::storeLE<std::int32_t>(bytes, devmode::kMediaWidthOffset, driver_shared::ValueByModelName(model, kWidthsByName));
   platform::storeLE<std::int32_t>(bytes, devmode::kMediaLengthOffset, kDefaultMediaLength);
   platform::storeLE<std::int16_t>(bytes, devmode::kHorizontalResolutionOffset, kDefaultResolution);
   platform::storeLE<std::int16_t>(bytes, devmode::kVerticalResolutionOffset, kDefaultResolution);

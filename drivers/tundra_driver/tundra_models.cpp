@@ -3,6 +3,7 @@
 #include <string>
 
 #include "drivers/shared/head_order.h"
+#include "drivers/shared/model_name_table.h"
 #include "foundation/records/driver_devmode.h"
 
 namespace tundra {
@@ -32,24 +33,13 @@ constexpr std::array<DotSizeInfo, kDotSizeCount> kDotSizes{{
     {"Variable-SM", 2, 3, 3, {7, 14, 21}, false},
 }};
 
-template <class Value>
-struct NamedValue {
-  std::string_view part;
-  Value value;
-};
+using driver_shared::NamedValue;
 
 // Model-dependent defaults, each chosen by the first substring of the name it contains.
 constexpr NamedValue<std::int8_t> kChannelsByName[] = {{".4C", 4}, {".6C", 6}, {".8C", 8}};
 constexpr NamedValue<std::int32_t> kGroupsByName[] = {
     {"JV5", kGroupJV5}, {"JV33", kGroupJV33}, {"Flat33", kGroupJV33}, {"JP5-", kGroupJP5}, {"JP5HS", kGroupJP5HS}};
 constexpr NamedValue<std::int32_t> kWidthsByName[] = {{"130", 1300}, {"160", 1600}, {"320", 3200}};
-
-template <class Value, std::size_t N>
-Value byName(std::string_view model, const NamedValue<Value> (&table)[N]) {
-  for (const NamedValue<Value>& row : table)
-    if (model.find(row.part) != std::string_view::npos) return row.value;
-  return Value{};
-}
 
 constexpr std::int32_t kDefaultMediaLength = 3000;
 constexpr std::int16_t kDefaultResolution = 720;
@@ -62,17 +52,17 @@ constexpr std::uint8_t kDefaultPasses = 8;
 
 const DotSizeInfo& DotSize(int dotSize) { return kDotSizes.at(static_cast<std::size_t>(dotSize)); }
 
-std::int32_t ModelGroupFor(std::string_view model) { return byName(model, kGroupsByName); }
+std::int32_t ModelGroupFor(std::string_view model) { return driver_shared::ValueByModelName(model, kGroupsByName); }
 
 RecordBytes DefaultRecord(std::string_view model) {
   RecordBytes record{};
   std::span<std::uint8_t> bytes(record);
   DevmodeView head(bytes);
   head.setModelName(model);
-  head.setChannelCount(byName(model, kChannelsByName));
+  head.setChannelCount(driver_shared::ValueByModelName(model, kChannelsByName));
   head.setModelGroup(ModelGroupFor(model));
   head.setCalibrationMode(devmode::kModeNormal);
-  platform::storeLE<std::int32_t>(bytes, devmode::kMediaWidthOffset, byName(model, kWidthsByName));
+  platform::storeLE<std::int32_t>(bytes, devmode::kMediaWidthOffset, driver_shared::ValueByModelName(model, kWidthsByName));
   platform::storeLE<std::int32_t>(bytes, devmode::kMediaLengthOffset, kDefaultMediaLength);
   platform::storeLE<std::int16_t>(bytes, devmode::kHorizontalResolutionOffset, kDefaultResolution);
   platform::storeLE<std::int16_t>(bytes, devmode::kVerticalResolutionOffset, kDefaultResolution);
