@@ -9,20 +9,13 @@
 #include <vector>
 
 #include "calibration/object/klt_v600.h"
+#include "calibration/pages/page_labels.h"
 #include "calibration/store/calibration_store.h"
 
 namespace {
 
 // A header row of column numbers before every ten patch rows.
 constexpr int kRowsPerHeader = 11;
-
-// Patch rows are labelled A to Z, then AA to ZZ (26 is AA, 52 is BA), then with three
-// letters, so that no label runs out of the alphabet.
-std::string patchRowLabel(int label) {
-  std::string text;
-  for (int left = label; left >= 0; left = left / 26 - 1) text.insert(text.begin(), static_cast<char>('A' + left % 26));
-  return text;
-}
 
 }  // namespace
 
@@ -68,11 +61,10 @@ int KLT_CLASS_V700::BuildMixTable() {
   int label = 0;
   for (int y = 0; y < rows; ++y) {
     if (y % kRowsPerHeader == 0) {
-      page.record(y, 0)->makeLabel("--");
-      for (int x = 1; x < columns; ++x) page.record(y, x)->makeLabel(std::to_string(x));
+      calibration_pages::LabelHeaderRow(page, y);
       continue;
     }
-    page.record(y, 0)->makeLabel(patchRowLabel(label++));
+    page.record(y, 0)->makeLabel(calibration_pages::PatchRowLabel(label++));
     for (int x = 1; x < columns && next < patches.size(); ++x, ++next)
       page.record(y, x)->makePatch(std::span(patches[next]).first(static_cast<std::size_t>(n)));
   }

@@ -9,6 +9,7 @@
 
 #include "calibration/folder/calibration_files.h"
 #include "calibration/object/klt_v600.h"
+#include "calibration/pages/page_labels.h"
 #include "calibration/store/calibration_store.h"
 
 namespace {
@@ -23,12 +24,6 @@ constexpr int kMaxGridSize = 64;
 std::int64_t divideRoundingUp(std::int64_t a, std::int64_t b) { return (a + b - 1) / b; }
 
 int clampToInt(std::int64_t value) { return static_cast<int>(std::clamp<std::int64_t>(value, 0, INT32_MAX)); }
-
-// The label of a patch row: A to Z, then two letters (AA for the 27th row).
-std::string rowCode(int patchRow) {
-  if (patchRow <= 25) return std::string(1, static_cast<char>('A' + patchRow));
-  return {static_cast<char>(patchRow / 26 + 64), static_cast<char>(patchRow % 26 + 65)};
-}
 
 // Checks the grid size and the size of the page it gives; false with the last-error text.
 bool checkPage(int gridSize, int columns, int rows) {
@@ -53,11 +48,6 @@ CalibrationPage emptyPage(int columns, int rows) {
   return page;
 }
 
-void labelHeaderRow(CalibrationPage& page, int row) {
-  page.record(row, 0)->makeLabel("--");
-  for (int column = 1; column < page.header.columns; ++column)
-    page.record(row, column)->makeLabel(std::to_string(column));
-}
 
 // Level `index` of a grid of `gridSize` levels a side, 0 to 255.
 int gridLevel(int index, int gridSize) { return index * 255 / (gridSize - 1); }
@@ -130,10 +120,10 @@ int KLT_CLASS_V600::BuildPatchGrid(int gridSize) {
   int patchRow = 0;
   for (int row = 0; row < rows; ++row) {
     if (row % (kPatchRowsPerHeader + 1) == 0) {
-      labelHeaderRow(page, row);
+      calibration_pages::LabelHeaderRow(page, row);
       continue;
     }
-    page.record(row, 0)->makeLabel(rowCode(patchRow++));
+    page.record(row, 0)->makeLabel(calibration_pages::PatchRowLabel(patchRow++));
     for (int column = 1; column < columns; ++column, ++next) {
       int red = 255, green = 255, blue = 255;
       if (next < total) {
@@ -162,11 +152,11 @@ int KLT_CLASS_V600::BuildSmallPatchGrid(int gridSize) {
   int patchRow = 0;
   for (int row = 0; row < rows; ++row) {
     if (row % (n + 1) == 0) {
-      labelHeaderRow(page, row);
+      calibration_pages::LabelHeaderRow(page, row);
       continue;
     }
     const int k = patchRow;
-    page.record(row, 0)->makeLabel(rowCode(patchRow++));
+    page.record(row, 0)->makeLabel(calibration_pages::PatchRowLabel(patchRow++));
     for (int column = 1; column < columns; ++column) {
       const int blueLevel = k / n + 3 * ((column - 1) / n);
       if (blueLevel >= n) {

@@ -14,11 +14,15 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <string>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "calibration/factory/calibration_factory.h"
 #include "calibration/object/klt_v600.h"
 #include "calibration/pages/measuring_pages.h"
+#include "calibration/pages/page_labels.h"
 #include "layout/page_script.h"
 #include "tests/support/calibration/calibration_fixture.h"
 
@@ -83,6 +87,13 @@ class CalibrationPages : public calibration_test::CalibrationFolderTest {
 };
 
 // ---- Geometry --------------------------------------------------------------------------
+
+// Row labels go on past two letters instead of running out of the alphabet.
+TEST(CalibrationPageLabels, PatchRowsAreLabelledWithoutRunningOutOfLetters) {
+  const std::vector<std::pair<int, std::string>> cases = {
+      {0, "A"}, {25, "Z"}, {26, "AA"}, {52, "BA"}, {701, "ZZ"}, {702, "AAA"}};
+  for (const auto& [row, label] : cases) EXPECT_EQ(calibration_pages::PatchRowLabel(row), label) << row;
+}
 
 TEST_F(CalibrationPages, PatchRangeOfSmallAndLargeGrids) {
   std::unique_ptr<KLT_CLASS_V600> calibration = open(kFourInks);
