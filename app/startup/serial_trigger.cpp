@@ -3,9 +3,9 @@
 #include <chrono>
 #include <utility>
 
-#include "drivers/shared/port_names.h"
-#include "drivers/shared/serial_port.h"
 #include "foundation/log/debug_log.h"
+#include "platform/port_devices.h"
+#include "platform/serial_port.h"
 
 namespace {
 
@@ -49,14 +49,14 @@ bool SerialTrigger::running() const { return keepRunning_ && *keepRunning_; }
 
 SerialTrigger::Listener SerialPrintListener(std::function<void()> print) {
   return [print = std::move(print)](int port, const std::atomic<bool>& keepRunning) {
-    const std::string device = driver_shared::SerialDevicePath(port);
-    platform::Result<driver_shared::SerialPort> opened = driver_shared::SerialPort::open(device, kTriggerBaud);
+    const std::string device = platform::SerialDevicePath(port);
+    platform::Result<platform::SerialPort> opened = platform::SerialPort::open(device, kTriggerBaud);
     if (!opened) {
       LogPrintf("the serial print trigger cannot open COM%d (%s): %s\r\n", port, device.c_str(),
                 opened.error().c_str());
       return;
     }
-    driver_shared::SerialPort& serial = *opened;
+    platform::SerialPort& serial = *opened;
     while (keepRunning) {
       platform::Result<std::optional<std::uint8_t>> byte = serial.readByte(kTriggerReadTimeout);
       if (!byte) {

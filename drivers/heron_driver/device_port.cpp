@@ -16,8 +16,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "drivers/shared/port_names.h"
 #include "foundation/log/debug_log.h"
+#include "platform/port_devices.h"
 
 namespace heron {
 namespace {
@@ -51,7 +51,7 @@ bool DevicePort::Open(std::string& text) {
 
 bool DevicePort::OpenParallel(std::string& text) {
   const std::string device =
-      config_.parallelDevice.empty() ? driver_shared::ParallelDevicePath(1) : config_.parallelDevice;
+      config_.parallelDevice.empty() ? platform::ParallelDevicePath(1) : config_.parallelDevice;
   platform::UniqueFd fd(::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (!fd) {
     LogPrintf("LPT1 (%s): %s\r\n", device.c_str(), std::strerror(errno));

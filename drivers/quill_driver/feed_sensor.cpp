@@ -5,8 +5,8 @@
 #include <cmath>
 #include <memory>
 
-#include "drivers/shared/port_names.h"
 #include "foundation/log/debug_log.h"
+#include "platform/port_devices.h"
 
 namespace quill {
 namespace {
@@ -199,10 +199,10 @@ int FeedSensor::LineNumber() const { return (page_.height > 0 ? imageLines_ % pa
 platform::Result<SensorByteSource> OpenSensorPort(int comPort) {
   constexpr int kSensorBaud = 38400;
   LogPrintf("hCom: COM number %d\r\n", comPort);
-  platform::Result<driver_shared::SerialPort> opened =
-      driver_shared::SerialPort::open(driver_shared::SerialDevicePath(comPort), kSensorBaud);
+  platform::Result<platform::SerialPort> opened =
+      platform::SerialPort::open(platform::SerialDevicePath(comPort), kSensorBaud);
   if (!opened) return platform::Error{opened.error()};
-  auto port = std::make_shared<driver_shared::SerialPort>(std::move(*opened));
+  auto port = std::make_shared<platform::SerialPort>(std::move(*opened));
   LogPrintf("hCom: 0x%X\r\n", static_cast<unsigned>(port->fd()));
   return SensorByteSource([port](std::chrono::milliseconds timeout) { return port->readByte(timeout); });
 }

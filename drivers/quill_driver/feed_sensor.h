@@ -23,8 +23,8 @@
 #include <thread>
 #include <vector>
 
-#include "drivers/shared/serial_port.h"
 #include "platform/result.h"
+#include "platform/serial_port.h"
 
 namespace quill {
 

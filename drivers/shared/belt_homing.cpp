@@ -6,11 +6,11 @@
 #include <string>
 #include <thread>
 
-#include "drivers/shared/port_names.h"
-#include "drivers/shared/serial_port.h"
 #include "foundation/log/debug_log.h"
 #include "foundation/spooler/port_settings.h"
 #include "platform/byte_order.h"
+#include "platform/port_devices.h"
+#include "platform/serial_port.h"
 
 namespace driver_shared {
 namespace {
@@ -29,7 +29,8 @@ std::chrono::milliseconds LeftUntil(Clock::time_point deadline) {
 }
 
 // The next byte within both the read time-out and the deadline; nothing when none came.
-std::optional<std::uint8_t> ReadByte(SerialPort& port, const BeltTimings& timings, Clock::time_point deadline) {
+std::optional<std::uint8_t> ReadByte(platform::SerialPort& port, const BeltTimings& timings,
+                                     Clock::time_point deadline) {
   const std::chrono::milliseconds left = LeftUntil(deadline);
   if (left.count() <= 0) return std::nullopt;
   platform::Result<std::optional<std::uint8_t>> read = port.readByte(std::min(timings.readTimeout, left));
@@ -38,7 +39,7 @@ std::optional<std::uint8_t> ReadByte(SerialPort& port, const BeltTimings& timing
 }
 
 // Reads until the controller reports the home position, within the time-out.
-bool WaitForHome(SerialPort& port, const BeltTimings& timings) {
+bool WaitForHome(platform::SerialPort& port, const BeltTimings& timings) {
   const Clock::time_point deadline = Clock::now() + timings.homeTimeout;
   while (LeftUntil(deadline).count() > 0) {
     const std::optional<std::uint8_t> read = ReadByte(port, timings, deadline);
@@ -79,12 +80,13 @@ BeltOutcome MoveBeltToHomePosition(std::string_view model, int copies, int copyI
   const int number = BeltPortNumber(model);
   if (number <= 0) return BeltOutcome::NoPort;
   LogPrintf("hCom: COM number %d\r\n", number);
-  platform::Result<SerialPort> opened = SerialPort::open(SerialDevicePath(number), kBeltBaud);
+  platform::Result<platform::SerialPort> opened =
+      platform::SerialPort::open(platform::SerialDevicePath(number), kBeltBaud);
   if (!opened) {
     LogPrintf("hCom: %s\r\n", opened.error().c_str());
     return BeltOutcome::NoPort;
   }
-  SerialPort& port = *opened;
+  platform::SerialPort& port = *opened;
   LogPrintf("hCom: 0x%X\r\n", static_cast<unsigned>(port.fd()));
 
   if (readyFirst) {

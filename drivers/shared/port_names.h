@@ -1,11 +1,8 @@
 #pragma once
-// Where a plug-in's printer and accessories are, by the settings store:
+// Where a plug-in's printer is, by the settings store:
 //   SOFTWARE\QVR\Tessaro II\Ports  <model>  the data port: "USB" (the default), or
 //                                           "FILE:<absolute path>" to print to a file
-//                                  COM<n>   the device of serial port n (default
-//                                           /dev/ttyS<n-1>)
-//                                  LPT<n>   the device of parallel port n (default
-//                                           /dev/lp<n-1>)
+// The serial and parallel ports of accessories map in the same key (platform/port_devices.h).
 // Every read goes to the store afresh.
 
 #include <string>
@@ -15,11 +12,5 @@ namespace driver_shared {
 
 // The name of the model's data port (see usbport::usbPortBackendFor).
 std::string DataPortName(std::string_view model);
-
-// The device that serial port COM<number> (1 or more) stands for.
-std::string SerialDevicePath(int number);
-
-// The device that parallel port LPT<number> (1 or more) stands for.
-std::string ParallelDevicePath(int number);
 
 }  // namespace driver_shared

@@ -78,9 +78,9 @@ class PtySensor {
 
 TEST(FeedSensor, ReadingsMaskLinesAndRestartTheObjectAtItsFirstRow) {
   PtySensor pty;
-  platform::Result<driver_shared::SerialPort> port = driver_shared::SerialPort::open(pty.device(), 38400);
+  platform::Result<platform::SerialPort> port = platform::SerialPort::open(pty.device(), 38400);
   ASSERT_TRUE(port.ok()) << port.error();
-  auto shared = std::make_shared<driver_shared::SerialPort>(std::move(*port));
+  auto shared = std::make_shared<platform::SerialPort>(std::move(*port));
 
   // 720 dpi; the sensor distance of 0 mm leaves only half the pass: 2 lines.
   quill::FeedSensorSettings settings;

@@ -1,0 +1,97 @@
+#include "platform/serial_port.h"
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/port_devices.h"
+#include "platform/pseudo_terminal.h"
+#include "platform/settings_store.h"
+#include "tests/support/wait_for.h"
+
+namespace platform {
+namespace {
+
+using std::chrono::milliseconds;
+
+class SerialPortTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    Result<PseudoTerminal> opened = PseudoTerminal::open();
+    ASSERT_TRUE(opened) << opened.error();
+    line_.emplace(std::move(*opened));
+    Result<SerialPort> port = SerialPort::open(line_->devicePath(), 9600);
+    ASSERT_TRUE(port) << port.error();
+    port_.emplace(std::move(*port));
+  }
+
+  void deviceSends(std::string_view bytes) {
+    ASSERT_EQ(::write(line_->controller(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  std::string read(std::size_t room, milliseconds total, milliseconds interval) {
+    std::vector<std::uint8_t> buffer(room);
+    Result<std::size_t> got = port_->read(buffer, total, interval);
+    EXPECT_TRUE(got) << got.error();
+    return got ? std::string(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(*got)) : std::string();
+  }
+
+  std::optional<PseudoTerminal> line_;
+  std::optional<SerialPort> port_;
+};
+
+TEST_F(SerialPortTest, AReplyEndsWhenTheDeviceFallsSilentAndNulBytesAreDropped) {
+  deviceSends(std::string_view("\0\0OK 12\0,3\r", 11));
+  ASSERT_TRUE(test_support::WaitFor([&] { return port_->inputPending(); }));
+  EXPECT_EQ(read(100, milliseconds(30000), milliseconds(100)), "OK 12,3\r");
+  EXPECT_FALSE(port_->inputPending());
+}
+
+TEST_F(SerialPortTest, AReadStopsWhenTheBufferIsFullAndLeavesTheRest) {
+  deviceSends("abcdef");
+  EXPECT_EQ(read(4, milliseconds(30000), milliseconds(100)), "abcd");
+  EXPECT_EQ(read(4, milliseconds(30000), milliseconds(100)), "ef");
+}
+
+TEST_F(SerialPortTest, NothingWithinTheTotalTimeReadsAsNoBytes) {
+  deviceSends(std::string_view("\0\0", 2));
+  EXPECT_EQ(read(10, milliseconds(50), milliseconds(10)), "");
+}
+
+TEST_F(SerialPortTest, WhatTheProgramWritesReachesTheDevice) {
+  const std::string_view command = "; 0\r\n";
+  ASSERT_TRUE(port_->write(std::span(reinterpret_cast<const std::uint8_t*>(command.data()), command.size()),
+                           milliseconds(5000)));
+  std::string received;
+  ASSERT_TRUE(test_support::WaitFor([&] {
+    char chunk[16];
+    const ssize_t got = ::read(line_->controller(), chunk, sizeof chunk);
+    if (got > 0) received.append(chunk, static_cast<std::size_t>(got));
+    return received.size() >= command.size();
+  }));
+  EXPECT_EQ(received, command);
+}
+
+TEST_F(SerialPortTest, ThePortOpensAgainAfterItWasClosed) {
+  port_.reset();
+  Result<SerialPort> again = SerialPort::open(line_->devicePath(), 9600);
+  EXPECT_TRUE(again) << again.error();
+}
+
+TEST(PortDevices, PortsMapThroughTheSettingsElseToTheirStandardDevices) {
+  SettingsStore store = SettingsStore::fromEnvironment();
+  ASSERT_TRUE(store.setString(kPortsSettingsKey, "COM3", "/dev/pts/77").ok());
+  ASSERT_TRUE(store.setString(kPortsSettingsKey, "LPT2", "").ok());
+  EXPECT_EQ(SerialDevicePath(3), "/dev/pts/77");
+  EXPECT_EQ(SerialDevicePath(1), "/dev/ttyS0");
+  EXPECT_EQ(ParallelDevicePath(2), "/dev/lp1");  // an empty mapping counts as none
+  (void)store.deleteValue(kPortsSettingsKey, "COM3");
+  (void)store.deleteValue(kPortsSettingsKey, "LPT2");
+}
+
+}  // namespace
+}  // namespace platform
