@@ -100,24 +100,27 @@ Result<TcpConnection> Connect(const std::string& host, std::uint16_t port, std::
   return Error{why};
 }
 
-Result<std::unique_ptr<TcpListener>> TcpListener::Listen(std::uint16_t port) {
+Result<std::unique_ptr<TcpListener>> TcpListener::Listen(std::uint16_t port, const std::string& address) {
+  in_addr bound{htonl(INADDR_ANY)};
+  if (!address.empty() && ::inet_pton(AF_INET, address.c_str(), &bound) != 1)
+    return Error{"not an IPv4 address: " + address};
   UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (!socket) return Error{SystemText("socket")};
   const int yes = 1;
   ::setsockopt(socket.get(), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_ANY);
-  address.sin_port = htons(port);
-  if (::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_addr = bound;
+  local.sin_port = htons(port);
+  if (::bind(socket.get(), reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0)
     return Error{SystemText("bind to port " + std::to_string(port))};
   if (::listen(socket.get(), 5) != 0) return Error{SystemText("listen")};
-  socklen_t length = sizeof address;
-  if (::getsockname(socket.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
+  socklen_t length = sizeof local;
+  if (::getsockname(socket.get(), reinterpret_cast<sockaddr*>(&local), &length) != 0)
     return Error{SystemText("getsockname")};
   UniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   if (!wake) return Error{SystemText("eventfd")};
-  return std::unique_ptr<TcpListener>(new TcpListener(std::move(socket), std::move(wake), ntohs(address.sin_port)));
+  return std::unique_ptr<TcpListener>(new TcpListener(std::move(socket), std::move(wake), ntohs(local.sin_port)));
 }
 
 Result<std::optional<TcpConnection>> TcpListener::Accept() {

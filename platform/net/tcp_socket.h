@@ -44,8 +44,9 @@ Result<TcpConnection> Connect(const std::string& host, std::uint16_t port, std::
 
 class TcpListener {
  public:
-  // Listens on the IPv4 wildcard address, with address reuse and a backlog of 5.
-  static Result<std::unique_ptr<TcpListener>> Listen(std::uint16_t port);
+  // Listens on the IPv4 wildcard address, or on the numeric IPv4 `address` when one is
+  // given, with address reuse and a backlog of 5.
+  static Result<std::unique_ptr<TcpListener>> Listen(std::uint16_t port, const std::string& address = {});
 
   std::uint16_t port() const { return port_; }
 
