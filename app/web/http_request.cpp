@@ -1,0 +1,85 @@
+#include "app/web/http_request.h"
+
+#include <cctype>
+
+namespace web {
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+std::string_view NextWord(std::string_view& text) {
+  std::size_t start = 0;
+  while (start < text.size() && IsBlank(text[start])) ++start;
+  std::size_t end = start;
+  while (end < text.size() && !IsBlank(text[end])) ++end;
+  const std::string_view word = text.substr(start, end - start);
+  text.remove_prefix(end);
+  return word;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
+      return false;
+  return true;
+}
+
+}  // namespace
+
+RequestHeadReader::Step RequestHeadReader::Feed(char byte) {
+  if (byte == '\n') return EndOfLine();
+  if (line_.size() == kMaxRequestLine) return Step::Refused;
+  line_ += byte;
+  return Step::More;
+}
+
+RequestHeadReader::Step RequestHeadReader::EndOfLine() {
+  std::string_view line = line_;
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  Step step = Step::More;
+  if (!haveRequestLine_) {
+    // Blank lines before a request line are skipped, as clients may send one after a body.
+    if (!line.empty()) {
+      TakeRequestLine(line);
+      haveRequestLine_ = true;
+    }
+  } else if (line.empty()) {
+    step = Step::Done;
+  } else if (!TakeHeaderLine(line)) {
+    step = Step::Refused;
+  }
+  line_.clear();
+  return step;
+}
+
+void RequestHeadReader::TakeRequestLine(std::string_view line) {
+  const std::string_view method = NextWord(line);
+  const std::string_view target = NextWord(line);
+  if (method.size() > kMaxMethod || target.size() > kMaxTarget) {
+    request_.tooLong = true;
+    return;
+  }
+  request_.method = method;
+  const std::size_t question = target.find('?');
+  request_.path = target.substr(0, question);
+  if (question != std::string_view::npos) request_.query = target.substr(question + 1);
+}
+
+bool RequestHeadReader::TakeHeaderLine(std::string_view line) {
+  if (StartsWithNoCase(line, "Transfer-Encoding:")) return false;
+  if (!StartsWithNoCase(line, "Content-Length:")) return true;
+  line.remove_prefix(std::string_view("Content-Length:").size());
+  const std::string_view number = NextWord(line);
+  if (number.empty() || !NextWord(line).empty()) return false;
+  std::size_t length = 0;
+  for (const char c : number) {
+    if (c < '0' || c > '9') return false;
+    length = length * 10 + static_cast<std::size_t>(c - '0');
+    if (length > kMaxBody) return false;
+  }
+  request_.bodyLength = length;
+  return true;
+}
+
+}  // namespace web

@@ -1,0 +1,54 @@
+#pragma once
+// Reading the head of an HTTP request as the web service takes it: a request line
+// ("METHOD /path?query ...") and header lines, each ending with LF, up to an empty line.
+// The reader is fed one byte at a time, so the connection keeps any bytes after the head
+// for the body and the next request.
+//
+// Limits, so that hostile input neither grows memory nor turns into another request:
+// a line over 1023 bytes, a body length over 1023, negative or not a number, or a body in
+// chunks end the connection; a method over 19 or a target over 63 characters is kept as
+// too long (answered 404) rather than cut to another name.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace web {
+
+inline constexpr std::size_t kMaxRequestLine = 1023;
+inline constexpr std::size_t kMaxMethod = 19;
+inline constexpr std::size_t kMaxTarget = 63;
+inline constexpr std::size_t kMaxBody = 1023;
+
+struct HttpRequest {
+  std::string method;
+  std::string path;   // the target before any '?'
+  std::string query;  // the target after the first '?'
+  bool tooLong = false;  // the method or the target was over its limit; both are empty then
+  std::size_t bodyLength = 0;
+};
+
+class RequestHeadReader {
+ public:
+  enum class Step {
+    More,     // feed the next byte
+    Done,     // the head is complete: request() holds it, bodyLength bytes follow
+    Refused,  // the request breaks a limit: the connection is to be closed
+  };
+
+  Step Feed(char byte);
+  const HttpRequest& request() const { return request_; }
+  // Ready for the next request of the connection.
+  void Reset() { *this = RequestHeadReader(); }
+
+ private:
+  Step EndOfLine();
+  void TakeRequestLine(std::string_view line);
+  bool TakeHeaderLine(std::string_view line);
+
+  std::string line_;
+  bool haveRequestLine_ = false;
+  HttpRequest request_;
+};
+
+}  // namespace web

@@ -1,0 +1,178 @@
+#include "app/web/http_service.h"
+
+#include <sys/socket.h>
+
+#include <array>
+
+#include "platform/net/tcp_socket.h"
+
+namespace web {
+namespace {
+
+using platform::net::TcpConnection;
+using platform::net::TcpListener;
+
+// A send that makes no progress for this long means the client is gone.
+constexpr std::chrono::milliseconds kSendTimeout{5000};
+
+// The status text of a failed opening of the port, by the step that failed.
+std::string OpenFailureStatus(const std::string& error) {
+  if (error.rfind("bind", 0) == 0) return "Error 2: bind failed";
+  if (error.rfind("listen", 0) == 0) return "Error 3: listen failed";
+  return "Error 1: socket failed";
+}
+
+// The bytes of a connection, received in blocks and handed out one at a time, so that
+// what follows a request's head stays for its body and the next request.
+class ConnectionInput {
+ public:
+  ConnectionInput(TcpConnection& connection, std::chrono::milliseconds timeout)
+      : connection_(connection), timeout_(timeout) {}
+
+  // The next byte; nothing when the client closed, a receive failed or timed out.
+  std::optional<char> Next() {
+    if (next_ == end_) {
+      platform::Result<std::size_t> got = connection_.RecvSome(buffer_, timeout_);
+      if (!got || *got == 0) return std::nullopt;
+      next_ = 0;
+      end_ = *got;
+    }
+    return static_cast<char>(buffer_[next_++]);
+  }
+
+  bool Read(std::size_t length, std::string& bytes) {
+    bytes.clear();
+    while (bytes.size() < length) {
+      const std::optional<char> byte = Next();
+      if (!byte) return false;
+      bytes += *byte;
+    }
+    return true;
+  }
+
+ private:
+  TcpConnection& connection_;
+  const std::chrono::milliseconds timeout_;
+  std::array<std::uint8_t, 4096> buffer_{};
+  std::size_t next_ = 0, end_ = 0;
+};
+
+}  // namespace
+
+HttpService::HttpService(HttpServiceOptions options, JobListSiteOptions site)
+    : options_(options), site_(std::move(site)) {}
+
+HttpService::~HttpService() {
+  {
+    std::lock_guard lock(mutex_);
+    closing_ = true;
+  }
+  Stop();
+  if (listenerThread_.joinable()) listenerThread_.join();
+  std::unique_lock lock(mutex_);
+  // Open connections would otherwise wait out the receive time-out.
+  for (const int socket : connections_) ::shutdown(socket, SHUT_RDWR);
+  changed_.wait(lock, [this] { return connectionThreads_ == 0; });
+}
+
+void HttpService::Start() {
+  std::lock_guard lock(mutex_);
+  if (listenerRunning_) return;
+  if (listenerThread_.joinable()) listenerThread_.join();  // a listener that ended
+  listenerRunning_ = true;
+  listenerThread_ = std::thread([this] { RunListener(); });
+}
+
+void HttpService::Stop() {
+  std::lock_guard lock(mutex_);
+  if (!listener_) return;
+  listener_->Stop();
+  listener_.reset();
+  changed_.notify_all();
+}
+
+bool HttpService::Status(std::string& text) const {
+  std::lock_guard lock(mutex_);
+  text = status_;
+  return listener_ != nullptr;
+}
+
+std::uint16_t HttpService::listeningPort() const {
+  std::lock_guard lock(mutex_);
+  return listener_ ? listener_->port() : 0;
+}
+
+std::size_t HttpService::openConnections() const {
+  std::lock_guard lock(mutex_);
+  return connections_.size();
+}
+
+void HttpService::RunListener() {
+  {
+    std::lock_guard lock(mutex_);
+    status_ = "NETW_OpenPort " + std::to_string(options_.port) + " ...";
+  }
+  platform::Result<std::unique_ptr<TcpListener>> opened = TcpListener::Listen(options_.port);
+  std::shared_ptr<TcpListener> listener;
+  {
+    std::lock_guard lock(mutex_);
+    if (opened && closing_) {
+      listenerRunning_ = false;
+      return;
+    }
+    if (opened) {
+      listener = std::move(*opened);
+      listener_ = listener;
+      status_.clear();
+    } else {
+      status_ = OpenFailureStatus(opened.error());
+      listenerRunning_ = false;
+      return;
+    }
+  }
+  while (WaitForRoom(listener.get())) {
+    platform::Result<std::optional<TcpConnection>> accepted = listener->Accept();
+    if (!accepted || !*accepted) break;
+    std::lock_guard lock(mutex_);
+    connections_.insert((*accepted)->fd());
+    ++connectionThreads_;
+    std::thread([this, connection = std::move(**accepted)]() mutable { ServeConnection(std::move(connection)); })
+        .detach();
+  }
+  std::lock_guard lock(mutex_);
+  if (listener_ == listener) listener_.reset();
+  listenerRunning_ = false;
+}
+
+bool HttpService::WaitForRoom(const TcpListener* listener) {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return listener_.get() != listener || connections_.size() < options_.maxConnections; });
+  return listener_.get() == listener;
+}
+
+void HttpService::ServeConnection(TcpConnection connection) {
+  ConnectionInput input(connection, options_.receiveTimeout);
+  RequestHeadReader reader;
+  std::string body;
+  for (;;) {
+    reader.Reset();
+    RequestHeadReader::Step step = RequestHeadReader::Step::More;
+    while (step == RequestHeadReader::Step::More) {
+      const std::optional<char> byte = input.Next();
+      if (!byte) break;
+      step = reader.Feed(*byte);
+    }
+    if (step != RequestHeadReader::Step::Done || !input.Read(reader.request().bodyLength, body)) break;
+    const std::optional<std::string> reply = site_.Answer(reader.request(), body);
+    if (reply && !connection.SendAll(std::span(reinterpret_cast<const std::uint8_t*>(reply->data()), reply->size()),
+                                     kSendTimeout))
+      break;
+  }
+  std::lock_guard lock(mutex_);
+  connections_.erase(connection.fd());
+  connection.close();
+  --connectionThreads_;
+  changed_.notify_all();
+}
+
+}  // namespace web

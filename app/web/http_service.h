@@ -1,0 +1,80 @@
+#pragma once
+// The web job-list service: a small HTTP/1.1 server that lets any browser on the network
+// look at the printed-job history. A listener thread accepts connections on the port
+// (51482 unless the settings say otherwise) and gives each its own thread, which answers
+// its requests one after the other until the client closes it or it stays silent for
+// the receive time-out. At most `maxConnections` are served at once; further clients
+// wait in the listen queue.
+//
+// The status text tells the service dialog how the listener fares: "NETW_OpenPort <port>
+// ..." while the port opens, empty once it listens, else "Error 1: socket failed",
+// "Error 2: bind failed" or "Error 3: listen failed".
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "app/web/job_list_site.h"
+
+namespace platform::net {
+class TcpConnection;
+class TcpListener;
+}  // namespace platform::net
+
+namespace web {
+
+inline constexpr std::uint16_t kDefaultHttpPort = 51482;
+
+struct HttpServiceOptions {
+  std::uint16_t port = kDefaultHttpPort;  // 0 takes a free port (tests)
+  std::chrono::milliseconds receiveTimeout{5000};
+  std::size_t maxConnections = 64;
+};
+
+class HttpService {
+ public:
+  HttpService(HttpServiceOptions options, JobListSiteOptions site);
+  // Stops listening, ends the open connections and waits for every thread.
+  ~HttpService();
+  HttpService(const HttpService&) = delete;
+  HttpService& operator=(const HttpService&) = delete;
+
+  // Starts the listener on a thread of the service; nothing when one runs already.
+  void Start();
+  // Closes the listening socket; connections already open go on until they end.
+  void Stop();
+  // The status text; true while the service listens.
+  bool Status(std::string& text) const;
+  // The port listened on (the one chosen for port 0); 0 while not listening.
+  std::uint16_t listeningPort() const;
+  std::size_t openConnections() const;
+
+  JobListSite& site() { return site_; }
+
+ private:
+  void RunListener();
+  void ServeConnection(platform::net::TcpConnection connection);
+  // Reserves a place for a connection; false once the listener was stopped.
+  bool WaitForRoom(const platform::net::TcpListener* listener);
+
+  const HttpServiceOptions options_;
+  JobListSite site_;
+
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::string status_;
+  std::shared_ptr<platform::net::TcpListener> listener_;  // set while listening
+  bool listenerRunning_ = false;
+  bool closing_ = false;  // the service is being destroyed: no listener may start
+  std::thread listenerThread_;
+  std::set<int> connections_;  // sockets of the open connections
+  std::size_t connectionThreads_ = 0;
+};
+
+}  // namespace web

@@ -1,0 +1,92 @@
+#include "app/web/job_list_site.h"
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
+#include "app/web/job_list_pages.h"
+#include "app/web/job_list_source.h"
+#include "app/web/static_files.h"
+#include "foundation/log/debug_log.h"
+#include "platform/atomic_file.h"
+#include "platform/paths.h"
+
+namespace web {
+namespace {
+
+bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+}  // namespace
+
+std::string OkReply(std::string_view body, std::string_view extraHeaderLines) {
+  std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
+  reply += extraHeaderLines;
+  reply += "\r\n";
+  reply += body;
+  return reply;
+}
+
+std::string StatusReply(int code) {
+  const char* reason = code == 404 ? "Not Found" : code == 501 ? "Not implemented" : "Error";
+  return "HTTP/1.1 " + std::to_string(code) + " " + reason + "\r\nContent-Length: 0\r\n\r\n";
+}
+
+JobListSite::JobListSite(JobListSiteOptions options) : options_(std::move(options)) {}
+
+std::int64_t JobListSite::Now() const {
+  if (options_.clock) return options_.clock();
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+std::optional<std::string> JobListSite::Answer(const HttpRequest& request, std::string_view body) {
+  if (request.tooLong) return StatusReply(404);
+  if (const std::optional<std::int32_t> firstRow = FirstRowFromQuery(request.query)) filter_.setFirstRow(*firstRow);
+  const std::string& path = request.path;
+  if (request.method == "GET") {
+    if (path == "/") return StaticFile("/frameset.html");
+    if (Contains(path, "/joblist")) return JobListPage(false);
+    if (Contains(path, "/table_header")) return JobListPage(true);
+    // The old export's address stays without an answer, as clients of it expect.
+    if (Contains(path, "/VX_joblist.csv")) return std::nullopt;
+    if (Contains(path, "/VX2_joblist.csv")) return CsvExport();
+    return StaticFile(path);
+  }
+  if (request.method == "POST") {
+    if (path != "/joblist_filter") return StaticFile(path);
+    filter_.set(FilterFromForm(body, Now()));
+    return StaticFile("/job_list_frame.html");
+  }
+  return StatusReply(501);
+}
+
+std::string JobListSite::StaticFile(std::string_view path) const {
+  const std::optional<std::filesystem::path> file =
+      ResolveStaticFile(std::filesystem::path(options_.programFolder) / "Http", path);
+  if (!file) return StatusReply(404);
+  std::ifstream stream(*file, std::ios::binary);
+  std::ostringstream content;
+  content << stream.rdbuf();
+  // A file that exists but cannot be read is as good as missing to the browser.
+  if (!stream) return StatusReply(404);
+  return OkReply(content.str(), ContentTypeLine(*file));
+}
+
+std::string JobListSite::JobListPage(bool headings) const {
+  const JobListContext context = ReadJobListContext(options_.dataFolder, options_.settings, filter_.get(), Now());
+  const std::string page = headings               ? BuildTableHeaderPage(context)
+                           : context.filter.grouped ? BuildGroupedJobListPage(context)
+                                                    : BuildJobListPage(context);
+  return OkReply(page, kHtmlContentType);
+}
+
+std::string JobListSite::CsvExport() const {
+  const JobListContext context = ReadJobListContext(options_.dataFolder, options_.settings, filter_.get(), Now());
+  const std::string csv = BuildJobListCsv(context);
+  // The export is also left in the user's documents, as the operators are used to.
+  const std::string file = platform::joinPath(options_.documentsFolder, "VX_joblist.csv");
+  if (const platform::Status written = platform::replaceFileAtomically(file, csv); !written.ok())
+    LogPrintf("web job list: %s\r\n", written.error().c_str());
+  return OkReply(csv, kCsvContentType);
+}
+
+}  // namespace web

@@ -1,0 +1,65 @@
+#pragma once
+// What the web service answers to each request: the installed pages of the Http folder,
+// the job lists made from the job log, the CSV export and the filter form. The answer is
+// the whole reply, head and body, so the socket side only sends bytes.
+//
+// Routes, on the path before any '?' (a query naming n_first first moves the page):
+//   GET  "/"                       Http/frameset.html
+//   GET  ...contains "/joblist"    the job list, grouped when the filter says so
+//   GET  ...contains "/table_header"  the column headings of the current view
+//   GET  ...contains "/VX_joblist.csv"   no reply at all
+//   GET  ...contains "/VX2_joblist.csv"  the CSV export
+//   POST "/joblist_filter"         sets the filter, answered with Http/job_list_frame.html
+//   GET, POST anything else        the file of that name in Http/, or 404
+//   any other method               501
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/web/http_request.h"
+#include "app/web/job_list_filter.h"
+#include "platform/settings_store.h"
+
+namespace web {
+
+struct JobListSiteOptions {
+  std::string programFolder;    // its Http folder holds the installed pages
+  std::string dataFolder;       // Que/Done holds the job log and the jobs' settings
+  std::string documentsFolder;  // the CSV export is also written there as VX_joblist.csv
+  platform::SettingsStore settings;  // InkPrice and CostWarning of "Settings"
+  std::function<std::int64_t()> clock;  // seconds since 1970; the system clock when empty
+};
+
+// "HTTP/1.1 200 OK" with the body's length, the extra header lines, an empty line and
+// the body.
+std::string OkReply(std::string_view body, std::string_view extraHeaderLines = {});
+// "HTTP/1.1 <code> <reason>" without a body: 404 "Not Found", 501 "Not implemented".
+std::string StatusReply(int code);
+
+inline constexpr std::string_view kHtmlContentType = "Content-Type: text/html; charset=UTF-8\r\n";
+inline constexpr std::string_view kCsvContentType = "Content-type: application/octet-stream;\r\n";
+
+class JobListSite {
+ public:
+  explicit JobListSite(JobListSiteOptions options);
+
+  // The reply to one request with its body; nothing for a request that gets no reply.
+  // Called by several connection threads at once.
+  std::optional<std::string> Answer(const HttpRequest& request, std::string_view body);
+
+  JobListFilter filter() const { return filter_.get(); }
+
+ private:
+  std::string StaticFile(std::string_view path) const;
+  std::string JobListPage(bool headings) const;
+  std::string CsvExport() const;
+  std::int64_t Now() const;
+
+  JobListSiteOptions options_;
+  SharedJobListFilter filter_;
+};
+
+}  // namespace web

@@ -1,0 +1,95 @@
+// The filter form: how a posted form body becomes the job lists' filter.
+
+#include "app/web/job_list_filter.h"
+
+#include <gtest/gtest.h>
+
+#include "foundation/dates/dates.h"
+#include "tests/app/web_job_log_fixture.h"
+
+namespace {
+
+using namespace web_test;
+
+class WebFilterTest : public testing::Test {
+ protected:
+  void SetUp() override { PinTimeZone(); }
+};
+
+TEST_F(WebFilterTest, PostedDatesAreDecodedAndRead) {
+  struct Case {
+    const char* start;
+    const char* end;
+    const char* expectedStart;
+    const char* expectedEnd;  // nullptr: left open
+  };
+  const Case cases[] = {
+      {"01%2F03%2F24%2010%3A30", "", "01/03/2024 10:30", nullptr},
+      // A four-digit year keeps its minutes.
+      {"01%2F03%2F2024%2010%3A30", "", "01/03/2024 10:30", nullptr},
+      {"01/03/2024+10:30", "02%2F03%2F2024+08%3A05", "01/03/2024 10:30", "02/03/2024 08:05"},
+      {"15-02-2024", "20.02.2024", "15/02/2024 00:00", "20/02/2024 00:00"},
+  };
+  for (const Case& c : cases) {
+    const std::string body = std::string("type=normale&date_start=") + c.start + "&date_end=" + c.end + "&last_x=oggi";
+    const web::JobListFilter filter = web::FilterFromForm(body, kNow);
+    EXPECT_EQ(ParseDate(c.expectedStart), filter.periodStart) << body;
+    EXPECT_EQ(c.expectedEnd ? ParseDate(c.expectedEnd) : 0, filter.periodEnd) << body;
+  }
+}
+
+TEST_F(WebFilterTest, PeriodChoicesCountBackFromThePost) {
+  struct Case {
+    const char* choice;
+    std::int64_t start;
+  };
+  const Case cases[] = {
+      {"mese", kNow - 30 * kDay},
+      {"settimana", kNow - 7 * kDay},
+      {"oggi", kNow - kDay},
+      {"inizioanno", ParseDate("01/01/2024 00:00")},
+      {"tutti", ParseDate("01/01/1980 01:00")},
+      {"", 0},
+      {"domani", 0},
+  };
+  for (const Case& c : cases) {
+    const web::JobListFilter filter = web::FilterFromForm(std::string("last_x=") + c.choice, kNow);
+    EXPECT_EQ(c.start, filter.periodStart) << c.choice;
+    EXPECT_EQ(0, filter.periodEnd) << "the end stays open: " << c.choice;
+  }
+}
+
+TEST_F(WebFilterTest, ViewNamePageAndGrouping) {
+  web::JobListFilter filter = web::FilterFromForm(
+      "type=estesa&name_string=Poster+%22A1%22%26more&item_number=50&group_name=on&last_x=mese", kNow);
+  EXPECT_EQ('e', filter.viewMode);
+  EXPECT_EQ("Poster \"A1\"&more", filter.nameFilter);
+  EXPECT_EQ(50, filter.pageSize);
+  EXPECT_TRUE(filter.grouped);
+  EXPECT_EQ(0, filter.firstRow);
+
+  filter = web::FilterFromForm("type=normale&item_number=all", kNow);
+  EXPECT_EQ('s', filter.viewMode);
+  EXPECT_EQ(0, filter.pageSize);
+  EXPECT_FALSE(filter.grouped);
+  EXPECT_EQ("", filter.nameFilter);
+}
+
+TEST_F(WebFilterTest, OnlyTheFieldNamesCountNotTheirValues) {
+  // A name filter that holds another field's name sets nothing else.
+  const web::JobListFilter filter =
+      web::FilterFromForm("type=normale&name_string=type%3Destesa+group_name&item_number=20", kNow);
+  EXPECT_EQ('s', filter.viewMode);
+  EXPECT_FALSE(filter.grouped);
+  EXPECT_EQ("type=estesa group_name", filter.nameFilter);
+}
+
+TEST_F(WebFilterTest, ValuesAreBoundedAtACharacterBoundary) {
+  std::string name;
+  for (int i = 0; i < 20; ++i) name += "%C3%A9";  // 40 bytes of é
+  const web::JobListFilter filter = web::FilterFromForm("name_string=" + name, kNow);
+  EXPECT_EQ(30u, filter.nameFilter.size());
+  EXPECT_EQ(web::FilterFromForm("item_number=99999999999999", kNow).pageSize, 2147483647);
+}
+
+}  // namespace

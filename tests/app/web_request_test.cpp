@@ -1,0 +1,121 @@
+// Reading request heads: what the web service takes from a request line and its header
+// lines, and which requests end the connection instead of being answered.
+
+#include "app/web/http_request.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/web/job_list_filter.h"
+
+namespace {
+
+using web::RequestHeadReader;
+using Step = RequestHeadReader::Step;
+
+struct Fed {
+  Step step;
+  std::size_t consumed;  // bytes fed up to the step
+  web::HttpRequest request;
+};
+
+Fed Feed(const std::string& bytes) {
+  RequestHeadReader reader;
+  Step step = Step::More;
+  std::size_t consumed = 0;
+  while (step == Step::More && consumed < bytes.size()) step = reader.Feed(bytes[consumed++]);
+  return {step, consumed, reader.request()};
+}
+
+TEST(WebRequestTest, RequestLinesGiveMethodPathAndQuery) {
+  struct Case {
+    std::string head, method, path, query;
+  };
+  const Case cases[] = {
+      {"GET / HTTP/1.1\r\nHost: x\r\n\r\n", "GET", "/", ""},
+      {"GET /job_list_frame.html?n_first=20 HTTP/1.1\r\n\r\n", "GET", "/job_list_frame.html", "n_first=20"},
+      {"POST /joblist_filter HTTP/1.1\r\nContent-Type: a\r\n\r\n", "POST", "/joblist_filter", ""},
+      // Lines that end with LF alone, as some clients send them.
+      {"HEAD /x HTTP/1.0\nAccept: */*\n\n", "HEAD", "/x", ""},
+      // Blank lines before the request line are skipped.
+      {"\r\n\r\nGET /a?b?c HTTP/1.1\r\n\r\n", "GET", "/a", "b?c"},
+  };
+  for (const Case& c : cases) {
+    const Fed fed = Feed(c.head + "NEXT");
+    EXPECT_EQ(Step::Done, fed.step) << c.head;
+    EXPECT_EQ(c.head.size(), fed.consumed) << "the head must end at its empty line";
+    EXPECT_EQ(c.method, fed.request.method);
+    EXPECT_EQ(c.path, fed.request.path);
+    EXPECT_EQ(c.query, fed.request.query);
+    EXPECT_FALSE(fed.request.tooLong);
+    EXPECT_EQ(0u, fed.request.bodyLength);
+  }
+}
+
+TEST(WebRequestTest, OverlongMethodOrTargetIsMarkedNotCut) {
+  const std::string target63 = "/" + std::string(62, 'a');
+  struct Case {
+    std::string line;
+    bool tooLong;
+  };
+  const Case cases[] = {
+      {"GET " + target63 + " HTTP/1.1", false},
+      {"GET " + target63 + "b HTTP/1.1", true},
+      {std::string(19, 'M') + " / HTTP/1.1", false},
+      {std::string(20, 'M') + " / HTTP/1.1", true},
+  };
+  for (const Case& c : cases) {
+    const Fed fed = Feed(c.line + "\r\n\r\n");
+    EXPECT_EQ(Step::Done, fed.step);
+    EXPECT_EQ(c.tooLong, fed.request.tooLong) << c.line;
+    if (c.tooLong) EXPECT_TRUE(fed.request.path.empty() && fed.request.method.empty());
+  }
+}
+
+TEST(WebRequestTest, BodyLengthsAndTheHeadsThatEndTheConnection) {
+  struct Case {
+    std::string header;
+    Step step;
+    std::size_t bodyLength;
+  };
+  const Case cases[] = {
+      {"Content-Length: 12", Step::Done, 12},
+      {"content-length:7", Step::Done, 7},
+      {"Content-Length: 1023", Step::Done, 1023},
+      {"Content-Length: 1024", Step::Refused, 0},
+      {"Content-Length: 99999999999999999999999", Step::Refused, 0},
+      {"Content-Length: -5", Step::Refused, 0},
+      {"Content-Length: 12abc", Step::Refused, 0},
+      {"Content-Length: ", Step::Refused, 0},
+      {"Content-Length: 5 6", Step::Refused, 0},
+      {"Transfer-Encoding: chunked", Step::Refused, 0},
+      {"X-Content-Length: 5000", Step::Done, 0},
+      {"Referer: " + std::string(1013, 'r'), Step::Done, 0},  // 1023 bytes with its CR
+      {"Referer: " + std::string(1014, 'r'), Step::Refused, 0},
+  };
+  for (const Case& c : cases) {
+    const Fed fed = Feed("POST /joblist_filter HTTP/1.1\r\n" + c.header + "\r\n\r\n");
+    EXPECT_EQ(c.step, fed.step) << c.header.substr(0, 40);
+    if (c.step == Step::Done) EXPECT_EQ(c.bodyLength, fed.request.bodyLength) << c.header.substr(0, 40);
+  }
+}
+
+TEST(WebRequestTest, AnOverlongRequestLineEndsTheConnection) {
+  EXPECT_EQ(Step::Refused, Feed("GET /" + std::string(2000, 'a') + " HTTP/1.1\r\n\r\n").step);
+}
+
+TEST(WebRequestTest, FirstRowComesFromTheLastNumberOfAQueryNamingIt) {
+  struct Case {
+    const char* query;
+    std::optional<std::int32_t> firstRow;
+  };
+  const Case cases[] = {
+      {"n_first=40", 40},    {"n_first=", 0},           {"x=1&n_first=20", 20},
+      {"n_first=7abc", 7},   {"n_first=99999999999", 2147483647},
+      {"page=3", std::nullopt}, {"", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.firstRow, web::FirstRowFromQuery(c.query)) << c.query;
+}
+
+}  // namespace

@@ -1,0 +1,351 @@
+// The web service over real sockets on an ephemeral port: the replies' wire format,
+// keep-alive, the routes, requests that must not become files or requests, stopping
+// with a client connected, a port already taken and the connection limit. A few cases
+// go through curl, as a browser's requests would.
+
+#include "app/web/http_service.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/net/tcp_socket.h"
+#include "tests/app/web_job_log_fixture.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/wait_for.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace web_test;
+using namespace std::chrono_literals;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+struct Reply {
+  std::string head;  // status line and header lines, each with CR LF, without the empty line
+  std::string body;
+  bool received = false;  // false: the connection closed or stayed silent instead
+};
+
+// A client speaking raw HTTP on one connection.
+class RawClient {
+ public:
+  explicit RawClient(std::uint16_t port) {
+    auto connected = platform::net::Connect("127.0.0.1", port, 5s);
+    EXPECT_TRUE(connected) << connected.error();
+    if (connected) connection_ = std::move(*connected);
+  }
+
+  bool Send(const std::string& bytes) {
+    return connection_.SendAll(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), 5s);
+  }
+
+  // The next reply; one that does not come within `wait` is not received.
+  Reply Receive(std::chrono::milliseconds wait = 20s) {
+    Reply reply;
+    std::size_t headEnd;
+    while ((headEnd = pending_.find("\r\n\r\n")) == std::string::npos)
+      if (!Fill(wait)) return reply;
+    reply.head = pending_.substr(0, headEnd + 2);
+    pending_.erase(0, headEnd + 4);
+    const std::size_t length = std::stoul(Header(reply.head, "Content-Length"));
+    while (pending_.size() < length)
+      if (!Fill(wait)) return reply;
+    reply.body = pending_.substr(0, length);
+    pending_.erase(0, length);
+    reply.received = true;
+    return reply;
+  }
+
+  // True when the service closed the connection (no byte may come first).
+  bool ClosedByService(std::chrono::milliseconds wait = 20s) {
+    std::uint8_t byte;
+    platform::Result<std::size_t> got = connection_.RecvSome(std::span(&byte, 1), wait);
+    return got && *got == 0 && pending_.empty();
+  }
+
+  void Close() { connection_.close(); }
+
+  static std::string Header(const std::string& head, const std::string& name) {
+    const std::size_t at = head.find("\r\n" + name + ": ");
+    if (at == std::string::npos) return "";
+    const std::size_t start = at + name.size() + 4;
+    return head.substr(start, head.find("\r\n", start) - start);
+  }
+
+ private:
+  bool Fill(std::chrono::milliseconds wait) {
+    std::uint8_t buffer[4096];
+    platform::Result<std::size_t> got = connection_.RecvSome(buffer, wait);
+    if (!got || *got == 0) return false;
+    pending_.append(reinterpret_cast<const char*>(buffer), *got);
+    return true;
+  }
+
+  platform::net::TcpConnection connection_;
+  std::string pending_;
+};
+
+std::string StatusLine(const Reply& reply) { return reply.head.substr(0, reply.head.find("\r\n")); }
+
+// Output of a command line, with its exit status.
+std::string RunCommand(const std::string& command, int* status = nullptr) {
+  std::string output;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return output;
+  char buffer[4096];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
+  const int result = ::pclose(pipe);
+  if (status != nullptr) *status = result;
+  return output;
+}
+
+class WebServiceTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    PinTimeZone();
+    for (const char* page : {"frameset.html", "job_list_frame.html", "job_list_filter.html"})
+      fs::copy_file(fs::path(WEB_PAGES_DIR) / page, scratch.makeFolder("program/Http") / page);
+    scratch.writeFile("secret.txt", "secret");
+    fs::create_symlink(scratch.path() / "secret.txt", scratch.path() / "program/Http/link_out.txt");
+    scratch.makeFolder("data/Que/Done");
+    scratch.makeFolder("documents");
+  }
+
+  void AddJobs(const std::vector<Job>& newestFirst) {
+    for (const JobLogRecord& record : Log(newestFirst))
+      ASSERT_TRUE(joblog::AppendJobLogRecord(joblog::JobLogPath((scratch.path() / "data").string()), record).ok());
+  }
+
+  web::JobListSiteOptions Site() {
+    return {(scratch.path() / "program").string(), (scratch.path() / "data").string(),
+            (scratch.path() / "documents").string(),
+            platform::SettingsStore(scratch.path() / "settings", scratch.path() / "machine"),
+            [this] { return now.load(); }};
+  }
+
+  // A started service on a free port, listening when this returns.
+  std::unique_ptr<web::HttpService> Started(web::HttpServiceOptions options = {}) {
+    options.port = 0;
+    auto service = std::make_unique<web::HttpService>(options, Site());
+    service->Start();
+    EXPECT_TRUE(test_support::WaitFor([&] { return service->listeningPort() != 0; }));
+    return service;
+  }
+
+  std::string Url(const web::HttpService& service, const std::string& path) {
+    return "http://127.0.0.1:" + std::to_string(service.listeningPort()) + path;
+  }
+
+  test_support::ScratchFolder scratch;
+  std::atomic<std::int64_t> now{kNow};
+};
+
+TEST_F(WebServiceTest, CurlGetsTheFramesetByteForByteAndA404ForAMissingPage) {
+  auto service = Started();
+  const fs::path saved = scratch.path() / "frameset.out";
+  int status = 0;
+  const std::string code = RunCommand("curl -s -o '" + saved.string() + "' -w '%{http_code}' " + Url(*service, "/"), &status);
+  ASSERT_EQ(0, status) << "curl failed";
+  EXPECT_EQ("200", code);
+  EXPECT_EQ(ReadFile(fs::path(WEB_PAGES_DIR) / "frameset.html"), ReadFile(saved));
+  EXPECT_EQ("404", RunCommand("curl -s -o /dev/null -w '%{http_code}' " + Url(*service, "/missing.html")));
+}
+
+TEST_F(WebServiceTest, RepliesHaveTheExactWireFormat) {
+  AddJobs({{"Poster", kHour}});
+  auto service = Started();
+  RawClient client(service->listeningPort());
+  ASSERT_TRUE(client.Send("GET /missing.html HTTP/1.1\r\n\r\nDELETE / HTTP/1.1\r\n\r\nGET /VX2_joblist.csv HTTP/1.1\r\n\r\n"
+                          "GET /joblist HTTP/1.1\r\n\r\nGET /frameset.html HTTP/1.1\r\n\r\n"));
+  EXPECT_EQ("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n", client.Receive().head);
+  EXPECT_EQ("HTTP/1.1 501 Not implemented\r\nContent-Length: 0\r\n", client.Receive().head);
+  const Reply csv = client.Receive();
+  EXPECT_EQ("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(csv.body.size()) +
+                "\r\nContent-type: application/octet-stream;\r\n",
+            csv.head);
+  EXPECT_NE(std::string::npos, csv.body.find(",Poster,"));
+  EXPECT_EQ(csv.body, ReadFile(scratch.path() / "documents/VX_joblist.csv")) << "the export is kept in documents";
+  const Reply list = client.Receive();
+  EXPECT_EQ("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(list.body.size()) +
+                "\r\nContent-Type: text/html; charset=UTF-8\r\n",
+            list.head);
+  EXPECT_EQ("text/html; charset=UTF-8", RawClient::Header(client.Receive().head, "Content-Type"));
+}
+
+TEST_F(WebServiceTest, HeadGets501AndTheConnectionServesTheNextRequest) {
+  auto service = Started();
+  RawClient client(service->listeningPort());
+  ASSERT_TRUE(client.Send("HEAD / HTTP/1.1\r\nHost: x\r\n\r\n"));
+  EXPECT_EQ("HTTP/1.1 501 Not implemented", StatusLine(client.Receive()));
+  ASSERT_TRUE(client.Send("GET / HTTP/1.1\r\nHost: x\r\n\r\n"));
+  EXPECT_EQ(ReadFile(fs::path(WEB_PAGES_DIR) / "frameset.html"), client.Receive().body);
+
+  // curl sees the same: it keeps the connection for its second request.
+  const std::string log =
+      RunCommand("curl -sv -o /dev/null -I " + Url(*service, "/") + " --next -o /dev/null " + Url(*service, "/joblist") + " 2>&1");
+  EXPECT_NE(std::string::npos, log.find("501 Not implemented")) << log;
+  EXPECT_NE(std::string::npos, log.find("Re-using existing connection")) << log;
+}
+
+TEST_F(WebServiceTest, PathsOutOfTheHttpFolderGet404) {
+  auto service = Started();
+  RawClient client(service->listeningPort());
+  const char* const paths[] = {"/../secret.txt", "/%2e%2e/secret.txt", "/..%2fsecret.txt", "/..\\secret.txt",
+                               "/%5c..%5csecret.txt", "//etc/passwd", "/link_out.txt", "/../../../../etc/passwd"};
+  for (const char* path : paths) {
+    for (const char* method : {"GET", "POST"}) {
+      ASSERT_TRUE(client.Send(std::string(method) + " " + path + " HTTP/1.1\r\n\r\n"));
+      const Reply reply = client.Receive();
+      EXPECT_EQ("HTTP/1.1 404 Not Found", StatusLine(reply)) << method << " " << path;
+      EXPECT_EQ("", reply.body);
+    }
+  }
+  // A name over the path limit is not cut down to a page that exists.
+  ASSERT_TRUE(client.Send("GET /frameset.html" + std::string(60, '/') + " HTTP/1.1\r\n\r\n"));
+  EXPECT_EQ("HTTP/1.1 404 Not Found", StatusLine(client.Receive()));
+}
+
+TEST_F(WebServiceTest, AnyPathHoldingJoblistIsTheList) {
+  AddJobs({{"Poster", kHour}});
+  auto service = Started();
+  RawClient client(service->listeningPort());
+  ASSERT_TRUE(client.Send("GET /joblist_filter HTTP/1.1\r\n\r\n"));
+  const Reply reply = client.Receive();
+  EXPECT_NE(std::string::npos, reply.body.find("<div id=lista >"));
+  EXPECT_NE(std::string::npos, reply.body.find(">Poster <"));
+}
+
+TEST_F(WebServiceTest, ThePostedFormSetsTheFilterOfEveryClient) {
+  AddJobs({{"Poster blue", kHour}, {"Flag", 2 * kHour}, {"Poster red", 3 * kHour}});
+  auto service = Started();
+  RawClient poster(service->listeningPort());
+  const std::string form = "type=estesa&last_x=mese&name_string=Poster&item_number=all";
+  ASSERT_TRUE(poster.Send("POST /joblist_filter HTTP/1.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                          "Content-Length: " + std::to_string(form.size()) + "\r\n\r\n" + form));
+  EXPECT_EQ(ReadFile(fs::path(WEB_PAGES_DIR) / "job_list_frame.html"), poster.Receive().body);
+
+  RawClient other(service->listeningPort());
+  ASSERT_TRUE(other.Send("GET /joblist HTTP/1.1\r\n\r\nGET /table_header HTTP/1.1\r\n\r\n"));
+  const std::string list = other.Receive().body;
+  EXPECT_NE(std::string::npos, list.find("<div id=lista_ex>"));
+  EXPECT_NE(std::string::npos, list.find("Number: 2<"));
+  EXPECT_EQ(std::string::npos, list.find("Flag"));
+  EXPECT_NE(std::string::npos, other.Receive().body.find("Calibration"));
+}
+
+TEST_F(WebServiceTest, ALongOrBadBodyEndsTheConnectionInsteadOfBeingARequest) {
+  auto service = Started();
+  const std::string hidden = "GET /frameset.html HTTP/1.1\r\n\r\n";
+  const std::string lengths[] = {"5000", "-1", "ten"};
+  for (const std::string& length : lengths) {
+    RawClient client(service->listeningPort());
+    ASSERT_TRUE(client.Send("POST /joblist_filter HTTP/1.1\r\nContent-Length: " + length + "\r\n\r\n" + hidden));
+    EXPECT_TRUE(client.ClosedByService()) << length;
+  }
+  RawClient longLine(service->listeningPort());
+  ASSERT_TRUE(longLine.Send("GET /" + std::string(1100, 'x') + "\r\n\r\n" + hidden));
+  EXPECT_TRUE(longLine.ClosedByService());
+  EXPECT_EQ(web::JobListFilter{}, service->site().filter()) << "no refused body may set the filter";
+}
+
+TEST_F(WebServiceTest, TheOldExportAddressGetsNoReplyAndTheIdleConnectionCloses) {
+  web::HttpServiceOptions options;
+  options.receiveTimeout = 300ms;
+  auto service = Started(options);
+  RawClient client(service->listeningPort());
+  ASSERT_TRUE(client.Send("GET /VX_joblist.csv HTTP/1.1\r\n\r\n"));
+  EXPECT_TRUE(client.ClosedByService());
+  EXPECT_TRUE(test_support::WaitFor([&] { return service->openConnections() == 0; }));
+}
+
+TEST_F(WebServiceTest, NFirstOnAnyRequestMovesThePage) {
+  AddJobs(Hourly(45));
+  auto service = Started();
+  RawClient client(service->listeningPort());
+  ASSERT_TRUE(client.Send("GET /job_list_frame.html?n_first=20 HTTP/1.1\r\n\r\nGET /joblist HTTP/1.1\r\n\r\n"));
+  EXPECT_EQ("HTTP/1.1 200 OK", StatusLine(client.Receive()));
+  EXPECT_NE(std::string::npos, client.Receive().body.find("Current from 21 to 40"));
+}
+
+TEST_F(WebServiceTest, JobsStartedAfterAListRequestAreListedLater) {
+  AddJobs({{"Before", kHour}});
+  auto service = Started();
+  RawClient client(service->listeningPort());
+  ASSERT_TRUE(client.Send("GET /joblist HTTP/1.1\r\n\r\n"));
+  EXPECT_NE(std::string::npos, client.Receive().body.find("Number: 1<"));
+  JobLogRecord later = Record({"Later", 0}, 9);
+  later.startTime = static_cast<std::int32_t>(kNow + 60);
+  later.endTime = later.startTime + 60;
+  ASSERT_TRUE(joblog::AppendJobLogRecord(joblog::JobLogPath((scratch.path() / "data").string()), later).ok());
+  now = kNow + 300;
+  ASSERT_TRUE(client.Send("GET /joblist HTTP/1.1\r\n\r\n"));
+  const std::string list = client.Receive().body;
+  EXPECT_NE(std::string::npos, list.find(">Later <"));
+  EXPECT_NE(std::string::npos, list.find("Number: 2<"));
+}
+
+TEST_F(WebServiceTest, StopClosesOnlyTheListeningSocket) {
+  auto service = Started();
+  const std::uint16_t port = service->listeningPort();
+  RawClient client(port);
+  ASSERT_TRUE(client.Send("GET / HTTP/1.1\r\n\r\n"));
+  ASSERT_TRUE(client.Receive().received);
+  service->Stop();
+  std::string text = "?";
+  EXPECT_FALSE(service->Status(text));
+  EXPECT_TRUE(test_support::WaitFor([&] { return !platform::net::Connect("127.0.0.1", port, 1s).ok(); }))
+      << "the port is still open";
+  ASSERT_TRUE(client.Send("GET /joblist HTTP/1.1\r\n\r\n"));
+  EXPECT_EQ("HTTP/1.1 200 OK", StatusLine(client.Receive())) << "the open connection goes on";
+
+  service->Start();  // the service can be started again
+  EXPECT_TRUE(test_support::WaitFor([&] { return service->Status(text); }));
+  EXPECT_EQ("", text);
+}
+
+TEST_F(WebServiceTest, APortTakenGivesTheBindError) {
+  auto taken = platform::net::TcpListener::Listen(0);
+  ASSERT_TRUE(taken) << taken.error();
+  web::HttpServiceOptions options;
+  options.port = (*taken)->port();
+  web::HttpService service(options, Site());
+  std::string text;
+  EXPECT_FALSE(service.Status(text));
+  EXPECT_EQ("", text);
+  service.Start();
+  EXPECT_TRUE(test_support::WaitFor([&] {
+    service.Status(text);
+    return text == "Error 2: bind failed";
+  })) << text;
+  EXPECT_FALSE(service.Status(text));
+}
+
+TEST_F(WebServiceTest, ClientsOverTheLimitWaitForAPlace) {
+  web::HttpServiceOptions options;
+  options.maxConnections = 2;
+  auto service = Started(options);
+  RawClient first(service->listeningPort()), second(service->listeningPort());
+  for (RawClient* client : {&first, &second}) {
+    ASSERT_TRUE(client->Send("GET / HTTP/1.1\r\n\r\n"));
+    ASSERT_TRUE(client->Receive().received);
+  }
+  RawClient third(service->listeningPort());
+  ASSERT_TRUE(third.Send("GET / HTTP/1.1\r\n\r\n"));
+  EXPECT_FALSE(third.Receive(300ms).received) << "a third connection was served beside two";
+  first.Close();
+  EXPECT_TRUE(third.Receive().received);
+}
+
+}  // namespace
