@@ -1,5 +1,7 @@
 #include "app/commands/layout_file_commands.h"
 
+#include <algorithm>
+
 #include "app/startup/workstation_app.h"
 #include "calibration/object/klt_class.h"
 #include "foundation/records/driver_devmode.h"
@@ -11,8 +13,15 @@ LayoutWriteContext WorkstationLayoutContext(const WorkstationApp& app) {
   context.dataFolder = app.dataFolder();
   const PrinterDriver& driver = app.driver();
   context.calibration.name = driver.calibrationName();
-  if (const KLT_CLASS* calibration = driver.calibration(); calibration != nullptr)
-    context.calibration.renderingIntent = calibration->parms.renderingIntent;
+  if (const KLT_CLASS* calibration = driver.calibration(); calibration != nullptr) {
+    const CalibrationParms& parms = calibration->parms;
+    context.calibration.renderingIntent = parms.renderingIntent;
+    // Written into every layout unless the page carries values of a layout file it read.
+    context.calibration.extraBlack = parms.extraBlackLevels;
+    std::copy_n(parms.extraBlackDensities.begin(), context.calibration.extraBlackParams.size(),
+                context.calibration.extraBlackParams.begin());
+    context.calibration.inkLimit = parms.rgbInkLimit;
+  }
   if (driver.bound()) context.driver.capabilities = driver.GetDevCaps(-1);
   const std::span<const std::uint8_t> record = driver.record();
   context.driver.settings.assign(record.begin(), record.end());

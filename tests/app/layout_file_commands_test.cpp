@@ -6,9 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/startup/workstation_app.h"
+#include "calibration/object/klt_class.h"
 #include "layout/layout_archive.h"
 #include "layout/layout_object.h"
 #include "layout/layout_view.h"
@@ -111,6 +115,43 @@ TEST_F(LayoutFileCommandsTest, ALayoutFileNamedInCapitalsIsReadAsAnArchiveAndRef
   // The page is as it was.
   ASSERT_EQ(page.ObjectCount(), 1);
   EXPECT_DOUBLE_EQ(page.Object(0)->x, 30);
+}
+
+TEST_F(LayoutFileCommandsTest, TheWrittenLayoutCarriesTheCalibrationsExtraBlackUnlessThePageHoldsItsOwn) {
+  platform::SettingsStore settings = platform::SettingsStore::fromEnvironment();
+  ASSERT_TRUE(settings.setString(kWorkstationSettingsKey, "PrinterName", "Test JV-A").ok());
+  ASSERT_TRUE(settings.setString(kWorkstationSettingsKey, "PrinterDriver", std::string(test_driver::kFullPlugin)).ok());
+  plugins.install(test_driver::kFullPlugin);
+  printer_fakes::WriteCalibration("Silk 720", queue_fakes::settingsRecord(test_driver::kFullRecordLength));
+  WorkstationApp app(0, windows, options());
+  ASSERT_EQ(app.Start(), WorkstationApp::Started::kReady);
+  ASSERT_TRUE(app.driver().SelectCalibration("Silk 720", false));
+  CalibrationParms& parms = app.driver().calibration()->parms;
+  parms.extraBlackLevels = 40;
+  for (int i = 0; i < kExtraBlackDensityCount; ++i) parms.extraBlackDensities[static_cast<std::size_t>(i)] = 10 + i;
+  parms.rgbInkLimit = 260;
+  PlaceRose(app);
+
+  const auto headLines = [&] {
+    const std::string file = (data.path() / "written.ldf").string();
+    EXPECT_TRUE(SaveLayout(app, file).ok());
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(text, line);)
+      if (line.starts_with("EXTRA_BLACK") || line.starts_with("INK_LIMIT")) lines.push_back(line);
+    return lines;
+  };
+  // The twelve parameters are the densities of channels 1 to 12; the last four are not written.
+  EXPECT_EQ(headLines(), (std::vector<std::string>{"EXTRA_BLACK 40,10,11,12,13,14,15,16,17,18,19,20,21\r",
+                                                    "INK_LIMIT 260\r"}));
+
+  page.ExtraBlackOverride = true;
+  page.ExtraBlack = 7;
+  page.ExtraBlackParams.fill(1);
+  page.InkLimit = 0;
+  EXPECT_EQ(headLines(), (std::vector<std::string>{"EXTRA_BLACK 7,1,1,1,1,1,1,1,1,1,1,1,1\r", "INK_LIMIT 0\r"}));
 }
 
 }  // namespace
