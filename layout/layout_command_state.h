@@ -33,6 +33,7 @@ inline constexpr int kUnitMetres = 32954;
 inline constexpr int kZoomIn = 32938;
 inline constexpr int kZoomOut = 32939;
 inline constexpr int kToggleEmbeddedProfile = 113;
+inline constexpr int kImagesPrintingMode = 32962;
 }  // namespace command_ids
 
 struct CommandContext {

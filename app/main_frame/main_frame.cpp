@@ -14,6 +14,7 @@
 #include <QSplitter>
 #include <QSplitterHandle>
 #include <QTimer>
+#include <QSystemTrayIcon>
 #include <QToolBar>
 
 #include <algorithm>
@@ -33,8 +34,10 @@
 #include "app/startup/editions.h"
 #include "app/status_bar/status_bar_widget.h"
 #include "app/status_bar/workstation_status_host.h"
+#include "app/tray/tray_restore.h"
 #include "app/startup/workstation_app.h"
 #include "app/startup/workstation_settings.h"
+#include "app/web/workstation_http_service.h"
 #include "calibration/store/calibration_store.h"
 #include "foundation/inks/ink_set_helpers.h"
 #include "foundation/log/debug_log.h"
@@ -131,11 +134,12 @@ MainFrame::MainFrame(WorkstationApp& app, QueueViewModel& queue, QWidget* parent
   CreatePanes();
   CreateStatusBar();
   FillCalibrationChooser();
+  CreateTrayMode();
   StartImageLoader();
 
   const std::optional<std::uint32_t> http =
       app.settingsStore().readDword(WorkstationSettingsKey("MainFrame"), "HTTP_service_autostart");
-  if (http.value_or(0) != 0) LogPrintf("the HTTP job-list service is not part of this build: it is not started\r\n");
+  if (http.value_or(0) != 0) web::WorkstationHttpService().Start();
 
   // Shows the window even when the start-up that made it does not get to show it.
   QTimer::singleShot(kShowDelayMs, this, [this] {
@@ -358,6 +362,18 @@ void MainFrame::OnOpenImage() {
   app_.AddImages(paths);
   QGuiApplication::restoreOverrideCursor();
   page_->refresh();
+}
+
+void MainFrame::CreateTrayMode() {
+  TrayRestore::Hooks hooks;
+  hooks.calibrationChosen = [this] { return chooser_->currentIndex() >= 0; };
+  // The hot folder's watcher is not part of the workstation yet: the mode does not start.
+  hooks.startHotFolder = [this](const std::string&) {
+    ReportMissing("Printing the images put into the hot folder");
+    return false;
+  };
+  tray_ = std::make_unique<TrayRestore>(*this, app_.dataFolder(), std::move(hooks),
+                                        QSystemTrayIcon::isSystemTrayAvailable());
 }
 
 void MainFrame::ReportMissing(std::string_view what) {

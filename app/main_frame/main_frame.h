@@ -29,6 +29,7 @@ class QSplitter;
 class QueueViewModel;
 class QueueViewWidget;
 class StatusBarWidget;
+class TrayRestore;
 class WorkstationFormHost;
 class WorkstationPrint;
 class WorkstationApp;
@@ -53,6 +54,9 @@ class MainFrame : public QMainWindow {
   void ShowCalibration(std::string_view name);
   // The queue changed here: the queue view looks at it at once.
   void RefreshQueue();
+
+  // The images printing mode, made with the window.
+  TrayRestore& trayMode() const { return *tray_; }
 
   // The action of a command of the menus, toolbar or keys (command_ids); null for none.
   QAction* commandAction(int commandId) const;
@@ -106,6 +110,8 @@ class MainFrame : public QMainWindow {
   void OnCalibrationChosen(int index);
   void OnSelectPrinter();
   void OnOpenImage();
+  // The images printing mode: the window hides while the hot folder's pictures print.
+  void CreateTrayMode();
   // A command whose window is not part of the workstation yet says so.
   void ReportMissing(std::string_view what);
 
@@ -120,6 +126,7 @@ class MainFrame : public QMainWindow {
   PageFrameView* page_ = nullptr;
   std::vector<std::pair<int, QAction*>> commands_;
   std::unique_ptr<WorkstationPrint> print_;
+  std::unique_ptr<TrayRestore> tray_;
   std::unique_ptr<WorkstationFormHost> formHost_;
   ObjectPropertiesForm* properties_ = nullptr;
   QueueViewWidget* queueView_ = nullptr;

@@ -21,6 +21,7 @@
 #include "app/page_view/page_view.h"
 #include "app/properties/object_properties_form.h"
 #include "app/startup/workstation_app.h"
+#include "app/tray/tray_restore.h"
 #include "foundation/log/debug_log.h"
 #include "layout/layout_commands.h"
 #include "layout/layout_object.h"
@@ -73,6 +74,7 @@ void MainFrame::CreateCommandActions() {
     print_->command().OnPrintSuspended();
     RefreshQueue();
   });
+  AddCommand(kImagesPrintingMode, tr("Queue images printing mode ..."), {}, [this] { tray_->Enter(); });
   AddCommand(kDelete, tr("Delete"), QKeySequence(Qt::Key_Delete), [this] { OnDeleteSelected(); });
   AddCommand(kDuplicate, tr("Duplicate"), QKeySequence(Qt::Key_Insert), [this] { OnDuplicate(); });
   AddCommand(kAutoPosition, tr("Objects auto positioning"), QKeySequence(Qt::Key_F7), [this] {
@@ -114,6 +116,7 @@ void MainFrame::CreateMenu() {
   file->addSeparator();
   file->addAction(commandAction(kPrint));
   file->addAction(commandAction(kPrintSuspended));
+  file->addAction(commandAction(kImagesPrintingMode));
   file->addSeparator();
   QAction* exit = file->addAction(tr("E&xit"), this, &QWidget::close);
   exit->setShortcut(QKeySequence::Quit);

@@ -1,0 +1,317 @@
+// The main window's menus offscreen, with the application object and the test plug-in
+// behind them: which menus and items each edition shows (editions without a menu keep
+// the commands' keys), the items' enabled and checked states as the page and the
+// calibration change, and items reaching their effects on the page, the units, the
+// queue and the images printing mode.
+
+#include "app/main_frame/main_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/main_frame/workstation_ui.h"
+#include "app/queue/queue_status.h"
+#include "app/queue_view/printer_queue_view_host.h"
+#include "app/queue_view/queue_view_model.h"
+#include "app/startup/editions.h"
+#include "app/startup/workstation_app.h"
+#include "app/tray/tray_restore.h"
+#include "calibration/store/calibration_store.h"
+#include "foundation/records/driver_devmode.h"
+#include "layout/layout_command_state.h"
+#include "layout/layout_object.h"
+#include "layout/layout_view.h"
+#include "platform/byte_order.h"
+#include "tests/app/printer_fakes.h"
+#include "tests/app/qt_test_application.h"
+#include "tests/app/queue_fakes.h"
+#include "tests/app/queue_view_fakes.h"
+#include "tests/drivers/test_driver_support.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/widget_testing.h"
+
+namespace {
+
+using namespace command_ids;
+namespace fs = std::filesystem;
+
+constexpr const char* kPrinter = "Test JV-A";
+constexpr std::int32_t kPrinterGroup = 25;  // Test JV-A's group in the test plug-in
+constexpr const char* kCalibration = "Silk 720";
+
+// The texts of a menu's items, "-" for a separator and "<text>>" for a submenu.
+std::vector<std::string> ItemTexts(const QMenu& menu) {
+  std::vector<std::string> texts;
+  for (QAction* action : menu.actions()) {
+    if (action->isSeparator()) {
+      texts.emplace_back("-");
+    } else {
+      texts.push_back(action->text().toStdString() + (action->menu() != nullptr ? ">" : ""));
+    }
+  }
+  return texts;
+}
+
+// The item of the menu bar's menus (and their submenus) with this text.
+QAction* MenuItem(const QMenuBar& bar, const QString& text) {
+  std::vector<QMenu*> menus;
+  for (QAction* action : bar.actions())
+    if (action->menu() != nullptr) menus.push_back(action->menu());
+  while (!menus.empty()) {
+    QMenu* menu = menus.back();
+    menus.pop_back();
+    for (QAction* action : menu->actions()) {
+      if (action->text() == text) return action;
+      if (action->menu() != nullptr) menus.push_back(action->menu());
+    }
+  }
+  return nullptr;
+}
+
+// The application object, the queue's model and the main window of one edition.
+struct Workstation {
+  Workstation(int edition, WorkstationApp::Options appOptions, QueueViewModel::Options queueOptions)
+      : app(edition, ui, std::move(appOptions)), queueHost(app.driver()), queue(app, queueHost, queueOptions) {
+    EXPECT_EQ(app.Start(), WorkstationApp::Started::kReady);
+    frame = std::make_unique<MainFrame>(app, queue);
+    ui.attach(frame.get());
+    frame->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+  }
+  ~Workstation() {
+    ui.attach(nullptr);
+    frame.reset();
+  }
+
+  // Triggers the menu item with this text, found through the menu bar.
+  void choose(const QString& text) {
+    QAction* item = MenuItem(*frame->menuBar(), text);
+    ASSERT_NE(item, nullptr) << text.toStdString();
+    frame->UpdateCommandStates();
+    ASSERT_TRUE(item->isEnabled()) << text.toStdString();
+    item->trigger();
+  }
+
+  WorkstationUi ui;
+  WorkstationApp app;
+  PrinterQueueViewHost queueHost;
+  QueueViewModel queue;
+  std::unique_ptr<MainFrame> frame;
+};
+
+// A calibration of the test printer that the chooser offers: made for its group with its
+// ink count, and calibrated through step 2.
+void WriteUsableCalibration() {
+  std::vector<std::uint8_t> record = queue_fakes::settingsRecord(test_driver::kFullRecordLength);
+  DevmodeView head(record);
+  head.setCalibrationName(kCalibration);
+  head.setCalibrationVersion(681);
+  head.setModelGroup(kPrinterGroup);
+  printer_fakes::WriteCalibration(kCalibration, record);
+  std::vector<std::uint8_t> parms(4);
+  platform::storeLE<std::int32_t>(parms, 0, 2);
+  std::ofstream(fs::path(GetCalibrationRoot()) / kCalibration / "parms", std::ios::binary)
+      .write(reinterpret_cast<const char*>(parms.data()), static_cast<std::streamsize>(parms.size()));
+}
+
+class MainFrameMenuTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    qt_test::EnsureApplication();
+    printer_fakes::ForgetSettingsAndCalibrations();
+    plugins.install(test_driver::kFullPlugin);
+    ASSERT_TRUE(settings.setString(kWorkstationSettingsKey, "PrinterName", kPrinter).ok());
+    ASSERT_TRUE(settings.setString(kWorkstationSettingsKey, "PrinterDriver", std::string(test_driver::kFullPlugin)).ok());
+    WriteUsableCalibration();
+  }
+  void TearDown() override { printer_fakes::ForgetSettingsAndCalibrations(); }
+
+  std::unique_ptr<Workstation> open(int edition) {
+    WorkstationApp::Options appOptions;
+    appOptions.programFolder = plugins.str();
+    appOptions.dataFolder = data.str();
+    appOptions.startServer = starter.starter();
+    appOptions.openCalibration = calibrations.opener();
+    appOptions.page = &page;
+    QueueViewModel::Options queueOptions;
+    queueOptions.dataFolder = data.str();
+    queueOptions.startServer = starter.starter();
+    queueOptions.endServer = ender.ender();
+    return std::make_unique<Workstation>(edition, std::move(appOptions), queueOptions);
+  }
+
+  // An image of 100 x 50 mm at (10, 20), the selected object.
+  LayoutObject* PlaceImage() {
+    auto object = std::make_unique<LayoutObject>();
+    object->imagePath = data.str() + "/paisley.tif";
+    object->width = object->imageWidthMm = 100;
+    object->height = object->imageHeightMm = 50;
+    object->x = 10;
+    object->y = 20;
+    object->CreateImageWindow(page);
+    LayoutObject* added = *page.AddObject(std::move(object));
+    page.SelectObject(added, false);
+    return added;
+  }
+
+  test_support::ScratchFolder data;
+  test_driver::PluginFolder plugins;
+  platform::SettingsStore settings = platform::SettingsStore::fromEnvironment();
+  printer_fakes::FakeCalibrations calibrations;
+  queue_fakes::FakeStarter starter;
+  queue_view_fakes::FakeEnder ender;
+  LayoutView page;
+};
+
+TEST_F(MainFrameMenuTest, EachEditionShowsItsMenusOrKeepsOnlyTheKeys) {
+  const std::vector<std::string> menus = {"&File", "&Edit", "&View", "&Printer"};
+  const std::map<std::string, std::vector<std::string>> items = {
+      {"&File",
+       {"&New", "&Load...", "&Save...", "&Open image...", "-", "&Print", "Print (suspended)",
+        "Queue images printing mode ...", "-", "E&xit"}},
+      {"&Edit",
+       {"Delete", "Duplicate", "Objects auto positioning", "Rotate image>", "Mask H center image",
+        "Mask V center image"}},
+      {"&View", {"Units of measure>", "Zoom in", "Zoom out"}},
+      {"&Printer", {"Printer properties...", "Select printer ..."}},
+  };
+  for (const auto& [edition, hasMenu] : std::vector<std::pair<int, bool>>{
+           {kEditionStandard, true}, {kEditionWz, false}, {kEditionRb, true}, {kEditionPj, true},
+           {kEditionGn, true}, {kEditionHvn, false}}) {
+    SCOPED_TRACE(edition);
+    std::unique_ptr<Workstation> w = open(edition);
+    MainFrame& frame = *w->frame;
+    if (hasMenu) {
+      std::vector<std::string> shown;
+      for (QAction* action : frame.menuBar()->actions()) {
+        shown.push_back(action->text().toStdString());
+        EXPECT_EQ(ItemTexts(*action->menu()), items.at(shown.back())) << shown.back();
+      }
+      EXPECT_EQ(shown, menus);
+    } else {
+      EXPECT_EQ(frame.menuWidget(), nullptr);
+    }
+    // The keys work in every edition: the window holds the commands' actions.
+    for (const auto& [id, key] : std::vector<std::pair<int, QKeySequence>>{
+             {kPrint, QKeySequence(Qt::CTRL | Qt::Key_P)},
+             {kLoadLayout, QKeySequence(Qt::CTRL | Qt::Key_L)},
+             {kDelete, QKeySequence(Qt::Key_Delete)},
+             {kDuplicate, QKeySequence(Qt::Key_Insert)},
+             {kZoomIn, QKeySequence(Qt::Key_F10)},
+             {kZoomOut, QKeySequence(Qt::Key_F9)}}) {
+      QAction* action = frame.commandAction(id);
+      ASSERT_NE(action, nullptr) << id;
+      EXPECT_EQ(action->shortcut(), key) << id;
+      EXPECT_TRUE(frame.actions().contains(action)) << id;
+    }
+  }
+}
+
+TEST_F(MainFrameMenuTest, ItemsAreEnabledAndCheckedByThePageAndTheCalibration) {
+  std::unique_ptr<Workstation> w = open(kEditionStandard);
+  MainFrame& frame = *w->frame;
+  const std::vector<int> ids = {kSaveLayout, kDelete,   kDuplicate, kAutoPosition, kPrint,
+                                kPrintSuspended, kRotate0, kRotate90,  kMaskCenterAcross, kImagesPrintingMode};
+  const auto states = [&] {
+    frame.UpdateCommandStates();
+    std::string shown;
+    for (int id : ids) {
+      QAction* action = frame.commandAction(id);
+      shown += action->isEnabled() ? (action->isChecked() ? 'C' : 'E') : '-';
+    }
+    return shown;
+  };
+  // Save, Delete, Duplicate, Auto, Print, Suspended, 0 degrees, 90 degrees, Mask H, Images.
+  EXPECT_EQ(states(), "---------E") << "an empty page";
+  LayoutObject* image = PlaceImage();
+  EXPECT_EQ(states(), "EEEE--CE-E") << "an image at 0 degrees, no calibration";
+  image->rotation = 90;
+  page.MaskSettings.enabled = true;
+  EXPECT_EQ(states(), "EEEE--ECEE") << "turned, with the positioning mask";
+  ASSERT_TRUE(w->app.driver().SelectCalibration(kCalibration, false));
+  EXPECT_EQ(states(), "EEEEEEECEE") << "with a calibration";
+  page.SelectObject(nullptr, false);
+  EXPECT_EQ(states(), "E--EEE---E") << "nothing selected";
+}
+
+TEST_F(MainFrameMenuTest, ItemsReachTheirEffects) {
+  std::unique_ptr<Workstation> w = open(kEditionStandard);
+  ASSERT_TRUE(w->app.driver().SelectCalibration(kCalibration, false));
+  LayoutObject* image = PlaceImage();
+
+  w->choose("180 degrees");
+  EXPECT_EQ(image->rotation, 180);
+  EXPECT_TRUE(w->frame->commandAction(kRotate180)->isChecked());
+
+  w->choose("inches");
+  EXPECT_EQ(w->app.unit(), 1);
+  w->frame->UpdateCommandStates();
+  EXPECT_TRUE(w->frame->commandAction(kUnitInches)->isChecked());
+  EXPECT_FALSE(w->frame->commandAction(kUnitMm)->isChecked());
+
+  w->choose("Zoom in");
+  w->choose("Zoom in");
+  EXPECT_EQ(page.ZoomFactor(), 4);
+  w->choose("Zoom out");
+  EXPECT_EQ(page.ZoomFactor(), 2);
+
+  w->choose("Duplicate");
+  ASSERT_EQ(page.ObjectCount(), 2);
+  EXPECT_EQ(page.SelectedObject(), page.Object(1));
+  w->choose("Delete");
+  ASSERT_EQ(page.ObjectCount(), 1);
+  EXPECT_EQ(page.Object(0), image);
+
+  // Print queues one job of the page for the bound printer and starts the print server.
+  starter.started.clear();
+  w->choose("&Print");
+  CQueStatus reader(w->app, CQueStatus::Options{data.str()});
+  ASSERT_TRUE(reader.OpenQueue().ok());
+  ASSERT_EQ(reader.ReadAll(), 1);
+  const QueueEntry& job = reader.records().at(0);
+  EXPECT_EQ(job.status, kQueueQueued);
+  // The test plug-in asks for job names: the name proposed is the image's, without extension.
+  EXPECT_EQ(job.description, "paisley");
+  EXPECT_TRUE(fs::exists(data.path() / "Que" / (job.jobName + ".ldf")));
+  EXPECT_TRUE(fs::exists(data.path() / "Que" / (job.jobName + ".cfg")));
+  EXPECT_EQ(starter.started, std::vector<std::string>{kPrinter});
+}
+
+TEST_F(MainFrameMenuTest, TheImagesPrintingModeNeedsACalibrationAndAHotFolder) {
+  std::unique_ptr<Workstation> w = open(kEditionStandard);
+  const auto chooseAndRead = [&] {
+    std::string message;
+    widget_testing::AnswerNextModal([&](QWidget* modal) {
+      message = static_cast<QMessageBox*>(modal)->text().toStdString();
+      modal->close();
+    });
+    w->choose("Queue images printing mode ...");
+    return message;
+  };
+  ASSERT_EQ(w->frame->calibrationChooser()->currentIndex(), -1);
+  EXPECT_EQ(chooseAndRead(), kTrayNeedsCalibrationText);
+  EXPECT_TRUE(w->frame->isVisible());
+
+  w->frame->calibrationChooser()->setCurrentIndex(0);
+  ASSERT_TRUE(w->app.driver().SelectCalibration(kCalibration, false));
+  // The hot folder's watcher is not part of the workstation yet: it says so and the
+  // window stays.
+  EXPECT_EQ(chooseAndRead(), "Printing the images put into the hot folder is not available yet.");
+  EXPECT_TRUE(w->frame->isVisible());
+  EXPECT_FALSE(w->frame->trayMode().active());
+}
+
+}  // namespace
