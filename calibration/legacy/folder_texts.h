@@ -29,6 +29,8 @@ inline constexpr std::string_view kExtraBlack = "xblack";
 inline constexpr std::string_view kOutOfGamutSearch = "outgamut_search";
 inline constexpr std::string_view kHueListing = "Adk_data";
 inline constexpr std::string_view kAltBlack = "ablack";
+inline constexpr std::string_view kLinear = "linear";
+inline constexpr std::string_view kDropLevels = "V_density";
 }  // namespace file
 
 inline constexpr std::string_view kDataNotFoundText = "File 'data1' not found!";

@@ -1,5 +1,7 @@
 #include "calibration/legacy/klt_image.h"
 
+#include <cmath>
+
 #include "platform/byte_order.h"
 
 namespace legacy {
@@ -10,6 +12,11 @@ platform::Error Corrupted() { return platform::Error{std::string(kKltCorruptedTe
 }  // namespace
 
 bool HasHueLayout(std::int32_t version) { return version >= 330 && version <= 350; }
+
+std::optional<long> RoundedIndex(double value) {
+  if (!std::isfinite(value) || std::fabs(value) > 1e6) return std::nullopt;
+  return std::lround(std::trunc(value + 0.5));
+}
 
 std::array<std::uint8_t, kWideHeadLength> EncodeHeader(const KltImageHeader& header) {
   std::array<std::uint8_t, kWideHeadLength> bytes{};

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -54,6 +55,14 @@ struct KltLayout {
 
 // Versions 330 to 350 index their planes by hue, the others by L*.
 bool HasHueLayout(std::int32_t version);
+
+// Versions above this one test a colour against its L* plane's a*/b* range before
+// indexing the grid; older ones hold the index to the grid.
+inline constexpr std::int32_t kLastClampedGridVersion = 420;
+
+// trunc(value + 0.5) as a grid index, or nothing when the value is no usable number
+// (a plane record with a zero step gives one).
+std::optional<long> RoundedIndex(double value);
 
 // The head of an image and where its blocks lie, or kKltCorruptedText when a count is
 // out of its range (channels 1..12, colours 2..12, spots below colours, channels - spots -

@@ -32,6 +32,43 @@ class KLT_CLASS_V100 : public KLT_CLASS {
   // the file that could not be written); other steps do nothing and return 1.
   int RunStep(int step, std::uint8_t force) override;
 
+  // ---- Colour conversions --------------------------------------------------------------
+  // RGB through the hue model, each stream through its own one-entry cache: a repeated
+  // colour gets the cached vector, even after the settings changed, until another colour
+  // is converted. channelCount bytes are written.
+  void RgbToInks(int red, int green, int blue, std::span<std::uint8_t> inks) override;
+  void RgbToInksB(int red, int green, int blue, std::span<std::uint8_t> inks) override;
+  // Lab through the grid: 0 found in its own cell, 1 moved or replaced by the nearest
+  // filled cell. A search mode other than 0 and 1, or a colour that is no number, gives
+  // no ink and 1.
+  int LabToInks(float L, float a, float b, std::span<std::uint8_t> inks) override;
+  // LabToInks, then InksToDevice; LabToInks' result.
+  int LabToDevice(float L, float a, float b, int& red, int& green, int& blue) override;
+  // A measured 16-sample spectrum through its Lab; LabToInks' result.
+  int SpectrumToInks(SpectrumView spectrum, std::span<std::uint8_t> inks);
+
+  // The colour an ink combination prints, from the channel ramps mixed over the paper;
+  // InksToLab returns 4.
+  int InksToLab(std::span<const std::uint8_t> inks, float& L, float& a, float& b) override;
+  void InkSpectraToXYZ(std::span<const std::uint8_t> inks, float& X, float& Y, float& Z) override;
+  void InksToSpectrum(std::span<const std::uint8_t> inks, Spectrum& spectrum) override;
+  // Device RGB of a combination: 0 from the hue model (black and at most two neighbouring
+  // colours), 4 from the spectral model.
+  int InksToDevice(std::span<const std::uint8_t> inks, int& red, int& green, int& blue) override;
+
+  // The separations the RGB operations choose between by version and form; `inks` holds
+  // kChannelSlots bytes.
+  void RgbToInksUcr(int red, int green, int blue, std::span<std::uint8_t> inks) const;
+  void RgbToInksRing(int red, int green, int blue, std::span<std::uint8_t> inks) const;
+  void RgbToInksColors(int red, int green, int blue, std::span<std::uint8_t> inks) const;
+  // The cell of the grid that holds the colour (0), else the nearest filled one (1).
+  int LabToInksGrid(float L, float a, float b, std::span<std::uint8_t> inks) const;
+  // The visually nearest filled cell of the hue planes or the L* planes around the
+  // colour's own; zeros when no plane in use holds a filled cell (the hue search then
+  // takes the first cell of the grid).
+  void FindNearestHueCell(float L, float a, float b, std::span<std::uint8_t> inks) const;
+  void FindNearestLightnessCell(float L, float a, float b, std::span<std::uint8_t> inks) const;
+
   // Builds HueSectors from the colour and mix angles (snapping them), writes `Adk_data`
   // and loads the ink adjustments. 0 when the edges held three equal angles in a row.
   int BuildHueSectorMap();
@@ -88,4 +125,8 @@ class KLT_CLASS_V100_SPOT : public KLT_CLASS {
   ~KLT_CLASS_V100_SPOT() override;
   // Reads the settings head only: 1, or 0 when `cfg` cannot be read (no text).
   int Load() override;
+  // Pixels carry device ink values: colours give no ink, black only a marker.
+  void RgbToInks(int red, int green, int blue, std::span<std::uint8_t> inks) override;
+  void RgbToInksB(int red, int green, int blue, std::span<std::uint8_t> inks) override;
+  int LabToInks(float L, float a, float b, std::span<std::uint8_t> inks) override;
 };

@@ -15,9 +15,6 @@ namespace files = calibration_files;
 
 // Calibrations from this version on may carry an alternative-black table.
 constexpr std::int32_t kFirstAltBlackVersion = 410;
-// Versions above this one test a colour against the plane's a*/b* range and index the
-// grid up to 255; older ones hold the index to the grid.
-constexpr std::int32_t kLastClampedGridVersion = 420;
 constexpr int kWalkSteps = 1000;
 
 // The hue ring: 24 Lab colours once around the hue circle, starting at blue.
@@ -31,12 +28,6 @@ constexpr std::array<std::array<float, 3>, 24> kRingColours{{
 }};
 // The ring's ink values are raised a little: the walk lands on cells short of the ring.
 constexpr double kRingGain = 1.15;
-
-// trunc(value + 0.5) as a grid index, or nothing when the value is no usable number.
-std::optional<long> RoundedIndex(double value) {
-  if (!std::isfinite(value) || std::fabs(value) > 1e6) return std::nullopt;
-  return std::lround(std::trunc(value + 0.5));
-}
 
 }  // namespace
 
@@ -100,7 +91,7 @@ int KLT_CLASS_V100::LabToInksWalk(float L, float a, float b, std::span<std::uint
   const double da = a / 100.0;
   const double db = b / 100.0;
   const bool hueLayout = legacy::HasHueLayout(header.version);
-  const bool rangeTested = header.version > kLastClampedGridVersion;
+  const bool rangeTested = header.version > legacy::kLastClampedGridVersion;
 
   for (int i = 0; i < kWalkSteps; ++i) {
     std::optional<long> plane, x, y;
@@ -108,20 +99,20 @@ int KLT_CLASS_V100::LabToInksWalk(float L, float a, float b, std::span<std::uint
     if (hueLayout) {
       float lightness = 0, chroma = 0, hue = 0;
       LabToLCh(L, a, b, lightness, chroma, hue);
-      plane = RoundedIndex(hue);
+      plane = legacy::RoundedIndex(hue);
       if (plane && *plane >= firstPlane && *plane <= lastPlane) {
         R = PlaneRecordOf(int(*plane));
-        x = RoundedIndex((lightness - R[0]) / R[4]);
-        y = RoundedIndex((chroma - R[1]) / R[5]);
+        x = legacy::RoundedIndex((lightness - R[0]) / R[4]);
+        y = legacy::RoundedIndex((chroma - R[1]) / R[5]);
       }
     } else {
-      plane = RoundedIndex((header.planes - 1) * L / 100.0);
+      plane = legacy::RoundedIndex((header.planes - 1) * L / 100.0);
       if (plane && *plane >= firstPlane && *plane <= lastPlane) {
         R = PlaneRecordOf(int(*plane));
         const bool inRange = !rangeTested || (R[0] <= a && a <= R[2] && R[1] <= b && b <= R[3]);
         if (inRange) {
-          x = RoundedIndex((a - R[0]) / R[4]);
-          y = RoundedIndex((b - R[1]) / R[5]);
+          x = legacy::RoundedIndex((a - R[0]) / R[4]);
+          y = legacy::RoundedIndex((b - R[1]) / R[5]);
           if (x && rangeTested) x = std::min(*x, 255L);
           if (y && rangeTested) y = std::min(*y, 255L);
         }

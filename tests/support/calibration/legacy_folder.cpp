@@ -12,15 +12,12 @@
 #include "calibration/colorimetry/reflectance_helpers.h"
 #include "calibration/legacy/ink_adjustments.h"
 #include "calibration/legacy/klt_image.h"
-#include "caltools/simulation/printing_model.h"
 #include "foundation/colour/colour_space.h"
 #include "platform/byte_order.h"
+#include "tests/support/calibration/printing_model.h"
 #include "tests/support/calibration/synthetic_calibration.h"
 
 namespace calibration_test {
-
-using simulation::PrintingModel;
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -109,8 +106,6 @@ std::vector<std::vector<std::uint8_t>> SampledCombinations(const std::vector<Rec
   return combos;
 }
 
-int HueLayoutPlanes() { return 360; }
-
 }  // namespace
 
 std::vector<std::uint8_t> LegacyFolder::ModelImage(const Options& options) {
@@ -119,7 +114,7 @@ std::vector<std::uint8_t> LegacyFolder::ModelImage(const Options& options) {
   const int channels = int(options.inks.size());
   const int processInks = channels - options.spots;
   const bool hueLayout = legacy::HasHueLayout(options.version);
-  const int planes = hueLayout ? HueLayoutPlanes() : options.planes;
+  const int planes = hueLayout ? options.huePlanes : options.planes;
   const int X = options.columns, Y = options.rows;
   const std::vector<Record> colours = ColourRecords(model, options);
 

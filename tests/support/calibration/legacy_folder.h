@@ -27,7 +27,8 @@ class LegacyFolder {
     // black in ascending hue.
     std::vector<std::string> inks = {"Black", "Cyan", "Magenta", "Yellow"};
     std::uint8_t spots = 0;  // the last inks are spot colours
-    int planes = 21;  // L* planes; hue layouts (330 to 350) always have 360
+    int planes = 21;      // L* planes
+    int huePlanes = 360;  // hue planes of the layouts of versions 330 to 350
     int columns = 16;
     int rows = 16;
     bool spectral = false;     // no `klt`: `density`, `itab` and measured `data1` instead

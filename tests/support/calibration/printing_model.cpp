@@ -1,11 +1,11 @@
-#include "caltools/simulation/printing_model.h"
+#include "tests/support/calibration/printing_model.h"
 
 #include <cmath>
 
-#include "foundation/colour/kubelka_munk.h"
+#include "calibration/colorimetry/reflectance_helpers.h"
 #include "foundation/inks/ink_table.h"
 
-namespace simulation {
+namespace calibration_test {
 namespace {
 
 constexpr double kFullInkStrength = 4.0;  // peak K/S of a full colour ink
@@ -84,4 +84,4 @@ Spectrum PrintingModel::PrintInk(int position, std::uint8_t amount) const {
   return Print(amounts);
 }
 
-}  // namespace simulation
+}  // namespace calibration_test
