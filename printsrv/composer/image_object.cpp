@@ -30,6 +30,9 @@ constexpr int kModeChannels = 6;
 // with more, rows are read again.
 constexpr std::size_t kHalfDropRows = 4;
 
+// The most design channels a layer colour table mixes (2^23 rows).
+constexpr std::size_t kMaxLayerChannels = 24;
+
 // Job types of the layout.
 constexpr int kJobWhite = 1;
 constexpr int kJobGlossy = 2;
@@ -96,16 +99,7 @@ Status D_LayoutObj_IMAGE::Load(const ImageRequest& request, const ImagePageSetti
     openPath = maskedCopy_->path();
   }
 
-  std::string whyNot;
-  image_ = composer::OpenSharedImage(openPath, request.colourway, request.cropX, request.cropY, request.cropWidth,
-                                     request.cropHeight, &whyNot);
-  if (!image_) {
-    LogPrintf("Image %s: %s\r\n", request.path.c_str(), whyNot.c_str());
-    if (whyNot.empty() || isMissing(request.path) || whyNot == "too many images are open") {
-      return Error{fileName + " not found"};
-    }
-    return Error{fileName + " cannot be read: " + reasonWithoutPath(whyNot, request.path)};
-  }
+  if (Status opened = OpenSource(openPath, request, fileName); !opened) return opened;
   const PxfImageInfo& info = image_->info();
   std::string loading = "Loading " + fileName;
   selectedLayer_ = request.selectedLayer;
@@ -116,11 +110,18 @@ Status D_LayoutObj_IMAGE::Load(const ImageRequest& request, const ImagePageSetti
   if (progress_) progress_(loading, 0);
 
   if (!info.channels.empty()) {
-    if (!request.patternPath.empty()) {
-      LogPrintf("Image %s: pattern files are not read by this print server; the image prints without\r\n",
-                fileName.c_str());
+    // Only a job that separates inks itself prints through the pattern (see
+    // ChooseReadMode): a preview shows the image's colours, white management its RGB.
+    if (!request.patternPath.empty() && !preview_ && calibration_->WhiteManagement() <= 0) {
+      platform::Result<std::unique_ptr<composer::ImagePattern>> pattern =
+          composer::ImagePattern::Load(request.patternPath, page.xResolution, page.yResolution);
+      if (!pattern) return Error{pattern.error()};
+      pattern_ = std::move(pattern).value();
     }
     if (!request.remapPath.empty()) remap_ = composer::ReadLevelRemap(request.remapPath);
+  } else if (!request.patternPath.empty()) {
+    LogPrintf("Image %s: only multi-channel images print through a pattern; %s is not used\r\n", fileName.c_str(),
+              request.patternPath.c_str());
   }
   if (!preview_) {
     const std::span<const std::uint8_t> embedded =
@@ -136,22 +137,38 @@ Status D_LayoutObj_IMAGE::Load(const ImageRequest& request, const ImagePageSetti
 
   imageWidth_ = info.width;
   imageHeight_ = info.height;
-  if (request.rotation != 0) {
-    if (Status turned = Rotate(fileName, request.rotation); !turned) {
-      LogPrintf("Image %s: %s\r\n", fileName.c_str(), turned.error().c_str());
-      return Error{"Rotation of " + fileName + " failed!"};
-    }
-  }
-  line_.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(bytesPerPixel_), 0);
   if (mode_ == ReadMode::kRgba || !entryAlpha_.empty()) mask_.assign(static_cast<std::size_t>(w), 255);
-  columns_.assign(static_cast<std::size_t>(w), 0);
-
   // Direct ICC conversion: whole rows through the transform, then sampled.
   const bool direct = mode_ == ReadMode::kRgb || mode_ == ReadMode::kRgba;
   if (!preview_ && direct && conversionMode(colourFlags_) == kConversionIcc && transform_->Active()) {
     directIcc_ = transform_->PrepareRows(mode_ == ReadMode::kRgba);
     if (!directIcc_) LogPrintf("Image %s: no row transform; converted without ICC\r\n", fileName.c_str());
   }
+  return FinishLoad(fileName, request.rotation);
+}
+
+Status D_LayoutObj_IMAGE::OpenSource(const std::string& openPath, const ImageRequest& request,
+                                     const std::string& fileName) {
+  std::string whyNot;
+  image_ = composer::OpenSharedImage(openPath, request.colourway, request.cropX, request.cropY, request.cropWidth,
+                                     request.cropHeight, &whyNot);
+  if (image_) return {};
+  LogPrintf("Image %s: %s\r\n", request.path.c_str(), whyNot.c_str());
+  if (whyNot.empty() || isMissing(request.path) || whyNot == "too many images are open") {
+    return Error{fileName + " not found"};
+  }
+  return Error{fileName + " cannot be read: " + reasonWithoutPath(whyNot, request.path)};
+}
+
+Status D_LayoutObj_IMAGE::FinishLoad(const std::string& fileName, int rotation) {
+  if (rotation != 0) {
+    if (Status turned = Rotate(fileName, rotation); !turned) {
+      LogPrintf("Image %s: %s\r\n", fileName.c_str(), turned.error().c_str());
+      return Error{"Rotation of " + fileName + " failed!"};
+    }
+  }
+  line_.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(bytesPerPixel_), 0);
+  columns_.assign(static_cast<std::size_t>(w), 0);
   SetRepeat(w, h, 0, 0);
   return {};
 }
@@ -167,6 +184,13 @@ Status D_LayoutObj_IMAGE::ChooseReadMode(const std::string& fileName, const PxfI
   if (calibration_->WhiteManagement() > 0) {
     mode_ = rgba ? ReadMode::kRgba : ReadMode::kRgb;
     sourceBytes_ = rgba ? 4 : 3;
+    return {};
+  }
+  if (pattern_) {
+    if (Status made = MakeLayerTable(fileName, info); !made) return made;
+    mode_ = ReadMode::kChannels;
+    imageChannels_ = static_cast<int>(info.channels.size());
+    sourceBytes_ = imageChannels_ + 1;  // a leading alpha byte, then the channels
     return {};
   }
   if (info.imageType == kPxfTypeIndexed && info.entryCount > 0) {
@@ -259,6 +283,28 @@ Status D_LayoutObj_IMAGE::MakeColourTable(const std::string& fileName, const Pxf
   return {};
 }
 
+Status D_LayoutObj_IMAGE::MakeLayerTable(const std::string& fileName, const PxfImageInfo& info) {
+  if (info.channels.size() > kMaxLayerChannels) {
+    LogPrintf("Image %s: %zu channels are more than a layer colour table mixes\r\n", fileName.c_str(),
+              info.channels.size());
+    return Error{fileName + ": Number of layers out of limit"};
+  }
+  PxfImageInfo description = info;
+  cmsHTRANSFORM transform = transform_ ? transform_->RgbTransform() : nullptr;
+  std::optional<std::vector<std::uint8_t>> table =
+      calibration_->CreateImageColormap(description, colourway_, tone_, 1, colourFlags_, transform);
+  // One row for every set of the channels after the first.
+  const std::size_t entries = std::size_t{1} << (info.channels.size() - 1);
+  if (!table || table->size() < entries * static_cast<std::size_t>(bytesPerPixel_)) {
+    LogPrintf("Image %s: no layer colour table: %s\r\n", fileName.c_str(),
+              calibration_->LastColourMapError().c_str());
+    return Error{fileName + ": Number of layers out of limit"};
+  }
+  colourTable_ = std::move(*table);
+  tableEntries_ = entries;
+  return {};
+}
+
 void D_LayoutObj_IMAGE::SetRepeat(int tileWidth, int tileHeight, int shiftX, int shiftY) {
   tileWidth_ = std::max(tileWidth, 1);
   tileHeight_ = std::max(tileHeight, 1);
@@ -313,12 +359,13 @@ const std::uint8_t* D_LayoutObj_IMAGE::GetLine(int row, int firstColumn, int las
   // Rows that read the same image rows give the same line: without a half drop one image
   // row (and, with a brick shift, one row of repeats) makes the whole line; with one,
   // each repeat column reads its own row, and only the same object row is known to match.
+  // A patterned line differs from row to row wherever the image rows are the same.
   LineKey key{r, 0, firstColumn, lastColumn};
   if (dropY_ == 0) {
     key.row = std::min<std::int64_t>(imageHeight_ - 1, static_cast<std::int64_t>((r % tileHeight_) * yScale_));
     key.band = dropX_ != 0 ? tileRowIndex : 0;
   }
-  if (key == lineKey_) return first;
+  if (!pattern_ && key == lineKey_) return first;
 
   lineFailed_ = false;
   std::uint8_t* output = first;

@@ -21,7 +21,13 @@
 //     calibration builds for those colours.
 // A clip mask makes a masked RGBA copy first, which is then read in place of the file; a
 // turned image is turned into a scratch file in the pixel layout of its read mode, and
-// read from there. Scratch files go with the object. Pattern files are not read here.
+// read from there. Scratch files go with the object.
+//
+// A multi-channel image with a pattern prints its design channels as layers: a channel is
+// present in a pixel where its (remapped) value exceeds the pattern's threshold there, and
+// the set of present channels (the second channel the most significant bit) selects a
+// row of the calibration's layer colour map. A separation (separation_object.h) is an
+// image object that prints one separation of its image as dots.
 //
 // A composed object row is reused while page rows show the same image rows; an image row
 // is read once for all the repeats that show it. Rows are read under the lock of the
@@ -38,6 +44,7 @@
 #include "platform/result.h"
 #include "printsrv/composer/colour_patch.h"
 #include "printsrv/composer/image_colour_transform.h"
+#include "printsrv/composer/image_pattern.h"
 #include "printsrv/composer/image_source_table.h"
 #include "printsrv/composer/image_tables.h"
 #include "printsrv/composer/image_temp_file.h"
@@ -54,11 +61,11 @@ struct ImageRequest {
   // Bits 4 to 7 the conversion mode (1 through the calibration's second cache, 2 through
   // ICC), bits 8 to 11 a rendering the calibration's colour maps take.
   int colourFlags = 0;
-  std::string patternPath;  // empty: none
+  std::string patternPath;  // a pattern file name, found in the pattern folders; empty: none
   std::string remapPath;    // empty: none
   bool useEmbeddedProfile = false;
   int clipMode = 0;
-  int selectedLayer = 0;  // the design channel of a white or glossy job
+  int selectedLayer = 0;  // the design channel of a white or glossy job; a separation's index
   int cropX = 0, cropY = 0, cropWidth = 0, cropHeight = 0;
   int erosion = 0;
   bool preRip = false;
@@ -68,9 +75,13 @@ struct ImageRequest {
 struct ImagePageSettings {
   int jobType = 0;                // 0 normal, 1 white layer, 2 glossy layer, 3 to 7 layer jobs
   cmsHPROFILE proofing = nullptr;  // the layout's proofing profile, or null
+  // The resolution the object is placed at (dots per inch), which a pattern's tile pixels
+  // are scaled to.
+  double xResolution = 25.4;
+  double yResolution = 25.4;
 };
 
-class D_LayoutObj_IMAGE final : public D_LayoutObj {
+class D_LayoutObj_IMAGE : public D_LayoutObj {
  public:
   // How the image's rows are read.
   enum class ReadMode { kRgb, kRgba, kIndex, kChannels };
@@ -84,7 +95,9 @@ class D_LayoutObj_IMAGE final : public D_LayoutObj {
   // the image layer reads, "%s: Number of layers out of limit" when the calibration makes
   // no colour table for a palette or multi-channel image, "Clip mask of %s failed",
   // "Pre-rip of %s failed" (": too many colours" added when the image has more than the
-  // colour table holds) and "Rotation of %s failed!"; the reasons go to the debug log.
+  // colour table holds) and "Rotation of %s failed!"; with the texts of ImagePattern::Load
+  // when a multi-channel image names a pattern that is missing or cannot be read. The
+  // reasons go to the debug log.
   platform::Status Load(const ImageRequest& request, const ImagePageSettings& page);
 
   // One repeat of tileWidth x tileHeight pixels (each at least 1), to which the image is
@@ -109,6 +122,10 @@ class D_LayoutObj_IMAGE final : public D_LayoutObj {
   // The bytes the object keeps for composing.
   std::size_t keptBytes() const;
 
+ protected:
+  // Loads the object as a separation (separation_object.h).
+  platform::Status LoadSeparation(const ImageRequest& request, const ImagePageSettings& page);
+
  private:
   // One image row as read, and as converted by the ICC transform.
   struct SourceRow {
@@ -119,7 +136,14 @@ class D_LayoutObj_IMAGE final : public D_LayoutObj {
     std::vector<std::uint8_t> converted;
   };
 
+  // Opens the image at `openPath` (the request's own file, or a copy of it) within the
+  // request's crop box.
+  platform::Status OpenSource(const std::string& openPath, const ImageRequest& request, const std::string& fileName);
+  // Turns the image as asked, makes the buffers of the read mode and a repeat of the
+  // whole object.
+  platform::Status FinishLoad(const std::string& fileName, int rotation);
   platform::Status ChooseReadMode(const std::string& fileName, const PxfImageInfo& info, int jobType, bool preRip);
+  platform::Status MakeLayerTable(const std::string& fileName, const PxfImageInfo& info);
   platform::Status MakeColourTable(const std::string& fileName, const PxfImageInfo& info, int jobType);
   // Pre-rips the image (image_prerip.h) and takes the colour table of its colours.
   platform::Status PreRip(const std::string& fileName, const PxfImageInfo& info, bool channels);
@@ -135,6 +159,9 @@ class D_LayoutObj_IMAGE final : public D_LayoutObj {
   void ReadSegment(int tileRow, int tileColumn, int count, std::uint8_t* output, std::uint8_t* maskOutput);
   void ConvertRgb(const std::uint8_t* pixels, std::size_t pixelBytes, const int* columns, int count,
                   std::uint8_t* output);
+  // The pixels of a patterned multi-channel image, and of a separation.
+  void ConvertLayers(const SourceRow& row, int tileRow, int tileColumn, int count, std::uint8_t* output);
+  void Separate(const SourceRow& row, int tileRow, int tileColumn, int count, std::uint8_t* output);
 
   ComposerCalibration* calibration_;
   int bytesPerPixel_;
@@ -166,6 +193,14 @@ class D_LayoutObj_IMAGE final : public D_LayoutObj {
   std::size_t tableEntries_ = 0;
   std::unique_ptr<composer::ImageColourTransform> transform_;
   bool directIcc_ = false;  // rows go through the transform before they are sampled
+  std::unique_ptr<composer::ImagePattern> pattern_;  // null: not patterned
+  // What a separation prints: the colour index of a palette image, or the design channel
+  // of a multi-channel image, and the map of its values onto the pattern's levels.
+  struct Separation {
+    int index = 0;
+    composer::ByteTable levels = composer::IdentityTable();
+  };
+  std::optional<Separation> separation_;
 
   int tileWidth_ = 1;
   int tileHeight_ = 1;

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "foundation/log/debug_log.h"
+#include "foundation/records/driver_devmode.h"
 #include "layout/layout_file_syntax.h"
 #include "layout/page_script.h"
 #include "platform/text_lines.h"
@@ -16,6 +17,7 @@
 #include "printsrv/composer/composer_calibration.h"
 #include "printsrv/composer/composer_limits.h"
 #include "printsrv/composer/image_object.h"
+#include "printsrv/composer/separation_object.h"
 #include "printsrv/composer/text_object.h"
 
 namespace composer {
@@ -219,7 +221,14 @@ Status Reader::Image(std::string_view values) {
   const int shiftX = toDots(shiftXMm, dotsPerMmX_);
   const int shiftY = toDots(shiftYMm, dotsPerMmY_);
 
-  auto image = std::make_unique<D_LayoutObj_IMAGE>(options_.context, x, y, w, h);
+  // A separation calibration prints every image as one separation of it.
+  const bool separation = options_.context.calibration->CalibrationModeByte() == devmode::kModeEngraving;
+  std::unique_ptr<D_LayoutObj_IMAGE> image;
+  if (separation) {
+    image = std::make_unique<D_LayoutObj_SEP>(options_.context, x, y, w, h);
+  } else {
+    image = std::make_unique<D_LayoutObj_IMAGE>(options_.context, x, y, w, h);
+  }
   ImageRequest request;
   request.path = std::string(fields[0]);
   request.colourway = integerField(fields[1]);
@@ -242,7 +251,10 @@ Status Reader::Image(std::string_view values) {
   ImagePageSettings settings;
   settings.jobType = page_.jobType;
   settings.proofing = page_.proofingProfile.get();
-  Status loaded = image->Load(request, settings);
+  settings.xResolution = xResolution_;
+  settings.yResolution = yResolution_;
+  Status loaded =
+      separation ? static_cast<D_LayoutObj_SEP&>(*image).Load(request, settings) : image->Load(request, settings);
   if (!loaded) return loaded;
   image->SetRepeat(tileW, tileH, shiftX, shiftY);
   if (page_.bottomLeftOrigin && tileH > 0) {
@@ -252,7 +264,8 @@ Status Reader::Image(std::string_view values) {
     image->SetRepeatOffset(offsetY, offsetX);
     LogPrintf("ActivateBottomLeftOrigin y_offset=%d x_offset=%d\r\n", offsetY, offsetX);
   }
-  images_.push_back(image.get());
+  // A separation's source file keeps its name.
+  if (!separation) images_.push_back(image.get());
   // With a job length the page is one repeat long; the driver repeats it.
   const std::int64_t bottom = static_cast<std::int64_t>(y) + (hasJobLength_ ? image->RepeatSize().second : h);
   const std::size_t kept = sizeof(D_LayoutObj_IMAGE) + image->keptBytes();

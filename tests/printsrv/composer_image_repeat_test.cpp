@@ -83,52 +83,6 @@ struct ImageLine {
   }
 };
 
-// An 8-bit palette TIFF whose pixel (x, y) is entry index(x, y) of `palette`.
-void writePaletteImage(const fs::path& path, int width, int height, const std::vector<std::array<std::uint8_t, 3>>& palette,
-                       const std::function<int(int, int)>& index) {
-  TIFF* tiff = TIFFOpen(path.c_str(), "w");
-  ASSERT_NE(tiff, nullptr);
-  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
-  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
-  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
-  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
-  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
-  std::vector<std::uint16_t> red(256), green(256), blue(256);
-  for (std::size_t i = 0; i < palette.size(); ++i) {
-    red[i] = static_cast<std::uint16_t>(palette[i][0] * 257);
-    green[i] = static_cast<std::uint16_t>(palette[i][1] * 257);
-    blue[i] = static_cast<std::uint16_t>(palette[i][2] * 257);
-  }
-  TIFFSetField(tiff, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
-  std::vector<std::uint8_t> row(static_cast<std::size_t>(width));
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) row[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(index(x, y));
-    TIFFWriteScanline(tiff, row.data(), static_cast<std::uint32_t>(y), 0);
-  }
-  TIFFClose(tiff);
-}
-
-// A separated TIFF of `channels` design channels; pixel (x, y) holds value(x, y, c).
-void writeChannelImage(const fs::path& path, int width, int height, int channels,
-                       const std::function<std::uint8_t(int, int, int)>& value) {
-  TIFF* tiff = TIFFOpen(path.c_str(), "w");
-  ASSERT_NE(tiff, nullptr);
-  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
-  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
-  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, channels);
-  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
-  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
-  TIFFSetField(tiff, TIFFTAG_INKSET, INKSET_MULTIINK);
-  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  std::vector<std::uint8_t> row(static_cast<std::size_t>(width * channels));
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x)
-      for (int c = 0; c < channels; ++c) row[static_cast<std::size_t>(x * channels + c)] = value(x, y, c);
-    TIFFWriteScanline(tiff, row.data(), static_cast<std::uint32_t>(y), 0);
-  }
-  TIFFClose(tiff);
-}
-
 // An 8-bit RGB TIFF of one row of `colours`, with `profile` embedded when it is not null.
 void writeRowWithProfile(const fs::path& path, const std::vector<std::array<std::uint8_t, 3>>& colours,
                          cmsHPROFILE profile) {
