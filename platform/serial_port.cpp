@@ -83,7 +83,7 @@ Result<std::optional<std::uint8_t>> SerialPort::readByte(std::chrono::millisecon
 }
 
 Result<std::size_t> SerialPort::read(std::span<std::uint8_t> into, std::chrono::milliseconds total,
-                                     std::chrono::milliseconds interval) {
+                                     std::chrono::milliseconds interval, std::optional<std::uint8_t> endByte) {
   const Clock::time_point end = Clock::now() + total;
   std::size_t stored = 0;
   while (stored < into.size()) {
@@ -94,7 +94,9 @@ Result<std::size_t> SerialPort::read(std::span<std::uint8_t> into, std::chrono::
       case Readiness::Failed: return Error{"the serial port has failed or hung up"};
       case Readiness::Ready: break;
     }
-    const ssize_t got = ::read(fd_.get(), into.data() + stored, into.size() - stored);
+    // Looking for an end byte, take one byte at a time so nothing after it is consumed.
+    const std::size_t ask = endByte ? 1 : into.size() - stored;
+    const ssize_t got = ::read(fd_.get(), into.data() + stored, ask);
     if (got == 0) return Error{"the serial port's other end has gone"};
     if (got < 0) {
       if (errno == EAGAIN || errno == EINTR) continue;
@@ -103,6 +105,7 @@ Result<std::size_t> SerialPort::read(std::span<std::uint8_t> into, std::chrono::
     const auto first = into.begin() + static_cast<std::ptrdiff_t>(stored);
     const auto last = std::remove(first, first + got, std::uint8_t{0});
     stored += static_cast<std::size_t>(last - first);
+    if (endByte && stored > 0 && into[stored - 1] == *endByte) break;
   }
   return stored;
 }

@@ -33,10 +33,11 @@ class SerialPort {
 
   // Reads bytes other than NUL into `into` until it is full, until `total` has passed, or
   // until no byte has come for `interval` after the first one (the way a serial device
-  // ends a reply by falling silent). The number of bytes stored, 0 when none came in time;
-  // an error when the port failed or its other end has gone.
+  // ends a reply by falling silent); with `endByte`, also right after that byte, leaving
+  // what follows it for the next read. The number of bytes stored, 0 when none came in
+  // time; an error when the port failed or its other end has gone.
   Result<std::size_t> read(std::span<std::uint8_t> into, std::chrono::milliseconds total,
-                           std::chrono::milliseconds interval);
+                           std::chrono::milliseconds interval, std::optional<std::uint8_t> endByte = std::nullopt);
 
   // True when every byte was written within `timeout`.
   bool write(std::span<const std::uint8_t> bytes, std::chrono::milliseconds timeout);

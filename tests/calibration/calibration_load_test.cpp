@@ -155,7 +155,7 @@ TEST_F(CalibrationLoad, AMeasuredDensityTestCharacterisesTheChannels) {
   // A spot ink shows the colour measured for it.
   const PatchRecord& spotHeader = *calibration->densityTest.record(4, 0);
   EXPECT_EQ(calibration->channels[3].displayColour, spotHeader.spotDisplayColour());
-  EXPECT_EQ(calibration->paperSpectrum, calibration_test::PrintingModel(calibration_test::InkIdsOf(o.inks)).Paper());
+  EXPECT_EQ(calibration->paperSpectrum, simulation::PrintingModel(calibration_test::InkIdsOf(o.inks)).Paper());
 }
 
 TEST_F(CalibrationLoad, WithoutADensityTestANewOneIsBuilt) {
@@ -309,7 +309,7 @@ TEST_F(CalibrationLoad, Version700ReadsMixingParametersOrMakesTheirDefaults) {
   EXPECT_EQ(calibration->mixParms[4], MixParms{});
   // The paper's XYZ comes from the first unprinted patch of the page.
   float X = 0, Y = 0, Z = 0;
-  SpectrumToXyzD65(calibration_test::PrintingModel(calibration_test::InkIdsOf(o.inks)).Paper(), X, Y, Z);
+  SpectrumToXyzD65(simulation::PrintingModel(calibration_test::InkIdsOf(o.inks)).Paper(), X, Y, Z);
   EXPECT_NEAR(calibration->paperXYZ[0], X, 1e-3);
   EXPECT_NEAR(calibration->paperXYZ[1], Y, 1e-3);
   EXPECT_NEAR(calibration->paperXYZ[2], Z, 1e-3);

@@ -18,7 +18,7 @@
 #include "calibration/colorimetry/reflectance_helpers.h"
 #include "calibration/colormaps/channel_colormaps.h"
 #include "calibration/store/calibration_store.h"
-#include "tests/support/calibration/printing_model.h"
+#include "caltools/simulation/printing_model.h"
 #include "tests/support/calibration/synthetic_calibration.h"
 
 namespace {
@@ -97,7 +97,7 @@ class ModelCalibration : public KLT_CLASS_V600 {
   int separations = 0;
 
  private:
-  calibration_test::PrintingModel model_;
+  simulation::PrintingModel model_;
 };
 
 std::array<std::uint8_t, 256> identityTone() {

@@ -20,7 +20,7 @@ namespace {
 using calibration_test::CalibrationFolder;
 using calibration_test::InkIdsOf;
 using calibration_test::PlanChannels;
-using calibration_test::PrintingModel;
+using simulation::PrintingModel;
 using calibration_test::ReadBytes;
 using calibration_test::SyntheticCalibration;
 using calibration_test::WriteBytes;

@@ -33,9 +33,10 @@ class SerialPortTest : public testing::Test {
     ASSERT_EQ(::write(line_->controller(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
 
-  std::string read(std::size_t room, milliseconds total, milliseconds interval) {
+  std::string read(std::size_t room, milliseconds total, milliseconds interval,
+                   std::optional<std::uint8_t> endByte = std::nullopt) {
     std::vector<std::uint8_t> buffer(room);
-    Result<std::size_t> got = port_->read(buffer, total, interval);
+    Result<std::size_t> got = port_->read(buffer, total, interval, endByte);
     EXPECT_TRUE(got) << got.error();
     return got ? std::string(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(*got)) : std::string();
   }
@@ -55,6 +56,12 @@ TEST_F(SerialPortTest, AReadStopsWhenTheBufferIsFullAndLeavesTheRest) {
   deviceSends("abcdef");
   EXPECT_EQ(read(4, milliseconds(30000), milliseconds(100)), "abcd");
   EXPECT_EQ(read(4, milliseconds(30000), milliseconds(100)), "ef");
+}
+
+TEST_F(SerialPortTest, AReadWithAnEndByteStopsRightAfterItAndLeavesTheNextReply) {
+  deviceSends(std::string_view(": 11\n\0: 31 0\n", 14));
+  EXPECT_EQ(read(100, milliseconds(30000), milliseconds(30000), '\n'), ": 11\n");
+  EXPECT_EQ(read(100, milliseconds(30000), milliseconds(30000), '\n'), ": 31 0\n");
 }
 
 TEST_F(SerialPortTest, NothingWithinTheTotalTimeReadsAsNoBytes) {

@@ -12,12 +12,15 @@
 #include "calibration/colorimetry/reflectance_helpers.h"
 #include "calibration/legacy/ink_adjustments.h"
 #include "calibration/legacy/klt_image.h"
+#include "caltools/simulation/printing_model.h"
 #include "foundation/colour/colour_space.h"
 #include "platform/byte_order.h"
-#include "tests/support/calibration/printing_model.h"
 #include "tests/support/calibration/synthetic_calibration.h"
 
 namespace calibration_test {
+
+using simulation::PrintingModel;
+
 namespace {
 
 namespace fs = std::filesystem;

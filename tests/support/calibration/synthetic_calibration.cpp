@@ -12,6 +12,9 @@
 #include "foundation/records/driver_devmode.h"
 
 namespace calibration_test {
+
+using simulation::PrintingModel;
+
 namespace {
 
 namespace fs = std::filesystem;

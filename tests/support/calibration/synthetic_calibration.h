@@ -1,5 +1,5 @@
 #pragma once
-// Synthetic calibration folders for tests, made from a printing model (printing_model.h)
+// Synthetic calibration folders for tests, made from a printing model (caltools/simulation/printing_model.h)
 // under the calibration root of the test process (<data>/Klt, which test_main points into
 // the process's own scratch folder).
 //
@@ -32,7 +32,7 @@
 
 #include "calibration/folder/calibration_parms.h"
 #include "calibration/folder/patch_tables.h"
-#include "tests/support/calibration/printing_model.h"
+#include "caltools/simulation/printing_model.h"
 
 namespace calibration_test {
 

@@ -1,5 +1,5 @@
 #pragma once
-// A small printing model for synthetic calibration data: every ink is a set of Gaussian
+// A small printing model for synthetic calibration data and simulated instruments: every ink is a set of Gaussian
 // absorption bands (K/S per wavelength) over a paper spectrum, and inks printed together
 // add their K/S (Kubelka-Munk). Spectra have the system's 16 samples, 400 to 700 nm in
 // 20 nm steps, in percent.
@@ -16,7 +16,7 @@
 
 #include "foundation/colour/colour_space.h"
 
-namespace calibration_test {
+namespace simulation {
 
 class PrintingModel {
  public:
@@ -42,4 +42,4 @@ class PrintingModel {
   std::vector<std::array<double, kSpectrumSamples>> inkRatios_;  // per position, at full amount
 };
 
-}  // namespace calibration_test
+}  // namespace simulation

@@ -1,11 +1,11 @@
-#include "tests/support/calibration/printing_model.h"
+#include "caltools/simulation/printing_model.h"
 
 #include <cmath>
 
-#include "calibration/colorimetry/reflectance_helpers.h"
+#include "foundation/colour/kubelka_munk.h"
 #include "foundation/inks/ink_table.h"
 
-namespace calibration_test {
+namespace simulation {
 namespace {
 
 constexpr double kFullInkStrength = 4.0;  // peak K/S of a full colour ink
@@ -84,4 +84,4 @@ Spectrum PrintingModel::PrintInk(int position, std::uint8_t amount) const {
   return Print(amounts);
 }
 
-}  // namespace calibration_test
+}  // namespace simulation

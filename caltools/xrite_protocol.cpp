@@ -1,0 +1,98 @@
+// The X-Rite SP series: short commands ended by CR, each answered by a line ended by CR. A
+// reading arrives unasked when the operator presses the instrument onto a patch: 32 lines
+// at least, one value every 22 characters.
+#include <algorithm>
+#include <cstring>
+
+#include "caltools/c_locale_scan.h"
+#include "caltools/spectro_family.h"
+#include "caltools/spectro_state.h"
+#include "caltools/spectro_transport.h"
+
+namespace caltools {
+namespace {
+
+constexpr char kTerminator = '\r';
+constexpr int kFirstTimeoutMs = 500;
+constexpr int kTimeoutMs = 3000;
+constexpr int kReadingLines = 32;
+constexpr int kFieldSpacing = 22;
+
+bool Ask(const char* command) {
+  return SendSpectroCommand(command) == 0 && ReadSpectroReply(kTerminator, 0) > 0;
+}
+
+// Reads until a reply comes, up to the reply limit.
+bool AwaitReply() {
+  const ReplyDeadline deadline;
+  for (;;) {
+    if (ReadSpectroReply(kTerminator, 0) > 0) return true;
+    if (deadline.passed()) return false;
+  }
+}
+
+int Open(int port) {
+  SpectroTransport& transport = spectroState().transport;
+  transport.normalTimeoutMs = kFirstTimeoutMs;
+  transport.longTimeoutMs = kTimeoutMs;
+  if (!OpenSpectroPort(port, 0)) return 0;
+  bool ready = Ask("p\r");
+  if (ready) {
+    // Awake, the instrument answers its settings commands more slowly.
+    transport.normalTimeoutMs = kTimeoutMs;
+    SetSpectroTimeouts(kTimeoutMs);
+    ready = Ask("613sc\r") && Ask("10007ss\r") && Ask("04sa\r") && Ask("211sp\r");
+  }
+  if (!ready) CloseSpectroPort();
+  return ready ? 1 : 0;
+}
+
+CalibrationOutcome Calibrate() {
+  if (!Ask("3ys\r")) return {};
+  return {.done = SendSpectroCommand("yw\r") == 0 && AwaitReply()};
+}
+
+// Gathers the reading's lines into the reply buffer: its length, 0 when they did not all
+// come within the reply limit.
+int GatherReading() {
+  const ReplyDeadline deadline;
+  int length = 0;
+  for (;;) {
+    const int got = ReadSpectroReply(kTerminator, length);
+    // A read that brings nothing starts the reading again: what came is not a whole one.
+    length = got > 0 ? got : 0;
+    const char* text = SpectroReply();
+    if (length > 0 && std::count(text, text + length, kTerminator) >= kReadingLines) return length;
+    if (got < 0 || deadline.passed()) return 0;
+  }
+}
+
+int Measure(float* out) {
+  if (!SpectroInputPending()) return 0;
+  const int length = GatherReading();
+  if (length == 0) return 0;
+  Spectrum spectrum{};
+  const char* text = SpectroReply();
+  for (int i = 0; i < kSpectrumSamples; ++i) {
+    // A field past the end of the text would read what an older reply left behind.
+    const int position = i * kFieldSpacing;
+    if (position >= length || ScanCLocale(text + position, "%f", &spectrum[static_cast<std::size_t>(i)]) != 1)
+      return 0;
+  }
+  if (SendSpectroCommand("me\r") != 0 || !AwaitReply()) return 0;
+  int error = -1;
+  if (ScanCLocale(SpectroReply() + 1, "%2d", &error) != 1 || error != 0) return 0;
+  return FinishReflectanceReading(spectrum, out);
+}
+
+// The operator starts every reading on the instrument itself.
+int Trigger() { return 1; }
+
+}  // namespace
+
+const SpectroFamily& XriteFamily() {
+  static constexpr SpectroFamily family{Open, Calibrate, Measure, Trigger, nullptr};
+  return family;
+}
+
+}  // namespace caltools
