@@ -13,6 +13,7 @@ packages=(
   qt6-base-dev
   libcups2-dev cups-daemon
   argyll
+  libhpdf-dev poppler-utils
   locales
   "$@"
 )

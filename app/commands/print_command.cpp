@@ -45,22 +45,7 @@ void PrintCommand::OnPrint() {
     page_.JobType = 0;
     StartServer();
   } else if (const PrintSequence sequence = host_.printSequence(); sequence.enabled) {
-    // A line makes 0 to 5 jobs.
-    auto repeats = [](const SequenceLine& line) { return std::clamp(line.repeat, 0, PrintSequence::kMaxRepeat); };
-    int total = 0;
-    for (const SequenceLine& line : sequence.lines) total += repeats(line);
-    const int whiteManagement = page_.WhiteManagement;
-    int index = 0;
-    for (const SequenceLine& line : sequence.lines) {
-      for (int r = 0; r < repeats(line); ++r) {
-        page_.WhiteManagement = line.whiteMode;
-        QueueJob({.first = r == 0, .groupSize = total, .groupIndex = index++, .calibration = line.calibrationName,
-                  .startServer = true},
-                 context);
-      }
-    }
-    StartServer();
-    page_.WhiteManagement = whiteManagement;
+    QueueSequence(sequence, context);
   } else if (printer_.GetDevCaps(kDriverAsksForCopies) != 0) {
     int copies = std::max(host_.askNumberOfCopies(), 1);
     if (copies > kMaxGroupJobs) {
@@ -83,6 +68,37 @@ void PrintCommand::OnPrintSuspended() {
   failures_.clear();
   QueueJob({.calibration = printer_.calibrationName(), .suspended = true}, host_.layoutWriteContext());
   ReportFailures();
+}
+
+void PrintCommand::OnPrintSequence(const PrintSequence& sequence) {
+  if (!ReadyToPrint()) return;
+  host_.stopSerialTrigger();
+  failures_.clear();
+  QueueSequence(sequence, host_.layoutWriteContext());
+  ReportFailures();
+}
+
+void PrintCommand::QueueSequence(const PrintSequence& sequence, const LayoutWriteContext& context) {
+  // A line makes 0 to 5 jobs.
+  auto repeats = [](const SequenceLine& line) { return std::clamp(line.repeat, 0, PrintSequence::kMaxRepeat); };
+  int total = 0;
+  for (const SequenceLine& line : sequence.lines) total += repeats(line);
+  // The page's own white mode comes back whichever way the loop ends.
+  struct Restore {
+    int& value;
+    const int saved;
+    ~Restore() { value = saved; }
+  } restore{page_.WhiteManagement, page_.WhiteManagement};
+  int index = 0;
+  for (const SequenceLine& line : sequence.lines) {
+    for (int r = 0; r < repeats(line); ++r) {
+      page_.WhiteManagement = line.whiteMode;
+      QueueJob({.first = r == 0, .groupSize = total, .groupIndex = index++, .calibration = line.calibrationName,
+                .startServer = true},
+               context);
+    }
+  }
+  StartServer();
 }
 
 void PrintCommand::QueueJob(const Job& job, const LayoutWriteContext& context) {

@@ -100,6 +100,9 @@ class PrintCommand {
 
   void OnPrint();
   void OnPrintSuspended();
+  // Prints the lines of a sequence at once, whether or not it is enabled (the sequence
+  // manager's Print).
+  void OnPrintSequence(const PrintSequence& sequence);
 
  private:
   struct Job {
@@ -112,6 +115,9 @@ class PrintCommand {
   };
 
   bool ReadyToPrint() const;
+  // One job per repeat of each line, in one group; the page's white mode is each line's
+  // while its jobs are written, and is put back afterwards.
+  void QueueSequence(const PrintSequence& sequence, const LayoutWriteContext& context);
   // Writes the layout file, takes the settings record and adds the job; a failure is
   // kept for the report at the end of the command.
   void QueueJob(const Job& job, const LayoutWriteContext& context);

@@ -54,14 +54,6 @@ std::int32_t wholeMillimetres(double millimetres) {
                                               double{std::numeric_limits<std::int32_t>::max()}));
 }
 
-std::string jobNameFromClock(std::string_view prefix, std::int64_t seconds) {
-  const auto bits = static_cast<std::uint64_t>(seconds);
-  char digits[24];
-  std::snprintf(digits, sizeof digits, "%X%X", static_cast<unsigned>(bits & 0xFFFFFFFFu),
-                static_cast<unsigned>(bits >> 32));
-  return std::string(prefix) + digits;
-}
-
 std::string withExtension(const std::string& path, std::string_view extension) {
   const std::string_view name = platform::fileNameOf(path);
   const std::size_t dot = name.rfind('.');
@@ -97,6 +89,14 @@ std::int64_t modificationTime(const std::string& path) {
 }
 
 }  // namespace
+
+std::string JobNameFromClock(std::string_view prefix, std::int64_t seconds) {
+  const auto bits = static_cast<std::uint64_t>(seconds);
+  char digits[24];
+  std::snprintf(digits, sizeof digits, "%X%X", static_cast<unsigned>(bits & 0xFFFFFFFFu),
+                static_cast<unsigned>(bits >> 32));
+  return std::string(prefix) + digits;
+}
 
 JobClock& SystemJobClock() {
   static SystemClock clock;
@@ -261,7 +261,7 @@ Status CQueStatus::NewJobName(QueueEntry& entry, std::string& ldfPath, bool firs
   const std::string_view prefix = first ? "" : "!";
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     if (attempt > 0) clock_.pause(kNamePause);
-    const std::string name = jobNameFromClock(prefix, clock_.nowSeconds());
+    const std::string name = JobNameFromClock(prefix, clock_.nowSeconds());
     Result<std::string> path = queuefiles::JobFilePath(dataFolder_, name, "ldf");
     if (!path) return Error{path.error()};
     // A finished job's files stay in Que/Done under its name; a new job of the same second

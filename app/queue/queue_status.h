@@ -73,6 +73,10 @@ class JobClock {
 // The system clock; one stateless instance serves every queue.
 JobClock& SystemJobClock();
 
+// A job name made from the clock: the prefix, then "%X%X" of the low and high 32 bits of
+// the seconds. Names repeat within a second, so callers reserve them.
+std::string JobNameFromClock(std::string_view prefix, std::int64_t seconds);
+
 // Starts the print server of a printer's queue.
 using PrintServerStarter = std::function<platform::Status(const std::string& printer)>;
 
