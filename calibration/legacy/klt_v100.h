@@ -69,6 +69,12 @@ class KLT_CLASS_V100 : public KLT_CLASS {
   void FindNearestHueCell(float L, float a, float b, std::span<std::uint8_t> inks) const;
   void FindNearestLightnessCell(float L, float a, float b, std::span<std::uint8_t> inks) const;
 
+  // ---- Separation data for the driver ---------------------------------------------------
+  // The record and its matrices block belong to the object and are rebuilt in place; null
+  // with the last-error text when the print mode or the matrices file cannot serve it.
+  ColorSepData* GetColorSepData(std::int32_t flags) override;
+  int GetInkChannelMap(std::span<std::uint8_t> map) override;
+
   // Builds HueSectors from the colour and mix angles (snapping them), writes `Adk_data`
   // and loads the ink adjustments. 0 when the edges held three equal angles in a row.
   int BuildHueSectorMap();
@@ -129,4 +135,7 @@ class KLT_CLASS_V100_SPOT : public KLT_CLASS {
   void RgbToInks(int red, int green, int blue, std::span<std::uint8_t> inks) override;
   void RgbToInksB(int red, int green, int blue, std::span<std::uint8_t> inks) override;
   int LabToInks(float L, float a, float b, std::span<std::uint8_t> inks) override;
+  // Every ink in use prints on its own channel, from the folder's density records.
+  ColorSepData* GetColorSepData(std::int32_t flags) override;
+  int GetInkChannelMap(std::span<std::uint8_t> map) override;
 };
