@@ -14,6 +14,7 @@
 #include <QSplitter>
 #include <QSplitterHandle>
 #include <QTimer>
+#include <QSystemTrayIcon>
 #include <QToolBar>
 
 #include <algorithm>
@@ -33,6 +34,7 @@
 #include "app/startup/editions.h"
 #include "app/status_bar/status_bar_widget.h"
 #include "app/status_bar/workstation_status_host.h"
+#include "app/tray/tray_restore.h"
 #include "app/startup/workstation_app.h"
 #include "app/startup/workstation_settings.h"
 #include "app/web/workstation_http_service.h"
@@ -132,6 +134,7 @@ MainFrame::MainFrame(WorkstationApp& app, QueueViewModel& queue, QWidget* parent
   CreatePanes();
   CreateStatusBar();
   FillCalibrationChooser();
+  CreateTrayMode();
   StartImageLoader();
 
   const std::optional<std::uint32_t> http =
@@ -359,6 +362,18 @@ void MainFrame::OnOpenImage() {
   app_.AddImages(paths);
   QGuiApplication::restoreOverrideCursor();
   page_->refresh();
+}
+
+void MainFrame::CreateTrayMode() {
+  TrayRestore::Hooks hooks;
+  hooks.calibrationChosen = [this] { return chooser_->currentIndex() >= 0; };
+  // The hot folder's watcher is not part of the workstation yet: the mode does not start.
+  hooks.startHotFolder = [this](const std::string&) {
+    ReportMissing("Printing the images put into the hot folder");
+    return false;
+  };
+  tray_ = std::make_unique<TrayRestore>(*this, app_.dataFolder(), std::move(hooks),
+                                        QSystemTrayIcon::isSystemTrayAvailable());
 }
 
 void MainFrame::ReportMissing(std::string_view what) {
