@@ -62,6 +62,9 @@ class MainFrame : public QMainWindow {
   QAction* commandAction(int commandId) const;
   // Enables and checks every command's action for the page and printer as they are now.
   void UpdateCommandStates();
+  // Runs a command as its menu item or key does, enabled or not by the page and printer as
+  // they are now (the states shown are refreshed only now and then); false when disabled.
+  bool RunCommand(int commandId);
 
   // The window as it would be stored if it closed now.
   FrameCloseState CloseState() const;

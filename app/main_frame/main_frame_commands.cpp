@@ -168,6 +168,15 @@ void MainFrame::UpdateCommandStates() {
   }
 }
 
+bool MainFrame::RunCommand(int commandId) {
+  QAction* action = commandAction(commandId);
+  if (action == nullptr) return false;
+  UpdateCommandStates();
+  if (!action->isEnabled()) return false;
+  action->trigger();
+  return true;
+}
+
 void MainFrame::PageChanged() {
   page_->refresh();
   properties_->UpdateForm(app_.page().SelectedObject());

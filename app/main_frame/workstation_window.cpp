@@ -4,7 +4,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QAction>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
@@ -157,14 +156,15 @@ int RunWorkstationWindow(const WindowStart& start) {
   options.programFolder = start.programFolder;
   options.startServer = start.startServer;
   // The serial trigger's "P" runs the main window's Print, posted to the user-interface
-  // thread; before the window exists (or after it is gone) it does nothing.
+  // thread; before the window exists (or after it is gone) it does nothing. A page that
+  // is not ready to print gets a beep, for the operator at the printer.
   auto printWindow = std::make_shared<QPointer<MainFrame>>();
   options.serialTrigger = SerialPrintListener([printWindow, target = application.get()] {
     QMetaObject::invokeMethod(
         target,
         [printWindow] {
           if (MainFrame* frame = printWindow->data())
-            if (QAction* print = frame->commandAction(command_ids::kPrint)) print->trigger();
+            if (!frame->RunCommand(command_ids::kPrint)) QApplication::beep();
         },
         Qt::QueuedConnection);
   });

@@ -290,6 +290,22 @@ TEST_F(MainFrameMenuTest, ItemsReachTheirEffects) {
   EXPECT_EQ(starter.started, std::vector<std::string>{kPrinter});
 }
 
+// The serial print trigger runs Print this way: the states the menus show are refreshed
+// only now and then, and a page that just became ready must print.
+TEST_F(MainFrameMenuTest, ACommandRunDirectlyIsEnabledByThePageAsItIsNow) {
+  std::unique_ptr<Workstation> w = open(kEditionStandard);
+  w->frame->UpdateCommandStates();
+  ASSERT_FALSE(w->frame->commandAction(kPrint)->isEnabled());
+  EXPECT_FALSE(w->frame->RunCommand(kPrint)) << "an empty page";
+
+  ASSERT_TRUE(w->app.driver().SelectCalibration(kCalibration, false));
+  PlaceImage();
+  EXPECT_TRUE(w->frame->RunCommand(kPrint));
+  CQueStatus reader(w->app, CQueStatus::Options{data.str()});
+  ASSERT_TRUE(reader.OpenQueue().ok());
+  EXPECT_EQ(reader.ReadAll(), 1);
+}
+
 TEST_F(MainFrameMenuTest, TheImagesPrintingModeNeedsACalibrationAndAHotFolder) {
   std::unique_ptr<Workstation> w = open(kEditionStandard);
   const auto chooseAndRead = [&] {
