@@ -1,22 +1,18 @@
 // A Gretag instrument: every command "; <numbers>" gets one line ": <numbers>" ended by
 // CR LF. A press holds the reading; the host asks "; 7" whether one is held and "; 5 9 0"
 // for its 36 spectral factors (380..730 nm).
-#include <cstdio>
 #include <string_view>
 
 #include "caltools/simulation/instrument_dialect.h"
 #include "caltools/simulation/spectrum_grid.h"
+#include "platform/text_numbers.h"
 
 namespace simulation {
 namespace {
 
 std::string Line(std::string_view numbers) { return ": " + std::string(numbers) + "\r\n"; }
 
-std::string Number(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, " %.6f", value);
-  return text;
-}
+std::string Number(double value) { return " " + platform::formatFixed(value, 6); }
 
 class Gretag final : public InstrumentDialect {
  public:

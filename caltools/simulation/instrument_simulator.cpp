@@ -110,6 +110,11 @@ void InstrumentSimulator::script(const std::string& command, std::vector<std::op
   queue.insert(queue.end(), replies.begin(), replies.end());
 }
 
+void InstrumentSimulator::mute(const std::string& command) {
+  std::lock_guard lock(mutex_);
+  muted_.push_back(command);
+}
+
 void InstrumentSimulator::scriptPress(std::string text) {
   std::lock_guard lock(mutex_);
   scriptedPresses_.push_back(std::move(text));
@@ -138,6 +143,11 @@ bool InstrumentSimulator::hasReceived(const std::string& command) const {
 int InstrumentSimulator::patchesMeasured() const {
   std::lock_guard lock(mutex_);
   return sheet_.patchesMeasured();
+}
+
+int InstrumentSimulator::pressesHandled() const {
+  std::lock_guard lock(mutex_);
+  return pressesHandled_;
 }
 
 void InstrumentSimulator::run() {
@@ -171,6 +181,8 @@ void InstrumentSimulator::run() {
       if (pressesWaiting_ > 0) wake();
     }
     if (unasked) send(*unasked);
+    std::lock_guard lock(mutex_);
+    ++pressesHandled_;
   }
 }
 
@@ -200,7 +212,7 @@ void InstrumentSimulator::respond(const std::string& command) {
   std::optional<std::string> reply;
   {
     std::lock_guard lock(mutex_);
-    if (silent_) return;
+    if (silent_ || std::find(muted_.begin(), muted_.end(), command) != muted_.end()) return;
     auto scripted = scripts_.find(command);
     if (scripted != scripts_.end() && !scripted->second.empty()) {
       reply = std::move(scripted->second.front());

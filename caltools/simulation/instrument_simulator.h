@@ -51,6 +51,8 @@ class InstrumentSimulator {
   // The next replies to `command` (the line without its end), in order, instead of the
   // dialect's; nothing in the list means silence for that one time.
   void script(const std::string& command, std::vector<std::optional<std::string>> replies);
+  // The command is never answered.
+  void mute(const std::string& command);
   // What the next press sends instead of the reading.
   void scriptPress(std::string text);
   // A silent instrument answers nothing and sends nothing.
@@ -61,6 +63,8 @@ class InstrumentSimulator {
   // True when a command with this text has come.
   bool hasReceived(const std::string& command) const;
   int patchesMeasured() const;
+  // Presses the instrument has acted on (what it sends for them is on the line).
+  int pressesHandled() const;
 
  private:
   InstrumentSimulator(platform::PseudoTerminal line, std::unique_ptr<InstrumentDialect> dialect, Sheet sheet);
@@ -78,7 +82,9 @@ class InstrumentSimulator {
   SheetCursor sheet_;
   std::map<std::string, std::deque<std::optional<std::string>>> scripts_;
   std::deque<std::string> scriptedPresses_;
+  std::vector<std::string> muted_;
   int pressesWaiting_ = 0;
+  int pressesHandled_ = 0;
   bool silent_ = false;
   bool stopping_ = false;
   ReplyShape shape_;

@@ -1,10 +1,9 @@
 // A Minolta CM-2x00d: commands ended by CR answered "OK00" and CR; the zero calibration,
 // ended by LF, is answered with LF. A press sends "OK00," and 39 reflectances (percent,
 // 360..740 nm) unasked.
-#include <cstdio>
-
 #include "caltools/simulation/instrument_dialect.h"
 #include "caltools/simulation/spectrum_grid.h"
+#include "platform/text_numbers.h"
 
 namespace simulation {
 namespace {
@@ -20,11 +19,8 @@ class Minolta final : public InstrumentDialect {
 
   std::optional<std::string> press(SheetCursor& sheet) override {
     std::string text = "OK00";
-    for (double percent : SpectrumOn10nmGrid(sheet.measureNext(), 360, 39)) {
-      char value[32];
-      std::snprintf(value, sizeof value, ",%.4f", percent);
-      text += value;
-    }
+    for (double percent : SpectrumOn10nmGrid(sheet.measureNext(), 360, 39))
+      text += "," + platform::formatFixed(percent, 4);
     return text + "\r";
   }
 };

@@ -1,9 +1,8 @@
 // An X-Rite SP instrument: commands ended by CR, each answered by "<00>" and CR. A press
 // sends the reading unasked: 16 lines of 22 characters, one reflectance (percent) at the
 // start of each, then 16 empty lines.
-#include <cstdio>
-
 #include "caltools/simulation/instrument_dialect.h"
+#include "platform/text_numbers.h"
 
 namespace simulation {
 namespace {
@@ -20,10 +19,9 @@ class Xrite final : public InstrumentDialect {
   std::optional<std::string> press(SheetCursor& sheet) override {
     std::string text;
     for (float percent : sheet.measureNext()) {
-      char field[kFieldWidth + 1];
-      std::snprintf(field, sizeof field, "%-*.4f", kFieldWidth, percent);
-      text += field;
-      text += '\r';
+      std::string field = platform::formatFixed(percent, 4);
+      field.resize(kFieldWidth, ' ');
+      text += field + '\r';
     }
     text.append(kSpectrumSamples, '\r');
     return text;

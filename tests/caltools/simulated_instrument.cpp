@@ -2,6 +2,7 @@
 
 #include "caltools/spectro.h"
 #include "caltools/spectro_state.h"
+#include "caltools/spectro_transport.h"
 #include "foundation/inks/ink_table.h"
 #include "platform/port_devices.h"
 #include "platform/settings_store.h"
@@ -25,7 +26,8 @@ simulation::Sheet SmallSheet() {
 
 SimulatedInstrumentTest::SimulatedInstrumentTest() {
   caltools::ResetSpectroState();
-  caltools::SetSpectroClock({[this] { return now; }, [this](std::chrono::milliseconds pause) { pauses.push_back(pause); }});
+  caltools::SetSpectroClock(
+      {[this] { return now; }, [this](std::chrono::milliseconds pause) { pauses.push_back(pause); }});
 }
 
 SimulatedInstrumentTest::~SimulatedInstrumentTest() {
@@ -40,6 +42,7 @@ simulation::InstrumentSimulator& SimulatedInstrumentTest::startInstrument(int ki
       simulation::InstrumentSimulator::start(kind, std::move(sheet));
   EXPECT_TRUE(started) << started.error();
   instrument_ = std::move(*started);
+  kind_ = kind;
   EXPECT_TRUE(platform::SettingsStore::fromEnvironment()
                   .setString(platform::kPortsSettingsKey, "COM" + std::to_string(kPort), instrument_->devicePath())
                   .ok());
@@ -53,10 +56,14 @@ void SimulatedInstrumentTest::setReplyLimit(std::chrono::milliseconds limit) {
 }
 
 int SimulatedInstrumentTest::pressAndMeasure(float* out) {
+  const int handled = instrument_->pressesHandled();
   instrument_->press();
-  int result = 0;
-  test_support::WaitFor([&] { return (result = caltools::MeasureSpectro(out)) != 0; });
-  return result;
+  EXPECT_TRUE(test_support::WaitFor([&] { return instrument_->pressesHandled() > handled; }));
+  // The X-Rite and the Minolta send their readings unasked: wait until they are on the line.
+  if (kind_ == 3 || kind_ == 4) {
+    EXPECT_TRUE(test_support::WaitFor([] { return caltools::SpectroInputPending() != 0; }));
+  }
+  return caltools::MeasureSpectro(out);
 }
 
 }  // namespace caltools_test

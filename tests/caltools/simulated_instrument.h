@@ -33,8 +33,8 @@ class SimulatedInstrumentTest : public testing::Test {
   // The bound of every loop that waits for a reply (SpectroReplyLimitMs).
   void setReplyLimit(std::chrono::milliseconds limit);
 
-  // Presses the instrument onto its next patch and polls MeasureSpectro as a reading dialog
-  // does until a reading comes: its result.
+  // Presses the instrument onto its next patch and, once the instrument has acted on it,
+  // asks MeasureSpectro for the reading: its result.
   int pressAndMeasure(float* out);
 
   std::int64_t now = 1'000'000;  // the layer's wall clock, seconds
@@ -42,6 +42,7 @@ class SimulatedInstrumentTest : public testing::Test {
 
  private:
   std::unique_ptr<simulation::InstrumentSimulator> instrument_;
+  int kind_ = -1;
 };
 
 }  // namespace caltools_test

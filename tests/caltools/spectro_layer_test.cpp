@@ -83,8 +83,9 @@ class SpectroLayerTest : public SimulatedInstrumentTest {
 
   // One reading in the mode the instrument is open for.
   void read(float* out = nullptr) {
-    if ((spectroState().mode & kSpectroEmission) != 0)
+    if ((spectroState().mode & kSpectroEmission) != 0) {
       ASSERT_EQ(MeasureSpectro(out), 1);
+    }
     else
       ASSERT_EQ(pressAndMeasure(out), 1);
   }
@@ -225,7 +226,9 @@ TEST_F(SpectroLayerTest, AReadingWithoutABufferStillSetsTheValuesOfTheReading) {
   GetSpectroLab(&got[3], &got[4], &got[5]);
   GetSpectroxyY(&got[6], &got[7], &got[8]);
   const float expected[9] = {X, Y, Z, L, a, b, x, y, Y2};
-  for (int i = 0; i < 9; ++i) EXPECT_NEAR(got[i], expected[i], 1e-3 * std::max(1.0f, std::abs(expected[i]))) << i;
+  for (int i = 0; i < 9; ++i) {
+    EXPECT_NEAR(got[i], expected[i], 1e-3 * std::max(1.0f, std::abs(expected[i]))) << i;
+  }
 }
 
 TEST_F(SpectroLayerTest, WhiteCorrectionTakesTheWhiteAsReferenceAndRefusesAWhiteOfZero) {
