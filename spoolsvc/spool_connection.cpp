@@ -53,6 +53,13 @@ class Connection : public RequestSource {
   bool Send(std::span<const std::uint8_t> bytes) { return socket_.SendAll(bytes, options_.insideRequest); }
   bool SendByte(std::uint8_t byte) { return Send(std::span(&byte, 1)); }
   bool SendClientInt(std::int32_t value) { return Send(order_.Encode(value)); }
+  // A count (client order) and what it counts, in one send.
+  bool SendCounted(std::int32_t count, const Bytes& bytes) {
+    const std::array<std::uint8_t, 4> head = order_.Encode(count);
+    Bytes reply(head.begin(), head.end());
+    reply.insert(reply.end(), bytes.begin(), bytes.end());
+    return Send(reply);
+  }
   // Streams `size` bytes of the file in blocks; false when the file fell short or the
   // client is gone.
   bool SendFileBytes(int fd, std::int64_t size);
@@ -112,7 +119,7 @@ bool Connection::Carry(std::uint8_t code) {
 
 bool Connection::SendJobList() {
   const Bytes list = BuildJobList(options_.printers.get(), printerTable_, options_.folders.spool);
-  return SendClientInt(static_cast<std::int32_t>(list.size())) && Send(list);
+  return SendCounted(static_cast<std::int32_t>(list.size()), list);
 }
 
 bool Connection::SendListFile(const std::string& path) {
@@ -203,7 +210,7 @@ bool Connection::HandOver() {
 
 bool Connection::SendGamutList(const SpoolRequest& request) {
   const Bytes list = request.folder ? GamutList(options_.folders.gamutRoot, *request.folder, order_) : Bytes();
-  return SendClientInt(static_cast<std::int32_t>(list.size() / p::kGamutEntrySize)) && Send(list);
+  return SendCounted(static_cast<std::int32_t>(list.size() / p::kGamutEntrySize), list);
 }
 
 bool Connection::SkipBody(std::uint32_t length) {

@@ -1,5 +1,7 @@
 #include "spoolsvc/spool_server.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include "spoolsvc/spool_connection.h"
@@ -32,6 +34,10 @@ void SpoolServer::Run() {
     }
     if (!*accepted || shared_->stopping) return;
     platform::net::TcpConnection connection = std::move(**accepted);
+    // Replies go out in several sends (a count, then what it counts); without this the
+    // second waits for the client's delayed acknowledgement of the first.
+    const int noDelay = 1;
+    ::setsockopt(connection.fd(), IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
     shared_->Log("Socket ID " + std::to_string(connection.fd()));
 
     std::lock_guard lock(slotsMutex_);

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -129,6 +130,10 @@ int ConnectSpoolServer(const char* host, std::uint16_t port) {
   const timeval limit{kReceiveTimeoutSeconds, 0};
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
   ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+  // A request goes out in several sends (command, then fields); without this each
+  // later one waits for the server's delayed acknowledgement of the first.
+  const int noDelay = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
 
   const std::array<std::uint8_t, 4> word = p::NativeByteOrderWord();
   std::uint8_t answer = 0;
