@@ -196,14 +196,18 @@ void SetSampleMask(RasterFileHandle& handle, bool masked) { handle.sampleMask = 
 bool LoadLineTables(RasterFileHandle& handle) {
   if (!handle.pending) return true;
   const auto height = static_cast<std::size_t>(handle.header.height);
+  const RasterDirectoryEntry* lineEntry = handle.entry(kLineOffsetsTag);
+  const RasterDirectoryEntry* lengthEntry = handle.entry(kBlockLengthsTag);
+  // Both tables must lie in the file before a table as long as the height is made.
+  if (handle.version != 1 &&
+      (!lineEntry || !lengthEntry || lineEntry->count < height || lineEntry->elementSize != 4 ||
+       lengthEntry->elementSize != 2 || lengthEntry->count < height * handle.blocksPerLine ||
+       !handle.inside(lineEntry->offset, height * 4) ||
+       !handle.inside(lengthEntry->offset, height * handle.blocksPerLine * 2)))
+    return fail();
   std::vector<std::uint64_t> offsets(height + 1, 0);
   offsets[0] = handle.firstLineOffset;
   if (handle.version != 1) {
-    const RasterDirectoryEntry* lineEntry = handle.entry(kLineOffsetsTag);
-    const RasterDirectoryEntry* lengthEntry = handle.entry(kBlockLengthsTag);
-    if (!lineEntry || !lengthEntry || lineEntry->count < height || lineEntry->elementSize != 4 ||
-        lengthEntry->elementSize != 2 || lengthEntry->count < height * handle.blocksPerLine)
-      return fail();
     std::vector<std::uint8_t> table(height * 4);
     if (!handle.readAt(lineEntry->offset, table)) return false;
     for (std::size_t line = 0; line < height; ++line) offsets[line] = load32(table, 4 * line, handle.swapped);
