@@ -1,9 +1,8 @@
 // RgbToInks per pixel, as the print server converts image lines: a 4-ink and an 8-ink
-// calibration on a line of a natural image (neighbours alike but rarely equal, so the
-// one-entry cache seldom hits) and on flat runs of 64 equal pixels, the version-700 path
-// through XYZ and Lab, and beside them Little CMS converting the same pixels from sRGB
-// to CMYK through a profile (8-bit, no cache) for comparison. The counter ns_per_pixel
-// gives the time per pixel.
+// calibration on a line of a natural image and on flat runs of equal pixels (rgb_lines.h),
+// the version-700 path through XYZ and Lab, and beside them Little CMS converting the
+// same pixels from sRGB to CMYK through a profile (8-bit, no cache) for comparison. The
+// counter ns_per_pixel gives the time per pixel.
 //
 // The version-700 path ends in the channel gamut's grid lookup; a small stand-in answers
 // it here, so the figure is the conversion's own cost.
@@ -21,56 +20,17 @@
 #include <string>
 #include <vector>
 
+#include "bench/calibration/rgb_lines.h"
 #include "calibration/factory/calibration_factory.h"
 #include "calibration/object/gamut_link.h"
 #include "tests/support/calibration/synthetic_calibration.h"
 
 namespace {
 
-constexpr int kWidth = 4096;
-constexpr int kRun = 64;
-
-using Line = std::vector<std::uint8_t>;  // R, G, B per pixel
-
-// A deterministic generator, so every run converts the same pixels.
-class Random {
- public:
-  int below(int n) {
-    state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
-    return static_cast<int>((state_ >> 33) % static_cast<std::uint64_t>(n));
-  }
-
- private:
-  std::uint64_t state_ = 0x2545F4914F6CDD1DULL;
-};
-
-// Smooth colour with fine grain and an occasional edge, like a photograph's line.
-Line naturalLine() {
-  Random random;
-  Line line(3 * kWidth);
-  std::array<int, 3> colour = {180, 120, 60};
-  for (int x = 0; x < kWidth; ++x) {
-    const bool edge = random.below(200) == 0;
-    for (std::size_t c = 0; c < 3; ++c) {
-      colour[c] = edge ? random.below(256) : std::clamp(colour[c] + random.below(9) - 4, 0, 255);
-      line[3 * static_cast<std::size_t>(x) + c] = static_cast<std::uint8_t>(colour[c]);
-    }
-  }
-  return line;
-}
-
-// Runs of equal pixels, like a flat design.
-Line flatLine() {
-  Random random;
-  Line line(3 * kWidth);
-  for (int x = 0; x < kWidth; x += kRun) {
-    const std::array<int, 3> colour = {random.below(256), random.below(256), random.below(256)};
-    for (int i = x; i < x + kRun && i < kWidth; ++i)
-      for (std::size_t c = 0; c < 3; ++c)
-        line[3 * static_cast<std::size_t>(i) + c] = static_cast<std::uint8_t>(colour[c]);
-  }
-  return line;
-}
+using bench_lines::flatLine;
+using bench_lines::kWidth;
+using bench_lines::Line;
+using bench_lines::naturalLine;
 
 // Stands in for the channel gamut's grid: Lab straight onto three levels.
 class ChannelGamutStandIn : public GamutLink {
