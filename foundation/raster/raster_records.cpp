@@ -103,7 +103,7 @@ StoredOrder orderOf(const RasterFileHandle& handle) {
   return handle.swapped ? StoredOrder::kBigEndian : StoredOrder::kLittleEndian;
 }
 
-// Reads the file piece by piece from an offset, each piece checked against the file.
+// Reads the file from an offset onward, every read checked against the file.
 class Cursor {
  public:
   Cursor(RasterFileHandle& handle, std::uint64_t offset) : handle_(handle), offset_(offset) {}

@@ -237,9 +237,11 @@ std::optional<raster::RasterDirectoryEntry> FindRasterEntry(const raster::Raster
 // The count of the first entry of the tag; 0 when absent.
 int GetRasterRecordCount(const raster::RasterFileHandle& handle, int tag);
 
-// Reads a record into `out` (replacing what it holds). The count read, 0 when the file has
-// no such record (tags 21, 23, 24 and 25 are then made from others where they can be;
-// see the implementation), -1 on error.
+// Reads a record into `out` (replacing what it holds): the count read, 0 when the file has
+// no such record, -1 on error (the record is damaged, or has no form of its own: records 20
+// and 30 come with tag 100). Absent records made from others: 21 from the channels, 23 from
+// the legacy patch sets (tag 9), 24 from the channels' level maps; an absent 25 gives an
+// empty block with a zeroed byte per colour and the count 0.
 int ReadRasterRecord(raster::RasterFileHandle& handle, int tag, raster::RasterRecord& out);
 // Reads tags 2, 8, 10, 11 and 24 as bytes into the caller's buffer (palette entries, the
 // bytes, uint16 and uint32 little-endian). -1 when the buffer is too small or on error.
@@ -251,10 +253,11 @@ int ReadRasterRecordInto(raster::RasterFileHandle& handle, int tag, std::span<st
 // An empty record writes nothing.
 int WriteRasterRecord(raster::RasterFileHandle& handle, int tag, const raster::RasterRecord& data);
 
-// Copies a raster file into a new version-14 file: its records, then its lines block by
-// block as stored. The callback gets the line number and the height after every line;
-// answering false stops the copy (result ECANCELED, the target left unfinished). 0, or
-// the C error number of the first failure (a failure while closing the target wins).
+// Copies a raster file into a new version-14 file: its records (the channels go with the
+// level matrix), then its lines block by block as stored. The callback gets the number of
+// the line just copied (from 0) and the height; answering false stops the copy (result
+// ECANCELED, the target left unfinished). 0, or the C error number of the first failure
+// (kRasterFileUnreadable for a damaged source; a failure while closing the target wins).
 using RasterCopyProgress = std::function<bool(int line, int height)>;
 int CopyRasterFile(const std::string& source, const std::string& target, const RasterCopyProgress& progress = {});
 
