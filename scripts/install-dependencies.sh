@@ -14,6 +14,7 @@ packages=(
   libcups2-dev cups-daemon
   argyll
   libhpdf-dev poppler-utils
+  chromium chromium-driver
   locales
   "$@"
 )
