@@ -247,7 +247,8 @@ bool Connection::QueueLayout(const SpoolRequest& request) {
   }
   std::int32_t reply = 0;
   if (written && file.close() == 0)
-    reply = RunWorkstationAdd(options_.folders.workstation, *request.name, path, options_.workstationLimit);
+    reply = RunWorkstationAdd(options_.folders.workstation, *request.name, path, options_.workstationLimit,
+                              shared_.stopping);
   if (created) ::unlink(path.c_str());
   return Send(p::kLittleEndian.Encode(reply));
 }

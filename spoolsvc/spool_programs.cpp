@@ -64,17 +64,24 @@ platform::Status HandOverConnection(const std::string& program, int socket, cons
 }
 
 std::int32_t RunWorkstationAdd(const std::string& workstation, const std::string& calibration,
-                               const std::string& layoutPath, std::chrono::milliseconds limit) {
+                               const std::string& layoutPath, std::chrono::milliseconds limit,
+                               const std::atomic<bool>& stopping) {
   platform::Result<platform::ChildProcess> child =
       platform::ChildProcess::start(workstation, {"-add", calibration, layoutPath});
   if (!child) return 0;
-  platform::Result<std::optional<platform::ExitStatus>> ended = child->wait(limit);
-  if (!ended) return 0;
-  if (!*ended) {
+  // Waited for in short steps, so that a stopping server does not wait out the limit.
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  std::optional<platform::ExitStatus> ended;
+  while (!ended && !stopping.load() && std::chrono::steady_clock::now() < deadline) {
+    platform::Result<std::optional<platform::ExitStatus>> step = child->wait(std::chrono::milliseconds(200));
+    if (!step) return 0;
+    ended = *step;
+  }
+  if (!ended) {
     child->terminate();
     return 128 + SIGKILL;
   }
-  const platform::ExitStatus& status = **ended;
+  const platform::ExitStatus& status = *ended;
   return status.signal != 0 ? 128 + status.signal : status.exitCode;
 }
 

@@ -21,8 +21,9 @@ platform::Status HandOverConnection(const std::string& program, int socket, cons
 
 // What the queue-layout command replies: the workstation's exit code; 0 when it could not
 // be started; 128 + the signal when a signal ended it, which also happens when it ran
-// past `limit` (it is then killed).
+// past `limit` or `stopping` was set (it is then killed).
 std::int32_t RunWorkstationAdd(const std::string& workstation, const std::string& calibration,
-                               const std::string& layoutPath, std::chrono::milliseconds limit);
+                               const std::string& layoutPath, std::chrono::milliseconds limit,
+                               const std::atomic<bool>& stopping);
 
 }  // namespace spoolsvc

@@ -128,11 +128,16 @@ TEST_F(SpoolServerTest, IntegersTravelInTheClientsOrder) {
   }
 }
 
-TEST_F(SpoolServerTest, MissingGamutFileIsEightZeroBytesAndTheConnectionGoesOn) {
+TEST_F(SpoolServerTest, MissingOrOversizedGamutFileIsEightZeroBytesAndTheConnectionGoesOn) {
+  // A sparse file one byte beyond what the size field holds.
+  root_.writeFile("Corvane/gamut/Proofer/Huge.gamut", "");
+  fs::resize_file(root_.path() / "Corvane/gamut/Proofer/Huge.gamut", 0x80000000ull);
   Start();
   RawClient client = Client();
-  ASSERT_TRUE(client.Command(4) && client.Field("Proofer", 100) && client.Field("Nothing", 40));
-  EXPECT_EQ(client.Receive(8), Bytes(8, 0));
+  for (const char* name : {"Nothing", "Huge"}) {
+    ASSERT_TRUE(client.Command(4) && client.Field("Proofer", 100) && client.Field(name, 40));
+    EXPECT_EQ(client.Receive(8), Bytes(8, 0)) << name;
+  }
   ASSERT_TRUE(client.Command(5));
   EXPECT_TRUE(client.Receive(16));
 }
@@ -525,6 +530,21 @@ TEST_F(SpoolServerTest, LayoutReplyWhenTheWorkstationCannotRunOrRunsTooLong) {
   ASSERT_TRUE(client.Command(23) && client.LittleInt(11) && client.Send("Proof Matte") && client.LittleInt(1) &&
               client.Send("x"));
   EXPECT_EQ(client.ReceiveLittleInt(), 128 + 9);
+}
+
+TEST_F(SpoolServerTest, StoppingDoesNotWaitForARunningWorkstation) {
+  const fs::path running = root_.path() / "workstation-running";
+  WriteScript(folders_.workstation, "touch '" + running.string() + "'\nexec sleep 600\n");
+  Start();
+  RawClient client = Client();
+  ASSERT_TRUE(client.Command(23) && client.LittleInt(11) && client.Send("Proof Matte") && client.LittleInt(1) &&
+              client.Send("x"));
+  ASSERT_TRUE(test_support::WaitFor([&] { return fs::exists(running); }));
+  // Without its own stop the server would sit out the workstation's ten minutes here.
+  // Stop also cuts the connection, so no reply comes.
+  running_->server().Stop();
+  EXPECT_TRUE(client.ServerClosed());
+  EXPECT_TRUE(fs::is_empty(folders_.temporary));
 }
 
 TEST_F(SpoolServerTest, HandOverGivesTheConnectionToThePrintProgram) {
