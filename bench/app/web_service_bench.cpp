@@ -1,0 +1,116 @@
+// Requests a second the web job-list service answers over loopback for a log of 10,000
+// jobs: the job list page and the CSV export, with 1, 8 and 32 clients that each keep
+// their connection open from one request to the next.
+
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "app/web/http_service.h"
+#include "foundation/records/job_log_record.h"
+#include "platform/net/tcp_socket.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr int kJobs = 10000;
+constexpr std::int64_t kNow = 1709294400;
+
+fs::path ScratchFolder() {
+  const fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+  std::string pattern = (base / "web-bench-XXXXXX").string();
+  return ::mkdtemp(pattern.data()) != nullptr ? fs::path(pattern) : base;
+}
+
+// One service for every benchmark: a log of jobs four minutes apart, all within the
+// lists' default 30 days, with a few hundred descriptions repeating.
+web::HttpService& Service() {
+  static const std::unique_ptr<web::HttpService> service = [] {
+    const fs::path folder = ScratchFolder();
+    fs::create_directories(folder / "data/Que/Done");
+    fs::create_directories(folder / "program/Http");
+    fs::create_directories(folder / "documents");
+    std::string log;
+    for (int i = 0; i < kJobs; ++i) {
+      JobLogRecord record;
+      record.jobName = "J" + std::to_string(i);
+      record.description = "Poster " + std::to_string(i % 300) + ", matt";
+      record.result = "OK";
+      record.calibrationName = "Glossy 720";
+      record.startTime = static_cast<std::int32_t>(kNow - (kJobs - i) * 240);
+      record.endTime = record.startTime + 200;
+      record.inkUse = {3.5f, 2.25f, 1.75f, 4.0f};
+      record.height = 1500;
+      const auto bytes = record.encode();
+      log.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+    std::FILE* file = std::fopen(joblog::JobLogPath((folder / "data").string()).c_str(), "wb");
+    if (file != nullptr) {
+      std::fwrite(log.data(), 1, log.size(), file);
+      std::fclose(file);
+    }
+    web::HttpServiceOptions options;
+    options.port = 0;
+    auto started = std::make_unique<web::HttpService>(
+        options, web::JobListSiteOptions{(folder / "program").string(), (folder / "data").string(),
+                                         (folder / "documents").string(),
+                                         platform::SettingsStore(folder / "settings", folder / "machine"),
+                                         [] { return kNow; }});
+    started->Start();
+    while (started->listeningPort() == 0) std::this_thread::sleep_for(1ms);
+    return started;
+  }();
+  return *service;
+}
+
+// One client's requests, one after the other on its own connection.
+void Requests(benchmark::State& state, const std::string& path) {
+  const std::uint16_t port = Service().listeningPort();
+  platform::Result<platform::net::TcpConnection> connection = platform::net::Connect("127.0.0.1", port, 30s);
+  if (!connection) {
+    state.SkipWithError("no connection");
+    return;
+  }
+  const std::string request = "GET " + path + " HTTP/1.1\r\nHost: bench\r\n\r\n";
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(request.data()), request.size());
+  std::string pending;
+  std::uint8_t buffer[65536];
+  for (auto _ : state) {
+    if (!connection->SendAll(bytes, 30s)) {
+      state.SkipWithError("send failed");
+      break;
+    }
+    // Reads up to the head's end, then the body that its Content-Length announces.
+    std::size_t headEnd, needed = std::string::npos;
+    for (;;) {
+      if (needed == std::string::npos && (headEnd = pending.find("\r\n\r\n")) != std::string::npos) {
+        const std::size_t at = pending.find("Content-Length: ");
+        needed = headEnd + 4 + std::stoul(pending.substr(at + 16));
+      }
+      if (needed != std::string::npos && pending.size() >= needed) break;
+      platform::Result<std::size_t> got = connection->RecvSome(buffer, 30s);
+      if (!got || *got == 0) {
+        state.SkipWithError("no reply");
+        return;
+      }
+      pending.append(reinterpret_cast<const char*>(buffer), *got);
+    }
+    pending.erase(0, needed);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_JobList(benchmark::State& state) { Requests(state, "/joblist"); }
+void BM_CsvExport(benchmark::State& state) { Requests(state, "/VX2_joblist.csv"); }
+
+BENCHMARK(BM_JobList)->Threads(1)->Threads(8)->Threads(32)->UseRealTime();
+BENCHMARK(BM_CsvExport)->Threads(1)->Threads(8)->Threads(32)->UseRealTime();
+
+}  // namespace

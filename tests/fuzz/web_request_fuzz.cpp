@@ -1,0 +1,57 @@
+// The bytes a web client may send on one connection: request heads, bodies and the next
+// requests, read as the service reads them. A head never grows past its limits, a body
+// is never longer than allowed, a posted form gives a bounded filter, and no request
+// path names a file outside the Http folder.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+
+#include "app/web/http_request.h"
+#include "app/web/job_list_filter.h"
+#include "app/web/static_files.h"
+#include "tests/fuzz/fuzz_support.h"
+
+namespace {
+
+// An Http folder with one page and a file beside it that must never be served.
+const std::filesystem::path& HttpFolder() {
+  static const std::filesystem::path folder = [] {
+    fuzz::writeFile("site/secret.txt", "secret");
+    fuzz::writeFile("site/Http/frameset.html", "<html></html>");
+    fuzz::writeFile("site/Http/css/list.css", "body {}");
+    return fuzz::privateFolder() / "site/Http";
+  }();
+  return folder;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view input = fuzz::asText(data, size);
+  const std::filesystem::path http = std::filesystem::canonical(HttpFolder());
+  web::RequestHeadReader reader;
+  std::size_t at = 0;
+  while (at < input.size()) {
+    const web::RequestHeadReader::Step step = reader.Feed(input[at++]);
+    if (step == web::RequestHeadReader::Step::Refused) break;
+    if (step == web::RequestHeadReader::Step::More) continue;
+    const web::HttpRequest& request = reader.request();
+    fuzz::expect(request.method.size() <= web::kMaxMethod, "method over its limit");
+    fuzz::expect(request.path.size() + request.query.size() <= web::kMaxTarget, "target over its limit");
+    fuzz::expect(request.bodyLength <= web::kMaxBody, "body over its limit");
+    const std::string_view body = input.substr(at, request.bodyLength);
+    at += body.size();
+    const web::JobListFilter filter = web::FilterFromForm(body, 1709294400);
+    fuzz::expect(filter.nameFilter.size() <= web::kMaxFormValue, "name filter over its limit");
+    (void)web::FirstRowFromQuery(request.query);
+    if (const auto file = web::ResolveStaticFile(http, request.path)) {
+      const auto [end, rest] = std::mismatch(http.begin(), http.end(), file->begin(), file->end());
+      fuzz::expect(end == http.end() && rest != file->end(), "a file outside the Http folder");
+    }
+    reader.Reset();
+  }
+  return 0;
+}
