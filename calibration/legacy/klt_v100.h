@@ -69,6 +69,13 @@ class KLT_CLASS_V100 : public KLT_CLASS {
   void FindNearestHueCell(float L, float a, float b, std::span<std::uint8_t> inks) const;
   void FindNearestLightnessCell(float L, float a, float b, std::span<std::uint8_t> inks) const;
 
+  // The measured chart as CGATS RGB with XYZ: per process ink and its neighbour a 5 x 4
+  // block of their amounts over four black levels, the paper and a black ramp; the RGB is
+  // the combination's InksToDevice, the XYZ its measured spectrum in `data2`. 1 written;
+  // 0, with nothing written, when a marker (`ver3`, `ver4`), `data2`, a spectrum in it or
+  // `data1` is missing, or the file cannot be written.
+  int ExportCgatsXYZ(const std::string& path) override;
+
   // ---- Separation data for the driver ---------------------------------------------------
   // The record and its matrices block belong to the object and are rebuilt in place; null
   // with the last-error text when the print mode or the matrices file cannot serve it.
