@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "app/web/page_text.h"
@@ -223,12 +225,13 @@ struct JobGroup {
 
 std::vector<JobGroup> GroupByDescription(std::span<const JobLogRecord> records, const JobListFilter& filter) {
   std::vector<JobGroup> groups;
+  std::unordered_map<std::string_view, std::size_t> groupOf;
   for (const std::size_t index : NewestFirst(records)) {
     const JobLogRecord& record = records[index];
     if (!NameMatches(filter, record.description)) continue;
-    auto group = std::find_if(groups.begin(), groups.end(),
-                              [&](const JobGroup& g) { return g.newest.description == record.description; });
-    if (group == groups.end()) group = groups.insert(groups.end(), JobGroup{record});
+    const auto [found, added] = groupOf.try_emplace(record.description, groups.size());
+    if (added) groups.push_back(JobGroup{record});
+    JobGroup* const group = &groups[found->second];
     group->lengthMm += record.height;
     group->seconds += DurationOf(record);
     for (std::size_t c = 0; c < group->inkUse.size(); ++c) group->inkUse[c] += record.inkUse[c];
@@ -270,11 +273,12 @@ std::string CostColour(float cost, std::uint32_t costWarning) {
 }
 
 std::string BuildJobListPage(const JobListContext& context) {
+  const std::vector<JobLogRecord>& records = *context.log;
   const JobListFilter& filter = context.filter;
   const Period period = RequestPeriod(filter, context.now, true);
-  const std::vector<std::size_t> order = NewestFirst(context.records);
-  const Selection page = SelectPage(filter, context.records.size(), order.size(), [&](std::size_t item) {
-    const JobLogRecord& record = context.records[order[item]];
+  const std::vector<std::size_t> order = NewestFirst(records);
+  const Selection page = SelectPage(filter, records.size(), order.size(), [&](std::size_t item) {
+    const JobLogRecord& record = records[order[item]];
     return StartOf(record) >= period.start && StartOf(record) <= period.end && NameMatches(filter, record.description);
   });
 
@@ -290,7 +294,7 @@ std::string BuildJobListPage(const JobListContext& context) {
   Totals totals;
   for (const std::size_t item : page.shown) {
     const std::size_t index = order[item];
-    const JobLogRecord& record = context.records[index];
+    const JobLogRecord& record = records[index];
     text += simple ? SimpleRow(record, index) : ExtendedRow(record, index, context);
     ++totals.rows;
     totals.lengthMm += record.height;
@@ -304,10 +308,11 @@ std::string BuildJobListPage(const JobListContext& context) {
 }
 
 std::string BuildGroupedJobListPage(const JobListContext& context) {
+  const std::vector<JobLogRecord>& records = *context.log;
   const JobListFilter& filter = context.filter;
   const Period period = RequestPeriod(filter, context.now, false);
-  const std::vector<JobGroup> groups = GroupByDescription(context.records, filter);
-  const Selection page = SelectPage(filter, context.records.size(), groups.size(), [&](std::size_t item) {
+  const std::vector<JobGroup> groups = GroupByDescription(records, filter);
+  const Selection page = SelectPage(filter, records.size(), groups.size(), [&](std::size_t item) {
     const std::int64_t start = StartOf(groups[item].newest);
     return start >= period.start && start <= period.end && NameMatches(filter, groups[item].newest.description);
   });
@@ -355,17 +360,18 @@ std::string BuildTableHeaderPage(const JobListContext& context) {
 }
 
 std::string BuildJobListCsv(const JobListContext& context) {
+  const std::vector<JobLogRecord>& records = *context.log;
   const Period period = RequestPeriod(context.filter, context.now, false);
-  const std::vector<std::size_t> order = NewestFirst(context.records);
-  const Selection page = SelectPage(context.filter, context.records.size(), order.size(), [&](std::size_t item) {
-    const JobLogRecord& record = context.records[order[item]];
+  const std::vector<std::size_t> order = NewestFirst(records);
+  const Selection page = SelectPage(context.filter, records.size(), order.size(), [&](std::size_t item) {
+    const JobLogRecord& record = records[order[item]];
     return StartOf(record) >= period.start && StartOf(record) <= period.end &&
            NameMatches(context.filter, record.description);
   });
   Totals totals;
   std::string rows;
   for (const std::size_t item : page.shown) {
-    const JobLogRecord& record = context.records[order[item]];
+    const JobLogRecord& record = records[order[item]];
     const double ink = InkOf(record.inkUse);
     rows += FormatDate(StartOf(record), '/') + "," + CsvField(record.description) + "," +
             formatFixed(record.height / 1000.0, 2) + "," + FormatLongDuration(DurationOf(record)) + "," +

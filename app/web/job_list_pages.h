@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 #include <string>
@@ -23,7 +24,8 @@ struct JobInks {
 };
 
 struct JobListContext {
-  std::vector<JobLogRecord> records;  // the whole log, oldest first
+  // The whole log, oldest first; shared by the requests that find the log unchanged.
+  std::shared_ptr<const std::vector<JobLogRecord>> log = std::make_shared<const std::vector<JobLogRecord>>();
   JobListFilter filter;
   std::int64_t now = 0;  // the time of the request, seconds since 1970
   std::int32_t inkPrice = 0;        // price of a millilitre of ink; 0 hides the cost

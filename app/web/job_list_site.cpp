@@ -72,7 +72,7 @@ std::string JobListSite::StaticFile(std::string_view path) const {
 }
 
 std::string JobListSite::JobListPage(bool headings) const {
-  const JobListContext context = ReadJobListContext(options_.dataFolder, options_.settings, filter_.get(), Now());
+  const JobListContext context = ReadJobListContext(options_.dataFolder, log_, options_.settings, filter_.get(), Now());
   const std::string page = headings               ? BuildTableHeaderPage(context)
                            : context.filter.grouped ? BuildGroupedJobListPage(context)
                                                     : BuildJobListPage(context);
@@ -80,7 +80,7 @@ std::string JobListSite::JobListPage(bool headings) const {
 }
 
 std::string JobListSite::CsvExport() const {
-  const JobListContext context = ReadJobListContext(options_.dataFolder, options_.settings, filter_.get(), Now());
+  const JobListContext context = ReadJobListContext(options_.dataFolder, log_, options_.settings, filter_.get(), Now());
   const std::string csv = BuildJobListCsv(context);
   // The export is also left in the user's documents, as the operators are used to.
   const std::string file = platform::joinPath(options_.documentsFolder, "VX_joblist.csv");

@@ -21,6 +21,7 @@
 
 #include "app/web/http_request.h"
 #include "app/web/job_list_filter.h"
+#include "app/web/job_list_source.h"
 #include "platform/settings_store.h"
 
 namespace web {
@@ -60,6 +61,7 @@ class JobListSite {
 
   JobListSiteOptions options_;
   SharedJobListFilter filter_;
+  mutable JobLogCache log_;
 };
 
 }  // namespace web

@@ -1,5 +1,7 @@
 #include "app/web/job_list_source.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <fstream>
 
@@ -10,12 +12,34 @@
 
 namespace web {
 
-JobListContext ReadJobListContext(const std::string& dataFolder, const platform::SettingsStore& settings,
-                                  const JobListFilter& filter, std::int64_t now) {
+std::shared_ptr<const std::vector<JobLogRecord>> JobLogCache::Read(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) {
+    stamp_ = Stamp();
+    records_.reset();
+    return std::make_shared<const std::vector<JobLogRecord>>();
+  }
+  // Taken before the read: a log that grows meanwhile is read again next time.
+  const Stamp stamp{status.st_dev, status.st_ino, status.st_size, status.st_mtim.tv_sec, status.st_mtim.tv_nsec};
+  if (records_ && stamp == stamp_) return records_;
+  platform::Result<std::vector<JobLogRecord>> records = joblog::ReadJobLog(path);
+  if (!records) {
+    LogPrintf("web job list: %s\r\n", records.error().c_str());
+    stamp_ = Stamp();
+    records_.reset();
+    return std::make_shared<const std::vector<JobLogRecord>>();
+  }
+  stamp_ = stamp;
+  records_ = std::make_shared<const std::vector<JobLogRecord>>(std::move(*records));
+  return records_;
+}
+
+JobListContext ReadJobListContext(const std::string& dataFolder, JobLogCache& log,
+                                  const platform::SettingsStore& settings, const JobListFilter& filter,
+                                  std::int64_t now) {
   JobListContext context;
-  platform::Result<std::vector<JobLogRecord>> records = joblog::ReadJobLog(joblog::JobLogPath(dataFolder));
-  if (records) context.records = std::move(*records);
-  else LogPrintf("web job list: %s\r\n", records.error().c_str());
+  context.log = log.Read(joblog::JobLogPath(dataFolder));
   context.filter = filter;
   context.now = now;
   const std::string key = WorkstationSettingsKey("Settings");

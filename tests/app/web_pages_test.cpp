@@ -26,7 +26,7 @@ class WebPagesTest : public testing::Test {
 
   static JobListContext Context(std::vector<JobLogRecord> records, web::JobListFilter filter = {}) {
     JobListContext context;
-    context.records = std::move(records);
+    context.log = std::make_shared<const std::vector<JobLogRecord>>(std::move(records));
     context.filter = std::move(filter);
     context.now = kNow;
     return context;

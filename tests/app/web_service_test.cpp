@@ -279,7 +279,7 @@ TEST_F(WebServiceTest, NFirstOnAnyRequestMovesThePage) {
   EXPECT_NE(std::string::npos, client.Receive().body.find("Current from 21 to 40"));
 }
 
-TEST_F(WebServiceTest, JobsStartedAfterAListRequestAreListedLater) {
+TEST_F(WebServiceTest, EveryListShowsTheLogAsItIsNow) {
   AddJobs({{"Before", kHour}});
   auto service = Started();
   RawClient client(service->listeningPort());
@@ -294,6 +294,13 @@ TEST_F(WebServiceTest, JobsStartedAfterAListRequestAreListedLater) {
   const std::string list = client.Receive().body;
   EXPECT_NE(std::string::npos, list.find(">Later <"));
   EXPECT_NE(std::string::npos, list.find("Number: 2<"));
+
+  // A log rewritten to the same size (the history renaming a job) is read again too.
+  ASSERT_TRUE(joblog::RewriteJobLog(joblog::JobLogPath((scratch.path() / "data").string()),
+                                    [](std::vector<JobLogRecord>& records) { records[0].description = "Renamed"; })
+                  .ok());
+  ASSERT_TRUE(client.Send("GET /joblist HTTP/1.1\r\n\r\n"));
+  EXPECT_NE(std::string::npos, client.Receive().body.find(">Renamed <"));
 }
 
 TEST_F(WebServiceTest, StopClosesOnlyTheListeningSocket) {
