@@ -228,6 +228,21 @@ TEST_F(RasterFileTest, ABigEndianFileReadsAsItsLittleEndianTwin) {
   for (int line = 0; line < kHeight; ++line) EXPECT_EQ(lineOf(*big, line), expectedLine(line)) << "line " << line;
 }
 
+TEST_F(RasterFileTest, ByteRecordsReadIntoTheCallersBuffer) {
+  RasterFile file = OpenRasterFile(write("design.tr", designFile(true).build()), "r");
+  ASSERT_TRUE(file);
+  std::vector<std::uint8_t> buffer(4 * kColours);
+  EXPECT_EQ(ReadRasterRecordInto(*file, kPaletteTag, buffer), static_cast<int>(kColours));
+  EXPECT_EQ(std::vector<std::uint8_t>(buffer.begin() + 4, buffer.begin() + 8), (std::vector<std::uint8_t>{0, 40, 215, 1}));
+  std::vector<std::uint8_t> small(4 * kColours - 1);
+  EXPECT_EQ(ReadRasterRecordInto(*file, kPaletteTag, small), -1) << "a buffer too small";
+  std::vector<std::uint8_t> lengths(2 * 2 * kHeight);
+  EXPECT_EQ(ReadRasterRecordInto(*file, kBlockLengthsTag, lengths), 2 * kHeight);
+  EXPECT_EQ(lengths[2], 2) << "one word, little-endian";
+  EXPECT_EQ(lengths[3], 0);
+  EXPECT_EQ(ReadRasterRecordInto(*file, kChannelsTag, buffer), -1) << "channels are no bytes";
+}
+
 TEST_F(RasterFileTest, VersionsOfOtherFormatsAreRefused) {
   for (std::uint16_t version : {0, 3, 4, 5, 9, 10, 11, 13, 15}) {
     std::string bytes = designFile(false).build();
