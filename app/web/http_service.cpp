@@ -76,10 +76,14 @@ HttpService::~HttpService() {
 }
 
 void HttpService::Start() {
+  {
+    std::lock_guard lock(mutex_);
+    if (listener_ || opening_) return;
+  }
+  // A listener that was stopped or failed ends at once; its thread is collected first.
+  if (listenerThread_.joinable()) listenerThread_.join();
   std::lock_guard lock(mutex_);
-  if (listenerRunning_) return;
-  if (listenerThread_.joinable()) listenerThread_.join();  // a listener that ended
-  listenerRunning_ = true;
+  opening_ = true;
   listenerThread_ = std::thread([this] { RunListener(); });
 }
 
@@ -116,19 +120,15 @@ void HttpService::RunListener() {
   std::shared_ptr<TcpListener> listener;
   {
     std::lock_guard lock(mutex_);
-    if (opened && closing_) {
-      listenerRunning_ = false;
-      return;
-    }
-    if (opened) {
-      listener = std::move(*opened);
-      listener_ = listener;
-      status_.clear();
-    } else {
+    opening_ = false;
+    if (!opened) {
       status_ = OpenFailureStatus(opened.error());
-      listenerRunning_ = false;
       return;
     }
+    if (closing_) return;
+    listener = std::move(*opened);
+    listener_ = listener;
+    status_.clear();
   }
   while (WaitForRoom(listener.get())) {
     platform::Result<std::optional<TcpConnection>> accepted = listener->Accept();
@@ -141,7 +141,6 @@ void HttpService::RunListener() {
   }
   std::lock_guard lock(mutex_);
   if (listener_ == listener) listener_.reset();
-  listenerRunning_ = false;
 }
 
 bool HttpService::WaitForRoom(const TcpListener* listener) {

@@ -45,7 +45,8 @@ class HttpService {
   HttpService(const HttpService&) = delete;
   HttpService& operator=(const HttpService&) = delete;
 
-  // Starts the listener on a thread of the service; nothing when one runs already.
+  // Starts the listener on a thread of the service; nothing while it listens or opens
+  // the port. Start and Stop belong to one thread (the user interface's).
   void Start();
   // Closes the listening socket; connections already open go on until they end.
   void Stop();
@@ -70,7 +71,7 @@ class HttpService {
   std::condition_variable changed_;
   std::string status_;
   std::shared_ptr<platform::net::TcpListener> listener_;  // set while listening
-  bool listenerRunning_ = false;
+  bool opening_ = false;  // the listener thread is opening the port
   bool closing_ = false;  // the service is being destroyed: no listener may start
   std::thread listenerThread_;
   std::set<int> connections_;  // sockets of the open connections

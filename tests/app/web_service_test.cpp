@@ -320,6 +320,9 @@ TEST_F(WebServiceTest, StopClosesOnlyTheListeningSocket) {
   service->Start();  // the service can be started again
   EXPECT_TRUE(test_support::WaitFor([&] { return service->Status(text); }));
   EXPECT_EQ("", text);
+  service->Stop();
+  service->Start();  // also at once, while the stopped listener is still ending
+  EXPECT_TRUE(test_support::WaitFor([&] { return service->Status(text); }));
 }
 
 TEST_F(WebServiceTest, APortTakenGivesTheBindError) {
