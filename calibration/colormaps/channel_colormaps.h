@@ -58,4 +58,10 @@ ColourMap BuildLayerColormap(KLT_CLASS_V600& calibration, PxfImageInfo& info, in
 // map, with the last-error text set, as BuildLayerColormap.
 ColourMap BuildSpectralColormap(KLT_CLASS_V600& calibration, PxfImageInfo& info, int colorway, ToneTable tone);
 
+// The map of calibrations whose pixels carry device inks (spot, channel mode): design
+// channel j + 1 prints with ink j at the channel's opacity; an image without channels
+// prints entry i with ink i alone. No map, with the last-error text set, when the
+// calibration's channels or the description fail their checks.
+ColourMap DirectChannelMap(const KLT_CLASS& calibration, const PxfImageInfo& info);
+
 }  // namespace colormaps

@@ -58,8 +58,8 @@ void ResolveColorwaySpot(KLT_CLASS& calibration, ColorwayColor& colour) {
   }
 }
 
-// Spot and channel-mode calibrations print design channel j + 1 with ink j at the
-// channel's opacity; an image without channels prints entry i with ink i alone.
+}  // namespace
+
 ColourMap DirectChannelMap(const KLT_CLASS& calibration, const PxfImageInfo& info) {
   if (platform::Status status = CheckCalibrationChannels(calibration); !status) return RefuseColourMap(status.error());
   if (platform::Status status = CheckImageDescription(info, -1); !status) return RefuseColourMap(status.error());
@@ -82,7 +82,6 @@ ColourMap DirectChannelMap(const KLT_CLASS& calibration, const PxfImageInfo& inf
   return std::move(rows);
 }
 
-}  // namespace
 }  // namespace colormaps
 
 ColourMap KLT_CLASS_V600::CreateImageColormap(PxfImageInfo& info, int colorway, ToneTable tone, int layered,

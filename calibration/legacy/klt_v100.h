@@ -142,6 +142,9 @@ class KLT_CLASS_V100_SPOT : public KLT_CLASS {
   void RgbToInks(int red, int green, int blue, std::span<std::uint8_t> inks) override;
   void RgbToInksB(int red, int green, int blue, std::span<std::uint8_t> inks) override;
   int LabToInks(float L, float a, float b, std::span<std::uint8_t> inks) override;
+  // Design channel j + 1 prints with ink j at the channel's opacity.
+  ColourMap CreateImageColormap(PxfImageInfo& info, int colorway, ToneTable tone, int layered, int renderWord,
+                                cmsHTRANSFORM transform) override;
   // Every ink in use prints on its own channel, from the folder's density records.
   ColorSepData* GetColorSepData(std::int32_t flags) override;
   int GetInkChannelMap(std::span<std::uint8_t> map) override;

@@ -1,8 +1,10 @@
 // The colour operations of legacy spot calibrations: their pixels carry device ink values
-// already, so colours separate to no ink and only black leaves a marker.
+// already, so colours separate to no ink and only black leaves a marker, and a design's
+// channels go straight to the inks.
 
 #include <algorithm>
 
+#include "calibration/colormaps/channel_colormaps.h"
 #include "calibration/object/klt_variants.h"
 
 namespace {
@@ -30,4 +32,8 @@ void KLT_CLASS_V100_SPOT::RgbToInksB(int red, int green, int blue, std::span<std
 int KLT_CLASS_V100_SPOT::LabToInks(float, float, float, std::span<std::uint8_t> inks) {
   std::fill_n(inks.begin(), std::min<std::size_t>(std::size_t(std::clamp(channelCount, 0, 16)), inks.size()), 0);
   return 0;
+}
+
+ColourMap KLT_CLASS_V100_SPOT::CreateImageColormap(PxfImageInfo& info, int, ToneTable, int, int, cmsHTRANSFORM) {
+  return colormaps::DirectChannelMap(*this, info);
 }
