@@ -268,6 +268,24 @@ TEST_F(LegacySeparationData, ChannelsOfTheNormalAndTheSpotClass) {
   }
 }
 
+TEST_F(LegacySeparationData, WithoutDropLevelsOrInkColoursTheEvenItemsAndChannelsStand) {
+  // Measured curves and densities, but no V_density and no itab.
+  Density(kInks, {true, true, true, true});
+  Linear({BentCurve(24, 5), BentCurve(24, 5), BentCurve(24, 5), BentCurve(24, 5)});
+  auto calibration = Open(2);
+  ASSERT_NE(calibration, nullptr) << GetCalibrationError();
+  const ColorSepData* record = calibration->GetColorSepData(0);
+  ASSERT_NE(record, nullptr) << GetCalibrationError();
+  for (int q = 0; q < kInks; ++q) {
+    EXPECT_EQ(record->inkChannels[q], q);
+    // Items 1 to 128 drop size 1, from 129 drop size 2, at levels 2, 4, ...
+    EXPECT_EQ(record->levelItems[q][1].upper, 1);
+    EXPECT_EQ(record->levelItems[q][128].upper, 1);
+    EXPECT_EQ(record->levelItems[q][129].upper, 2);
+    EXPECT_EQ(record->levelItems[q][129].threshold, 2);
+  }
+}
+
 TEST_F(LegacySeparationData, ChannelMapGivesEachInksChannelAndTheLevelOfItsHighestDensity) {
   {
     auto calibration = Open(1);
