@@ -3,6 +3,8 @@
 // replies that must fail a step; and a silent instrument, whose every wait must end.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <clocale>
 #include <cmath>
 #include <string>
@@ -238,6 +240,126 @@ TEST_F(SerialProtocolTest, ScriptedRepliesEndEachStepAsTheInstrumentMeans) {
     }
     CloseSpectro();
   }
+}
+
+TEST_F(SerialProtocolTest, InstrumentsGetThePausesTheyNeed) {
+  struct Case {
+    Model model;
+    bool calibrate;
+    std::vector<milliseconds> pauses;
+  };
+  const Case cases[] = {
+      {kSpectrolino, false, {}},
+      {kSpectroEye, false, {milliseconds(5500)}},
+      {kSpm, true, {milliseconds(2000)}},
+      {kMinolta, false, {milliseconds(200), milliseconds(200), milliseconds(200)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model.name);
+    ResetSpectroState();
+    pauses.clear();
+    SetSpectroClock({[this] { return now; }, [this](milliseconds pause) { pauses.push_back(pause); }});
+    startInstrument(c.model.kind);
+    ASSERT_NE(open(c.model), 0);
+    if (c.calibrate) {
+      ASSERT_EQ(CalibrateSpectro(), 1);
+    }
+    EXPECT_EQ(pauses, c.pauses);
+    CloseSpectro();
+  }
+}
+
+TEST_F(SerialProtocolTest, TheHostTriggerStartsAGretagReadingOnlyWithReadingsLeft) {
+  struct Case {
+    Model model;
+    std::optional<std::string> reply;
+    int readingsPerCalibration;
+    int result;
+    bool sent;
+  };
+  const Case cases[] = {
+      {kSpectrolino, ": 37 0\r\n", 5, 1, true},
+      {kSpectrolino, ": 38 0\r\n", 5, 0, true},
+      {kSpectrolino, {}, 0, 0, false},
+      {kXrite, {}, 5, 1, false},
+      {kMinolta, {}, 5, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.model.name) + " " + c.reply.value_or(""));
+    ResetSpectroState();
+    simulation::InstrumentSimulator& sim = startInstrument(c.model.kind);
+    if (c.reply) sim.script("; 32", {*c.reply});
+    ASSERT_NE(open(c.model), 0);
+    SetSpectroReadingsPerCalibration(c.readingsPerCalibration);
+    const std::size_t before = sim.received().size();
+    EXPECT_EQ(TriggerSpectroMeasurement(), c.result);
+    EXPECT_EQ(sim.received().size() > before, c.sent);
+    CloseSpectro();
+  }
+}
+
+TEST_F(SerialProtocolTest, TheScanningTableCommandsGiveTheNumbersOfTheirReplies) {
+  simulation::InstrumentSimulator& sim = startInstrument(kSpectroScanTable.kind);
+  sim.script("; 208 4", {": 208 0 6\r\n"});
+  sim.script("; 208 17", {": 208 0 2\r\n"});
+  sim.script("; 208 0 10 20 30", {": 208 0 9\r\n"});
+  sim.script("; 208 5 3", {": 208 0 0 0 41 42\r\n", ": 209 0 0 0 43 44\r\n"});
+  sim.script("; 208 21 1", {": 208 0 0 5 51 52\r\n"});
+  sim.script("; 208 34", {": 208 0 8\r\n"});
+  sim.script("; 208 35", {": 208 0 7\r\n"});
+  ASSERT_NE(open(kSpectroScanTable), 0);
+
+  EXPECT_EQ(SetSpectroTableMode(1), 6);
+  EXPECT_EQ(SetSpectroTableOption(0), 2);
+  EXPECT_EQ(SpectroTableCommand0(10, 20, 30), 9);
+  int first = 0, second = 0;
+  EXPECT_EQ(SpectroTableCommand5(3, &first, &second), 1);
+  EXPECT_EQ(std::make_pair(first, second), std::make_pair(41, 42));
+  EXPECT_EQ(SpectroTableCommand5(3, &first, &second), 0) << "code 209";
+  EXPECT_EQ(std::make_pair(first, second), std::make_pair(43, 44));
+  EXPECT_EQ(SpectroTableCommand20(), 1);
+  EXPECT_EQ(SpectroTableCommand21(&first, &second), 5);
+  EXPECT_EQ(std::make_pair(first, second), std::make_pair(51, 52));
+  EXPECT_EQ(SpectroTableCommand34(), 8);
+  EXPECT_EQ(SpectroTableCommand35(), 7);
+  CloseSpectro();
+
+  sim.mute("; 208 20");
+  ASSERT_NE(open(kSpectroScanTable), 0);
+  EXPECT_EQ(SpectroTableCommand20(), 0) << "no reply";
+}
+
+TEST_F(SerialProtocolTest, TheTableCommandsNeedAnOpenSpectroScan) {
+  simulation::InstrumentSimulator& sim = startInstrument(kSpectrolino.kind);
+  ASSERT_NE(open(kSpectrolino), 0);
+  const std::size_t before = sim.received().size();
+  int first = 0, second = 0;
+  EXPECT_EQ(SetSpectroTableMode(1), 0);
+  EXPECT_EQ(SetSpectroTableOption(1), 0);
+  EXPECT_EQ(SpectroTableCommand0(1, 2, 3), 0);
+  EXPECT_EQ(SpectroTableCommand5(1, &first, &second), 0);
+  EXPECT_EQ(SpectroTableCommand20(), 0);
+  EXPECT_EQ(SpectroTableCommand21(&first, &second), 0);
+  EXPECT_EQ(SpectroTableCommand34(), 0);
+  EXPECT_EQ(SpectroTableCommand35(), 0);
+  EXPECT_EQ(sim.received().size(), before);
+}
+
+TEST_F(SerialProtocolTest, WithSpmDebugSetCommandsAndRepliesAreTraced) {
+  startInstrument(kSpectrolino.kind);
+  ASSERT_EQ(::setenv("SPM_DEBUG", "", 1), 0);
+  testing::internal::CaptureStdout();
+  const int opened = open(kSpectrolino);
+  const std::string trace = testing::internal::GetCapturedStdout();
+  ::unsetenv("SPM_DEBUG");
+  ASSERT_NE(opened, 0);
+  EXPECT_EQ(trace.rfind("SEND ( 5) - ; 0\r\nRECV (16) - : 11 0 0 0 0 1\r\n\n\n", 0), 0u) << trace;
+  EXPECT_NE(trace.find("SEND (10) - ; 77 155\r\nRECV ( 8) - : 31 0\r\n\n\n"), std::string::npos) << trace;
+  CloseSpectro();
+
+  testing::internal::CaptureStdout();
+  ASSERT_NE(open(kSpectrolino), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "without SPM_DEBUG at the open";
 }
 
 // --- A silent instrument -----------------------------------------------------------------
