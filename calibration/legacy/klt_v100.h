@@ -69,6 +69,11 @@ class KLT_CLASS_V100 : public KLT_CLASS {
   void FindNearestHueCell(float L, float a, float b, std::span<std::uint8_t> inks) const;
   void FindNearestLightnessCell(float L, float a, float b, std::span<std::uint8_t> inks) const;
 
+  // Image colour maps of the legacy builders are not available in this system yet: no
+  // map, with the last-error text saying so (the print server logs it with the image).
+  ColourMap CreateImageColormap(PxfImageInfo& info, int colorway, ToneTable tone, int layered, int renderWord,
+                                cmsHTRANSFORM transform) override;
+
   // The measured chart as CGATS RGB with XYZ: per process ink and its neighbour a 5 x 4
   // block of their amounts over four black levels, the paper and a black ramp; the RGB is
   // the combination's InksToDevice, the XYZ its measured spectrum in `data2`. 1 written;

@@ -1,6 +1,7 @@
-// Image colour maps of legacy spot calibrations: their pixels carry device inks, so
-// design channel j + 1 prints with ink j at the channel's opacity (not its tint), and an
-// image without channels prints entry i with ink i alone.
+// Image colour maps of legacy calibrations. Spot calibrations' pixels carry device inks,
+// so design channel j + 1 prints with ink j at the channel's opacity (not its tint), and
+// an image without channels prints entry i with ink i alone; the normal class has no
+// builders yet and says so.
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,19 @@ TEST_F(LegacySpotColormap, DesignChannelsPrintTheirInksAtTheirOpacity) {
   indexed.palette.resize(5);
   EXPECT_EQ(RowsOf(spot->CreateImageColormap(indexed, -1, tone, 0, 0, nullptr), 4),
             (Rows{{255, 0, 0, 0}, {0, 255, 0, 0}, {0, 0, 255, 0}, {0, 0, 0, 255}, {0, 0, 0, 0}}));
+}
+
+TEST_F(LegacySpotColormap, NormalCalibrationsRefuseImageMapsWithAReason) {
+  LegacyFolder::Options o;
+  LegacyFolder::Write(o);
+  std::unique_ptr<KLT_CLASS> normal = OpenCalibration(o.name, 4);
+  ASSERT_NE(normal, nullptr);
+  std::array<std::uint8_t, 256> tone{};
+  PxfImageInfo indexed;
+  indexed.entryCount = 2;
+  indexed.palette.resize(2);
+  EXPECT_FALSE(normal->CreateImageColormap(indexed, -1, tone, 0, 0, nullptr));
+  EXPECT_EQ(GetCalibrationError(), "Image colour maps of calibrations below version 600 are not available.");
 }
 
 }  // namespace
