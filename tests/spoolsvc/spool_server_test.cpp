@@ -291,7 +291,11 @@ TEST_F(SpoolServerTest, JobListShowsSpoolerJobsAndSpoolFiles) {
   std::fill(head.begin() + 958, head.begin() + 1022, 0);
   const std::string machine = "workstation-7";
   std::copy(machine.begin(), machine.end(), head.begin() + 958);
-  root_.writeFile("Corvane/spool/B.spl", std::string(head.begin(), head.end()) + "tail");
+  // The two files differ in their document field's first byte: 'B' and 'a', as named.
+  Bytes headB = head;
+  headB[2] = 'B';
+  head[2] = 'a';
+  root_.writeFile("Corvane/spool/B.spl", std::string(headB.begin(), headB.end()) + "tail");
   root_.writeFile("Corvane/spool/a.spl", std::string(head.begin(), head.end()));
   root_.writeFile("Corvane/spool/short.spl", std::string(1000, 's'));
   root_.writeFile("Corvane/spool/.hidden.spl", std::string(2000, 'h'));
@@ -333,11 +337,12 @@ TEST_F(SpoolServerTest, JobListShowsSpoolerJobsAndSpoolFiles) {
   EXPECT_EQ(Text(*list, 57 * 1248 + 922, 36), "*2-149");
   // The spool files by name without regard to case, their machine field upper-cased and
   // every other byte as stored.
-  Bytes stored = head;
-  std::string upper = "WORKSTATION-7";
-  std::copy(upper.begin(), upper.end(), stored.begin() + 958);
-  EXPECT_TRUE(std::equal(stored.begin(), stored.end(), list->begin() + 58 * 1248));
-  EXPECT_TRUE(std::equal(stored.begin(), stored.end(), list->begin() + 59 * 1248));
+  const std::string upper = "WORKSTATION-7";
+  for (const auto& [index, file] : {std::pair{58, head}, std::pair{59, headB}}) {
+    Bytes stored = file;
+    std::copy(upper.begin(), upper.end(), stored.begin() + 958);
+    EXPECT_TRUE(std::equal(stored.begin(), stored.end(), list->begin() + index * 1248)) << index;
+  }
 
   // A second list on the connection reuses its printer table.
   ASSERT_TRUE(client.Command(1));
