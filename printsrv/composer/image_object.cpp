@@ -75,6 +75,7 @@ std::size_t D_LayoutObj_IMAGE::keptBytes() const {
   for (const SourceRow& row : rows_) {
     bytes += row.bytes.size() + row.indices.size() * sizeof(std::uint32_t) + row.converted.size();
   }
+  if (pattern_) bytes += sizeof(composer::ImagePattern) + pattern_->record().pixels.size();
   return bytes;
 }
 
