@@ -56,14 +56,14 @@ const Legend kPreviewDots = {{{0, 0, 0}, '#'}, {{255, 255, 255}, '.'}};
 const Legend kLayerRows = {{{10, 0}, '0'}, {{20, 0}, '1'}, {{30, 0}, '2'}, {{40, 0}, '3'}};
 
 // An IMAGE line of an image of `width` x `height` mm at the page's corner, in repeats of
-// `tileWidth` x `tileHeight` mm (0: one), printing `pattern` (" ": none) and naming
-// `index` in its selected-layer field.
+// `tileWidth` x `tileHeight` mm (0: one) with each row of repeats `shiftX` mm right of the
+// one above, printing `pattern` (" ": none) and naming `index` in its selected-layer field.
 std::string patternedLine(const fs::path& image, double width, double height, const std::string& pattern, int index = 0,
-                          double tileWidth = 0, double tileHeight = 0) {
+                          double tileWidth = 0, double tileHeight = 0, double shiftX = 0) {
   layout_file::LineBuilder line(layout_file::kImage, ':');
   line.text(image.string()).integer(0).fixed(0).fixed(0);
   line.fixed(tileWidth != 0 ? tileWidth : width).fixed(tileHeight != 0 ? tileHeight : height);
-  line.fixed(width).fixed(height).fixed(0).fixed(0).fixed(1, 2);
+  line.fixed(width).fixed(height).fixed(shiftX).fixed(0).fixed(1, 2);
   for (int i = 0; i < 6; ++i) line.integer(0);  // contrast, brightness, rotation, 2 unused, colour flags
   line.word(pattern).word(" ").integer(0).integer(0).integer(index);
   for (int i = 0; i < 6; ++i) line.integer(0);  // crop box, erosion, pre-rip
@@ -167,12 +167,14 @@ TEST_F(SeparationTest, ChannelAndRgbImagesPrintWhereTheirValueExceedsTheThreshol
 }
 
 TEST_F(SeparationTest, EveryRepeatTakesThePatternFromItsOwnCorner) {
-  // Two repeats of a black image across, and the second line of each on the pattern's
-  // second row, however many repeats the line before crossed.
+  // Repeats of a black image, 3 x 2 pixels, each printing the dots of the pattern's first
+  // row and then its second, whatever the repeats beside and above them printed: two
+  // repeats across, then the second row of repeats shifted 2 pixels right (a brick), so
+  // that its lines begin in the repeats' second column.
   const fs::path black = folder.path() / "black.tif";
   writeImage(black, 3, 2, [](int, int) { return Pixel{0, 0, 0, 255}; });
-  ASSERT_TRUE(load({patternedLine(black, 6, 2, "straight.efx", 0, 3, 2)})) << lastReport();
-  EXPECT_EQ(picture(*layout, kDots), (std::vector<std::string>{".#..#.", "######"}));
+  ASSERT_TRUE(load({patternedLine(black, 6, 4, "straight.efx", 0, 3, 2, 2)})) << lastReport();
+  EXPECT_EQ(picture(*layout, kDots), (std::vector<std::string>{".#..#.", "######", "#..#..", "######"}));
 }
 
 TEST(SeparationLevels, ValuesTakeTheOutputOfTheLevelWithTheNearestInput) {
