@@ -55,20 +55,28 @@ const Legend kDots = {{{255, 0}, '#'}, {{0, 0}, '.'}};
 const Legend kPreviewDots = {{{0, 0, 0}, '#'}, {{255, 255, 255}, '.'}};
 const Legend kLayerRows = {{{10, 0}, '0'}, {{20, 0}, '1'}, {{30, 0}, '2'}, {{40, 0}, '3'}};
 
-// An IMAGE line of an image of `width` x `height` mm at the page's corner, in repeats of
-// `tileWidth` x `tileHeight` mm (0: one) with each row of repeats `shiftX` mm right of the
-// one above, printing `pattern` (" ": none) and naming `index` in its selected-layer field.
-std::string patternedLine(const fs::path& image, double width, double height, const std::string& pattern, int index = 0,
-                          double tileWidth = 0, double tileHeight = 0, double shiftX = 0) {
-  layout_file::LineBuilder line(layout_file::kImage, ':');
-  line.text(image.string()).integer(0).fixed(0).fixed(0);
-  line.fixed(tileWidth != 0 ? tileWidth : width).fixed(tileHeight != 0 ? tileHeight : height);
-  line.fixed(width).fixed(height).fixed(shiftX).fixed(0).fixed(1, 2);
-  for (int i = 0; i < 6; ++i) line.integer(0);  // contrast, brightness, rotation, 2 unused, colour flags
-  line.word(pattern).word(" ").integer(0).integer(0).integer(index);
-  for (int i = 0; i < 6; ++i) line.integer(0);  // crop box, erosion, pre-rip
-  return std::move(line).str();
-}
+// The fields of an IMAGE line a test sets: an image of `width` x `height` mm at (x, 0), in
+// repeats of `tileWidth` x `tileHeight` mm (0: one) with each row of repeats `shiftX` mm
+// right of the one above, printing `pattern` (" ": none), with `index` in its
+// selected-layer field.
+struct PatternedLine {
+  fs::path image;
+  double width = 0, height = 0;
+  std::string pattern = " ";
+  int index = 0;
+  double x = 0, tileWidth = 0, tileHeight = 0, shiftX = 0;
+
+  std::string str() const {
+    layout_file::LineBuilder line(layout_file::kImage, ':');
+    line.text(image.string()).integer(0).fixed(x).fixed(0);
+    line.fixed(tileWidth != 0 ? tileWidth : width).fixed(tileHeight != 0 ? tileHeight : height);
+    line.fixed(width).fixed(height).fixed(shiftX).fixed(0).fixed(1, 2);
+    for (int i = 0; i < 6; ++i) line.integer(0);  // contrast, brightness, rotation, 2 unused, colour flags
+    line.word(pattern).word(" ").integer(0).integer(0).integer(index);
+    for (int i = 0; i < 6; ++i) line.integer(0);  // crop box, erosion, pre-rip
+    return std::move(line).str();
+  }
+};
 
 class SeparationTest : public testing::Test {
  protected:
@@ -126,13 +134,13 @@ TEST_F(SeparationTest, PaletteImagesPrintWherePixelsHoldTheSeparationIndex) {
   const std::vector<std::string> expected = {".#.#", "#.#."};
 
   // No pattern is needed; the job renames its images, but not a separation's.
-  ASSERT_TRUE(load({patternedLine(image, 4, 2, " ", 2)}, false, true)) << lastReport();
+  ASSERT_TRUE(load({PatternedLine{image, 4, 2, " ", 2}.str()}, false, true)) << lastReport();
   EXPECT_EQ(lastReport(), "Loading indexed.tif");
   EXPECT_EQ(picture(*layout, kDots), expected);
   layout.reset();
   EXPECT_TRUE(fs::exists(image));
 
-  ASSERT_TRUE(load({patternedLine(image, 4, 2, " ", 2)}, true)) << lastReport();
+  ASSERT_TRUE(load({PatternedLine{image, 4, 2, " ", 2}.str()}, true)) << lastReport();
   EXPECT_EQ(picture(*layout, kPreviewDots), expected);
 }
 
@@ -161,7 +169,7 @@ TEST_F(SeparationTest, ChannelAndRgbImagesPrintWhereTheirValueExceedsTheThreshol
       {rgb, {".#..", "##.."}},
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(load({patternedLine(c.image, 4, 2, "straight.efx", 1)})) << lastReport();
+    ASSERT_TRUE(load({PatternedLine{c.image, 4, 2, "straight.efx", 1}.str()})) << lastReport();
     EXPECT_EQ(picture(*layout, kDots), c.dots) << c.image.filename();
   }
 }
@@ -173,8 +181,41 @@ TEST_F(SeparationTest, EveryRepeatTakesThePatternFromItsOwnCorner) {
   // that its lines begin in the repeats' second column.
   const fs::path black = folder.path() / "black.tif";
   writeImage(black, 3, 2, [](int, int) { return Pixel{0, 0, 0, 255}; });
-  ASSERT_TRUE(load({patternedLine(black, 6, 4, "straight.efx", 0, 3, 2, 2)})) << lastReport();
+  const PatternedLine bricks{
+      .image = black, .width = 6, .height = 4, .pattern = "straight.efx", .tileWidth = 3, .tileHeight = 2, .shiftX = 2};
+  ASSERT_TRUE(load({bricks.str()})) << lastReport();
   EXPECT_EQ(picture(*layout, kDots), (std::vector<std::string>{".#..#.", "######", "#..#..", "######"}));
+}
+
+TEST_F(SeparationTest, EachSeparationDrawsItsOwnNoise) {
+  // A noise pattern draws a random threshold for every pixel. Two separations side by
+  // side each draw the same sequence, however the composer interleaves their lines, and
+  // the page comes out the same each time it is composed.
+  pattern_test::TileFile noise;
+  noise.kind = kNoise;
+  noise.width = noise.height = 1;
+  noise.tile = {0};
+  for (std::size_t i = 0; i < 256; ++i) noise.levelOutput[i] = noise.levelInput[i] = static_cast<std::uint8_t>(i);
+  writeFile("noise.efx", pattern_test::bytesOf(noise));
+  const fs::path grey = folder.path() / "grey.tif";
+  writeImage(grey, 8, 4, [](int, int) { return Pixel{128, 128, 128, 255}; });
+  const std::vector<std::string> lines = {
+      PatternedLine{grey, 8, 4, "noise.efx"}.str(),
+      PatternedLine{.image = grey, .width = 8, .height = 4, .pattern = "noise.efx", .x = 8}.str()};
+
+  ASSERT_TRUE(load(lines)) << lastReport();
+  const std::vector<std::string> page = picture(*layout, kDots);
+  ASSERT_EQ(page.size(), 4u);
+  std::string dots;
+  for (const std::string& row : page) {
+    EXPECT_EQ(row.substr(0, 8), row.substr(8)) << row;
+    dots += row;
+  }
+  EXPECT_NE(dots.find('#'), std::string::npos);
+  EXPECT_NE(dots.find('.'), std::string::npos);
+
+  ASSERT_TRUE(load(lines)) << lastReport();
+  EXPECT_EQ(picture(*layout, kDots), page);
 }
 
 TEST(SeparationLevels, ValuesTakeTheOutputOfTheLevelWithTheNearestInput) {
@@ -222,7 +263,7 @@ TEST_F(SeparationTest, SeparationsThatCannotPrintFailTheJobsLoadWithTheReason) {
       {channels, "straight.efx", -1, "channels.tif has no channel -1"},
   };
   for (const Case& c : cases) {
-    EXPECT_FALSE(load({patternedLine(c.image, 2, 2, c.pattern, c.index)})) << c.report;
+    EXPECT_FALSE(load({PatternedLine{c.image, 2, 2, c.pattern, c.index}.str()})) << c.report;
     EXPECT_EQ(lastReport(), c.report);
   }
 }
@@ -237,12 +278,12 @@ TEST_F(SeparationTest, PatternedChannelImagesPrintTheLayerMapRowOfTheirChannelsA
     return static_cast<std::uint8_t>(c == 0 ? 255
                                             : values[static_cast<std::size_t>(x)][static_cast<std::size_t>(c - 1)]);
   });
-  ASSERT_TRUE(load({patternedLine(image, 4, 2, "straight.efx")})) << lastReport();
+  ASSERT_TRUE(load({PatternedLine{image, 4, 2, "straight.efx"}.str()})) << lastReport();
   EXPECT_EQ(calibration.layered, 1);
   EXPECT_EQ(picture(*layout, kLayerRows), (std::vector<std::string>{"0203", "3000"}));
 
   // A pattern the image names must be there.
-  EXPECT_FALSE(load({patternedLine(image, 4, 2, "missing.efx")}));
+  EXPECT_FALSE(load({PatternedLine{image, 4, 2, "missing.efx"}.str()}));
   EXPECT_EQ(lastReport(), "Pattern missing.efx not found");
 }
 
