@@ -33,6 +33,7 @@ CommandState CommandStateOf(int commandId, const CommandContext& context) {
       return {context.objectCount > 0, false};
     case kDelete:
     case kDuplicate:
+    case kCopy:
       return {context.objectSelected, false};
     case kGridSetup:
       return {true, context.gridSnap};

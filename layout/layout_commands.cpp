@@ -89,6 +89,37 @@ std::pair<int, int> ChosenCell(int centre, int cells, int offset, int cellSize, 
   return chosen;
 }
 
+// Images and colour atlas pages are copied; a missing image or any other kind is not,
+// nor anything on a full page.
+bool IsCopied(const LayoutObject* source, const LayoutView& page) {
+  if (source == nullptr || page.ObjectCount() >= LayoutView::kMaxObjects) return false;
+  return source->kind == ObjectKind::kImage || source->kind == ObjectKind::kAtlasPage ||
+         source->kind == ObjectKind::kSquarePage;
+}
+
+// Puts `copy` (its fields and place set) on the page, as an image or as the atlas page
+// `atlasCode` with the source's labels, and makes it the current object. Null when the
+// atlas refuses the code.
+LayoutObject* AddCopy(LayoutView& page, const LayoutObject& source, std::unique_ptr<LayoutObject> copy,
+                      const std::string& atlasCode, int edition) {
+  if (source.kind == ObjectKind::kImage) {
+    copy->CreateImageWindow(page);
+  } else {
+    if (!copy->CreateAtlasWindow(atlasCode, kDuplicateAtlasChips, source.kind, page)) return nullptr;
+    if (source.atlasPage != nullptr) {
+      copy->atlasPage->codeFormat = source.atlasPage->codeFormat;
+      copy->atlasPage->secondCodeFormat = source.atlasPage->secondCodeFormat;
+    }
+  }
+  platform::Result<LayoutObject*> added = page.AddObject(std::move(copy));
+  if (!added) return nullptr;
+  LayoutObject* object = *added;
+  object->SetPlacement(nullptr, page, edition);
+  page.SelectObject(object, true);
+  if (object->kind == ObjectKind::kImage) object->RequestReload();
+  return object;
+}
+
 }  // namespace
 
 DeleteResult DeleteSelectedObjects(LayoutView& page) {
@@ -134,34 +165,56 @@ std::string NextAtlasPageCode(std::string_view code, ObjectKind kind) {
 
 LayoutObject* DuplicateSelectedObject(LayoutView& page, int edition) {
   const LayoutObject* source = page.SelectedObject();
-  if (source == nullptr || page.ObjectCount() >= LayoutView::kMaxObjects) return nullptr;
-  const bool atlas = source->kind == ObjectKind::kAtlasPage || source->kind == ObjectKind::kSquarePage;
-  if (source->kind != ObjectKind::kImage && !atlas) return nullptr;
-
+  if (!IsCopied(source, page)) return nullptr;
   auto copy = std::make_unique<LayoutObject>();
   CopyImageAndSettings(*source, *copy);
   if (!copy->colorwayNames.empty())
     copy->colorway = static_cast<std::int16_t>((copy->colorway + 1) % static_cast<int>(copy->colorwayNames.size()));
   page.FindFreePlace(source->totalWidth, source->totalHeight, copy->x, copy->y);
+  return AddCopy(page, *source, std::move(copy), NextAtlasPageCode(source->atlasName, source->kind), edition);
+}
 
-  if (atlas) {
-    if (!copy->CreateAtlasWindow(NextAtlasPageCode(source->atlasName, source->kind), kDuplicateAtlasChips,
-                                 source->kind, page))
-      return nullptr;
-    if (source->atlasPage != nullptr) {
-      copy->atlasPage->codeFormat = source->atlasPage->codeFormat;
-      copy->atlasPage->secondCodeFormat = source->atlasPage->secondCodeFormat;
-    }
+LayoutObject* CopySelectedObject(LayoutView& page, CopyKeys keys, int edition) {
+  const LayoutObject* source = page.SelectedObject();
+  if (!IsCopied(source, page)) return nullptr;
+  auto copy = std::make_unique<LayoutObject>();
+  CopyImageAndSettings(*source, *copy);
+  if (keys.leftAlt) {
+    copy->x = source->x;
+    copy->y = source->y + page.AutoPlaceSpacingY + source->totalHeight;
   } else {
-    copy->CreateImageWindow(page);
+    page.FindFreePlace(source->totalWidth, source->totalHeight, copy->x, copy->y);
   }
-  platform::Result<LayoutObject*> added = page.AddObject(std::move(copy));
-  if (!added) return nullptr;
-  LayoutObject* object = *added;
-  object->SetPlacement(nullptr, page, edition);
-  page.SelectObject(object, true);
-  if (object->kind == ObjectKind::kImage) object->RequestReload();
-  return object;
+  if (const MaskGridSettings& mask = page.MaskSettings; mask.enabled) {
+    const int across = mask.cellWidth + mask.horizontalSpacing;
+    const int down = mask.cellHeight + mask.verticalSpacing;
+    if (keys.ctrl) {
+      // Down the column, and on at the top of the next column past the page's end.
+      copy->x = source->x;
+      copy->y = source->y + down;
+      if (copy->y > page.PageLength) {
+        copy->y = source->y - static_cast<double>(down) * (mask.rows - 1);
+        copy->x = source->x + across;
+      }
+    } else {
+      // Along the row, and on at the start of the next row after the last column.
+      const double extent = source->repeatWidth != 0 ? source->repeatWidth : source->width;
+      const int centre = static_cast<int>(source->x + extent / 2);
+      for (int column = 0; column < mask.columns; ++column) {
+        const int left = mask.left + column * across;
+        if (!(left < centre && centre < left + mask.cellWidth)) continue;
+        if (column == mask.columns - 1) {
+          copy->x = source->x - static_cast<double>(across) * (mask.columns - 1);
+          copy->y = source->y + down;
+        } else {
+          copy->x = source->x + across;
+          copy->y = source->y;
+        }
+        break;
+      }
+    }
+  }
+  return AddCopy(page, *source, std::move(copy), source->atlasName, edition);
 }
 
 bool CenterInMask(LayoutView& page, bool vertical, int edition) {

@@ -29,6 +29,20 @@ DeleteResult DeleteSelectedObjects(LayoutView& page);
 // loaded (RequestReload was called).
 LayoutObject* DuplicateSelectedObject(LayoutView& page, int edition);
 
+// The keys held when a copy is asked for.
+struct CopyKeys {
+  bool leftAlt = false;  // the copy goes right under the source, at the auto-place spacing
+  bool ctrl = false;     // with the positioning mask: one mask row down instead of along
+};
+
+// Appends a copy of the current object and selects it. Unlike the duplicate it keeps the
+// colourway, and an atlas or square colour page shows the same page. It goes in the first
+// free place, or under the source with the left Alt key; with the positioning mask on, a
+// source in a mask column is copied into the next column (from the last column, into the
+// first column of the next row), or with Ctrl into the next row (from beyond the page's
+// length, into the first row of the next column). Null as for the duplicate.
+LayoutObject* CopySelectedObject(LayoutView& page, CopyKeys keys, int edition);
+
 // The code of the atlas page that follows `code`: "A72.3" -> "A1.3" for an atlas page
 // (72 pages), "B360/2" -> "B1/2" for a square colour page (360 pages).
 std::string NextAtlasPageCode(std::string_view code, ObjectKind kind);

@@ -98,6 +98,8 @@ class MainFrame : public QMainWindow {
   void OnLoadLayout();
   void OnDeleteSelected();
   void OnDuplicate();
+  // Copy: the Alt and Ctrl keys held choose where the copy goes.
+  void OnCopy();
   void OnPrinterProperties();
   void OnObjectCommand(int commandId);
   void SetUnit(int unit);

@@ -77,6 +77,9 @@ void MainFrame::CreateCommandActions() {
   AddCommand(kImagesPrintingMode, tr("Queue images printing mode ..."), {}, [this] { tray_->Enter(); });
   AddCommand(kDelete, tr("Delete"), QKeySequence(Qt::Key_Delete), [this] { OnDeleteSelected(); });
   AddCommand(kDuplicate, tr("Duplicate"), QKeySequence(Qt::Key_Insert), [this] { OnDuplicate(); });
+  AddCommand(kCopy, tr("Copy"), QKeySequence(Qt::CTRL | Qt::Key_Insert), [this] { OnCopy(); })
+      ->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Insert), QKeySequence(Qt::CTRL | Qt::Key_C),
+                      QKeySequence(Qt::Key_F1), QKeySequence(Qt::Key_F12)});
   AddCommand(kAutoPosition, tr("Objects auto positioning"), QKeySequence(Qt::Key_F7), [this] {
     app_.page().AutoPlaceAll();
     PageChanged();
@@ -122,7 +125,7 @@ void MainFrame::CreateMenu() {
   exit->setShortcut(QKeySequence::Quit);
 
   QMenu* edit = menuBar()->addMenu(tr("&Edit"));
-  for (int id : {kDelete, kDuplicate, kAutoPosition}) edit->addAction(commandAction(id));
+  for (int id : {kDelete, kDuplicate, kCopy, kAutoPosition}) edit->addAction(commandAction(id));
   QMenu* rotate = edit->addMenu(tr("Rotate image"));
   for (int id = kRotate0; id <= kRotate270; ++id) rotate->addAction(commandAction(id));
   edit->addAction(commandAction(kMaskCenterAcross));
@@ -229,6 +232,14 @@ void MainFrame::OnDeleteSelected() {
 
 void MainFrame::OnDuplicate() {
   if (DuplicateSelectedObject(app_.page(), app_.edition()) == nullptr) return;
+  app_.WakeImageLoader();
+  PageChanged();
+}
+
+void MainFrame::OnCopy() {
+  const Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers();
+  const CopyKeys keys{.leftAlt = (held & Qt::AltModifier) != 0, .ctrl = (held & Qt::ControlModifier) != 0};
+  if (CopySelectedObject(app_.page(), keys, app_.edition()) == nullptr) return;
   app_.WakeImageLoader();
   PageChanged();
 }

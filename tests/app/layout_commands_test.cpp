@@ -143,6 +143,75 @@ TEST_F(LayoutCommandsTest, DuplicateOfAnAtlasPageShowsTheNextPageWithTheSameLabe
   EXPECT_EQ(copy->atlasPage->secondCodeFormat, 4);
 }
 
+TEST_F(LayoutCommandsTest, CopyGoesUnderTheSourceOrAlongAndDownThePositioningMask) {
+  struct Case {
+    const char* what;
+    bool mask;
+    CopyKeys keys;
+    double x, y, width;  // the source, 50 mm high
+    double copyX, copyY;
+  };
+  // Mask: 3 columns of 100 mm from 20 mm, 10 mm apart; 2 rows of 80 mm, 20 mm apart.
+  const std::vector<Case> cases = {
+      {"left Alt: right under it", false, {.leftAlt = true}, 30, 40, 100, 30, 100},
+      {"centre in the last column: first column, next row", true, {}, 240, 30, 60, 20, 130},
+      {"centre in the middle column: next column", true, {}, 130, 30, 60, 240, 30},
+      {"centre between the cells: where it went before", true, {.leftAlt = true}, 0, 30, 20, 0, 90},
+      {"Ctrl: next row", true, {.ctrl = true}, 130, 30, 60, 130, 130},
+      {"Ctrl past the page's length: first row, next column", true, {.ctrl = true}, 130, 4950, 60, 240, 4850},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    page_.DeleteAllObjects();
+    page_.MaskSettings = MaskGridSettings{c.mask, 3, 2, 20, 0, 10, 20, 100, 80, 1100, 1500};
+    LayoutObject* source = AddImage("tiles.tif", c.width, 50);
+    source->x = c.x;
+    source->y = c.y;
+    page_.SelectObject(source, false);
+    LayoutObject* copy = CopySelectedObject(page_, c.keys, 0);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(page_.SelectedObject(), copy);
+    EXPECT_DOUBLE_EQ(copy->x, c.copyX);
+    EXPECT_DOUBLE_EQ(copy->y, c.copyY);
+  }
+}
+
+TEST_F(LayoutCommandsTest, CopyKeepsTheColourwayAndTheAtlasPage) {
+  LayoutObject* source = AddImage("tiles.tif", 300, 200);
+  source->colorwayNames = {"Red", "Sand", "Navy"};
+  source->colorway = 2;
+  source->profileData = {1, 2, 3};
+  source->profileName = "Scanner";
+  page_.SelectObject(source, false);
+  LayoutObject* copy = CopySelectedObject(page_, {}, 0);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->colorway, 2);
+  EXPECT_EQ(copy->profileData, source->profileData);
+  EXPECT_EQ(copy->profileName, "Scanner");
+  EXPECT_TRUE(copy->reloadPending);
+  EXPECT_TRUE(copy->x >= source->x + 300 || copy->y >= source->y + 200) << copy->x << "," << copy->y;
+
+  // The last atlas page is copied as itself (not as a page 0 that does not exist).
+  auto atlas = std::make_unique<LayoutObject>();
+  ASSERT_TRUE(atlas->CreateAtlasWindow("A72.3", 16, ObjectKind::kAtlasPage, page_));
+  atlas->atlasPage->codeFormat = 2;
+  page_.SelectObject(page_.AddObject(std::move(atlas)).value(), false);
+  copy = CopySelectedObject(page_, {}, 0);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->atlasName, "A72.3");
+  EXPECT_EQ(copy->atlasPage->codeFormat, 2);
+
+  // What the duplicate refuses, the copy refuses.
+  for (ObjectKind kind : {ObjectKind::kMissingImage, ObjectKind::kChartPage, ObjectKind::kText}) {
+    LayoutObject* other = AddImage("x");
+    other->kind = kind;
+    page_.SelectObject(other, false);
+    const int count = page_.ObjectCount();
+    EXPECT_EQ(CopySelectedObject(page_, {}, 0), nullptr) << static_cast<int>(kind);
+    EXPECT_EQ(page_.ObjectCount(), count);
+  }
+}
+
 TEST(NextAtlasPageCode, CountsOnAndWrapsAroundThePages) {
   struct Case {
     const char* code;
@@ -258,6 +327,8 @@ TEST(CommandStates, FollowThePageThePrinterAndTheEdition) {
       {kSaveLayout, &full, {true, false}},
       {kDelete, &empty, {false, false}},
       {kDuplicate, &full, {true, false}},
+      {kCopy, &empty, {false, false}},
+      {kCopy, &full, {true, false}},
       {kGridSetup, &empty, {true, false}},
       {kGridSetup, &full, {true, true}},
       {kPrint, &empty, {false, false}},

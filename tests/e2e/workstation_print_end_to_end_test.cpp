@@ -170,7 +170,7 @@ TEST_F(WorkstationPrint, ALayoutLoadedAndPrintedFromTheWindowPrintsAndIsLoggedAs
     frame->UpdateCommandStates();
     return print->isEnabled();
   }));
-  print->trigger();
+  widget_testing::AcceptingDialogs([print] { print->trigger(); });
   ASSERT_TRUE(WaitFor([&] { return JobLog().size() == 1 && Idle(); }));
 
   // The same layout queued with -add, for comparison.

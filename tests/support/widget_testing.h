@@ -1,9 +1,13 @@
 #pragma once
 // What widget tests share: answering a modal window once it shows (dialogs run their own
-// event loop, so the answer is posted before the call that opens one), and the folder
+// event loop, so the answer is posted before the call that opens one), accepting the
+// dialogs a command may show, and the folder
 // where screenshots are kept as test artefacts.
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 
@@ -24,6 +28,25 @@ inline void AnswerNextModal(std::function<void(QWidget*)> answer) {
     }
   });
   timer->start(10);
+}
+
+// Runs `action`, accepting every dialog that shows while it runs (a dialog a command may
+// or may not ask, such as a job's name, keeps what it proposes).
+inline void AcceptingDialogs(const std::function<void()>& action) {
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) return;
+    // Through its OK button, so the dialog takes its values as the operator's OK does.
+    if (auto* buttons = dialog->findChild<QDialogButtonBox*>())
+      if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok)) {
+        ok->click();
+        return;
+      }
+    dialog->accept();
+  });
+  timer.start(10);
+  action();
 }
 
 // $TESSARO_TEST_ARTEFACTS, else `fallback` (the build tree's folder), made on first use.
