@@ -100,6 +100,8 @@ class MainFrame : public QMainWindow {
   void OnDuplicate();
   // Copy: the Alt and Ctrl keys held choose where the copy goes.
   void OnCopy();
+  // The job printed last back on the page (key L).
+  void OnReloadLastJob();
   void OnPrinterProperties();
   void OnObjectCommand(int commandId);
   void SetUnit(int unit);

@@ -16,6 +16,7 @@
 
 #include "app/commands/layout_file_commands.h"
 #include "app/commands/open_image_command.h"
+#include "app/commands/reload_last_job.h"
 #include "app/commands/workstation_print_host.h"
 #include "app/page_view/page_frame_view.h"
 #include "app/page_view/page_view.h"
@@ -80,6 +81,7 @@ void MainFrame::CreateCommandActions() {
   AddCommand(kCopy, tr("Copy"), QKeySequence(Qt::CTRL | Qt::Key_Insert), [this] { OnCopy(); })
       ->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Insert), QKeySequence(Qt::CTRL | Qt::Key_C),
                       QKeySequence(Qt::Key_F1), QKeySequence(Qt::Key_F12)});
+  AddCommand(kReloadLastJob, tr("Reload last printed job"), QKeySequence(Qt::Key_L), [this] { OnReloadLastJob(); });
   AddCommand(kAutoPosition, tr("Objects auto positioning"), QKeySequence(Qt::Key_F7), [this] {
     app_.page().AutoPlaceAll();
     PageChanged();
@@ -241,6 +243,12 @@ void MainFrame::OnCopy() {
   const CopyKeys keys{.leftAlt = (held & Qt::AltModifier) != 0, .ctrl = (held & Qt::ControlModifier) != 0};
   if (CopySelectedObject(app_.page(), keys, app_.edition()) == nullptr) return;
   app_.WakeImageLoader();
+  PageChanged();
+}
+
+void MainFrame::OnReloadLastJob() {
+  if (platform::Result<LastJobReload> reloaded = ReloadLastPrintedJob(app_); !reloaded)
+    app_.windows().showError(reloaded.error());
   PageChanged();
 }
 

@@ -223,6 +223,7 @@ TEST_F(MainFrameMenuTest, EachEditionShowsItsMenusOrKeepsOnlyTheKeys) {
              {kDelete, QKeySequence(Qt::Key_Delete)},
              {kDuplicate, QKeySequence(Qt::Key_Insert)},
              {kCopy, QKeySequence(Qt::CTRL | Qt::Key_Insert)},
+             {kReloadLastJob, QKeySequence(Qt::Key_L)},
              {kZoomIn, QKeySequence(Qt::Key_F10)},
              {kZoomOut, QKeySequence(Qt::Key_F9)}}) {
       QAction* action = frame.commandAction(id);
