@@ -88,11 +88,11 @@ class RasterFileHandle {
   std::array<std::uint8_t, 64> record30{};
   bool infoWritten = false;
 
-  // Legacy files: where the palette's 48-byte records lie (tag 2's entry) is enough for
-  // most records; the channel forms need the palette's colours as well.
+  // The channels read once from the file (channel records and the level matrix are made
+  // from them when the file has none), or the channels a written file holds.
   bool channelsLoaded = false;
-  std::vector<RasterChannel> channels;  // taken over from the file, or written
-  bool channelsWritten = false;
+  std::vector<RasterChannel> channels;
+  bool channelsWritten = false;  // a tag-7 entry was written
 
   // --- the lines
   std::size_t blocksPerLine = 0;
@@ -104,7 +104,6 @@ class RasterFileHandle {
   std::size_t linesWalked = 0;                 // version 1: lines stepped over to find a line
   std::vector<std::uint16_t> blockLengths;     // written blocks, line after line
   std::uint64_t blocksWritten = 0;
-  std::uint64_t tablesOffset = 0;              // where the reserved line tables lie
   std::uint64_t nextBlockOffset = 0;           // sequential block reading
   bool blockReadingStarted = false;
   std::vector<std::uint8_t> lineBuffer;        // width x 3 + 600 bytes
