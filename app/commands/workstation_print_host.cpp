@@ -10,6 +10,8 @@ WorkstationPrintHost::WorkstationPrintHost(WorkstationApp& app, std::function<bo
 
 bool WorkstationPrintHost::progressRunning() const { return progressRunning_ && progressRunning_(); }
 
+int WorkstationPrintHost::askNumberOfCopies() { return app_.windows().askNumberOfCopies(); }
+
 void WorkstationPrintHost::stopSerialTrigger() { app_.StopComPortThread(); }
 
 LayoutWriteContext WorkstationPrintHost::layoutWriteContext() const { return WorkstationLayoutContext(app_); }

@@ -2,9 +2,8 @@
 // The Print command's host in the workstation: the page is busy while a preview loads,
 // the layout is written for the bound printer and its calibration, the serial trigger
 // rests while jobs are queued, and messages go to the operator.
-//
-// The copies, sequence and job-name dialogs do not exist yet: one copy is asked for and
-// the sequence is off.
+// The copies dialog is the window's; the print sequence is held here between the
+// sequence manager's OK and the next Print.
 
 #include <functional>
 
@@ -18,8 +17,9 @@ class WorkstationPrintHost : public PrintCommandHost {
   WorkstationPrintHost(WorkstationApp& app, std::function<bool()> progressRunning);
 
   bool progressRunning() const override;
-  PrintSequence printSequence() const override { return {}; }
-  int askNumberOfCopies() override { return 1; }
+  PrintSequence printSequence() const override { return sequence_; }
+  void setPrintSequence(const PrintSequence& sequence) { sequence_ = sequence; }
+  int askNumberOfCopies() override;
   void stopSerialTrigger() override;
   LayoutWriteContext layoutWriteContext() const override;
   void showMessage(std::string_view text) override;
@@ -27,6 +27,7 @@ class WorkstationPrintHost : public PrintCommandHost {
  private:
   WorkstationApp& app_;
   std::function<bool()> progressRunning_;
+  PrintSequence sequence_;
 };
 
 // The Print command for the workstation's page, printer and queue.
@@ -34,6 +35,7 @@ class WorkstationPrint {
  public:
   WorkstationPrint(WorkstationApp& app, std::function<bool()> progressRunning);
   PrintCommand& command() { return command_; }
+  WorkstationPrintHost& host() { return host_; }
 
  private:
   WorkstationPrintHost host_;

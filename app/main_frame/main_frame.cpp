@@ -23,6 +23,7 @@
 #include "app/commands/workstation_print_host.h"
 #include "app/dialogs/image_file_dialog.h"
 #include "app/dialogs/printer_selection_dialog.h"
+#include "app/newjobs/job_commands.h"
 #include "app/main_frame/qt_ink_set_targets.h"
 #include "app/dialogs/calibration_import_dialog.h"
 #include "app/page_view/page_frame_view.h"
@@ -171,7 +172,11 @@ void MainFrame::CreateToolBar() {
   bar->addWidget(chooser_);
   connect(chooser_, &QComboBox::activated, this, &MainFrame::OnCalibrationChosen);
 
-  sequence_ = bar->addAction(tr("Sequence"), this, [this] { ReportMissing("The print sequence manager"); });
+  sequence_ = bar->addAction(tr("Sequence"), this, [this] {
+    jobs_->RunSequenceManager();
+    sequence_->setChecked(jobs_->sequenceEnabled());
+  });
+  sequence_->setCheckable(true);
   sequence_->setObjectName("sequenceButton");
   sequence_->setToolTip(tr("Print sequence"));
   UpdatePrinterToolbar();

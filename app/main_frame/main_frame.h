@@ -32,6 +32,7 @@ class StatusBarWidget;
 class TrayRestore;
 class WorkstationFormHost;
 class WorkstationPrint;
+class JobCommands;
 class WorkstationApp;
 class WorkstationStatusHost;
 
@@ -71,6 +72,8 @@ class MainFrame : public QMainWindow {
 
   QComboBox* calibrationChooser() const { return chooser_; }
   QAction* sequenceAction() const { return sequence_; }
+  // The new jobs, sequence and customer windows.
+  JobCommands& jobCommands() const { return *jobs_; }
   // Open image (Ctrl+O): the image file dialog, then the chosen files on the page.
   QAction* openImageAction() const { return openImage_; }
   // The page with its rulers.
@@ -133,6 +136,7 @@ class MainFrame : public QMainWindow {
   PageFrameView* page_ = nullptr;
   std::vector<std::pair<int, QAction*>> commands_;
   std::unique_ptr<WorkstationPrint> print_;
+  std::unique_ptr<JobCommands> jobs_;  // uses print_, so it goes first
   std::unique_ptr<TrayRestore> tray_;
   std::unique_ptr<WorkstationFormHost> formHost_;
   ObjectPropertiesForm* properties_ = nullptr;

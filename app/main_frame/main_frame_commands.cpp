@@ -18,6 +18,7 @@
 #include "app/commands/open_image_command.h"
 #include "app/commands/reload_last_job.h"
 #include "app/commands/workstation_print_host.h"
+#include "app/newjobs/job_commands.h"
 #include "app/page_view/page_frame_view.h"
 #include "app/page_view/page_view.h"
 #include "app/properties/object_properties_form.h"
@@ -64,6 +65,10 @@ QAction* MainFrame::commandAction(int commandId) const {
 void MainFrame::CreateCommandActions() {
   using namespace command_ids;
   print_ = std::make_unique<WorkstationPrint>(app_, [this] { return AnyPreviewLoading(app_.page()); });
+  jobs_ = std::make_unique<JobCommands>(app_, *print_, this);
+  AddCommand(kAddToNewJobs, tr("Print (Add to new jobs)"), {}, [this] { jobs_->AddToNewJobs(); });
+  AddCommand(kNewJobsList, tr("New jobs list..."), {}, [this] { jobs_->ShowNewJobsList(); });
+  AddCommand(kCustomerList, tr("Customer ..."), {}, [this] { jobs_->AskCustomer(); });
   AddCommand(kNewLayout, tr("&New"), QKeySequence(Qt::CTRL | Qt::Key_N), [this] { OnNewLayout(); });
   AddCommand(kLoadLayout, tr("&Load..."), QKeySequence(Qt::CTRL | Qt::Key_L), [this] { OnLoadLayout(); });
   AddCommand(kSaveLayout, tr("&Save..."), QKeySequence(Qt::CTRL | Qt::Key_S), [this] { OnSaveLayout(); });
@@ -122,6 +127,8 @@ void MainFrame::CreateMenu() {
   file->addAction(commandAction(kPrint));
   file->addAction(commandAction(kPrintSuspended));
   file->addAction(commandAction(kImagesPrintingMode));
+  file->addAction(commandAction(kAddToNewJobs));
+  file->addAction(commandAction(kNewJobsList));
   file->addSeparator();
   QAction* exit = file->addAction(tr("E&xit"), this, &QWidget::close);
   exit->setShortcut(QKeySequence::Quit);

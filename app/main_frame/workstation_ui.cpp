@@ -4,7 +4,9 @@
 #include <QPointer>
 #include <QThread>
 
+#include "app/dialogs/job_dialogs.h"
 #include "app/dialogs/printer_selection_dialog.h"
+#include "app/newjobs/job_commands.h"
 #include "app/main_frame/main_frame.h"
 #include "app/properties/object_properties_form.h"
 #include "foundation/log/debug_log.h"
@@ -76,3 +78,14 @@ void WorkstationUi::refreshQueue() {
 void WorkstationUi::showInkUse(const LoggedJobInk&) {
   LogPrintf("the ink window is not part of this build: a job's ink use is not shown\r\n");
 }
+
+std::optional<std::string> WorkstationUi::askJobName(const std::string& proposal) {
+  return JobNameDialog::Ask(proposal, frame_);
+}
+
+void WorkstationUi::askCustomer() {
+  // Before the main window exists no job is printed from it.
+  if (frame_ != nullptr) frame_->jobCommands().AskCustomer();
+}
+
+int WorkstationUi::askNumberOfCopies() { return NumberOfCopiesDialog::Ask(frame_); }

@@ -26,6 +26,9 @@ class WorkstationUi : public WorkstationWindows {
   void selectColourway(int index) override;
   void refreshQueue() override;
   void showInkUse(const LoggedJobInk& ink) override;
+  std::optional<std::string> askJobName(const std::string& proposal) override;
+  void askCustomer() override;
+  int askNumberOfCopies() override;
 
  private:
   MainFrame* frame_ = nullptr;

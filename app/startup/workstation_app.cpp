@@ -273,16 +273,9 @@ ColourBandOptions WorkstationApp::colourBandOptions() const {
 bool WorkstationApp::driverWantsJobName() const { return driver_.GetDevCaps(kDriverAsksForJobName) != 0; }
 
 std::optional<std::string> WorkstationApp::askJobName(const std::string& proposal) {
-  // The job-name dialog comes with the job dialogs; until then the job keeps the name
-  // the queue proposed.
-  LogPrintf("the job-name dialog is not available: the job keeps the name %s\r\n", proposal.c_str());
-  return proposal;
+  return windows_.askJobName(proposal);
 }
 
-void WorkstationApp::askCustomer() {
-  // The customer list comes with the job dialogs; until then the job takes the customer
-  // last chosen (Customer_LastSelection), as the queue reads it.
-  LogPrintf("the customer list is not available: the job keeps the last customer\r\n");
-}
+void WorkstationApp::askCustomer() { windows_.askCustomer(); }
 
 void WorkstationApp::queueChanged() { windows_.refreshQueue(); }

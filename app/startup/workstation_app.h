@@ -58,6 +58,14 @@ class WorkstationWindows {
   virtual void refreshQueue() = 0;
   // The ink window shows a logged job's ink use.
   virtual void showInkUse(const LoggedJobInk& ink) = 0;
+  // The job-name dialog, opened with a proposal; nothing when the operator cancels.
+  // Without windows the job keeps the proposal. May be asked from any thread.
+  virtual std::optional<std::string> askJobName(const std::string& proposal) { return proposal; }
+  // The customer window, which stores the choice as the setting Customer_LastSelection.
+  // May be asked from any thread.
+  virtual void askCustomer() {}
+  // The copies dialog: 1 to 10000, 1 when it is closed without OK.
+  virtual int askNumberOfCopies() { return 1; }
 };
 
 // Colourway commands of an image's context menu: command 11000 + n chooses colourway n.

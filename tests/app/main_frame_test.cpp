@@ -57,6 +57,7 @@
 #include "tests/pxf/image_fixtures.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/wait_for.h"
+#include "tests/support/widget_testing.h"
 
 namespace {
 
@@ -331,11 +332,19 @@ TEST_F(MainFrameTest, AJobQueuedThroughTheApplicationShowsAtOnceAndIsSuspendedAn
   QueueEntry entry;
   std::string layout;
   ASSERT_TRUE(w->app.queue().NewJobName(entry, layout, true).ok());
+  // The test plug-in asks for job names: the job-name dialog proposes the description
+  // without its extension, and the name the operator types is the job's.
+  QString proposed;
+  widget_testing::AnswerNextModal([&](QWidget* modal) {
+    auto* name = modal->findChild<QLineEdit*>("jobName");
+    proposed = name->text();
+    name->setText("Roses 2");
+    modal->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+  });
   ASSERT_TRUE(w->app.queue().AddJob(entry, "Roses.tif", layout, queue_fakes::settingsRecord(), false, true).ok());
   ASSERT_EQ(view->model()->rowCount(), 1) << "the view looked at the queue when the application changed it";
-  // The test plug-in asks for job names; until the job-name dialog exists the name is the
-  // one proposed, the description without its extension.
-  EXPECT_EQ(view->model()->index(0, 0).data().toString().toStdString(), "Roses");
+  EXPECT_EQ(proposed, "Roses");
+  EXPECT_EQ(view->model()->index(0, 0).data().toString().toStdString(), "Roses 2");
 
   auto head = [&] {
     CQueStatus reader(w->app, CQueStatus::Options{data.str()});

@@ -1,0 +1,45 @@
+#pragma once
+// The main window's job commands: "Print (Add to new jobs)", the modeless "New jobs list"
+// (one at a time), the sequence manager behind the toolbar's sequence button, and the
+// customer window that the queue asks for at every Print when the operator wants it.
+
+#include <QPointer>
+
+#include "app/newjobs/workstation_new_jobs.h"
+
+class NewJobsDialog;
+class QWidget;
+class WorkstationApp;
+class WorkstationPrint;
+
+namespace command_ids {
+inline constexpr int kCustomerList = 32880;
+inline constexpr int kPrintSequence = 32903;
+inline constexpr int kNewJobsList = 32947;
+inline constexpr int kAddToNewJobs = 32948;
+}  // namespace command_ids
+
+class JobCommands {
+ public:
+  // The window is the dialogs' parent; the print command takes the sequence.
+  JobCommands(WorkstationApp& app, WorkstationPrint& print, QWidget* window);
+  ~JobCommands();
+  JobCommands(const JobCommands&) = delete;
+  JobCommands& operator=(const JobCommands&) = delete;
+
+  void AddToNewJobs();
+  // Shows the new jobs list, or brings forward the one already open.
+  void ShowNewJobsList();
+  // The sequence manager, modal; on OK the print command takes its lines and flag.
+  void RunSequenceManager();
+  bool sequenceEnabled() const;
+  // The customer window, modal, on the user-interface thread whichever thread asks.
+  void AskCustomer();
+
+ private:
+  WorkstationApp& app_;
+  WorkstationPrint& print_;
+  QWidget* window_;
+  WorkstationNewJobsHost newJobsHost_;
+  QPointer<NewJobsDialog> newJobs_;
+};
