@@ -3,6 +3,8 @@
 #include <sys/socket.h>
 
 #include <array>
+#include <optional>
+#include <span>
 
 #include "platform/net/tcp_socket.h"
 

@@ -1,5 +1,6 @@
 #include "app/web/job_list_filter.h"
 
+#include <algorithm>
 #include <ctime>
 #include <limits>
 
