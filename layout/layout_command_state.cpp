@@ -32,6 +32,7 @@ CommandState CommandStateOf(int commandId, const CommandContext& context) {
     case kAutoPosition:
       return {context.objectCount > 0, false};
     case kDelete:
+    case kCrop:
     case kDuplicate:
     case kCopy:
       return {context.objectSelected, false};

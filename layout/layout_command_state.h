@@ -11,6 +11,7 @@ inline constexpr int kSaveLayout = 32782;
 inline constexpr int kLoadLayout = 32807;
 inline constexpr int kDelete = 32780;
 inline constexpr int kDuplicate = 32781;
+inline constexpr int kCrop = 32930;
 inline constexpr int kCopy = 57634;
 inline constexpr int kReloadLastJob = 32936;
 inline constexpr int kAutoPosition = 32921;

@@ -26,6 +26,7 @@
 #include "app/newjobs/job_commands.h"
 #include "app/main_frame/qt_ink_set_targets.h"
 #include "app/dialogs/calibration_import_dialog.h"
+#include "app/dialogs/crop_dialog.h"
 #include "app/page_view/page_frame_view.h"
 #include "app/page_view/page_ink_colours.h"
 #include "app/page_view/page_view.h"
@@ -209,6 +210,9 @@ void MainFrame::CreatePanes() {
   hooks.edition = [this] { return app_.edition(); };
   hooks.driverCapabilities = [this] { return app_.driver().bound() ? app_.driver().GetDevCaps(-1) : 0; };
   hooks.runObjectCommand = [this](int commandId) { OnObjectCommand(commandId); };
+  hooks.openImageCrop = [this](const LayoutObject& object) {
+    return RunImageCropDialog(object, [this] { return app_.driver().calibration(); }, this);
+  };
   page_ = new PageFrameView(app_.page(), std::move(hooks));
   CreatePropertiesForm();
   if (ShowsQueueView(app_.edition())) queueView_ = new QueueViewWidget(queue_);

@@ -98,6 +98,9 @@ void MainFrame::CreateCommandActions() {
     AddCommand(id, tr(angles[id - kRotate0]), {}, [this, id] { OnObjectCommand(id); })->setCheckable(true);
   AddCommand(kMaskCenterAcross, tr("Mask H center image"), {}, [this] { OnObjectCommand(kMaskCenterAcross); });
   AddCommand(kMaskCenterDown, tr("Mask V center image"), {}, [this] { OnObjectCommand(kMaskCenterDown); });
+  AddCommand(kCrop, tr("Crop ..."), {}, [this] {
+    if (LayoutObject* selected = app_.page().SelectedObject()) page_->pageView()->editObject(*selected);
+  });
   const std::pair<int, const char*> units[] = {
       {kUnitMm, "mm"}, {kUnitInches, "inches"}, {kUnitCm, "cm"}, {kUnitMetres, "Meters"}};
   for (const auto& [id, name] : units)
@@ -139,6 +142,7 @@ void MainFrame::CreateMenu() {
   for (int id = kRotate0; id <= kRotate270; ++id) rotate->addAction(commandAction(id));
   edit->addAction(commandAction(kMaskCenterAcross));
   edit->addAction(commandAction(kMaskCenterDown));
+  edit->addAction(commandAction(kCrop));
 
   QMenu* view = menuBar()->addMenu(tr("&View"));
   QMenu* units = view->addMenu(tr("Units of measure"));

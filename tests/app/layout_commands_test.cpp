@@ -329,6 +329,8 @@ TEST(CommandStates, FollowThePageThePrinterAndTheEdition) {
       {kDuplicate, &full, {true, false}},
       {kCopy, &empty, {false, false}},
       {kCopy, &full, {true, false}},
+      {kCrop, &empty, {false, false}},
+      {kCrop, &full, {true, false}},
       {kGridSetup, &empty, {true, false}},
       {kGridSetup, &full, {true, true}},
       {kPrint, &empty, {false, false}},

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 
 #include <algorithm>
@@ -350,6 +351,22 @@ TEST_F(MainFrameMenuTest, TheImagesPrintingModeNeedsACalibrationAndAHotFolder) {
   EXPECT_EQ(chooseAndRead(), "Printing the images put into the hot folder is not available yet.");
   EXPECT_TRUE(w->frame->isVisible());
   EXPECT_FALSE(w->frame->trayMode().active());
+}
+
+TEST_F(MainFrameMenuTest, CropOpensTheSelectedImagesCropDialog) {
+  std::unique_ptr<Workstation> w = open(kEditionStandard);
+  LayoutObject* image = PlaceImage();
+  QString title;
+  widget_testing::AnswerNextModal([&](QWidget* modal) {
+    title = modal->windowTitle();
+    modal->findChild<QPushButton*>("cancel")->click();
+  });
+  w->choose("Crop ...");
+  EXPECT_EQ(title.toStdString(), image->imagePath);
+  EXPECT_FALSE(image->cropEnabled);
+  page.SelectObject(nullptr, false);
+  w->frame->UpdateCommandStates();
+  EXPECT_FALSE(w->frame->commandAction(kCrop)->isEnabled());
 }
 
 }  // namespace
