@@ -41,6 +41,8 @@ CommandState CommandStateOf(int commandId, const CommandContext& context) {
     case kPrint:
     case kPrintSuspended:
       return {context.canPrint, false};
+    case kSaveArchive:
+      return {context.objectCount > 0 && context.hasCalibration, false};
     case kPrintedJobList:
       return {context.hasCalibration, false};
     case kColorAtlas:

@@ -9,6 +9,7 @@ namespace command_ids {
 inline constexpr int kNewLayout = 57600;
 inline constexpr int kSaveLayout = 32782;
 inline constexpr int kLoadLayout = 32807;
+inline constexpr int kSaveArchive = 32869;
 inline constexpr int kDelete = 32780;
 inline constexpr int kDuplicate = 32781;
 inline constexpr int kCrop = 32930;

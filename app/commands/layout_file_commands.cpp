@@ -2,9 +2,17 @@
 
 #include <algorithm>
 
+#include "app/commands/open_image_command.h"
 #include "app/startup/workstation_app.h"
 #include "calibration/object/klt_class.h"
 #include "foundation/records/driver_devmode.h"
+#include "platform/byte_order.h"
+
+namespace {
+
+constexpr std::string_view kArchiveFolderValue = "ArchiveDir";
+
+}  // namespace
 
 bool IsLayoutFileName(std::string_view path) { return path.ends_with(".ldf"); }
 
@@ -32,6 +40,19 @@ LayoutWriteContext WorkstationLayoutContext(const WorkstationApp& app) {
 
 platform::Status SaveLayout(WorkstationApp& app, const std::string& path) {
   return WriteLayoutFile(app.page(), path, nullptr, true, WorkstationLayoutContext(app));
+}
+
+platform::Status SaveLayoutArchive(WorkstationApp& app, const std::string& path, const ArchiveNotice& notice) {
+  return WriteLayoutArchive(app.page(), path, path, WorkstationLayoutContext(app), notice);
+}
+
+std::string ReadArchiveFolder(const platform::SettingsStore& store) {
+  return std::string(platform::cutAtCharBoundary(store.readString(kImageDialogKey, kArchiveFolderValue).value_or(""),
+                                                 kMaxImageDirLength));
+}
+
+platform::Status WriteArchiveFolder(platform::SettingsStore& store, std::string_view folder) {
+  return store.setString(kImageDialogKey, kArchiveFolderValue, platform::cutAtCharBoundary(folder, kMaxImageDirLength));
 }
 
 platform::Status OpenLayout(WorkstationApp& app, const std::string& path) {

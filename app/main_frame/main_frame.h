@@ -99,6 +99,7 @@ class MainFrame : public QMainWindow {
   void OnNewLayout();
   void OnSaveLayout();
   void OnLoadLayout();
+  void OnSaveArchive();
   void OnDeleteSelected();
   void OnDuplicate();
   // Copy: the Alt and Ctrl keys held choose where the copy goes.

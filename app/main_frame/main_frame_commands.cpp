@@ -72,6 +72,7 @@ void MainFrame::CreateCommandActions() {
   AddCommand(kNewLayout, tr("&New"), QKeySequence(Qt::CTRL | Qt::Key_N), [this] { OnNewLayout(); });
   AddCommand(kLoadLayout, tr("&Load..."), QKeySequence(Qt::CTRL | Qt::Key_L), [this] { OnLoadLayout(); });
   AddCommand(kSaveLayout, tr("&Save..."), QKeySequence(Qt::CTRL | Qt::Key_S), [this] { OnSaveLayout(); });
+  AddCommand(kSaveArchive, tr("A&rchive..."), QKeySequence(Qt::CTRL | Qt::Key_R), [this] { OnSaveArchive(); });
   AddCommand(kPrint, tr("&Print"), QKeySequence(Qt::CTRL | Qt::Key_P), [this] {
     print_->command().OnPrint();
     RefreshQueue();
@@ -125,6 +126,7 @@ void MainFrame::CreateMenu() {
   file->addAction(commandAction(kNewLayout));
   file->addAction(commandAction(kLoadLayout));
   file->addAction(commandAction(kSaveLayout));
+  file->addAction(commandAction(kSaveArchive));
   file->addAction(openImage_);
   file->addSeparator();
   file->addAction(commandAction(kPrint));
@@ -235,6 +237,25 @@ void MainFrame::OnLoadLayout() {
   QGuiApplication::restoreOverrideCursor();
   if (!opened) app_.windows().showError(opened.error());
   PageChanged();
+}
+
+void MainFrame::OnSaveArchive() {
+  platform::SettingsStore& store = app_.settingsStore();
+  QFileDialog dialog(this, tr("Save layout archive"), QString::fromStdString(ReadArchiveFolder(store)),
+                     tr("Tessaro II Archives (*.lsd)"));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setDefaultSuffix("lsd");
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  const std::string path = dialog.selectedFiles().front().toStdString();
+  if (platform::Status kept = WriteArchiveFolder(store, dialog.directory().absolutePath().toStdString()); !kept)
+    LogPrintf("the archive folder was not stored: %s\r\n", kept.error().c_str());
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  std::vector<std::string> leftOut;
+  const platform::Status written =
+      SaveLayoutArchive(app_, path, [&leftOut](const std::string& text) { leftOut.push_back(text); });
+  QGuiApplication::restoreOverrideCursor();
+  for (const std::string& text : leftOut) app_.windows().showWarning(text);
+  if (!written) app_.windows().showError(written.error());
 }
 
 void MainFrame::OnDeleteSelected() {

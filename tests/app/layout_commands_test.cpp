@@ -312,6 +312,8 @@ TEST(CommandStates, FollowThePageThePrinterAndTheEdition) {
   full.objectSelected = full.imageSelected = true;
   full.selectedRotation = 180;
   full.hasCalibration = full.canPrint = full.gridSnap = full.maskEnabled = true;
+  CommandContext uncalibrated = full;
+  uncalibrated.hasCalibration = uncalibrated.canPrint = false;
   CommandContext edition1 = full;
   edition1.edition = 1;
   edition1.unit = 3;
@@ -331,6 +333,8 @@ TEST(CommandStates, FollowThePageThePrinterAndTheEdition) {
       {kCopy, &full, {true, false}},
       {kCrop, &empty, {false, false}},
       {kCrop, &full, {true, false}},
+      {kSaveArchive, &full, {true, false}},
+      {kSaveArchive, &uncalibrated, {false, false}},
       {kGridSetup, &empty, {true, false}},
       {kGridSetup, &full, {true, true}},
       {kPrint, &empty, {false, false}},

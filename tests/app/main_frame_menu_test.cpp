@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -42,7 +43,9 @@
 #include "tests/app/queue_fakes.h"
 #include "tests/app/queue_view_fakes.h"
 #include "tests/drivers/test_driver_support.h"
+#include "tests/pxf/image_fixtures.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/wait_for.h"
 #include "tests/support/widget_testing.h"
 
 namespace {
@@ -170,6 +173,9 @@ class MainFrameMenuTest : public testing::Test {
   LayoutObject* PlaceImage() {
     auto object = std::make_unique<LayoutObject>();
     object->imagePath = data.str() + "/paisley.tif";
+    pxf_test::TiffSpec spec;
+    spec.width = spec.height = 2;
+    pxf_test::writeTiff(object->imagePath, spec);
     object->width = object->imageWidthMm = 100;
     object->height = object->imageHeightMm = 50;
     object->x = 10;
@@ -193,7 +199,7 @@ TEST_F(MainFrameMenuTest, EachEditionShowsItsMenusOrKeepsOnlyTheKeys) {
   const std::vector<std::string> menus = {"&File", "&Edit", "&View", "&Printer"};
   const std::map<std::string, std::vector<std::string>> items = {
       {"&File",
-       {"&New", "&Load...", "&Save...", "&Open image...", "-", "&Print", "Print (suspended)",
+       {"&New", "&Load...", "&Save...", "A&rchive...", "&Open image...", "-", "&Print", "Print (suspended)",
         "Queue images printing mode ...", "-", "E&xit"}},
       {"&Edit",
        {"Delete", "Duplicate", "Copy", "Objects auto positioning", "Rotate image>", "Mask H center image",
@@ -221,6 +227,7 @@ TEST_F(MainFrameMenuTest, EachEditionShowsItsMenusOrKeepsOnlyTheKeys) {
     for (const auto& [id, key] : std::vector<std::pair<int, QKeySequence>>{
              {kPrint, QKeySequence(Qt::CTRL | Qt::Key_P)},
              {kLoadLayout, QKeySequence(Qt::CTRL | Qt::Key_L)},
+             {kSaveArchive, QKeySequence(Qt::CTRL | Qt::Key_R)},
              {kDelete, QKeySequence(Qt::Key_Delete)},
              {kDuplicate, QKeySequence(Qt::Key_Insert)},
              {kCopy, QKeySequence(Qt::CTRL | Qt::Key_Insert)},
@@ -238,8 +245,8 @@ TEST_F(MainFrameMenuTest, EachEditionShowsItsMenusOrKeepsOnlyTheKeys) {
 TEST_F(MainFrameMenuTest, ItemsAreEnabledAndCheckedByThePageAndTheCalibration) {
   std::unique_ptr<Workstation> w = open(kEditionStandard);
   MainFrame& frame = *w->frame;
-  const std::vector<int> ids = {kSaveLayout, kDelete,   kDuplicate, kAutoPosition, kPrint,
-                                kPrintSuspended, kRotate0, kRotate90,  kMaskCenterAcross, kImagesPrintingMode};
+  const std::vector<int> ids = {kSaveLayout, kSaveArchive, kDelete,  kDuplicate,        kAutoPosition,      kPrint,
+                                kPrintSuspended, kRotate0, kRotate90, kMaskCenterAcross, kImagesPrintingMode};
   const auto states = [&] {
     frame.UpdateCommandStates();
     std::string shown;
@@ -249,17 +256,17 @@ TEST_F(MainFrameMenuTest, ItemsAreEnabledAndCheckedByThePageAndTheCalibration) {
     }
     return shown;
   };
-  // Save, Delete, Duplicate, Auto, Print, Suspended, 0 degrees, 90 degrees, Mask H, Images.
-  EXPECT_EQ(states(), "---------E") << "an empty page";
+  // Save, Archive, Delete, Duplicate, Auto, Print, Suspended, 0 degrees, 90 degrees, Mask H, Images.
+  EXPECT_EQ(states(), "----------E") << "an empty page";
   LayoutObject* image = PlaceImage();
-  EXPECT_EQ(states(), "EEEE--CE-E") << "an image at 0 degrees, no calibration";
+  EXPECT_EQ(states(), "E-EEE--CE-E") << "an image at 0 degrees, no calibration";
   image->rotation = 90;
   page.MaskSettings.enabled = true;
-  EXPECT_EQ(states(), "EEEE--ECEE") << "turned, with the positioning mask";
+  EXPECT_EQ(states(), "E-EEE--ECEE") << "turned, with the positioning mask";
   ASSERT_TRUE(w->app.driver().SelectCalibration(kCalibration, false));
-  EXPECT_EQ(states(), "EEEEEEECEE") << "with a calibration";
+  EXPECT_EQ(states(), "EEEEEEEECEE") << "with a calibration";
   page.SelectObject(nullptr, false);
-  EXPECT_EQ(states(), "E--EEE---E") << "nothing selected";
+  EXPECT_EQ(states(), "EE--EEE---E") << "nothing selected";
 }
 
 TEST_F(MainFrameMenuTest, ItemsReachTheirEffects) {
@@ -295,6 +302,25 @@ TEST_F(MainFrameMenuTest, ItemsReachTheirEffects) {
   ASSERT_EQ(page.ObjectCount(), 1);
   EXPECT_EQ(page.Object(0), image);
 
+  // Archive: the page and its image packed where the dialog says; the folder is kept.
+  const fs::path archive = data.path() / "archives" / "tiles.lsd";
+  fs::create_directories(archive.parent_path());
+  widget_testing::AnswerNextModal([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    dialog->selectFile(QString::fromStdString(archive.string()));
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  w->choose("A&rchive...");
+  ASSERT_TRUE(fs::exists(archive));
+  EXPECT_EQ(settings.readString("SOFTWARE\\QVR\\Tessaro II", "ArchiveDir").value_or(""), archive.parent_path().string());
+
+  // Print is offered once the copies' previews are loaded.
+  ASSERT_TRUE(test_support::WaitFor([&] {
+    QApplication::processEvents();
+    w->frame->UpdateCommandStates();
+    return w->frame->commandAction(kPrint)->isEnabled();
+  }));
   // Print queues one job of the page for the bound printer and starts the print server.
   starter.started.clear();
   // The plug-in may have the job's name asked: it keeps the name proposed.
