@@ -113,7 +113,7 @@ void KLT_CLASS_V100::RgbToInksUcr(int red, int green, int blue, std::span<std::u
   // The map names a colour record; with one colour per channel it is the channel too.
   const int i1 = HueSectors.map[hue.u];
   const int i2 = i1 + 1 == m ? 1 : i1 + 1;
-  const bool colourInRange = i1 >= 1 && i1 < m && i2 < m;
+  const bool colourInRange = i1 >= 1 && i1 < std::min(m, c) && i2 < std::min(m, c);
   if (q != 0 && colourInRange) {
     out[i1] = Level(q * HueSectors.weights[hue.u][0]);
     out[i2] = Level(q * HueSectors.weights[hue.u][1]);
