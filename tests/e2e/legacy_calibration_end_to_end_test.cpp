@@ -1,7 +1,8 @@
 // A job with a calibration of an older version through the real print path: `Tessaro
-// -add` queues a layout of RGB colour pages on a legacy calibration, `printsrv` prints it
-// through tundra_driver.drv into a file port, and the dots decoded from the file are the
-// page's colours separated and halftoned here with the calibration's own separation data.
+// -add` queues a layout of RGB colour pages and an RGB image on a legacy calibration,
+// `printsrv` prints it through tundra_driver.drv into a file port, and the dots decoded
+// from the file are the page's colours separated and halftoned here with the
+// calibration's own separation data.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,8 @@
 #include "foundation/halftone/halftone_kernels.h"
 #include "foundation/inks/ink_table.h"
 #include "foundation/records/driver_devmode.h"
+#include "layout/layout_file_syntax.h"
+#include "platform/pxf/pxf.h"
 #include "platform/settings_store.h"
 #include "tests/drivers/tundra_driver/stream_decoder.h"
 #include "tests/e2e/e2e_harness.h"
@@ -41,18 +44,54 @@ constexpr std::uint8_t kChannelCodes[kInkCount] = {0x00, 0x01, 0x02, 0x04};
 constexpr double kDpi = 720;
 constexpr int kPageMm = 20;
 constexpr int kBandMm = 4;
-// Bands of RGB colours across the page: two colours between two inks, a grey, a shadow
-// and a light colour; none white, so every line of the page is sent.
-constexpr int kBands[][3] = {{200, 40, 40}, {30, 160, 220}, {128, 128, 128}, {20, 24, 20}, {250, 240, 120}};
-constexpr int kBandCount = static_cast<int>(std::size(kBands));
+// Bands of RGB colours across the page: five colour pages, then the stripes of an RGB
+// image of the page's width. The colours pair inks, and one is a grey, one a shadow and
+// one light; none is white, so every line of the page is sent.
+constexpr int kPageBands = 5;
+constexpr int kImageBands = 3;
+constexpr int kBands[kPageBands + kImageBands][3] = {{200, 40, 40},  {30, 160, 220}, {128, 128, 128}, {20, 24, 20},
+                                                     {250, 240, 120}, {60, 200, 90},  {240, 120, 200}, {90, 60, 30}};
+constexpr int kBandCount = kPageBands + kImageBands;
+// The image: each band 10 pixel rows, placed over kBandMm of the page.
+constexpr int kImageWidth = 40, kImageRowsPerBand = 10;
 
-std::string BandLayout() {
+void WriteStripedImage(const fs::path& path) {
+  std::string whyNot;
+  PxfHandle image = PXF_Open(path.string(), "w,tif", &whyNot);
+  ASSERT_NE(image, nullptr) << whyNot;
+  PXF_SetImageType(image, kPxfTypeRgba);
+  PXF_GetInfo(image).width = kImageWidth;
+  PXF_GetInfo(image).height = kImageBands * kImageRowsPerBand;
+  ASSERT_EQ(PXF_WriteInfo(image), 0);
+  std::vector<std::uint8_t> row(kImageWidth * 4);
+  for (int y = 0; y < kImageBands * kImageRowsPerBand; ++y) {
+    const int* rgb = kBands[kPageBands + y / kImageRowsPerBand];
+    for (int x = 0; x < kImageWidth; ++x) {
+      std::copy(rgb, rgb + 3, row.begin() + x * 4);
+      row[std::size_t(x) * 4 + 3] = 255;
+    }
+    ASSERT_EQ(PXF_WriteRGBALine(image, y, row), 0);
+  }
+  ASSERT_EQ(PXF_Close(image), 0);
+}
+
+std::string BandLayout(const fs::path& image) {
   std::string text = "VX2_LAYOUT_V1\r\n";
-  for (int band = 0; band < kBandCount; ++band)
+  for (int band = 0; band < kPageBands; ++band)
     text += "COLOR:0.000000," + std::to_string(band * kBandMm) + ".000000," + std::to_string(kPageMm) + ".000000," +
             std::to_string(kBandMm) + ".000000,RGB," + std::to_string(kBands[band][0]) + "," +
             std::to_string(kBands[band][1]) + "," + std::to_string(kBands[band][2]) + ",\r\n";
-  return text;
+  // The image under the colour pages, at its full size on the page's width.
+  const double top = kPageBands * kBandMm, height = kImageBands * kBandMm;
+  layout_file::LineBuilder line(layout_file::kImage, ':');
+  line.text(image.string()).integer(0).fixed(0).fixed(top).fixed(kPageMm).fixed(height);
+  line.fixed(kPageMm).fixed(height).fixed(0).fixed(0).fixed(1, 2);
+  line.integer(0).integer(0).integer(0).integer(0).integer(0).integer(0);
+  line.word(" ").word(" ");
+  line.integer(0).integer(0).integer(0);
+  for (int i = 0; i < 4; ++i) line.integer(0);  // crop box
+  line.integer(0).integer(0);                    // erosion, pre-rip
+  return text + std::move(line).str() + "\r\n";
 }
 
 struct DotSizeCase {
@@ -92,7 +131,10 @@ class LegacyCalibrationEndToEnd : public e2e::ProgramFolderTest, public testing:
     head.setDotSetting(GetParam().dotSetting);
     (*record)[tundra::field::kDotSize] = GetParam().dotSize;
     calibration_test::WriteBytes(calibration_test::CalibrationFolder(kCalibration) / "cfg", *record);
-    layout = root.writeFile("spool/Legacy.ldf", BandLayout());
+    const fs::path image = root.path() / "spool" / "Stripes.tif";
+    fs::create_directories(image.parent_path());
+    WriteStripedImage(image);
+    layout = root.writeFile("spool/Legacy.ldf", BandLayout(image));
   }
 
   void TearDown() override {
