@@ -31,6 +31,7 @@ struct Model {
 
 const Model kSpm{"Gretag SPM", 0, kSpectroSpot};
 const Model kSpectrolino{"Gretag Spectrolino", 1, kSpectroSpot};
+const Model kSpectrolinoEmission{"Gretag Spectrolino", 1, kSpectroEmission};
 const Model kSpectroScanTable{"Gretag SpectroScan", 2, kSpectroTable};
 const Model kXrite{"X-Rite SP Serie", 3, kSpectroSpot};
 const Model kMinolta{"Minolta CM-2x00d", 4, kSpectroSpot};
@@ -180,6 +181,17 @@ std::vector<ScriptedCase> ScriptedCases() {
        Step::Measure, 0, 7},
       {"Spectrolino reading: a value that is no number", kSpectrolino, {{"; 5 9 0", {Spectral(16, 9, 0, "nan")}}},
        {}, Step::Measure, 0, 7},
+      {"Spectrolino emission calibration: the dark reading answered 37 and 0", kSpectrolinoEmission,
+       {{"; 34 9 8", {": 37 0\r\n"}}}, {}, Step::Calibrate, 0, 7, 1},
+      {"Spectrolino emission calibration: the status after the white without its 1", kSpectrolinoEmission,
+       {{"; 0", {": 11 0 0 0 0 1\r\n", ": 11 0 0 0 0 0\r\n"}}}, {}, Step::Calibrate, 0, 7, 1},
+      {"Spectrolino emission reading: the measurement answered 38", kSpectrolinoEmission,
+       {{"; 32", {": 38 0\r\n"}}}, {}, Step::Measure, 0, 1000},
+      {"Spectrolino emission reading: the XYZ reply reports an error", kSpectrolinoEmission,
+       {{"; 6 9 4", {": 17 9 4 1.0 2.0 3.0 0 5\r\n"}}}, {}, Step::Measure, 0, 1000},
+      {"Spectrolino emission reading: the Lab reply in another colour space", kSpectrolinoEmission,
+       {{"; 6 9 1", {": 17 9 0 1.0 2.0 3.0 0 0\r\n"}}}, {}, Step::Measure, 0, 1000},
+      {"Spectrolino emission reading answered in full", kSpectrolinoEmission, {}, {}, Step::Measure, 1, 999},
       {"Minolta open: CPS,1,0 refused with error 25 tries CPS,0,0", kMinolta, {{"CPS,1,0", {"ER25\r"}}}, {},
        Step::Open, 1, {}, {}, {}, "CPS,0,0"},
       {"Minolta open: CPS,1,0 refused with error 10", kMinolta, {{"CPS,1,0", {"ER10\r"}}}, {}, Step::Open, 0},
