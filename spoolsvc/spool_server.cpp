@@ -30,6 +30,8 @@ void SpoolServer::Run() {
     platform::Result<std::optional<platform::net::TcpConnection>> accepted = listener_->Accept();
     if (!accepted) {
       shared_->Log("accept failed");
+      // Out of descriptors, say: a pause, so that the loop does not spin meanwhile.
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
       continue;
     }
     if (!*accepted || shared_->stopping) return;
@@ -41,6 +43,8 @@ void SpoolServer::Run() {
     shared_->Log("Socket ID " + std::to_string(connection.fd()));
 
     std::lock_guard lock(slotsMutex_);
+    // A Stop that came since the accept has already joined every thread: none is added.
+    if (shared_->stopping) return;
     ReapFinished();
     if (static_cast<int>(slots_.size()) >= shared_->options.maxConnections) {
       // Closed before the byte-order answer: the client sees a failed opening.

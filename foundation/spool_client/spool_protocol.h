@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 namespace spool_protocol {
@@ -103,7 +104,7 @@ inline std::array<std::uint8_t, 4> NativeByteOrderWord() {
   std::array<std::uint8_t, 4> bytes{};
   const std::uint32_t word = kByteOrderWord;
   static_assert(sizeof word == bytes.size());
-  __builtin_memcpy(bytes.data(), &word, sizeof word);
+  std::memcpy(bytes.data(), &word, sizeof word);
   return bytes;
 }
 
