@@ -1,7 +1,7 @@
 #pragma once
 // A calibration object held in memory for the tests of the dialogs that edit one: channels
 // named from the ink table, fixed ink values for every colour, and a step 1 that records
-// its calls and answers what the test asks.
+// its calls and answers what the test asks (a failure with its reason).
 
 #include <cstdint>
 #include <span>
@@ -10,6 +10,7 @@
 
 #include "calibration/object/klt_class.h"
 #include "calibration/steps/step_results.h"
+#include "calibration/store/calibration_store.h"
 
 namespace calibration_fakes {
 
@@ -28,12 +29,14 @@ class MemoryCalibration : public KLT_CLASS {
   }
   int RunStep(int step, std::uint8_t) override {
     steps.push_back(step);
+    if (stepResult < kStepDone && !stepError.empty()) SetCalibrationError(stepError);
     return stepResult;
   }
 
   std::vector<std::uint8_t> inkValues;
   std::vector<int> steps;
   int stepResult = kStepDone;
+  std::string stepError;
 };
 
 }  // namespace calibration_fakes
