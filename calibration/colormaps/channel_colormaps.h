@@ -58,6 +58,10 @@ ColourMap BuildLayerColormap(KLT_CLASS_V600& calibration, PxfImageInfo& info, in
 // map, with the last-error text set, as BuildLayerColormap.
 ColourMap BuildSpectralColormap(KLT_CLASS_V600& calibration, PxfImageInfo& info, int colorway, ToneTable tone);
 
+// A colourway colour through the calibration's spot-colour lookup, which works on the
+// print server's colour items: kind, display colour and values go there and back.
+void ResolveColorwaySpot(KLT_CLASS& calibration, ColorwayColor& colour);
+
 // The map of calibrations whose pixels carry device inks (spot, channel mode): design
 // channel j + 1 prints with ink j at the channel's opacity; an image without channels
 // prints entry i with ink i alone. No map, with the last-error text set, when the

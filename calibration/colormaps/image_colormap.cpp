@@ -14,10 +14,7 @@
 #include "platform/byte_order.h"
 
 namespace colormaps {
-namespace {
 
-// A colourway colour through the calibration's spot-colour lookup, which works on the
-// print server's colour items: kind, display colour and values go there and back.
 void ResolveColorwaySpot(KLT_CLASS& calibration, ColorwayColor& colour) {
   if (colour.name.empty()) return;
   PageColorItem item;
@@ -57,8 +54,6 @@ void ResolveColorwaySpot(KLT_CLASS& calibration, ColorwayColor& colour) {
       break;
   }
 }
-
-}  // namespace
 
 ColourMap DirectChannelMap(const KLT_CLASS& calibration, const PxfImageInfo& info) {
   if (platform::Status status = CheckCalibrationChannels(calibration); !status) return RefuseColourMap(status.error());

@@ -69,10 +69,16 @@ class KLT_CLASS_V100 : public KLT_CLASS {
   void FindNearestHueCell(float L, float a, float b, std::span<std::uint8_t> inks) const;
   void FindNearestLightnessCell(float L, float a, float b, std::span<std::uint8_t> inks) const;
 
-  // Image colour maps of the legacy builders are not available in this system yet: no
-  // map, with the last-error text saying so (the print server logs it with the image).
+  // The image's colour map, after resolving the colourway's spot colours: the RGB
+  // rendering (kind 1) from version 410, or for images without design channels. The
+  // layered, ink and spectral renderings are not available yet: no map, with the
+  // last-error text saying so (the print server logs it with the image).
   ColourMap CreateImageColormap(PxfImageInfo& info, int colorway, ToneTable tone, int layered, int renderWord,
                                 cmsHTRANSFORM transform) override;
+  // Mode 0 separates each entry through RgbToInks, 1 through RgbToInksB, others write no
+  // rows. Writes the display colour of colours given as inks, Lab or RGB values into the
+  // colourway's records.
+  ColourMap CreateColormap_RGB(PxfImageInfo& info, int colorway, ToneTable tone, int mode);
 
   // The measured chart as CGATS RGB with XYZ: per process ink and its neighbour a 5 x 4
   // block of their amounts over four black levels, the paper and a black ramp; the RGB is

@@ -1,8 +1,213 @@
-// Image colour maps of legacy calibrations.
+// Image colour maps of legacy calibrations: the map each entry of an indexed or
+// multi-channel design prints with. The colourway's spot colours are resolved first; the
+// RGB rendering then separates each entry's colour (the palette's, a recoloured group's,
+// or a mix of the design channels' colours) through the hue model. The layered, ink and
+// spectral renderings are not available yet and are refused with a reason.
 
+#include <algorithm>
+#include <cmath>
+
+#include "calibration/colormaps/channel_colormaps.h"
 #include "calibration/colormaps/colormap_input.h"
 #include "calibration/object/klt_variants.h"
 
-ColourMap KLT_CLASS_V100::CreateImageColormap(PxfImageInfo&, int, ToneTable, int, int, cmsHTRANSFORM) {
-  return colormaps::RefuseColourMap("Image colour maps of calibrations below version 600 are not available.");
+namespace {
+
+using namespace colormaps;
+
+// From this version on the RGB rendering mixes design channels as RGB; older ones
+// separate the Lab colours of the colourway through the calibration's gamut.
+constexpr std::int32_t kFirstRgbChannelVersion = 410;
+constexpr int kRgbRendering = 1;
+
+using Rgb = std::array<int, 3>;
+
+// A design channel's colour at each of its levels, lightened towards white as its tint
+// falls: T[l] = trunc(X t + (1 - t) 255), t = tint[l] / 255.
+struct ChannelLevels {
+  std::array<std::array<std::uint8_t, 256>, 3> table{};
+};
+
+ChannelLevels LevelsOf(const PxfChannel& channel, const Rgb& colour) {
+  ChannelLevels levels;
+  for (int l = 0; l < channel.levelCount && l < 256; ++l) {
+    const double t = channel.tint[l] / 255.0;
+    for (int x = 0; x < 3; ++x) levels.table[x][l] = std::uint8_t(std::trunc(colour[x] * t + (1 - t) * 255));
+  }
+  return levels;
+}
+
+// The colour of channel 0 at its top level with every other channel present in the entry
+// laid over it: a weight lightens (positive) or darkens (negative) the channel towards
+// white by its level; without a weight the colours multiply, a white level changing
+// nothing.
+Rgb MixChannels(const PxfImageInfo& info, const std::vector<ChannelLevels>& levels, std::size_t entry) {
+  const PxfChannel& ground = info.channels[0];
+  Rgb mix;
+  for (int x = 0; x < 3; ++x) mix[x] = levels[0].table[x][std::max(ground.levelCount - 1, 0)];
+  for (std::size_t ch = 1; ch < info.channels.size(); ++ch) {
+    const PxfChannel& channel = info.channels[ch];
+    const int l = LevelOf(channel, entry);
+    if (l == 0) continue;
+    const auto& T = levels[ch].table;
+    const int w = channel.weight;
+    if (w == 0) {
+      if (T[0][l] == 255 && T[1][l] == 255 && T[2][l] == 255) continue;
+      for (int x = 0; x < 3; ++x) mix[x] = mix[x] * T[x][l] / 255;
+      continue;
+    }
+    const double share = double(w) * l / ((channel.levelCount - 1) * 100.0);
+    for (int x = 0; x < 3; ++x) {
+      if (w > 0) {
+        const double f = 1 - share;
+        mix[x] = int(std::trunc((mix[x] * f + (1 - f) * 255) * T[x][l] / 255));
+      } else {
+        const double f = 1 + share;
+        mix[x] = int(std::trunc((T[x][l] * f + (1 - f) * 255) * mix[x] / 255));
+      }
+    }
+  }
+  return mix;
+}
+
+std::uint8_t Component(int value) { return std::uint8_t(value & 0xFF); }
+
+}  // namespace
+
+ColourMap KLT_CLASS_V100::CreateImageColormap(PxfImageInfo& info, int colorway, ToneTable tone, int layered,
+                                              int renderWord, cmsHTRANSFORM) {
+  if (platform::Status status = CheckCalibrationChannels(*this); !status) return RefuseColourMap(status.error());
+  if (platform::Status status = CheckImageDescription(info, colorway); !status) return RefuseColourMap(status.error());
+  if (PxfColorway* chosen = SelectedColorway(info, colorway))
+    for (std::size_t i = 0; i < ColourRecordCount(info); ++i) ResolveColorwaySpot(*this, chosen->colors[i]);
+
+  const int renderingKind = (renderWord >> 8) & 0xF;
+  if (layered == 0 && renderingKind == kRgbRendering &&
+      (version >= kFirstRgbChannelVersion || info.channels.empty()))
+    return CreateColormap_RGB(info, colorway, tone, (renderWord >> 4) & 0xF);
+  if (layered == 0 && renderingKind > 2)
+    return RefuseColourMap("Rendering kind " + std::to_string(renderingKind) + " has no colour map.");
+  return RefuseColourMap("This colour map of calibrations below version 600 is not available.");
+}
+
+ColourMap KLT_CLASS_V100::CreateColormap_RGB(PxfImageInfo& info, int colorway, ToneTable tone, int mode) {
+  const std::size_t c = std::size_t(channelCount);
+  const std::size_t entries = EntryCount(info);
+  platform::Result<std::vector<std::uint8_t>> map = NewColourMap(entries, c);
+  if (!map) return RefuseColourMap(map.error());
+  std::vector<std::uint8_t>& rows = *map;
+  auto row = [&](std::size_t e) { return std::span<std::uint8_t>(rows).subspan(e * c, c); };
+  // Mode 0 separates through the first image stream, 1 through the second; any other
+  // mode leaves the rows the writer would fill empty.
+  auto write = [&](int r, int g, int b, std::span<std::uint8_t> out) {
+    if (mode == 0) RgbToInks(r, g, b, out);
+    if (mode == 1) RgbToInksB(r, g, b, out);
+  };
+  auto writePalette = [&](std::size_t e, const Rgb& rgb) {
+    write(tone[std::size_t(rgb[0])], tone[std::size_t(rgb[1])], tone[std::size_t(rgb[2])], row(e));
+  };
+  auto paletteColour = [&](std::size_t e) {
+    const PxfPaletteEntry& p = info.palette[e];
+    return Rgb{p.red, p.green, p.blue};
+  };
+
+  PxfColorway* chosen = SelectedColorway(info, colorway);
+  if (chosen == nullptr) {
+    for (std::size_t e = 0; e < entries && e < info.palette.size(); ++e) writePalette(e, paletteColour(e));
+    return std::move(rows);
+  }
+
+  // Colours given as ink values, Lab or RGB values get the display colour they print.
+  std::vector<ColorwayColor>& records = chosen->colors;
+  const std::size_t recordCount = ColourRecordCount(info);
+  for (std::size_t i = 0; i < recordCount; ++i) {
+    ColorwayColor& record = records[i];
+    Rgb rgb{record.red, record.green, record.blue};
+    if (record.kind == kColorKindInks) {
+      Spectrum spectrum{};
+      InksToSpectrum(record.inks, spectrum);
+      float L, a, b, X, Y, Z;
+      SpectrumToLab(spectrum, L, a, b);
+      LabToXYZ(L, a, b, X, Y, Z);
+      XYZToRGB(X, Y, Z, rgb[0], rgb[1], rgb[2]);
+    } else if (record.kind == kColorKindLab) {
+      LabToDevice(record.lab[0], record.lab[1], record.lab[2], rgb[0], rgb[1], rgb[2]);
+    } else if (record.kind == kColorKindOwnRgb) {
+      rgb = {record.ownRgb[0], record.ownRgb[1], record.ownRgb[2]};
+    }
+    record.red = Component(rgb[0]);
+    record.green = Component(rgb[1]);
+    record.blue = Component(rgb[2]);
+  }
+
+  if (!info.groups.empty()) {
+    // Every member of a group moves by its record's offset from the group's reference.
+    for (std::size_t e = 0; e < entries && e < info.palette.size(); ++e) writePalette(e, paletteColour(e));
+    for (std::size_t g = 0; g < info.groups.size(); ++g) {
+      const PxfColorGroup& group = info.groups[g];
+      const ColorwayColor& record = records[g];
+      const Rgb offset{record.red - group.red, record.green - group.green, record.blue - group.blue};
+      for (std::int32_t p : group.members) {
+        Rgb moved = paletteColour(std::size_t(p));
+        for (int x = 0; x < 3; ++x) moved[x] = std::clamp(moved[x] + offset[x], 0, 255);
+        writePalette(std::size_t(p), moved);
+      }
+    }
+    return std::move(rows);
+  }
+
+  if (!info.channels.empty()) {
+    std::vector<ChannelLevels> levels;
+    for (std::size_t ch = 0; ch < info.channels.size(); ++ch)
+      levels.push_back(LevelsOf(info.channels[ch], Rgb{records[ch].red, records[ch].green, records[ch].blue}));
+    for (std::size_t e = 0; e < entries; ++e) {
+      std::size_t present = 0, only = 0;
+      for (std::size_t ch = 1; ch < info.channels.size(); ++ch)
+        if (LevelOf(info.channels[ch], e) != 0) {
+          ++present;
+          only = ch;
+        }
+      // A channel alone given as inks or Lab prints those inks scaled by its level.
+      const ColorwayColor& alone = records[only];
+      if (present == 1 && (alone.kind == kColorKindInks || alone.kind == kColorKindLab)) {
+        const PxfChannel& channel = info.channels[only];
+        const int l = LevelOf(channel, e), top = std::max(channel.levelCount - 1, 1);
+        std::array<std::uint8_t, kChannelSlots> inks{};
+        if (alone.kind == kColorKindInks)
+          std::copy(alone.inks.begin(), alone.inks.end(), inks.begin());
+        else
+          LabToInks(alone.lab[0], alone.lab[1], alone.lab[2], std::span(inks).first(c));
+        for (std::size_t j = 0; j < c; ++j) row(e)[j] = std::uint8_t(inks[j] * l / top);
+        continue;
+      }
+      const Rgb mix = MixChannels(info, levels, e);
+      write(mix[0], mix[1], mix[2], row(e));
+    }
+    return std::move(rows);
+  }
+
+  // No design channels: each entry prints its own colourway colour.
+  for (std::size_t e = 0; e < entries; ++e) {
+    const ColorwayColor& record = records[e];
+    switch (record.kind) {
+      case kColorKindRgb:
+        writePalette(e, Rgb{record.red, record.green, record.blue});
+        break;
+      case kColorKindOwnRgb:
+        write(record.ownRgb[0], record.ownRgb[1], record.ownRgb[2], row(e));
+        break;
+      case kColorKindLab:
+        LabToInks(record.lab[0], record.lab[1], record.lab[2], row(e));
+        break;
+      case kColorKindSpectrum:
+        if (!record.spectra.empty()) SpectrumToInks(record.spectra.front(), row(e));
+        break;
+      case kColorKindInks:
+        std::copy_n(record.inks.begin(), std::min(c, record.inks.size()), row(e).begin());
+        break;
+      default:  // no colour: no ink
+        break;
+    }
+  }
+  return std::move(rows);
 }

@@ -1,7 +1,8 @@
 // Image colour maps of legacy calibrations. Spot calibrations' pixels carry device inks,
 // so design channel j + 1 prints with ink j at the channel's opacity (not its tint), and
-// an image without channels prints entry i with ink i alone; the normal class has no
-// builders yet and says so.
+// an image without channels prints entry i with ink i alone. The normal class's RGB
+// rendering separates palette colours, recoloured colours and RGB mixes of the design
+// channels; its other renderings are refused with a reason.
 
 #include <gtest/gtest.h>
 
@@ -61,17 +62,146 @@ TEST_F(LegacySpotColormap, DesignChannelsPrintTheirInksAtTheirOpacity) {
             (Rows{{255, 0, 0, 0}, {0, 255, 0, 0}, {0, 0, 255, 0}, {0, 0, 0, 255}, {0, 0, 0, 0}}));
 }
 
-TEST_F(LegacySpotColormap, NormalCalibrationsRefuseImageMapsWithAReason) {
-  LegacyFolder::Options o;
-  LegacyFolder::Write(o);
-  std::unique_ptr<KLT_CLASS> normal = OpenCalibration(o.name, 4);
-  ASSERT_NE(normal, nullptr);
-  std::array<std::uint8_t, 256> tone{};
+// ---- The normal class ---------------------------------------------------------------------
+
+constexpr int kRgbRendering = 1 << 8;
+
+PxfChannel Coloured(std::array<std::uint8_t, 3> rgb, int levels, std::vector<std::uint8_t> entryLevels, int weight = 0) {
+  PxfChannel c;
+  c.red = rgb[0];
+  c.green = rgb[1];
+  c.blue = rgb[2];
+  c.levelCount = std::uint16_t(levels);
+  for (int l = 0; l < levels; ++l) c.tint[l] = std::uint8_t(l * 255 / (levels - 1));
+  c.weight = std::int8_t(weight);
+  c.entryLevels = std::move(entryLevels);
+  return c;
+}
+
+ColorwayColor Display(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  ColorwayColor colour;
+  colour.red = r;
+  colour.green = g;
+  colour.blue = b;
+  return colour;
+}
+
+class LegacyImageColormap : public calibration_test::CalibrationFolderTest {
+ protected:
+  void SetUp() override {
+    CalibrationFolderTest::SetUp();
+    LegacyFolder::Options o;
+    LegacyFolder::Write(o);
+    opened = OpenCalibration(o.name, 4);
+    ASSERT_NE(opened, nullptr);
+    std::iota(identity.begin(), identity.end(), 0);
+    for (int v = 0; v < 256; ++v) inverting[v] = std::uint8_t(255 - v);
+  }
+
+  std::vector<int> Inks(int r, int g, int b, bool streamB = false) {
+    std::array<std::uint8_t, 4> inks{};
+    if (streamB)
+      opened->RgbToInksB(r, g, b, inks);
+    else
+      opened->RgbToInks(r, g, b, inks);
+    return {inks.begin(), inks.end()};
+  }
+
+  std::unique_ptr<KLT_CLASS> opened;
+  std::array<std::uint8_t, 256> identity{}, inverting{};
+};
+
+TEST_F(LegacyImageColormap, PaletteEntriesSeparateThroughTheToneTableAndTheStreamOfTheMode) {
+  PxfImageInfo indexed;
+  indexed.entryCount = 2;
+  indexed.palette = {{255, 200, 40, 40}, {255, 30, 160, 220}};
+  struct Case {
+    int mode;
+    bool invert;
+    Rows expected;
+  };
+  for (const Case& c : {Case{0, false, {Inks(200, 40, 40), Inks(30, 160, 220)}},
+                        Case{0, true, {Inks(55, 215, 215), Inks(225, 95, 35)}},
+                        Case{1, false, {Inks(200, 40, 40, true), Inks(30, 160, 220, true)}},
+                        Case{2, false, {{0, 0, 0, 0}, {0, 0, 0, 0}}}}) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << (c.invert ? " inverted" : ""));
+    PxfImageInfo info = indexed;
+    EXPECT_EQ(RowsOf(opened->CreateImageColormap(info, -1, c.invert ? inverting : identity, 0,
+                                                 kRgbRendering | (c.mode << 4), nullptr),
+                     4),
+              c.expected);
+  }
+}
+
+TEST_F(LegacyImageColormap, DesignChannelsMixAsRgbByTheirWeights) {
+  // A cream ground, a red channel of weight 100 and a white one without weight, both of
+  // two levels; entry 0 shows the ground, 1 the red, 2 red and white, 3 the white alone.
+  PxfImageInfo info;
+  info.entryCount = 4;
+  info.channels = {Coloured({250, 240, 230}, 2, {1, 1, 1, 1}), Coloured({200, 40, 40}, 2, {0, 1, 1, 0}, 100),
+                   Coloured({255, 255, 255}, 2, {0, 0, 1, 1})};
+  info.colorways = {{"Own", {Display(250, 240, 230), Display(200, 40, 40), Display(255, 255, 255)}}};
+  // Weight 100 at the top level gives the channel's own colour, not a multiply with the
+  // ground; white changes nothing.
+  EXPECT_EQ(RowsOf(opened->CreateImageColormap(info, 0, identity, 0, kRgbRendering, nullptr), 4),
+            (Rows{Inks(250, 240, 230), Inks(200, 40, 40), Inks(200, 40, 40), Inks(250, 240, 230)}));
+  // Without the weight the red multiplies the ground.
+  PxfImageInfo multiplied = info;
+  multiplied.channels[1].weight = 0;
+  EXPECT_EQ(RowsOf(opened->CreateImageColormap(multiplied, 0, identity, 0, kRgbRendering, nullptr), 4)[1],
+            Inks(250 * 200 / 255, 240 * 40 / 255, 230 * 40 / 255));
+
+  // A channel alone given as inks prints them scaled by its level.
+  PxfImageInfo inks = info;
+  inks.channels[2] = Coloured({0, 0, 0}, 3, {0, 0, 1, 2});
+  ColorwayColor given;
+  given.kind = kColorKindInks;
+  given.inks = {0, 200, 100, 0};
+  inks.colorways[0].colors[2] = given;
+  const Rows rows = RowsOf(opened->CreateImageColormap(inks, 0, identity, 0, kRgbRendering, nullptr), 4);
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[3], (std::vector<int>{0, 200, 100, 0}));
+  EXPECT_NE(rows[2], (std::vector<int>{0, 100, 50, 0})) << "two channels mix as RGB";
+}
+
+TEST_F(LegacyImageColormap, ColourwayColoursOfImagesWithoutChannelsPrintByTheirKind) {
+  PxfImageInfo info;
+  info.entryCount = 5;
+  info.palette.resize(5);
+  ColorwayColor own, lab, none, inks;
+  own.kind = kColorKindOwnRgb;
+  own.ownRgb = {30, 160, 220};
+  lab.kind = kColorKindLab;
+  lab.lab = {50, 0, 0};
+  none.kind = kColorKindNone;
+  inks.kind = kColorKindInks;
+  inks.inks = {9, 8, 7, 6};
+  info.colorways = {{"Own", {Display(200, 40, 40), own, lab, none, inks}}};
+  std::array<std::uint8_t, 4> grey{};
+  opened->LabToInks(50, 0, 0, grey);
+  EXPECT_EQ(RowsOf(opened->CreateImageColormap(info, 0, inverting, 0, kRgbRendering, nullptr), 4),
+            (Rows{Inks(55, 215, 215), Inks(30, 160, 220), {grey.begin(), grey.end()}, {0, 0, 0, 0}, {9, 8, 7, 6}}));
+  // The records given as values now show the colour they print.
+  EXPECT_EQ(info.colorways[0].colors[1].red, 30);
+}
+
+TEST_F(LegacyImageColormap, RenderingsNotAvailableAreRefusedWithAReason) {
   PxfImageInfo indexed;
   indexed.entryCount = 2;
   indexed.palette.resize(2);
-  EXPECT_FALSE(normal->CreateImageColormap(indexed, -1, tone, 0, 0, nullptr));
-  EXPECT_EQ(GetCalibrationError(), "Image colour maps of calibrations below version 600 are not available.");
+  struct Case {
+    int layered;
+    int renderWord;
+    const char* text;
+  };
+  for (const Case& c : {Case{0, 3 << 8, "Rendering kind 3 has no colour map."},
+                        Case{0, 0, "This colour map of calibrations below version 600 is not available."},
+                        Case{0, 2 << 8, "This colour map of calibrations below version 600 is not available."},
+                        Case{1, kRgbRendering, "This colour map of calibrations below version 600 is not available."}}) {
+    SCOPED_TRACE(c.renderWord);
+    EXPECT_FALSE(opened->CreateImageColormap(indexed, -1, identity, c.layered, c.renderWord, nullptr));
+    EXPECT_EQ(GetCalibrationError(), c.text);
+  }
 }
 
 }  // namespace
