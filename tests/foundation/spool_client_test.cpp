@@ -196,6 +196,43 @@ TEST_F(SpoolClientProgramTest, EveryCommandAgainstTheProgram) {
   EXPECT_EQ(program.Terminate(), 0);
 }
 
+TEST_F(SpoolClientProgramTest, AsTheServiceItServesAndSaysSoWhenLeaving) {
+  // A port that was free a moment ago, since the service tells no port.
+  std::uint16_t port = 0;
+  {
+    platform::Result<std::unique_ptr<platform::net::TcpListener>> probe = platform::net::TcpListener::Listen(0);
+    ASSERT_TRUE(probe);
+    port = (*probe)->port();
+  }
+  ASSERT_TRUE(platform::SettingsStore::fromEnvironment().setDword(R"(SOFTWARE\QVR\svcnetd)", "Port", port).ok());
+  platform::ChildOptions options;
+  options.pipeOutput = true;
+  platform::Result<platform::ChildProcess> child =
+      platform::ChildProcess::start("env", {"-C", logs_.str(), SVCNETD_PROGRAM, "-s"}, options);
+  ASSERT_TRUE(child);
+  int socket = -1;
+  ASSERT_TRUE(test_support::WaitFor([&] {
+    socket = spool_client::ConnectSpoolServer("127.0.0.1", port);
+    return socket >= 0;
+  }));
+  std::string id;
+  EXPECT_EQ(spool_client::GetNewJobId(socket, id), 1);
+  spool_client::CloseSpoolConnection(socket);
+
+  ASSERT_EQ(::kill(child->pid(), SIGTERM), 0);
+  std::string said(64, '\0');
+  platform::Result<std::size_t> got = child->read(said.data(), said.size(), test_support::kGenerousDeadline);
+  ASSERT_TRUE(got);
+  said.resize(*got);
+  EXPECT_EQ(said, "svcnetd Leaving svcnetd \n");
+  platform::Result<std::optional<platform::ExitStatus>> ended = child->wait(test_support::kGenerousDeadline);
+  ASSERT_TRUE(ended && *ended);
+  EXPECT_TRUE((*ended)->succeeded());
+  // Without -debug no log file is made.
+  EXPECT_FALSE(std::any_of(fs::directory_iterator(logs_.path()), fs::directory_iterator(),
+                           [](const fs::directory_entry& e) { return e.path().filename().string().starts_with("svcnetd-S"); }));
+}
+
 // A server of the test's own: it answers the byte-order word with `answer`, then runs
 // `script` on the connection.
 class ScriptedServer {
