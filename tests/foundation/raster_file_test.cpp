@@ -308,6 +308,27 @@ TEST_F(RasterFileTest, ChannelsWithoutPerLevelValuesTakeThemFromTheFirstChannel)
   EXPECT_EQ(read[2].bytes[385], 129);
 }
 
+// Files from elsewhere pad a channel's level map only when the first line starts at an
+// even offset. Here the unpadded maps (3 x 2643 bytes) put the first line at an odd one.
+TEST_F(RasterFileTest, ChannelLevelMapsBehindAnOddRecordCarryNoPad) {
+  DirectoryFile file(12, false);
+  file.record(0, 1, 24, headerRecord(false, 4, 1, 3, 8));
+  file.record(8, 2, 1, file.bytes().u8(1).u8(2));
+  StoredBytes channels = file.bytes();
+  for (std::uint8_t k = 0; k < 3; ++k)
+    channels.raw(storedChannel(false, 4, "k" + std::to_string(k), 0, k, 0).str()).u8(k).u8(k + 1).u8(k + 2);
+  file.record(7, 3, 2640, channels);
+  file.lines({{runWords(false, 8, {{1, 4}})}});
+  RasterFile handle = OpenRasterFile(write("odd.tr", file.build()), "r");
+  ASSERT_TRUE(handle);
+  ASSERT_EQ(handle->firstLineOffset % 2, 1u);
+  const auto read = std::get<std::vector<RasterChannel>>(recordOf(*handle, kChannelsTag));
+  ASSERT_EQ(read.size(), 3u);
+  EXPECT_EQ(read[2].name(), "k2");
+  EXPECT_EQ(read[2].levelMap, (std::vector<std::uint8_t>{2, 3, 4}));
+  EXPECT_EQ(lineOf(*handle, 0), (std::vector<std::int32_t>{1, 1, 1, 1}));
+}
+
 // ---------------------------------------------------------------------------------------
 // Legacy files
 
