@@ -30,6 +30,7 @@ CommandState CommandStateOf(int commandId, const CommandContext& context) {
   switch (commandId) {
     case kSaveLayout:
     case kAutoPosition:
+    case kSelectAll:
       return {context.objectCount > 0, false};
     case kDelete:
     case kCrop:

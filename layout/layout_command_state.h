@@ -14,6 +14,7 @@ inline constexpr int kDelete = 32780;
 inline constexpr int kDuplicate = 32781;
 inline constexpr int kCrop = 32930;
 inline constexpr int kCopy = 57634;
+inline constexpr int kSelectAll = 32946;
 inline constexpr int kReloadLastJob = 32936;
 inline constexpr int kAutoPosition = 32921;
 inline constexpr int kGridSetup = 32785;

@@ -174,6 +174,14 @@ LayoutObject* DuplicateSelectedObject(LayoutView& page, int edition) {
   return AddCopy(page, *source, std::move(copy), NextAtlasPageCode(source->atlasName, source->kind), edition);
 }
 
+bool SelectAllObjects(LayoutView& page) {
+  if (page.ObjectCount() == 0) return false;
+  page.SelectObject(page.Object(0), true);
+  for (int index = 0; index < page.ObjectCount(); ++index) page.Object(index)->selected = true;
+  page.MultiSelect = 1;
+  return true;
+}
+
 LayoutObject* CopySelectedObject(LayoutView& page, CopyKeys keys, int edition) {
   const LayoutObject* source = page.SelectedObject();
   if (!IsCopied(source, page)) return nullptr;

@@ -29,6 +29,10 @@ DeleteResult DeleteSelectedObjects(LayoutView& page);
 // loaded (RequestReload was called).
 LayoutObject* DuplicateSelectedObject(LayoutView& page, int edition);
 
+// Selects every object, the first one current (scrolled into view), so that the
+// properties form edits them all. False on an empty page.
+bool SelectAllObjects(LayoutView& page);
+
 // The keys held when a copy is asked for.
 struct CopyKeys {
   bool leftAlt = false;  // the copy goes right under the source, at the auto-place spacing

@@ -87,6 +87,10 @@ void MainFrame::CreateCommandActions() {
   AddCommand(kCopy, tr("Copy"), QKeySequence(Qt::CTRL | Qt::Key_Insert), [this] { OnCopy(); })
       ->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Insert), QKeySequence(Qt::CTRL | Qt::Key_C),
                       QKeySequence(Qt::Key_F1), QKeySequence(Qt::Key_F12)});
+  AddCommand(kSelectAll, tr("Select all"), {}, [this] {
+    SelectAllObjects(app_.page());
+    PageChanged();
+  });
   AddCommand(kReloadLastJob, tr("Reload last printed job"), QKeySequence(Qt::Key_L), [this] { OnReloadLastJob(); });
   AddCommand(kAutoPosition, tr("Objects auto positioning"), QKeySequence(Qt::Key_F7), [this] {
     app_.page().AutoPlaceAll();
@@ -139,7 +143,7 @@ void MainFrame::CreateMenu() {
   exit->setShortcut(QKeySequence::Quit);
 
   QMenu* edit = menuBar()->addMenu(tr("&Edit"));
-  for (int id : {kDelete, kDuplicate, kCopy, kAutoPosition}) edit->addAction(commandAction(id));
+  for (int id : {kDelete, kDuplicate, kCopy, kSelectAll, kAutoPosition}) edit->addAction(commandAction(id));
   QMenu* rotate = edit->addMenu(tr("Rotate image"));
   for (int id = kRotate0; id <= kRotate270; ++id) rotate->addAction(commandAction(id));
   edit->addAction(commandAction(kMaskCenterAcross));

@@ -212,6 +212,18 @@ TEST_F(LayoutCommandsTest, CopyKeepsTheColourwayAndTheAtlasPage) {
   }
 }
 
+TEST_F(LayoutCommandsTest, SelectAllSelectsEveryObjectWithTheFirstCurrent) {
+  EXPECT_FALSE(SelectAllObjects(page_));
+  for (const char* name : {"a", "b", "c"}) AddImage(name);
+  page_.SelectObject(page_.Object(1), false);
+  EXPECT_TRUE(SelectAllObjects(page_));
+  EXPECT_EQ(page_.SelectedObject(), page_.Object(0));
+  EXPECT_EQ(page_.MultiSelect, 1);
+  for (int index = 0; index < page_.ObjectCount(); ++index) EXPECT_TRUE(page_.Object(index)->selected) << index;
+  // A delete then takes them all.
+  EXPECT_EQ(DeleteSelectedObjects(page_).deleted, 3);
+}
+
 TEST(NextAtlasPageCode, CountsOnAndWrapsAroundThePages) {
   struct Case {
     const char* code;
@@ -331,6 +343,8 @@ TEST(CommandStates, FollowThePageThePrinterAndTheEdition) {
       {kDuplicate, &full, {true, false}},
       {kCopy, &empty, {false, false}},
       {kCopy, &full, {true, false}},
+      {kSelectAll, &empty, {false, false}},
+      {kSelectAll, &full, {true, false}},
       {kCrop, &empty, {false, false}},
       {kCrop, &full, {true, false}},
       {kSaveArchive, &full, {true, false}},

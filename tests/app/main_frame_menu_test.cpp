@@ -202,7 +202,7 @@ TEST_F(MainFrameMenuTest, EachEditionShowsItsMenusOrKeepsOnlyTheKeys) {
        {"&New", "&Load...", "&Save...", "A&rchive...", "&Open image...", "-", "&Print", "Print (suspended)",
         "Queue images printing mode ...", "-", "E&xit"}},
       {"&Edit",
-       {"Delete", "Duplicate", "Copy", "Objects auto positioning", "Rotate image>", "Mask H center image",
+       {"Delete", "Duplicate", "Copy", "Select all", "Objects auto positioning", "Rotate image>", "Mask H center image",
         "Mask V center image"}},
       {"&View", {"Units of measure>", "Zoom in", "Zoom out"}},
       {"&Printer", {"Printer properties...", "Select printer ..."}},
