@@ -269,7 +269,8 @@ TEST_F(RasterLinesTest, Version1LinesAreFoundByWalkingOnce) {
     const std::vector<SampleRun> second = {{line + 2, 200}, {line + 3, 255}, {line + 3, 21}};
     legacy.lines.push_back({runWords(false, 8, first, true), runWords(false, 8, second, true)});
   }
-  RasterFile in = OpenRasterFile(write("v1.tr", legacy.build()), "r");
+  const std::string source = write("v1.tr", legacy.build());
+  RasterFile in = OpenRasterFile(source, "r");
   ASSERT_TRUE(in);
   EXPECT_EQ(readLine(*in, 5)[1024], 7);
   EXPECT_EQ(RasterLinesWalked(*in), 5u);
@@ -278,6 +279,11 @@ TEST_F(RasterLinesTest, Version1LinesAreFoundByWalkingOnce) {
   EXPECT_EQ(readLine(*in, 7)[1499], 10);
   EXPECT_EQ(RasterLinesWalked(*in), 6u) << "line 6 is stepped over once";
   EXPECT_EQ(readLine(*in, 6)[1023], 7);
+
+  // A copy takes each block behind its stored length.
+  ASSERT_EQ(CopyRasterFile(source, path("copy.tr")), 0);
+  RasterFile copy = reopen("copy.tr");
+  for (int line = 0; line < 8; ++line) EXPECT_EQ(readLine(*copy, line), readLine(*in, line)) << "line " << line;
 }
 
 TEST_F(RasterLinesTest, LinesReadInAnyOrderAndCopyBlockByBlock) {
