@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -79,6 +80,10 @@ class KLT_CLASS_V100 : public KLT_CLASS {
   // rows. Writes the display colour of colours given as inks, Lab or RGB values into the
   // colourway's records.
   ColourMap CreateColormap_RGB(PxfImageInfo& info, int colorway, ToneTable tone, int mode);
+  // The RGB rendering of versions below 410 for images with design channels: Lab colours
+  // of the colourway through the folder's `gamut`, every record handled turned into a
+  // display colour (kind 0) in the caller's colourway; channels mix as RGB.
+  ColourMap CreateColormap_RGBGamut(PxfImageInfo& info, int colorway, ToneTable tone);
 
   // The measured chart as CGATS RGB with XYZ: per process ink and its neighbour a 5 x 4
   // block of their amounts over four black levels, the paper and a black ramp; the RGB is
@@ -132,6 +137,15 @@ class KLT_CLASS_V100 : public KLT_CLASS {
   legacy::AltBlackTable AltBlackTable{};
 
  private:
+  // Separates one RGB colour into a row of a colour map.
+  using RgbWriter = std::function<void(int red, int green, int blue, std::span<std::uint8_t> row)>;
+  // A colourway colour by its kind: display colour through the tone table, own RGB, Lab,
+  // first measured spectrum or its ink values; no colour leaves the row as it was.
+  void WriteColourwayColour(const ColorwayColor& record, ToneTable tone, std::span<std::uint8_t> row,
+                            const RgbWriter& write);
+  // The device RGB the ink values of a colour print.
+  std::array<int, 3> DisplayColourOfInks(const ColorwayColor& record);
+
   int LoadModelImage();
   int LoadSpectralModel();
   void ReadSettingsFiles();

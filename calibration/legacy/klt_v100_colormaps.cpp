@@ -1,14 +1,18 @@
 // Image colour maps of legacy calibrations: the map each entry of an indexed or
 // multi-channel design prints with. The colourway's spot colours are resolved first; the
 // RGB rendering then separates each entry's colour (the palette's, a recoloured group's,
-// or a mix of the design channels' colours) through the hue model. The layered, ink and
-// spectral renderings are not available yet and are refused with a reason.
+// or a mix of the design channels' colours) through the hue model; versions below 410
+// take the Lab colours of a colourway through the calibration's gamut. The layered, ink
+// and spectral renderings are not available yet and are refused with a reason.
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "calibration/colormaps/channel_colormaps.h"
 #include "calibration/colormaps/colormap_input.h"
+#include "calibration/folder/calibration_files.h"
+#include "calibration/object/gamut_link.h"
 #include "calibration/object/klt_variants.h"
 
 namespace {
@@ -37,11 +41,16 @@ ChannelLevels LevelsOf(const PxfChannel& channel, const Rgb& colour) {
   return levels;
 }
 
+// How two colours without weights multiply: the RGB rendering divides by 255, the gamut
+// rendering shifts by 8 bits, as each always has.
+enum class Multiply { kDivide, kShift };
+
 // The colour of channel 0 at its top level with every other channel present in the entry
 // laid over it: a weight lightens (positive) or darkens (negative) the channel towards
 // white by its level; without a weight the colours multiply, a white level changing
 // nothing.
-Rgb MixChannels(const PxfImageInfo& info, const std::vector<ChannelLevels>& levels, std::size_t entry) {
+Rgb MixChannels(const PxfImageInfo& info, const std::vector<ChannelLevels>& levels, std::size_t entry,
+                Multiply multiply) {
   const PxfChannel& ground = info.channels[0];
   Rgb mix;
   for (int x = 0; x < 3; ++x) mix[x] = levels[0].table[x][std::max(ground.levelCount - 1, 0)];
@@ -53,7 +62,8 @@ Rgb MixChannels(const PxfImageInfo& info, const std::vector<ChannelLevels>& leve
     const int w = channel.weight;
     if (w == 0) {
       if (T[0][l] == 255 && T[1][l] == 255 && T[2][l] == 255) continue;
-      for (int x = 0; x < 3; ++x) mix[x] = mix[x] * T[x][l] / 255;
+      for (int x = 0; x < 3; ++x)
+        mix[x] = multiply == Multiply::kDivide ? mix[x] * T[x][l] / 255 : (mix[x] * T[x][l]) >> 8;
       continue;
     }
     const double share = double(w) * l / ((channel.levelCount - 1) * 100.0);
@@ -72,6 +82,57 @@ Rgb MixChannels(const PxfImageInfo& info, const std::vector<ChannelLevels>& leve
 
 std::uint8_t Component(int value) { return std::uint8_t(value & 0xFF); }
 
+void SetDisplayColour(ColorwayColor& record, const Rgb& rgb) {
+  record.red = Component(rgb[0]);
+  record.green = Component(rgb[1]);
+  record.blue = Component(rgb[2]);
+}
+
+std::vector<ChannelLevels> ChannelLevelsOf(const PxfImageInfo& info, const std::vector<ColorwayColor>& records) {
+  std::vector<ChannelLevels> levels;
+  for (std::size_t ch = 0; ch < info.channels.size(); ++ch)
+    levels.push_back(LevelsOf(info.channels[ch], Rgb{records[ch].red, records[ch].green, records[ch].blue}));
+  return levels;
+}
+
+// The map's rows and how an RGB colour is written into one.
+struct MapRows {
+  std::vector<std::uint8_t>& rows;
+  std::size_t width;
+  ToneTable tone;
+  std::function<void(int, int, int, std::span<std::uint8_t>)> write;
+
+  std::span<std::uint8_t> Row(std::size_t e) { return std::span<std::uint8_t>(rows).subspan(e * width, width); }
+  void WriteToned(std::size_t e, const Rgb& rgb) {
+    write(tone[std::size_t(rgb[0])], tone[std::size_t(rgb[1])], tone[std::size_t(rgb[2])], Row(e));
+  }
+};
+
+Rgb PaletteColour(const PxfImageInfo& info, std::size_t e) {
+  const PxfPaletteEntry& p = info.palette[e];
+  return Rgb{p.red, p.green, p.blue};
+}
+
+void WritePalette(const PxfImageInfo& info, MapRows& map) {
+  for (std::size_t e = 0; e < EntryCount(info) && e < info.palette.size(); ++e) map.WriteToned(e, PaletteColour(info, e));
+}
+
+// Every palette entry, then the members of each colour group moved by their record's
+// offset from the group's reference colour.
+void WriteRecolouredGroups(const PxfImageInfo& info, const std::vector<ColorwayColor>& records, MapRows& map) {
+  WritePalette(info, map);
+  for (std::size_t g = 0; g < info.groups.size(); ++g) {
+    const PxfColorGroup& group = info.groups[g];
+    const ColorwayColor& record = records[g];
+    const Rgb offset{record.red - group.red, record.green - group.green, record.blue - group.blue};
+    for (std::int32_t p : group.members) {
+      Rgb moved = PaletteColour(info, std::size_t(p));
+      for (int x = 0; x < 3; ++x) moved[x] = std::clamp(moved[x] + offset[x], 0, 255);
+      map.WriteToned(std::size_t(p), moved);
+    }
+  }
+}
+
 }  // namespace
 
 ColourMap KLT_CLASS_V100::CreateImageColormap(PxfImageInfo& info, int colorway, ToneTable tone, int layered,
@@ -82,84 +143,86 @@ ColourMap KLT_CLASS_V100::CreateImageColormap(PxfImageInfo& info, int colorway, 
     for (std::size_t i = 0; i < ColourRecordCount(info); ++i) ResolveColorwaySpot(*this, chosen->colors[i]);
 
   const int renderingKind = (renderWord >> 8) & 0xF;
-  if (layered == 0 && renderingKind == kRgbRendering &&
-      (version >= kFirstRgbChannelVersion || info.channels.empty()))
-    return CreateColormap_RGB(info, colorway, tone, (renderWord >> 4) & 0xF);
+  if (layered == 0 && renderingKind == kRgbRendering) {
+    if (version >= kFirstRgbChannelVersion || info.channels.empty())
+      return CreateColormap_RGB(info, colorway, tone, (renderWord >> 4) & 0xF);
+    return CreateColormap_RGBGamut(info, colorway, tone);
+  }
   if (layered == 0 && renderingKind > 2)
     return RefuseColourMap("Rendering kind " + std::to_string(renderingKind) + " has no colour map.");
   return RefuseColourMap("This colour map of calibrations below version 600 is not available.");
 }
 
+void KLT_CLASS_V100::WriteColourwayColour(const ColorwayColor& record, ToneTable tone, std::span<std::uint8_t> row,
+                                          const RgbWriter& write) {
+  switch (record.kind) {
+    case kColorKindRgb:
+      write(tone[record.red], tone[record.green], tone[record.blue], row);
+      break;
+    case kColorKindOwnRgb:
+      write(record.ownRgb[0], record.ownRgb[1], record.ownRgb[2], row);
+      break;
+    case kColorKindLab:
+      LabToInks(record.lab[0], record.lab[1], record.lab[2], row);
+      break;
+    case kColorKindSpectrum:
+      if (!record.spectra.empty()) SpectrumToInks(record.spectra.front(), row);
+      break;
+    case kColorKindInks:
+      std::copy_n(record.inks.begin(), std::min(row.size(), record.inks.size()), row.begin());
+      break;
+    default:  // no colour: the row keeps what it holds
+      break;
+  }
+}
+
+Rgb KLT_CLASS_V100::DisplayColourOfInks(const ColorwayColor& record) {
+  Spectrum spectrum{};
+  InksToSpectrum(record.inks, spectrum);
+  float L, a, b, X, Y, Z;
+  SpectrumToLab(spectrum, L, a, b);
+  LabToXYZ(L, a, b, X, Y, Z);
+  Rgb rgb;
+  XYZToRGB(X, Y, Z, rgb[0], rgb[1], rgb[2]);
+  return rgb;
+}
+
 ColourMap KLT_CLASS_V100::CreateColormap_RGB(PxfImageInfo& info, int colorway, ToneTable tone, int mode) {
   const std::size_t c = std::size_t(channelCount);
   const std::size_t entries = EntryCount(info);
-  platform::Result<std::vector<std::uint8_t>> map = NewColourMap(entries, c);
-  if (!map) return RefuseColourMap(map.error());
-  std::vector<std::uint8_t>& rows = *map;
-  auto row = [&](std::size_t e) { return std::span<std::uint8_t>(rows).subspan(e * c, c); };
+  platform::Result<std::vector<std::uint8_t>> made = NewColourMap(entries, c);
+  if (!made) return RefuseColourMap(made.error());
   // Mode 0 separates through the first image stream, 1 through the second; any other
   // mode leaves the rows the writer would fill empty.
-  auto write = [&](int r, int g, int b, std::span<std::uint8_t> out) {
-    if (mode == 0) RgbToInks(r, g, b, out);
-    if (mode == 1) RgbToInksB(r, g, b, out);
-  };
-  auto writePalette = [&](std::size_t e, const Rgb& rgb) {
-    write(tone[std::size_t(rgb[0])], tone[std::size_t(rgb[1])], tone[std::size_t(rgb[2])], row(e));
-  };
-  auto paletteColour = [&](std::size_t e) {
-    const PxfPaletteEntry& p = info.palette[e];
-    return Rgb{p.red, p.green, p.blue};
-  };
+  MapRows map{*made, c, tone, [&](int r, int g, int b, std::span<std::uint8_t> out) {
+                if (mode == 0) RgbToInks(r, g, b, out);
+                if (mode == 1) RgbToInksB(r, g, b, out);
+              }};
 
   PxfColorway* chosen = SelectedColorway(info, colorway);
   if (chosen == nullptr) {
-    for (std::size_t e = 0; e < entries && e < info.palette.size(); ++e) writePalette(e, paletteColour(e));
-    return std::move(rows);
+    WritePalette(info, map);
+    return std::move(*made);
   }
-
   // Colours given as ink values, Lab or RGB values get the display colour they print.
   std::vector<ColorwayColor>& records = chosen->colors;
-  const std::size_t recordCount = ColourRecordCount(info);
-  for (std::size_t i = 0; i < recordCount; ++i) {
+  for (std::size_t i = 0; i < ColourRecordCount(info); ++i) {
     ColorwayColor& record = records[i];
-    Rgb rgb{record.red, record.green, record.blue};
     if (record.kind == kColorKindInks) {
-      Spectrum spectrum{};
-      InksToSpectrum(record.inks, spectrum);
-      float L, a, b, X, Y, Z;
-      SpectrumToLab(spectrum, L, a, b);
-      LabToXYZ(L, a, b, X, Y, Z);
-      XYZToRGB(X, Y, Z, rgb[0], rgb[1], rgb[2]);
+      SetDisplayColour(record, DisplayColourOfInks(record));
     } else if (record.kind == kColorKindLab) {
+      Rgb rgb;
       LabToDevice(record.lab[0], record.lab[1], record.lab[2], rgb[0], rgb[1], rgb[2]);
+      SetDisplayColour(record, rgb);
     } else if (record.kind == kColorKindOwnRgb) {
-      rgb = {record.ownRgb[0], record.ownRgb[1], record.ownRgb[2]};
+      SetDisplayColour(record, Rgb{record.ownRgb[0], record.ownRgb[1], record.ownRgb[2]});
     }
-    record.red = Component(rgb[0]);
-    record.green = Component(rgb[1]);
-    record.blue = Component(rgb[2]);
   }
 
   if (!info.groups.empty()) {
-    // Every member of a group moves by its record's offset from the group's reference.
-    for (std::size_t e = 0; e < entries && e < info.palette.size(); ++e) writePalette(e, paletteColour(e));
-    for (std::size_t g = 0; g < info.groups.size(); ++g) {
-      const PxfColorGroup& group = info.groups[g];
-      const ColorwayColor& record = records[g];
-      const Rgb offset{record.red - group.red, record.green - group.green, record.blue - group.blue};
-      for (std::int32_t p : group.members) {
-        Rgb moved = paletteColour(std::size_t(p));
-        for (int x = 0; x < 3; ++x) moved[x] = std::clamp(moved[x] + offset[x], 0, 255);
-        writePalette(std::size_t(p), moved);
-      }
-    }
-    return std::move(rows);
-  }
-
-  if (!info.channels.empty()) {
-    std::vector<ChannelLevels> levels;
-    for (std::size_t ch = 0; ch < info.channels.size(); ++ch)
-      levels.push_back(LevelsOf(info.channels[ch], Rgb{records[ch].red, records[ch].green, records[ch].blue}));
+    WriteRecolouredGroups(info, records, map);
+  } else if (!info.channels.empty()) {
+    const std::vector<ChannelLevels> levels = ChannelLevelsOf(info, records);
     for (std::size_t e = 0; e < entries; ++e) {
       std::size_t present = 0, only = 0;
       for (std::size_t ch = 1; ch < info.channels.size(); ++ch)
@@ -177,37 +240,64 @@ ColourMap KLT_CLASS_V100::CreateColormap_RGB(PxfImageInfo& info, int colorway, T
           std::copy(alone.inks.begin(), alone.inks.end(), inks.begin());
         else
           LabToInks(alone.lab[0], alone.lab[1], alone.lab[2], std::span(inks).first(c));
-        for (std::size_t j = 0; j < c; ++j) row(e)[j] = std::uint8_t(inks[j] * l / top);
+        for (std::size_t j = 0; j < c; ++j) map.Row(e)[j] = std::uint8_t(inks[j] * l / top);
         continue;
       }
-      const Rgb mix = MixChannels(info, levels, e);
-      write(mix[0], mix[1], mix[2], row(e));
+      const Rgb mix = MixChannels(info, levels, e, Multiply::kDivide);
+      map.write(mix[0], mix[1], mix[2], map.Row(e));
     }
-    return std::move(rows);
+  } else {
+    // No design channels: each entry prints its own colourway colour.
+    for (std::size_t e = 0; e < entries; ++e) WriteColourwayColour(records[e], tone, map.Row(e), map.write);
   }
+  return std::move(*made);
+}
 
-  // No design channels: each entry prints its own colourway colour.
-  for (std::size_t e = 0; e < entries; ++e) {
-    const ColorwayColor& record = records[e];
-    switch (record.kind) {
-      case kColorKindRgb:
-        writePalette(e, Rgb{record.red, record.green, record.blue});
-        break;
-      case kColorKindOwnRgb:
-        write(record.ownRgb[0], record.ownRgb[1], record.ownRgb[2], row(e));
-        break;
-      case kColorKindLab:
-        LabToInks(record.lab[0], record.lab[1], record.lab[2], row(e));
-        break;
-      case kColorKindSpectrum:
-        if (!record.spectra.empty()) SpectrumToInks(record.spectra.front(), row(e));
-        break;
-      case kColorKindInks:
-        std::copy_n(record.inks.begin(), std::min(c, record.inks.size()), row(e).begin());
-        break;
-      default:  // no colour: no ink
-        break;
-    }
+ColourMap KLT_CLASS_V100::CreateColormap_RGBGamut(PxfImageInfo& info, int colorway, ToneTable tone) {
+  const std::size_t c = std::size_t(channelCount);
+  const std::size_t entries = EntryCount(info);
+  platform::Result<std::vector<std::uint8_t>> made = NewColourMap(entries, c);
+  if (!made) return RefuseColourMap(made.error());
+  MapRows map{*made, c, tone, [&](int r, int g, int b, std::span<std::uint8_t> out) { RgbToInks(r, g, b, out); }};
+
+  PxfColorway* chosen = SelectedColorway(info, colorway);
+  if (chosen == nullptr) {
+    WritePalette(info, map);
+    return std::move(*made);
   }
-  return std::move(rows);
+  // Lab colours take the device colour of the calibration's gamut; every record handled
+  // here is a display colour afterwards, in the caller's colourway too. The gamut is this
+  // call's own: only its handle is closed.
+  GamutLink& gamuts = *GetGamutLink();
+  const int gamut = gamuts.OpenProfileGamut(calibration_files::FolderFile(folder, "gamut"));
+  std::vector<ColorwayColor>& records = chosen->colors;
+  for (std::size_t i = 0; i < ColourRecordCount(info); ++i) {
+    ColorwayColor& record = records[i];
+    if (record.kind == kColorKindInks) {
+      SetDisplayColour(record, DisplayColourOfInks(record));
+    } else if (record.kind == kColorKindLab && gamut != 0) {
+      Rgb rgb;
+      gamuts.GamutLabToDevice(gamut, record.lab[0], record.lab[1], record.lab[2], rgb[0], rgb[1], rgb[2]);
+      SetDisplayColour(record, rgb);
+    } else if (record.kind == kColorKindOwnRgb) {
+      SetDisplayColour(record, Rgb{record.ownRgb[0], record.ownRgb[1], record.ownRgb[2]});
+    } else if (record.kind != kColorKindLab) {
+      continue;
+    }
+    record.kind = kColorKindRgb;
+  }
+  if (gamut != 0) gamuts.CloseGamut(gamut);
+
+  if (!info.groups.empty()) {
+    WriteRecolouredGroups(info, records, map);
+  } else if (!info.channels.empty()) {
+    const std::vector<ChannelLevels> levels = ChannelLevelsOf(info, records);
+    for (std::size_t e = 0; e < entries; ++e) {
+      const Rgb mix = MixChannels(info, levels, e, Multiply::kShift);
+      map.write(mix[0], mix[1], mix[2], map.Row(e));
+    }
+  } else {
+    for (std::size_t e = 0; e < entries; ++e) WriteColourwayColour(records[e], tone, map.Row(e), map.write);
+  }
+  return std::move(*made);
 }

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <numeric>
 
 #include "calibration/factory/calibration_factory.h"
+#include "calibration/object/gamut_link.h"
 #include "calibration/object/klt_variants.h"
 #include "tests/support/calibration/calibration_fixture.h"
 #include "tests/support/calibration/legacy_folder.h"
@@ -183,6 +185,75 @@ TEST_F(LegacyImageColormap, ColourwayColoursOfImagesWithoutChannelsPrintByTheirK
             (Rows{Inks(55, 215, 215), Inks(30, 160, 220), {grey.begin(), grey.end()}, {0, 0, 0, 0}, {9, 8, 7, 6}}));
   // The records given as values now show the colour they print.
   EXPECT_EQ(info.colorways[0].colors[1].red, 30);
+}
+
+// Answers Lab with a device colour of its own and remembers what was opened and closed.
+class GamutStandIn : public GamutLink {
+ public:
+  int OpenProfileGamut(const std::string& path) override {
+    opened.push_back(path);
+    return handle;
+  }
+  void SetGamutOption(int, unsigned char) override {}
+  void CloseGamut(int closedHandle) override { closed.push_back(closedHandle); }
+  int GamutLabToDevice(int, float L, float, float, int& R, int& G, int& B) noexcept override {
+    R = int(L);
+    G = 100;
+    B = 50;
+    return 0;
+  }
+
+  int handle = 7;
+  std::vector<std::string> opened;
+  std::vector<int> closed;
+};
+
+TEST_F(LegacyImageColormap, OldVersionsTakeLabColoursThroughTheirGamut) {
+  LegacyFolder::Options o;
+  o.name = "Old";
+  o.version = 351;
+  LegacyFolder::Write(o);
+  std::unique_ptr<KLT_CLASS> old = OpenCalibration(o.name, 4);
+  ASSERT_NE(old, nullptr);
+  auto inks = [&](int r, int g, int b) {
+    std::array<std::uint8_t, 4> v{};
+    old->RgbToInks(r, g, b, v);
+    return std::vector<int>(v.begin(), v.end());
+  };
+  ColorwayColor lab, own;
+  lab.kind = kColorKindLab;
+  lab.lab = {60, 10, 10};
+  own.kind = kColorKindOwnRgb;
+  own.ownRgb = {255, 255, 255};
+  PxfImageInfo design;
+  design.entryCount = 2;
+  design.channels = {Coloured({0, 0, 0}, 2, {1, 1}), Coloured({0, 0, 0}, 2, {0, 1}), Coloured({0, 0, 0}, 2, {0, 0})};
+  design.colorways = {{"Own", {Display(250, 240, 230), lab, own}}};
+
+  struct Case {
+    int handle;  // 0: no gamut
+    Rows rows;
+    std::array<int, 3> labColour;
+  };
+  // The channels multiply by shifting 8 bits: 250 x 60 >> 8 = 58 and so on.
+  for (const Case& c : {Case{7, {inks(250, 240, 230), inks(58, 93, 44)}, {60, 100, 50}},
+                        Case{0, {inks(250, 240, 230), inks(0, 0, 0)}, {0, 0, 0}}}) {
+    SCOPED_TRACE(c.handle);
+    GamutStandIn gamuts;
+    gamuts.handle = c.handle;
+    SetGamutLink(&gamuts);
+    PxfImageInfo info = design;
+    EXPECT_EQ(RowsOf(old->CreateImageColormap(info, 0, identity, 0, kRgbRendering, nullptr), 4), c.rows);
+    SetGamutLink(nullptr);
+    ASSERT_EQ(gamuts.opened.size(), 1u);
+    EXPECT_EQ(std::filesystem::path(gamuts.opened[0]).filename(), "gamut");
+    EXPECT_EQ(gamuts.closed, c.handle ? std::vector<int>{c.handle} : std::vector<int>{});
+    // Every colour handled is a display colour now, in the caller's colourway.
+    const ColorwayColor& after = info.colorways[0].colors[1];
+    EXPECT_EQ(after.kind, kColorKindRgb);
+    EXPECT_EQ((std::array<int, 3>{after.red, after.green, after.blue}), c.labColour);
+    EXPECT_EQ(info.colorways[0].colors[2].kind, kColorKindRgb);
+  }
 }
 
 TEST_F(LegacyImageColormap, RenderingsNotAvailableAreRefusedWithAReason) {
