@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -26,6 +27,9 @@ using namespace std::chrono_literals;
 
 constexpr const char* kChromium = "/usr/bin/chromium";
 constexpr const char* kChromeDriver = "/usr/bin/chromedriver";
+// Run through it, the driver and the browser are killed when the process that started
+// them ends, even when a time-out kills the test before it can close them.
+constexpr const char* kSetpriv = "/usr/bin/setpriv";
 
 std::string JsonString(const std::string& text) {
   std::string json = "\"";
@@ -77,7 +81,16 @@ class Browser {
     if (!fs::exists(kChromium) || !fs::exists(kChromeDriver))
       return std::string("chromium or chromedriver is not installed (") + kChromium + ", " + kChromeDriver + ")";
     port_ = FreePort();
-    auto driver = platform::ChildProcess::start(kChromeDriver, {"--port=" + std::to_string(port_)});
+    const bool tied = fs::exists(kSetpriv);
+    std::string browser = kChromium;
+    if (tied) {
+      browser = (profile.parent_path() / "chromium-tied").string();
+      std::ofstream(browser) << "#!/bin/sh\nexec " << kSetpriv << " --pdeathsig KILL " << kChromium << " \"$@\"\n";
+      fs::permissions(browser, fs::perms::owner_all);
+    }
+    const std::string portArgument = "--port=" + std::to_string(port_);
+    auto driver = tied ? platform::ChildProcess::start(kSetpriv, {"--pdeathsig", "KILL", kChromeDriver, portArgument})
+                       : platform::ChildProcess::start(kChromeDriver, {portArgument});
     if (!driver) return "chromedriver does not start: " + driver.error();
     driver_.emplace(std::move(*driver));
     if (!test_support::WaitFor([&] { return Call("GET", "/status", "").find("\"ready\":true") != std::string::npos; },
@@ -86,7 +99,7 @@ class Browser {
     const std::string reply = Call(
         "POST", "/session",
         "{\"capabilities\":{\"alwaysMatch\":{\"browserName\":\"chrome\",\"goog:chromeOptions\":{\"binary\":" +
-            JsonString(kChromium) +
+            JsonString(browser) +
             ",\"args\":[\"--headless=new\",\"--no-sandbox\",\"--disable-gpu\",\"--disable-dev-shm-usage\","
             "\"--no-first-run\",\"--user-data-dir=" + profile.string() + "\"]},"
             "\"goog:loggingPrefs\":{\"browser\":\"ALL\"}}}}");
