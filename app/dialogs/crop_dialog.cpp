@@ -71,7 +71,10 @@ void CropImageWindow::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), kBackground);
   if (!previewLoaded()) {
-    painter.drawText(QRect(2, 2, width() - 4, height() - 4), Qt::AlignLeft | Qt::AlignTop, tr("Loading image ..."));
+    // An image that cannot be read says so instead of loading for ever.
+    const bool failed = loader_ == nullptr || loader_->finished();
+    painter.drawText(QRect(2, 2, width() - 4, height() - 4), Qt::AlignLeft | Qt::AlignTop,
+                     failed ? tr("The image cannot be shown.") : tr("Loading image ..."));
     return;
   }
   const QImage bitmap(loader_->pixels().data(), loader_->width(), loader_->height(),

@@ -12,6 +12,9 @@
 //   main-window-edition-<n>.png   the main window of each edition
 //   page-view-zoom-<n>.png        the page with its rulers at zoom 1, 2 and 4
 //   printer-selection.png         the printer selection dialog
+//   image-crop.png                the image crop dialog over a sample picture, its preview read
+//   transparent-ink.png           the transparent ink dialog of the calibration
+//   light-colour.png              the light colour options of the calibration's second channel
 // Every window or dialog the workstation gains is added to the list of shots below.
 
 #include <QApplication>
@@ -27,7 +30,10 @@
 #include <string>
 #include <vector>
 
+#include "app/dialogs/crop_dialog.h"
+#include "app/dialogs/light_colour_dialog.h"
 #include "app/dialogs/printer_selection_dialog.h"
+#include "app/dialogs/transparency_dialog.h"
 #include "app/main_frame/main_frame.h"
 #include "app/main_frame/workstation_ui.h"
 #include "app/page_view/page_frame_view.h"
@@ -42,7 +48,9 @@
 #include "layout/layout_object.h"
 #include "layout/layout_view.h"
 #include "platform/atomic_file.h"
+#include "platform/known_folders.h"
 #include "platform/paths.h"
+#include "tools/print_sample/sample_image.h"
 
 namespace {
 
@@ -204,6 +212,22 @@ bool ShootDialog(QDialog& dialog, const fs::path& file) {
   return saved;
 }
 
+// The crop dialog once its preview is read (or could not be), within ten seconds.
+bool ShootCropDialog(CropDialog& dialog, const fs::path& file) {
+  bool saved = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &dialog, [&] {
+    if (!dialog.imageWindow()->previewLoaded() && std::chrono::steady_clock::now() < deadline) return;
+    poll.stop();
+    saved = Save(dialog, file);
+    dialog.reject();
+  });
+  poll.start(20);
+  dialog.exec();
+  return saved;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -241,5 +265,19 @@ int main(int argc, char** argv) {
   driver.Bind("", "");
   PrinterListDialog selection(driver);
   saved = ShootDialog(selection, output / "printer-selection.png") && saved;
+
+  const std::string picture = platform::joinPath(platform::dataFolder(), "crop-sample.tif");
+  if (platform::Status written = sample::WriteSampleImage(picture); !written) return Fail(written.error());
+  CropDialog crop(picture, {10, 8, 60, 40}, -1, [&driver] { return driver.calibration(); });
+  saved = ShootCropDialog(crop, output / "image-crop.png") && saved;
+  if (driver.SelectCalibration(calibration, true) && driver.calibration() != nullptr) {
+    KLT_CLASS& opened = *driver.calibration();
+    TransparencyDialog transparent(opened, false);
+    saved = ShootDialog(transparent, output / "transparent-ink.png") && saved;
+    if (platform::Result<LightColourLogic> mix = LightColourLogic::ForChannel(opened, 1); mix) {
+      LightColourDialog light(std::move(mix).value());
+      saved = ShootDialog(light, output / "light-colour.png") && saved;
+    }
+  }
   return saved ? 0 : 1;
 }
