@@ -177,7 +177,8 @@ bool openDirectory(RasterFileHandle& handle) {
     return fail();
   handle.header = headerFrom(header, handle.swapped);
   const bool swapped = handle.swapped;
-  handle.record1 = {record1[0], static_cast<std::int32_t>(load32(record1, 4, swapped)),
+  // Value E and the reserved byte after it were stored as one 16-bit word.
+  handle.record1 = {record1[swapped ? 1 : 0], static_cast<std::int32_t>(load32(record1, 4, swapped)),
                     static_cast<std::int32_t>(load32(record1, 8, swapped)),
                     static_cast<std::int32_t>(load32(record1, 12, swapped)),
                     static_cast<std::int32_t>(load32(record1, 16, swapped))};
@@ -345,7 +346,7 @@ bool openForReading(RasterFileHandle& handle) {
                                                                : Layout::kDirectory;
   const bool opened = handle.layout == Layout::kDirectory || handle.layout == Layout::kMasked
                           ? openDirectory(handle)
-                          : openLegacy(handle, head[6]);
+                          : openLegacy(handle, head[handle.swapped ? 7 : 6]);  // bytes 6-7 swap as a word
   if (!opened) return fail();
 
   RasterHeader& header = handle.header;

@@ -78,7 +78,8 @@ DirectoryFile designFile(bool bigEndian, std::uint16_t version = 12) {
   DirectoryFile file(version, bigEndian);
   auto bytes = [&] { return file.bytes(); };
   file.record(0, 1, 24, headerRecord(bigEndian, kWidth, kHeight, kColours, kBits, 0, 1, 2, 36000));
-  file.record(1, 1, 20, bytes().u8(7).u8(0).u16(0).i32(11).i32(-12).i32(13).i32(-14));
+  // Value E and its reserved byte are swapped as one word in a big-endian file.
+  file.record(1, 1, 20, bytes().u16(7).u16(0).i32(11).i32(-12).i32(13).i32(-14));
   file.record(20, 1, 16, bytes().i32(720000000).i32(2500000).u8(0).u8(3).u16(0).i32(kColours));
   file.record(30, 1, 64, bytes().u8(9).zeros(63));
   StoredBytes palette = bytes();
@@ -337,11 +338,13 @@ TEST_F(RasterFileTest, LegacyHeadsGiveTheirSampleBits) {
     std::uint16_t version;
     std::uint8_t headByte6;
     int bits;
-  } kCases[] = {{1, 0, 8}, {6, 0, 9}, {7, 0, 12}, {8, 10, 10}, {8, 14, 14}};
+    bool bigEndian;
+  } kCases[] = {{1, 0, 8, false}, {6, 0, 9, true}, {7, 0, 12, false}, {8, 10, 10, false}, {8, 14, 14, true}};
   for (const auto& c : kCases) {
     LegacyFile legacy;
     legacy.version = c.version;
     legacy.headByte6 = c.headByte6;
+    legacy.bigEndian = c.bigEndian;
     RasterFile file = OpenRasterFile(write("legacy.tr", legacy.build()), "r");
     ASSERT_TRUE(file) << "version " << c.version;
     EXPECT_EQ(std::get<RasterInfo>(recordOf(*file, kInfoTag)).sampleBits, c.bits) << "version " << c.version;

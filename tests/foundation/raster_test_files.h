@@ -221,7 +221,8 @@ struct LegacyFile {
 
   std::string build() const {
     StoredBytes file(bigEndian);
-    file.raw(bigEndian ? "FXMW" : "WMXF").u16(version).u8(headByte6).u8(0);
+    // Head bytes 6 and 7 are swapped as one word in a big-endian file.
+    file.raw(bigEndian ? "FXMW" : "WMXF").u16(version).u16(headByte6);
     if (version == 1) {
       StoredBytes header(bigEndian);
       header.zeros(40).f64(resolution).u16(height).u16(width).u16(d).u16(c).u8(0).u8(0).u8(colours);
