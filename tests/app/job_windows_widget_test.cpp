@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -71,6 +72,8 @@ TEST_F(JobWindowsTest, TheNewJobsListLoadsTheJobOfThePressedRow) {
   NewJobsDialog dialog(data_.str(), data_.str(), host);
   dialog.show();
   QTableView* table = dialog.table();
+  // The model keeps Qt's rules through every reset the filter and the sort make.
+  QAbstractItemModelTester tester(table->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
   ASSERT_EQ(table->model()->rowCount(), 3);
   EXPECT_EQ(table->model()->headerData(7, Qt::Horizontal).toString(), "Meter");
   EXPECT_EQ(table->model()->index(2, 7).data().toString(), "12.50");
