@@ -1,7 +1,7 @@
 // The Gretag instruments (SPM, Spectrolino, SpectroScan, SpectroEye): lines "; <numbers>"
 // ended by CR LF, each answered by one line of numbers ended by LF. The first number of a
 // reply is its code; replies are scanned from their second character.
-#include <array>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 

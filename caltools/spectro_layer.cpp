@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "caltools/spectro.h"
 #include "caltools/spectro_family.h"
