@@ -70,16 +70,20 @@ class KLT_CLASS_V100 : public KLT_CLASS {
   void FindNearestHueCell(float L, float a, float b, std::span<std::uint8_t> inks) const;
   void FindNearestLightnessCell(float L, float a, float b, std::span<std::uint8_t> inks) const;
 
-  // The image's colour map, after resolving the colourway's spot colours: the RGB
-  // rendering (kind 1) from version 410, or for images without design channels. The
-  // layered, ink and spectral renderings are not available yet: no map, with the
-  // last-error text saying so (the print server logs it with the image).
+  // The image's colour map, after resolving the colourway's spot colours: the layered
+  // map, or the RGB rendering (kind 1). The ink and spectral renderings (kinds 0 and 2)
+  // are not available yet: no map, with the last-error text saying so (the print server
+  // logs it with the image).
   ColourMap CreateImageColormap(PxfImageInfo& info, int colorway, ToneTable tone, int layered, int renderWord,
                                 cmsHTRANSFORM transform) override;
   // Mode 0 separates each entry through RgbToInks, 1 through RgbToInksB, others write no
   // rows. Writes the display colour of colours given as inks, Lab or RGB values into the
   // colourway's records.
   ColourMap CreateColormap_RGB(PxfImageInfo& info, int colorway, ToneTable tone, int mode);
+  // The map of a layered design of n channels: 2^(n + 1) rows, of which row i (below 2^n)
+  // holds the channels 1 .. n - 1 whose bit n - 1 - ch is set: one channel its own ink
+  // vector, several the colour separation of their RGB mix at their top levels.
+  ColourMap CreateLayerColormap(PxfImageInfo& info, int colorway, ToneTable tone);
   // The RGB rendering of versions below 410 for images with design channels: Lab colours
   // of the colourway through the folder's `gamut`, every record handled turned into a
   // display colour (kind 0) in the caller's colourway; channels mix as RGB.

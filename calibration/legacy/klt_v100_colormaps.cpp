@@ -2,8 +2,9 @@
 // multi-channel design prints with. The colourway's spot colours are resolved first; the
 // RGB rendering then separates each entry's colour (the palette's, a recoloured group's,
 // or a mix of the design channels' colours) through the hue model; versions below 410
-// take the Lab colours of a colourway through the calibration's gamut. The layered, ink
-// and spectral renderings are not available yet and are refused with a reason.
+// take the Lab colours of a colourway through the calibration's gamut. Layered designs
+// get a row per set of channels. The ink and spectral renderings are not available yet
+// and are refused with a reason.
 
 #include <algorithm>
 #include <cmath>
@@ -49,14 +50,15 @@ enum class Multiply { kDivide, kShift };
 // laid over it: a weight lightens (positive) or darkens (negative) the channel towards
 // white by its level; without a weight the colours multiply, a white level changing
 // nothing.
-Rgb MixChannels(const PxfImageInfo& info, const std::vector<ChannelLevels>& levels, std::size_t entry,
-                Multiply multiply) {
+// `levelOf` gives each channel's level (0: absent).
+Rgb MixChannels(const PxfImageInfo& info, const std::vector<ChannelLevels>& levels,
+                const std::function<int(std::size_t channel)>& levelOf, Multiply multiply) {
   const PxfChannel& ground = info.channels[0];
   Rgb mix;
   for (int x = 0; x < 3; ++x) mix[x] = levels[0].table[x][std::max(ground.levelCount - 1, 0)];
   for (std::size_t ch = 1; ch < info.channels.size(); ++ch) {
     const PxfChannel& channel = info.channels[ch];
-    const int l = LevelOf(channel, entry);
+    const int l = levelOf(ch);
     if (l == 0) continue;
     const auto& T = levels[ch].table;
     const int w = channel.weight;
@@ -78,6 +80,10 @@ Rgb MixChannels(const PxfImageInfo& info, const std::vector<ChannelLevels>& leve
     }
   }
   return mix;
+}
+
+std::function<int(std::size_t)> EntryLevels(const PxfImageInfo& info, std::size_t entry) {
+  return [&info, entry](std::size_t ch) { return LevelOf(info.channels[ch], entry); };
 }
 
 std::uint8_t Component(int value) { return std::uint8_t(value & 0xFF); }
@@ -142,13 +148,14 @@ ColourMap KLT_CLASS_V100::CreateImageColormap(PxfImageInfo& info, int colorway, 
   if (PxfColorway* chosen = SelectedColorway(info, colorway))
     for (std::size_t i = 0; i < ColourRecordCount(info); ++i) ResolveColorwaySpot(*this, chosen->colors[i]);
 
+  if (layered != 0) return CreateLayerColormap(info, colorway, tone);
   const int renderingKind = (renderWord >> 8) & 0xF;
-  if (layered == 0 && renderingKind == kRgbRendering) {
+  if (renderingKind == kRgbRendering) {
     if (version >= kFirstRgbChannelVersion || info.channels.empty())
       return CreateColormap_RGB(info, colorway, tone, (renderWord >> 4) & 0xF);
     return CreateColormap_RGBGamut(info, colorway, tone);
   }
-  if (layered == 0 && renderingKind > 2)
+  if (renderingKind > 2)
     return RefuseColourMap("Rendering kind " + std::to_string(renderingKind) + " has no colour map.");
   return RefuseColourMap("This colour map of calibrations below version 600 is not available.");
 }
@@ -243,7 +250,7 @@ ColourMap KLT_CLASS_V100::CreateColormap_RGB(PxfImageInfo& info, int colorway, T
         for (std::size_t j = 0; j < c; ++j) map.Row(e)[j] = std::uint8_t(inks[j] * l / top);
         continue;
       }
-      const Rgb mix = MixChannels(info, levels, e, Multiply::kDivide);
+      const Rgb mix = MixChannels(info, levels, EntryLevels(info, e), Multiply::kDivide);
       map.write(mix[0], mix[1], mix[2], map.Row(e));
     }
   } else {
@@ -293,11 +300,60 @@ ColourMap KLT_CLASS_V100::CreateColormap_RGBGamut(PxfImageInfo& info, int colorw
   } else if (!info.channels.empty()) {
     const std::vector<ChannelLevels> levels = ChannelLevelsOf(info, records);
     for (std::size_t e = 0; e < entries; ++e) {
-      const Rgb mix = MixChannels(info, levels, e, Multiply::kShift);
+      const Rgb mix = MixChannels(info, levels, EntryLevels(info, e), Multiply::kShift);
       map.write(mix[0], mix[1], mix[2], map.Row(e));
     }
   } else {
     for (std::size_t e = 0; e < entries; ++e) WriteColourwayColour(records[e], tone, map.Row(e), map.write);
   }
   return std::move(*made);
+}
+
+ColourMap KLT_CLASS_V100::CreateLayerColormap(PxfImageInfo& info, int colorway, ToneTable tone) {
+  if (platform::Status status = CheckMixedChannels(info, colorway); !status) return RefuseColourMap(status.error());
+  const std::size_t c = std::size_t(channelCount);
+  const std::size_t n = info.channels.size();
+  // Room for twice the rows written: the rows above them stay empty.
+  platform::Result<std::vector<std::uint8_t>> made = NewColourMap(std::size_t{1} << (n + 1), c);
+  if (!made) return RefuseColourMap(made.error());
+  std::vector<std::uint8_t>& rows = *made;
+
+  // Each channel's ink vector from its colour; a measured colour gives none. The working
+  // vector is cleared once, so a channel without colour takes the vector before it.
+  const std::vector<ColorwayColor> colours = ChannelColours(info, colorway);
+  std::vector<std::array<std::uint8_t, kChannelSlots>> vectors(n);
+  std::array<std::uint8_t, kChannelSlots> working{};
+  const RgbWriter separate = [&](int r, int g, int b, std::span<std::uint8_t> out) { RgbToInks(r, g, b, out); };
+  for (std::size_t ch = 0; ch < n; ++ch) {
+    if (colours[ch].kind == kColorKindSpectrum) continue;
+    WriteColourwayColour(colours[ch], tone, std::span(working).first(c), separate);
+    vectors[ch] = working;
+  }
+
+  std::vector<ChannelLevels> levels;
+  for (std::size_t ch = 0; ch < n; ++ch)
+    levels.push_back(LevelsOf(info.channels[ch], Rgb{colours[ch].red, colours[ch].green, colours[ch].blue}));
+  // Row i holds the channels ch (1 to n - 1) whose bit n - 1 - ch is set: channel 1 is the
+  // highest bit, and bit n - 1 belongs to no channel.
+  for (std::size_t i = 1; i < (std::size_t{1} << n); ++i) {
+    auto inRow = [&](std::size_t ch) { return ch >= 1 && ((i >> (n - 1 - ch)) & 1) != 0; };
+    std::size_t present = 0, only = 0;
+    for (std::size_t ch = 1; ch < n; ++ch)
+      if (inRow(ch)) {
+        ++present;
+        only = ch;
+      }
+    const std::span<std::uint8_t> row = std::span(rows).subspan(i * c, c);
+    if (present == 1) {
+      std::copy_n(vectors[only].begin(), c, row.begin());
+    } else if (present >= 2) {
+      const Rgb mix = MixChannels(
+          info, levels, [&](std::size_t ch) { return inRow(ch) ? std::max(info.channels[ch].levelCount - 1, 0) : 0; },
+          Multiply::kShift);
+      std::array<std::uint8_t, kChannelSlots> inks{};
+      RgbToInksColors(mix[0], mix[1], mix[2], inks);
+      std::copy_n(inks.begin(), c, row.begin());
+    }
+  }
+  return std::move(rows);
 }

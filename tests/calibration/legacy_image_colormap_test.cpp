@@ -256,6 +256,24 @@ TEST_F(LegacyImageColormap, OldVersionsTakeLabColoursThroughTheirGamut) {
   }
 }
 
+TEST_F(LegacyImageColormap, LayeredDesignsGetARowPerSetOfChannels) {
+  // A white ground, a red and a blue channel: bit 1 of a row is the red, bit 0 the blue,
+  // bit 2 no channel at all.
+  PxfImageInfo info;
+  info.entryCount = 0;
+  info.channels = {Coloured({255, 255, 255}, 2, {}), Coloured({200, 40, 40}, 2, {}), Coloured({30, 60, 200}, 2, {})};
+  const auto& legacy = dynamic_cast<KLT_CLASS_V100&>(*opened);
+  // Together they multiply (shifting 8 bits) at their top levels: red 199, 39, 39, then
+  // blue 23, 9, 30, separated through the colour records.
+  std::array<std::uint8_t, 16> mixed{};
+  legacy.RgbToInksColors(23, 9, 30, mixed);
+  const std::vector<int> none(4, 0), blue = Inks(30, 60, 200), red = Inks(200, 40, 40),
+                         both(mixed.begin(), mixed.begin() + 4);
+  Rows expected = {none, blue, red, both, none, blue, red, both};
+  expected.resize(16, none);
+  EXPECT_EQ(RowsOf(opened->CreateImageColormap(info, -1, identity, 1, 0, nullptr), 4), expected);
+}
+
 TEST_F(LegacyImageColormap, RenderingsNotAvailableAreRefusedWithAReason) {
   PxfImageInfo indexed;
   indexed.entryCount = 2;
@@ -267,8 +285,7 @@ TEST_F(LegacyImageColormap, RenderingsNotAvailableAreRefusedWithAReason) {
   };
   for (const Case& c : {Case{0, 3 << 8, "Rendering kind 3 has no colour map."},
                         Case{0, 0, "This colour map of calibrations below version 600 is not available."},
-                        Case{0, 2 << 8, "This colour map of calibrations below version 600 is not available."},
-                        Case{1, kRgbRendering, "This colour map of calibrations below version 600 is not available."}}) {
+                        Case{0, 2 << 8, "This colour map of calibrations below version 600 is not available."}}) {
     SCOPED_TRACE(c.renderWord);
     EXPECT_FALSE(opened->CreateImageColormap(indexed, -1, identity, c.layered, c.renderWord, nullptr));
     EXPECT_EQ(GetCalibrationError(), c.text);
