@@ -15,6 +15,7 @@
 #include "calibration/legacy/ink_adjustments.h"
 #include "calibration/legacy/klt_image.h"
 #include "calibration/legacy/mapped_file.h"
+#include "calibration/mixing/mixed_channel_spectra.h"
 #include "calibration/object/klt_class.h"
 
 // Legacy calibrations (version below 600, normal mode).
@@ -71,9 +72,9 @@ class KLT_CLASS_V100 : public KLT_CLASS {
   void FindNearestLightnessCell(float L, float a, float b, std::span<std::uint8_t> inks) const;
 
   // The image's colour map, after resolving the colourway's spot colours: the layered
-  // map, or the RGB rendering (kind 1). The ink and spectral renderings (kinds 0 and 2)
-  // are not available yet: no map, with the last-error text saying so (the print server
-  // logs it with the image).
+  // map, the RGB rendering (kind 1), the added-ink rendering (kind 2, and kind 0 up to
+  // version 300). The spectral renderings of kind 0 above version 300 are not available
+  // yet: no map, with the last-error text saying so (the print server logs it).
   ColourMap CreateImageColormap(PxfImageInfo& info, int colorway, ToneTable tone, int layered, int renderWord,
                                 cmsHTRANSFORM transform) override;
   // Mode 0 separates each entry through RgbToInks, 1 through RgbToInksB, others write no
@@ -84,6 +85,10 @@ class KLT_CLASS_V100 : public KLT_CLASS {
   // holds the channels 1 .. n - 1 whose bit n - 1 - ch is set: one channel its own ink
   // vector, several the colour separation of their RGB mix at their top levels.
   ColourMap CreateLayerColormap(PxfImageInfo& info, int colorway, ToneTable tone);
+  // The added-ink rendering: each entry the sum of its channels' ink vectors scaled by
+  // their tints and weights, separated again through its colour above 600 ink in all; a
+  // design whose channels are all measured mixes their spectra instead.
+  ColourMap CreateColormap_Rev1(PxfImageInfo& info, int colorway, ToneTable tone);
   // The RGB rendering of versions below 410 for images with design channels: Lab colours
   // of the colourway through the folder's `gamut`, every record handled turned into a
   // display colour (kind 0) in the caller's colourway; channels mix as RGB.
@@ -137,6 +142,8 @@ class KLT_CLASS_V100 : public KLT_CLASS {
   std::array<std::vector<std::uint8_t>, legacy::kMaxPlanes> planeCells{};
   std::array<std::int32_t, legacy::kMaxPlanes> planeCellCount{};
   legacy::HueSectorTables HueSectors{};
+  // The design channels' spectra of the colour map built last.
+  SpectrumCache spectrumCache;
   std::array<std::array<std::uint8_t, 12>, legacy::kHueSteps> HueRingInks{};
   legacy::AltBlackTable AltBlackTable{};
 

@@ -3,8 +3,9 @@
 // RGB rendering then separates each entry's colour (the palette's, a recoloured group's,
 // or a mix of the design channels' colours) through the hue model; versions below 410
 // take the Lab colours of a colourway through the calibration's gamut. Layered designs
-// get a row per set of channels. The ink and spectral renderings are not available yet
-// and are refused with a reason.
+// get a row per set of channels; the added-ink rendering sums the channels' ink vectors
+// (or mixes measured colours spectrally). The spectral renderings of versions above 300
+// are not available yet and are refused with a reason.
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +14,7 @@
 #include "calibration/colormaps/channel_colormaps.h"
 #include "calibration/colormaps/colormap_input.h"
 #include "calibration/folder/calibration_files.h"
+#include "calibration/mixing/mixed_channel_spectra.h"
 #include "calibration/object/gamut_link.h"
 #include "calibration/object/klt_variants.h"
 
@@ -23,7 +25,13 @@ using namespace colormaps;
 // From this version on the RGB rendering mixes design channels as RGB; older ones
 // separate the Lab colours of the colourway through the calibration's gamut.
 constexpr std::int32_t kFirstRgbChannelVersion = 410;
+constexpr int kInkRendering = 0;
 constexpr int kRgbRendering = 1;
+constexpr int kAddedInkRendering = 2;
+// Up to this version the ink rendering adds the channels' ink vectors.
+constexpr std::int32_t kLastAddedInkVersion = 300;
+// Above this much ink in all a summed combination is separated again through its colour.
+constexpr int kMostAddedInk = 600;
 
 using Rgb = std::array<int, 3>;
 
@@ -155,6 +163,8 @@ ColourMap KLT_CLASS_V100::CreateImageColormap(PxfImageInfo& info, int colorway, 
       return CreateColormap_RGB(info, colorway, tone, (renderWord >> 4) & 0xF);
     return CreateColormap_RGBGamut(info, colorway, tone);
   }
+  if (renderingKind == kAddedInkRendering || (renderingKind == kInkRendering && version <= kLastAddedInkVersion))
+    return CreateColormap_Rev1(info, colorway, tone);
   if (renderingKind > 2)
     return RefuseColourMap("Rendering kind " + std::to_string(renderingKind) + " has no colour map.");
   return RefuseColourMap("This colour map of calibrations below version 600 is not available.");
@@ -356,4 +366,89 @@ ColourMap KLT_CLASS_V100::CreateLayerColormap(PxfImageInfo& info, int colorway, 
     }
   }
   return std::move(rows);
+}
+
+ColourMap KLT_CLASS_V100::CreateColormap_Rev1(PxfImageInfo& info, int colorway, ToneTable tone) {
+  const std::size_t c = std::size_t(channelCount);
+  const std::size_t entries = EntryCount(info);
+  PxfColorway* chosen = SelectedColorway(info, colorway);
+  if (chosen != nullptr && !info.channels.empty())
+    if (platform::Status status = CheckMixedChannels(info, colorway); !status) return RefuseColourMap(status.error());
+  platform::Result<std::vector<std::uint8_t>> made = NewColourMap(entries, c);
+  if (!made) return RefuseColourMap(made.error());
+  MapRows map{*made, c, tone, [&](int r, int g, int b, std::span<std::uint8_t> out) { RgbToInks(r, g, b, out); }};
+  if (chosen == nullptr) {
+    WritePalette(info, map);
+    return std::move(*made);
+  }
+  if (info.channels.empty()) {
+    for (std::size_t e = 0; e < entries; ++e) WriteColourwayColour(chosen->colors[e], tone, map.Row(e), map.write);
+    return std::move(*made);
+  }
+
+  const std::size_t n = info.channels.size();
+  const std::vector<ColorwayColor>& records = chosen->colors;
+  const bool measured = std::all_of(records.begin(), records.begin() + std::ptrdiff_t(n), [](const ColorwayColor& r) {
+    return r.kind == kColorKindSpectrum && !r.spectra.empty();
+  });
+  if (measured) {
+    // Every channel measured: the channels' spectra mixed at their amounts, separated. An
+    // entry without any channel from 1 on has no colour and no ink.
+    spectral_mixing::Prepare(spectrumCache, int(n));
+    for (std::size_t ch = 0; ch < n; ++ch)
+      spectral_mixing::SetChannel(spectrumCache, int(ch), info.channels[ch].weight, records[ch].spectra.back());
+    std::vector<std::uint8_t> amounts(n);
+    for (std::size_t e = 0; e < entries; ++e) {
+      for (std::size_t ch = 0; ch < n; ++ch) amounts[ch] = info.channels[ch].tint[LevelOf(info.channels[ch], e)];
+      float L, a, b;
+      if (spectral_mixing::MixedLab(spectrumCache, amounts, L, a, b)) LabToInks(L, a, b, map.Row(e));
+    }
+    return std::move(*made);
+  }
+
+  // Each channel's ink vector at each of its levels, scaled by its tint.
+  std::vector<std::array<std::array<std::uint8_t, kChannelSlots>, 256>> amounts(n);
+  std::array<std::uint8_t, kChannelSlots> working{};
+  for (std::size_t ch = 0; ch < n; ++ch) {
+    WriteColourwayColour(records[ch], tone, std::span(working).first(c), map.write);
+    const PxfChannel& channel = info.channels[ch];
+    for (int lev = 0; lev < channel.levelCount && lev < 256; ++lev)
+      for (std::size_t j = 0; j < c; ++j) amounts[ch][lev][j] = std::uint8_t(working[j] * channel.tint[lev] / 255);
+  }
+  for (std::size_t e = 0; e < entries; ++e) {
+    std::array<std::uint8_t, kChannelSlots> inks{};
+    int total = 0;
+    for (std::size_t j = 0; j < c; ++j) {
+      int sum = amounts[0][LevelOf(info.channels[0], e)][j];
+      for (std::size_t ch = 1; ch < n; ++ch) {
+        const PxfChannel& channel = info.channels[ch];
+        const int l = LevelOf(channel, e);
+        if (l == 0) continue;
+        const int t = amounts[ch][l][j];
+        const int w = channel.weight;
+        const double share = w == 0 ? 0 : double(w) * l / (std::max(channel.levelCount - 1, 1) * 100.0);
+        if (w == 0) {
+          sum += t;
+        } else if (w < 0) {
+          const double f = share + 1;
+          sum = int(std::trunc((t * f + (1 - f) * 255) * sum / 255));
+        } else {
+          const double f = 1 - share;
+          sum = int(std::trunc((sum * f + (1 - f) * 255) * t / 255));
+        }
+      }
+      inks[j] = std::uint8_t(std::clamp(sum, 0, 255));
+      total += inks[j];
+    }
+    const std::span<std::uint8_t> row = map.Row(e);
+    if (total <= kMostAddedInk) {
+      std::copy_n(inks.begin(), c, row.begin());
+    } else {
+      // Too much ink: the combination's colour is separated again.
+      float L, a, b;
+      InksToLab(std::span(inks).first(c), L, a, b);
+      LabToInks(L, a, b, row);
+    }
+  }
+  return std::move(*made);
 }

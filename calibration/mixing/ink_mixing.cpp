@@ -88,8 +88,9 @@ void KLT_CLASS_V600::MixInks(int layerCount, std::span<const InkLayer> layers, s
   }
 }
 
-void KLT_CLASS_V600::MixSpectraKubelkaMunk(const Spectrum& first, const Spectrum& second, Spectrum& out,
-                                           std::int32_t weight) {
+namespace spectral_mixing {
+
+void MixWeighted(const Spectrum& first, const Spectrum& second, Spectrum& out, std::int32_t weight) {
   // No weight: both inks count fully. A weight keeps one of them, scaled by its percent:
   // negative the first, positive the second.
   double firstWeight = 1.0, secondWeight = 1.0;
@@ -103,17 +104,15 @@ void KLT_CLASS_V600::MixSpectraKubelkaMunk(const Spectrum& first, const Spectrum
   kubelka_munk::MixSpectra(first, second, firstWeight, secondWeight, out);
 }
 
-void KLT_CLASS_V600::AllocSpectrumCache(int count, int) {
-  spectrumCache.channels.clear();
-  // A count beyond what the cache holds leaves it empty: no channel then contributes.
-  if (count > 0 && spectrumCache.tables.Allocate(count, kMaxSpectrumChannels))
-    spectrumCache.channels.assign(static_cast<std::size_t>(count), SpectrumCache::Channel{});
+void Prepare(SpectrumCache& cache, int count) {
+  cache.channels.clear();
+  if (count > 0 && cache.tables.Allocate(count, kMaxSpectrumChannels))
+    cache.channels.assign(static_cast<std::size_t>(count), SpectrumCache::Channel{});
   else
-    spectrumCache.tables.Allocate(0, kMaxSpectrumChannels);
+    cache.tables.Allocate(0, kMaxSpectrumChannels);
 }
 
-void KLT_CLASS_V600::SetChannelSpectrum(int channel, std::int32_t weight, SpectrumView spectrum) {
-  SpectrumCache& cache = spectrumCache;
+void SetChannel(SpectrumCache& cache, int channel, std::int32_t weight, SpectrumView spectrum) {
   if (channel == 0) {
     // Channel 0 is the ground every other channel is blended from; it is never mixed
     // itself.
@@ -133,24 +132,41 @@ void KLT_CLASS_V600::SetChannelSpectrum(int channel, std::int32_t weight, Spectr
   cache.tables.Fill(channel, spectrum);
 }
 
-int KLT_CLASS_V600::InksToSpectralLab(std::span<const std::uint8_t> inks, float& L, float& a, float& b) {
-  const SpectrumCache& cache = spectrumCache;
-  const int last = std::min(cache.Count(), static_cast<int>(std::min<std::size_t>(inks.size(), kMaxSpectrumChannels)));
+int MixedLab(const SpectrumCache& cache, std::span<const std::uint8_t> levels, float& L, float& a, float& b) {
+  const int last =
+      std::min(cache.Count(), static_cast<int>(std::min<std::size_t>(levels.size(), kMaxSpectrumChannels)));
   Spectrum mixed{};
   bool any = false;
   for (int c = 1; c < last; ++c) {
-    const std::uint8_t level = inks[static_cast<std::size_t>(c)];
+    const std::uint8_t level = levels[static_cast<std::size_t>(c)];
     const SpectrumCache::Channel& channel = cache.channels[static_cast<std::size_t>(c)];
     if (level == 0 || channel.skip) continue;
     if (!any)
       mixed = cache.tables.Level(c, level);
     else
-      MixSpectraKubelkaMunk(mixed, cache.tables.Level(c, level), mixed, channel.weight);
+      MixWeighted(mixed, cache.tables.Level(c, level), mixed, channel.weight);
     any = true;
   }
   if (!any) return 0;
   PatchSpectrumToLab(mixed, L, a, b);
   return 1;
+}
+
+}  // namespace spectral_mixing
+
+void KLT_CLASS_V600::MixSpectraKubelkaMunk(const Spectrum& first, const Spectrum& second, Spectrum& out,
+                                           std::int32_t weight) {
+  spectral_mixing::MixWeighted(first, second, out, weight);
+}
+
+void KLT_CLASS_V600::AllocSpectrumCache(int count, int) { spectral_mixing::Prepare(spectrumCache, count); }
+
+void KLT_CLASS_V600::SetChannelSpectrum(int channel, std::int32_t weight, SpectrumView spectrum) {
+  spectral_mixing::SetChannel(spectrumCache, channel, weight, spectrum);
+}
+
+int KLT_CLASS_V600::InksToSpectralLab(std::span<const std::uint8_t> inks, float& L, float& a, float& b) {
+  return spectral_mixing::MixedLab(spectrumCache, inks, L, a, b);
 }
 
 int KLT_CLASS_V600::MaskToInks(std::int32_t mask, std::span<std::uint8_t> inks) {

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -41,3 +42,25 @@ struct SpectrumCache {
 
   int Count() const { return tables.Count(); }
 };
+
+// The cache's operations, shared by every calibration class that mixes design channels
+// spectrally (KLT_CLASS_V600's members of the same names and the legacy colour maps).
+namespace spectral_mixing {
+
+// Prepares the cache for `count` design channels, releasing earlier tables; 0, or a count
+// beyond what it holds, leaves it empty (no channel then contributes).
+void Prepare(SpectrumCache& cache, int count);
+
+// Channel 0 sets the ground every other channel is blended from; another channel whose
+// spectrum equals the ground's and has no weight adds nothing; any other gets its levels.
+void SetChannel(SpectrumCache& cache, int channel, std::int32_t weight, SpectrumView spectrum);
+
+// Two spectra mixed by Kubelka-Munk: weight 0 counts both fully, a negative weight keeps
+// the first scaled by its percent, a positive one the second.
+void MixWeighted(const Spectrum& first, const Spectrum& second, Spectrum& out, std::int32_t weight);
+
+// The Lab of the channels from 1 on with a level, mixed at their levels; 0 when no channel
+// took part.
+int MixedLab(const SpectrumCache& cache, std::span<const std::uint8_t> levels, float& L, float& a, float& b);
+
+}  // namespace spectral_mixing

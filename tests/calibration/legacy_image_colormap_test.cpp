@@ -274,6 +274,59 @@ TEST_F(LegacyImageColormap, LayeredDesignsGetARowPerSetOfChannels) {
   EXPECT_EQ(RowsOf(opened->CreateImageColormap(info, -1, identity, 1, 0, nullptr), 4), expected);
 }
 
+ColorwayColor GivenInks(std::array<std::uint8_t, 4> inks) {
+  ColorwayColor colour;
+  colour.kind = kColorKindInks;
+  std::copy(inks.begin(), inks.end(), colour.inks.begin());
+  return colour;
+}
+
+TEST_F(LegacyImageColormap, AddedInkRenderingSumsTheChannelsAndSeparatesHeavyMixesAgain) {
+  constexpr int kAddedInk = 2 << 8;
+  struct Case {
+    const char* name;
+    std::array<std::uint8_t, 4> ground, channel;
+    std::vector<int> alone, together;  // entry 0: the ground alone; entry 1: both
+  };
+  std::array<std::uint8_t, 4> full{255, 255, 255, 255};
+  float L, a, b;
+  opened->InksToLab(full, L, a, b);
+  std::array<std::uint8_t, 4> again{};
+  opened->LabToInks(L, a, b, again);
+  const std::vector<Case> cases = {
+      // Without weights the amounts add and are limited to 255.
+      {"amounts add", {100, 0, 0, 0}, {200, 0, 0, 0}, {100, 0, 0, 0}, {255, 0, 0, 0}},
+      {"exactly 600 in all is the row", {150, 150, 150, 150}, {0, 0, 0, 0}, {150, 150, 150, 150}, {150, 150, 150, 150}},
+      {"more than 600 is separated through its colour", {100, 100, 100, 100}, {200, 200, 200, 200},
+       {100, 100, 100, 100}, {again.begin(), again.end()}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PxfImageInfo info;
+    info.entryCount = 2;
+    info.channels = {Coloured({0, 0, 0}, 2, {1, 1}), Coloured({0, 0, 0}, 2, {0, 1})};
+    info.colorways = {{"Inks", {GivenInks(c.ground), GivenInks(c.channel)}}};
+    EXPECT_EQ(RowsOf(opened->CreateImageColormap(info, 0, identity, 0, kAddedInk, nullptr), 4),
+              (Rows{c.alone, c.together}));
+  }
+
+  // Measured channels mix spectrally; an entry without a channel from 1 on has no ink.
+  ColorwayColor paper, cyan;
+  paper.kind = cyan.kind = kColorKindSpectrum;
+  paper.spectra = {std::array<float, 16>{}};
+  paper.spectra[0].fill(90);
+  cyan.spectra = {paper.spectra[0]};
+  for (int i = 8; i < 16; ++i) cyan.spectra[0][i] = 20;
+  PxfImageInfo measured;
+  measured.entryCount = 2;
+  measured.channels = {Coloured({0, 0, 0}, 2, {1, 1}), Coloured({0, 0, 0}, 2, {0, 1})};
+  measured.colorways = {{"Measured", {paper, cyan}}};
+  const Rows rows = RowsOf(opened->CreateImageColormap(measured, 0, identity, 0, kAddedInk, nullptr), 4);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0], (std::vector<int>{0, 0, 0, 0}));
+  EXPECT_NE(rows[1], (std::vector<int>{0, 0, 0, 0}));
+}
+
 TEST_F(LegacyImageColormap, RenderingsNotAvailableAreRefusedWithAReason) {
   PxfImageInfo indexed;
   indexed.entryCount = 2;
@@ -284,8 +337,7 @@ TEST_F(LegacyImageColormap, RenderingsNotAvailableAreRefusedWithAReason) {
     const char* text;
   };
   for (const Case& c : {Case{0, 3 << 8, "Rendering kind 3 has no colour map."},
-                        Case{0, 0, "This colour map of calibrations below version 600 is not available."},
-                        Case{0, 2 << 8, "This colour map of calibrations below version 600 is not available."}}) {
+                        Case{0, 0, "This colour map of calibrations below version 600 is not available."}}) {
     SCOPED_TRACE(c.renderWord);
     EXPECT_FALSE(opened->CreateImageColormap(indexed, -1, identity, c.layered, c.renderWord, nullptr));
     EXPECT_EQ(GetCalibrationError(), c.text);
