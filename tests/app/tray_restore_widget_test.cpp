@@ -26,7 +26,6 @@ namespace {
 class TrayRestoreTest : public testing::Test {
  protected:
   void SetUp() override {
-    qt_test::EnsureApplication();
     QPixmap mark(16, 16);
     mark.fill(Qt::darkBlue);
     window.setWindowIcon(QIcon(mark));
@@ -46,6 +45,11 @@ class TrayRestoreTest : public testing::Test {
     return std::make_unique<TrayRestore>(window, "/data", std::move(hooks), useTrayIcon);
   }
 
+  // Members are made before SetUp runs, and the window needs the application first
+  // (a test run on its own has none yet).
+  struct ApplicationFirst {
+    ApplicationFirst() { qt_test::EnsureApplication(); }
+  } application;
   QMainWindow window;
   bool calibrationChosen = true;
   std::vector<std::string> started;
