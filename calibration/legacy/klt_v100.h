@@ -73,8 +73,9 @@ class KLT_CLASS_V100 : public KLT_CLASS {
 
   // The image's colour map, after resolving the colourway's spot colours: the layered
   // map, the RGB rendering (kind 1), the added-ink rendering (kind 2, and kind 0 up to
-  // version 300). The spectral renderings of kind 0 above version 300 are not available
-  // yet: no map, with the last-error text saying so (the print server logs it).
+  // version 300), the spectral mix (kind 0, versions 301 to 400). Kind 0 above version
+  // 400 is not available yet: no map, with the last-error text saying so (the print
+  // server logs it).
   ColourMap CreateImageColormap(PxfImageInfo& info, int colorway, ToneTable tone, int layered, int renderWord,
                                 cmsHTRANSFORM transform) override;
   // Mode 0 separates each entry through RgbToInks, 1 through RgbToInksB, others write no
@@ -89,6 +90,11 @@ class KLT_CLASS_V100 : public KLT_CLASS {
   // their tints and weights, separated again through its colour above 600 ink in all; a
   // design whose channels are all measured mixes their spectra instead.
   ColourMap CreateColormap_Rev1(PxfImageInfo& info, int colorway, ToneTable tone);
+  // The ink rendering of versions 301 to 330 (Rev2) and 331 to 400 (Rev3, which logs and
+  // reports progress): the channels present in an entry mixed spectrally and separated;
+  // a channel alone prints its ink vector scaled by its amount.
+  ColourMap CreateColormap_Rev2(PxfImageInfo& info, int colorway, ToneTable tone);
+  ColourMap CreateColormap_Rev3(PxfImageInfo& info, int colorway, ToneTable tone);
   // The RGB rendering of versions below 410 for images with design channels: Lab colours
   // of the colourway through the folder's `gamut`, every record handled turned into a
   // display colour (kind 0) in the caller's colourway; channels mix as RGB.
@@ -157,6 +163,7 @@ class KLT_CLASS_V100 : public KLT_CLASS {
   // The device RGB the ink values of a colour print.
   std::array<int, 3> DisplayColourOfInks(const ColorwayColor& record);
 
+  ColourMap MixChannelSpectra(PxfImageInfo& info, int colorway, ToneTable tone, bool logged);
   int LoadModelImage();
   int LoadSpectralModel();
   void ReadSettingsFiles();

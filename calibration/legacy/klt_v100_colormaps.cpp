@@ -4,8 +4,9 @@
 // or a mix of the design channels' colours) through the hue model; versions below 410
 // take the Lab colours of a colourway through the calibration's gamut. Layered designs
 // get a row per set of channels; the added-ink rendering sums the channels' ink vectors
-// (or mixes measured colours spectrally). The spectral renderings of versions above 300
-// are not available yet and are refused with a reason.
+// (or mixes measured colours spectrally); versions 301 to 400 mix the channels'
+// spectra. The layer-by-layer mixing of versions above 400 is not available yet and is
+// refused with a reason.
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +18,7 @@
 #include "calibration/mixing/mixed_channel_spectra.h"
 #include "calibration/object/gamut_link.h"
 #include "calibration/object/klt_variants.h"
+#include "foundation/log/debug_log.h"
 
 namespace {
 
@@ -32,6 +34,11 @@ constexpr int kAddedInkRendering = 2;
 constexpr std::int32_t kLastAddedInkVersion = 300;
 // Above this much ink in all a summed combination is separated again through its colour.
 constexpr int kMostAddedInk = 600;
+// The spectral renderings of these versions mix channels as whole colours.
+constexpr std::int32_t kLastWholeMixVersion = 330;
+constexpr std::int32_t kLastLoggedMixVersion = 400;
+constexpr std::size_t kProgressEvery = 1000;
+constexpr std::string_view kProgressText = "Compute colors...";
 
 using Rgb = std::array<int, 3>;
 
@@ -165,6 +172,10 @@ ColourMap KLT_CLASS_V100::CreateImageColormap(PxfImageInfo& info, int colorway, 
   }
   if (renderingKind == kAddedInkRendering || (renderingKind == kInkRendering && version <= kLastAddedInkVersion))
     return CreateColormap_Rev1(info, colorway, tone);
+  if (renderingKind == kInkRendering && version <= kLastWholeMixVersion)
+    return CreateColormap_Rev2(info, colorway, tone);
+  if (renderingKind == kInkRendering && version <= kLastLoggedMixVersion)
+    return CreateColormap_Rev3(info, colorway, tone);
   if (renderingKind > 2)
     return RefuseColourMap("Rendering kind " + std::to_string(renderingKind) + " has no colour map.");
   return RefuseColourMap("This colour map of calibrations below version 600 is not available.");
@@ -448,6 +459,78 @@ ColourMap KLT_CLASS_V100::CreateColormap_Rev1(PxfImageInfo& info, int colorway, 
       float L, a, b;
       InksToLab(std::span(inks).first(c), L, a, b);
       LabToInks(L, a, b, row);
+    }
+  }
+  return std::move(*made);
+}
+
+ColourMap KLT_CLASS_V100::CreateColormap_Rev2(PxfImageInfo& info, int colorway, ToneTable tone) {
+  return MixChannelSpectra(info, colorway, tone, false);
+}
+
+ColourMap KLT_CLASS_V100::CreateColormap_Rev3(PxfImageInfo& info, int colorway, ToneTable tone) {
+  LogPrintf("CreateColormap_Rev3\n");
+  return MixChannelSpectra(info, colorway, tone, true);
+}
+
+ColourMap KLT_CLASS_V100::MixChannelSpectra(PxfImageInfo& info, int colorway, ToneTable tone, bool logged) {
+  const std::size_t c = std::size_t(channelCount);
+  const std::size_t entries = EntryCount(info);
+  PxfColorway* chosen = SelectedColorway(info, colorway);
+  if (chosen != nullptr && !info.channels.empty())
+    if (platform::Status status = CheckMixedChannels(info, colorway); !status) return RefuseColourMap(status.error());
+  platform::Result<std::vector<std::uint8_t>> made = NewColourMap(entries, c);
+  if (!made) return RefuseColourMap(made.error());
+  MapRows map{*made, c, tone, [&](int r, int g, int b, std::span<std::uint8_t> out) { RgbToInks(r, g, b, out); }};
+  if (chosen == nullptr) {
+    WritePalette(info, map);
+    return std::move(*made);
+  }
+  if (info.channels.empty()) {
+    for (std::size_t e = 0; e < entries; ++e) WriteColourwayColour(chosen->colors[e], tone, map.Row(e), map.write);
+    return std::move(*made);
+  }
+
+  // Each channel's ink vector and the spectrum it prints; a measured channel has only
+  // its spectrum. The working vector is cleared once, as the colour writer may leave it.
+  const std::size_t n = info.channels.size();
+  const std::vector<ColorwayColor>& records = chosen->colors;
+  spectral_mixing::Prepare(spectrumCache, int(n));
+  std::vector<std::array<std::uint8_t, kChannelSlots>> vectors(n);
+  std::array<std::uint8_t, kChannelSlots> working{};
+  for (std::size_t ch = 0; ch < n; ++ch) {
+    const int weight = info.channels[ch].weight;
+    if (logged) LogPrintf("quadro %d opacita=%d\r\n", int(ch), weight);
+    if (records[ch].kind == kColorKindSpectrum) {
+      if (!records[ch].spectra.empty())
+        spectral_mixing::SetChannel(spectrumCache, int(ch), weight, records[ch].spectra.back());
+      continue;
+    }
+    WriteColourwayColour(records[ch], tone, std::span(working).first(c), map.write);
+    vectors[ch] = working;
+    Spectrum printed{};
+    InksToSpectrum(std::span(working).first(c), printed);
+    spectral_mixing::SetChannel(spectrumCache, int(ch), weight, printed);
+  }
+
+  std::vector<std::uint8_t> amounts(n);
+  for (std::size_t e = 0; e < entries; ++e) {
+    if (logged && progressCallback != nullptr && e % kProgressEvery == 0)
+      progressCallback(kProgressText, int(e * 100 / entries));
+    std::size_t present = 0, only = 0;
+    for (std::size_t ch = 1; ch < n; ++ch) {
+      amounts[ch] = info.channels[ch].tint[LevelOf(info.channels[ch], e)];
+      if (amounts[ch] != 0) {
+        ++present;
+        only = ch;
+      }
+    }
+    const std::span<std::uint8_t> row = map.Row(e);
+    if (present >= 2) {
+      float L, a, b;
+      if (spectral_mixing::MixedLab(spectrumCache, amounts, L, a, b)) LabToInks(L, a, b, row);
+    } else if (present == 1) {
+      for (std::size_t j = 0; j < c; ++j) row[j] = std::uint8_t(vectors[only][j] * amounts[only] / 255);
     }
   }
   return std::move(*made);

@@ -327,6 +327,44 @@ TEST_F(LegacyImageColormap, AddedInkRenderingSumsTheChannelsAndSeparatesHeavyMix
   EXPECT_NE(rows[1], (std::vector<int>{0, 0, 0, 0}));
 }
 
+std::vector<std::pair<std::string, int>> progressSeen;
+void RecordProgress(std::string_view text, int percent) { progressSeen.emplace_back(text, percent); }
+
+TEST_F(LegacyImageColormap, SpectralRenderingsMixThePresentChannelsOrScaleOneAlone) {
+  // Versions 330 and 345: a ground, a channel given as inks, a measured one. Entry 0 has
+  // the inks channel at half, 1 the measured one alone, 2 both, 3 neither.
+  ColorwayColor measured;
+  measured.kind = kColorKindSpectrum;
+  measured.spectra = {std::array<float, 16>{}};
+  measured.spectra[0].fill(40);
+  for (std::int32_t version : {330, 345}) {
+    SCOPED_TRACE(version);
+    LegacyFolder::Options o;
+    o.name = "Mixed";
+    o.version = version;
+    LegacyFolder::Write(o);
+    std::unique_ptr<KLT_CLASS> mixing = OpenCalibration(o.name, 4);
+    ASSERT_NE(mixing, nullptr);
+    PxfImageInfo info;
+    info.entryCount = 4;
+    info.channels = {Coloured({0, 0, 0}, 3, {0, 0, 0, 0}), Coloured({0, 0, 0}, 3, {1, 0, 2, 0}),
+                     Coloured({0, 0, 0}, 3, {0, 2, 2, 0})};
+    info.colorways = {{"Mixed", {Display(255, 255, 255), GivenInks({0, 200, 100, 0}), measured}}};
+    progressSeen.clear();
+    mixing->SetProgressCallback(RecordProgress);
+    const Rows rows = RowsOf(mixing->CreateImageColormap(info, 0, identity, 0, 0, nullptr), 4);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0], (std::vector<int>{0, 200 * 127 / 255, 100 * 127 / 255, 0}));
+    EXPECT_EQ(rows[1], (std::vector<int>{0, 0, 0, 0})) << "a measured channel alone has no ink vector";
+    EXPECT_NE(rows[2], (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_EQ(rows[3], (std::vector<int>{0, 0, 0, 0}));
+    // Only the later version reports its progress.
+    using Progress = std::vector<std::pair<std::string, int>>;
+    const Progress expected = version == 345 ? Progress{{"Compute colors...", 0}} : Progress{};
+    EXPECT_EQ(progressSeen, expected);
+  }
+}
+
 TEST_F(LegacyImageColormap, RenderingsNotAvailableAreRefusedWithAReason) {
   PxfImageInfo indexed;
   indexed.entryCount = 2;
