@@ -306,6 +306,17 @@ std::optional<SettingsValue> lookUp(const fs::path& folder, std::string_view key
   return value ? std::optional<SettingsValue>(*value) : std::nullopt;
 }
 
+bool holdsKey(const fs::path& folder, std::string_view path) {
+  if (folder.empty()) return false;
+  Result<Document> document = loadDocument(dataFile(folder));
+  if (!document) return false;
+  return std::any_of(document->begin(), document->end(), [&](const Key& k) {
+    return sameName(k.path, path) ||
+           (k.path.size() > path.size() && k.path[path.size()] == '\\' &&
+            sameName(std::string_view(k.path).substr(0, path.size()), path));
+  });
+}
+
 Status makeFolder(const fs::path& folder) {
   std::error_code error;
   if (fs::is_directory(folder, error)) return {};
@@ -377,6 +388,11 @@ std::optional<SettingsValue> SettingsStore::readValue(std::string_view key, std:
   if (scope == SettingsScope::UserThenMachine)
     if (auto value = lookUp(userFolder_, key, name)) return value;
   return lookUp(machineFolder_, key, name);
+}
+
+bool SettingsStore::hasKey(std::string_view key, SettingsScope scope) const {
+  if (scope == SettingsScope::UserThenMachine && holdsKey(userFolder_, key)) return true;
+  return holdsKey(machineFolder_, key);
 }
 
 std::optional<std::uint32_t> SettingsStore::readDword(std::string_view key, std::string_view name,

@@ -64,6 +64,10 @@ class SettingsStore {
   std::optional<std::size_t> binarySize(std::string_view key, std::string_view name,
                                         SettingsScope scope = SettingsScope::UserThenMachine) const;
 
+  // Whether the key, or a key below it, holds anything in the scope: a key exists as soon
+  // as one of its sub-keys does.
+  bool hasKey(std::string_view key, SettingsScope scope = SettingsScope::UserThenMachine) const;
+
   // Writes go to the user scope, replacing a value of any type under the same name.
   // Each waits up to about 10 s for other writers before it fails. A value whose line
   // in the file would exceed 1 MiB (binary values over about 349,000 bytes) is refused.

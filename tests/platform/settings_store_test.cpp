@@ -169,6 +169,26 @@ TEST_F(SettingsStoreTest, UserValueWinsAndMissingOnesFallBackToTheMachine) {
   EXPECT_EQ(readText(machineFolder / "settings.reg"), machineText);
 }
 
+TEST_F(SettingsStoreTest, KeyExistsWhenItOrAKeyBelowItHoldsAValueInTheScope) {
+  scratch.writeFile("machine/settings.reg", "[software\\qvr\\Tessaro II\\Settings]\n\"A\"=dword:00000001\n");
+  ASSERT_TRUE(store.setDword(R"(SOFTWARE\QVRX)", "B", 2).ok());
+  struct Case {
+    std::string_view key;
+    SettingsScope scope;
+    bool exists;
+  };
+  const Case cases[] = {
+      {kVendorKey, SettingsScope::MachineOnly, true},          // through its sub-key, in other case
+      {kSettingsKey, SettingsScope::MachineOnly, true},
+      {R"(SOFTWARE\QVR\Tessaro)", SettingsScope::MachineOnly, false},  // a prefix of a name is no key
+      {R"(SOFTWARE\QVRX)", SettingsScope::MachineOnly, false},
+      {R"(SOFTWARE\QVRX)", SettingsScope::UserThenMachine, true},
+      {kIoSetupKey, SettingsScope::UserThenMachine, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(store.hasKey(c.key, c.scope), c.exists) << c.key;
+  EXPECT_FALSE(SettingsStore(userFolder, scratch.path() / "absent").hasKey(kVendorKey, SettingsScope::MachineOnly));
+}
+
 TEST_F(SettingsStoreTest, ReplacingAValueMayChangeItsType) {
   ASSERT_TRUE(store.setDword(kSettingsKey, "Value", 1).ok());
   ASSERT_TRUE(store.setBinary(kSettingsKey, "VALUE", Bytes{1, 2}).ok());
