@@ -1,0 +1,274 @@
+#include "app/hotfolder/hot_folder.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdio.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <condition_variable>
+#include <mutex>
+#include <random>
+#include <vector>
+
+#include "foundation/log/debug_log.h"
+#include "platform/paths.h"
+#include "platform/system_error_text.h"
+#include "platform/unique_fd.h"
+
+struct UniqueStamp::Generator {
+  std::mt19937 engine{std::random_device{}()};
+  std::uniform_int_distribution<int> suffix{1000, 9999};
+};
+
+UniqueStamp::UniqueStamp() : generator_(std::make_unique<Generator>()) {}
+UniqueStamp::~UniqueStamp() = default;
+
+std::string UniqueStamp::Next() {
+  const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::system_clock::now().time_since_epoch());
+  return std::to_string(now.count()) + std::to_string(generator_->suffix(generator_->engine));
+}
+
+std::string TakenFilesFolder(std::string_view hotFolder) {
+  std::string folder(hotFolder);
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder + "Temp";
+}
+
+// The work waiting for the user-interface thread, shared with the posted calls, which may
+// run after this hot folder has gone.
+struct HotFolder::Shared {
+  struct Task {
+    std::function<void()> work;
+    bool done = false;
+  };
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<std::shared_ptr<Task>> queue;
+  bool finished = false;       // the watcher has ended
+  bool runningTask = false;    // the user-interface thread is inside a task
+
+  // Runs the first waiting task on the calling thread; false when none waits.
+  bool RunOne() {
+    std::unique_lock lock(mutex);
+    if (queue.empty()) return false;
+    std::shared_ptr<Task> task = std::move(queue.front());
+    queue.pop_front();
+    runningTask = true;
+    lock.unlock();
+    task->work();
+    lock.lock();
+    runningTask = false;
+    task->done = true;
+    changed.notify_all();
+    return true;
+  }
+};
+
+namespace {
+
+bool IsDirectory(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The regular files of the folder in the order the file system lists them. Hidden files
+// are left alone: copying programs write their partial files under such names.
+platform::Result<std::vector<std::string>> ListFiles(const std::string& folder) {
+  platform::UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd) return platform::Error{platform::systemError("cannot list " + folder, errno)};
+  DIR* dir = ::fdopendir(fd.get());
+  if (dir == nullptr) return platform::Error{platform::systemError("cannot list " + folder, errno)};
+  fd.release();
+  std::vector<std::string> names;
+  errno = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    struct stat info {};
+    if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
+      names.emplace_back(entry->d_name);
+    errno = 0;
+  }
+  const int error = errno;
+  ::closedir(dir);
+  if (error != 0) return platform::Error{platform::systemError("cannot list " + folder, error)};
+  return names;
+}
+
+}  // namespace
+
+HotFolder::HotFolder(HotFolderHost& host) : host_(host) {}
+
+HotFolder::~HotFolder() {
+  Stop();
+  if (thread_.joinable()) thread_.join();
+}
+
+platform::Status HotFolder::Start(const std::string& folder) {
+  if (!IsDirectory(folder)) return platform::Error{"Directory '" + folder + "' not exist! Please, create it before."};
+  if (thread_.joinable()) {
+    std::unique_lock lock(shared_->mutex);
+    if (!shared_->finished) return {};
+    lock.unlock();
+    thread_.join();
+  }
+  const std::string taken = TakenFilesFolder(folder);
+  if (::mkdir(taken.c_str(), 0777) != 0 && (errno != EEXIST || !IsDirectory(taken)))
+    return platform::Error{platform::systemError("cannot create " + taken, errno)};
+  platform::UniqueFd notifications(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK));
+  if (!notifications) return platform::Error{platform::systemError("cannot watch " + folder, errno)};
+  if (::inotify_add_watch(notifications.get(), folder.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO | IN_ONLYDIR) < 0)
+    return platform::Error{platform::systemError("cannot watch " + folder, errno)};
+  platform::UniqueFd stop(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (!stop) return platform::Error{platform::systemError("cannot watch " + folder, errno)};
+
+  if (stopEvent_ >= 0) ::close(stopEvent_);
+  stopEvent_ = stop.release();
+  shared_ = std::make_shared<Shared>();
+  thread_ = std::thread(&HotFolder::Watch, this, folder, notifications.release());
+  return {};
+}
+
+void HotFolder::Stop() {
+  if (!thread_.joinable()) return;
+  const std::uint64_t one = 1;
+  (void)!::write(stopEvent_, &one, sizeof one);
+  std::unique_lock lock(shared_->mutex);
+  // Asked from inside a file's work (a dialog of its Print): that work must end before the
+  // watcher can, so the watcher ends on its own and is joined at the next start.
+  if (shared_->runningTask) return;
+  for (;;) {
+    shared_->changed.wait(lock, [this] { return shared_->finished || !shared_->queue.empty(); });
+    if (shared_->queue.empty()) break;
+    lock.unlock();
+    shared_->RunOne();
+    lock.lock();
+  }
+  lock.unlock();
+  thread_.join();
+}
+
+void HotFolder::RunOnUserInterface(std::function<void()> work, bool wait) {
+  auto task = std::make_shared<Shared::Task>();
+  task->work = std::move(work);
+  {
+    std::lock_guard lock(shared_->mutex);
+    shared_->queue.push_back(task);
+  }
+  shared_->changed.notify_all();
+  host_.postToUserInterface([weak = std::weak_ptr<Shared>(shared_)] {
+    if (std::shared_ptr<Shared> shared = weak.lock()) shared->RunOne();
+  });
+  if (!wait) return;
+  std::unique_lock lock(shared_->mutex);
+  shared_->changed.wait(lock, [&task] { return task->done; });
+}
+
+bool HotFolder::Pause(int milliseconds) {
+  pollfd stop{stopEvent_, POLLIN, 0};
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    const int ready = ::poll(&stop, 1, static_cast<int>(std::max<std::int64_t>(0, left.count())));
+    if (ready > 0) return false;
+    if (ready == 0) return true;
+    if (errno != EINTR) return true;
+  }
+}
+
+void HotFolder::Watch(std::string folder, int notificationsFd) {
+  platform::UniqueFd notifications(notificationsFd);
+  auto fail = [this](const std::string& text) {
+    LogPrintf("hot folder stopped: %s\r\n", text.c_str());
+    RunOnUserInterface([this, text] { host_.watcherFailed(text); }, false);
+  };
+  bool going = TakeWaitingFiles(folder);
+  while (going) {
+    pollfd waits[2] = {{notifications.get(), POLLIN, 0}, {stopEvent_, POLLIN, 0}};
+    if (::poll(waits, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      fail(platform::systemError("waiting for changes of " + folder, errno));
+      break;
+    }
+    if (waits[1].revents != 0) break;
+    // Every change asks for the same thing, a look at the folder: the events are only read
+    // away, apart from the one that says the folder itself is gone.
+    alignas(inotify_event) char events[4096];
+    bool folderGone = false;
+    for (;;) {
+      const ssize_t got = ::read(notifications.get(), events, sizeof events);
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN) folderGone = true;
+        break;
+      }
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        if ((event->mask & IN_IGNORED) != 0) folderGone = true;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    if (folderGone) {
+      fail("the folder " + folder + " can no longer be watched");
+      break;
+    }
+    going = TakeWaitingFiles(folder);
+  }
+  std::lock_guard lock(shared_->mutex);
+  shared_->finished = true;
+  shared_->changed.notify_all();
+}
+
+bool HotFolder::TakeWaitingFiles(const std::string& folder) {
+  std::vector<std::string> skipped;
+  for (;;) {
+    platform::Result<std::vector<std::string>> listed = ListFiles(folder);
+    if (!listed) {
+      LogPrintf("hot folder: %s\r\n", listed.error().c_str());
+      return true;
+    }
+    std::erase_if(*listed, [&skipped](const std::string& name) {
+      return std::find(skipped.begin(), skipped.end(), name) != skipped.end();
+    });
+    if (listed->empty()) return true;
+    // A file being copied in may not be finished yet.
+    if (!Pause(kSettleMilliseconds)) return false;
+    if (!TakeFile(folder, listed->front())) skipped.push_back(listed->front());
+  }
+}
+
+bool HotFolder::TakeFile(const std::string& folder, const std::string& name) {
+  const std::string from = platform::joinPath(folder, name);
+  const std::string takenFolder = TakenFilesFolder(folder);
+  std::string takenName;
+  std::string taken;
+  bool moved = false;
+  // A stamp already taken is drawn again; the move never replaces a file.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    takenName = stamp_.Next() + "-" + name;
+    taken = platform::joinPath(takenFolder, takenName);
+    moved = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, taken.c_str(), RENAME_NOREPLACE) == 0;
+    if (moved || errno != EEXIST) break;
+  }
+  if (!moved) {
+    LogPrintf("hot folder: %s\r\n", platform::systemError("cannot move " + from + " to " + takenFolder, errno).c_str());
+    return false;
+  }
+  if (std::optional<HotFolderPrintSize> size = ParseHotFolderName(takenName)) {
+    RunOnUserInterface([this, taken, size = *size] { host_.printImage(taken, size); }, true);
+    return true;
+  }
+  if (::unlink(taken.c_str()) != 0)
+    LogPrintf("hot folder: %s\r\n", platform::systemError("cannot delete " + taken, errno).c_str());
+  RunOnUserInterface([this, text = MisnamedImageText(name)] { host_.showMisnamedImage(text); }, false);
+  return true;
+}

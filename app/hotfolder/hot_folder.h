@@ -1,0 +1,92 @@
+#pragma once
+// The hot folder: pictures dropped into a watched folder print unattended. A watcher
+// thread notices new files (inotify: files written and closed, or moved in; sub-folders
+// are not watched), pauses 500 ms so a file being copied in can be finished, and takes the
+// files one at a time: each is moved, never over another file, to <folder>Temp/<stamp>-<name>
+// and then printed at the size and repeat its name asks for. After each file the folder is
+// listed again until it is empty. A file that cannot be moved stays for the next change.
+//
+// The watcher itself only moves files and reads names. The import, the size, the Print and
+// the removal of the object run on the user-interface thread (the host posts them there),
+// and the watcher waits for them. A misnamed file is deleted from the taken files (only
+// that one: the others are still needed by queued jobs) and the operator is told without
+// holding the watcher, so later files go on printing.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "app/hotfolder/hot_folder_name.h"
+#include "platform/result.h"
+
+// What the hot folder asks of the workstation.
+class HotFolderHost {
+ public:
+  virtual ~HotFolderHost() = default;
+  // Runs the work later on the user-interface thread. Called from the watcher thread.
+  virtual void postToUserInterface(std::function<void()> work) = 0;
+  // The rest run on the user-interface thread.
+  // Adds the picture to the page as a new object of that size and repeat, prints the page
+  // and removes that object again.
+  virtual void printImage(const std::string& path, const HotFolderPrintSize& size) = 0;
+  virtual void showMisnamedImage(std::string_view text) = 0;
+  // The watcher ended because the folder can no longer be watched.
+  virtual void watcherFailed(std::string_view text) = 0;
+};
+
+// "<milliseconds since 1970><1000..9999>" for a taken file's name.
+class UniqueStamp {
+ public:
+  UniqueStamp();
+  ~UniqueStamp();
+  std::string Next();
+
+ private:
+  struct Generator;
+  std::unique_ptr<Generator> generator_;
+};
+
+// <folder>Temp: the taken files (no separator between, as the workstation's exit expects).
+std::string TakenFilesFolder(std::string_view hotFolder);
+
+class HotFolder {
+ public:
+  static constexpr int kSettleMilliseconds = 500;
+
+  explicit HotFolder(HotFolderHost& host);
+  ~HotFolder();
+  HotFolder(const HotFolder&) = delete;
+  HotFolder& operator=(const HotFolder&) = delete;
+
+  // Starts watching the folder; a missing folder gives "Directory '<folder>' not exist!
+  // Please, create it before.", a folder of taken files or a watch that cannot be made
+  // gives the system's reason. Files already waiting are taken at once. A second start
+  // while running changes nothing.
+  platform::Status Start(const std::string& folder);
+  // Ends the watcher; a file in hand is printed to its end first. Belongs to the
+  // user-interface thread: the watcher's waiting work runs here meanwhile.
+  void Stop();
+  bool running() const { return thread_.joinable(); }
+
+ private:
+  struct Shared;
+
+  void Watch(std::string folder, int notifications);
+  // False when the watcher is to end.
+  bool TakeWaitingFiles(const std::string& folder);
+  // Moves the file out and has it printed, or deleted when misnamed; false when it could
+  // not be moved.
+  bool TakeFile(const std::string& folder, const std::string& name);
+  // Sleeps, or returns false at once when a stop is asked.
+  bool Pause(int milliseconds);
+  // Posts the work; with `wait`, returns when it has run.
+  void RunOnUserInterface(std::function<void()> work, bool wait);
+
+  HotFolderHost& host_;
+  std::shared_ptr<Shared> shared_;
+  int stopEvent_ = -1;
+  std::thread thread_;
+  UniqueStamp stamp_;
+};

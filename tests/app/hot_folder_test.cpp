@@ -1,0 +1,273 @@
+#include "app/hotfolder/hot_folder.h"
+
+#include <dirent.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/support/scratch_folder.h"
+#include "tests/support/wait_for.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::ScratchFolder;
+using test_support::WaitFor;
+
+TEST(HotFolderNameTest, SplitsAtSeparatorsKeepingInnerEmptyParts) {
+  using Parts = std::vector<std::string>;
+  EXPECT_EQ(SplitText("a_b_c", '_'), (Parts{"a", "b", "c"}));
+  EXPECT_EQ(SplitText("a__c", '_'), (Parts{"a", "", "c"}));
+  EXPECT_EQ(SplitText("a_b_", '_'), (Parts{"a", "b"}));
+  EXPECT_EQ(SplitText("_a", '_'), (Parts{"", "a"}));
+  EXPECT_EQ(SplitText("", '_'), Parts{});
+}
+
+TEST(HotFolderNameTest, ReplacesGoingOnAfterTheInsertedText) {
+  EXPECT_EQ(ReplaceAll("aXa", "a", "aa"), "aaXaa");
+  EXPECT_EQ(ReplaceAll("x.tif.tif", ".tif", ""), "x");
+  EXPECT_EQ(ReplaceAll("abc", "", "z"), "abc");
+}
+
+TEST(HotFolderNameTest, ReadsSizeAndRepeatOrRefusesTheName) {
+  using Size = HotFolderPrintSize;
+  const struct {
+    const char* name;
+    std::optional<Size> size;
+  } cases[] = {
+      {"1700000000000123-design_500_400_0_0.tif", Size{500, 400, 0, 0}},
+      {"1-flower_500_400_1000_800.tif", Size{500, 400, 1000, 800}},
+      {"1-d_12.5_7.25_0_0.tif", Size{12.5, 7.25, 0, 0}},
+      // Upper case keeps its suffix, whose leading number still reads.
+      {"1-d_500_400_0_7.TIF", Size{500, 400, 0, 7}},
+      // A part without a leading number reads 0; a sign is no number.
+      {"1-d__x10_-5_3mm.tif", Size{0, 0, 0, 3}},
+      {"1-d_500_400_0_0_", Size{500, 400, 0, 0}},
+      {"1-d_100000_1_0_0.tif", Size{100000, 1, 0, 0}},
+      {"1-my_design_500_400_0_0.tif", std::nullopt},
+      {"1-d_500_400_0.tif", std::nullopt},
+      {"1-d_100001_1_0_0.tif", std::nullopt},
+      {"1-d_100000000000000000000_1_0_0.tif", std::nullopt},
+      {"1-d_1e999_1_0_0.tif", Size{1, 1, 0, 0}},
+      {"1-d\nCOLOR:_1_2_0_0.tif", std::nullopt},
+      {"1-d\r_1_2_0_0.tif", std::nullopt},
+      {"1-d\x7f_1_2_0_0.tif", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseHotFolderName(c.name), c.size) << c.name;
+}
+
+TEST(HotFolderNameTest, TakenFilesLieBesideTheFolder) {
+  EXPECT_EQ(TakenFilesFolder("/d/QueImages"), "/d/QueImagesTemp");
+  EXPECT_EQ(TakenFilesFolder("/d/QueImages/"), "/d/QueImagesTemp");
+}
+
+TEST(HotFolderNameTest, StampIsMillisecondsThenFourDigits) {
+  UniqueStamp stamp;
+  const std::string first = stamp.Next();
+  EXPECT_THAT(first, testing::MatchesRegex("[0-9]{17}"));
+  const long long milliseconds = std::stoll(first.substr(0, first.size() - 4));
+  const long long now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+  EXPECT_LE(milliseconds, now);
+  EXPECT_GT(milliseconds, now - 60000);
+  EXPECT_GE(std::stoi(first.substr(first.size() - 4)), 1000);
+}
+
+// The user-interface side: the test's own thread runs what the watcher posts, when the
+// test pumps, and records what it was asked.
+class RecordingHost : public HotFolderHost {
+ public:
+  struct Print {
+    std::string path;
+    HotFolderPrintSize size;
+  };
+
+  void postToUserInterface(std::function<void()> work) override {
+    std::lock_guard lock(mutex_);
+    posted_.push_back(std::move(work));
+  }
+  void printImage(const std::string& path, const HotFolderPrintSize& size) override {
+    // The picture is where the queued job will look for it while it prints.
+    EXPECT_TRUE(fs::is_regular_file(path)) << path;
+    prints.push_back({path, size});
+  }
+  void showMisnamedImage(std::string_view text) override { messages.emplace_back(text); }
+  void watcherFailed(std::string_view text) override { failures.emplace_back(text); }
+
+  std::size_t postedCount() {
+    std::lock_guard lock(mutex_);
+    return posted_.size();
+  }
+  // Runs the posted work until the condition holds.
+  bool PumpUntil(const std::function<bool()>& done) {
+    return WaitFor([&] {
+      for (;;) {
+        std::function<void()> work;
+        {
+          std::lock_guard lock(mutex_);
+          if (posted_.empty()) break;
+          work = std::move(posted_.front());
+          posted_.pop_front();
+        }
+        work();
+      }
+      return done();
+    });
+  }
+
+  std::vector<Print> prints;
+  std::vector<std::string> messages;
+  std::vector<std::string> failures;
+
+ private:
+  std::mutex mutex_;
+  std::deque<std::function<void()>> posted_;
+};
+
+class HotFolderTest : public testing::Test {
+ protected:
+  HotFolderTest() : hot_(data_.makeFolder("QueImages")), taken_(data_.path() / "QueImagesTemp") {}
+
+  void Drop(const std::string& name, const fs::path& folder = {}) {
+    data_.writeFile(((folder.empty() ? fs::path("QueImages") : folder) / name).string(), "II*\0");
+  }
+  std::vector<std::string> Names(const fs::path& folder) const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  void Start() { ASSERT_TRUE(folder_.Start(hot_.string()).ok()); }
+
+  ScratchFolder data_;
+  fs::path hot_;
+  fs::path taken_;
+  RecordingHost host_;
+  HotFolder folder_{host_};
+};
+
+TEST_F(HotFolderTest, DroppedFileIsTakenAndPrintedAtItsSize) {
+  Start();
+  Drop("design_500_400_0_0.tif");
+  ASSERT_TRUE(host_.PumpUntil([&] { return host_.prints.size() == 1; }));
+  const RecordingHost::Print& print = host_.prints[0];
+  EXPECT_EQ(print.size, (HotFolderPrintSize{500, 400, 0, 0}));
+  EXPECT_EQ(fs::path(print.path).parent_path(), taken_);
+  EXPECT_THAT(fs::path(print.path).filename().string(), testing::MatchesRegex("[0-9]{17}-design_500_400_0_0\\.tif"));
+  EXPECT_TRUE(fs::is_empty(hot_));
+  EXPECT_TRUE(host_.messages.empty());
+  folder_.Stop();
+  EXPECT_FALSE(folder_.running());
+}
+
+TEST_F(HotFolderTest, FilesWaitingAtStartPrintOneAfterTheOtherInListingOrder) {
+  for (const char* name : {"b_1_1_0_0.tif", "a_2_2_0_0.tif", "c_3_3_0_0.tif"}) Drop(name);
+  std::vector<std::string> listed;
+  DIR* dir = ::opendir(hot_.c_str());
+  while (const dirent* entry = ::readdir(dir))
+    if (entry->d_name[0] != '.') listed.emplace_back(entry->d_name);
+  ::closedir(dir);
+
+  Start();
+  ASSERT_TRUE(host_.PumpUntil([&] { return host_.prints.size() == 3; }));
+  for (std::size_t i = 0; i < listed.size(); ++i)
+    EXPECT_THAT(host_.prints[i].path, testing::EndsWith("-" + listed[i])) << i;
+}
+
+TEST_F(HotFolderTest, MisnamedFileIsDeletedAloneAndLaterFilesStillPrint) {
+  // The picture of a job that still waits in the queue.
+  data_.writeFile("QueImagesTemp/17000000000001234-queued_10_10_0_0.tif", "II*\0");
+  Start();
+  Drop("my_design_500_400_0_0.tif");
+  ASSERT_TRUE(host_.PumpUntil([&] { return host_.messages.size() == 1; }));
+  EXPECT_EQ(host_.messages[0],
+            "Check image name 'my_design_500_400_0_0.tif', please!\n"
+            "The right convention is 'filename_widthx_widthy_repeatx_repeaty.tif'");
+  EXPECT_EQ(Names(taken_), std::vector<std::string>{"17000000000001234-queued_10_10_0_0.tif"});
+  EXPECT_TRUE(host_.prints.empty());
+
+  Drop("next_20_30_0_0.tif");
+  ASSERT_TRUE(host_.PumpUntil([&] { return host_.prints.size() == 1; }));
+  EXPECT_EQ(Names(taken_).size(), 2u);
+}
+
+TEST_F(HotFolderTest, NamesALayoutCannotHoldAreMisnamedAndTouchNothingElse) {
+  data_.writeFile("QueImagesTemp/17000000000001234-queued_10_10_0_0.tif", "II*\0");
+  Start();
+  Drop("huge_100000000000000000000_1_0_0.tif");
+  Drop("bad\nCOLOR:_1_2_0_0.tif");
+  ASSERT_TRUE(host_.PumpUntil([&] { return host_.messages.size() == 2; }));
+  EXPECT_TRUE(host_.prints.empty());
+  EXPECT_TRUE(fs::is_empty(hot_));
+  EXPECT_EQ(Names(taken_), std::vector<std::string>{"17000000000001234-queued_10_10_0_0.tif"});
+}
+
+TEST_F(HotFolderTest, ShellCharactersAndLeadingDashPrintLikeAnyName) {
+  Start();
+  const std::vector<std::string> names = {"-rf $(touch x);'`|&_10_20_0_0.tif", "--help_30_40_5_6.tif"};
+  for (const std::string& name : names) Drop(name);
+  ASSERT_TRUE(host_.PumpUntil([&] { return host_.prints.size() == 2; }));
+  std::vector<std::string> printed;
+  for (const auto& print : host_.prints) {
+    const std::string taken = fs::path(print.path).filename().string();
+    printed.push_back(taken.substr(taken.find('-') + 1));
+  }
+  EXPECT_THAT(printed, testing::UnorderedElementsAreArray(names));
+  EXPECT_FALSE(fs::exists(data_.path() / "x"));
+}
+
+TEST_F(HotFolderTest, SubFoldersAndHiddenFilesAreLeftAlone) {
+  data_.makeFolder("QueImages/sub");
+  Start();
+  Drop("inner_1_1_0_0.tif", "QueImages/sub");
+  Drop(".partial_1_1_0_0.tif");
+  Drop("outer_2_2_0_0.tif");
+  ASSERT_TRUE(host_.PumpUntil([&] { return host_.prints.size() == 1; }));
+  EXPECT_THAT(host_.prints[0].path, testing::EndsWith("-outer_2_2_0_0.tif"));
+  EXPECT_EQ(Names(hot_), (std::vector<std::string>{".partial_1_1_0_0.tif", "sub"}));
+  EXPECT_EQ(Names(hot_ / "sub"), std::vector<std::string>{"inner_1_1_0_0.tif"});
+}
+
+TEST_F(HotFolderTest, StopWhileAFileIsInHandPrintsItAndEnds) {
+  Start();
+  Drop("design_500_400_0_0.tif");
+  // The watcher has moved the file and waits for the user-interface side, which the test
+  // does not pump: the stop runs that work itself.
+  ASSERT_TRUE(WaitFor([&] { return host_.postedCount() == 1; }));
+  folder_.Stop();
+  EXPECT_FALSE(folder_.running());
+  ASSERT_EQ(host_.prints.size(), 1u);
+  EXPECT_EQ(host_.prints[0].size, (HotFolderPrintSize{500, 400, 0, 0}));
+
+  // A new start watches again.
+  Start();
+  Drop("again_1_2_3_4.tif");
+  ASSERT_TRUE(host_.PumpUntil([&] { return host_.prints.size() == 2; }));
+}
+
+TEST_F(HotFolderTest, StartRefusesAMissingFolder) {
+  const std::string missing = (data_.path() / "Missing").string();
+  const platform::Status started = folder_.Start(missing);
+  ASSERT_FALSE(started.ok());
+  EXPECT_EQ(started.error(), "Directory '" + missing + "' not exist! Please, create it before.");
+  EXPECT_FALSE(folder_.running());
+}
+
+TEST_F(HotFolderTest, FolderRemovedWhileWatchedStopsTheWatcherAndTellsTheOperator) {
+  Start();
+  fs::remove_all(hot_);
+  ASSERT_TRUE(host_.PumpUntil([&] { return host_.failures.size() == 1; }));
+  EXPECT_THAT(host_.failures[0], testing::HasSubstr("can no longer be watched"));
+  folder_.Stop();
+  EXPECT_FALSE(folder_.running());
+}
+
+}  // namespace
