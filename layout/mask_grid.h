@@ -3,8 +3,11 @@
 // it as an overlay that covers the page except for the cells. Building and storing masks
 // is done by the mask editor; the page only keeps the current grid.
 
+#include <string>
+
 struct MaskGridSettings {
   bool enabled = false;
+  std::string name;  // the preset it was last loaded from or saved as, at most 31 bytes
   int columns = 0, rows = 0;
   int left = 5, top = 5;                         // mm, the first cell's corner
   int horizontalSpacing = 30, verticalSpacing = 30;  // mm between cells
