@@ -23,6 +23,7 @@
 #include "app/commands/workstation_print_host.h"
 #include "app/dialogs/image_file_dialog.h"
 #include "app/dialogs/printer_selection_dialog.h"
+#include "app/hotfolder/workstation_hot_folder.h"
 #include "app/newjobs/job_commands.h"
 #include "app/main_frame/qt_ink_set_targets.h"
 #include "app/dialogs/calibration_import_dialog.h"
@@ -376,11 +377,9 @@ void MainFrame::OnOpenImage() {
 void MainFrame::CreateTrayMode() {
   TrayRestore::Hooks hooks;
   hooks.calibrationChosen = [this] { return chooser_->currentIndex() >= 0; };
-  // The hot folder's watcher is not part of the workstation yet: the mode does not start.
-  hooks.startHotFolder = [this](const std::string&) {
-    ReportMissing("Printing the images put into the hot folder");
-    return false;
-  };
+  hotFolder_ = std::make_unique<WorkstationHotFolder>(app_, print_->command());
+  hooks.startHotFolder = [this](const std::string& folder) { return hotFolder_->Start(folder); };
+  hooks.stopHotFolder = [this] { hotFolder_->Stop(); };
   tray_ = std::make_unique<TrayRestore>(*this, app_.dataFolder(), std::move(hooks),
                                         QSystemTrayIcon::isSystemTrayAvailable());
 }

@@ -33,6 +33,7 @@ class TrayRestore;
 class WorkstationFormHost;
 class WorkstationPrint;
 class JobCommands;
+class WorkstationHotFolder;
 class WorkstationApp;
 class WorkstationStatusHost;
 
@@ -138,6 +139,7 @@ class MainFrame : public QMainWindow {
   std::vector<std::pair<int, QAction*>> commands_;
   std::unique_ptr<WorkstationPrint> print_;
   std::unique_ptr<JobCommands> jobs_;  // uses print_, so it goes first
+  std::unique_ptr<WorkstationHotFolder> hotFolder_;  // uses print_, stopped by tray_
   std::unique_ptr<TrayRestore> tray_;
   std::unique_ptr<WorkstationFormHost> formHost_;
   ObjectPropertiesForm* properties_ = nullptr;

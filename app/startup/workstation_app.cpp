@@ -165,6 +165,12 @@ platform::Result<LayoutObject*> WorkstationApp::ImportImage(const std::string& p
   return ::ImportImage(path, nullptr, page_, imageImportSettings());
 }
 
+platform::Result<LayoutObject*> WorkstationApp::ImportImageUnscrolled(const std::string& path) {
+  ImageImportSettings settings = imageImportSettings();
+  settings.unscrolled = true;
+  return ::ImportImage(path, nullptr, page_, settings);
+}
+
 LayoutReadHooks WorkstationApp::layoutReadHooks(const ImageImportSettings& settings) {
   LayoutReadHooks hooks;
   hooks.importImage = [this, settings](const std::string& image, std::unique_ptr<LayoutObject> object) {

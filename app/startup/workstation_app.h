@@ -119,6 +119,8 @@ class WorkstationApp : public PrinterDriverHost, public QueueHost {
   // the bound printer and the current calibration (an x step whose repeat the printer
   // cannot make is refused with its message). Its preview is not asked for here.
   platform::Result<LayoutObject*> ImportImage(const std::string& path);
+  // The same placed without regard to the view's scroll position, for the hot folder.
+  platform::Result<LayoutObject*> ImportImageUnscrolled(const std::string& path);
   // Replaces the page by the layout of a layout file; its images are imported for the
   // current calibration and their previews asked for. A file that cannot be read leaves
   // the page as it was (the error says why).
