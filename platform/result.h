@@ -38,6 +38,9 @@ class [[nodiscard]] Result {
   const T* operator->() const { return &value(); }
   T& operator*() & { return value(); }
   const T& operator*() const& { return value(); }
+  // A temporary result hands its value over rather than a reference into itself, so
+  // `for (auto& item : *ReadSomething())` iterates a value that lives for the loop.
+  T operator*() && { return std::move(*this).value(); }
 
   // The error text; empty when the result holds a value.
   const std::string& error() const {
