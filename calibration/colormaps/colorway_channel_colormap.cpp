@@ -18,22 +18,6 @@ namespace {
 constexpr const char* kProgressText = "Compute colors...";
 constexpr std::size_t kEntriesPerProgress = 1000;
 
-// Flag byte of a channel's row in the single-channel ink table.
-constexpr std::uint8_t kChannelEmpty = 1;      // mixes nothing
-constexpr std::uint8_t kChannelFeedsSpot = 2;  // prints spot inks by its tint
-
-// The memo of mixed channel sets lives while the map is built, whatever way the build ends.
-class MaskMemoScope {
- public:
-  explicit MaskMemoScope(SpectrumCache& cache) : cache_(cache) { cache_.maskMemo.emplace(); }
-  ~MaskMemoScope() { cache_.maskMemo.reset(); }
-  MaskMemoScope(const MaskMemoScope&) = delete;
-  MaskMemoScope& operator=(const MaskMemoScope&) = delete;
-
- private:
-  SpectrumCache& cache_;
-};
-
 }  // namespace
 
 ColourMap BuildSpectralColormap(KLT_CLASS_V600& calibration, PxfImageInfo& info, int colorway, ToneTable tone) {
@@ -48,7 +32,7 @@ ColourMap BuildSpectralColormap(KLT_CLASS_V600& calibration, PxfImageInfo& info,
   if (!map) return RefuseColourMap(map.error());
   const std::vector<ColorwayColor> colours = ChannelColours(info, colorway);
 
-  MaskMemoScope memo(calibration.spectrumCache);
+  spectral_mixing::MaskMemoScope memo(calibration.spectrumCache);
   calibration.AllocSpectrumCache(static_cast<int>(n), 1);
 
   // Per channel its ink vector and flags, as rows of the table MixInks takes a channel

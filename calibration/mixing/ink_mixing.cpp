@@ -1,4 +1,5 @@
-// Spectral ink mixing of the calibration classes of versions 600 to 700: the colour of a
+// Spectral ink mixing, shared by the calibration classes of versions 600 to 700 (their
+// members of the same names) and the legacy colour maps: the colour of a
 // set of design channels printed together, predicted from their spectra by Kubelka-Munk
 // mixing, and the ink vector of an ink combination found layer by layer (each layer a
 // set of channels at one amount) from the separations of the layers' mixed colours.
@@ -23,12 +24,14 @@ std::size_t inkCount(const KLT_CLASS& calibration, std::size_t size) {
 
 }  // namespace
 
-int KLT_CLASS_V600::SingleBitIndex(std::int32_t mask) {
+namespace spectral_mixing {
+
+int SingleBitIndex(std::int32_t mask) {
   const auto bits = static_cast<std::uint32_t>(mask);
   return std::has_single_bit(bits) ? std::countr_zero(bits) : -1;
 }
 
-int KLT_CLASS_V600::SplitInkLayers(int count, std::span<const std::uint8_t> inks, std::span<InkLayer> layers) {
+int SplitInkLayers(int count, std::span<const std::uint8_t> inks, std::span<InkLayer> layers) {
   if (layers.empty()) return 0;
   const int n = std::clamp(count, 0, static_cast<int>(std::min<std::size_t>(inks.size(), kMaxMaskChannels)));
   std::array<std::uint8_t, kMaxMaskChannels> left{};
@@ -56,9 +59,9 @@ int KLT_CLASS_V600::SplitInkLayers(int count, std::span<const std::uint8_t> inks
   return static_cast<int>(made);
 }
 
-void KLT_CLASS_V600::MixInks(int layerCount, std::span<const InkLayer> layers, std::span<std::uint8_t> inks,
-                             std::span<const std::uint8_t> singleChannelInks) {
-  const std::size_t n = inkCount(*this, inks.size());
+void MixInks(SpectrumCache& cache, KLT_CLASS& calibration, int layerCount, std::span<const InkLayer> layers,
+             std::span<std::uint8_t> inks, std::span<const std::uint8_t> singleChannelInks) {
+  const std::size_t n = inkCount(calibration, inks.size());
   std::fill_n(inks.begin(), n, std::uint8_t{0});
   const std::size_t count = std::min(static_cast<std::size_t>(std::max(layerCount, 0)), layers.size());
   for (std::size_t i = 0; i < count; ++i) {
@@ -66,19 +69,19 @@ void KLT_CLASS_V600::MixInks(int layerCount, std::span<const InkLayer> layers, s
     const auto mask = static_cast<std::uint32_t>(layer.mask);
     // A mask that mixes nothing adds no ink.
     InkVector layerInks{};
-    if (!spectrumCache.maskMemo) {
-      MaskToInks(layer.mask, std::span(layerInks).first(n));
-    } else if (auto known = spectrumCache.maskMemo->find(mask); known != spectrumCache.maskMemo->end()) {
+    if (!cache.maskMemo) {
+      MaskToInks(cache, calibration, layer.mask, std::span(layerInks).first(n));
+    } else if (auto known = cache.maskMemo->find(mask); known != cache.maskMemo->end()) {
       layerInks = known->second;
     } else {
       // A channel alone prints its own ink vector, not a separation of its colour.
       const int single = SingleBitIndex(layer.mask);
       const std::size_t rowStart = static_cast<std::size_t>(single) * kChannelInkRowBytes;
-      if (single >= 0 && version >= kFirstVersionWithChannelTable && rowStart + n <= singleChannelInks.size())
+      if (single >= 0 && calibration.version >= kFirstVersionWithChannelTable && rowStart + n <= singleChannelInks.size())
         std::copy_n(singleChannelInks.begin() + static_cast<std::ptrdiff_t>(rowStart), n, layerInks.begin());
       else
-        MaskToInks(layer.mask, std::span(layerInks).first(n));
-      spectrumCache.maskMemo->emplace(mask, layerInks);
+        MaskToInks(cache, calibration, layer.mask, std::span(layerInks).first(n));
+      cache.maskMemo->emplace(mask, layerInks);
     }
     const float share = static_cast<float>(layer.amount) / 255.0F;
     for (std::size_t j = 0; j < n; ++j) {
@@ -88,7 +91,6 @@ void KLT_CLASS_V600::MixInks(int layerCount, std::span<const InkLayer> layers, s
   }
 }
 
-namespace spectral_mixing {
 
 void MixWeighted(const Spectrum& first, const Spectrum& second, Spectrum& out, std::int32_t weight) {
   // No weight: both inks count fully. A weight keeps one of them, scaled by its percent:
@@ -152,6 +154,28 @@ int MixedLab(const SpectrumCache& cache, std::span<const std::uint8_t> levels, f
   return 1;
 }
 
+int MaskToInks(const SpectrumCache& cache, KLT_CLASS& calibration, std::int32_t mask, std::span<std::uint8_t> inks) {
+  const auto bits = static_cast<std::uint32_t>(mask);
+  const int last = std::min(cache.Count(), kMaxMaskChannels);
+  Spectrum mixed{};
+  bool any = false;
+  for (int c = 0; c < last; ++c) {
+    const SpectrumCache::Channel& channel = cache.channels[static_cast<std::size_t>(c)];
+    if ((bits & (std::uint32_t{1} << c)) == 0 || channel.skip) continue;
+    const Spectrum& full = cache.tables.Level(c, kSpectrumLevels - 1);
+    if (!any)
+      mixed = full;
+    else
+      MixWeighted(mixed, full, mixed, channel.weight);
+    any = true;
+  }
+  if (!any) return 0;
+  float L = 0, a = 0, b = 0;
+  PatchSpectrumToLab(mixed, L, a, b);
+  calibration.LabToInks(L, a, b, inks);
+  return 1;
+}
+
 }  // namespace spectral_mixing
 
 void KLT_CLASS_V600::MixSpectraKubelkaMunk(const Spectrum& first, const Spectrum& second, Spectrum& out,
@@ -170,24 +194,16 @@ int KLT_CLASS_V600::InksToSpectralLab(std::span<const std::uint8_t> inks, float&
 }
 
 int KLT_CLASS_V600::MaskToInks(std::int32_t mask, std::span<std::uint8_t> inks) {
-  const SpectrumCache& cache = spectrumCache;
-  const auto bits = static_cast<std::uint32_t>(mask);
-  const int last = std::min(cache.Count(), kMaxMaskChannels);
-  Spectrum mixed{};
-  bool any = false;
-  for (int c = 0; c < last; ++c) {
-    const SpectrumCache::Channel& channel = cache.channels[static_cast<std::size_t>(c)];
-    if ((bits & (std::uint32_t{1} << c)) == 0 || channel.skip) continue;
-    const Spectrum& full = cache.tables.Level(c, kSpectrumLevels - 1);
-    if (!any)
-      mixed = full;
-    else
-      MixSpectraKubelkaMunk(mixed, full, mixed, channel.weight);
-    any = true;
-  }
-  if (!any) return 0;
-  float L = 0, a = 0, b = 0;
-  PatchSpectrumToLab(mixed, L, a, b);
-  LabToInks(L, a, b, inks);
-  return 1;
+  return spectral_mixing::MaskToInks(spectrumCache, *this, mask, inks);
+}
+
+int KLT_CLASS_V600::SingleBitIndex(std::int32_t mask) { return spectral_mixing::SingleBitIndex(mask); }
+
+int KLT_CLASS_V600::SplitInkLayers(int count, std::span<const std::uint8_t> inks, std::span<InkLayer> layers) {
+  return spectral_mixing::SplitInkLayers(count, inks, layers);
+}
+
+void KLT_CLASS_V600::MixInks(int layerCount, std::span<const InkLayer> layers, std::span<std::uint8_t> inks,
+                             std::span<const std::uint8_t> singleChannelInks) {
+  spectral_mixing::MixInks(spectrumCache, *this, layerCount, layers, inks, singleChannelInks);
 }
