@@ -41,6 +41,7 @@ CommandState CommandStateOf(int commandId, const CommandContext& context) {
       return {true, context.gridSnap};
     case kPrint:
     case kPrintSuspended:
+    case kAddToNewJobs:
       return {context.canPrint, false};
     case kSaveArchive:
       return {context.objectCount > 0 && context.hasCalibration, false};

@@ -188,6 +188,11 @@ void MainFrame::UpdateCommandStates() {
     action->setEnabled(state.enabled);
     if (action->isCheckable()) action->setChecked(state.checked);
   }
+  // The sequence button prints what Print prints, and is checked while the sequence is on.
+  if (sequence_ != nullptr) {
+    sequence_->setEnabled(context.canPrint);
+    sequence_->setChecked(jobs_->sequenceEnabled());
+  }
 }
 
 bool MainFrame::RunCommand(int commandId) {

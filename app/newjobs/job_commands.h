@@ -12,13 +12,6 @@ class QWidget;
 class WorkstationApp;
 class WorkstationPrint;
 
-namespace command_ids {
-inline constexpr int kCustomerList = 32880;
-inline constexpr int kPrintSequence = 32903;
-inline constexpr int kNewJobsList = 32947;
-inline constexpr int kAddToNewJobs = 32948;
-}  // namespace command_ids
-
 class JobCommands {
  public:
   // The window is the dialogs' parent; the print command takes the sequence.
