@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QThread>
 
+#include "app/data_import/data_import_dialog.h"
 #include "app/dialogs/job_dialogs.h"
 #include "app/dialogs/printer_selection_dialog.h"
 #include "app/newjobs/job_commands.h"
@@ -89,3 +90,5 @@ void WorkstationUi::askCustomer() {
 }
 
 int WorkstationUi::askNumberOfCopies() { return NumberOfCopiesDialog::Ask(frame_); }
+
+void WorkstationUi::runDataImport() { RunDataImport(false, frame_); }

@@ -29,6 +29,7 @@ class WorkstationUi : public WorkstationWindows {
   std::optional<std::string> askJobName(const std::string& proposal) override;
   void askCustomer() override;
   int askNumberOfCopies() override;
+  void runDataImport() override;
 
  private:
   MainFrame* frame_ = nullptr;

@@ -99,10 +99,7 @@ bool WorkstationApp::BindPrinter() {
   return true;
 }
 
-void WorkstationApp::RunDataImport() {
-  // The import of an older version's data comes with its own dialog, which asks the
-  // operator first; until it is there, a start imports nothing and changes nothing.
-}
+void WorkstationApp::RunDataImport() { windows_.runDataImport(); }
 
 void WorkstationApp::LoadGuideSet() {
   // Guide sets (and the legacy GuideLines value they convert) come with the guide

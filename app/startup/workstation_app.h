@@ -66,6 +66,9 @@ class WorkstationWindows {
   virtual void askCustomer() {}
   // The copies dialog: 1 to 10000, 1 when it is closed without OK.
   virtual int askNumberOfCopies() { return 1; }
+  // Offers the one-time copy of an older installation's data into the data folder, with
+  // its window; without windows nothing is offered and nothing changes.
+  virtual void runDataImport() {}
 };
 
 // Colourway commands of an image's context menu: command 11000 + n chooses colourway n.
@@ -196,8 +199,8 @@ class WorkstationApp : public PrinterDriverHost, public QueueHost {
   // Every image object read asks for its preview; the form shows the layout's white mode.
   void LayoutLoaded();
   bool BindPrinter();
-  // Steps whose windows belong to later work: they keep their settings as they are.
   void RunDataImport();
+  // A step whose window belongs to later work: it keeps its settings as they are.
   void LoadGuideSet();
 
   const int edition_;
