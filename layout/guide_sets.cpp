@@ -17,7 +17,6 @@
 namespace {
 
 constexpr std::string_view kSettingsKey = "SOFTWARE\\QVR\\Tessaro II\\Settings";
-constexpr std::string_view kLastSetValue = "LastGuideLine";
 constexpr std::string_view kOldLinesValue = "GuideLines";
 constexpr std::size_t kOldRecordSize = 12;
 
@@ -141,8 +140,9 @@ void ClearGuideSet(GuideState& state) {
   state.selected = -1;
 }
 
-void StartGuideSet(GuideState& state, platform::SettingsStore& settings, const std::string& dataFolder) {
-  state.name = settings.readString(kSettingsKey, kLastSetValue).value_or("");
+void StartGuideSet(GuideState& state, const std::string& lastName, platform::SettingsStore& settings,
+                   const std::string& dataFolder) {
+  state.name = std::string(platform::cutAtCharBoundary(lastName, GuideState::kMaxName));
   const auto old = settings.readBinary(kSettingsKey, kOldLinesValue);
   if (!old || old->empty()) {
     LoadGuideLineSet(state, dataFolder, state.name);
@@ -163,7 +163,7 @@ void StartGuideSet(GuideState& state, platform::SettingsStore& settings, const s
   (void)settings.deleteValue(kSettingsKey, kOldLinesValue);
 }
 
-void FinishGuideSet(GuideState& state, platform::SettingsStore& settings, const std::string& dataFolder) {
+std::string FinishGuideSet(GuideState& state, const std::string& dataFolder) {
   (void)SaveGuideLineSet(state, dataFolder);
-  (void)settings.setString(kSettingsKey, kLastSetValue, state.lines.empty() ? std::string() : state.name);
+  return state.lines.empty() ? std::string() : state.name;
 }

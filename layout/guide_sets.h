@@ -38,10 +38,12 @@ bool OpenGuideSetFile(GuideState& state, const std::string& path);
 // snap again to the next guides, and no line is selected.
 void ClearGuideSet(GuideState& state);
 
-// Start: the set named by the setting LastGuideLine, or, when the old binary value
-// GuideLines is still stored, the lines it holds (the value is then deleted).
-void StartGuideSet(GuideState& state, platform::SettingsStore& settings, const std::string& dataFolder);
+// Start: the set `lastName` (the setting LastGuideLine), or, when the old binary value
+// GuideLines is still stored, the lines it holds under that name (the value is then
+// deleted, and the lines reach a set file at the next save).
+void StartGuideSet(GuideState& state, const std::string& lastName, platform::SettingsStore& settings,
+                   const std::string& dataFolder);
 
-// Exit: saves the set under its name and remembers the name in LastGuideLine (empty when
-// the set has no lines). A failed save is silent here.
-void FinishGuideSet(GuideState& state, platform::SettingsStore& settings, const std::string& dataFolder);
+// Exit: saves the set under its name and returns the name to remember as LastGuideLine
+// (empty when the set has no lines). A failed save is silent here.
+std::string FinishGuideSet(GuideState& state, const std::string& dataFolder);

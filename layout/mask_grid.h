@@ -7,10 +7,10 @@
 
 struct MaskGridSettings {
   bool enabled = false;
-  std::string name;  // the preset it was last loaded from or saved as, at most 31 bytes
   int columns = 0, rows = 0;
   int left = 5, top = 5;                         // mm, the first cell's corner
   int horizontalSpacing = 30, verticalSpacing = 30;  // mm between cells
   int cellWidth = 210, cellHeight = 297;         // mm
   int totalWidth = 1100, totalHeight = 1500;     // mm, the area the overlay covers
+  std::string name;  // the preset it was last loaded from or saved as, at most 31 bytes
 };

@@ -181,7 +181,6 @@ TEST_F(GuideSetFolder, ListsOnlyVisibleGuideFiles) {
 TEST_F(GuideSetFolder, StartTakesTheOldBinaryValueOnceAndExitRemembersTheSet) {
   platform::SettingsStore settings{scratch.path() / "user", scratch.path() / "machine"};
   WriteFile(folder / "Last.gui", "name=Last\nnum=1\n" + Block(1, 99));
-  ASSERT_TRUE(settings.setString(kSettingsKey, "LastGuideLine", "Last").ok());
 
   // Three records, then a record of type 0 that ends the list, then one more.
   std::vector<std::uint8_t> old(5 * 12, 0);
@@ -200,7 +199,7 @@ TEST_F(GuideSetFolder, StartTakesTheOldBinaryValueOnceAndExitRemembersTheSet) {
 
   GuideState state;
   state.selected = 3;
-  StartGuideSet(state, settings, data);
+  StartGuideSet(state, "Last", settings, data);
   ASSERT_EQ(state.count(), 3);
   EXPECT_FLOAT_EQ(state.lines[2].x, 30);
   EXPECT_EQ(state.lines[1].type, GuideType::kHorizontal);
@@ -209,15 +208,13 @@ TEST_F(GuideSetFolder, StartTakesTheOldBinaryValueOnceAndExitRemembersTheSet) {
   EXPECT_EQ(state.name, "Last");
   EXPECT_FALSE(settings.readBinary(kSettingsKey, "GuideLines").has_value());
 
-  FinishGuideSet(state, settings, data);
-  EXPECT_EQ(settings.readString(kSettingsKey, "LastGuideLine"), "Last");
+  EXPECT_EQ(FinishGuideSet(state, data), "Last");
   GuideState next;
-  StartGuideSet(next, settings, data);
+  StartGuideSet(next, "Last", settings, data);
   EXPECT_EQ(next.count(), 3) << "the converted lines replaced the old file at exit";
 
   ClearGuideSet(next);
-  FinishGuideSet(next, settings, data);
-  EXPECT_EQ(settings.readString(kSettingsKey, "LastGuideLine"), "");
+  EXPECT_EQ(FinishGuideSet(next, data), "");
 }
 
 TEST(GuideSetClear, KeepsTheSnapDistanceSoObjectsSnapToANewGuide) {
