@@ -19,7 +19,9 @@
 #include "layout/layout_archive.h"
 #include "layout/layout_object.h"
 #include "layout/layout_reader.h"
+#include "layout/guide_sets.h"
 #include "layout/layout_view.h"
+#include "layout/mask_presets.h"
 
 namespace {
 
@@ -99,12 +101,21 @@ bool WorkstationApp::BindPrinter() {
   return true;
 }
 
-void WorkstationApp::RunDataImport() { windows_.runDataImport(); }
+void WorkstationApp::RunDataImport() {
+  // The import of an older version's data comes with its own dialog, which asks the
+  // operator first; until it is there, a start imports nothing and changes nothing.
+}
 
 void WorkstationApp::LoadGuideSet() {
-  // Guide sets (and the legacy GuideLines value they convert) come with the guide
-  // manager. Until then the legacy value stays as it is, and LastGuideLine is kept and
-  // written back unchanged, so no guide set is lost.
+  StartGuideSet(page_.Guides, settings_.lastGuideLine, store_, dataFolder_);
+  // The mask grid left switched on comes back from its preset; the setting, not the
+  // preset's own flag, says whether it is on.
+  page_.MaskSettings.name = settings_.maskLastName;
+  if (settings_.maskEnable != 0) {
+    if (platform::Status loaded = LoadMaskSettings(page_.MaskSettings, dataFolder_, settings_.maskLastName); !loaded)
+      LogPrintf("the mask preset was not loaded: %s\r\n", loaded.error().c_str());
+    page_.MaskSettings.enabled = true;
+  }
 }
 
 void WorkstationApp::CheckCalibrationNames() {
@@ -116,6 +127,9 @@ platform::Status WorkstationApp::Exit() {
   StopImageLoader();
   TakeSettingsFromPage(page_, settings_);
   settings_.unit = unit_;
+  settings_.lastGuideLine = FinishGuideSet(page_.Guides, dataFolder_);
+  settings_.maskEnable = page_.MaskSettings.enabled ? 1 : 0;
+  settings_.maskLastName = page_.MaskSettings.name;
   KeepFirstFailure(first, WriteWorkstationSettings(store_, settings_), "the settings were not written back");
   platform::Result<int> emptied = EmptyTemporaryImages(dataFolder_);
   if (!emptied) KeepFirstFailure(first, platform::Error{emptied.error()}, "the temporary images");
@@ -160,12 +174,6 @@ ImageImportSettings WorkstationApp::imageImportSettings() {
 
 platform::Result<LayoutObject*> WorkstationApp::ImportImage(const std::string& path) {
   return ::ImportImage(path, nullptr, page_, imageImportSettings());
-}
-
-platform::Result<LayoutObject*> WorkstationApp::ImportImageUnscrolled(const std::string& path) {
-  ImageImportSettings settings = imageImportSettings();
-  settings.unscrolled = true;
-  return ::ImportImage(path, nullptr, page_, settings);
 }
 
 LayoutReadHooks WorkstationApp::layoutReadHooks(const ImageImportSettings& settings) {

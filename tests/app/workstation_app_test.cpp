@@ -22,6 +22,7 @@
 #include "calibration/store/calibration_store.h"
 #include "layout/layout_object.h"
 #include "layout/layout_view.h"
+#include "layout/mask_presets.h"
 #include "tests/app/printer_fakes.h"
 #include "tests/app/queue_fakes.h"
 #include "tests/drivers/test_driver_support.h"
@@ -209,6 +210,36 @@ TEST_F(WorkstationAppTest, ExitWritesThePageAndUnitBackAndKeepsImagesAWaitingJob
   EXPECT_FLOAT_EQ(next.BandSizeTop, 12.34f);
   EXPECT_EQ(next.PageWidth, 1000);
   EXPECT_EQ(app.unit(), 3);
+}
+
+TEST_F(WorkstationAppTest, TheGuideSetAndTheSwitchedOnMaskGridComeBackAfterExit) {
+  selectStoredPrinter(kPrinter);
+  {
+    WorkstationApp app(0, windows, options());
+    ASSERT_EQ(app.Start(), WorkstationApp::Started::kReady);
+    page.Guides.name = "Banner";
+    page.Guides.lines = {GuideLine{0, 250.5f, GuideType::kHorizontal, 1, 0}};
+    page.MaskSettings.enabled = true;
+    page.MaskSettings.columns = 3;
+    page.MaskSettings.rows = 2;
+    ASSERT_TRUE(SaveMaskPreset(page.MaskSettings, data.str(), "Shop").ok());
+    page.MaskSettings.columns = 1;  // changed after the save: the preset wins at the next start
+    ASSERT_TRUE(app.Exit().ok());
+  }
+  EXPECT_EQ(settings.readString(WorkstationSettingsKey("Settings"), "LastGuideLine"), "Banner");
+  EXPECT_TRUE(fs::exists(fs::path(data.str()) / "guidelines" / "Banner.gui"));
+
+  LayoutView next;
+  WorkstationApp::Options again = options();
+  again.page = &next;
+  WorkstationApp app(0, windows, std::move(again));
+  ASSERT_EQ(app.Start(), WorkstationApp::Started::kReady);
+  EXPECT_EQ(next.Guides.name, "Banner");
+  ASSERT_EQ(next.Guides.count(), 1);
+  EXPECT_FLOAT_EQ(next.Guides.lines[0].y, 250.5f);
+  EXPECT_TRUE(next.MaskSettings.enabled);
+  EXPECT_EQ(next.MaskSettings.name, "Shop");
+  EXPECT_EQ(next.MaskSettings.columns, 3);
 }
 
 TEST_F(WorkstationAppTest, AnUnreadableWaitingLayoutKeepsEveryImage) {
