@@ -24,6 +24,7 @@
 #include "app/dialogs/image_file_dialog.h"
 #include "app/dialogs/printer_selection_dialog.h"
 #include "app/hotfolder/workstation_hot_folder.h"
+#include "app/history/history_commands.h"
 #include "app/newjobs/job_commands.h"
 #include "app/main_frame/qt_ink_set_targets.h"
 #include "app/dialogs/calibration_import_dialog.h"

@@ -34,6 +34,7 @@ class WorkstationFormHost;
 class WorkstationPrint;
 class JobCommands;
 class WorkstationHotFolder;
+class HistoryCommands;
 class WorkstationApp;
 class WorkstationStatusHost;
 
@@ -75,6 +76,8 @@ class MainFrame : public QMainWindow {
   QAction* sequenceAction() const { return sequence_; }
   // The new jobs, sequence and customer windows.
   JobCommands& jobCommands() const { return *jobs_; }
+  // The printed job list and the ink window.
+  HistoryCommands& historyCommands() const { return *history_; }
   // Open image (Ctrl+O): the image file dialog, then the chosen files on the page.
   QAction* openImageAction() const { return openImage_; }
   // The page with its rulers.
@@ -139,6 +142,7 @@ class MainFrame : public QMainWindow {
   std::vector<std::pair<int, QAction*>> commands_;
   std::unique_ptr<WorkstationPrint> print_;
   std::unique_ptr<JobCommands> jobs_;  // uses print_, so it goes first
+  std::unique_ptr<HistoryCommands> history_;
   std::unique_ptr<WorkstationHotFolder> hotFolder_;  // uses print_, stopped by tray_
   std::unique_ptr<TrayRestore> tray_;
   std::unique_ptr<WorkstationFormHost> formHost_;

@@ -18,6 +18,7 @@
 #include "app/commands/open_image_command.h"
 #include "app/commands/reload_last_job.h"
 #include "app/commands/workstation_print_host.h"
+#include "app/history/history_commands.h"
 #include "app/newjobs/job_commands.h"
 #include "app/page_view/page_frame_view.h"
 #include "app/page_view/page_view.h"
@@ -68,6 +69,9 @@ void MainFrame::CreateCommandActions() {
   jobs_ = std::make_unique<JobCommands>(app_, *print_, this);
   AddCommand(kAddToNewJobs, tr("Print (Add to new jobs)"), {}, [this] { jobs_->AddToNewJobs(); });
   AddCommand(kNewJobsList, tr("New jobs list..."), {}, [this] { jobs_->ShowNewJobsList(); });
+  history_ = std::make_unique<HistoryCommands>(app_, this);
+  AddCommand(kPrintedJobList, tr("Printed job list..."), QKeySequence(Qt::CTRL | Qt::Key_Q),
+             [this] { history_->ShowPrintedJobList(); });
   AddCommand(kCustomerList, tr("Customer ..."), {}, [this] { jobs_->AskCustomer(); });
   AddCommand(kNewLayout, tr("&New"), QKeySequence(Qt::CTRL | Qt::Key_N), [this] { OnNewLayout(); });
   AddCommand(kLoadLayout, tr("&Load..."), QKeySequence(Qt::CTRL | Qt::Key_L), [this] { OnLoadLayout(); });
@@ -138,9 +142,10 @@ void MainFrame::CreateMenu() {
   file->addAction(commandAction(kImagesPrintingMode));
   file->addAction(commandAction(kAddToNewJobs));
   file->addAction(commandAction(kNewJobsList));
+  file->addAction(commandAction(kPrintedJobList));
   file->addSeparator();
-  QAction* exit = file->addAction(tr("E&xit"), this, &QWidget::close);
-  exit->setShortcut(QKeySequence::Quit);
+  // Ctrl+Q, the usual quit key here, opens the printed job list.
+  file->addAction(tr("E&xit"), this, &QWidget::close);
 
   QMenu* edit = menuBar()->addMenu(tr("&Edit"));
   for (int id : {kDelete, kDuplicate, kCopy, kSelectAll, kAutoPosition}) edit->addAction(commandAction(id));

@@ -7,6 +7,7 @@
 #include "app/data_import/data_import_dialog.h"
 #include "app/dialogs/job_dialogs.h"
 #include "app/dialogs/printer_selection_dialog.h"
+#include "app/history/history_commands.h"
 #include "app/newjobs/job_commands.h"
 #include "app/main_frame/main_frame.h"
 #include "app/properties/object_properties_form.h"
@@ -76,8 +77,8 @@ void WorkstationUi::refreshQueue() {
       Qt::QueuedConnection);
 }
 
-void WorkstationUi::showInkUse(const LoggedJobInk&) {
-  LogPrintf("the ink window is not part of this build: a job's ink use is not shown\r\n");
+void WorkstationUi::showInkUse(const LoggedJobInk& ink) {
+  if (frame_ != nullptr) frame_->historyCommands().ShowLoggedJobInk(ink);
 }
 
 std::optional<std::string> WorkstationUi::askJobName(const std::string& proposal) {

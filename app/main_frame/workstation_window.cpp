@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/history/history_commands.h"
 #include "app/main_frame/main_frame.h"
 #include "app/main_frame/workstation_ui.h"
 #include "app/queue_view/printer_queue_view_host.h"
@@ -181,6 +182,11 @@ int RunWorkstationWindow(const WindowStart& start) {
     MainFrame frame(app, queue);
     *printWindow = &frame;
     ui.attach(&frame);
+    HistoryCommands& history = frame.historyCommands();
+    queueHost.attachInkWindow({[&history](const CurrentJobInk& ink, const std::string& title) {
+                                 history.ShowCurrentJobInk(ink, title);
+                               },
+                               [&history](const std::string& title) { history.ShowLastJobInk(title); }});
     // The splash window arrives with its own work; the main window shows at once.
     frame.ShowAsStored();
     frame.raise();
@@ -189,6 +195,7 @@ int RunWorkstationWindow(const WindowStart& start) {
     QApplication::setQuitOnLastWindowClosed(true);
     EndSignals endSignals([&frame] { frame.close(); });
     code = QApplication::exec();
+    queueHost.attachInkWindow({});
     ui.attach(nullptr);
   }
   // Exit logs what it could not do; the operator's window is gone by now.

@@ -7,9 +7,13 @@ std::vector<std::uint8_t> PrinterQueueViewHost::currentSettingsRecord() const {
   return {record.begin(), record.end()};
 }
 
-// No ink window is open: there is none yet.
-void PrinterQueueViewHost::showCurrentJobInk(const CurrentJobInk&) {}
-void PrinterQueueViewHost::showLastJobInk() {}
+void PrinterQueueViewHost::showCurrentJobInk(const CurrentJobInk& ink) {
+  if (ink_.currentJob) ink_.currentJob(ink, std::string(kCurrentInkTitle));
+}
+
+void PrinterQueueViewHost::showLastJobInk() {
+  if (ink_.lastJob) ink_.lastJob(std::string(kLastJobInkTitle));
+}
 
 platform::Status PrinterQueueViewHost::openJobLayout(const std::string&) {
   return platform::Error{std::string(kOpenJobLayoutNotAvailableText)};

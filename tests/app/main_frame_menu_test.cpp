@@ -200,7 +200,7 @@ TEST_F(MainFrameMenuTest, EachEditionShowsItsMenusOrKeepsOnlyTheKeys) {
   const std::map<std::string, std::vector<std::string>> items = {
       {"&File",
        {"&New", "&Load...", "&Save...", "A&rchive...", "&Open image...", "-", "&Print", "Print (suspended)",
-        "Queue images printing mode ...", "-", "E&xit"}},
+        "Queue images printing mode ...", "Printed job list...", "-", "E&xit"}},
       {"&Edit",
        {"Delete", "Duplicate", "Copy", "Select all", "Objects auto positioning", "Rotate image>", "Mask H center image",
         "Mask V center image"}},
@@ -232,6 +232,7 @@ TEST_F(MainFrameMenuTest, EachEditionShowsItsMenusOrKeepsOnlyTheKeys) {
              {kDuplicate, QKeySequence(Qt::Key_Insert)},
              {kCopy, QKeySequence(Qt::CTRL | Qt::Key_Insert)},
              {kReloadLastJob, QKeySequence(Qt::Key_L)},
+             {kPrintedJobList, QKeySequence(Qt::CTRL | Qt::Key_Q)},
              {kZoomIn, QKeySequence(Qt::Key_F10)},
              {kZoomOut, QKeySequence(Qt::Key_F9)}}) {
       QAction* action = frame.commandAction(id);
@@ -372,11 +373,29 @@ TEST_F(MainFrameMenuTest, TheImagesPrintingModeNeedsACalibrationAndAHotFolder) {
 
   w->frame->calibrationChooser()->setCurrentIndex(0);
   ASSERT_TRUE(w->app.driver().SelectCalibration(kCalibration, false));
-  // The hot folder's watcher is not part of the workstation yet: it says so and the
-  // window stays.
-  EXPECT_EQ(chooseAndRead(), "Printing the images put into the hot folder is not available yet.");
+  // Without its hot folder the mode does not start, and says which folder is missing.
+  const fs::path hot = data.path() / "QueImages";
+  EXPECT_EQ(chooseAndRead(), "Directory '" + hot.string() + "' not exist! Please, create it before.");
   EXPECT_TRUE(w->frame->isVisible());
   EXPECT_FALSE(w->frame->trayMode().active());
+
+  // With it, a picture dropped there is printed while the window is hidden.
+  fs::create_directory(hot);
+  w->frame->show();
+  w->choose("Queue images printing mode ...");
+  ASSERT_TRUE(w->frame->trayMode().active());
+  EXPECT_FALSE(w->frame->isVisible());
+  pxf_test::TiffSpec spec;
+  spec.width = spec.height = 2;
+  pxf_test::writeTiff(data.path() / "staging.tif", spec);
+  fs::rename(data.path() / "staging.tif", hot / "design_50_40_0_0.tif");
+  CQueStatus reader(w->app, CQueStatus::Options{data.str()});
+  ASSERT_TRUE(reader.OpenQueue().ok());
+  EXPECT_TRUE(test_support::WaitFor([&] {
+    QCoreApplication::processEvents();
+    return reader.ReadAll() == 1;
+  }));
+  EXPECT_EQ(page.ObjectCount(), 0) << "the picture's object is removed after its Print";
 }
 
 TEST_F(MainFrameMenuTest, CropOpensTheSelectedImagesCropDialog) {
