@@ -8,6 +8,8 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string_view>
 #include <span>
 #include <vector>
 
@@ -73,9 +75,8 @@ class KLT_CLASS_V100 : public KLT_CLASS {
 
   // The image's colour map, after resolving the colourway's spot colours: the layered
   // map, the RGB rendering (kind 1), the added-ink rendering (kind 2, and kind 0 up to
-  // version 300), the spectral mix (kind 0, versions 301 to 400). Kind 0 above version
-  // 400 is not available yet: no map, with the last-error text saying so (the print
-  // server logs it).
+  // version 300), the spectral mix (kind 0, versions 301 to 400), the layer-by-layer mix
+  // (kind 0 above version 400). Other kinds give no map, with the last-error text.
   ColourMap CreateImageColormap(PxfImageInfo& info, int colorway, ToneTable tone, int layered, int renderWord,
                                 cmsHTRANSFORM transform) override;
   // Mode 0 separates each entry through RgbToInks, 1 through RgbToInksB, others write no
@@ -95,6 +96,13 @@ class KLT_CLASS_V100 : public KLT_CLASS {
   // a channel alone prints its ink vector scaled by its amount.
   ColourMap CreateColormap_Rev2(PxfImageInfo& info, int colorway, ToneTable tone);
   ColourMap CreateColormap_Rev3(PxfImageInfo& info, int colorway, ToneTable tone);
+  // The ink rendering above version 400: each entry's channel amounts split into stacked
+  // layers, each layer's channels mixed spectrally and separated once per set of channels,
+  // the layers' ink vectors added. Channels named like a spot ink (in any letter case), or
+  // whose colour holds spot inks, feed those inks directly by their tint. Without a
+  // colourway, a calibration with spot inks mixes the channels as RGB, the spot-named
+  // channels white. A colourway needs at most the layer limit of design channels.
+  ColourMap CreateColormap_Rev4(PxfImageInfo& info, int colorway, ToneTable tone);
   // The RGB rendering of versions below 410 for images with design channels: Lab colours
   // of the colourway through the folder's `gamut`, every record handled turned into a
   // display colour (kind 0) in the caller's colourway; channels mix as RGB.
@@ -164,6 +172,8 @@ class KLT_CLASS_V100 : public KLT_CLASS {
   std::array<int, 3> DisplayColourOfInks(const ColorwayColor& record);
 
   ColourMap MixChannelSpectra(PxfImageInfo& info, int colorway, ToneTable tone, bool logged);
+  // The spot ink (channel m .. c - 1) whose ink record has this name in any letter case.
+  std::optional<std::size_t> SpotInkNamed(std::string_view name) const;
   int LoadModelImage();
   int LoadSpectralModel();
   void ReadSettingsFiles();

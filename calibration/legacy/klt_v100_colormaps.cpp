@@ -5,8 +5,8 @@
 // take the Lab colours of a colourway through the calibration's gamut. Layered designs
 // get a row per set of channels; the added-ink rendering sums the channels' ink vectors
 // (or mixes measured colours spectrally); versions 301 to 400 mix the channels'
-// spectra. The layer-by-layer mixing of versions above 400 is not available yet and is
-// refused with a reason.
+// spectra; above version 400 they are mixed layer by layer, spot-named channels feeding
+// their inks directly.
 
 #include <algorithm>
 #include <cmath>
@@ -39,6 +39,9 @@ constexpr std::int32_t kLastWholeMixVersion = 330;
 constexpr std::int32_t kLastLoggedMixVersion = 400;
 constexpr std::size_t kProgressEvery = 1000;
 constexpr std::string_view kProgressText = "Compute colors...";
+// From this version on a channel whose colour gives no process ink still mixes when it
+// has a positive weight (it covers what lies under it).
+constexpr std::int32_t kFirstWeightedEmptyVersion = 561;
 
 using Rgb = std::array<int, 3>;
 
@@ -176,9 +179,8 @@ ColourMap KLT_CLASS_V100::CreateImageColormap(PxfImageInfo& info, int colorway, 
     return CreateColormap_Rev2(info, colorway, tone);
   if (renderingKind == kInkRendering && version <= kLastLoggedMixVersion)
     return CreateColormap_Rev3(info, colorway, tone);
-  if (renderingKind > 2)
-    return RefuseColourMap("Rendering kind " + std::to_string(renderingKind) + " has no colour map.");
-  return RefuseColourMap("This colour map of calibrations below version 600 is not available.");
+  if (renderingKind == kInkRendering) return CreateColormap_Rev4(info, colorway, tone);
+  return RefuseColourMap("Rendering kind " + std::to_string(renderingKind) + " has no colour map.");
 }
 
 void KLT_CLASS_V100::WriteColourwayColour(const ColorwayColor& record, ToneTable tone, std::span<std::uint8_t> row,
@@ -532,6 +534,139 @@ ColourMap KLT_CLASS_V100::MixChannelSpectra(PxfImageInfo& info, int colorway, To
     } else if (present == 1) {
       for (std::size_t j = 0; j < c; ++j) row[j] = std::uint8_t(vectors[only][j] * amounts[only] / 255);
     }
+  }
+  return std::move(*made);
+}
+
+std::optional<std::size_t> KLT_CLASS_V100::SpotInkNamed(std::string_view name) const {
+  if (name.empty()) return std::nullopt;
+  auto lower = [](char ch) { return (ch >= 'A' && ch <= 'Z') ? char(ch - 'A' + 'a') : ch; };
+  const int first = std::max(processChannelCount, 0);
+  const int last = std::min<int>(channelCount, int(klt_ink.size()));
+  for (int k = first; k < last; ++k) {
+    const std::string_view ink(klt_ink[std::size_t(k)].name.data());
+    if (ink.size() == name.size() &&
+        std::equal(ink.begin(), ink.end(), name.begin(), [&](char x, char y) { return lower(x) == lower(y); }))
+      return std::size_t(k);
+  }
+  return std::nullopt;
+}
+
+ColourMap KLT_CLASS_V100::CreateColormap_Rev4(PxfImageInfo& info, int colorway, ToneTable tone) {
+  LogPrintf("CreateColormap_Rev4\r\n");
+  const std::size_t c = std::size_t(channelCount);
+  const std::size_t m = std::size_t(std::clamp(processChannelCount, 0, channelCount));
+  const std::size_t n = info.channels.size();
+  const std::size_t entries = EntryCount(info);
+  PxfColorway* chosen = SelectedColorway(info, colorway);
+  if (chosen != nullptr && n != 0)
+    if (platform::Status status = CheckMixedChannels(info, colorway); !status) return RefuseColourMap(status.error());
+  platform::Result<std::vector<std::uint8_t>> made = NewColourMap(entries, c);
+  if (!made) return RefuseColourMap(made.error());
+  MapRows map{*made, c, tone, [&](int r, int g, int b, std::span<std::uint8_t> out) { RgbToInks(r, g, b, out); }};
+  const bool spotCase = chosen == nullptr && spotChannelCount > 0 && n != 0;
+  if (chosen == nullptr && !spotCase) {
+    WritePalette(info, map);
+    return std::move(*made);
+  }
+  if (chosen != nullptr && n == 0) {
+    for (std::size_t e = 0; e < entries; ++e) WriteColourwayColour(chosen->colors[e], tone, map.Row(e), map.write);
+    return std::move(*made);
+  }
+
+  // Per channel its ink vector and flags, as rows of the table MixInks takes a channel
+  // alone from.
+  std::vector<std::uint8_t> table(n * kChannelInkRowBytes, 0);
+  auto inksOf = [&](std::size_t ch) { return std::span(table).subspan(ch * kChannelInkRowBytes, c); };
+  auto flagsOf = [&](std::size_t ch) -> std::uint8_t& { return table[ch * kChannelInkRowBytes + kChannelSlots]; };
+  auto amountOf = [&](std::size_t ch, std::size_t e) { return info.channels[ch].tint[LevelOf(info.channels[ch], e)]; };
+  // Spot inks come only from the channels feeding them, by their tint.
+  auto addSpotInks = [&](std::size_t e) {
+    const std::span<std::uint8_t> row = map.Row(e);
+    for (std::size_t j = m; j < c; ++j) {
+      int sum = 0;
+      for (std::size_t ch = 1; ch < n; ++ch)
+        if ((flagsOf(ch) & kChannelFeedsSpot) != 0) sum += inksOf(ch)[j] * amountOf(ch, e) / 255;
+      row[j] = std::uint8_t(std::min(255, sum));
+    }
+  };
+
+  if (spotCase) {
+    // No colourway: the channels mix as RGB, those named like a spot ink white, printing
+    // that ink instead.
+    std::vector<ChannelLevels> levels;
+    for (std::size_t ch = 0; ch < n; ++ch) {
+      const PxfChannel& channel = info.channels[ch];
+      Rgb colour{channel.red, channel.green, channel.blue};
+      if (std::optional<std::size_t> spot = SpotInkNamed(channel.name)) {
+        inksOf(ch)[*spot] = 255;
+        flagsOf(ch) |= kChannelFeedsSpot | kChannelEmpty;
+        colour = Rgb{255, 255, 255};
+      }
+      levels.push_back(LevelsOf(channel, colour));
+    }
+    for (std::size_t e = 0; e < entries; ++e) {
+      const Rgb mix = MixChannels(info, levels, EntryLevels(info, e), Multiply::kShift);
+      map.write(mix[0], mix[1], mix[2], map.Row(e));
+      addSpotInks(e);
+    }
+    return std::move(*made);
+  }
+
+  spectral_mixing::Prepare(spectrumCache, int(n));
+  LogPrintf("CreateColormap_Rev4: colori di ogni leyer\n");
+  // The working vector is cleared once, as the colour writer may leave it; the spectrum a
+  // channel mixes with is that of its process inks only.
+  const std::vector<ColorwayColor>& records = chosen->colors;
+  std::array<std::uint8_t, kChannelSlots> working{};
+  const std::span<std::uint8_t> v = std::span(working).first(c);
+  for (std::size_t ch = 0; ch < n; ++ch) {
+    const PxfChannel& channel = info.channels[ch];
+    if (records[ch].kind == kColorKindSpectrum) {
+      if (!records[ch].spectra.empty())
+        spectral_mixing::SetChannel(spectrumCache, int(ch), channel.weight, records[ch].spectra.back());
+      continue;
+    }
+    WriteColourwayColour(records[ch], tone, v, map.write);
+    if (std::optional<std::size_t> spot = SpotInkNamed(channel.name)) {
+      std::fill(v.begin(), v.end(), std::uint8_t{0});
+      v[*spot] = 255;
+    }
+    std::copy(v.begin(), v.end(), inksOf(ch).begin());
+    const auto spotInks = v.subspan(m);
+    if (std::any_of(spotInks.begin(), spotInks.end(), [](std::uint8_t x) { return x != 0; })) {
+      flagsOf(ch) |= kChannelFeedsSpot;
+      std::fill(spotInks.begin(), spotInks.end(), std::uint8_t{0});
+    }
+    const bool noInk = std::all_of(v.begin(), v.end(), [](std::uint8_t x) { return x == 0; });
+    if (noInk && !(version >= kFirstWeightedEmptyVersion && channel.weight > 0)) flagsOf(ch) |= kChannelEmpty;
+    Spectrum printed{};
+    InksToSpectrum(v, printed);
+    spectral_mixing::SetChannel(spectrumCache, int(ch), channel.weight, printed);
+  }
+
+  spectral_mixing::MaskMemoScope memo(spectrumCache);
+  LogPrintf("CreateColormap_Rev4: calcolo di tutti i colori\n");
+  std::array<std::uint8_t, kMaxMixedChannels> amounts{};
+  std::array<InkLayer, kMaxMixedChannels> layers{};
+  for (std::size_t e = 0; e < entries; ++e) {
+    if (progressCallback != nullptr && e % kProgressEvery == 0) progressCallback(kProgressText, int(e * 100 / entries));
+    std::size_t present = 0, only = 0;
+    for (std::size_t ch = 1; ch < n; ++ch) {
+      amounts[ch] = (flagsOf(ch) & kChannelEmpty) != 0 ? 0 : amountOf(ch, e);
+      if (amounts[ch] != 0) {
+        ++present;
+        only = ch;
+      }
+    }
+    const std::span<std::uint8_t> row = map.Row(e);
+    if (present >= 2) {
+      const int count = spectral_mixing::SplitInkLayers(int(n), std::span(amounts).first(n), layers);
+      spectral_mixing::MixInks(spectrumCache, *this, count, layers, row, table);
+    } else if (present == 1) {
+      for (std::size_t j = 0; j < m; ++j) row[j] = std::uint8_t(inksOf(only)[j] * amounts[only] / 255);
+    }
+    addSpotInks(e);
   }
   return std::move(*made);
 }

@@ -374,12 +374,115 @@ TEST_F(LegacyImageColormap, RenderingsNotAvailableAreRefusedWithAReason) {
     int renderWord;
     const char* text;
   };
-  for (const Case& c : {Case{0, 3 << 8, "Rendering kind 3 has no colour map."},
-                        Case{0, 0, "This colour map of calibrations below version 600 is not available."}}) {
+  for (const Case& c : {Case{0, 3 << 8, "Rendering kind 3 has no colour map."}}) {
     SCOPED_TRACE(c.renderWord);
     EXPECT_FALSE(opened->CreateImageColormap(indexed, -1, identity, c.layered, c.renderWord, nullptr));
     EXPECT_EQ(GetCalibrationError(), c.text);
   }
+}
+
+// ---- The layer-by-layer ink rendering of versions above 400 ---------------------------------
+
+PxfChannel Named(std::string name, std::array<std::uint8_t, 3> rgb, std::vector<std::uint8_t> entryLevels,
+                 int weight = 0) {
+  PxfChannel c = Coloured(rgb, 3, std::move(entryLevels), weight);
+  c.name = std::move(name);
+  return c;
+}
+
+TEST_F(LegacyImageColormap, SpotNamedChannelsPrintTheirInkByTintInAnyLetterCase) {
+  LegacyFolder::Options o;
+  o.name = "Spot";
+  o.inks = {"Black", "Cyan", "Magenta", "Yellow", "Spot1"};
+  o.spots = 1;
+  LegacyFolder::Write(o);
+  std::unique_ptr<KLT_CLASS> spot = OpenCalibration(o.name, 4);
+  ASSERT_NE(spot, nullptr) << GetCalibrationError();
+  ASSERT_EQ(spot->spotChannelCount, 1);
+
+  // With a colourway: the spot channel feeds its ink alone, whatever colour the
+  // colourway gives it, and takes no part in the mix. Entries: spot at top alone; spot
+  // at half with the process channel; nothing.
+  for (const char* name : {"Spot1", "sPOT1"}) {
+    SCOPED_TRACE(name);
+    PxfImageInfo info;
+    info.entryCount = 3;
+    info.channels = {Named("", {255, 255, 255}, {0, 0, 0}), Named(name, {0, 0, 0}, {2, 1, 0}),
+                     Named("Blue", {0, 0, 0}, {0, 2, 0})};
+    info.colorways = {{"Inks", {Display(255, 255, 255), GivenInks({0, 200, 0, 0}), GivenInks({0, 0, 150, 0})}}};
+    progressSeen.clear();
+    spot->SetProgressCallback(RecordProgress);
+    EXPECT_EQ(RowsOf(spot->CreateImageColormap(info, 0, identity, 0, 0, nullptr), 5),
+              (Rows{{0, 0, 0, 0, 255}, {0, 0, 150, 0, 127}, {0, 0, 0, 0, 0}}));
+    EXPECT_EQ(progressSeen, (std::vector<std::pair<std::string, int>>{{"Compute colors...", 0}}));
+  }
+
+  // Without a colourway the channels mix as RGB; a spot-named channel is white there and
+  // adds its ink, another name mixes its colour. Entry 0 has both channels, 1 the blue
+  // alone.
+  struct Case {
+    const char* name;
+    bool feedsSpot;
+  };
+  for (const Case& c : {Case{"SPOT1", true}, Case{"Spot12", false}}) {
+    SCOPED_TRACE(c.name);
+    PxfImageInfo info;
+    info.entryCount = 2;
+    info.channels = {Named("", {255, 255, 255}, {0, 0}), Named(c.name, {200, 40, 40}, {2, 0}),
+                     Named("Blue", {30, 60, 200}, {2, 2})};
+    const Rows rows = RowsOf(spot->CreateImageColormap(info, -1, identity, 0, 0, nullptr), 5);
+    ASSERT_EQ(rows.size(), 2u);
+    const std::vector<int> both(rows[0].begin(), rows[0].begin() + 4), blue(rows[1].begin(), rows[1].begin() + 4);
+    EXPECT_EQ(rows[1][4], 0);
+    if (c.feedsSpot) {
+      EXPECT_EQ(both, blue);
+      EXPECT_EQ(rows[0][4], 255);
+    } else {
+      EXPECT_NE(both, blue);
+      EXPECT_EQ(rows[0][4], 0);
+    }
+  }
+}
+
+TEST_F(LegacyImageColormap, ChannelsWithoutInkMixOnlyWithAPositiveWeightFromVersion561) {
+  // A channel whose colour gives no ink, weighted 50, over a channel of cyan: up to 560 it
+  // is empty and the cyan prints alone; later it covers the cyan in the mix.
+  struct Case {
+    std::int32_t version;
+    bool mixed;
+  };
+  for (const Case& c : {Case{420, false}, Case{560, false}, Case{580, true}}) {
+    SCOPED_TRACE(c.version);
+    LegacyFolder::Options o;
+    o.name = "Weighted";
+    o.version = c.version;
+    LegacyFolder::Write(o);
+    std::unique_ptr<KLT_CLASS> mixing = OpenCalibration(o.name, 4);
+    ASSERT_NE(mixing, nullptr);
+    PxfImageInfo info;
+    info.entryCount = 1;
+    info.channels = {Coloured({0, 0, 0}, 3, {0}), Coloured({0, 0, 0}, 3, {2}, 50), Coloured({0, 0, 0}, 3, {2})};
+    info.colorways = {{"Covered", {Display(255, 255, 255), GivenInks({0, 0, 0, 0}), GivenInks({0, 200, 0, 0})}}};
+    const Rows rows = RowsOf(mixing->CreateImageColormap(info, 0, identity, 0, 0, nullptr), 4);
+    ASSERT_EQ(rows.size(), 1u);
+    if (c.mixed)
+      EXPECT_NE(rows[0], (std::vector<int>{0, 200, 0, 0}));
+    else
+      EXPECT_EQ(rows[0], (std::vector<int>{0, 200, 0, 0}));
+  }
+}
+
+TEST_F(LegacyImageColormap, LayerMixingRefusesMoreChannelsThanTheLayerLimit) {
+  PxfImageInfo info;
+  info.entryCount = 1;
+  for (int ch = 0; ch < 26; ++ch) info.channels.push_back(Coloured({0, 0, 0}, 3, {1}));
+  info.colorways = {{"Many", std::vector<ColorwayColor>(26, GivenInks({0, 100, 0, 0}))}};
+  EXPECT_FALSE(opened->CreateImageColormap(info, 0, identity, 0, 0, nullptr));
+  EXPECT_EQ(GetCalibrationError(), "Number of layers out of limit: 26 design channels (1 to 24 allowed).");
+  // Without a colourway nothing is mixed by layers: the palette is separated.
+  info.colorways.clear();
+  info.palette.resize(1);
+  EXPECT_TRUE(opened->CreateImageColormap(info, -1, identity, 0, 0, nullptr));
 }
 
 }  // namespace
