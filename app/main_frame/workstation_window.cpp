@@ -20,11 +20,13 @@
 #include "app/main_frame/workstation_ui.h"
 #include "app/queue_view/printer_queue_view_host.h"
 #include "app/queue_view/queue_view_model.h"
+#include "app/splash/splash_window.h"
 #include "app/startup/add_job.h"
 #include "app/startup/serial_trigger.h"
 #include "app/startup/workstation_app.h"
 #include "foundation/log/debug_log.h"
 #include "layout/layout_command_state.h"
+#include "platform/known_folders.h"
 
 namespace {
 
@@ -187,7 +189,8 @@ int RunWorkstationWindow(const WindowStart& start) {
                                  history.ShowCurrentJobInk(ink, title);
                                },
                                [&history](const std::string& title) { history.ShowLastJobInk(title); }});
-    // The splash window arrives with its own work; the main window shows at once.
+    // The picture shows, held and then faded out, before the main window does.
+    RunSplash(true, platform::programFolder());
     frame.ShowAsStored();
     frame.raise();
     frame.activateWindow();
