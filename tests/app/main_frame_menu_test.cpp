@@ -45,6 +45,7 @@
 #include "tests/drivers/test_driver_support.h"
 #include "tests/pxf/image_fixtures.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/wait_for.h"
 #include "tests/support/widget_testing.h"
 
 namespace {
