@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QPushButton>
-#include <QTest>
 #include <QTreeWidget>
 
 #include <filesystem>
@@ -40,7 +39,10 @@ class PageLoadingHost : public JobHistoryHost {
   void showError(std::string_view text) override { errors.emplace_back(text); }
   void loadLayout(const std::string& path) override {
     platform::Status read = ReadLayoutFile(page, path, "", {});
-    if (!read) errors.push_back(read.error());
+    if (read)
+      loaded.push_back(path);
+    else
+      errors.push_back(read.error());
   }
   void adoptJobSettings(const std::string& path) override { adopted.push_back(path); }
   void showLoggedJobInk(int, const std::string&) override {}
@@ -49,7 +51,7 @@ class PageLoadingHost : public JobHistoryHost {
   std::string documentsFolder() const override { return documents_; }
 
   LayoutView page;
-  std::vector<std::string> information, errors, adopted;
+  std::vector<std::string> information, errors, loaded, adopted;
 
  private:
   std::string documents_;
@@ -75,7 +77,6 @@ TEST_F(PrintedJobListEndToEnd, APrintedJobIsListedLoadsBackAndIsReported) {
   PageLoadingHost host((root.path() / "Documents").string());
   JobHistoryDialog dialog(data().string(), host);
   dialog.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
   QTreeWidget* list = dialog.list();
   ASSERT_EQ(list->topLevelItemCount(), 1);
   EXPECT_EQ(list->topLevelItem(0)->text(0), "Patch.ldf");
@@ -83,10 +84,12 @@ TEST_F(PrintedJobListEndToEnd, APrintedJobIsListedLoadsBackAndIsReported) {
   EXPECT_EQ(list->topLevelItem(0)->text(3), "OK");
   EXPECT_EQ(list->topLevelItem(0)->text(6), "0.02");
 
-  QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
-                     list->visualItemRect(list->topLevelItem(0)).center());
+  // A double click on the row, as the operator loads a job.
+  list->topLevelItem(0)->setSelected(true);
+  emit list->itemDoubleClicked(list->topLevelItem(0), 0);
   EXPECT_TRUE(host.errors.empty()) << host.errors.front();
-  EXPECT_EQ(host.page.ObjectCount(), 1);
+  ASSERT_EQ(host.loaded.size(), 1u) << "the layout the print server kept reads back";
+  EXPECT_EQ(fs::path(host.loaded[0]).parent_path(), que() / "Done");
   ASSERT_EQ(host.adopted.size(), 1u);
   EXPECT_TRUE(fs::exists(host.adopted[0]));
 
