@@ -101,10 +101,7 @@ bool WorkstationApp::BindPrinter() {
   return true;
 }
 
-void WorkstationApp::RunDataImport() {
-  // The import of an older version's data comes with its own dialog, which asks the
-  // operator first; until it is there, a start imports nothing and changes nothing.
-}
+void WorkstationApp::RunDataImport() { windows_.runDataImport(); }
 
 void WorkstationApp::LoadGuideSet() {
   StartGuideSet(page_.Guides, settings_.lastGuideLine, store_, dataFolder_);
@@ -174,6 +171,12 @@ ImageImportSettings WorkstationApp::imageImportSettings() {
 
 platform::Result<LayoutObject*> WorkstationApp::ImportImage(const std::string& path) {
   return ::ImportImage(path, nullptr, page_, imageImportSettings());
+}
+
+platform::Result<LayoutObject*> WorkstationApp::ImportImageUnscrolled(const std::string& path) {
+  ImageImportSettings settings = imageImportSettings();
+  settings.unscrolled = true;
+  return ::ImportImage(path, nullptr, page_, settings);
 }
 
 LayoutReadHooks WorkstationApp::layoutReadHooks(const ImageImportSettings& settings) {
