@@ -8,27 +8,14 @@
 #include <QVBoxLayout>
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
-#include <string_view>
 
 #include "app/startup/add_job.h"
 #include "calibration/store/calibration_store.h"
 #include "foundation/log/debug_log.h"
+#include "platform/display_environment.h"
 
 namespace {
-
-bool IsSet(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0';
-}
-
-// A display an operator looks at: not one that draws into memory.
-bool HasDesktop() {
-  const std::string_view platform = IsSet("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "";
-  if (platform.starts_with("offscreen") || platform.starts_with("minimal")) return false;
-  return IsSet("QT_QPA_PLATFORM") || IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY");
-}
 
 void Tell(const std::string& text) {
   LogPrintf("%s\r\n", text.c_str());
@@ -38,7 +25,7 @@ void Tell(const std::string& text) {
 class DialogImportUi : public CalibrationImportUi {
  public:
   DialogImportUi(QWidget* owner, ImportProgressDialog& progress)
-      : owner_(owner), progress_(progress), interactive_(HasDesktop()) {}
+      : owner_(owner), progress_(progress), interactive_(platform::HasDesktop()) {}
 
   bool askYesNo(const std::string& question) override {
     if (!interactive_) {
@@ -117,7 +104,7 @@ platform::Result<std::string> ImportCalibrationArchiveWithDialogs(const std::str
 }
 
 int RunCalibrationArchiveImport(const std::vector<std::string>& arguments, const std::string& path) {
-  if (!IsSet("QT_QPA_PLATFORM") && !IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY")) {
+  if (!platform::HasDisplay()) {
     Tell("the import of a calibration archive shows its progress and needs a display "
          "(DISPLAY or WAYLAND_DISPLAY, or QT_QPA_PLATFORM=offscreen)");
     return kExitNoDisplay;

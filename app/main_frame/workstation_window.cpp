@@ -11,9 +11,9 @@
 
 #include <array>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "app/history/history_commands.h"
 #include "app/main_frame/main_frame.h"
@@ -26,6 +26,7 @@
 #include "app/startup/workstation_app.h"
 #include "foundation/log/debug_log.h"
 #include "layout/layout_command_state.h"
+#include "platform/display_environment.h"
 #include "platform/known_folders.h"
 
 namespace {
@@ -34,21 +35,6 @@ void Tell(std::string_view text) {
   const std::string line(text);
   LogPrintf("%s\r\n", line.c_str());
   std::fprintf(stderr, "Tessaro: %s\n", line.c_str());
-}
-
-bool IsSet(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0';
-}
-
-// The environment names a display for the toolkit, or its offscreen platform.
-bool HasDisplay() { return IsSet("QT_QPA_PLATFORM") || IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY"); }
-
-// A display an operator looks at: not one that draws into memory.
-bool HasDesktop() {
-  const std::string_view platform = IsSet("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "";
-  if (platform.starts_with("offscreen") || platform.starts_with("minimal")) return false;
-  return HasDisplay();
 }
 
 // The toolkit ends the process when its display does not open; before it does, the
@@ -145,7 +131,7 @@ class EndSignals {
 }  // namespace
 
 int RunWorkstationWindow(const WindowStart& start) {
-  if (!HasDisplay()) {
+  if (!platform::HasDisplay()) {
     Tell(kNoDisplayText);
     return kExitNoDisplay;
   }
@@ -207,7 +193,7 @@ int RunWorkstationWindow(const WindowStart& start) {
 }
 
 void ShowAlreadyRunning(const std::vector<std::string>& arguments) {
-  if (!HasDesktop()) return;
+  if (!platform::HasDesktop()) return;
   ApplicationArguments applicationArguments(arguments);
   std::unique_ptr<QApplication> application = MakeApplication(applicationArguments, kExitAlreadyRunning, false);
   QMessageBox box(QMessageBox::Information, QStringLiteral("Tessaro II - Information"),
