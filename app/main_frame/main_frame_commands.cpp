@@ -85,7 +85,7 @@ void MainFrame::CreateCommandActions() {
     print_->command().OnPrintSuspended();
     RefreshQueue();
   });
-  AddCommand(kImagesPrintingMode, tr("Queue images printing mode ..."), {}, [this] { tray_->Enter(); });
+  AddCommand(kImagesPrintingMode, tr("Que images printing mode ..."), {}, [this] { tray_->Enter(); });
   AddCommand(kDelete, tr("Delete"), QKeySequence(Qt::Key_Delete), [this] { OnDeleteSelected(); });
   AddCommand(kDuplicate, tr("Duplicate"), QKeySequence(Qt::Key_Insert), [this] { OnDuplicate(); });
   AddCommand(kCopy, tr("Copy"), QKeySequence(Qt::CTRL | Qt::Key_Insert), [this] { OnCopy(); })

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-inline constexpr std::string_view kTrayNeedsCalibrationText = "At least one profile must be created and selected";
+inline constexpr std::string_view kTrayNeedsCalibrationText = "At least one profile be created and selected";
 inline constexpr std::string_view kTrayRestoreTip = "Task Tessaro Restore";
 inline constexpr std::string_view kHotFolderName = "QueImages";
 

@@ -200,7 +200,7 @@ TEST_F(MainFrameMenuTest, EachEditionShowsItsMenusOrKeepsOnlyTheKeys) {
   const std::map<std::string, std::vector<std::string>> items = {
       {"&File",
        {"&New", "&Load...", "&Save...", "A&rchive...", "&Open image...", "-", "&Print", "Print (suspended)",
-        "Queue images printing mode ...", "Printed job list...", "-", "E&xit"}},
+        "Que images printing mode ...", "Printed job list...", "-", "E&xit"}},
       {"&Edit",
        {"Delete", "Duplicate", "Copy", "Select all", "Objects auto positioning", "Rotate image>", "Mask H center image",
         "Mask V center image"}},
@@ -364,7 +364,7 @@ TEST_F(MainFrameMenuTest, TheImagesPrintingModeNeedsACalibrationAndAHotFolder) {
       message = static_cast<QMessageBox*>(modal)->text().toStdString();
       modal->close();
     });
-    w->choose("Queue images printing mode ...");
+    w->choose("Que images printing mode ...");
     return message;
   };
   ASSERT_EQ(w->frame->calibrationChooser()->currentIndex(), -1);
@@ -382,7 +382,7 @@ TEST_F(MainFrameMenuTest, TheImagesPrintingModeNeedsACalibrationAndAHotFolder) {
   // With it, the mode starts and the window hides.
   fs::create_directory(hot);
   w->frame->show();
-  w->choose("Queue images printing mode ...");
+  w->choose("Que images printing mode ...");
   EXPECT_TRUE(w->frame->trayMode().active());
   EXPECT_FALSE(w->frame->isVisible());
 }
