@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMenu>
@@ -13,6 +14,9 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QToolBar>
+#include <QUrl>
+
+#include <cstdint>
 
 #include "app/commands/layout_file_commands.h"
 #include "app/commands/open_image_command.h"
@@ -25,6 +29,7 @@
 #include "app/properties/object_properties_form.h"
 #include "app/startup/workstation_app.h"
 #include "app/tray/tray_restore.h"
+#include "app/web/workstation_http_service.h"
 #include "foundation/log/debug_log.h"
 #include "layout/layout_commands.h"
 #include "layout/layout_object.h"
@@ -35,6 +40,14 @@ namespace {
 // The enabled states follow the page while no menu is open (the toolbar's buttons).
 constexpr int kCommandStateIntervalMs = 300;
 constexpr int kMaxZoom = 8;
+
+// The workstation's own web job list in the desktop's browser (Qt starts it without a
+// shell); the port is the one the service listens on, else its usual one.
+void OpenWebJobList() {
+  std::uint16_t port = web::WorkstationHttpService().listeningPort();
+  if (port == 0) port = web::kDefaultHttpPort;
+  QDesktopServices::openUrl(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port)));
+}
 
 // A preview still loads: the page is not ready to print.
 bool AnyPreviewLoading(const LayoutView& page) {
@@ -72,6 +85,8 @@ void MainFrame::CreateCommandActions() {
   history_ = std::make_unique<HistoryCommands>(app_, this);
   AddCommand(kPrintedJobList, tr("Printed job list..."), QKeySequence(Qt::CTRL | Qt::Key_Q),
              [this] { history_->ShowPrintedJobList(); });
+  AddCommand(kInkUsage, tr("Ink usage ..."), QKeySequence(Qt::CTRL | Qt::Key_I), [this] { history_->InkWindow(); });
+  AddCommand(kWebJobList, tr("Web printed job list ..."), {}, [] { OpenWebJobList(); });
   AddCommand(kCustomerList, tr("Customer ..."), {}, [this] { jobs_->AskCustomer(); });
   AddCommand(kNewLayout, tr("&New"), QKeySequence(Qt::CTRL | Qt::Key_N), [this] { OnNewLayout(); });
   AddCommand(kLoadLayout, tr("&Load..."), QKeySequence(Qt::CTRL | Qt::Key_L), [this] { OnLoadLayout(); });
@@ -143,6 +158,8 @@ void MainFrame::CreateMenu() {
   file->addAction(commandAction(kAddToNewJobs));
   file->addAction(commandAction(kNewJobsList));
   file->addAction(commandAction(kPrintedJobList));
+  file->addAction(commandAction(kInkUsage));
+  file->addAction(commandAction(kWebJobList));
   file->addSeparator();
   // Ctrl+Q, the usual quit key here, opens the printed job list.
   file->addAction(tr("E&xit"), this, &QWidget::close);

@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "app/history/history_commands.h"
+#include "app/history/ink_usage_window.h"
 #include "app/main_frame/workstation_ui.h"
 #include "app/queue/queue_status.h"
 #include "app/queue_view/printer_queue_view_host.h"
@@ -200,7 +202,8 @@ TEST_F(MainFrameMenuTest, EachEditionShowsItsMenusOrKeepsOnlyTheKeys) {
   const std::map<std::string, std::vector<std::string>> items = {
       {"&File",
        {"&New", "&Load...", "&Save...", "A&rchive...", "&Open image...", "-", "&Print", "Print (suspended)",
-        "Que images printing mode ...", "Printed job list...", "-", "E&xit"}},
+        "Que images printing mode ...", "Printed job list...", "Ink usage ...", "Web printed job list ...", "-",
+        "E&xit"}},
       {"&Edit",
        {"Delete", "Duplicate", "Copy", "Select all", "Objects auto positioning", "Rotate image>", "Mask H center image",
         "Mask V center image"}},
@@ -233,6 +236,7 @@ TEST_F(MainFrameMenuTest, EachEditionShowsItsMenusOrKeepsOnlyTheKeys) {
              {kCopy, QKeySequence(Qt::CTRL | Qt::Key_Insert)},
              {kReloadLastJob, QKeySequence(Qt::Key_L)},
              {kPrintedJobList, QKeySequence(Qt::CTRL | Qt::Key_Q)},
+             {kInkUsage, QKeySequence(Qt::CTRL | Qt::Key_I)},
              {kZoomIn, QKeySequence(Qt::Key_F10)},
              {kZoomOut, QKeySequence(Qt::Key_F9)}}) {
       QAction* action = frame.commandAction(id);
@@ -290,6 +294,14 @@ TEST_F(MainFrameMenuTest, ItemsReachTheirEffects) {
   EXPECT_EQ(page.ZoomFactor(), 4);
   w->choose("Zoom out");
   EXPECT_EQ(page.ZoomFactor(), 2);
+
+  // One ink window: a second "Ink usage ..." keeps the first.
+  w->choose("Ink usage ...");
+  InkUsageWindow* ink = w->frame->historyCommands().inkWindow();
+  ASSERT_NE(ink, nullptr);
+  EXPECT_TRUE(ink->isVisible());
+  w->choose("Ink usage ...");
+  EXPECT_EQ(w->frame->historyCommands().inkWindow(), ink);
 
   w->choose("Duplicate");
   ASSERT_EQ(page.ObjectCount(), 2);
