@@ -6,10 +6,10 @@
 #include <cstdio>
 
 #include "caltools/c_locale_scan.h"
-#include "caltools/spectro.h"
-#include "caltools/spectro_family.h"
-#include "caltools/spectro_state.h"
-#include "caltools/spectro_transport.h"
+#include "caltools/instrument_calls.h"
+#include "caltools/instrument_family.h"
+#include "caltools/instrument_state.h"
+#include "caltools/instrument_transport.h"
 
 namespace caltools {
 namespace {

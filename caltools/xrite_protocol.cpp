@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "caltools/c_locale_scan.h"
-#include "caltools/spectro_family.h"
-#include "caltools/spectro_state.h"
-#include "caltools/spectro_transport.h"
+#include "caltools/instrument_family.h"
+#include "caltools/instrument_state.h"
+#include "caltools/instrument_transport.h"
 
 namespace caltools {
 namespace {

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "caltools/simulation/instrument_dialect.h"
-#include "caltools/simulation/spectrum_grid.h"
+#include "caltools/simulation/wavelength_samples.h"
 #include "platform/text_numbers.h"
 
 namespace simulation {

@@ -2,7 +2,7 @@
 // ended by LF, is answered with LF. A press sends "OK00," and 39 reflectances (percent,
 // 360..740 nm) unasked.
 #include "caltools/simulation/instrument_dialect.h"
-#include "caltools/simulation/spectrum_grid.h"
+#include "caltools/simulation/wavelength_samples.h"
 #include "platform/text_numbers.h"
 
 namespace simulation {

@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "caltools/spectro.h"
-#include "caltools/spectro_state.h"
-#include "caltools/spectro_transport.h"
+#include "caltools/instrument_calls.h"
+#include "caltools/instrument_state.h"
+#include "caltools/instrument_transport.h"
 #include "tests/caltools/simulated_instrument.h"
 #include "tests/support/wait_for.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "caltools/simulation/sheet.h"
-#include "caltools/simulation/spectrum_grid.h"
+#include "caltools/simulation/wavelength_samples.h"
 #include "tests/support/scratch_folder.h"
 
 namespace simulation {

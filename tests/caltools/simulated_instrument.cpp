@@ -1,8 +1,8 @@
 #include "tests/caltools/simulated_instrument.h"
 
-#include "caltools/spectro.h"
-#include "caltools/spectro_state.h"
-#include "caltools/spectro_transport.h"
+#include "caltools/instrument_calls.h"
+#include "caltools/instrument_state.h"
+#include "caltools/instrument_transport.h"
 #include "foundation/inks/ink_table.h"
 #include "platform/port_devices.h"
 #include "platform/settings_store.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "caltools/simulation/sheet.h"
-#include "caltools/spectro.h"
-#include "caltools/spectro_state.h"
+#include "caltools/instrument_calls.h"
+#include "caltools/instrument_state.h"
 #include "foundation/inks/ink_table.h"
 #include "platform/child_process.h"
 #include "platform/port_devices.h"

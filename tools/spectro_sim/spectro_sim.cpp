@@ -14,7 +14,7 @@
 
 #include "caltools/simulation/instrument_simulator.h"
 #include "caltools/simulation/sheet.h"
-#include "caltools/spectro_models.h"
+#include "caltools/instrument_models.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "caltools/spectro_state.h"
+#include "caltools/instrument_state.h"
 
 #include <thread>
 

@@ -1,9 +1,9 @@
-#include "caltools/spectro_models.h"
+#include "caltools/instrument_models.h"
 
 #include <array>
 #include <cstring>
 
-#include "caltools/spectro.h"
+#include "caltools/instrument_calls.h"
 
 namespace caltools {
 namespace {

@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <utility>
 
-#include "caltools/spectro.h"
-#include "caltools/spectro_family.h"
-#include "caltools/spectro_models.h"
-#include "caltools/spectro_state.h"
-#include "caltools/spectro_transport.h"
+#include "caltools/instrument_calls.h"
+#include "caltools/instrument_family.h"
+#include "caltools/instrument_models.h"
+#include "caltools/instrument_state.h"
+#include "caltools/instrument_transport.h"
 #include "foundation/log/debug_log.h"
 
 namespace caltools {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "caltools/spectro.h"
+#include "caltools/instrument_calls.h"
 #include "platform/settings_store.h"
 
 namespace caltools {

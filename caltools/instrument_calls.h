@@ -1,6 +1,6 @@
 #pragma once
 // The measuring-instrument layer: one spectrophotometer at a time, driven through flat
-// functions around one process-wide state (caltools/spectro_state.h). The functions keep
+// functions around one process-wide state (caltools/instrument_state.h). The functions keep
 // the integers of the workstation's interface: nonzero means done unless said otherwise.
 //
 // A reading fills 16 floats, the spectrum at 400, 420, ..., 700 nm in percent; its XYZ,

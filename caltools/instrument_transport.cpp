@@ -1,4 +1,4 @@
-#include "caltools/spectro_transport.h"
+#include "caltools/instrument_transport.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "caltools/spectro_state.h"
+#include "caltools/instrument_state.h"
 #include "platform/port_devices.h"
 #include "platform/settings_store.h"
 

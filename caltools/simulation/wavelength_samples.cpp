@@ -1,4 +1,4 @@
-#include "caltools/simulation/spectrum_grid.h"
+#include "caltools/simulation/wavelength_samples.h"
 
 #include <algorithm>
 

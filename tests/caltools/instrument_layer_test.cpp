@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "caltools/spectro.h"
-#include "caltools/spectro_state.h"
+#include "caltools/instrument_calls.h"
+#include "caltools/instrument_state.h"
 #include "platform/port_devices.h"
 #include "platform/settings_store.h"
 #include "tests/caltools/simulated_instrument.h"
