@@ -6,11 +6,9 @@
 // memory they hold (the map, the spectrum cache, the memo) and the process's peak.
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <array>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <numeric>
 #include <random>
@@ -18,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/calibration/bench_data_folder.h"
+#include "bench/calibration/channel_designs.h"
 #include "calibration/factory/calibration_factory.h"
 #include "calibration/object/klt_v600.h"
 #include "tests/support/calibration/synthetic_calibration.h"
@@ -30,11 +30,6 @@ constexpr int kEntries = 65536;
 class BenchCalibration {
  public:
   BenchCalibration() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/tessaro-bench-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create the benchmark data folder");
-    folder_ = pattern;
-    setenv("TESSARO_DATA_DIR", folder_.c_str(), 1);
     calibration_test::SyntheticCalibration::Options options;
     options.name = "Bench";
     options.version = 650;
@@ -45,14 +40,12 @@ class BenchCalibration {
   }
   ~BenchCalibration() {
     CloseCalibration(std::move(calibration));
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
   }
 
   std::unique_ptr<KLT_CLASS> calibration;
 
  private:
-  std::filesystem::path folder_;
+  bench_support::BenchDataFolder folder_;
 };
 
 BenchCalibration& Calibration() {
@@ -149,12 +142,6 @@ Spectrum ChannelSpectrum(int channel) {
   return spectrum;
 }
 
-double PeakResidentMegabytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
 constexpr int kMixChannels = 12;
 
 // Ink vectors of 12 design channels, two to four of them set, from few amounts, so channel
@@ -198,43 +185,11 @@ BENCHMARK(BM_MixInks)->ArgName("memo")->Arg(0)->Arg(1)->Unit(benchmark::kMillise
 
 constexpr int kSpectralEntries = 100000;
 
-// n design channels of 16 levels in a colourway of ink colours; each entry sets two to
-// four channels over the ground.
-PxfImageInfo SpectralDesign(int n) {
-  PxfImageInfo info;
-  info.imageType = kPxfTypeMultiChannel;
-  info.entryCount = kSpectralEntries;
-  PxfColorway colorway{"Spectral", {}};
-  std::mt19937 random(static_cast<std::uint32_t>(n));
-  for (int c = 0; c < n; ++c) {
-    PxfChannel channel;
-    channel.name = "Channel " + std::to_string(c);
-    channel.levelCount = 16;
-    for (int l = 0; l < 16; ++l)
-      channel.tint[static_cast<std::size_t>(l)] = channel.opacity[static_cast<std::size_t>(l)] =
-          static_cast<std::uint8_t>(l * 17);
-    channel.entryLevels.assign(kSpectralEntries, c == 0 ? 15 : 0);
-    info.channels.push_back(std::move(channel));
-    ColorwayColor colour;
-    colour.kind = kColorKindInks;
-    colour.inks[static_cast<std::size_t>(1 + c % 9)] = static_cast<std::uint8_t>(120 + 5 * c);
-    colorway.colors.push_back(colour);
-  }
-  for (int e = 0; e < kSpectralEntries; ++e) {
-    const int set = 2 + static_cast<int>(random() % 3);
-    for (int k = 0; k < set; ++k)
-      info.channels[1 + random() % static_cast<std::uint32_t>(n - 1)].entryLevels[static_cast<std::size_t>(e)] =
-          static_cast<std::uint8_t>(1 + random() % 15);
-  }
-  info.colorways.push_back(std::move(colorway));
-  return info;
-}
-
 void BM_SpectralColormap(benchmark::State& state) {
   KLT_CLASS_V600& calibration = MixingCalibration();
   const std::array<std::uint8_t, 256> tone = IdentityTone();
   const int n = static_cast<int>(state.range(0));
-  const PxfImageInfo design = SpectralDesign(n);
+  const PxfImageInfo design = bench_designs::MixedChannelDesign(n, kSpectralEntries, 9);
   std::size_t mapBytes = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -249,7 +204,7 @@ void BM_SpectralColormap(benchmark::State& state) {
   state.counters["map_MB"] = static_cast<double>(mapBytes) / 1e6;
   state.counters["cache_MB"] =
       static_cast<double>(calibration.spectrumCache.Count()) * kSpectrumLevels * sizeof(Spectrum) / 1e6;
-  state.counters["peak_RSS_MB"] = PeakResidentMegabytes();
+  state.counters["peak_RSS_MB"] = bench_support::PeakResidentMegabytes();
   calibration.AllocSpectrumCache(0, 0);
 }
 BENCHMARK(BM_SpectralColormap)->ArgName("channels")->Arg(8)->Arg(16)->Arg(24)->Unit(benchmark::kMillisecond);

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/calibration/bench_data_folder.h"
 #include "bench/calibration/rgb_lines.h"
 #include "calibration/factory/calibration_factory.h"
 #include "calibration/object/gamut_link.h"
@@ -51,11 +52,6 @@ class ChannelGamutStandIn : public GamutLink {
 class Setting {
  public:
   Setting() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/tessaro-bench-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create the benchmark data folder");
-    folder_ = pattern;
-    setenv("TESSARO_DATA_DIR", folder_.c_str(), 1);
     SetGamutLink(&standIn_);
 
     fourInks = open("Four", 681, {"Black", "Cyan", "Magenta", "Yellow"});
@@ -65,7 +61,7 @@ class Setting {
     version700->parms.state = 4;
     version700->paperXYZ = {94.81F, 100.0F, 107.33F};
 
-    const std::filesystem::path profilePath = folder_ / "cmyk.icc";
+    const std::filesystem::path profilePath = folder_.path() / "cmyk.icc";
     calibration_test::WriteDeviceProfile(profilePath, 4);
     srgb_ = cmsCreate_sRGBProfile();
     cmyk_ = cmsOpenProfileFromFile(profilePath.c_str(), "r");
@@ -78,8 +74,6 @@ class Setting {
     cmsCloseProfile(srgb_);
     for (auto* calibration : {&fourInks, &eightInks, &version700}) CloseCalibration(std::move(*calibration));
     SetGamutLink(nullptr);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
   }
 
   std::unique_ptr<KLT_CLASS> fourInks;
@@ -98,7 +92,7 @@ class Setting {
     return calibration;
   }
 
-  std::filesystem::path folder_;
+  bench_support::BenchDataFolder folder_;
   ChannelGamutStandIn standIn_;
   cmsHPROFILE srgb_ = nullptr;
   cmsHPROFILE cmyk_ = nullptr;

@@ -6,19 +6,15 @@
 // process's peak (run one case per process, --benchmark_filter, for a clean peak).
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 
+#include "bench/calibration/bench_data_folder.h"
 #include "calibration/factory/calibration_factory.h"
 #include "calibration/object/klt_v600.h"
 #include "foundation/gamut/calibration_progress.h"
@@ -27,38 +23,6 @@
 namespace {
 
 using calibration_test::SyntheticCalibration;
-
-// A data folder of the benchmark's own, removed at exit.
-class BenchFolder {
- public:
-  BenchFolder() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/tessaro-bench-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create the benchmark data folder");
-    folder_ = pattern;
-    setenv("TESSARO_DATA_DIR", folder_.c_str(), 1);
-  }
-  ~BenchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
-
- private:
-  std::string folder_;
-};
-
-double ResidentMegabytes() {
-  std::ifstream statm("/proc/self/statm");
-  long size = 0, resident = 0;
-  statm >> size >> resident;
-  return double(resident) * double(sysconf(_SC_PAGESIZE)) / 1e6;
-}
-
-double PeakResidentMegabytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return double(usage.ru_maxrss) / 1e3;
-}
 
 // A synthetic spectrum for a page colour: each third of the bands follows one of R, G, B.
 Spectrum SpectrumOf(const std::array<std::uint8_t, 3>& rgb) {
@@ -102,7 +66,7 @@ std::unique_ptr<KLT_CLASS> MeasuredMixingCalibration() {
 }
 
 void RunGamutStep(benchmark::State& state, const std::function<std::unique_ptr<KLT_CLASS>()>& make) {
-  static BenchFolder folder;
+  static bench_support::BenchDataFolder folder;
   double grown = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -111,7 +75,7 @@ void RunGamutStep(benchmark::State& state, const std::function<std::unique_ptr<K
       state.SkipWithError("the calibration cannot be made");
       return;
     }
-    const double before = ResidentMegabytes();
+    const double before = bench_support::ResidentMegabytes();
     state.ResumeTiming();
     if (calibration->RunStep(5, 0) != 0) {
       state.SkipWithError("the gamut step does not start");
@@ -119,14 +83,14 @@ void RunGamutStep(benchmark::State& state, const std::function<std::unique_ptr<K
     }
     int percent = 0;
     while (calibration->GetProgress(percent) == kProgressBusy) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    grown = ResidentMegabytes() - before;
+    grown = bench_support::ResidentMegabytes() - before;
     if (calibration->GetProgress(percent) != kProgressDone) state.SkipWithError("the gamut computation failed");
     state.PauseTiming();
     CloseCalibration(std::move(calibration));
     state.ResumeTiming();
   }
   state.counters["step_RSS_MB"] = grown;
-  state.counters["peak_RSS_MB"] = PeakResidentMegabytes();
+  state.counters["peak_RSS_MB"] = bench_support::PeakResidentMegabytes();
 }
 
 void BM_GamutStepRgb(benchmark::State& state) {

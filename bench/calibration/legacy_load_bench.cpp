@@ -6,15 +6,10 @@
 // the process's peak.
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <stdexcept>
 #include <string>
 
+#include "bench/calibration/bench_data_folder.h"
 #include "calibration/factory/calibration_factory.h"
 #include "calibration/object/klt_variants.h"
 #include "tests/support/calibration/legacy_folder.h"
@@ -25,11 +20,6 @@ namespace {
 class BenchFolders {
  public:
   BenchFolders() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/tessaro-bench-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create the benchmark data folder");
-    folder_ = pattern;
-    setenv("TESSARO_DATA_DIR", folder_.c_str(), 1);
     calibration_test::LegacyFolder::Options options;
     options.version = 420;
     options.planes = 256;
@@ -40,13 +30,9 @@ class BenchFolders {
     options.cellList = true;
     calibration_test::LegacyFolder::Write(options);
   }
-  ~BenchFolders() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
 
  private:
-  std::string folder_;
+  bench_support::BenchDataFolder folder_;
 };
 
 BenchFolders& Folders() {
@@ -54,35 +40,22 @@ BenchFolders& Folders() {
   return folders;
 }
 
-double ResidentMegabytes() {
-  std::ifstream statm("/proc/self/statm");
-  long size = 0, resident = 0;
-  statm >> size >> resident;
-  return double(resident) * double(sysconf(_SC_PAGESIZE)) / 1e6;
-}
-
-double PeakResidentMegabytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return double(usage.ru_maxrss) / 1024.0;
-}
-
 void BM_LegacyLoad(benchmark::State& state) {
   Folders();
   const char* name = state.range(0) ? "Listed" : "Scanned";
   double grown = 0;
   for (auto _ : state) {
-    const double before = ResidentMegabytes();
+    const double before = bench_support::ResidentMegabytes();
     std::unique_ptr<KLT_CLASS> calibration = OpenCalibration(name, 4);
     if (!calibration) {
       state.SkipWithError("the calibration does not open");
       return;
     }
-    grown = ResidentMegabytes() - before;
+    grown = bench_support::ResidentMegabytes() - before;
     CloseCalibration(std::move(calibration));
   }
   state.counters["loaded_RSS_MB"] = grown;
-  state.counters["peak_RSS_MB"] = PeakResidentMegabytes();
+  state.counters["peak_RSS_MB"] = bench_support::PeakResidentMegabytes();
 }
 
 }  // namespace

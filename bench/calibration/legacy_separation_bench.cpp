@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/calibration/bench_data_folder.h"
 #include "bench/calibration/rgb_lines.h"
 #include "calibration/factory/calibration_factory.h"
 #include "calibration/object/klt_variants.h"
@@ -59,12 +60,6 @@ void WriteMeasuredCurves(const std::filesystem::path& folder, int inks) {
 class Setting {
  public:
   Setting() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/tessaro-bench-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create the benchmark data folder");
-    folder_ = pattern;
-    setenv("TESSARO_DATA_DIR", folder_.c_str(), 1);
-
     // Version 351 separates with UCR (stream A) and the hue ring (stream B); 330 through
     // its colour records.
     legacy4 = openLegacy("Legacy4", 351, kFourInks);
@@ -78,8 +73,6 @@ class Setting {
     for (auto* calibration : {&legacy4, &legacy8, &records4, &records8, &fullGrid, &separation8})
       if (*calibration) CloseCalibration(std::unique_ptr<KLT_CLASS>(calibration->release()));
     for (auto* calibration : {&current4, &current8}) CloseCalibration(std::move(*calibration));
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
   }
 
   // Made on first use only: the full grid takes a while to write.
@@ -102,7 +95,7 @@ class Setting {
       o.name = "Separation8";
       o.inks = kEightInks;
       calibration_test::LegacyFolder::Write(o);
-      WriteMeasuredCurves(folder_ / "Separation8", 8);
+      WriteMeasuredCurves(folder_.path() / "Separation8", 8);
       separation8 = openLegacy(o, false);
       DevmodeView(separation8->settingsHead).setDotSetting(3);
     }
@@ -141,7 +134,7 @@ class Setting {
     return calibration;
   }
 
-  std::filesystem::path folder_;
+  bench_support::BenchDataFolder folder_;
   std::unique_ptr<KLT_CLASS_V100> fullGrid, separation8;
 };
 
