@@ -95,6 +95,17 @@ std::string EncodeColorCode(int red, int green, int blue) {
 
 ColorAtlasPage::ColorAtlasPage() = default;
 
+char ColorAtlasPage::KindLetter(Kind kind) { return kKindLetters[static_cast<std::size_t>(kind)]; }
+
+int ColorAtlasPage::PageCount(Kind kind) { return kPageCounts[kind]; }
+
+void ColorAtlasPage::SetPageNumber(int page) {
+  numbers_[0] = std::clamp(page, 1, kPageCounts[kind_]);
+  Generate(false);
+}
+
+void ColorAtlasPage::SetGamma(float gamma) { gamma_ = gamma; }
+
 bool ColorAtlasPage::SetChipsPerSide(int chips) {
   if (chips != 4 && chips != 8 && chips != 11 && chips != 16) return false;
   chipsPerSide_ = chips;
@@ -235,3 +246,154 @@ std::string ColorAtlasPage::GetPageCode() const {
 }
 
 std::string ColorAtlasPage::GetGammaText() const { return std::to_string(gamma100_); }
+
+std::string ColorAtlasPage::GetInfoText() const {
+  if (kind_ != kStandard && kind_ != kExtended && kind_ != kSquare) return {};
+  const std::uint32_t c = colors_[0];
+  std::string text = "RGB " + std::to_string(c & 0xFF) + " " + std::to_string((c >> 8) & 0xFF) + " " +
+                     std::to_string((c >> 16) & 0xFF);
+  if (kind_ == kStandard) {
+    // The Extended and Square pages of about the same hue.
+    const int page = numbers_[0];
+    const int extended = static_cast<int>(std::trunc((page - 1) * 21.33 + 0.5)) + 22;
+    text += " - E" + std::to_string(extended) + " Q" + std::to_string(page * 5);
+  }
+  return text;
+}
+
+namespace {
+
+// A grid of rows x columns cells over the area, filled row by row from colour 0 on.
+void gridChips(AtlasDrawing& drawing, const std::array<std::uint32_t, ColorAtlasPage::kMaxChips>& colors, int rows,
+               int columns, double cellWidth, double cellHeight) {
+  for (int i = 0; i < rows; ++i) {
+    for (int j = 0; j < columns; ++j) {
+      const AtlasRect rect{static_cast<int>(j * cellWidth), static_cast<int>(i * cellHeight),
+                           static_cast<int>((j + 1) * cellWidth - 1), static_cast<int>((i + 1) * cellHeight - 1)};
+      drawing.chips.push_back({rect, colors[static_cast<std::size_t>(i * columns + j)]});
+    }
+  }
+}
+
+}  // namespace
+
+AtlasDrawing ColorAtlasPage::Draw(int width, int height, bool ownWindow, bool forceErase) {
+  if (ownWindow) {
+    Generate(true);
+    chipRects_.clear();
+  }
+  AtlasDrawing drawing;
+  drawing.erase = forceErase;
+  markRect_.reset();
+  const int W = width, H = height, n = chipsPerSide_;
+
+  switch (kind_) {
+    case kIndex: gridChips(drawing, colors_, 16, 16, (W + 1) / 16.0, (H + 1) / 16.0); break;
+    case kSaturation: gridChips(drawing, colors_, 11, 11, (W + 1) / 11.0, (H + 1) / 11.0); break;
+    case kSquare:
+    case kLch: {
+      const float side = static_cast<float>(n);
+      gridChips(drawing, colors_, n, n, static_cast<float>(W + 1) / side, static_cast<float>(H + 1) / side);
+      break;
+    }
+    case kStandard:
+    case kExtended: {
+      // Columns of n, n-1, ... 2 chips, each centred vertically, taking the chips from 1 on.
+      const int cw = (W + 1) / (n - 1), ch = (H + 1) / n;
+      const int count = n * (n + 1) / 2;
+      std::vector<AtlasRect> triangle;
+      int next = 1;
+      for (int k = 0; k <= n - 2; ++k) {
+        const int yoff = (H - (n - k) * ch) / 2;
+        for (int i = 0; i < n - k; ++i) {
+          const AtlasRect rect{k * cw, i * ch + yoff, (k + 1) * cw - 1, (i + 1) * ch - 1 + yoff};
+          drawing.chips.push_back({rect, colors_[static_cast<std::size_t>(next++)]});
+          triangle.push_back(rect);
+        }
+      }
+      // The two larger squares are two cells wide on a 16-chip page and keep their share of
+      // the page on pages of fewer chips.
+      const double s = n / 16.0 * 2;
+      const int squareLeft = static_cast<int>(W - s * cw);
+      const int top = (H - n * ch) / 2;
+      const AtlasRect extra{squareLeft, top, W, static_cast<int>(s * ch) + top};
+      const AtlasRect base{squareLeft, static_cast<int>(H - s * ch), W, H};
+      drawing.chips.push_back({extra, colors_[static_cast<std::size_t>(count)]});
+      drawing.chips.push_back({base, colors_[0]});
+      if (ownWindow) {
+        triangle.push_back(extra);
+        if (triangle.size() > static_cast<std::size_t>(kMaxRecordedRects)) triangle.resize(kMaxRecordedRects);
+        chipRects_ = triangle;
+      }
+
+      // The marked chip of a colour search: a triangle chip, chip 0 or the extra square.
+      if (numbers_[1] == 0 && numbers_[0] == targetPage_) {
+        if (targetChip_ == 0) {
+          markRect_ = base;
+        } else if (targetChip_ > 0 && targetChip_ < count) {
+          markRect_ = triangle[static_cast<std::size_t>(targetChip_ - 1)];
+        } else if (targetChip_ == count) {
+          markRect_ = extra;
+        }
+      }
+      drawing.mark = markRect_;
+      break;
+    }
+  }
+  lastDrawnPage_ = numbers_[0];
+  return drawing;
+}
+
+bool ColorAtlasPage::Click(int x, int y) {
+  int hit = 0;  // chips count from 1
+  for (std::size_t i = 0; i < chipRects_.size(); ++i) {
+    if (chipRects_[i].contains(x, y)) {
+      hit = static_cast<int>(i) + 1;
+      break;
+    }
+  }
+  if (hit == 0) return false;
+  const int topRightSquare = rectCount();
+  if (numbers_[1] == 0) {
+    if (hit == topRightSquare) return false;
+    numbers_[1] = hit;
+    numbers_[2] = 0;
+  } else if (hit == topRightSquare) {
+    // Back one level: a second-level page goes back to its first-level page.
+    (numbers_[2] != 0 ? numbers_[2] : numbers_[1]) = 0;
+  } else {
+    return false;
+  }
+  Generate(true);
+  return true;
+}
+
+bool ColorAtlasPage::Scroll(AtlasScroll action, int thumbPage) {
+  const int count = kPageCounts[kind_];
+  int page = numbers_[0];
+  switch (action) {
+    case AtlasScroll::kLineUp:
+    case AtlasScroll::kPageUp: --page; break;
+    case AtlasScroll::kLineDown:
+    case AtlasScroll::kPageDown: ++page; break;
+    case AtlasScroll::kThumbPosition:
+    case AtlasScroll::kThumbTrack: page = thumbPage; break;
+    case AtlasScroll::kTop: page = 1; break;
+    case AtlasScroll::kBottom: page = count; break;
+  }
+  numbers_[0] = std::clamp(page, 1, count);
+  return numbers_[0] != lastDrawnPage_;
+}
+
+void ColorAtlasPage::SetTarget(int page, int chip) {
+  targetPage_ = page;
+  targetChip_ = chip;
+  blinkCount_ = 0;
+}
+
+std::optional<AtlasBlink> ColorAtlasPage::BlinkTick() {
+  if (!markRect_ || numbers_[1] != 0 || numbers_[0] != targetPage_ || lastDrawnPage_ != targetPage_) return std::nullopt;
+  ++blinkCount_;
+  return AtlasBlink{*markRect_, colors_[static_cast<std::size_t>(std::clamp(targetChip_, 0, kMaxChips - 1))],
+                    blinkCount_ % 2 == 0};
+}

@@ -107,6 +107,156 @@ TEST(ColourAtlasPage, EncodesColourCodes) {
   EXPECT_EQ(EncodeColorCode(0, 0, 28), "00010");
 }
 
+TEST(ColourAtlasPage, InfoTextNamesTheNeighbouringPages) {
+  ColorAtlasPage page;
+  page.SetPage("S12");
+  EXPECT_EQ(page.GetInfoText(), "RGB 255 255 0 - E257 Q60");
+  page.SetPage("S1");
+  EXPECT_EQ(page.GetInfoText(), "RGB 255 21 0 - E22 Q5");
+  page.SetPage("E300");
+  EXPECT_EQ(page.GetInfoText(), "RGB 212 255 0");
+  page.SetPage("Q120");
+  EXPECT_EQ(page.GetInfoText(), "RGB 0 255 0");
+  page.SetPage("I2");
+  EXPECT_EQ(page.GetInfoText(), "");
+}
+
+// The browser lays the triangle out in columns of n, n-1, ... 2 chips, centred, with the
+// extra colour at the top right and chip 0 at the bottom right.
+TEST(ColourAtlasPage, DrawsTheChipTriangleForEachChipCount) {
+  struct Case {
+    int chips;
+    AtlasRect firstChip, lastChip, extraSquare, baseSquare;
+    int recorded;
+  };
+  const Case cases[] = {
+      {16, {0, 0, 19, 19}, {280, 160, 299, 179}, {260, 0, 300, 40}, {260, 280, 300, 320}, 136},
+      {8, {0, 0, 42, 39}, {258, 160, 300, 199}, {257, 0, 300, 40}, {257, 280, 300, 320}, 36},
+      {4, {0, 0, 99, 79}, {200, 160, 299, 239}, {250, 0, 300, 40}, {250, 280, 300, 320}, 10},
+  };
+  for (const Case& c : cases) {
+    ColorAtlasPage page;
+    ASSERT_TRUE(page.SetChipsPerSide(c.chips));
+    page.SetPage("S12");
+    const AtlasDrawing drawing = page.Draw(300, 320, true, false);
+    const int count = c.chips * (c.chips + 1) / 2;
+    ASSERT_EQ(drawing.chips.size(), std::size_t(count + 1)) << c.chips;
+    EXPECT_EQ(drawing.chips.front(), (AtlasChip{c.firstChip, page.color(1)})) << c.chips;
+    EXPECT_EQ(drawing.chips[std::size_t(count - 2)], (AtlasChip{c.lastChip, page.color(count - 1)})) << c.chips;
+    EXPECT_EQ(drawing.chips[std::size_t(count - 1)], (AtlasChip{c.extraSquare, rgb(255, 255, 255)})) << c.chips;
+    EXPECT_EQ(drawing.chips.back(), (AtlasChip{c.baseSquare, page.color(0)})) << c.chips;
+    EXPECT_EQ(page.rectCount(), c.recorded) << c.chips;
+    EXPECT_FALSE(drawing.erase);
+    EXPECT_FALSE(drawing.mark);
+  }
+  // A layout page draws into its object's window and records nothing for clicks.
+  ColorAtlasPage layoutPage;
+  layoutPage.SetPage("S12");
+  EXPECT_EQ(layoutPage.Draw(300, 320, false, true).chips.size(), 137u);
+  EXPECT_EQ(layoutPage.rectCount(), 0);
+}
+
+TEST(ColourAtlasPage, DrawsGridPagesCellByCell) {
+  struct Case {
+    const char* code;
+    int chips, width;
+    std::size_t cells;
+    AtlasRect first, last;
+    int lastColour;
+  };
+  const Case cases[] = {
+      {"I1", 16, 159, 256, {0, 0, 9, 9}, {150, 150, 159, 159}, 255},
+      {"X3", 11, 109, 121, {0, 0, 9, 9}, {100, 100, 109, 109}, 120},
+      {"Q30", 4, 99, 16, {0, 0, 24, 24}, {75, 75, 99, 99}, 15},
+  };
+  for (const Case& c : cases) {
+    ColorAtlasPage page;
+    ASSERT_TRUE(page.SetChipsPerSide(c.chips));
+    page.SetPage(c.code);
+    const AtlasDrawing drawing = page.Draw(c.width, c.width, true, false);
+    ASSERT_EQ(drawing.chips.size(), c.cells) << c.code;
+    EXPECT_EQ(drawing.chips.front(), (AtlasChip{c.first, page.color(0)})) << c.code;
+    EXPECT_EQ(drawing.chips.back(), (AtlasChip{c.last, page.color(c.lastColour)})) << c.code;
+    EXPECT_EQ(page.rectCount(), 0) << c.code;
+  }
+}
+
+TEST(ColourAtlasPage, ClicksOpenSubPagesAndTheTopRightSquareGoesBack) {
+  ColorAtlasPage page;
+  page.SetPage("S12");
+  page.Draw(300, 320, true, false);
+  EXPECT_FALSE(page.Click(270, 10));   // the extra square of a main page
+  EXPECT_FALSE(page.Click(270, 300));  // chip 0 is not recorded
+  EXPECT_EQ(page.GetPageCode(), "S12");
+  EXPECT_TRUE(page.Click(25, 35));  // column 1, second chip: chip 18
+  EXPECT_EQ(page.GetPageCode(), "S12.18");
+  page.Draw(300, 320, true, false);
+  EXPECT_FALSE(page.Click(5, 5));  // a sub-page's triangle chip does nothing
+  EXPECT_EQ(page.GetPageCode(), "S12.18");
+  EXPECT_TRUE(page.Click(299, 39));
+  EXPECT_EQ(page.GetPageCode(), "S12");
+}
+
+// Each step starts on the page the one before drew.
+TEST(ColourAtlasPage, ScrollingStepsThroughThePagesWithinTheKind) {
+  struct Step {
+    AtlasScroll action;
+    int thumb;
+    int page;
+    bool redraw;
+  };
+  const Step steps[] = {
+      {AtlasScroll::kLineUp, 0, 11, true},        {AtlasScroll::kPageDown, 0, 12, true},
+      {AtlasScroll::kThumbTrack, 80, 72, true},   {AtlasScroll::kLineDown, 0, 72, false},
+      {AtlasScroll::kTop, 0, 1, true},            {AtlasScroll::kPageUp, 0, 1, false},
+      {AtlasScroll::kBottom, 0, 72, true},        {AtlasScroll::kThumbPosition, -5, 1, true},
+  };
+  ColorAtlasPage page;
+  page.SetPage("S12.3");
+  page.Draw(300, 320, true, false);
+  for (const Step& step : steps) {
+    EXPECT_EQ(page.Scroll(step.action, step.thumb), step.redraw) << step.page;
+    EXPECT_EQ(page.pageNumber(), step.page);
+    EXPECT_EQ(page.refinement(1), 3);
+    page.Draw(300, 320, true, false);
+  }
+}
+
+TEST(ColourAtlasPage, TheChipMenuSetsTheChipsOfMainPagesOnly) {
+  ColorAtlasPage page;
+  page.SetPage("S12.4");
+  EXPECT_FALSE(page.OffersChipMenu());
+  page.SetPage("S12");
+  ASSERT_TRUE(page.OffersChipMenu());
+  ASSERT_TRUE(page.SetChipsPerSide(8));
+  const AtlasDrawing drawing = page.Draw(300, 320, true, true);
+  EXPECT_TRUE(drawing.erase);
+  EXPECT_EQ(drawing.chips.size(), 37u);
+  EXPECT_EQ(page.label(35), "12-35");
+}
+
+TEST(ColourAtlasPage, MarksAndBlinksTheSearchedChipOnItsMainPageOnly) {
+  ColorAtlasPage page;
+  page.SetPage("S12");
+  page.SetTarget(12, 5);
+  AtlasDrawing drawing = page.Draw(300, 320, true, false);
+  ASSERT_TRUE(drawing.mark);
+  EXPECT_EQ(*drawing.mark, drawing.chips[4].rect);
+  const auto first = page.BlinkTick(), second = page.BlinkTick();
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->colour, page.color(5));
+  EXPECT_NE(first->framed, second->framed);
+
+  page.SetTarget(12, 136);  // the extra square, where white is found
+  EXPECT_EQ(*page.Draw(300, 320, true, false).mark, (AtlasRect{260, 0, 300, 40}));
+  page.SetPage("S13");
+  EXPECT_FALSE(page.Draw(300, 320, true, false).mark);
+  EXPECT_FALSE(page.BlinkTick());
+  page.SetPage("S12.5");
+  EXPECT_FALSE(page.Draw(300, 320, true, false).mark);
+  EXPECT_FALSE(page.BlinkTick());
+}
+
 TEST(TextObjectRecord, KeepsItsLimitsAndDefaults) {
   TextObjectData text;
   EXPECT_EQ(text.text, "Empty text");
