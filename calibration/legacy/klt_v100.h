@@ -171,9 +171,20 @@ class KLT_CLASS_V100 : public KLT_CLASS {
   // The device RGB the ink values of a colour print.
   std::array<int, 3> DisplayColourOfInks(const ColorwayColor& record);
 
+  // How every ink map starts: the design checked for mixing, the map made zeroed, and the
+  // entries written that need no mixing (a palette without colourway, a colourway without
+  // design channels). `done`: the map is finished, or refused (empty). Otherwise the
+  // channels remain to be mixed: those of `colorway`, or with `spotChannelsWithoutColorway`
+  // and no colourway, the design's channels into a calibration with spot inks.
+  struct InkMapStart {
+    ColourMap map;
+    PxfColorway* colorway = nullptr;
+    bool done = false;
+  };
+  InkMapStart StartInkMap(PxfImageInfo& info, int colorway, ToneTable tone, bool spotChannelsWithoutColorway);
   ColourMap MixChannelSpectra(PxfImageInfo& info, int colorway, ToneTable tone, bool logged);
   // The spot ink (channel m .. c - 1) whose ink record has this name in any letter case.
-  std::optional<std::size_t> SpotInkNamed(std::string_view name) const;
+  std::optional<std::size_t> SpotInkNamed(std::string_view inkName) const;
   int LoadModelImage();
   int LoadSpectralModel();
   void ReadSettingsFiles();

@@ -381,23 +381,47 @@ ColourMap KLT_CLASS_V100::CreateLayerColormap(PxfImageInfo& info, int colorway, 
   return std::move(rows);
 }
 
+KLT_CLASS_V100::InkMapStart KLT_CLASS_V100::StartInkMap(PxfImageInfo& info, int colorway, ToneTable tone,
+                                                        bool spotChannelsWithoutColorway) {
+  InkMapStart start;
+  const std::size_t c = std::size_t(channelCount);
+  const std::size_t entries = EntryCount(info);
+  start.colorway = SelectedColorway(info, colorway);
+  start.done = true;
+  if (start.colorway != nullptr && !info.channels.empty())
+    if (platform::Status status = CheckMixedChannels(info, colorway); !status) {
+      start.map = RefuseColourMap(status.error());
+      return start;
+    }
+  platform::Result<std::vector<std::uint8_t>> made = NewColourMap(entries, c);
+  if (!made) {
+    start.map = RefuseColourMap(made.error());
+    return start;
+  }
+  start.map = std::move(*made);
+  MapRows map{*start.map, c, tone, [&](int r, int g, int b, std::span<std::uint8_t> out) { RgbToInks(r, g, b, out); }};
+  if (start.colorway == nullptr) {
+    if (spotChannelsWithoutColorway && spotChannelCount > 0 && !info.channels.empty()) {
+      start.done = false;
+      return start;
+    }
+    WritePalette(info, map);
+  } else if (info.channels.empty()) {
+    for (std::size_t e = 0; e < entries; ++e)
+      WriteColourwayColour(start.colorway->colors[e], tone, map.Row(e), map.write);
+  } else {
+    start.done = false;
+  }
+  return start;
+}
+
 ColourMap KLT_CLASS_V100::CreateColormap_Rev1(PxfImageInfo& info, int colorway, ToneTable tone) {
   const std::size_t c = std::size_t(channelCount);
   const std::size_t entries = EntryCount(info);
-  PxfColorway* chosen = SelectedColorway(info, colorway);
-  if (chosen != nullptr && !info.channels.empty())
-    if (platform::Status status = CheckMixedChannels(info, colorway); !status) return RefuseColourMap(status.error());
-  platform::Result<std::vector<std::uint8_t>> made = NewColourMap(entries, c);
-  if (!made) return RefuseColourMap(made.error());
-  MapRows map{*made, c, tone, [&](int r, int g, int b, std::span<std::uint8_t> out) { RgbToInks(r, g, b, out); }};
-  if (chosen == nullptr) {
-    WritePalette(info, map);
-    return std::move(*made);
-  }
-  if (info.channels.empty()) {
-    for (std::size_t e = 0; e < entries; ++e) WriteColourwayColour(chosen->colors[e], tone, map.Row(e), map.write);
-    return std::move(*made);
-  }
+  InkMapStart start = StartInkMap(info, colorway, tone, false);
+  if (start.done) return std::move(start.map);
+  PxfColorway* chosen = start.colorway;
+  MapRows map{*start.map, c, tone, [&](int r, int g, int b, std::span<std::uint8_t> out) { RgbToInks(r, g, b, out); }};
 
   const std::size_t n = info.channels.size();
   const std::vector<ColorwayColor>& records = chosen->colors;
@@ -416,7 +440,7 @@ ColourMap KLT_CLASS_V100::CreateColormap_Rev1(PxfImageInfo& info, int colorway, 
       float L, a, b;
       if (spectral_mixing::MixedLab(spectrumCache, amounts, L, a, b)) LabToInks(L, a, b, map.Row(e));
     }
-    return std::move(*made);
+    return std::move(start.map);
   }
 
   // Each channel's ink vector at each of its levels, scaled by its tint.
@@ -463,7 +487,7 @@ ColourMap KLT_CLASS_V100::CreateColormap_Rev1(PxfImageInfo& info, int colorway, 
       LabToInks(L, a, b, row);
     }
   }
-  return std::move(*made);
+  return std::move(start.map);
 }
 
 ColourMap KLT_CLASS_V100::CreateColormap_Rev2(PxfImageInfo& info, int colorway, ToneTable tone) {
@@ -478,20 +502,10 @@ ColourMap KLT_CLASS_V100::CreateColormap_Rev3(PxfImageInfo& info, int colorway, 
 ColourMap KLT_CLASS_V100::MixChannelSpectra(PxfImageInfo& info, int colorway, ToneTable tone, bool logged) {
   const std::size_t c = std::size_t(channelCount);
   const std::size_t entries = EntryCount(info);
-  PxfColorway* chosen = SelectedColorway(info, colorway);
-  if (chosen != nullptr && !info.channels.empty())
-    if (platform::Status status = CheckMixedChannels(info, colorway); !status) return RefuseColourMap(status.error());
-  platform::Result<std::vector<std::uint8_t>> made = NewColourMap(entries, c);
-  if (!made) return RefuseColourMap(made.error());
-  MapRows map{*made, c, tone, [&](int r, int g, int b, std::span<std::uint8_t> out) { RgbToInks(r, g, b, out); }};
-  if (chosen == nullptr) {
-    WritePalette(info, map);
-    return std::move(*made);
-  }
-  if (info.channels.empty()) {
-    for (std::size_t e = 0; e < entries; ++e) WriteColourwayColour(chosen->colors[e], tone, map.Row(e), map.write);
-    return std::move(*made);
-  }
+  InkMapStart start = StartInkMap(info, colorway, tone, false);
+  if (start.done) return std::move(start.map);
+  PxfColorway* chosen = start.colorway;
+  MapRows map{*start.map, c, tone, [&](int r, int g, int b, std::span<std::uint8_t> out) { RgbToInks(r, g, b, out); }};
 
   // Each channel's ink vector and the spectrum it prints; a measured channel has only
   // its spectrum. The working vector is cleared once, as the colour writer may leave it.
@@ -535,18 +549,18 @@ ColourMap KLT_CLASS_V100::MixChannelSpectra(PxfImageInfo& info, int colorway, To
       for (std::size_t j = 0; j < c; ++j) row[j] = std::uint8_t(vectors[only][j] * amounts[only] / 255);
     }
   }
-  return std::move(*made);
+  return std::move(start.map);
 }
 
-std::optional<std::size_t> KLT_CLASS_V100::SpotInkNamed(std::string_view name) const {
-  if (name.empty()) return std::nullopt;
+std::optional<std::size_t> KLT_CLASS_V100::SpotInkNamed(std::string_view inkName) const {
+  if (inkName.empty()) return std::nullopt;
   auto lower = [](char ch) { return (ch >= 'A' && ch <= 'Z') ? char(ch - 'A' + 'a') : ch; };
   const int first = std::max(processChannelCount, 0);
   const int last = std::min<int>(channelCount, int(klt_ink.size()));
   for (int k = first; k < last; ++k) {
     const std::string_view ink(klt_ink[std::size_t(k)].name.data());
-    if (ink.size() == name.size() &&
-        std::equal(ink.begin(), ink.end(), name.begin(), [&](char x, char y) { return lower(x) == lower(y); }))
+    if (ink.size() == inkName.size() &&
+        std::equal(ink.begin(), ink.end(), inkName.begin(), [&](char x, char y) { return lower(x) == lower(y); }))
       return std::size_t(k);
   }
   return std::nullopt;
@@ -558,21 +572,11 @@ ColourMap KLT_CLASS_V100::CreateColormap_Rev4(PxfImageInfo& info, int colorway, 
   const std::size_t m = std::size_t(std::clamp(processChannelCount, 0, channelCount));
   const std::size_t n = info.channels.size();
   const std::size_t entries = EntryCount(info);
-  PxfColorway* chosen = SelectedColorway(info, colorway);
-  if (chosen != nullptr && n != 0)
-    if (platform::Status status = CheckMixedChannels(info, colorway); !status) return RefuseColourMap(status.error());
-  platform::Result<std::vector<std::uint8_t>> made = NewColourMap(entries, c);
-  if (!made) return RefuseColourMap(made.error());
-  MapRows map{*made, c, tone, [&](int r, int g, int b, std::span<std::uint8_t> out) { RgbToInks(r, g, b, out); }};
-  const bool spotCase = chosen == nullptr && spotChannelCount > 0 && n != 0;
-  if (chosen == nullptr && !spotCase) {
-    WritePalette(info, map);
-    return std::move(*made);
-  }
-  if (chosen != nullptr && n == 0) {
-    for (std::size_t e = 0; e < entries; ++e) WriteColourwayColour(chosen->colors[e], tone, map.Row(e), map.write);
-    return std::move(*made);
-  }
+  InkMapStart start = StartInkMap(info, colorway, tone, true);
+  if (start.done) return std::move(start.map);
+  PxfColorway* chosen = start.colorway;
+  MapRows map{*start.map, c, tone, [&](int r, int g, int b, std::span<std::uint8_t> out) { RgbToInks(r, g, b, out); }};
+  const bool spotCase = chosen == nullptr;
 
   // Per channel its ink vector and flags, as rows of the table MixInks takes a channel
   // alone from.
@@ -610,7 +614,7 @@ ColourMap KLT_CLASS_V100::CreateColormap_Rev4(PxfImageInfo& info, int colorway, 
       map.write(mix[0], mix[1], mix[2], map.Row(e));
       addSpotInks(e);
     }
-    return std::move(*made);
+    return std::move(start.map);
   }
 
   spectral_mixing::Prepare(spectrumCache, int(n));
@@ -668,5 +672,5 @@ ColourMap KLT_CLASS_V100::CreateColormap_Rev4(PxfImageInfo& info, int colorway, 
     }
     addSpotInks(e);
   }
-  return std::move(*made);
+  return std::move(start.map);
 }

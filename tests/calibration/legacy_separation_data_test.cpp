@@ -209,7 +209,9 @@ TEST_F(LegacySeparationData, MeasuredScreensOfEachDropSizeReachTheHalftoner) {
     }
     for (int v : {30, 120, 250}) {
       const LevelItem& item = record->levelItems[1][v];
-      if (c.D > 1) EXPECT_EQ(item.upper, 1 + v * c.D / 256) << v;
+      if (c.D > 1) {
+        EXPECT_EQ(item.upper, 1 + v * c.D / 256) << v;
+      }
       for (int line : {0, 131}) {
         const auto levels = HalftonedLevels(*record, 1, line, v, 256, c.D);
         const LevelMatrix& m = matrices[c.D == 1 ? 1 : item.upper];
