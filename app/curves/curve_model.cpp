@@ -15,8 +15,24 @@ constexpr float kFullScale = 255.0f;
 constexpr float kNoDistance = 100000.0f;
 // A Ctrl drag moves the point by this share of the pointer's travel.
 constexpr float kFineDragShare = 0.2f;
+constexpr int kNumberBoxWidth = 140;
+constexpr int kNumberBoxHeight = 100;
+// More typed characters than this start the text again.
+constexpr std::size_t kMaxTypedLength = 10;
+constexpr char32_t kBackspace = 0x08;
+constexpr char32_t kEnter = 0x0D;
 
 float Clamped(float value) { return std::clamp(value, 0.0f, kFullScale); }
+
+// The smallest whole value drawn at a pixel, from the exact value at the pixel's edge.
+// Values go to pixels by truncation, so this is its inverse: a value sent to the window
+// and back is the same value whenever the plot has a pixel per value or more. (Truncating
+// here as well lost a unit whenever the plot was wider than its range.) The tolerance
+// absorbs float error at edges that fall on a whole value.
+int WholeValueAt(float value) {
+  constexpr float kEdgeTolerance = 1e-3f;
+  return static_cast<int>(std::ceil(value - kEdgeTolerance));
+}
 
 }  // namespace
 
@@ -39,6 +55,38 @@ bool CurveModel::AddCurve(int count, std::span<const float> x, std::span<const f
   std::copy_n(y.begin(), count, slot->y.begin());
   UpdateRange(*slot);
   if ((flags & curve_flags::kFirstSet) != 0) FitAxes();
+  return true;
+}
+
+bool CurveModel::AddCurveSamples(int count, std::span<const float> y, std::uint32_t colour, std::uint32_t flags) {
+  std::array<float, CurveRecord::kMaxPoints> x{};
+  for (int i = 0; i < std::min(count, CurveRecord::kMaxPoints); ++i)
+    x[static_cast<std::size_t>(i)] = count > 1 ? static_cast<float>(i) * kFullScale / static_cast<float>(count - 1) : 0;
+  return AddCurve(count, x, y, colour, flags);
+}
+
+bool CurveModel::AddCurveInts(int count, std::span<const int> x, std::span<const int> y, std::uint32_t colour,
+                              std::uint32_t flags) {
+  if (count < 0 || count > CurveRecord::kMaxPoints || x.size() < static_cast<std::size_t>(count) ||
+      y.size() < static_cast<std::size_t>(count))
+    return false;
+  const auto n = static_cast<std::size_t>(count);
+  const int largestX = std::max(-10000, n == 0 ? -10000 : *std::max_element(x.begin(), x.begin() + count));
+  std::array<float, CurveRecord::kMaxPoints> xs{}, ys{};
+  for (std::size_t i = 0; i < n; ++i) {
+    xs[i] = static_cast<float>((flags & curve_flags::kMirrorX) != 0 ? largestX - x[i] : x[i]);
+    ys[i] = static_cast<float>(y[i]);
+  }
+  return AddCurve(count, xs, ys, colour, flags);
+}
+
+bool CurveModel::AddCurveRecord(const CurveRecord& record) {
+  if (record.count < 0 || record.count > CurveRecord::kMaxPoints) return false;
+  auto slot = std::find_if(slots_.begin(), slots_.end(), [](const CurveRecord& r) { return !r.inUse(); });
+  if (slot == slots_.end()) return false;
+  *slot = record;
+  slot->penWidth = std::max(1, slot->penWidth);
+  FitAxes();
   return true;
 }
 
@@ -98,6 +146,13 @@ void CurveModel::SetMargins(int horizontal, int vertical) {
   plot_ = {horizontal, vertical, windowWidth_ - 2 * horizontal, windowHeight_ - 2 * vertical};
 }
 
+void CurveModel::SetPlotInsets(int left, int right, int top, int bottom) {
+  plot_.left = left;
+  plot_.width = windowWidth_ - plot_.left - right;
+  plot_.top = top;
+  plot_.height = windowHeight_ - plot_.top - bottom;
+}
+
 void CurveModel::FitAxes() {
   float minX = kNoDistance, maxX = -kNoDistance, minY = kNoDistance, maxY = -kNoDistance;
   bool any = false;
@@ -142,15 +197,14 @@ int CurveModel::ToWindowY(float y, bool rangeScaled) const {
 int CurveModel::ToValueX(int windowX, bool rangeScaled) const {
   const float minimum = rangeScaled ? minX_ : 0.0f, span = rangeScaled ? maxX_ - minX_ : kFullScale;
   if (plot_.width <= 0) return static_cast<int>(minimum);
-  return static_cast<int>(static_cast<float>(windowX - plot_.left) * span / static_cast<float>(plot_.width) + minimum);
+  return WholeValueAt(static_cast<float>(windowX - plot_.left) * span / static_cast<float>(plot_.width) + minimum);
 }
 
 int CurveModel::ToValueY(int windowY, bool rangeScaled) const {
   const float minimum = rangeScaled ? minY_ : 0.0f, span = rangeScaled ? maxY_ - minY_ : kFullScale;
   if (plot_.height <= 0) return static_cast<int>(minimum);
-  return static_cast<int>(static_cast<float>(plot_.height - (windowY - plot_.top)) * span /
-                              static_cast<float>(plot_.height) +
-                          minimum);
+  return WholeValueAt(static_cast<float>(plot_.height - (windowY - plot_.top)) * span / static_cast<float>(plot_.height) +
+                      minimum);
 }
 
 // ---- The mouse --------------------------------------------------------------------------
@@ -237,4 +291,79 @@ std::string CurveModel::TakeCoordinatesText() {
   showCoordinates_ = false;
   marked_ = {};
   return text;
+}
+
+// ---- Typed keys -------------------------------------------------------------------------
+
+const std::array<std::string_view, 5>& CurveModel::HelpLines() {
+  static const std::array<std::string_view, 5> lines = {
+      "* Left click and hold on a point to move it vertically",
+      "* Press LEFT CTRL key and drag a point to make small adjustment",
+      "* Press LEFT SHIFT key and drag a point to move it everywhere",
+      "* Double click on a point to show the coordinates",
+      "* Press ' i ' again to get back",
+  };
+  return lines;
+}
+
+void CurveModel::StepActivePoint() {
+  const CurveRecord& record = curve(active_.curve);
+  active_.point = record.count > 0 ? (active_.point + 1) % record.count : 0;
+  marked_ = active_;
+}
+
+bool CurveModel::KeyChar(char32_t character) {
+  const bool pointGrabbed = active_.curve >= 0 && active_.point >= 0;
+  switch (character) {
+    case U'i':
+      help_ = !help_;
+      return true;
+    case U'+':
+      if (!pointGrabbed) return false;
+      StepActivePoint();
+      return true;
+    case kBackspace:
+      typed_.clear();
+      return false;
+    case kEnter: {
+      if (!pointGrabbed) return false;
+      // The text holds digits and points only: it reads up to a second point, and a text
+      // without a digit counts as 0.
+      const std::string_view number = std::string_view(typed_).substr(0, typed_.find('.', typed_.find('.') + 1));
+      const float percent = std::clamp(platform::parseFloat(number).value_or(0.0f), 0.0f, 100.0f);
+      slots_.at(static_cast<std::size_t>(active_.curve)).y[static_cast<std::size_t>(active_.point)] =
+          percent * kFullScale / 100.0f;
+      StepActivePoint();
+      // The value stays in the number box while it counts down; the next character starts
+      // a new value (adding to the shown one would turn "40" then "20" into 4020).
+      shownValue_ = std::move(typed_);
+      typed_.clear();
+      countdown_ = kNumberBoxTicks;
+      return true;
+    }
+    default:
+      if ((character >= U'0' && character <= U'9') || character == U'.') {
+        typed_.push_back(static_cast<char>(character));
+        if (typed_.size() > kMaxTypedLength) typed_.clear();
+      }
+      return false;
+  }
+}
+
+bool CurveModel::Tick() {
+  if (countdown_ > 0) --countdown_;
+  if (countdown_ > 0) return true;
+  shownValue_.clear();
+  return false;
+}
+
+PlotRect CurveModel::numberBox() const {
+  return {(windowWidth_ - kNumberBoxWidth) / 2, (windowHeight_ - kNumberBoxHeight) / 2, kNumberBoxWidth,
+          kNumberBoxHeight};
+}
+
+PlotRect CurveModel::shrunkNumberBox() const {
+  PlotRect box = numberBox();
+  box.height = box.height * countdown_ / kNumberBoxTicks;
+  return box;
 }

@@ -12,12 +12,14 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace curve_flags {
 inline constexpr std::uint32_t kInUse = 0x0001;
 inline constexpr std::uint32_t kEditable = 0x0002;     // points can be grabbed; red markers
 inline constexpr std::uint32_t kModified = 0x0004;     // a point was dragged
 inline constexpr std::uint32_t kStraight = 0x0008;     // straight segments even when smoothing
+inline constexpr std::uint32_t kMirrorX = 0x0010;      // AddCurveInts only: x runs from the right
 inline constexpr std::uint32_t kFirstSet = 0x0100;     // also fits the axes when added
 inline constexpr std::uint32_t kSecondSet = 0x0200;
 inline constexpr std::uint32_t kAlwaysDrawn = 0x2000;  // drawn when not visible; never hit
@@ -50,6 +52,7 @@ struct CurvePoint {
 // A rectangle in window pixels.
 struct PlotRect {
   int left = 0, top = 0, width = 0, height = 0;
+  bool operator==(const PlotRect&) const = default;
 };
 
 constexpr std::uint32_t CurveColour(int red, int green, int blue) {
@@ -65,6 +68,8 @@ class CurveModel {
   // A window of this size (its client area in pixels): the plot leaves 30 pixels on the
   // left, 10 on the right and at the top and 32 at the bottom; axes 0..100.
   CurveModel(int windowWidth, int windowHeight);
+  int windowWidth() const { return windowWidth_; }
+  int windowHeight() const { return windowHeight_; }
 
   // ---- Curves ---------------------------------------------------------------------------
   // The curve goes into the first free slot with the in-use bit added: false when count
@@ -72,6 +77,15 @@ class CurveModel {
   // are fitted again.
   bool AddCurve(int count, std::span<const float> x, std::span<const float> y, std::uint32_t colour,
                 std::uint32_t flags);
+  // The same with x evenly spread over 0..255 (x_i = i * 255 / (count - 1)).
+  bool AddCurveSamples(int count, std::span<const float> y, std::uint32_t colour, std::uint32_t flags);
+  // The same from whole numbers; with kMirrorX each x becomes (largest x - x).
+  bool AddCurveInts(int count, std::span<const int> x, std::span<const int> y, std::uint32_t colour,
+                    std::uint32_t flags);
+  // A whole record copied as it is (its flags too) into the first free slot, its pen at
+  // least 1 pixel wide; the axes are always fitted again. False when every slot is in use
+  // or the record's count is outside 0..256.
+  bool AddCurveRecord(const CurveRecord& record);
   const CurveRecord& curve(int slot) const { return slots_.at(static_cast<std::size_t>(slot)); }
   // Replaces the x (which 0) or y (which 1) values of the slot's points; the count stays.
   void SetCurveValues(int slot, int which, std::span<const float> values);
@@ -101,6 +115,8 @@ class CurveModel {
   int verticalCount() const { return verticalCount_; }
   // The plot h pixels from the left and right and v from the top and bottom.
   void SetMargins(int horizontal, int vertical);
+  // The plot with its own distance from each edge of the window.
+  void SetPlotInsets(int left, int right, int top, int bottom);
   const PlotRect& plot() const { return plot_; }
   // The axes over the visible curves of the displayed set (x 0..256, y 0..100 without).
   void FitAxes();
@@ -114,7 +130,8 @@ class CurveModel {
 
   // ---- Coordinates ----------------------------------------------------------------------
   // Curve values to window pixels and back, with the scaling the display mask chooses
-  // (rangeScaled: through the axis ranges, as the axes and grid always are).
+  // (rangeScaled: through the axis ranges, as the axes and grid always are). A pixel
+  // goes back to the smallest whole value drawn there.
   int ToWindowX(float x, bool rangeScaled) const;
   int ToWindowY(float y, bool rangeScaled) const;
   int ToValueX(int windowX, bool rangeScaled) const;
@@ -145,7 +162,36 @@ class CurveModel {
   // (empty otherwise); taking it clears the mark.
   std::string TakeCoordinatesText();
 
+  // ---- Typed keys -----------------------------------------------------------------------
+  // Characters reach the window whichever control of its dialog has the focus:
+  //   'i'        shows or hides the help text in place of the plot;
+  //   '+'        moves the active point to the next point of its curve (wrapping) and marks it;
+  //   digits '.' build a percentage (more than 10 characters start it again);
+  //   Backspace  clears the typed text;
+  //   Enter      sets the active point to the typed percentage (0..100 of 255), moves on as
+  //              '+' does and shows the value in the number box for ten timer ticks.
+  // '+' and Enter do nothing before a point was grabbed. True when the window must redraw.
+  bool KeyChar(char32_t character);
+  // One tick of the number-box timer (kNumberBoxTimerId, every kNumberBoxTickMs): the box
+  // shrinks; at the last tick the shown value goes. False once the timer must stop.
+  bool Tick();
+  static constexpr int kNumberBoxTimerId = 75;
+  static constexpr int kNumberBoxTickMs = 70;
+  static constexpr int kNumberBoxTicks = 10;
+
+  bool helpShown() const { return help_; }
+  static const std::array<std::string_view, 5>& HelpLines();
+  const std::string& typedText() const { return typed_; }
+  const std::string& shownValue() const { return shownValue_; }
+  int countdown() const { return countdown_; }
+  // The 140 x 100 box centred in the window where a typed value is shown, and the part of
+  // it drawn at the current countdown (its bottom edge rises as the countdown runs out).
+  PlotRect numberBox() const;
+  PlotRect shrunkNumberBox() const;
+
  private:
+  // The active point moves to the next point of its curve and becomes the marked point.
+  void StepActivePoint();
   void UpdateRange(CurveRecord& record) const;
   bool Eligible(const CurveRecord& record, bool anyCurve) const;
 
@@ -166,4 +212,8 @@ class CurveModel {
   CurvePoint marked_;
   bool grabbing_ = false;
   bool showCoordinates_ = false;
+  bool help_ = false;
+  std::string typed_;
+  std::string shownValue_;  // the last value entered, in the number box
+  int countdown_ = 0;
 };
