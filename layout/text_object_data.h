@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "layout/text_measurer.h"
+
 struct TextObjectData {
   static constexpr std::size_t kMaxTextLength = 999;
   static constexpr std::size_t kMaxFontLength = 63;
@@ -21,8 +23,9 @@ struct TextObjectData {
   std::int32_t colour = 0;         // red in the low byte, then green, then blue
 
   // Always replaces size and colour; replaces text, alignment and font when given; the
-  // angle only when it lies in 0..359. Measuring the text for the caller's object is the
-  // view's part.
+  // angle only when it lies in 0..359. Then the stored text is measured at the stored size
+  // and its width and height (whole millimetres) go to the outputs that are given; without
+  // a measurer the outputs are left as they are.
   void Set(const char* newText, int newSize, int newAngle, const char* newAlignment, std::int32_t newColour,
-           const char* newFont);
+           const char* newFont, text_measure::Measurer* measurer = nullptr, int* width = nullptr, int* height = nullptr);
 };

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "layout/text_object_data.h"
 
 namespace {
@@ -273,6 +276,50 @@ TEST(TextObjectRecord, KeepsItsLimitsAndDefaults) {
   EXPECT_EQ(text.font, "Courier");
   text.Set(std::string(1200, 'x').c_str(), 4, -1, nullptr, 0, nullptr);
   EXPECT_EQ(text.text.size(), 999u);
+}
+
+// Counts the measurings and answers half the height per byte.
+class FakeMeasurer : public text_measure::Measurer {
+ public:
+  text_measure::Extent MeasureText(std::string_view text, int height) override {
+    measured.emplace_back(text, height);
+    return {static_cast<int>(text.size()) * height / 2, height};
+  }
+  std::vector<std::pair<std::string, int>> measured;
+};
+
+TEST(TextObjectRecord, MeasuresTheStoredTextAtTheNewSize) {
+  struct Case {
+    const char* text;  // null: keep the stored one
+    int size;
+    bool wantWidth, wantHeight;
+    const char* measuredText;
+    int width, height;
+  };
+  const Case cases[] = {
+      {"Hello", 10, true, true, "Hello", 25, 10},
+      {nullptr, 4, true, true, "Empty text", 20, 4},  // the stored text, at the new size
+      {"", 8, true, true, "", 0, 8},
+      {"abcd", 6, false, true, "abcd", -1, 6},        // outputs not asked for stay untouched
+      {"abcd", 6, true, false, "abcd", 12, -1},
+  };
+  for (const Case& c : cases) {
+    TextObjectData record;
+    FakeMeasurer measurer;
+    int width = -1, height = -1;
+    record.Set(c.text, c.size, 0, nullptr, 0, nullptr, &measurer, c.wantWidth ? &width : nullptr,
+               c.wantHeight ? &height : nullptr);
+    ASSERT_EQ(measurer.measured.size(), 1u) << c.measuredText;
+    EXPECT_EQ(measurer.measured[0], std::make_pair(std::string(c.measuredText), c.size));
+    EXPECT_EQ(width, c.width) << c.measuredText;
+    EXPECT_EQ(height, c.height) << c.measuredText;
+  }
+  // Only the 999 bytes that are kept are measured.
+  TextObjectData record;
+  FakeMeasurer measurer;
+  int width = 0;
+  record.Set(std::string(1200, 'x').c_str(), 2, 0, nullptr, 0, nullptr, &measurer, &width, nullptr);
+  EXPECT_EQ(width, 999);
 }
 
 }  // namespace
