@@ -15,13 +15,13 @@
 
 #include "caltools/atlas/atlas_range.h"
 #include "caltools/dialogs/dialog_services.h"
+#include "caltools/layout_full.h"
 #include "layout/colour_atlas_page.h"
 
 class LayoutView;
 
 inline constexpr std::string_view kPrefixCharactersRefused =
     "These characthers are not allowed in the prefix:\n , . / \\";
-inline constexpr std::string_view kLayoutFull = "The layout holds 1000 objects already.";
 
 class ColorAtlas {
  public:

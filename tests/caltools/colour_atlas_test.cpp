@@ -179,7 +179,9 @@ TEST_F(ColourAtlasDialog, RefusesPrefixCharactersAndAFullLayout) {
     atlas.values.codePrefix = c.prefix;
     EXPECT_EQ(atlas.InsertPage("S3/100"), c.inserted) << c.prefix;
     EXPECT_EQ(services.messages.empty(), c.inserted) << c.prefix;
-    if (!c.inserted) EXPECT_EQ(services.LastMessage(), std::string(kPrefixCharactersRefused));
+    if (!c.inserted) {
+      EXPECT_EQ(services.LastMessage(), std::string(kPrefixCharactersRefused));
+    }
   }
   EXPECT_EQ(view.ObjectCount(), 2);
 
