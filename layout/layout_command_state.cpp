@@ -31,6 +31,7 @@ CommandState CommandStateOf(int commandId, const CommandContext& context) {
     case kSaveLayout:
     case kAutoPosition:
     case kSelectAll:
+    case kSortObjectsByName:
       return {context.objectCount > 0, false};
     case kDelete:
     case kCrop:

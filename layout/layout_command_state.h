@@ -15,6 +15,7 @@ inline constexpr int kDuplicate = 32781;
 inline constexpr int kCrop = 32930;
 inline constexpr int kCopy = 57634;
 inline constexpr int kSelectAll = 32946;
+inline constexpr int kSortObjectsByName = 32949;
 inline constexpr int kReloadLastJob = 32936;
 inline constexpr int kAutoPosition = 32921;
 inline constexpr int kGridSetup = 32785;
@@ -44,6 +45,9 @@ inline constexpr int kZoomIn = 32938;
 inline constexpr int kZoomOut = 32939;
 inline constexpr int kToggleEmbeddedProfile = 113;
 inline constexpr int kImagesPrintingMode = 32962;
+inline constexpr int kGeneralSettings = 32956;
+inline constexpr int kWebService = 32952;
+inline constexpr int kAbout = 57664;
 }  // namespace command_ids
 
 struct CommandContext {

@@ -89,6 +89,30 @@ void LayoutView::DeleteAllObjects() {
   objects_.clear();
 }
 
+LayoutView::SortedReload LayoutView::ReloadSortedByName(const ImageImport& import) {
+  selected_ = nullptr;
+  MultiSelect = 0;
+  for (auto& object : objects_) object->selected = false;
+  std::vector<std::unique_ptr<LayoutObject>> images;
+  std::vector<std::unique_ptr<LayoutObject>> others;
+  for (auto& object : objects_) (object->kind == ObjectKind::kImage ? images : others).push_back(std::move(object));
+  objects_ = std::move(others);
+  // std::string compares its bytes as unsigned values, as a plain byte-wise comparison does.
+  std::stable_sort(images.begin(), images.end(),
+                   [](const auto& a, const auto& b) { return a->imagePath < b->imagePath; });
+  SortedReload reload;
+  for (auto& image : images) {
+    platform::Result<LayoutObject*> made = import(image->imagePath);
+    if (made) {
+      reload.made.push_back(*made);
+    } else {
+      reload.refused.push_back(image->imagePath + ": " + made.error());
+      objects_.push_back(std::move(image));
+    }
+  }
+  return reload;
+}
+
 // --- Selection ------------------------------------------------------------------------------
 
 bool LayoutView::SelectObject(LayoutObject* object, bool scrollIntoView, bool ctrlHeld) {

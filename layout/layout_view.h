@@ -115,6 +115,19 @@ class LayoutView {
   // Empties the page and the selection (a new document).
   void DeleteAllObjects();
 
+  // Brings an image file onto the page as a new, placed object (the application's import).
+  using ImageImport = std::function<platform::Result<LayoutObject*>(const std::string& path)>;
+  struct SortedReload {
+    std::vector<LayoutObject*> made;    // in the order imported
+    std::vector<std::string> refused;   // "<path>: <reason>", each one's object kept as it was
+  };
+  // "Sort objects by name": the page rebuilt with its images in the byte order of their
+  // file paths. Every image object is taken off the page and `import` brings its file
+  // back in that order, so each is placed again (and selected, as imports are). An image that
+  // cannot be imported again keeps its old object (at the end of the table), so nothing
+  // is lost. Objects that are no image file (texts, colour pages) stay as they are.
+  SortedReload ReloadSortedByName(const ImageImport& import);
+
   // --- Selection -----------------------------------------------------------------------------
   LayoutObject* SelectedObject() const { return selected_; }
   // Selects an object of this page, or with null nothing. Without Ctrl every other object

@@ -35,6 +35,7 @@ class WorkstationPrint;
 class JobCommands;
 class WorkstationHotFolder;
 class HistoryCommands;
+class OptionCommands;
 class WorkstationApp;
 class WorkstationStatusHost;
 
@@ -78,6 +79,8 @@ class MainFrame : public QMainWindow {
   JobCommands& jobCommands() const { return *jobs_; }
   // The printed job list and the ink window.
   HistoryCommands& historyCommands() const { return *history_; }
+  // The option commands and the text objects dialog.
+  OptionCommands& optionCommands() const { return *options_; }
   // Open image (Ctrl+O): the image file dialog, then the chosen files on the page.
   QAction* openImageAction() const { return openImage_; }
   // The page with its rulers.
@@ -111,7 +114,19 @@ class MainFrame : public QMainWindow {
   // The job printed last back on the page (key L).
   void OnReloadLastJob();
   void OnPrinterProperties();
+  // General settings: the page, the unit and the form follow what OK stored.
+  void OnGeneralSettings();
+  void OnWebService();
+  // The images again in the order of their file names.
+  void OnSortByName();
+  // The start-up picture until clicked; with Ctrl held the old data import, always offered.
+  void OnAbout();
   void OnObjectCommand(int commandId);
+  // The colour chip, remark, mirror, head band, spacing, copies and text object commands,
+  // and the Options menu.
+  void CreateOptionCommands();
+  void CreateOptionsMenu();
+  CommandState OptionState(int commandId) const;
   void SetUnit(int unit);
   void CreateToolBar();
   void CreatePanes();
@@ -145,6 +160,7 @@ class MainFrame : public QMainWindow {
   std::unique_ptr<HistoryCommands> history_;
   std::unique_ptr<WorkstationHotFolder> hotFolder_;  // uses print_, stopped by tray_
   std::unique_ptr<TrayRestore> tray_;
+  std::unique_ptr<OptionCommands> options_;
   std::unique_ptr<WorkstationFormHost> formHost_;
   ObjectPropertiesForm* properties_ = nullptr;
   QueueViewWidget* queueView_ = nullptr;

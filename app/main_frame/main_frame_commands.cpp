@@ -22,11 +22,16 @@
 #include "app/commands/open_image_command.h"
 #include "app/commands/reload_last_job.h"
 #include "app/commands/workstation_print_host.h"
+#include "app/data_import/data_import_dialog.h"
+#include "app/dialogs/general_settings_dialog.h"
+#include "app/dialogs/http_service_dialog.h"
 #include "app/history/history_commands.h"
 #include "app/newjobs/job_commands.h"
+#include "app/options/option_commands.h"
 #include "app/page_view/page_frame_view.h"
 #include "app/page_view/page_view.h"
 #include "app/properties/object_properties_form.h"
+#include "app/splash/splash_window.h"
 #include "app/startup/workstation_app.h"
 #include "app/tray/tray_restore.h"
 #include "app/web/workstation_http_service.h"
@@ -110,6 +115,7 @@ void MainFrame::CreateCommandActions() {
     SelectAllObjects(app_.page());
     PageChanged();
   });
+  AddCommand(kSortObjectsByName, tr("Sort objects by name"), {}, [this] { OnSortByName(); });
   AddCommand(kReloadLastJob, tr("Reload last printed job"), QKeySequence(Qt::Key_L), [this] { OnReloadLastJob(); });
   AddCommand(kAutoPosition, tr("Objects auto positioning"), QKeySequence(Qt::Key_F7), [this] {
     app_.page().AutoPlaceAll();
@@ -117,6 +123,10 @@ void MainFrame::CreateCommandActions() {
   });
   AddCommand(kPrinterProperties, tr("Printer properties..."), {}, [this] { OnPrinterProperties(); });
   AddCommand(kSelectPrinter, tr("Select printer ..."), {}, [this] { OnSelectPrinter(); });
+  AddCommand(kGeneralSettings, tr("General settings ..."), {}, [this] { OnGeneralSettings(); });
+  // No menu shows the service dialog: General settings holds the same controls.
+  AddCommand(kWebService, tr("WEB service ..."), {}, [this] { OnWebService(); });
+  AddCommand(kAbout, tr("About ..."), {}, [this] { OnAbout(); });
   const char* angles[] = {"    0 degrees", "  90 degrees", "180 degrees", "270 degrees"};
   for (int id = kRotate0; id <= kRotate270; ++id)
     AddCommand(id, tr(angles[id - kRotate0]), {}, [this, id] { OnObjectCommand(id); })->setCheckable(true);
@@ -137,6 +147,8 @@ void MainFrame::CreateCommandActions() {
   };
   AddCommand(kZoomIn, tr("Zoom in"), QKeySequence(Qt::Key_F10), [zoom] { zoom(true); });
   AddCommand(kZoomOut, tr("Zoom out"), QKeySequence(Qt::Key_F9), [zoom] { zoom(false); });
+
+  CreateOptionCommands();
 
   auto* timer = new QTimer(this);
   connect(timer, &QTimer::timeout, this, &MainFrame::UpdateCommandStates);
@@ -165,7 +177,7 @@ void MainFrame::CreateMenu() {
   file->addAction(tr("E&xit"), this, &QWidget::close);
 
   QMenu* edit = menuBar()->addMenu(tr("&Edit"));
-  for (int id : {kDelete, kDuplicate, kCopy, kSelectAll, kAutoPosition}) edit->addAction(commandAction(id));
+  for (int id : {kDelete, kDuplicate, kCopy, kSelectAll, kSortObjectsByName, kAutoPosition}) edit->addAction(commandAction(id));
   QMenu* rotate = edit->addMenu(tr("Rotate image"));
   for (int id = kRotate0; id <= kRotate270; ++id) rotate->addAction(commandAction(id));
   edit->addAction(commandAction(kMaskCenterAcross));
@@ -177,12 +189,19 @@ void MainFrame::CreateMenu() {
   for (int id : {kUnitMm, kUnitInches, kUnitCm, kUnitMetres}) units->addAction(commandAction(id));
   view->addAction(commandAction(kZoomIn));
   view->addAction(commandAction(kZoomOut));
+  view->addSeparator();
+  view->addAction(commandAction(kGeneralSettings));
+
+  CreateOptionsMenu();
 
   QMenu* printer = menuBar()->addMenu(tr("&Printer"));
   printer->addAction(commandAction(kPrinterProperties));
   printer->addAction(commandAction(kSelectPrinter));
 
-  for (QMenu* menu : {file, edit, view, printer})
+  QMenu* help = menuBar()->addMenu(tr("&Help"));
+  help->addAction(commandAction(kAbout));
+
+  for (QMenu* menu : {file, edit, view, printer, help})
     connect(menu, &QMenu::aboutToShow, this, &MainFrame::UpdateCommandStates);
 }
 
@@ -206,7 +225,7 @@ CommandContext MainFrame::CurrentCommandContext() const {
 void MainFrame::UpdateCommandStates() {
   const CommandContext context = CurrentCommandContext();
   for (const auto& [id, action] : commands_) {
-    const CommandState state = CommandStateOf(id, context);
+    const CommandState state = OptionCommands::Handles(id) ? OptionState(id) : CommandStateOf(id, context);
     action->setEnabled(state.enabled);
     if (action->isCheckable()) action->setChecked(state.checked);
   }
@@ -330,7 +349,48 @@ void MainFrame::OnPrinterProperties() {
   PageChanged();
 }
 
+void MainFrame::OnGeneralSettings() {
+  WebServiceControl service(web::WorkstationHttpService());
+  GeneralSettingsDialog dialog(app_.page(), app_.unit(), app_.driver().GetMediaWidth(), app_.settingsStore(), service,
+                               [this] { jobs_->AskCustomer(); }, this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  app_.setUnit(dialog.logic().unit());
+  app_.page().RecalcZoom();
+  // The form shows the printing width.
+  properties_->Refresh();
+  PageChanged();
+}
+
+void MainFrame::OnWebService() {
+  WebServiceControl service(web::WorkstationHttpService());
+  HttpServiceDialog(service, app_.settingsStore(), this).exec();
+}
+
+void MainFrame::OnSortByName() {
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  const LayoutView::SortedReload reload =
+      app_.page().ReloadSortedByName([this](const std::string& path) { return app_.ImportImage(path); });
+  QGuiApplication::restoreOverrideCursor();
+  for (LayoutObject* object : reload.made)
+    if (object->RequestReload()) app_.WakeImageLoader();
+  if (!reload.refused.empty()) {
+    std::string text = "These images stay where they were, as they cannot be opened again:";
+    for (const std::string& refused : reload.refused) text += "\n" + refused;
+    app_.windows().showError(text);
+  }
+  PageChanged();
+}
+
+void MainFrame::OnAbout() {
+  if (QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier) {
+    RunDataImport(true, this);
+  } else {
+    RunSplash(false, app_.programFolder());
+  }
+}
+
 void MainFrame::OnObjectCommand(int commandId) {
+  if (options_->Run(commandId)) return;
   if (!RunObjectCommand(app_.page(), commandId, app_.edition())) {
     ReportMissing("The colour chip, remark and mask grid options");
     return;

@@ -10,12 +10,14 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <filesystem>
@@ -26,6 +28,7 @@
 #include <vector>
 
 #include "app/history/history_commands.h"
+#include "app/splash/splash_window.h"
 #include "app/history/ink_usage_window.h"
 #include "app/main_frame/workstation_ui.h"
 #include "app/queue/queue_status.h"
@@ -198,16 +201,17 @@ class MainFrameMenuTest : public testing::Test {
 };
 
 TEST_F(MainFrameMenuTest, EachEditionShowsItsMenusOrKeepsOnlyTheKeys) {
-  const std::vector<std::string> menus = {"&File", "&Edit", "&View", "&Printer"};
+  const std::vector<std::string> menus = {"&File", "&Edit", "&View", "&Printer", "&Help"};
   const std::map<std::string, std::vector<std::string>> items = {
       {"&File",
        {"&New", "&Load...", "&Save...", "A&rchive...", "&Open image...", "-", "&Print", "Print (suspended)",
         "Que images printing mode ...", "Printed job list...", "Ink usage ...", "Web printed job list ...", "-",
         "E&xit"}},
       {"&Edit",
-       {"Delete", "Duplicate", "Copy", "Select all", "Objects auto positioning", "Rotate image>", "Mask H center image",
-        "Mask V center image"}},
-      {"&View", {"Units of measure>", "Zoom in", "Zoom out"}},
+       {"Delete", "Duplicate", "Copy", "Select all", "Sort objects by name", "Objects auto positioning", "Rotate image>",
+        "Mask H center image", "Mask V center image"}},
+      {"&View", {"Units of measure>", "Zoom in", "Zoom out", "-", "General settings ..."}},
+      {"&Help", {"About ..."}},
       {"&Printer", {"Printer properties...", "Select printer ..."}},
   };
   for (const auto& [edition, hasMenu] : std::vector<std::pair<int, bool>>{
@@ -397,6 +401,90 @@ TEST_F(MainFrameMenuTest, TheImagesPrintingModeNeedsACalibrationAndAHotFolder) {
   w->choose("Que images printing mode ...");
   EXPECT_TRUE(w->frame->trayMode().active());
   EXPECT_FALSE(w->frame->isVisible());
+}
+
+TEST_F(MainFrameMenuTest, SortByNameImportsThePagesImagesAgainInTheOrderOfTheirNames) {
+  std::unique_ptr<Workstation> w = open(kEditionStandard);
+  w->frame->UpdateCommandStates();
+  EXPECT_FALSE(w->frame->commandAction(kSortObjectsByName)->isEnabled()) << "an empty page";
+  pxf_test::TiffSpec spec;
+  spec.width = spec.height = 2;
+  std::vector<std::string> paths;
+  for (const char* name : {"tulips.tif", "Roses.tif", "daisies.tif"}) {
+    paths.push_back((data.path() / name).string());
+    pxf_test::writeTiff(paths.back(), spec);
+  }
+  w->app.AddImages(paths);
+  ASSERT_EQ(page.ObjectCount(), 3);
+  // Moved by hand: the sort places them again.
+  page.Object(0)->x = 700;
+  w->choose("Sort objects by name");
+  std::vector<std::string> names;
+  for (int i = 0; i < page.ObjectCount(); ++i) names.push_back(fs::path(page.Object(i)->imagePath).filename().string());
+  EXPECT_EQ(names, (std::vector<std::string>{"Roses.tif", "daisies.tif", "tulips.tif"}));
+  EXPECT_EQ(page.Object(0)->x, 0);
+  // Each image asks for its preview again.
+  EXPECT_TRUE(test_support::WaitFor([&] {
+    QApplication::processEvents();
+    for (int i = 0; i < page.ObjectCount(); ++i)
+      if (!page.Object(i)->loaded) return false;
+    return true;
+  }));
+}
+
+TEST_F(MainFrameMenuTest, GeneralSettingsWebServiceAndAboutOpenTheirWindows) {
+  std::unique_ptr<Workstation> w = open(kEditionStandard);
+  QString title;
+  // General settings: the unit chosen there becomes the application's.
+  widget_testing::AnswerNextModal([&](QWidget* modal) {
+    title = modal->windowTitle();
+    modal->findChild<QComboBox*>("unit")->setCurrentIndex(2);
+    modal->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+  });
+  w->choose("General settings ...");
+  EXPECT_EQ(title, "General settings");
+  EXPECT_EQ(w->app.unit(), 2);
+
+  // The service dialog has no menu item; its command opens it.
+  title.clear();
+  widget_testing::AnswerNextModal([&](QWidget* modal) {
+    title = modal->windowTitle();
+    static_cast<QDialog*>(modal)->accept();
+  });
+  EXPECT_TRUE(w->frame->RunCommand(kWebService));
+  EXPECT_EQ(title, "WEB service");
+
+  // About: the start-up picture held until a click.
+  QImage picture(40, 20, QImage::Format_ARGB32);
+  picture.fill(Qt::darkBlue);
+  ASSERT_TRUE(picture.save(QString::fromStdString((plugins.scratch().path() / kSplashPictureName).string())));
+  bool clicked = false;
+  double opacity = 0;
+  QTimer clicker;
+  QObject::connect(&clicker, &QTimer::timeout, [&] {
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (dynamic_cast<SplashWindow*>(window) != nullptr && window->isVisible()) {
+        opacity = window->windowOpacity();
+        QTest::mouseClick(window, Qt::LeftButton);
+        clicked = true;
+      }
+  });
+  clicker.start(10);
+  w->choose("About ...");
+  clicker.stop();
+  EXPECT_TRUE(clicked);
+  EXPECT_DOUBLE_EQ(opacity, 1.0);
+
+  // With Ctrl held: the old data import, offered though nothing asks for it.
+  title.clear();
+  QTest::keyPress(w->frame.get(), Qt::Key_Control, Qt::ControlModifier);
+  widget_testing::AnswerNextModal([&](QWidget* modal) {
+    title = modal->windowTitle();
+    modal->close();
+  });
+  w->choose("About ...");
+  QTest::keyRelease(w->frame.get(), Qt::Key_Control, Qt::ControlModifier);
+  EXPECT_FALSE(title.isEmpty());
 }
 
 TEST_F(MainFrameMenuTest, CropOpensTheSelectedImagesCropDialog) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,70 @@ TEST(Selection, FollowsCtrlAndRefusesForeignObjects) {
   EXPECT_EQ(view.SelectedObject(), c);
   EXPECT_TRUE(view.SelectObject(nullptr, false));
   EXPECT_FALSE(c->selected);
+}
+
+TEST(ObjectTable, SortByNameImportsTheImagesAgainInTheByteOrderOfTheirPaths) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> paths;  // the page's images in table order
+    std::vector<std::string> unreadable;
+    std::vector<std::string> imported;  // the imports asked, in order
+    std::vector<std::string> table;     // the table after: the text first, then the images
+  };
+  const Case cases[] = {
+      {"upper case before lower, equal paths kept",
+       {"/d/b.tif", "/d/a.tif", "/d/B.tif", "/d/a.tif"},
+       {},
+       {"/d/B.tif", "/d/a.tif", "/d/a.tif", "/d/b.tif"},
+       {"text", "/d/B.tif", "/d/a.tif", "/d/a.tif", "/d/b.tif"}},
+      {"bytes compared unsigned: UTF-8 after ASCII",
+       {"/d/\xC3\xA9t\xC3\xA9.tif", "/d/zebra.tif"},
+       {},
+       {"/d/zebra.tif", "/d/\xC3\xA9t\xC3\xA9.tif"},
+       {"text", "/d/zebra.tif", "/d/\xC3\xA9t\xC3\xA9.tif"}},
+      {"an image that cannot be read again keeps its object",
+       {"/d/c.tif", "/d/gone.tif", "/d/a.tif"},
+       {"/d/gone.tif"},
+       {"/d/a.tif", "/d/c.tif", "/d/gone.tif"},
+       {"text", "/d/a.tif", "/d/c.tif", "/d/gone.tif (kept)"}},
+  };
+  for (const Case& c : cases) {
+    LayoutView view;
+    view.PageWidth = 1000;
+    auto text = std::make_unique<LayoutObject>();
+    text->kind = ObjectKind::kText;
+    text->imagePath = "text";
+    ASSERT_TRUE(view.AddObject(std::move(text)).ok());
+    std::vector<LayoutObject*> old;
+    for (const std::string& path : c.paths) {
+      old.push_back(addBox(view, {0, 0, 10, 10}));
+      old.back()->imagePath = path;
+    }
+    view.SelectObject(old.front(), false);
+    view.SelectObject(old.back(), false, /*ctrlHeld=*/true);
+
+    std::vector<std::string> imported;
+    const LayoutView::SortedReload reload = view.ReloadSortedByName([&](const std::string& path) {
+      imported.push_back(path);
+      if (std::find(c.unreadable.begin(), c.unreadable.end(), path) != c.unreadable.end())
+        return platform::Result<LayoutObject*>(platform::Error{"cannot open"});
+      LayoutObject* made = addBox(view, {0, 0, 10, 10});
+      made->imagePath = path;
+      return platform::Result<LayoutObject*>(made);
+    });
+    EXPECT_EQ(imported, c.imported) << c.what;
+    std::vector<std::string> table;
+    for (int i = 0; i < view.ObjectCount(); ++i) {
+      const LayoutObject* object = view.Object(i);
+      const bool kept = std::find(old.begin(), old.end(), object) != old.end();
+      table.push_back(object->imagePath + (kept ? " (kept)" : ""));
+      EXPECT_FALSE(object->selected) << c.what << ": " << i;
+    }
+    EXPECT_EQ(table, c.table) << c.what;
+    EXPECT_EQ(reload.made.size() + reload.refused.size(), c.paths.size()) << c.what;
+    EXPECT_EQ(reload.refused.size(), c.unreadable.size()) << c.what;
+    EXPECT_EQ(view.SelectedObject(), nullptr) << c.what;
+  }
 }
 
 // A page 2000 mm wide shown 1000 pixels wide: 2 mm a pixel.
