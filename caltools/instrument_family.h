@@ -26,6 +26,11 @@ struct SpectroFamily {
   int (*trigger)();
   // Null: the family needs no zero calibration, which then only counts as done.
   int (*zeroCalibrate)();
+  // The library families' own answer to whether a white calibration is due; nothing (or a
+  // null hook) leaves it to the layer's rule of readings left and age.
+  std::optional<int> (*needsCalibration)() = nullptr;
+  // Strip (patches per line) or spot (0) reading; null: the family reads spots only.
+  int (*setScanMode)(int patchesPerLine) = nullptr;
 };
 
 // The family of a model kind; null for the kinds whose instruments this build cannot drive.
@@ -34,7 +39,12 @@ const SpectroFamily* FamilyOfKind(int kind);
 const SpectroFamily& GretagFamily();
 const SpectroFamily& XriteFamily();
 const SpectroFamily& MinoltaFamily();
+const SpectroFamily& EyeOneFamily();
+const SpectroFamily& I1Pro3Family();
 
+// The XYZ, Lab and xyY of a spectrum to the layer and the spectrum to `out` (when given),
+// without using up a reading: 1, or 0 (nothing kept) when a value is not a finite number.
+int KeepSpectrumReading(const Spectrum& spectrum, float* out);
 // The common end of every reflectance reading: the spectrum goes to `out` (when given), its
 // XYZ, Lab and xyY to the layer, one reading is used up. 1, or 0 (nothing kept) when a value
 // is not a finite number.

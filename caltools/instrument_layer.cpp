@@ -10,6 +10,7 @@
 #include "caltools/instrument_models.h"
 #include "caltools/instrument_state.h"
 #include "caltools/instrument_transport.h"
+#include "caltools/library/library_state.h"
 #include "foundation/log/debug_log.h"
 
 namespace caltools {
@@ -43,6 +44,10 @@ const SpectroFamily* FamilyOfKind(int kind) {
       return &XriteFamily();
     case 4:
       return &MinoltaFamily();
+    case kEyeOneKind:
+      return &EyeOneFamily();
+    case kI1Pro3Kind:
+      return &I1Pro3Family();
     default:
       return nullptr;
   }
@@ -74,6 +79,7 @@ int OpenSpectro(const char* name, int port, int mode) {
 }
 
 int CloseSpectro() {
+  ReleaseI1Pro3Device();
   SpectroState& state = spectroState();
   if (state.openMarker > 0) {
     CloseSpectroPort();
@@ -104,7 +110,10 @@ int ZeroCalibrateSpectro() {
 
 int NeedsSpectroCalibration() {
   const SpectroState& state = spectroState();
-  if (!IsOpen()) return 0;
+  const SpectroFamily* family = OpenFamily();
+  if (family == nullptr) return 0;
+  if (family->needsCalibration)
+    if (const std::optional<int> answer = family->needsCalibration()) return *answer;
   if (state.readingsLeft <= 0) return 1;
   return state.clock.nowSeconds() - state.calibrationTime > kCalibrationLifetimeSeconds ? 1 : 0;
 }
@@ -125,7 +134,10 @@ int CalibrateSpectro() {
 }
 
 // Only the library instruments read strips; the serial ones stay as they are.
-int SetSpectroScanMode(int) { return 1; }
+int SetSpectroScanMode(int patchesPerLine) {
+  const SpectroFamily* family = OpenFamily();
+  return family != nullptr && family->setScanMode ? family->setScanMode(patchesPerLine) : 1;
+}
 
 int MeasureSpectro(float* out) {
   const SpectroFamily* family = OpenFamily();
@@ -140,7 +152,7 @@ int TriggerSpectroMeasurement() {
 
 int TakeSpectroError() { return std::exchange(spectroState().lastError, 0); }
 
-int FinishReflectanceReading(const Spectrum& spectrum, float* out) {
+int KeepSpectrumReading(const Spectrum& spectrum, float* out) {
   if (!std::all_of(spectrum.begin(), spectrum.end(), [](float v) { return std::isfinite(v); })) return 0;
   if (out != nullptr) std::copy(spectrum.begin(), spectrum.end(), out);
   SpectroReading& reading = spectroState().reading;
@@ -148,6 +160,11 @@ int FinishReflectanceReading(const Spectrum& spectrum, float* out) {
   XYZToLab(reading.X, reading.Y, reading.Z, reading.L, reading.a, reading.b);
   float Y = 0;
   XYZToxyY(reading.X, reading.Y, reading.Z, reading.x, reading.y, Y);
+  return 1;
+}
+
+int FinishReflectanceReading(const Spectrum& spectrum, float* out) {
+  if (!KeepSpectrumReading(spectrum, out)) return 0;
   UseOneReading();
   return 1;
 }
@@ -200,7 +217,7 @@ void GetSpectroRGB(int* R, int* G, int* B) {
 
 int GetSpectroRawSpectrum(float out[36]) {
   const SpectroState& state = spectroState();
-  if (state.kind != 6 && state.kind != 8) return 0;
+  if (state.kind != kEyeOneKind && state.kind != kI1Pro3Kind) return 0;
   std::copy(state.reading.raw.begin(), state.reading.raw.end(), out);
   return 1;
 }

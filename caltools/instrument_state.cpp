@@ -2,6 +2,8 @@
 
 #include <thread>
 
+#include "caltools/library/library_state.h"
+
 namespace caltools {
 
 SpectroClock SystemSpectroClock() {
@@ -18,7 +20,10 @@ SpectroState& spectroState() {
   return state;
 }
 
-void ResetSpectroState() { spectroState() = SpectroState(); }
+void ResetSpectroState() {
+  spectroState() = SpectroState();
+  ResetSpectroLibraryState();
+}
 
 void SetSpectroClock(SpectroClock clock) { spectroState().clock = std::move(clock); }
 
