@@ -12,7 +12,7 @@ constexpr int kOccupiedDistance = 5;  // mm: a cell with an object this close is
 
 // The dialog's check boxes: 12 pixels square, 16 apart; column headers at the top, row
 // headers on the left.
-constexpr int kBoxSize = 12, kBoxStep = 16, kCellsLeft = 30, kRowsTop = 80;
+constexpr int kBoxSize = 12, kBoxStep = 16, kCellsLeft = 30, kColumnHeadersTop = 50, kRowsTop = 80;
 
 bool Occupied(const LayoutView& page, MaskPoint target) {
   for (int index = 0; index < page.ObjectCount(); ++index) {
@@ -45,11 +45,21 @@ MaskPoint ReplicationTarget(const MaskGridSettings& grid, double x, double y, do
           static_cast<double>(grid.top + ay + (grid.cellHeight + grid.verticalSpacing) * cell.row)};
 }
 
+BoxPosition ColumnHeaderPosition(int allMasksLeft, int column) {
+  return {allMasksLeft + kCellsLeft + kBoxStep * column, kColumnHeadersTop};
+}
+
+BoxPosition RowHeaderPosition(int allMasksLeft, int row) { return {allMasksLeft, kRowsTop + kBoxStep * row}; }
+
+BoxPosition CellPosition(int allMasksLeft, int column, int row) {
+  return {ColumnHeaderPosition(allMasksLeft, column).left, RowHeaderPosition(allMasksLeft, row).top};
+}
+
 WindowSize ReplicatorWindowSize(int allMasksLeft, int columns, int rows) {
   columns = std::clamp(columns, 1, kMaxReplicationGrid);
   rows = std::clamp(rows, 1, kMaxReplicationGrid);
-  const int lastColumnRight = allMasksLeft + kCellsLeft + kBoxStep * (columns - 1) + kBoxSize;
-  const int lastRowBottom = kRowsTop + kBoxStep * (rows - 1) + kBoxSize;
+  const int lastColumnRight = ColumnHeaderPosition(allMasksLeft, columns - 1).left + kBoxSize;
+  const int lastRowBottom = RowHeaderPosition(allMasksLeft, rows - 1).top + kBoxSize;
   return {std::max(140, lastColumnRight) + 20, std::max(180, lastRowBottom) + 80};
 }
 

@@ -32,6 +32,17 @@ struct WindowSize {
 };
 WindowSize ReplicatorWindowSize(int allMasksLeft, int columns, int rows);
 
+// Where the dialog's check boxes go (their top-left corner in pixels, `allMasksLeft` being
+// the left edge of "All masks"): a column's header above its cells, a row's header left of
+// its row.
+struct BoxPosition {
+  int left = 0, top = 0;
+  bool operator==(const BoxPosition&) const = default;
+};
+BoxPosition ColumnHeaderPosition(int allMasksLeft, int column);
+BoxPosition RowHeaderPosition(int allMasksLeft, int row);
+BoxPosition CellPosition(int allMasksLeft, int column, int row);
+
 // Places copies of the page's selected object into `cells` (in the order given). A cell
 // that already holds an object within 5 mm of its target is skipped. Each copy is made
 // from the previous one, so the colourway advances per copy; when no copy can be made

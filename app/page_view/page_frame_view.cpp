@@ -119,7 +119,11 @@ void PageFrameView::mousePressEvent(QMouseEvent* event) {
   }
   switch (PressOnRuler(page_, at.x(), at.y())) {
     case RulerPress::kOpenManager:
-      reportMissing(tr("The guide set manager"));
+      if (hooks_.openGuideManager) {
+        hooks_.openGuideManager();
+      } else {
+        reportMissing(tr("The guide set manager"));
+      }
       redrawGuides();
       break;
     case RulerPress::kDragging:
@@ -152,7 +156,12 @@ void PageFrameView::mouseReleaseEvent(QMouseEvent* event) {
     const int line = GuideUnderRightClick(page_, at.x(), at.y());
     redrawGuides();
     if (line >= 0) {
-      reportMissing(tr("The guide settings"));
+      if (hooks_.editGuide) {
+        const GuideLine& guide = page_.Guides.lines[static_cast<std::size_t>(line)];
+        hooks_.editGuide(line, guide.type == GuideType::kVertical ? guide.x : guide.y);
+      } else {
+        reportMissing(tr("The guide settings"));
+      }
       ReleaseGuide(page_);
       redrawGuides();
     }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "layout/object_editing.h"
@@ -59,8 +60,18 @@ struct PageViewHooks {
   std::function<std::optional<ImageCrop>(const LayoutObject& object)> openImageCrop;
   std::function<void(LayoutObject& object)> openTextDialog;
 
+  // The guide windows of the rulers: the guide set manager (the rulers' corner) and the
+  // settings of line `index` at `position` (its x when vertical, else its y; a right click
+  // on its mark). They redraw what they change. Empty: reported missing.
+  std::function<void()> openGuideManager;
+  std::function<void(int index, float position)> editGuide;
+
   // The commands of an object's context menu other than its colourways (colour chips,
   // remarks, rotation, centring, mask grid, the embedded profile), by command id. Empty:
   // reported missing by the item's name.
   std::function<void(int commandId)> runObjectCommand;
+  // Whether an item of the context menu is enabled and checked, by command id (the colour
+  // chip and remark items follow the object). Empty, or nothing for an id: as the menu
+  // makes the item.
+  std::function<std::optional<std::pair<bool, bool>>(int commandId)> objectItemState;
 };
