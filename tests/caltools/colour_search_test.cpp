@@ -11,22 +11,20 @@
 #include <filesystem>
 
 #include "calibration/colorimetry/reflectance_helpers.h"
-#include "calibration/factory/calibration_factory.h"
-#include "calibration/object/gamut_link.h"
 #include "calibration/object/klt_class.h"
 #include "caltools/colour_search/workstation_settings.h"
 #include "caltools/instrument_calls.h"
 #include "foundation/colour/colour_chart_file.h"
 #include "layout/colour_atlas_page.h"
 #include "platform/text_numbers.h"
-#include "tests/support/calibration/synthetic_calibration.h"
+#include "tests/caltools/colour_calibrations.h"
 #include "tests/support/recording_dialog_services.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
 
 using namespace caltools;
-using calibration_test::SyntheticCalibration;
+using colour_tools_test::OpenSynthetic;
 
 // What the scripted instrument was asked, and what it answers.
 struct InstrumentScript {
@@ -78,47 +76,14 @@ class ScriptedInstrument : public SpotInstrument {
   InstrumentScript& script_;
 };
 
-std::unique_ptr<KLT_CLASS> openSynthetic(const std::string& name, std::int32_t state,
-                                         calibration_test::ProfileKind profile) {
-  SyntheticCalibration::Options options;
-  options.name = name;
-  options.state = state;
-  options.calibrationPageGrid = state >= 4 ? 5 : 0;
-  options.profile = profile;
-  SyntheticCalibration::Write(options);
-  return OpenCalibration(name, 4);
-}
-
-// The foundation's gamut engine, with a gamut that ends at chroma 100: beyond it a colour is
-// mapped onto the limit and reported outside (the built-in sRGB gamut reports nothing).
-class ChromaLimitedGamut : public GamutLink {
- public:
-  static constexpr float kChromaLimit = 100.0f;
-  int OpenProfileGamut(const std::string& path) override { return engine_->OpenProfileGamut(path); }
-  void SetGamutOption(int handle, unsigned char value) override { engine_->SetGamutOption(handle, value); }
-  void CloseGamut(int handle) override { engine_->CloseGamut(handle); }
-  int GamutLabToDevice(int handle, float L, float a, float b, int& R, int& G, int& B) noexcept override {
-    const float chroma = std::hypot(a, b);
-    if (chroma <= kChromaLimit) return engine_->GamutLabToDevice(handle, L, a, b, R, G, B);
-    engine_->GamutLabToDevice(handle, L, a * kChromaLimit / chroma, b * kChromaLimit / chroma, R, G, B);
-    return 1;
-  }
-  int GamutDeviceToLab(int handle, int R, int G, int B, float& L, float& a, float& b) noexcept override {
-    return engine_->GamutDeviceToLab(handle, R, G, B, L, a, b);
-  }
-
- private:
-  GamutLink* engine_ = GetGamutLink();
-};
-
 class ColourSearchTest : public testing::Test {
  protected:
   // One measured calibration with its ICC profile for the whole suite: opening is slow.
   static void SetUpTestSuite() {
     calibration_test::RemoveAllCalibrations();
-    gamut_ = new ChromaLimitedGamut;
+    gamut_ = new colour_tools_test::ChromaLimitedGamut;
     SetGamutLink(gamut_);
-    measured_ = openSynthetic("Search", 5, calibration_test::ProfileKind::kRgb).release();
+    measured_ = OpenSynthetic("Search", 5, calibration_test::ProfileKind::kRgb).release();
   }
   static void TearDownTestSuite() {
     CloseCalibration(std::unique_ptr<KLT_CLASS>(measured_));
@@ -137,7 +102,7 @@ class ColourSearchTest : public testing::Test {
   ColourSearch& openSearch() { return openSearch(*measured_); }
 
   static KLT_CLASS* measured_;
-  static ChromaLimitedGamut* gamut_;
+  static colour_tools_test::ChromaLimitedGamut* gamut_;
   RecordingDialogServices services_;
   InstrumentScript script_;
   std::unique_ptr<ColourSearch> search_;
@@ -145,7 +110,7 @@ class ColourSearchTest : public testing::Test {
 };
 
 KLT_CLASS* ColourSearchTest::measured_ = nullptr;
-ChromaLimitedGamut* ColourSearchTest::gamut_ = nullptr;
+colour_tools_test::ChromaLimitedGamut* ColourSearchTest::gamut_ = nullptr;
 
 std::string rgbText(const ColourSearch& search) {
   return search.fields.red + " " + search.fields.green + " " + search.fields.blue;
@@ -299,7 +264,7 @@ TEST_F(ColourSearchTest, ALabColourOutsideTheGamutShowsTheNearestPrintableColour
 }
 
 TEST_F(ColourSearchTest, AnUnmeasuredCalibrationWithoutProfileOffersNoLabAndNoIcc) {
-  std::unique_ptr<KLT_CLASS> early = openSynthetic("Early", 3, calibration_test::ProfileKind::kNone);
+  std::unique_ptr<KLT_CLASS> early = OpenSynthetic("Early", 3, calibration_test::ProfileKind::kNone);
   ASSERT_NE(early, nullptr);
   {
     ColourSearch& search = openSearch(*early);
@@ -394,7 +359,7 @@ TEST_F(ColourSearchTest, AColourNameSwitchesToTheNotationOfItsPatch) {
 
 TEST_F(ColourSearchTest, ALabNameNeedsAMeasuredCalibration) {
   const std::string chart = writeNamedChart(scratch_.path() / "named.xcd");
-  std::unique_ptr<KLT_CLASS> early = openSynthetic("Early", 3, calibration_test::ProfileKind::kNone);
+  std::unique_ptr<KLT_CLASS> early = OpenSynthetic("Early", 3, calibration_test::ProfileKind::kNone);
   ASSERT_NE(early, nullptr);
   {
     ColourSearch& search = openSearch(*early);
