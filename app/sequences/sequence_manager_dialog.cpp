@@ -13,6 +13,8 @@
 
 namespace {
 
+constexpr const char* kClipMaskChoices[] = {"None", "Use alpha plane", "Create clip mask"};
+
 QString text(std::string_view value) { return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())); }
 
 }  // namespace
@@ -39,9 +41,14 @@ SequenceManagerDialog::SequenceManagerDialog(SequenceManagerLogic logic, std::fu
     boxes.whiteMode = new QComboBox(this);
     boxes.whiteMode->setObjectName(QStringLiteral("whiteMode%1").arg(i));
     for (std::string_view mode : SequenceManagerLogic::kWhiteModes) boxes.whiteMode->addItem(text(mode));
+    boxes.clipMask = new QComboBox(this);
+    boxes.clipMask->setObjectName(QStringLiteral("clipMask%1").arg(i));
+    for (const char* choice : kClipMaskChoices) boxes.clipMask->addItem(tr(choice));
+    boxes.clipMask->hide();
     grid->addWidget(boxes.repeat, i + 1, 0);
     grid->addWidget(boxes.calibration, i + 1, 1);
     grid->addWidget(boxes.whiteMode, i + 1, 2);
+    grid->addWidget(boxes.clipMask, i + 1, 3);
 
     connect(boxes.repeat, &QComboBox::activated, this, [this, i](int repeat) {
       logic_.SetRepeat(i, repeat);
@@ -98,7 +105,12 @@ void SequenceManagerDialog::ShowLines() {
     boxes.whiteMode->setCurrentIndex(line.whiteMode);
     boxes.calibration->setEnabled(logic_.lineEnabled(i));
     boxes.whiteMode->setEnabled(logic_.lineEnabled(i));
+    boxes.clipMask->setEnabled(logic_.lineEnabled(i));
   }
+}
+
+int SequenceManagerDialog::clipMask(int line) const {
+  return lines_.at(static_cast<std::size_t>(line)).clipMask->currentIndex();
 }
 
 void SequenceManagerDialog::OnLoad() {

@@ -23,6 +23,9 @@ class SequenceManagerDialog : public QDialog {
                         QWidget* parent = nullptr);
 
   const SequenceManagerLogic& logic() const { return logic_; }
+  // A line's clip-mask choice: 0 "None", 1 "Use alpha plane", 2 "Create clip mask". Its box
+  // is kept hidden, and no job uses the choice yet.
+  int clipMask(int line) const;
   // The sequence handed over on OK; nothing after Cancel or Print, which leave the held
   // sequence as it was.
   const std::optional<PrintSequence>& accepted() const { return accepted_; }
@@ -32,6 +35,7 @@ class SequenceManagerDialog : public QDialog {
     QComboBox* repeat = nullptr;
     QComboBox* calibration = nullptr;
     QComboBox* whiteMode = nullptr;
+    QComboBox* clipMask = nullptr;  // hidden
   };
 
   void ShowLines();

@@ -115,9 +115,18 @@ TEST_F(JobWindowsTest, TheSequenceManagerHandsOverItsLinesOnOk) {
   EXPECT_EQ(calibration1->currentText(), "Silk 720");
   EXPECT_FALSE(calibration1->isEnabled());
 
+  // The clip-mask boxes are kept hidden; they follow their line like the other boxes.
+  auto* clipMask1 = dialog.findChild<QComboBox*>("clipMask1");
+  ASSERT_NE(clipMask1, nullptr);
+  EXPECT_TRUE(clipMask1->isHidden());
+  EXPECT_EQ(clipMask1->itemText(2), "Create clip mask");
+  EXPECT_EQ(dialog.clipMask(1), 0);
+  EXPECT_FALSE(clipMask1->isEnabled());
+
   repeat1->setCurrentIndex(3);
   emit repeat1->activated(3);
   EXPECT_TRUE(calibration1->isEnabled());
+  EXPECT_TRUE(clipMask1->isEnabled());
   dialog.findChild<QComboBox*>("whiteMode1")->setCurrentIndex(2);
   emit dialog.findChild<QComboBox*>("whiteMode1")->activated(2);
   dialog.findChild<QCheckBox*>("enable")->setChecked(true);
