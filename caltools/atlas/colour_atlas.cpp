@@ -58,7 +58,7 @@ void ColorAtlas::OnAtlasType(int kind) {
   gammaEnabled_ = kind == ColorAtlasPage::kStandard || kind == ColorAtlasPage::kExtended ||
                   kind == ColorAtlasPage::kSquare;
   applyPageToControls();
-  redraw(false);
+  redraw();
 }
 
 void ColorAtlas::OnEnterPageCode(std::string_view code) {
@@ -66,7 +66,7 @@ void ColorAtlas::OnEnterPageCode(std::string_view code) {
   // The type list follows a typed code of another kind, so that placed pages get its window.
   atlasType_ = page_.kind();
   applyPageToControls();
-  redraw(false);
+  redraw();
   OnGamma(gammaText_);
 }
 
@@ -76,7 +76,7 @@ void ColorAtlas::OnGamma(std::string_view text) {
   gammaText_ = std::to_string(value);
   page_.SetGamma(static_cast<float>(value) / 100.0f);
   applyPageToControls();
-  redraw(false);
+  redraw();
 }
 
 void ColorAtlas::OnRendering(int rendering) {
@@ -175,7 +175,7 @@ void ColorAtlas::ShowNearest(int red, int green, int blue, int atlas) {
   page_.SetPageNumber(nearest.page);
   page_.SetTarget(nearest.page, nearest.chip);
   applyPageToControls();
-  redraw(false);
+  redraw();
   services_.StartTimer(kBlinkTimer, kBlinkIntervalMs);
 }
 

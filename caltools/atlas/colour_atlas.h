@@ -48,8 +48,8 @@ class ColorAtlas {
   ColorAtlas(LayoutView& view, caltools::DialogServices& services, bool iccAvailable);
 
   ColorAtlasPage& page() { return page_; }
-  // Called whenever the browsed page must be drawn again (with forced erase when asked).
-  std::function<void(bool erase)> redraw = [](bool) {};
+  // Called whenever the browsed page must be drawn again.
+  std::function<void()> redraw = [] {};
 
   Values values;
   int atlasType() const { return atlasType_; }

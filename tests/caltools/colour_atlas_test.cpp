@@ -77,7 +77,7 @@ TEST_F(ColourAtlasDialog, TheAtlasTypeShowsItsFirstPage) {
       {3, "Q1", 16, 360, true}, {4, "X1", 11, 14, false},
   };
   int redraws = 0;
-  atlas.redraw = [&](bool) { ++redraws; };
+  atlas.redraw = [&] { ++redraws; };
   for (const Case& c : cases) {
     atlas.OnEnterPageCode("S30");
     redraws = 0;
@@ -252,7 +252,7 @@ TEST(NearestAtlasChip, FindsTheFirstChipOfTheSmallestDistance) {
 
 TEST_F(ColourAtlasDialog, ShowNearestMarksTheChipAndStartsItsBlinking) {
   int redraws = 0;
-  atlas.redraw = [&](bool) { ++redraws; };
+  atlas.redraw = [&] { ++redraws; };
   atlas.ShowNearest(255, 255, 255, 1);
   EXPECT_EQ(atlas.pageCodeText(), "S1");
   EXPECT_EQ(atlas.page().targetPage(), 1);
