@@ -53,6 +53,10 @@ CommandState CommandStateOf(int commandId, const CommandContext& context) {
     case kMaskCenterAcross:
     case kMaskCenterDown:
       return {context.maskEnabled && context.objectSelected, false};
+    case kMaskGrid:
+      return {context.maskEnabled, false};
+    case kPositioningMask:
+      return {context.positioningMask, false};
     default:
       return {true, false};
   }

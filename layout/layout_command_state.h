@@ -32,6 +32,9 @@ inline constexpr int kInkUsage = 32929;
 inline constexpr int kWebJobList = 32955;
 inline constexpr int kMaskCenterAcross = 32944;
 inline constexpr int kMaskCenterDown = 32945;
+inline constexpr int kMaskGrid = 32926;
+inline constexpr int kPositioningMask = 32925;
+inline constexpr int kGuideManager = 32941;
 inline constexpr int kRotate0 = 32891;
 inline constexpr int kRotate90 = 32892;
 inline constexpr int kRotate180 = 32893;
@@ -62,6 +65,8 @@ struct CommandContext {
   bool canPrint = false;
   bool gridSnap = false;
   bool maskEnabled = false;
+  // The bound driver offers the positioning mask (its capability bit 0x80).
+  bool positioningMask = false;
   int unit = 0;  // 0 mm, 1 inches, 2 cm, 3 metres
 };
 

@@ -212,6 +212,8 @@ void MainFrame::CreatePanes() {
   hooks.edition = [this] { return app_.edition(); };
   hooks.driverCapabilities = [this] { return app_.driver().bound() ? app_.driver().GetDevCaps(-1) : 0; };
   hooks.runObjectCommand = [this](int commandId) { OnObjectCommand(commandId); };
+  hooks.openGuideManager = [this] { OpenGuideManager(); };
+  hooks.editGuide = [this](int index, float position) { EditGuide(index, position); };
   hooks.openImageCrop = [this](const LayoutObject& object) {
     return RunImageCropDialog(object, [this] { return app_.driver().calibration(); }, this);
   };

@@ -127,6 +127,10 @@ class MainFrame : public QMainWindow {
   void CreateOptionCommands();
   void CreateOptionsMenu();
   CommandState OptionState(int commandId) const;
+  // The guide and mask commands, and the guide windows of the rulers.
+  void CreateGuideCommands();
+  void OpenGuideManager();
+  void EditGuide(int index, float position);
   void SetUnit(int unit);
   void CreateToolBar();
   void CreatePanes();

@@ -45,6 +45,8 @@ namespace {
 // The enabled states follow the page while no menu is open (the toolbar's buttons).
 constexpr int kCommandStateIntervalMs = 300;
 constexpr int kMaxZoom = 8;
+// Driver capability: the printer has a flatbed for the positioning mask.
+constexpr int kDriverOffersPositioningMask = 0x80;
 
 // The workstation's own web job list in the desktop's browser (Qt starts it without a
 // shell); the port is the one the service listens on, else its usual one.
@@ -149,6 +151,7 @@ void MainFrame::CreateCommandActions() {
   AddCommand(kZoomOut, tr("Zoom out"), QKeySequence(Qt::Key_F9), [zoom] { zoom(false); });
 
   CreateOptionCommands();
+  CreateGuideCommands();
 
   auto* timer = new QTimer(this);
   connect(timer, &QTimer::timeout, this, &MainFrame::UpdateCommandStates);
@@ -182,6 +185,7 @@ void MainFrame::CreateMenu() {
   for (int id = kRotate0; id <= kRotate270; ++id) rotate->addAction(commandAction(id));
   edit->addAction(commandAction(kMaskCenterAcross));
   edit->addAction(commandAction(kMaskCenterDown));
+  edit->addAction(commandAction(kMaskGrid));
   edit->addAction(commandAction(kCrop));
 
   QMenu* view = menuBar()->addMenu(tr("&View"));
@@ -189,6 +193,9 @@ void MainFrame::CreateMenu() {
   for (int id : {kUnitMm, kUnitInches, kUnitCm, kUnitMetres}) units->addAction(commandAction(id));
   view->addAction(commandAction(kZoomIn));
   view->addAction(commandAction(kZoomOut));
+  view->addSeparator();
+  view->addAction(commandAction(kGuideManager));
+  view->addAction(commandAction(kPositioningMask));
   view->addSeparator();
   view->addAction(commandAction(kGeneralSettings));
 
@@ -218,6 +225,7 @@ CommandContext MainFrame::CurrentCommandContext() const {
   context.canPrint = print_ != nullptr && print_->command().CanPrint();
   context.gridSnap = page.GridSnap != 0;
   context.maskEnabled = page.MaskSettings.enabled;
+  context.positioningMask = app_.driver().bound() && app_.driver().GetDevCaps(kDriverOffersPositioningMask) != 0;
   context.unit = app_.unit();
   return context;
 }
@@ -390,6 +398,11 @@ void MainFrame::OnAbout() {
 }
 
 void MainFrame::OnObjectCommand(int commandId) {
+  // The context menu's "Mask grid ..." is the window's command, enabled or not as it is.
+  if (commandId == command_ids::kMaskGrid) {
+    RunCommand(commandId);
+    return;
+  }
   if (options_->Run(commandId)) return;
   if (!RunObjectCommand(app_.page(), commandId, app_.edition())) {
     ReportMissing("The colour chip, remark and mask grid options");

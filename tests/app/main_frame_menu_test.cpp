@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -501,6 +502,37 @@ TEST_F(MainFrameMenuTest, CropOpensTheSelectedImagesCropDialog) {
   page.SelectObject(nullptr, false);
   w->frame->UpdateCommandStates();
   EXPECT_FALSE(w->frame->commandAction(kCrop)->isEnabled());
+}
+
+TEST_F(MainFrameMenuTest, GuideAndMaskItemsOpenTheirWindows) {
+  std::unique_ptr<Workstation> w = open(kEditionStandard);
+  MainFrame& frame = *w->frame;
+  EXPECT_NE(MenuItem(*frame.menuBar(), "Guide manager ..."), nullptr);
+  EXPECT_NE(MenuItem(*frame.menuBar(), "Mask grid ..."), nullptr);
+  frame.UpdateCommandStates();
+  EXPECT_FALSE(frame.commandAction(kPositioningMask)->isEnabled()) << "the test printer has no flatbed";
+  EXPECT_FALSE(frame.commandAction(kMaskGrid)->isEnabled()) << "the positioning mask is off";
+
+  QString title;
+  widget_testing::AnswerNextModal([&](QWidget* modal) {
+    title = modal->windowTitle();
+    modal->close();
+  });
+  w->choose("Guide manager ...");
+  EXPECT_EQ(title, "Guide lines manager");
+
+  // With the mask on, the selected image is copied into a ticked mask.
+  PlaceImage();
+  page.MaskSettings = MaskGridSettings{true, 2, 1, 10, 20, 10, 10, 100, 50, 1100, 1500};
+  widget_testing::AnswerNextModal([&](QWidget* modal) {
+    title = modal->windowTitle();
+    modal->findChild<QCheckBox*>("cell1_0")->click();
+    modal->findChild<QPushButton*>("ok")->click();
+  });
+  w->choose("Mask grid ...");
+  EXPECT_EQ(title, "Duplicate image");
+  ASSERT_EQ(page.ObjectCount(), 2);
+  EXPECT_DOUBLE_EQ(page.Object(1)->x, 120);
 }
 
 }  // namespace
