@@ -41,7 +41,8 @@ void GeneralSettingsLogic::Open() {
 
 void GeneralSettingsLogic::ReadCustomer() {
   customerName_ = settings_.readString(SettingsKey(), "Customer_LastSelection").value_or("");
-  customerText_ = customerName_ == kNoCustomer ? std::string(kNoCustomerText) : std::string(kCustomerText) + customerName_;
+  customerText_ =
+      customerName_ == kNoCustomer ? std::string(kNoCustomerText) : std::string(kCustomerText) + customerName_;
   values_.askEveryPrinting = settings_.readDword(SettingsKey(), "Customer_AskEveryPrinting").value_or(0) != 0;
 }
 

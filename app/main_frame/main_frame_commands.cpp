@@ -180,7 +180,8 @@ void MainFrame::CreateMenu() {
   file->addAction(tr("E&xit"), this, &QWidget::close);
 
   QMenu* edit = menuBar()->addMenu(tr("&Edit"));
-  for (int id : {kDelete, kDuplicate, kCopy, kSelectAll, kSortObjectsByName, kAutoPosition}) edit->addAction(commandAction(id));
+  for (int id : {kDelete, kDuplicate, kCopy, kSelectAll, kSortObjectsByName, kAutoPosition})
+    edit->addAction(commandAction(id));
   QMenu* rotate = edit->addMenu(tr("Rotate image"));
   for (int id = kRotate0; id <= kRotate270; ++id) rotate->addAction(commandAction(id));
   edit->addAction(commandAction(kMaskCenterAcross));
