@@ -21,6 +21,7 @@ inline constexpr int kAutoPosition = 32921;
 inline constexpr int kGridSetup = 32785;
 inline constexpr int kPrinterProperties = 32777;
 inline constexpr int kSelectPrinter = 32961;
+inline constexpr int kSpectroConfiguration = 32861;
 inline constexpr int kPrint = 57607;
 inline constexpr int kPrintSuspended = 32784;
 inline constexpr int kAddToNewJobs = 32948;

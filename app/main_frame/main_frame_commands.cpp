@@ -35,6 +35,9 @@
 #include "app/startup/workstation_app.h"
 #include "app/tray/tray_restore.h"
 #include "app/web/workstation_http_service.h"
+#include "caltools/dialogs/qt_dialog_services.h"
+#include "caltools/library/library_instrument_calls.h"
+#include "caltools/spectro_config/spectro_config_dialog.h"
 #include "foundation/log/debug_log.h"
 #include "layout/layout_commands.h"
 #include "layout/layout_object.h"
@@ -125,6 +128,13 @@ void MainFrame::CreateCommandActions() {
   });
   AddCommand(kPrinterProperties, tr("Printer properties..."), {}, [this] { OnPrinterProperties(); });
   AddCommand(kSelectPrinter, tr("Select printer ..."), {}, [this] { OnSelectPrinter(); });
+  AddCommand(kSpectroConfiguration, tr("Spectrophotometer configuration..."), {},
+             [this] { caltools::RunSpectroConfiguration(this); });
+  // The i1Pro 3 reports its button from a thread of its own: the beep plays on this one.
+  caltools::SetSpectroBeepSink([](const std::vector<caltools::Tone>& tones) {
+    QMetaObject::invokeMethod(
+        qApp, [tones] { caltools::QtDialogServices(nullptr, [](int) {}).PlayTones(tones); }, Qt::QueuedConnection);
+  });
   AddCommand(kGeneralSettings, tr("General settings ..."), {}, [this] { OnGeneralSettings(); });
   // No menu shows the service dialog: General settings holds the same controls.
   AddCommand(kWebService, tr("WEB service ..."), {}, [this] { OnWebService(); });
@@ -205,6 +215,8 @@ void MainFrame::CreateMenu() {
   QMenu* printer = menuBar()->addMenu(tr("&Printer"));
   printer->addAction(commandAction(kPrinterProperties));
   printer->addAction(commandAction(kSelectPrinter));
+  printer->addSeparator();
+  printer->addAction(commandAction(kSpectroConfiguration));
 
   QMenu* help = menuBar()->addMenu(tr("&Help"));
   help->addAction(commandAction(kAbout));

@@ -39,6 +39,7 @@
 #include "app/startup/workstation_app.h"
 #include "app/tray/tray_restore.h"
 #include "calibration/store/calibration_store.h"
+#include "caltools/instrument_calls.h"
 #include "foundation/records/driver_devmode.h"
 #include "layout/layout_command_state.h"
 #include "layout/layout_object.h"
@@ -533,6 +534,22 @@ TEST_F(MainFrameMenuTest, GuideAndMaskItemsOpenTheirWindows) {
   EXPECT_EQ(title, "Duplicate image");
   ASSERT_EQ(page.ObjectCount(), 2);
   EXPECT_DOUBLE_EQ(page.Object(1)->x, 120);
+}
+
+TEST_F(MainFrameMenuTest, SpectrophotometerConfigurationStoresTheChosenInstrumentOnOk) {
+  std::unique_ptr<Workstation> w = open(kEditionStandard);
+  ASSERT_EQ(caltools::WriteSpectroSettings(caltools::kSpectroNotInstalled, 1), 1);
+  widget_testing::AnswerNextModal([](QWidget* modal) {
+    EXPECT_EQ(modal->windowTitle(), "Spectrophotometer Configuration");
+    modal->findChild<QComboBox*>("portList")->setCurrentText("Port 2");
+    static_cast<QDialog*>(modal)->accept();
+  });
+  w->choose("Spectrophotometer configuration...");
+  char name[caltools::kSpectroNameSize];
+  int port = 0;
+  EXPECT_EQ(caltools::ReadSpectroSettings(name, &port), 1);
+  EXPECT_STREQ(name, caltools::kSpectroNotInstalled);
+  EXPECT_EQ(port, 2);
 }
 
 }  // namespace
