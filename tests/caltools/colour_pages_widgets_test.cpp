@@ -1,3 +1,5 @@
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
@@ -7,9 +9,12 @@
 
 #include "caltools/atlas/atlas_page_widget.h"
 #include "caltools/atlas/colour_atlas_dialog.h"
+#include "caltools/colour_chart/colour_chart_dialog.h"
+#include "caltools/grid/grid_setup_dialog.h"
 #include "layout/layout_view.h"
 #include "layout/layout_writer.h"
 #include "tests/app/qt_test_application.h"
+#include "tests/support/widget_testing.h"
 
 // Fontconfig keeps its caches for the life of the process (for every test of this program).
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
@@ -63,6 +68,50 @@ TEST(ColourAtlasWindow, InsertsTheTypedPageAndShowsItsChips) {
   EXPECT_EQ(pixel, QColor(255, 255, 0));
 
   dialog->close();  // deletes itself
+}
+
+TEST(ColourChartWindow, OkPlacesTheChosenPages) {
+  qt_test::EnsureApplication();
+  LayoutView view;
+  view.PageWidth = 900;
+  view.SetClientSize(800, 600);
+  ColorChartRecord record;
+  record.setColumns(2);
+  record.setRows(2);
+  record.setPageWidth(40);
+  record.setPageHeight(30);
+  auto chart = ColorChartFile::fromParts(record, std::vector<ColorPatchRecord>(12));
+  ASSERT_TRUE(chart);
+  widget_testing::AnswerNextModal([](QWidget* dialog) {
+    auto* buttons = dialog->findChild<QDialogButtonBox*>();
+    buttons->button(QDialogButtonBox::Ok)->click();
+  });
+  EXPECT_TRUE(RunColorChartDialog(nullptr, view, *chart, "/charts/b.xcd"));
+  ASSERT_EQ(view.ObjectCount(), 3);
+  EXPECT_EQ(view.Object(2)->chartPage, 2);
+  EXPECT_EQ(view.Object(0)->width, 20 * 2);
+}
+
+TEST(GridSetupWindow, OkTakesTheGridBackAndCancelKeepsIt) {
+  qt_test::EnsureApplication();
+  GridSettings grid{.snap = 1, .spacingX = 20, .spacingY = 30, .type = GridDialog::kCross};
+  widget_testing::AnswerNextModal([](QWidget* dialog) {
+    auto* type = dialog->findChild<QComboBox*>();
+    type->setCurrentIndex(GridDialog::kLines);
+    dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+  });
+  EXPECT_FALSE(RunGridSetupDialog(nullptr, grid, 1000, 2000, 0, {}));
+  EXPECT_EQ(grid.type, GridDialog::kCross);
+
+  widget_testing::AnswerNextModal([](QWidget* dialog) {
+    auto* type = dialog->findChild<QComboBox*>();
+    type->setCurrentIndex(GridDialog::kLines);
+    dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+  });
+  EXPECT_TRUE(RunGridSetupDialog(nullptr, grid, 1000, 2000, 0, {}));
+  EXPECT_EQ(grid.type, GridDialog::kLines);
+  EXPECT_EQ(grid.snap, 1);
+  EXPECT_EQ(grid.spacingY, 30);
 }
 
 }  // namespace
