@@ -22,6 +22,7 @@
 #include "app/commands/open_image_command.h"
 #include "app/commands/reload_last_job.h"
 #include "app/commands/workstation_print_host.h"
+#include "app/curves/curve_commands.h"
 #include "app/data_import/data_import_dialog.h"
 #include "app/dialogs/general_settings_dialog.h"
 #include "app/dialogs/http_service_dialog.h"
@@ -96,6 +97,11 @@ void MainFrame::CreateCommandActions() {
   AddCommand(kPrintedJobList, tr("Printed job list..."), QKeySequence(Qt::CTRL | Qt::Key_Q),
              [this] { history_->ShowPrintedJobList(); });
   AddCommand(kInkUsage, tr("Ink usage ..."), QKeySequence(Qt::CTRL | Qt::Key_I), [this] { history_->InkWindow(); });
+  // Ctrl+J alone opens the calibration curves; no menu shows it.
+  AddCommand(kCurvesCommand, tr("Curves ..."), QKeySequence(Qt::CTRL | Qt::Key_J), [this] {
+    const PrinterDriver& driver = app_.driver();
+    if (driver.HasCalibration()) RunCalibrationCurves(driver.calibrationName(), driver.modelTable(), this);
+  });
   AddCommand(kWebJobList, tr("Web printed job list ..."), {}, [] { OpenWebJobList(); });
   AddCommand(kCustomerList, tr("Customer ..."), {}, [this] { jobs_->AskCustomer(); });
   AddCommand(kNewLayout, tr("&New"), QKeySequence(Qt::CTRL | Qt::Key_N), [this] { OnNewLayout(); });

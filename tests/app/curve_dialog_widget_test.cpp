@@ -1,7 +1,8 @@
 // The curve dialogs on screen, offscreen: the calibration curves dialog on a synthetic
 // calibration driven with the mouse and keys (a dragged point survives an ink change and
 // reaches the `curves` file, typed values reach the window from any control and Enter
-// never closes the dialog), and the curve editor's read-only form.
+// never closes the dialog), the Curves command that opens it on a calibration by name,
+// and the curve editor's read-only form.
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -16,6 +17,7 @@
 #include <memory>
 
 #include "app/curves/calibration_curves_dialog.h"
+#include "app/curves/curve_commands.h"
 #include "app/curves/curve_editor_dialog.h"
 #include "app/curves/curve_widget.h"
 #include "calibration/factory/calibration_factory.h"
@@ -24,6 +26,7 @@
 #include "platform/byte_order.h"
 #include "tests/app/qt_test_application.h"
 #include "tests/support/calibration/calibration_fixture.h"
+#include "tests/support/widget_testing.h"
 
 // Fontconfig keeps its caches until the process ends.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
@@ -139,6 +142,29 @@ TEST_F(CurveDialogWidgetTest, TypedValuesReachTheWindowFromTheListAndEnterKeepsT
   EXPECT_TRUE(dialog_->isVisible());
   EXPECT_FLOAT_EQ(ShownY(kPoint), 127.5f);
   EXPECT_EQ(dialog_->curves()->model().active(), CurvePoint(CalibrationCurvesLogic::kCustomSlot, kPoint + 1));
+}
+
+class CurvesCommandTest : public calibration_test::CalibrationFolderTest {};
+
+TEST_F(CurvesCommandTest, OpensTheDialogOnTheNamedCalibrationAndNothingWithoutOne) {
+  qt_test::EnsureApplication();
+  RunCalibrationCurves("", nullptr, nullptr);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+  SyntheticCalibration::Options options;
+  options.name = "Command";
+  const std::string name = SyntheticCalibration::Write(options);
+  QString caption;
+  int rows = -1;
+  widget_testing::AnswerNextModal([&](QWidget* modal) {
+    caption = modal->windowTitle();
+    if (auto* list = modal->findChild<QTreeWidget*>("colours")) rows = list->topLevelItemCount();
+    static_cast<QDialog*>(modal)->reject();
+  });
+  RunCalibrationCurves(name, nullptr, nullptr);
+  EXPECT_EQ(caption, "Command");
+  EXPECT_EQ(rows, 4);
+  EXPECT_FALSE(std::filesystem::exists(calibration_test::CalibrationFolder(name) / "curves")) << "cancelled";
 }
 
 TEST(CurveEditorDialogTest, WithoutTheEditRightOkAndTheTypesAreDisabled) {
