@@ -1,6 +1,7 @@
 #include "app/curves/calibration_curves_logic.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "calibration/folder/calibration_files.h"
 #include "calibration/folder/curve_records.h"
@@ -87,12 +88,10 @@ void CalibrationCurvesLogic::SetCalibration(KLT_CLASS& calibration) {
                          devmode::kModeSpotColours;
   SetUpColours();
 
-  sliders_[static_cast<std::size_t>(Slider::kBleedPoint)] = {0, 100, 100, 10, 25, Percent(100)};
-  const float rounding = colours_.empty() ? 1.0f : colours_[0].shape.rounding;
-  const float contrast = colours_.empty() ? 1.0f : colours_[0].shape.contrast;
-  sliders_[static_cast<std::size_t>(Slider::kRounding)] = {1, 100, static_cast<int>(100 * rounding / 5), 5, 10,
-                                                           Fixed(rounding)};
-  sliders_[static_cast<std::size_t>(Slider::kContrast)] = {0, 21, 10, 1, 1, Fixed(contrast)};
+  sliders_[static_cast<std::size_t>(Slider::kBleedPoint)] = {0, 100, 100, 10, 25, {}};
+  sliders_[static_cast<std::size_t>(Slider::kRounding)] = {1, 100, 20, 5, 10, {}};
+  sliders_[static_cast<std::size_t>(Slider::kContrast)] = {0, 21, 10, 1, 1, {}};
+  ShowSliders();
 
   caption_ = spotMode_ ? "SPOTMODE " + calibration.name : calibration.name;
   curves_.SetSmooth(false);
@@ -227,13 +226,22 @@ void CalibrationCurvesLogic::SelectColour(int colour) {
   current_ = colour;
   ShowColour(colour);
   UpdateControls();
-  const curve_shapes::ShapeParameters& shape = colours_[static_cast<std::size_t>(colour)].shape;
+  ShowSliders();
+}
+
+// The sliders show the current colour's parameters, each as its own slider moves.
+void CalibrationCurvesLogic::ShowSliders() {
+  const curve_shapes::ShapeParameters shape =
+      colours_.empty() ? curve_shapes::ShapeParameters{} : colours_[static_cast<std::size_t>(current_)].shape;
   SliderState& rounding = sliders_[static_cast<std::size_t>(Slider::kRounding)];
   rounding.position = static_cast<int>(100 * shape.rounding / 5);
   rounding.text = Fixed(shape.rounding);
   SliderState& bleed = sliders_[static_cast<std::size_t>(Slider::kBleedPoint)];
   bleed.position = static_cast<int>(100 * shape.bleedPoint + 0.5f);
   bleed.text = Percent(bleed.position);
+  SliderState& contrast = sliders_[static_cast<std::size_t>(Slider::kContrast)];
+  contrast.position = static_cast<int>(std::lround((shape.contrast - 1) / 0.1f)) + 10;
+  contrast.text = Fixed(shape.contrast);
 }
 
 void CalibrationCurvesLogic::ChooseSet(int entry) { curves_.SetDisplayMask(entry == 0 ? kFirstSet : kSecondSet); }
@@ -343,6 +351,7 @@ bool CalibrationCurvesLogic::ImportAll(const std::string& sourceName) {
   }
   ShowColour(current_);
   UpdateControls();
+  ShowSliders();
   return true;
 }
 

@@ -119,6 +119,7 @@ class CalibrationCurvesLogic {
   void SyncCustomCurve();
   void ShowColour(int colour);
   void UpdateControls();
+  void ShowSliders();
   void PutCustomCurveInWindow();
   bool ReadingsComplete(int colour) const;
   bool ReloadCalibration();

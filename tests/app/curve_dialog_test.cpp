@@ -103,6 +103,21 @@ TEST_F(CurveDialogTest, ShowsEachInksFourCurves) {
   EXPECT_EQ(logic_.setIndex(), 0);
 }
 
+TEST_F(CurveDialogTest, TheBleedPointStartsAtTheInksBleedPercentage) {
+  calibration_ = OpenCalibration(WriteCalibration("Four", kFourInks), 4);
+  ASSERT_NE(calibration_, nullptr);
+  calibration_->channels[0].inkLimit = 80;
+  logic_.SetCalibration(*calibration_);
+  EXPECT_FLOAT_EQ(logic_.parameters(0).bleedPoint, 0.8f);
+  EXPECT_FLOAT_EQ(logic_.parameters(1).bleedPoint, calibration_->channels[1].inkLimit == 0
+                                                       ? 1.0f
+                                                       : calibration_->channels[1].inkLimit / 100.0f);
+  // The slider shows the first ink's, as it does after a click on the ink.
+  EXPECT_EQ(logic_.slider(Slider::kBleedPoint).position, 80);
+  EXPECT_EQ(logic_.slider(Slider::kBleedPoint).text, "80%");
+  EXPECT_NEAR(logic_.curves().curve(CalibrationCurvesLogic::kCustomSlot).y[31], 0.8f * 255, 1e-3);
+}
+
 TEST_F(CurveDialogTest, TheBleedPointSnapsToStepsOfFive) {
   Open(WriteCalibration("Four", kFourInks));
   const std::pair<int, int> snaps[] = {{51, 55}, {52, 50}, {54, 50}, {56, 60}, {55, 55}, {100, 100}, {0, 0}};
@@ -125,9 +140,14 @@ TEST_F(CurveDialogTest, EditsStayWithTheirInkAndApplyToAllKeepsTheLabels) {
   window.SetCurveValues(CalibrationCurvesLogic::kCustomSlot, 1, y);  // as a drag leaves it
   logic_.SelectColour(2);
   EXPECT_NE(window.curve(CalibrationCurvesLogic::kCustomSlot).y[0], 40);
+  // Every slider shows the ink's own value, the contrast too.
+  EXPECT_EQ(logic_.slider(Slider::kContrast).position, 10);
+  EXPECT_EQ(logic_.slider(Slider::kContrast).text, " 1.00");
   logic_.SelectColour(1);
   EXPECT_EQ(window.curve(CalibrationCurvesLogic::kCustomSlot).y[0], 40);
   EXPECT_FLOAT_EQ(logic_.parameters(1).contrast, 1.5f);
+  EXPECT_EQ(logic_.slider(Slider::kContrast).position, 15);
+  EXPECT_EQ(logic_.slider(Slider::kContrast).text, " 1.50");
 
   logic_.ApplyToAll();
   for (int colour = 0; colour < 4; ++colour) {
