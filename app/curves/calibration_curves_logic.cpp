@@ -84,8 +84,8 @@ void CalibrationCurvesLogic::SetCalibration(KLT_CLASS& calibration) {
     return;
   }
   platform::Result<std::vector<std::uint8_t>> cfg = ReadCalibrationCfg(calibration.name);
-  spotMode_ = cfg && ConstDevmodeView(std::span<const std::uint8_t>(*cfg)).calibrationMode() ==
-                         devmode::kModeSpotColours;
+  spotMode_ =
+      cfg && ConstDevmodeView(std::span<const std::uint8_t>(*cfg)).calibrationMode() == devmode::kModeSpotColours;
   SetUpColours();
 
   sliders_[static_cast<std::size_t>(Slider::kBleedPoint)] = {0, 100, 100, 10, 25, {}};
@@ -131,9 +131,8 @@ void CalibrationCurvesLogic::SetUpColours() {
 
 void CalibrationCurvesLogic::CustomCurveFromTable(int i) {
   const auto index = static_cast<std::size_t>(i);
-  curve_shapes::CorrectionCurveFromTable(spotMode_ ? calibration_->spotInkCurves[index]
-                                                   : calibration_->channels[index].curve,
-                                         colours_[index].correction);
+  curve_shapes::CorrectionCurveFromTable(
+      spotMode_ ? calibration_->spotInkCurves[index] : calibration_->channels[index].curve, colours_[index].correction);
 }
 
 void CalibrationCurvesLogic::FillShownCurves(int i) {
@@ -192,7 +191,7 @@ void CalibrationCurvesLogic::ShowColour(int colour) {
 }
 
 void CalibrationCurvesLogic::UpdateControls() {
-  if (curves_.curve(kCustomSlot).inUse() == false) return;
+  if (!curves_.curve(kCustomSlot).inUse()) return;
   const bool custom = customChecked();
   curves_.SelectCurve(kCustomSlot, custom);
   curves_.SetPenWidth(kStoredSlot, spotMode_ ? 1 : 2);
@@ -298,7 +297,8 @@ void CalibrationCurvesLogic::ApplyToAll() {
 void CalibrationCurvesLogic::FollowReadings() {
   if (!valid_ || colours_.empty()) return;
   const CurveRecord& inkCurve = colours_[static_cast<std::size_t>(current_)].inkCurve;
-  curves_.SetCurveValues(kCustomSlot, 1, std::span<const float>(inkCurve.y).first(static_cast<std::size_t>(inkCurve.count)));
+  curves_.SetCurveValues(kCustomSlot, 1,
+                         std::span<const float>(inkCurve.y).first(static_cast<std::size_t>(inkCurve.count)));
 }
 
 bool CalibrationCurvesLogic::ReloadCalibration() {

@@ -44,10 +44,9 @@ CurveEditorLogic::CurveEditorLogic() : curves_(kWindowWidth, kWindowHeight) {
   sliders_[static_cast<std::size_t>(Slider::kGamma)] = {10, 300, static_cast<int>(gamma_), 10, Fixed(gamma_ / 100)};
 }
 
-void CurveEditorLogic::Setup(const std::string& inkName, int type, int readingsCount,
-                             std::span<const float> readingsY, std::span<const float> readingsX,
-                             std::span<const float, 256> sampled, std::span<const float, 256> custom,
-                             bool editRight) {
+void CurveEditorLogic::Setup(const std::string& inkName, int type, int readingsCount, std::span<const float> readingsY,
+                             std::span<const float> readingsX, std::span<const float, 256> sampled,
+                             std::span<const float, 256> custom, bool editRight) {
   type_ = type;
   editRight_ = editRight;
   inkName_ = inkName;
@@ -56,8 +55,7 @@ void CurveEditorLogic::Setup(const std::string& inkName, int type, int readingsC
   const auto xs = PointXs();
   curves_.AddCurve(kPoints, xs, PointsOf(sampled), kSampledColour, kShownFlags);
   curves_.AddCurve(kPoints, xs, xs, kReferenceColour, kShownFlags);
-  curves_.AddCurve(kPoints, xs, PointsOf(custom), kCustomColour,
-                   kShownFlags | (editRight ? kMarkers | kEditable : 0u));
+  curves_.AddCurve(kPoints, xs, PointsOf(custom), kCustomColour, kShownFlags | (editRight ? kMarkers | kEditable : 0u));
   readingsPresent_ = readingsCount >= 1;
   if (readingsPresent_) curves_.AddCurve(readingsCount, readingsX, readingsY, kReadingsColour, kShownFlags);
   UpdatePenWidths();

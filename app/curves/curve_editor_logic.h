@@ -37,8 +37,8 @@ class CurveEditorLogic {
   // sampled and its current custom curve (256 values each, 0..255), and whether the
   // operator may change anything.
   void Setup(const std::string& inkName, int type, int readingsCount, std::span<const float> readingsY,
-             std::span<const float> readingsX, std::span<const float, 256> sampled,
-             std::span<const float, 256> custom, bool editRight);
+             std::span<const float> readingsX, std::span<const float, 256> sampled, std::span<const float, 256> custom,
+             bool editRight);
 
   // After OK: the type, and for the custom type the curve's 256 values (interpolated
   // between its points); for the other types `custom` is left as it was.

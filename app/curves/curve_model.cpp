@@ -107,7 +107,9 @@ void CurveModel::SetCurveValues(int slot, int which, std::span<const float> valu
   std::copy_n(values.begin(), count, (which == 0 ? record.x : record.y).begin());
 }
 
-void CurveModel::SetCurveColour(int slot, std::uint32_t colour) { slots_.at(static_cast<std::size_t>(slot)).colour = colour; }
+void CurveModel::SetCurveColour(int slot, std::uint32_t colour) {
+  slots_.at(static_cast<std::size_t>(slot)).colour = colour;
+}
 
 void CurveModel::SetPenWidth(int slot, int width) { slots_.at(static_cast<std::size_t>(slot)).penWidth = width; }
 
@@ -203,8 +205,8 @@ int CurveModel::ToValueX(int windowX, bool rangeScaled) const {
 int CurveModel::ToValueY(int windowY, bool rangeScaled) const {
   const float minimum = rangeScaled ? minY_ : 0.0f, span = rangeScaled ? maxY_ - minY_ : kFullScale;
   if (plot_.height <= 0) return static_cast<int>(minimum);
-  return WholeValueAt(static_cast<float>(plot_.height - (windowY - plot_.top)) * span / static_cast<float>(plot_.height) +
-                      minimum);
+  const auto rise = static_cast<float>(plot_.height - (windowY - plot_.top));
+  return WholeValueAt(rise * span / static_cast<float>(plot_.height) + minimum);
 }
 
 // ---- The mouse --------------------------------------------------------------------------

@@ -40,8 +40,8 @@ void CorrectionCurveFromParameters(const ShapeParameters& parameters, CurveRecor
   for (int k = 0; k < kCorrectionPoints; ++k) {
     const auto i = static_cast<std::size_t>(k);
     curve.x[i] = CorrectionX(k);
-    curve.y[i] = RoundAndBleed(SRamp(k, kCorrectionPoints - 1, parameters.contrast), parameters.rounding,
-                               parameters.bleedPoint);
+    curve.y[i] =
+        RoundAndBleed(SRamp(k, kCorrectionPoints - 1, parameters.contrast), parameters.rounding, parameters.bleedPoint);
   }
 }
 

@@ -25,9 +25,9 @@ using calibration_test::SyntheticCalibration;
 using Slider = CalibrationCurvesLogic::Slider;
 
 const std::vector<std::string> kFourInks = {"Black", "Cyan", "Magenta", "Yellow"};
-const std::vector<std::string> kSixteenInks = {"Black",  "Red",     "Orange", "Golden Yellow", "Yellow", "Green",
-                                               "Cyan",   "Blue",    "Violet", "Magenta",       "Spot1",  "Spot2",
-                                               "Spot3",  "Spot4",   "Spot5",  "Spot6"};
+const std::vector<std::string> kSixteenInks = {"Black", "Red",   "Orange", "Golden Yellow", "Yellow", "Green",
+                                               "Cyan",  "Blue",  "Violet", "Magenta",       "Spot1",  "Spot2",
+                                               "Spot3", "Spot4", "Spot5",  "Spot6"};
 
 std::string WriteCalibration(const std::string& name, const std::vector<std::string>& inks, std::int8_t mode = 4) {
   SyntheticCalibration::Options options;
@@ -109,9 +109,8 @@ TEST_F(CurveDialogTest, TheBleedPointStartsAtTheInksBleedPercentage) {
   calibration_->channels[0].inkLimit = 80;
   logic_.SetCalibration(*calibration_);
   EXPECT_FLOAT_EQ(logic_.parameters(0).bleedPoint, 0.8f);
-  EXPECT_FLOAT_EQ(logic_.parameters(1).bleedPoint, calibration_->channels[1].inkLimit == 0
-                                                       ? 1.0f
-                                                       : calibration_->channels[1].inkLimit / 100.0f);
+  EXPECT_FLOAT_EQ(logic_.parameters(1).bleedPoint,
+                  calibration_->channels[1].inkLimit == 0 ? 1.0f : calibration_->channels[1].inkLimit / 100.0f);
   // The slider shows the first ink's, as it does after a click on the ink.
   EXPECT_EQ(logic_.slider(Slider::kBleedPoint).position, 80);
   EXPECT_EQ(logic_.slider(Slider::kBleedPoint).text, "80%");

@@ -2,13 +2,14 @@
 // S ramp with rounding and bleed point, the editor's sliders (their snapping and what they
 // do to the custom curve), what the editor hands back, and its read-only form.
 
+#include "app/curves/curve_shapes.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <vector>
 
 #include "app/curves/curve_editor_logic.h"
-#include "app/curves/curve_shapes.h"
 
 namespace {
 
@@ -89,7 +90,9 @@ TEST(CurveEditorTest, WithoutTheEditRightOrReadingsTheChoicesAreClosed) {
   EXPECT_FALSE(readOnly->linearEnabled());
   EXPECT_FALSE(readOnly->customEnabled());
   EXPECT_FALSE(readOnly->sampledEnabled());
-  EXPECT_EQ(readOnly->curves().curve(CurveEditorLogic::kCustomSlot).flags & (curve_flags::kEditable | curve_flags::kMarkers), 0u);
+  EXPECT_EQ(
+      readOnly->curves().curve(CurveEditorLogic::kCustomSlot).flags & (curve_flags::kEditable | curve_flags::kMarkers),
+      0u);
   // No point of the custom curve can be grabbed.
   EXPECT_FALSE(readOnly->curves().Press(100, 100));
 
@@ -105,8 +108,7 @@ TEST(CurveEditorTest, SlidersSnapAndShapeTheCustomCurve) {
 
   // Contrast at its start: the straight S ramp, 12.8 per point.
   editor->MoveSlider(Slider::kContrast, 10);
-  for (int k = 0; k < 21; ++k)
-    EXPECT_NEAR(custom.y[k], k <= 10 ? 12.8f * k : 255 - 12.8f * (20 - k), 1e-3) << k;
+  for (int k = 0; k < 21; ++k) EXPECT_NEAR(custom.y[k], k <= 10 ? 12.8f * k : 255 - 12.8f * (20 - k), 1e-3) << k;
 
   struct Move {
     Slider slider;
@@ -115,7 +117,7 @@ TEST(CurveEditorTest, SlidersSnapAndShapeTheCustomCurve) {
     const char* text;
   };
   const Move moves[] = {
-      {Slider::kBleedPoint, 53, 50, "50%"}, {Slider::kRounding, 7, 6, " 0.60"}, {Slider::kGamma, 123, 120, " 1.20"},
+      {Slider::kBleedPoint, 53, 50, "50%"}, {Slider::kRounding, 7, 6, " 0.60"},   {Slider::kGamma, 123, 120, " 1.20"},
       {Slider::kGamma, 100, 100, " 1.00"},  {Slider::kContrast, 15, 15, " 1.50"}, {Slider::kRounding, 10, 10, " 1.00"},
   };
   for (const Move& move : moves) {
