@@ -47,7 +47,10 @@ CommandState CommandStateOf(int commandId, const CommandContext& context) {
     case kSaveArchive:
       return {context.objectCount > 0 && context.hasCalibration, false};
     case kPrintedJobList:
+    case kColourSearch:
       return {context.hasCalibration, false};
+    case kProofingProfile:
+      return {context.hasCalibration && context.iccSupport, false};
     case kColorAtlas:
       return {context.hasCalibration && EditionHasColorAtlas(context.edition), false};
     case kMaskCenterAcross:

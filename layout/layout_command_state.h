@@ -22,6 +22,8 @@ inline constexpr int kGridSetup = 32785;
 inline constexpr int kPrinterProperties = 32777;
 inline constexpr int kSelectPrinter = 32961;
 inline constexpr int kSpectroConfiguration = 32861;
+inline constexpr int kProofingProfile = 32895;
+inline constexpr int kColourSearch = 32896;
 inline constexpr int kPrint = 57607;
 inline constexpr int kPrintSuspended = 32784;
 inline constexpr int kAddToNewJobs = 32948;
@@ -62,6 +64,8 @@ struct CommandContext {
   bool imageSelected = false;
   int selectedRotation = 0;
   bool hasCalibration = false;
+  // The current calibration accepts ICC input (its settings' ICC flag).
+  bool iccSupport = false;
   // The Print command may run (PrintCommand::CanPrint).
   bool canPrint = false;
   bool gridSnap = false;

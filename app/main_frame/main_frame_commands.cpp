@@ -36,8 +36,11 @@
 #include "app/startup/workstation_app.h"
 #include "app/tray/tray_restore.h"
 #include "app/web/workstation_http_service.h"
+#include "calibration/object/klt_class.h"
+#include "caltools/colour_search/colour_search_dialog.h"
 #include "caltools/dialogs/qt_dialog_services.h"
 #include "caltools/library/library_instrument_calls.h"
+#include "caltools/proofing/proofing_dialog.h"
 #include "caltools/spectro_config/spectro_config_dialog.h"
 #include "foundation/log/debug_log.h"
 #include "layout/layout_commands.h"
@@ -141,6 +144,12 @@ void MainFrame::CreateCommandActions() {
     QMetaObject::invokeMethod(
         qApp, [tones] { caltools::QtDialogServices(nullptr, [](int) {}).PlayTones(tones); }, Qt::QueuedConnection);
   });
+  AddCommand(kProofingProfile, tr("Proofing profile ..."), {}, [this] { caltools::RunProofingDialog(app_.page(), this); });
+  AddCommand(kColourSearch, tr("Color search"), QKeySequence(Qt::Key_F5), [this] {
+    // Only the full edition searches colours.
+    if (app_.edition() != 0) return;
+    if (KLT_CLASS* calibration = app_.driver().calibration()) caltools::RunColourSearch(*calibration, this);
+  });
   AddCommand(kGeneralSettings, tr("General settings ..."), {}, [this] { OnGeneralSettings(); });
   // No menu shows the service dialog: General settings holds the same controls.
   AddCommand(kWebService, tr("WEB service ..."), {}, [this] { OnWebService(); });
@@ -223,6 +232,8 @@ void MainFrame::CreateMenu() {
   printer->addAction(commandAction(kSelectPrinter));
   printer->addSeparator();
   printer->addAction(commandAction(kSpectroConfiguration));
+  printer->addAction(commandAction(kProofingProfile));
+  printer->addAction(commandAction(kColourSearch));
 
   QMenu* help = menuBar()->addMenu(tr("&Help"));
   help->addAction(commandAction(kAbout));
@@ -241,6 +252,7 @@ CommandContext MainFrame::CurrentCommandContext() const {
   context.imageSelected = selected != nullptr && selected->kind == ObjectKind::kImage;
   context.selectedRotation = selected != nullptr ? selected->rotation : 0;
   context.hasCalibration = app_.driver().HasCalibration();
+  context.iccSupport = context.hasCalibration && app_.driver().calibration()->parms.iccProfile != 0;
   context.canPrint = print_ != nullptr && print_->command().CanPrint();
   context.gridSnap = page.GridSnap != 0;
   context.maskEnabled = page.MaskSettings.enabled;

@@ -296,8 +296,10 @@ void ColourSearchDialog::ShowState() {
   ShowSwatch(iccPlace_, iccColour_, search_->iccSwatch());
 }
 
-void RunColourSearch(KLT_CLASS& calibration, QWidget* parent) {
+void RunColourSearch(KLT_CLASS& calibration, QWidget* parent,
+                     std::function<void(int red, int green, int blue, int atlasKind)> showInAtlas) {
   ColourSearchDialog dialog(calibration, MakeLayerInstrument(), parent);
+  dialog.search().showInAtlas = std::move(showInAtlas);
   dialog.exec();
 }
 

@@ -6,6 +6,7 @@
 #include <QDialog>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "caltools/colour_search/colour_search.h"
@@ -61,7 +62,9 @@ class ColourSearchDialog : public QDialog {
   QPushButton* proofInput_ = nullptr;
 };
 
-// Runs the dialog modally on the workstation's current calibration.
-void RunColourSearch(KLT_CLASS& calibration, QWidget* parent);
+// Runs the dialog modally on the workstation's current calibration. `showInAtlas` marks a
+// colour's nearest chip in the colour atlas window (see ColourSearch::showInAtlas).
+void RunColourSearch(KLT_CLASS& calibration, QWidget* parent,
+                     std::function<void(int red, int green, int blue, int atlasKind)> showInAtlas = {});
 
 }  // namespace caltools

@@ -323,7 +323,7 @@ TEST(CommandStates, FollowThePageThePrinterAndTheEdition) {
   full.objectCount = 2;
   full.objectSelected = full.imageSelected = true;
   full.selectedRotation = 180;
-  full.hasCalibration = full.canPrint = full.gridSnap = full.maskEnabled = true;
+  full.hasCalibration = full.canPrint = full.gridSnap = full.maskEnabled = full.iccSupport = true;
   CommandContext uncalibrated = full;
   uncalibrated.hasCalibration = uncalibrated.canPrint = false;
   CommandContext edition1 = full;
@@ -363,6 +363,11 @@ TEST(CommandStates, FollowThePageThePrinterAndTheEdition) {
       {kPrintedJobList, &empty, {false, false}},
       {kColorAtlas, &full, {true, false}},
       {kColorAtlas, &edition1, {false, false}},
+      {kColourSearch, &full, {true, false}},
+      {kColourSearch, &uncalibrated, {false, false}},
+      {kProofingProfile, &full, {true, false}},
+      {kProofingProfile, &uncalibrated, {false, false}},
+      {kProofingProfile, &empty, {false, false}},
       {kMaskCenterDown, &full, {true, false}},
       {kMaskCenterAcross, &empty, {false, false}},
       {kRotate180, &full, {true, true}},
