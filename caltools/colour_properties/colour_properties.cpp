@@ -11,17 +11,6 @@
 namespace caltools {
 namespace {
 
-// Lab and LCh need the measured calibration page.
-constexpr int kMeasuredStep = 4;
-
-bool hasChartExtension(const std::string& path) {
-  const std::size_t dot = path.rfind('.');
-  if (dot == std::string::npos) return false;
-  std::string extension = path.substr(dot + 1, 3);
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return extension == "xcd";
-}
-
 // The name as the entry stores it: at most 31 bytes, cut at a character boundary.
 std::string storedName(const std::string& name) {
   ColorPatchRecord record;
@@ -48,7 +37,7 @@ void ColourProperties::Open() {
     fields.inks[static_cast<std::size_t>(i)] = "0";
     fields.chartInks[static_cast<std::size_t>(i)] = " ";
   }
-  enabled_.labMode = enabled_.lchMode = step() >= kMeasuredStep;
+  enabled_.labMode = enabled_.lchMode = step() >= kLabCalibrationStep;
   if (entry_ != nullptr && entry_->present()) {
     enabled_.ok = true;
     fields.name = entry_->name();
@@ -84,7 +73,7 @@ void ColourProperties::Open() {
 }
 
 void ColourProperties::SetInputMode(PropertiesMode mode) {
-  if ((mode == PropertiesMode::kLab || mode == PropertiesMode::kLch) && step() < kMeasuredStep) return;
+  if ((mode == PropertiesMode::kLab || mode == PropertiesMode::kLch) && step() < kLabCalibrationStep) return;
   ChangeMode(mode);
 }
 
@@ -167,7 +156,7 @@ bool ColourProperties::Recompute() {
   // Every notation other than the mode's own follows the colour.
   if (mode_ != PropertiesMode::kCode) fields.code = EncodeColorCode(colour_.red, colour_.green, colour_.blue);
   if (mode_ != PropertiesMode::kHex) fields.hex = HexText(colour_);
-  if (!labOwn && step() >= kMeasuredStep) {
+  if (!labOwn && step() >= kLabCalibrationStep) {
     float L = 0, a = 0, b = 0, lchL = 0, C = 0, h = 0;
     calibration_.DeviceToLab(colour_.red, colour_.green, colour_.blue, L, a, b);
     LabToLCh(L, a, b, lchL, C, h);
@@ -198,7 +187,7 @@ void ColourProperties::NameChanged() {
 }
 
 std::optional<ColourValues> ColourProperties::FindOriginalColour() const {
-  if (!hasChartExtension(fields.chartPath)) return std::nullopt;
+  if (!IsColourChartPath(fields.chartPath)) return std::nullopt;
   const platform::Result<ColorChartFile> chart = ReadColorChart(fields.chartPath);
   if (!chart) return std::nullopt;
   const std::string name = storedName(fields.name);

@@ -76,4 +76,13 @@ int LeadingInteger(std::string_view text) {
   return static_cast<int>(negative ? -value : value);
 }
 
+bool IsColourChartPath(std::string_view path) {
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string_view::npos) return false;
+  const std::string_view extension = path.substr(dot + 1);
+  return extension.size() >= 3 && std::tolower(static_cast<unsigned char>(extension[0])) == 'x' &&
+         std::tolower(static_cast<unsigned char>(extension[1])) == 'c' &&
+         std::tolower(static_cast<unsigned char>(extension[2])) == 'd';
+}
+
 }  // namespace caltools

@@ -12,6 +12,8 @@ namespace caltools {
 
 // What an edit shows when its code or hexadecimal text cannot be read.
 inline constexpr char kWrongValue[] = "Wrong value!";
+// Lab and LCh need the calibration's measured page: from this calibration step on.
+inline constexpr int kLabCalibrationStep = 4;
 
 struct ColourValues {
   int red = 0, green = 0, blue = 0;
@@ -30,5 +32,9 @@ std::string ValueText(double value);
 double LeadingNumber(std::string_view text);
 // The integer at the start of the text, 0 when there is none; held within the int range.
 int LeadingInteger(std::string_view text);
+
+// Whether a path names a colour chart the colour dialogs read: its extension (after the
+// last '.') begins with "xcd" in any letter case.
+bool IsColourChartPath(std::string_view path);
 
 }  // namespace caltools

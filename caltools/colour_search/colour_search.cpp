@@ -18,20 +18,10 @@
 namespace caltools {
 namespace {
 
-// Lab and LCh need the measured calibration page.
-constexpr int kMeasuredStep = 4;
 constexpr int kReadingsPerCalibration = 385;
 constexpr char kLabNotSupported[] = "The requested color is in Lab mode\nbut the calibration is not able to support it.";
 
 int clampByte(int value) { return std::clamp(value, 0, 255); }
-
-bool hasChartExtension(const std::string& path) {
-  const std::size_t dot = path.rfind('.');
-  if (dot == std::string::npos) return false;
-  std::string extension = path.substr(dot + 1, 3);
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return extension == "xcd";
-}
 
 }  // namespace
 
@@ -52,7 +42,7 @@ void ColourSearch::Open() {
   SetInputMode(SearchMode::kRgb);
   caption_ = "Color search - " + calibration_.name + " (Step " + std::to_string(step()) + ")";
   fields.chartPath = ReadWorkstationString(kColourSearchPathValue).value_or("");
-  if (step() >= kMeasuredStep) SetUpInstrument();
+  if (step() >= kLabCalibrationStep) SetUpInstrument();
   UpdateEnabled();
 }
 
@@ -91,12 +81,12 @@ void ColourSearch::UpdateEnabled() {
   enabled_.name = mode_ == SearchMode::kName;
   for (int i = 0; i < kSearchInks; ++i)
     enabled_.channels[static_cast<std::size_t>(i)] = mode_ == SearchMode::kChannels && i < count;
-  enabled_.labMode = enabled_.lchMode = step() >= kMeasuredStep;
+  enabled_.labMode = enabled_.lchMode = step() >= kLabCalibrationStep;
   enabled_.proofInput = calibration_.parms.iccProfile != 0;
 }
 
 void ColourSearch::SetInputMode(SearchMode mode) {
-  if ((mode == SearchMode::kLab || mode == SearchMode::kLch) && step() < kMeasuredStep) return;
+  if ((mode == SearchMode::kLab || mode == SearchMode::kLch) && step() < kLabCalibrationStep) return;
   mode_ = mode;
   UpdateEnabled();
   ShowRgbFields();
@@ -279,7 +269,7 @@ SearchSwatch ColourSearch::iccSwatch() const {
 // ---- Colour names --------------------------------------------------------------------------
 
 bool ColourSearch::LookUpName() {
-  if (!hasChartExtension(fields.chartPath)) return false;
+  if (!IsColourChartPath(fields.chartPath)) return false;
   const platform::Result<ColorChartFile> chart = ReadColorChart(fields.chartPath);
   if (!chart) return false;
   for (const ColorPatchRecord& patch : chart->patches()) {
@@ -296,7 +286,7 @@ bool ColourSearch::LookUpName() {
         SetInputMode(SearchMode::kRgb);
         return true;
       case colour_chart::kLabValues:
-        if (step() < kMeasuredStep) {
+        if (step() < kLabCalibrationStep) {
           services_.ShowMessage(kLabNotSupported, "", MessageIcon::kExclamation, MessageButtons::kOk);
           return true;
         }
