@@ -21,6 +21,7 @@
 #include "app/main_frame/frame_state.h"
 #include "layout/layout_command_state.h"
 
+class ColourPageCommands;
 class ObjectPropertiesForm;
 class PageFrameView;
 class QAction;
@@ -165,6 +166,7 @@ class MainFrame : public QMainWindow {
   std::unique_ptr<WorkstationHotFolder> hotFolder_;  // uses print_, stopped by tray_
   std::unique_ptr<TrayRestore> tray_;
   std::unique_ptr<OptionCommands> options_;
+  ColourPageCommands* colourPages_ = nullptr;  // a child of the window
   std::unique_ptr<WorkstationFormHost> formHost_;
   ObjectPropertiesForm* properties_ = nullptr;
   QueueViewWidget* queueView_ = nullptr;

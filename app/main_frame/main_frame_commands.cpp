@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "app/commands/layout_file_commands.h"
+#include "app/main_frame/colour_page_commands.h"
 #include "app/commands/open_image_command.h"
 #include "app/commands/reload_last_job.h"
 #include "app/commands/workstation_print_host.h"
@@ -150,6 +151,11 @@ void MainFrame::CreateCommandActions() {
     if (app_.edition() != 0) return;
     if (KLT_CLASS* calibration = app_.driver().calibration()) caltools::RunColourSearch(*calibration, this);
   });
+  colourPages_ = new ColourPageCommands(app_, this, [this] { PageChanged(); });
+  AddCommand(kColorAtlas, tr("Color atlas"), QKeySequence(Qt::Key_F3), [this] { colourPages_->OpenColorAtlas(); });
+  AddCommand(kOpenColorChartCommand, tr("Open color chart..."), {}, [this] { colourPages_->OpenColorChart(); });
+  AddCommand(kGridSetup, tr("&Grid setup..."), QKeySequence(Qt::CTRL | Qt::Key_G), [this] { colourPages_->GridSetup(); })
+      ->setCheckable(true);
   AddCommand(kGeneralSettings, tr("General settings ..."), {}, [this] { OnGeneralSettings(); });
   // No menu shows the service dialog: General settings holds the same controls.
   AddCommand(kWebService, tr("WEB service ..."), {}, [this] { OnWebService(); });
@@ -207,6 +213,7 @@ void MainFrame::CreateMenu() {
   QMenu* edit = menuBar()->addMenu(tr("&Edit"));
   for (int id : {kDelete, kDuplicate, kCopy, kSelectAll, kSortObjectsByName, kAutoPosition})
     edit->addAction(commandAction(id));
+  edit->addAction(commandAction(kGridSetup));
   QMenu* rotate = edit->addMenu(tr("Rotate image"));
   for (int id = kRotate0; id <= kRotate270; ++id) rotate->addAction(commandAction(id));
   edit->addAction(commandAction(kMaskCenterAcross));
@@ -232,6 +239,9 @@ void MainFrame::CreateMenu() {
   printer->addAction(commandAction(kSelectPrinter));
   printer->addSeparator();
   printer->addAction(commandAction(kSpectroConfiguration));
+  printer->addSeparator();
+  printer->addAction(commandAction(kColorAtlas));
+  printer->addAction(commandAction(kOpenColorChartCommand));
   printer->addAction(commandAction(kProofingProfile));
   printer->addAction(commandAction(kColourSearch));
 

@@ -136,7 +136,9 @@ void ColorAtlasDialog::build() {
   size(chipHeight_, &ColorAtlas::OnChipHeight);
   size(pageWidth_, &ColorAtlas::OnPageWidth);
   size(pageHeight_, &ColorAtlas::OnPageHeight);
-  connect(insertPage, &QPushButton::clicked, this, [this] { atlas_->OnInsertPage(); });
+  connect(insertPage, &QPushButton::clicked, this, [this] {
+    if (atlas_->OnInsertPage()) layoutChanged();
+  });
   connect(insertPages, &QPushButton::clicked, this, &ColorAtlasDialog::insertPages);
   connect(close, &QPushButton::clicked, this, &QDialog::close);
   // Enter belongs to the page code, never to a button.
@@ -168,8 +170,9 @@ void ColorAtlasDialog::showValues() {
 }
 
 void ColorAtlasDialog::insertPages() {
-  atlas_->OnInsertPages(
-      [this](int kind, float gamma) { return RunAtlasRangeDialog(this, *services_, kind, gamma); });
+  const int placed =
+      atlas_->OnInsertPages([this](int kind, float gamma) { return RunAtlasRangeDialog(this, *services_, kind, gamma); });
+  if (placed > 0) layoutChanged();
 }
 
 void ColorAtlasDialog::ShowNearest(int red, int green, int blue, int atlasKind) {

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 
 #include "caltools/atlas/colour_atlas.h"
@@ -29,6 +30,8 @@ class ColorAtlasDialog : public QDialog {
 
   ColorAtlas& atlas() { return *atlas_; }
   AtlasPageWidget* pageWidget() const { return pageWidget_; }
+  // Told after pages were placed on the layout.
+  std::function<void()> layoutChanged = [] {};
   // Asks for the colour search's chip: the nearest chip of the Standard (1) or Extended (2)
   // atlas is shown and blinks.
   void ShowNearest(int red, int green, int blue, int atlasKind);

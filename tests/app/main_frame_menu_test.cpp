@@ -211,10 +211,10 @@ TEST_F(MainFrameMenuTest, EachEditionShowsItsMenusOrKeepsOnlyTheKeys) {
         "E&xit"}},
       {"&Edit",
        {"Delete", "Duplicate", "Copy", "Select all", "Sort objects by name", "Objects auto positioning",
-        "Rotate image>", "Mask H center image", "Mask V center image"}},
+        "&Grid setup...", "Rotate image>", "Mask H center image", "Mask V center image"}},
       {"&View", {"Units of measure>", "Zoom in", "Zoom out", "-", "General settings ..."}},
       {"&Help", {"About ..."}},
-      {"&Printer", {"Printer properties...", "Select printer ..."}},
+      {"&Printer", {"Printer properties...", "Select printer ...", "Color atlas", "Open color chart..."}},
   };
   for (const auto& [edition, hasMenu] : std::vector<std::pair<int, bool>>{
            {kEditionStandard, true}, {kEditionWz, false}, {kEditionRb, true}, {kEditionPj, true},
@@ -244,7 +244,9 @@ TEST_F(MainFrameMenuTest, EachEditionShowsItsMenusOrKeepsOnlyTheKeys) {
              {kPrintedJobList, QKeySequence(Qt::CTRL | Qt::Key_Q)},
              {kInkUsage, QKeySequence(Qt::CTRL | Qt::Key_I)},
              {kZoomIn, QKeySequence(Qt::Key_F10)},
-             {kZoomOut, QKeySequence(Qt::Key_F9)}}) {
+             {kZoomOut, QKeySequence(Qt::Key_F9)},
+             {kColorAtlas, QKeySequence(Qt::Key_F3)},
+             {kGridSetup, QKeySequence(Qt::CTRL | Qt::Key_G)}}) {
       QAction* action = frame.commandAction(id);
       ASSERT_NE(action, nullptr) << id;
       EXPECT_EQ(action->shortcut(), key) << id;
