@@ -149,7 +149,10 @@ void MainFrame::CreateCommandActions() {
   AddCommand(kColourSearch, tr("Color search"), QKeySequence(Qt::Key_F5), [this] {
     // Only the full edition searches colours.
     if (app_.edition() != 0) return;
-    if (KLT_CLASS* calibration = app_.driver().calibration()) caltools::RunColourSearch(*calibration, this);
+    if (KLT_CLASS* calibration = app_.driver().calibration())
+      caltools::RunColourSearch(*calibration, this, [this](int red, int green, int blue, int atlasKind) {
+        colourPages_->ShowInAtlas(red, green, blue, atlasKind);
+      });
   });
   colourPages_ = new ColourPageCommands(app_, this, [this] { PageChanged(); });
   AddCommand(kColorAtlas, tr("Color atlas"), QKeySequence(Qt::Key_F3), [this] { colourPages_->OpenColorAtlas(); });
