@@ -106,7 +106,9 @@ TEST(GuideSetFile, ReaderStaysWithinTheTable) {
     const GuideState read = Read(c.text);
     EXPECT_EQ(read.name, c.name);
     ASSERT_EQ(read.count(), c.count);
-    if (c.count > 0) EXPECT_FLOAT_EQ(read.lines.back().y, c.lastY);
+    if (c.count > 0) {
+      EXPECT_FLOAT_EQ(read.lines.back().y, c.lastY);
+    }
   }
 }
 
