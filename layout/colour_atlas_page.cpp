@@ -99,10 +99,7 @@ char ColorAtlasPage::KindLetter(Kind kind) { return kKindLetters[static_cast<std
 
 int ColorAtlasPage::PageCount(Kind kind) { return kPageCounts[kind]; }
 
-void ColorAtlasPage::SetPageNumber(int page) {
-  numbers_[0] = std::clamp(page, 1, kPageCounts[kind_]);
-  Generate(false);
-}
+void ColorAtlasPage::SetPageNumber(int page) { numbers_[0] = std::clamp(page, 1, kPageCounts[kind_]); }
 
 void ColorAtlasPage::SetGamma(float gamma) { gamma_ = gamma; }
 
@@ -149,7 +146,11 @@ void ColorAtlasPage::SetPage(std::string_view code) {
   Generate(false);
 }
 
-void ColorAtlasPage::Generate(bool forDisplay) {
+void ColorAtlasPage::Generate(bool forDisplay) { generate(forDisplay, true); }
+
+void ColorAtlasPage::GenerateColours(bool forDisplay) { generate(forDisplay, false); }
+
+void ColorAtlasPage::generate(bool forDisplay, bool withLabels) {
   colors_.fill(0);
   for (std::string& text : labels_) text.clear();
   const int p = numbers_[0];
@@ -160,7 +161,7 @@ void ColorAtlasPage::Generate(bool forDisplay) {
     case kIndex:
       for (int i = 0; i < 256; ++i) {
         colors_[static_cast<std::size_t>(i)] = packed(p == 1 ? Rgb{i, i, i} : hueWheel(p - 2, i));
-        labels_[static_cast<std::size_t>(i)] = "0-" + std::to_string(p == 1 ? i : i + (p - 1) * 256);
+        if (withLabels) labels_[static_cast<std::size_t>(i)] = "0-" + std::to_string(p == 1 ? i : i + (p - 1) * 256);
       }
       return;
 
@@ -228,7 +229,7 @@ void ColorAtlasPage::Generate(bool forDisplay) {
       const int count = n * (n + 1) / 2;
       for (int i = 0; i < count; ++i) {
         colors_[static_cast<std::size_t>(i)] = packed(chips[static_cast<std::size_t>(i)]);
-        labels_[static_cast<std::size_t>(i)] = prefix + std::to_string(i) + gammaSuffix;
+        if (withLabels) labels_[static_cast<std::size_t>(i)] = prefix + std::to_string(i) + gammaSuffix;
       }
       const bool subPage = numbers_[1] != 0;
       colors_[static_cast<std::size_t>(count)] = packed(subPage && forDisplay ? mainBase : Rgb{255, 255, 255});

@@ -76,7 +76,7 @@ class ColorAtlasPage {
   // Parses the code, clamps the page and refinement numbers and the gamma into range and
   // generates the colours. A first letter outside "ISEQXL" keeps the current kind.
   void SetPage(std::string_view code);
-  // Sets the page number within the current kind (clamped) and regenerates the colours.
+  // Sets the page number within the current kind (clamped); Generate makes its colours.
   void SetPageNumber(int page);
   int refinement(int level) const { return level == 1 || level == 2 ? numbers_[static_cast<std::size_t>(level)] : 0; }
   void SetGamma(float gamma);
@@ -84,6 +84,8 @@ class ColorAtlasPage {
   // the last chip is the main page's base colour when the page is generated for display,
   // else white.
   void Generate(bool forDisplay);
+  // The colours alone, leaving every label empty: for searches over many pages.
+  void GenerateColours(bool forDisplay);
 
   // The code without gamma: "I%d" for Index pages, else the letter and the numbers joined
   // by "." up to the first zero ("S12", "S12.5").
@@ -141,6 +143,8 @@ class ColorAtlasPage {
   int chipsPerSide_ = 16;
   std::array<int, 3> numbers_{1, 0, 0};
   Kind kind_ = kStandard;
+  void generate(bool forDisplay, bool withLabels);
+
   std::array<std::uint32_t, kMaxChips> colors_{};
   std::array<std::string, kMaxChips> labels_;
   int targetChip_ = 0;

@@ -52,19 +52,23 @@ void ColorAtlas::applyPageToControls() {
 
 void ColorAtlas::OnAtlasType(int kind) {
   if (!knownKind(kind)) return;
-  atlasType_ = kind;
+  setType(kind);
   page_.SetChipsPerSide(kind == ColorAtlasPage::kSaturation ? 11 : 16);
   page_.SetPage(kFirstPages[kind]);
-  gammaEnabled_ = kind == ColorAtlasPage::kStandard || kind == ColorAtlasPage::kExtended ||
-                  kind == ColorAtlasPage::kSquare;
   applyPageToControls();
   redraw();
+}
+
+void ColorAtlas::setType(int kind) {
+  atlasType_ = kind;
+  gammaEnabled_ = kind == ColorAtlasPage::kStandard || kind == ColorAtlasPage::kExtended ||
+                  kind == ColorAtlasPage::kSquare;
 }
 
 void ColorAtlas::OnEnterPageCode(std::string_view code) {
   page_.SetPage(code.substr(0, kMaxPageCodeLength));
   // The type list follows a typed code of another kind, so that placed pages get its window.
-  atlasType_ = page_.kind();
+  setType(page_.kind());
   applyPageToControls();
   redraw();
   OnGamma(gammaText_);
@@ -173,6 +177,7 @@ void ColorAtlas::ShowNearest(int red, int green, int blue, int atlas) {
   const NearestChip nearest = FindNearestChip(page_.kind(), page_.chipsPerSide(), page_.gamma(), red, green, blue);
   if (nearest.page == 0) return;
   page_.SetPageNumber(nearest.page);
+  page_.Generate(false);
   page_.SetTarget(nearest.page, nearest.chip);
   applyPageToControls();
   redraw();

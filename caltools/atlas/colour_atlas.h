@@ -99,6 +99,8 @@ class ColorAtlas {
 
  private:
   void applyPageToControls();
+  // The type list's kind and the gamma box that goes with it.
+  void setType(int kind);
 
   LayoutView& view_;
   caltools::DialogServices& services_;

@@ -12,6 +12,7 @@ NearestChip FindNearestChip(ColorAtlasPage::Kind kind, int chipsPerSide, float g
   const int pages = ColorAtlasPage::PageCount(kind);
   for (int p = 1; p <= pages; ++p) {
     page.SetPageNumber(p);
+    page.GenerateColours(false);
     for (int chip = 0; chip < ColorAtlasPage::kMaxChips; ++chip) {
       const std::uint32_t c = page.color(chip);
       if (c == 0) break;

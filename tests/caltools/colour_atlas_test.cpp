@@ -46,6 +46,10 @@ TEST_F(ColourAtlasDialog, TypedCodesChooseThePageAndTheScrollRange) {
   }
   // The gamma box wins over a gamma written in the code.
   EXPECT_FLOAT_EQ(atlas.page().gamma(), 1.0f);
+  // The type list follows the typed kind, with its gamma box.
+  atlas.OnEnterPageCode("x3");
+  EXPECT_EQ(atlas.atlasType(), ColorAtlasPage::kSaturation);
+  EXPECT_FALSE(atlas.gammaEnabled());
   atlas.OnEnterPageCode("S12");
   EXPECT_EQ(atlas.infoText(), "RGB 255 255 0 - E257 Q60");
 }

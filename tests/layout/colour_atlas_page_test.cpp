@@ -71,6 +71,11 @@ TEST(ColourAtlasPage, LabelsStandardChips) {
   page.SetPage("S12.3/100");
   EXPECT_EQ(page.label(9), "12.3-9");
   EXPECT_EQ(page.label(10), "");
+  // A search over many pages takes the colours alone.
+  const std::uint32_t chip9 = page.color(9);
+  page.GenerateColours(false);
+  EXPECT_EQ(page.color(9), chip9);
+  EXPECT_EQ(page.label(9), "");
 }
 
 TEST(ColourAtlasPage, GeneratesTheColoursOfEachKind) {
