@@ -22,7 +22,8 @@ std::size_t CharacterCount(std::string_view text) {
 
 int TextFields::Colour() const { return (red & 0xFF) | (green & 0xFF) << 8 | (blue & 0xFF) << 16; }
 
-TextObjectLogic::TextObjectLogic(LayoutView& page, TextMeasurer measure) : page_(page), measure_(std::move(measure)) {}
+TextObjectLogic::TextObjectLogic(LayoutView& page, text_measure::Measurer& measurer)
+    : page_(page), measurer_(measurer) {}
 
 std::string_view TextObjectLogic::ButtonText() const { return updating() ? "Update" : "Insert text"; }
 
@@ -53,10 +54,11 @@ std::optional<std::string> TextObjectLogic::Check(const TextFields& typed) {
 
 void TextObjectLogic::Fill(LayoutObject& object, const TextFields& typed) const {
   if (!object.textData) object.CreateTextData();
-  object.textData->Set(typed.text.c_str(), typed.size, typed.angle, kAlignment, typed.Colour(), typed.font.c_str());
-  const TextExtent extent = measure_(object.textData->text, object.textData->size, object.textData->font);
-  object.width = extent.width;
-  object.height = extent.height;
+  int width = 0, height = 0;
+  object.textData->Set(typed.text.c_str(), typed.size, typed.angle, kAlignment, typed.Colour(), typed.font.c_str(),
+                       &measurer_, &width, &height);
+  object.width = width;
+  object.height = height;
 }
 
 TextObjectLogic::Outcome TextObjectLogic::Apply(const TextFields& typed, int edition) {

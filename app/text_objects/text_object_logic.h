@@ -4,19 +4,14 @@
 // existing object changed (update mode, opened by a double click on it), after which the
 // dialog closes. Each text is measured, and its object takes the measured size.
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "layout/text_measurer.h"
+
 class LayoutObject;
 class LayoutView;
-
-// The size of a text drawn in the font at a height, whole millimetres.
-struct TextExtent {
-  int width = 0, height = 0;
-};
-using TextMeasurer = std::function<TextExtent(std::string_view text, int height, std::string_view font)>;
 
 struct TextFields {
   static constexpr std::size_t kMaxTextLength = 999;
@@ -42,8 +37,8 @@ class TextObjectLogic {
     kUpdated,   // the edited object changed; the dialog closes
   };
 
-  // The page outlives the logic.
-  TextObjectLogic(LayoutView& page, TextMeasurer measure);
+  // The page and the measurer outlive the logic.
+  TextObjectLogic(LayoutView& page, text_measure::Measurer& measurer);
 
   const TextFields& fields() const { return fields_; }
   bool updating() const { return target_ != nullptr; }
@@ -60,11 +55,11 @@ class TextObjectLogic {
   Outcome Apply(const TextFields& typed, int edition);
 
  private:
-  // The object's text record and size from the fields.
+  // The object's text record from the fields, and its size from the measured text.
   void Fill(LayoutObject& object, const TextFields& typed) const;
 
   LayoutView& page_;
-  TextMeasurer measure_;
+  text_measure::Measurer& measurer_;
   TextFields fields_;
   LayoutObject* target_ = nullptr;
 };

@@ -18,9 +18,12 @@ namespace {
 constexpr int kEdition = 0;
 
 // A text is as wide as 0.6 of its height per character, and as high as its height.
-TextExtent FakeMeasure(std::string_view text, int height, std::string_view) {
-  return {static_cast<int>(text.size()) * height * 6 / 10, height};
-}
+class FakeMeasurer : public text_measure::Measurer {
+ public:
+  text_measure::Extent MeasureText(std::string_view text, int height) override {
+    return {static_cast<int>(text.size()) * height * 6 / 10, height};
+  }
+};
 
 class TextObjectLogicTest : public ::testing::Test {
  protected:
@@ -31,7 +34,8 @@ class TextObjectLogicTest : public ::testing::Test {
   }
 
   LayoutView page_;
-  TextObjectLogic logic_{page_, FakeMeasure};
+  FakeMeasurer measurer_;
+  TextObjectLogic logic_{page_, measurer_};
 };
 
 TEST_F(TextObjectLogicTest, InsertsEachTextAtItsOwnFreePlace) {
@@ -80,7 +84,7 @@ TEST_F(TextObjectLogicTest, UpdateRemeasuresAndReplacesTheEditedObject) {
   object.textData->font = "Courier";
   object.textData->angle = 90;
 
-  TextObjectLogic editor(page_, FakeMeasure);
+  TextObjectLogic editor(page_, measurer_);
   editor.EditTextObject(object);
   EXPECT_TRUE(editor.updating());
   EXPECT_EQ(editor.ButtonText(), "Update");
@@ -103,7 +107,7 @@ TEST_F(TextObjectLogicTest, UpdateRemeasuresAndReplacesTheEditedObject) {
   EXPECT_DOUBLE_EQ(object.totalWidth, 90);  // placed again
 
   // An object deleted while the dialog was open is left alone; the dialog still ends.
-  TextObjectLogic late(page_, FakeMeasure);
+  TextObjectLogic late(page_, measurer_);
   late.EditTextObject(object);
   ASSERT_TRUE(page_.DeleteObject(0));
   EXPECT_EQ(late.Apply(changed, kEdition), TextObjectLogic::Outcome::kUpdated);
