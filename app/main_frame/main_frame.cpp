@@ -26,6 +26,7 @@
 #include "app/hotfolder/workstation_hot_folder.h"
 #include "app/history/history_commands.h"
 #include "app/newjobs/job_commands.h"
+#include "app/options/option_commands.h"
 #include "app/main_frame/qt_ink_set_targets.h"
 #include "app/dialogs/calibration_import_dialog.h"
 #include "app/dialogs/crop_dialog.h"
@@ -167,6 +168,7 @@ void MainFrame::CreateToolBar() {
   bar->addAction(openImage_);
   bar->addAction(tr("Printer"), this, &MainFrame::OnSelectPrinter)->setToolTip(tr("Select printer"));
   bar->addAction(commandAction(command_ids::kPrint));
+  bar->addAction(commandAction(option_command::kMultipleCopies));
 
   chooser_ = new QComboBox(bar);
   chooser_->setObjectName("calibrationChooser");
@@ -214,6 +216,12 @@ void MainFrame::CreatePanes() {
   hooks.runObjectCommand = [this](int commandId) { OnObjectCommand(commandId); };
   hooks.openGuideManager = [this] { OpenGuideManager(); };
   hooks.editGuide = [this](int index, float position) { EditGuide(index, position); };
+  hooks.openTextDialog = [this](LayoutObject& object) { options_->EditTextObject(object); };
+  hooks.objectItemState = [this](int commandId) -> std::optional<std::pair<bool, bool>> {
+    if (!IsOptionCommand(commandId)) return std::nullopt;
+    const OptionItemState state = options_->State(commandId);
+    return std::make_pair(state.enabled, state.checked);
+  };
   hooks.openImageCrop = [this](const LayoutObject& object) {
     return RunImageCropDialog(object, [this] { return app_.driver().calibration(); }, this);
   };

@@ -19,6 +19,9 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
+#include <utility>
 
 #include "app/page_view/object_painter.h"
 #include "app/page_view/workstation_drop_actions.h"
@@ -315,6 +318,23 @@ void AddMenuItems(QMenu& menu, const std::vector<ObjectMenuItem>& items) {
   }
 }
 
+// Enables and checks the items (and those of the submenus) whose state the hook knows.
+void ShowItemStates(const QMenu& menu, const std::function<std::optional<std::pair<bool, bool>>(int)>& stateOf) {
+  for (QAction* action : menu.actions()) {
+    if (action->menu() != nullptr) {
+      ShowItemStates(*action->menu(), stateOf);
+      continue;
+    }
+    if (action->isSeparator()) continue;
+    const std::optional<std::pair<bool, bool>> state = stateOf(action->data().toInt());
+    if (!state) continue;
+    // A mark shows only when set, as on the main menu's items.
+    action->setEnabled(state->first);
+    action->setCheckable(state->second);
+    action->setChecked(state->second);
+  }
+}
+
 }  // namespace
 
 void PageView::openContextMenu(LayoutObject& object, QPoint globalPosition) {
@@ -328,6 +348,7 @@ void PageView::openContextMenu(LayoutObject& object, QPoint globalPosition) {
   QMenu menu(this);
   menu.setObjectName("objectMenu");
   AddMenuItems(menu, items);
+  if (hooks_.objectItemState) ShowItemStates(menu, hooks_.objectItemState);
   const QAction* chosen = menu.exec(globalPosition);
   if (chosen != nullptr) runObjectCommand(chosen->data().toInt(), chosen->text());
 }

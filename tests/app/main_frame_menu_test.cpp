@@ -214,6 +214,10 @@ TEST_F(MainFrameMenuTest, EachEditionShowsItsMenusOrKeepsOnlyTheKeys) {
         "&Grid setup...", "Rotate image>", "Mask H center image", "Mask V center image"}},
       {"&View", {"Units of measure>", "Zoom in", "Zoom out", "-", "General settings ..."}},
       {"&Help", {"About ..."}},
+      {"&Options",
+       {"Color chips", "Left", "Right", "Top", "Bottom", "Codes", "Remarks line", "-", "Print color chips...",
+        "Print remarks...", "Print head band...", "-", "Mirror layout on X axis", "-", "&AutoPlace setup...",
+        "Edit text object ..."}},
       {"&Printer", {"Printer properties...", "Select printer ...", "Color atlas", "Open color chart..."}},
   };
   for (const auto& [edition, hasMenu] : std::vector<std::pair<int, bool>>{
