@@ -26,6 +26,7 @@ class ObjectPropertiesForm;
 class PageFrameView;
 class QAction;
 class QComboBox;
+class QMenu;
 class QSplitter;
 class QueueViewModel;
 class QueueViewWidget;
@@ -39,6 +40,7 @@ class HistoryCommands;
 class OptionCommands;
 class WorkstationApp;
 class WorkstationStatusHost;
+class WorkstationTestPages;
 
 class MainFrame : public QMainWindow {
   Q_OBJECT
@@ -130,6 +132,11 @@ class MainFrame : public QMainWindow {
   CommandState OptionState(int commandId) const;
   // The guide and mask commands, and the guide windows of the rulers.
   void CreateGuideCommands();
+  // The test page commands (density tests, colour calibration page, head order and
+  // linear tests), their items in a menu, and the linear test's enabled state.
+  void CreateTestPageCommands();
+  void AddTestPageMenu(QMenu* menu);
+  void UpdateTestPageCommands();
   void OpenGuideManager();
   void EditGuide(int index, float position);
   void SetUnit(int unit);
@@ -167,6 +174,7 @@ class MainFrame : public QMainWindow {
   std::unique_ptr<TrayRestore> tray_;
   std::unique_ptr<OptionCommands> options_;
   ColourPageCommands* colourPages_ = nullptr;  // a child of the window
+  WorkstationTestPages* testPages_ = nullptr;  // a child of the window
   std::unique_ptr<WorkstationFormHost> formHost_;
   ObjectPropertiesForm* properties_ = nullptr;
   QueueViewWidget* queueView_ = nullptr;

@@ -186,6 +186,7 @@ void MainFrame::CreateCommandActions() {
 
   CreateOptionCommands();
   CreateGuideCommands();
+  CreateTestPageCommands();
 
   auto* timer = new QTimer(this);
   connect(timer, &QTimer::timeout, this, &MainFrame::UpdateCommandStates);
@@ -247,6 +248,8 @@ void MainFrame::CreateMenu() {
   printer->addAction(commandAction(kOpenColorChartCommand));
   printer->addAction(commandAction(kProofingProfile));
   printer->addAction(commandAction(kColourSearch));
+  printer->addSeparator();
+  AddTestPageMenu(printer);
 
   QMenu* help = menuBar()->addMenu(tr("&Help"));
   help->addAction(commandAction(kAbout));
@@ -286,6 +289,7 @@ void MainFrame::UpdateCommandStates() {
     sequence_->setEnabled(context.canPrint);
     sequence_->setChecked(jobs_->sequenceEnabled());
   }
+  UpdateTestPageCommands();
 }
 
 bool MainFrame::RunCommand(int commandId) {
