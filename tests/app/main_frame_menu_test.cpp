@@ -13,9 +13,11 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -29,6 +31,10 @@
 #include <vector>
 
 #include "app/history/history_commands.h"
+#include "app/options/option_commands.h"
+#include "app/page_view/page_frame_view.h"
+#include "app/page_view/page_view.h"
+#include "app/text_objects/text_object_dialog.h"
 #include "app/splash/splash_window.h"
 #include "app/history/ink_usage_window.h"
 #include "app/main_frame/workstation_ui.h"
@@ -556,6 +562,83 @@ TEST_F(MainFrameMenuTest, SpectrophotometerConfigurationStoresTheChosenInstrumen
   EXPECT_EQ(caltools::ReadSpectroSettings(name, &port), 1);
   EXPECT_STREQ(name, caltools::kSpectroNotInstalled);
   EXPECT_EQ(port, 2);
+}
+
+TEST_F(MainFrameMenuTest, OptionItemsReachTheImageThePageAndTheTextWindow) {
+  using namespace option_command;
+  std::unique_ptr<Workstation> w = open(kEditionStandard);
+  MainFrame& frame = *w->frame;
+  ASSERT_TRUE(w->app.driver().SelectCalibration(kCalibration, false));
+  LayoutObject* image = PlaceImage();
+  image->allowedOptions = 97;  // bands, codes and remarks
+
+  w->choose("Color chips");
+  w->choose("Right");
+  EXPECT_EQ(image->options & 0x1F, 0x11);
+  frame.UpdateCommandStates();
+  EXPECT_TRUE(frame.commandAction(kChipsRight)->isChecked());
+  EXPECT_FALSE(frame.commandAction(kChipsLeft)->isChecked());
+  image->allowedOptions = 64;  // an image without colours to show
+  frame.UpdateCommandStates();
+  EXPECT_FALSE(frame.commandAction(kColorChips)->isEnabled());
+  EXPECT_TRUE(frame.commandAction(kRemarksLine)->isEnabled());
+
+  // A ticked remark with a comma: the message, then a point in its place.
+  std::string message;
+  widget_testing::AnswerNextModal([&message](QWidget* modal) {
+    modal->findChild<QPlainTextEdit*>("remarkText")->setPlainText("Lot 7,b");
+    modal->findChild<QCheckBox*>("remarksOn")->setChecked(true);
+    widget_testing::AnswerNextModal([&message](QWidget* box) {
+      message = static_cast<QMessageBox*>(box)->text().toStdString();
+      box->close();
+    });
+    static_cast<QDialog*>(modal)->accept();
+  });
+  w->choose("Print remarks...");
+  EXPECT_EQ(message, "It is not possible to use ',' character\nIt will be replaced with '.'");
+  EXPECT_EQ(image->remarks, "#04#Lot 7.b");
+  EXPECT_EQ(image->options & 0x40, 0x40);
+
+  w->choose("Mirror layout on X axis");
+  EXPECT_EQ(page.Options & 0x80, 0x80);
+
+  // The head band takes its side bands from the page width.
+  const double width = page.PageWidth;
+  widget_testing::AnswerNextModal([](QWidget* modal) {
+    modal->findChild<QCheckBox*>("enable")->click();
+    static_cast<QDialog*>(modal)->accept();
+  });
+  w->choose("Print head band...");
+  EXPECT_EQ(page.Options & 0x8000, 0x8000);
+  EXPECT_DOUBLE_EQ(page.PageWidth, width - page.BandSizeLeft - page.BandSpaceLeft - page.BandSizeRight -
+                                       page.BandSpaceRight);
+
+  // Two copies across from the toolbar.
+  widget_testing::AnswerNextModal([](QWidget* modal) {
+    modal->findChild<QLineEdit*>("columns")->setText("2");
+    static_cast<QDialog*>(modal)->accept();
+  });
+  ASSERT_TRUE(frame.RunCommand(kMultipleCopies));
+  ASSERT_EQ(page.ObjectCount(), 2);
+  EXPECT_DOUBLE_EQ(page.Object(1)->x, 10 + int(page.Object(0)->totalWidth + page.AutoPlaceSpacingX));
+
+  // A double click on a text opens the one text window on its values.
+  auto text = std::make_unique<LayoutObject>();
+  text->CreateTextData();
+  text->textData->Set("Spring", 12, 0, "LEFT", 0x0000FF, "Arial");
+  text->width = 40;
+  text->height = 12;
+  text->y = 300;
+  text->CreateTextWindow(page);
+  LayoutObject* added = *page.AddObject(std::move(text));
+  frame.pagePane()->pageView()->editObject(*added);
+  TextObjectDialog* dialog = frame.optionCommands().textObjectDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->logic().updating());
+  EXPECT_EQ(dialog->findChild<QLineEdit*>("text")->text(), "Spring");
+  EXPECT_EQ(dialog->findChild<QLineEdit*>("red")->text(), "255");
+  ASSERT_TRUE(frame.RunCommand(kEditTextObject));
+  EXPECT_EQ(frame.optionCommands().textObjectDialog(), dialog) << "one window at a time";
 }
 
 }  // namespace
