@@ -1,5 +1,7 @@
 #include "calibration/pages/page_lines.h"
 
+#include <algorithm>
+
 #include "platform/text_lines.h"
 
 namespace calibration_pages {
@@ -10,6 +12,9 @@ void WriteLine(std::ostream& out, const page_script::Item& item) {
 
 void WriteText(std::ostream& out, Number x, Number y, Number width, Number size, page_script::Alignment alignment,
                std::string text) {
+  // Labels come from patch records: a line break in one would end the statement early
+  // and lose the rest of the label, so it prints as a blank.
+  std::replace_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
   page_script::TextItem item;
   item.x = x;
   item.y = y;

@@ -12,6 +12,7 @@
 #include "app/queue/queue_status.h"
 #include "app/test_pages/test_pages.h"
 #include "calibration/factory/calibration_factory.h"
+#include "calibration/folder/patch_record.h"
 #include "foundation/records/driver_devmode.h"
 #include "foundation/records/queue_entry.h"
 #include "foundation/system/system_folders.h"
@@ -253,6 +254,25 @@ TEST_F(TestPageJobs, ANewCalibrationWithATransparentInkGoesThroughTheTransparenc
     EXPECT_EQ(JobFiles().size(), ok ? 2u : 0u);
   }
   EXPECT_TRUE(windows.errors.empty());
+}
+
+TEST_F(TestPageJobs, ALabelWithALineBreakPrintsWhole) {
+  // A patch record's label is outside data: its line break prints as a blank instead of
+  // ending the statement.
+  test_pages::TestPages::Options options;
+  options.pageWidth = [] { return 1000.0; };
+  options.localTime = FixedTime;
+  options.openCalibration = [](std::string_view name, int mode) {
+    std::unique_ptr<KLT_CLASS> calibration = OpenCalibration(name, mode);
+    if (calibration)
+      for (PatchRecord& record : calibration->densityTest.records)
+        if (record.kind() == kPatchLabel && record.label() == "100%") record.makeLabel("10\n0%");
+    return calibration;
+  };
+  test_pages::TestPages pages(queue, printer, windows, options);
+  ASSERT_TRUE(pages.PrintDensityTest(1, kCalibration));
+  const std::vector<std::string> lines = Lines(PageOf(OnlyJob()));
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "TEXT:40.00,14,24.00,4,0,CENTER,10 0%"), lines.end());
 }
 
 // ---- Pages given up -------------------------------------------------------------------------
