@@ -4,7 +4,6 @@
 // queues the grid test page for the current calibration.
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string_view>
 
