@@ -1,11 +1,18 @@
 #include "calibration/archive/calibration_archive.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 
+#include "foundation/log/debug_log.h"
 #include "platform/byte_order.h"
 #include "platform/paths.h"
 
@@ -23,7 +30,11 @@ constexpr std::size_t kEntryNameField = 20;
 constexpr std::size_t kEntrySizeOffset = 20;
 
 bool isPlainName(std::string_view name, std::size_t maxLength) {
-  return !name.empty() && name.size() <= maxLength && platform::isSinglePathComponent(name);
+  const bool control = std::any_of(name.begin(), name.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+  });
+  return !name.empty() && name.size() <= maxLength && !control && platform::isSinglePathComponent(name);
 }
 
 void putText(std::span<std::uint8_t> field, std::string_view text) {
@@ -95,6 +106,10 @@ platform::Result<Directory> ReadDirectory(platform::GzipFile& stream) {
     entry.size = platform::loadLE<std::int32_t>(entries, at + kEntrySizeOffset);
     if (entry.size < 0 || entry.size > kMaxEntrySize)
       return Error{"the file " + entry.name + " has a size of " + std::to_string(entry.size) + " bytes"};
+    // A second body of one name would overwrite the first one's file.
+    if (std::any_of(directory.entries.begin(), directory.entries.end(),
+                    [&entry](const Entry& earlier) { return earlier.name == entry.name; }))
+      return Error{"the file " + entry.name + " is listed twice"};
     directory.entries.push_back(std::move(entry));
   }
   return directory;
@@ -102,6 +117,10 @@ platform::Result<Directory> ReadDirectory(platform::GzipFile& stream) {
 
 platform::Status WriteCalibrationArchive(const std::string& folder, std::string_view name, const std::string& target,
                                          const ArchiveProgress& progress) {
+  auto failed = [&name](const char* text, const std::string& reason) {
+    LogPrintf("export of calibration %.*s: %s\r\n", static_cast<int>(name.size()), name.data(), reason.c_str());
+    return platform::Status(Error{text});
+  };
   Directory directory;
   directory.calibrationName = std::string(name);
   std::error_code error;
@@ -109,43 +128,65 @@ platform::Status WriteCalibrationArchive(const std::string& folder, std::string_
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
     if (it->is_regular_file(error)) files.push_back(it->path());
   }
-  if (error) return Error{"cannot list " + folder + ": " + error.message()};
+  if (error) return failed(kExportFailedText, "cannot list " + folder + ": " + error.message());
   std::sort(files.begin(), files.end());
   for (const fs::path& file : files) {
     const std::uintmax_t size = fs::file_size(file, error);
-    if (error || size > static_cast<std::uintmax_t>(kMaxEntrySize)) return Error{"cannot take " + file.string()};
+    if (error || size > static_cast<std::uintmax_t>(kMaxEntrySize))
+      return failed(kExportFailedText, "cannot take " + file.string());
     directory.entries.push_back({file.filename().string(), static_cast<std::int32_t>(size)});
   }
   platform::Result<std::vector<std::uint8_t>> head = EncodeDirectory(directory);
-  if (!head) return Error{head.error()};
+  if (!head) return failed(kExportFailedText, head.error());
 
-  auto fail = [&target](const std::string& why) {
+  // The archive grows in a private file beside the target and replaces it only whole.
+  const std::string_view targetFolder = platform::folderOf(target);
+  std::string temporary = platform::joinPath(targetFolder.empty() ? "." : std::string(targetFolder),
+                                             "." + std::string(platform::fileNameOf(target)) + ".XXXXXX");
+  const int fd = ::mkstemp(temporary.data());
+  if (fd < 0) return failed(kCannotOpenOutputText, target + ": " + std::strerror(errno));
+  ::close(fd);
+  auto discard = [&temporary](platform::Status status) {
     std::error_code ignored;
-    fs::remove(target, ignored);
-    return platform::Status(Error{why});
+    fs::remove(temporary, ignored);
+    return status;
   };
-  platform::Result<platform::GzipFile> stream = platform::GzipFile::openForWriting(target);
-  if (!stream) return Error{stream.error()};
-  if (platform::Status written = stream->write(*head); !written) return fail(written.error());
+  platform::Result<platform::GzipFile> stream = platform::GzipFile::openForWriting(temporary);
+  if (!stream) return discard(failed(kCannotOpenOutputText, stream.error()));
+  if (platform::Status written = stream->write(*head); !written)
+    return discard(failed(kSavingFailedText, written.error()));
   const std::int64_t total = directory.totalSize();
   std::int64_t done = 0;
   std::vector<std::uint8_t> block(kBlockSize);
   for (std::size_t i = 0; i < files.size(); ++i) {
+    const Entry& entry = directory.entries[i];
+    const std::string savingText = FormatWithName(kSavingFileFailedText, entry.name);
     std::ifstream in(files[i], std::ios::binary);
-    std::int64_t left = directory.entries[i].size;
+    std::int64_t left = entry.size;
     while (left > 0) {
       const auto piece = static_cast<std::streamsize>(std::min<std::int64_t>(left, kBlockSize));
       // A file that shrank since it was listed would shift every later body.
-      if (!in.read(reinterpret_cast<char*>(block.data()), piece)) return fail("cannot read " + files[i].string());
+      if (!in.read(reinterpret_cast<char*>(block.data()), piece))
+        return discard(failed(savingText.c_str(), "cannot read " + files[i].string()));
       if (platform::Status written = stream->write(std::span(block).first(static_cast<std::size_t>(piece))); !written)
-        return fail(written.error());
+        return discard(failed(savingText.c_str(), written.error()));
       left -= piece;
       done += piece;
       if (progress) progress(done, total);
     }
   }
-  if (platform::Status closed = stream->close(); !closed) return fail(closed.error());
+  if (platform::Status closed = stream->close(); !closed) return discard(failed(kSavingFailedText, closed.error()));
+  // mkstemp made the file private; an archive is meant to be carried and read elsewhere.
+  ::chmod(temporary.c_str(), 0644);
+  fs::rename(temporary, target, error);
+  if (error) return discard(failed(kSavingFailedText, "cannot replace " + target + ": " + error.message()));
   return {};
+}
+
+std::string FormatWithName(const char* format, std::string_view name) {
+  std::vector<char> text(std::string_view(format).size() + name.size() + 1);
+  std::snprintf(text.data(), text.size(), format, std::string(name).c_str());
+  return text.data();
 }
 
 }  // namespace calibration_archive

@@ -7,9 +7,10 @@
 //   directory:        n x 24 bytes: char[20] file name, zero-terminated; int32 size
 //   bodies:           the n files, whole, in directory order, nothing between or after
 //
-// Both directions keep the limits: at most 50 entries, file names of at most 19
-// characters and calibration names of at most 99, each one plain file name. A reader
-// checks every count, name and size before it uses them.
+// Both directions keep the limits: at most 50 entries, file names of at most 19 bytes and
+// calibration names of at most 39 (the name field of a settings record holds 40), each a
+// plain file name without control characters, no file name twice. Archives come from
+// other machines: a reader checks every count, name and size before it uses them.
 
 #include <cstddef>
 #include <cstdint>
@@ -29,7 +30,7 @@ inline constexpr std::size_t kHeadLength = 116;
 inline constexpr std::size_t kEntryLength = 24;
 inline constexpr std::size_t kMaxEntries = 50;
 inline constexpr std::size_t kMaxFileName = 19;
-inline constexpr std::size_t kMaxCalibrationName = 99;
+inline constexpr std::size_t kMaxCalibrationName = 39;
 // Calibration files are a few megabytes at most; a larger entry is no calibration's.
 inline constexpr std::int32_t kMaxEntrySize = 256 << 20;
 // Bodies are copied in blocks of this size.
@@ -58,10 +59,22 @@ platform::Result<Directory> ReadDirectory(platform::GzipFile& stream);
 // Called after each copied block with the bytes done and the total.
 using ArchiveProgress = std::function<void(std::int64_t done, std::int64_t total)>;
 
-// Writes the plain files of `folder` (sorted by name) as the archive of calibration
-// `name` at `target`. Refused, with nothing written, when the folder has more than 50
-// files or a file name longer than 19 characters; a failed write removes the target.
+// The operator's texts of a failed export; the reason behind each goes to the debug log.
+inline constexpr const char* kExportFailedText = "Export failed";
+inline constexpr const char* kCannotOpenOutputText = "Cannot open output file";
+inline constexpr const char* kSavingFailedText = "Error while saving calibration";
+inline constexpr const char* kSavingFileFailedText = "Error while saving calibration (file %s)";
+
+// Writes the regular files of `folder` (sorted by name) as the archive of calibration
+// `name` at `target`. Refused with kExportFailedText, nothing written, when the folder has
+// more than 50 files or a name longer than 19 bytes: cut names could merge two files. The
+// archive is written to a temporary file beside the target and renamed over it, so a
+// failed export leaves an archive it would have replaced as it was. The error is the text
+// to show the operator.
 platform::Status WriteCalibrationArchive(const std::string& folder, std::string_view name, const std::string& target,
                                          const ArchiveProgress& progress = {});
+
+// A message text with one "%s" filled with a name.
+std::string FormatWithName(const char* format, std::string_view name);
 
 }  // namespace calibration_archive

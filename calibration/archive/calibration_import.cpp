@@ -19,13 +19,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using calibration_archive::FormatWithName;
 using platform::Error;
-
-std::string withName(const char* format, const std::string& name) {
-  std::vector<char> text(std::string_view(format).size() + name.size() + 1);
-  std::snprintf(text.data(), text.size(), format, name.c_str());
-  return text.data();
-}
 
 class Import {
  public:
@@ -41,11 +36,11 @@ class Import {
     const std::string target = platform::joinPath(root_, name);
     std::error_code error;
     if (fs::exists(target, error) &&
-        !ui_.askYesNo(withName("The calibration '%s' already exists.\nDo you want to overwrite it?", name))) {
+        !ui_.askYesNo(FormatWithName("The calibration '%s' already exists.\nDo you want to overwrite it?", name))) {
       return Error{""};
     }
     platform::Result<platform::StagingFolder> staging = platform::StagingFolder::create(root_, name);
-    if (!staging) return fail(withName("Cannot create calibration '%s'", name), staging.error());
+    if (!staging) return fail(FormatWithName("Cannot create calibration '%s'", name), staging.error());
 
     total_ = directory->totalSize();
     for (const calibration_archive::Entry& entry : directory->entries) {
@@ -69,21 +64,22 @@ class Import {
                           const std::string& folder) {
     const std::string file = platform::joinPath(folder, entry.name);
     platform::UniqueFd out(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (!out) return fail(withName("Error creating the file %s", entry.name), std::strerror(errno));
+    if (!out) return fail(FormatWithName("Error creating the file %s", entry.name), std::strerror(errno));
     std::vector<std::uint8_t> block(calibration_archive::kBlockSize);
     for (std::int64_t left = entry.size; left > 0;) {
       const auto piece = static_cast<std::size_t>(std::min<std::int64_t>(left, calibration_archive::kBlockSize));
       platform::Result<std::size_t> got = stream.read(std::span(block).first(piece));
       if (!got || *got == 0)
-        return fail(withName("Error importing the file %s", entry.name), got ? "the archive ends early" : got.error());
+        return fail(FormatWithName("Error importing the file %s", entry.name),
+                    got ? "the archive ends early" : got.error());
       if (::write(out.get(), block.data(), *got) != static_cast<ssize_t>(*got))
-        return fail(withName("Error writing the file %s", entry.name), std::strerror(errno));
+        return fail(FormatWithName("Error writing the file %s", entry.name), std::strerror(errno));
       left -= static_cast<std::int64_t>(*got);
       done_ += static_cast<std::int64_t>(*got);
       report();
     }
     if (::close(out.release()) != 0)
-      return fail(withName("Error writing the file %s", entry.name), std::strerror(errno));
+      return fail(FormatWithName("Error writing the file %s", entry.name), std::strerror(errno));
     return {};
   }
 
@@ -100,12 +96,12 @@ class Import {
                             const std::string& target) {
     std::error_code error;
     fs::create_directory(target, error);
-    if (error) return fail(withName("Cannot create calibration '%s'", directory.calibrationName), error.message());
+    if (error)
+      return fail(FormatWithName("Cannot create calibration '%s'", directory.calibrationName), error.message());
     for (const calibration_archive::Entry& entry : directory.entries) {
       fs::rename(platform::joinPath(staging, entry.name), platform::joinPath(target, entry.name), error);
-      // A name listed twice was moved with its first listing.
-      if (error && !(error == std::errc::no_such_file_or_directory))
-        return fail(withName("Error writing the file %s", entry.name), error.message());
+      if (error)
+        return fail(FormatWithName("Error writing the file %s", entry.name), error.message());
     }
     return {};
   }
@@ -120,6 +116,6 @@ class Import {
 
 platform::Result<std::string> ImportCalibrationArchive(std::string_view path, const std::string& root,
                                                        CalibrationImportUi& ui) {
-  if (path.size() >= 2 && path.front() == '"') path = path.substr(1, path.size() - 2);
+  if (path.size() >= 2 && path.front() == '"' && path.back() == '"') path = path.substr(1, path.size() - 2);
   return Import(root, ui).run(std::string(path));
 }

@@ -29,7 +29,8 @@ class CalibrationImportUi {
   virtual void showProgress(int percent, const std::string& text) = 0;
 };
 
-// Imports the archive at `path` (a path in double quotes is taken without them) into the
+// Imports the archive at `path` (a path that starts and ends with a double quote is taken
+// without them) into the
 // calibration folder `root`. The calibration's name on success; on failure an error
 // whose text the operator has been shown already (empty when the operator declined to
 // overwrite).

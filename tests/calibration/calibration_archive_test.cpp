@@ -120,6 +120,33 @@ TEST_F(CalibrationArchive, ExportRefusesWhatAnArchiveCannotHold) {
     EXPECT_FALSE(fs::exists(archive()));
   }
   EXPECT_FALSE(calibration_archive::WriteCalibrationArchive(scratch.makeFolder("ok").string(), "../C", archive().string()).ok());
+  platform::Status refused = calibration_archive::WriteCalibrationArchive(many.string(), "C", archive().string());
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), calibration_archive::kExportFailedText);
+}
+
+// The archive is written beside the target and replaces it only whole: a failed export
+// leaves the archive it would have replaced, and no temporary file.
+TEST_F(CalibrationArchive, FailedExportKeepsTheArchiveItWouldReplace) {
+  scratch.writeFile("out/old.cds", "the earlier archive");
+  const fs::path target = scratch.path() / "out" / "old.cds";
+  const fs::path source = scratch.makeFolder("src");
+  scratch.writeFile("src/cfg", "c");
+  scratch.writeFile("src/zz_gone", std::string(100, 'z'));
+  // A file that shrinks between the listing and the copy.
+  std::size_t calls = 0;
+  platform::Status failed = calibration_archive::WriteCalibrationArchive(
+      source.string(), "C", target.string(), [&](std::int64_t, std::int64_t) {
+        if (calls++ == 0) fs::resize_file(source / "zz_gone", 10);
+      });
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error(), "Error while saving calibration (file zz_gone)");
+  EXPECT_EQ(filesOf(scratch.path() / "out"), (std::map<std::string, std::string>{{"old.cds", "the earlier archive"}}));
+
+  ASSERT_TRUE(calibration_archive::WriteCalibrationArchive(source.string(), "C", target.string()).ok());
+  ASSERT_TRUE(import(target.string()).ok());
+  EXPECT_EQ(filesOf(root() / "C"), filesOf(source));
+  EXPECT_EQ(filesOf(scratch.path() / "out").size(), 1u);
 }
 
 // Hostile and damaged archives are refused under the sanitizers, leave nothing in the
@@ -144,6 +171,8 @@ TEST_F(CalibrationArchive, HostileArchivesAreRefused) {
   };
   std::vector<std::uint8_t> unterminatedName(100, 'n');
   std::vector<std::uint8_t> unterminatedEntry(20, 'e');
+  std::vector<std::uint8_t> fortyByteName(40, 'n');
+  fortyByteName.push_back(0);
   std::vector<std::uint8_t> truncatedDirectory = archiveBytes(good, "");
   truncatedDirectory.resize(116 + 30);
 
@@ -158,6 +187,9 @@ TEST_F(CalibrationArchive, HostileArchivesAreRefused) {
       {"calibration name climbing out", patched(10, text("../Evil|")), kInvalidArchiveText},
       {"calibration name with a separator", patched(10, text("a/b|")), kInvalidArchiveText},
       {"empty calibration name", patched(10, text("|")), kInvalidArchiveText},
+      {"absolute calibration name", patched(10, text("/etc/x|")), kInvalidArchiveText},
+      {"calibration name beyond a settings record", patched(10, fortyByteName), kInvalidArchiveText},
+      {"calibration name with a control character", patched(10, text("a\nb|")), kInvalidArchiveText},
       {"calibration name without its end", patched(10, unterminatedName), kInvalidArchiveText},
       {"51 entries", patched(112, int32(51)), kInvalidArchiveText},
       {"negative entry count", patched(112, int32(-1)), kInvalidArchiveText},
@@ -165,6 +197,9 @@ TEST_F(CalibrationArchive, HostileArchivesAreRefused) {
       {"entry named ..", patched(116, text("..|")), kInvalidArchiveText},
       {"entry with a separator", patched(140, text("sub/heads|")), kInvalidArchiveText},
       {"entry name without its end", patched(116, unterminatedEntry), kInvalidArchiveText},
+      {"absolute entry", patched(116, text("/etc/x|")), kInvalidArchiveText},
+      {"entry with a control character", patched(116, text("c\x01|")), kInvalidArchiveText},
+      {"entry listed twice", patched(140, text("cfg|")), kInvalidArchiveText},
       {"negative size", patched(136, int32(-4)), kInvalidArchiveText},
       {"size beyond any calibration", patched(136, int32(0x7FFFFFFF)), kInvalidArchiveText},
       {"directory cut short", truncatedDirectory, kInvalidArchiveText},
@@ -244,6 +279,12 @@ TEST_F(CalibrationArchive, PathsInQuotesAndPathsThatDoNotOpen) {
   writeGzip(scratch.path() / "with space.cds", archiveBytes({"Q", {{"cfg", 1}}}, "c"));
   EXPECT_TRUE(import("\"" + (scratch.path() / "with space.cds").string() + "\"").ok());
   EXPECT_EQ(filesOf(root() / "Q"), (std::map<std::string, std::string>{{"cfg", "c"}}));
+
+  // Only a path in a pair of quotes loses them: a lone leading quote is part of the name.
+  ui = {};
+  writeGzip(scratch.path() / "\"lone.cds", archiveBytes({"Lone", {{"cfg", 1}}}, "l"));
+  EXPECT_TRUE(import((scratch.path() / "\"lone.cds").string()).ok());
+  EXPECT_TRUE(fs::exists(root() / "Lone" / "cfg"));
 
   ui = {};
   EXPECT_FALSE(import((scratch.path() / "missing.cds").string()).ok());
