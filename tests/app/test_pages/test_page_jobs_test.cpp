@@ -328,6 +328,29 @@ TEST_F(TestPageJobs, PagesGivenUpLeaveNothingInTheQueueFolder) {
   }
 }
 
+TEST_F(TestPageJobs, ExtraBlackSamplesTakeTheFirstTwelveChannels) {
+  // Fourteen channels: the only complementary pair is in channels 12 and 13, which do not
+  // take part; moved into channels 10 and 11 it is printed, every sample listing at least
+  // the twelve values.
+  std::vector<short> hues(14, -1);
+  std::vector<std::string> names(14, "Spot");
+  std::vector<const char*> pointers;
+  for (const std::string& name : names) pointers.push_back(name.c_str());
+  hues[12] = 40;
+  hues[13] = 220;
+  test_pages::TestPages pages = Pages();
+  EXPECT_EQ(pages.PrintExtraBlackSamples(kCalibration, hues.data(), pointers.data(), 14, 4), 0);
+  EXPECT_TRUE(Jobs().empty());
+
+  hues[10] = 40;
+  hues[11] = 220;
+  ASSERT_EQ(pages.PrintExtraBlackSamples(kCalibration, hues.data(), pointers.data(), 14, 4), 1);
+  const std::vector<std::string> lines = Lines(PageOf(OnlyJob()));
+  ASSERT_EQ(lines.size(), 1u + 2 * 36);
+  EXPECT_EQ(lines[3], "COLOR:52,7,50,15,SPOT,255,0,0,0,0,0,0,0,0,0,0,51,");
+  EXPECT_EQ(lines[4], "TEXT:52,25,50,3,0,LEFT,Spo=0 Spo=51");
+}
+
 TEST_F(TestPageJobs, TheHeadOrderTestAsksFirstInEditionsOneAndSix) {
   printer.newRecord = StoredSettings(kCalibration);
   windows.answerYes = false;
