@@ -1,9 +1,12 @@
-// The colour search and proofing dialogs offscreen: a Lab colour typed and left, a reading of
-// a simulated Spectrolino arriving with the next tick, and Escape in the proofing dialog.
+// The colour dialogs offscreen: in the colour search a Lab colour typed and left and a reading
+// of a simulated Spectrolino arriving with the next tick; in the colour properties a name and
+// an ink value typed and stored by OK; Escape in the proofing dialog.
 // Checked without screenshots: texts of the labels and pixels of the grabbed dialog.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +20,8 @@
 #include <fstream>
 
 #include "calibration/colorimetry/reflectance_helpers.h"
+#include "foundation/colour/colour_chart_file.h"
+#include "caltools/colour_properties/colour_properties_dialog.h"
 #include "caltools/colour_search/colour_search_dialog.h"
 #include "caltools/instrument_calls.h"
 #include "caltools/proofing/proofing_dialog.h"
@@ -137,6 +142,31 @@ TEST_F(ColourSearchWindow, ATypedLabColourAndAReadingShowTheirInksAndSwatches) {
   EXPECT_TRUE(child<QRadioButton>(*dialog, "mode3")->isChecked());
   dialog.reset();
   EXPECT_EQ(CloseSpectro(), 0);  // the dialog closed it already
+}
+
+TEST_F(ColourSearchWindow, ColourPropertiesTakeANameAndInkValuesAndStoreThemOnOk) {
+  ColorPatchRecord entry;  // not defined yet
+  ColourPropertiesDialog dialog(*calibration_, &entry, nullptr);
+  dialog.show();
+  auto* buttons = dialog.findChild<QDialogButtonBox*>();
+  ASSERT_NE(buttons, nullptr);
+  QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+  EXPECT_FALSE(ok->isEnabled());
+  EXPECT_EQ(child<QLineEdit>(dialog, "hex")->text(), "000000");
+  QTest::keyClicks(child<QLineEdit>(dialog, "name"), "Fresh");
+  EXPECT_TRUE(ok->isEnabled());
+  child<QRadioButton>(dialog, "mode5")->click();
+  // Black's 255 came with the RGB black the entry opened with.
+  EXPECT_EQ(child<QLineEdit>(dialog, "ink0")->text(), "255");
+  typeAndLeave(child<QLineEdit>(dialog, "ink0"), "0");
+  typeAndLeave(child<QLineEdit>(dialog, "ink1"), "300");
+  EXPECT_EQ(child<QLineEdit>(dialog, "ink1")->text(), "255");
+  EXPECT_NE(child<QLineEdit>(dialog, "hex")->text(), "000000");
+  ok->click();
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(entry.name(), "Fresh");
+  EXPECT_EQ(entry.kind(), colour_chart::kInkValues);
+  EXPECT_EQ(entry.inkValue(1), 255);
 }
 
 TEST(ProofingWindow, EscapeEndsTheDialogWithoutDeletingOrStoring) {
