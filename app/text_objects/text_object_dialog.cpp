@@ -44,7 +44,7 @@ TextObjectDialog::TextObjectDialog(LayoutView& page, text_measure::Measurer& mea
   auto* colour = new QHBoxLayout;
   for (QLineEdit* field : {red_, green_, blue_}) colour->addWidget(field);
   auto* form = new QFormLayout;
-  form->addRow(tr("Insert your string"), text_);
+  form->addRow(tr("Text"), text_);
   form->addRow(tr("Font"), font_);
   form->addRow(tr("Size (mm)"), size_);
   form->addRow(tr("Angle (clockwise)"), angle_);
