@@ -135,6 +135,8 @@ class MainFrame : public QMainWindow {
   // The test page commands (density tests, colour calibration page, head order and
   // linear tests), their items in a menu, and the linear test's enabled state.
   void CreateTestPageCommands();
+  void CreateCalibrationManagerCommand();
+  void AddCalibrationManagerMenu(QMenu* menu);
   void AddTestPageMenu(QMenu* menu);
   void UpdateTestPageCommands();
   void OpenGuideManager();

@@ -187,6 +187,7 @@ void MainFrame::CreateCommandActions() {
   CreateOptionCommands();
   CreateGuideCommands();
   CreateTestPageCommands();
+  CreateCalibrationManagerCommand();
 
   auto* timer = new QTimer(this);
   connect(timer, &QTimer::timeout, this, &MainFrame::UpdateCommandStates);
@@ -249,6 +250,7 @@ void MainFrame::CreateMenu() {
   printer->addAction(commandAction(kProofingProfile));
   printer->addAction(commandAction(kColourSearch));
   printer->addSeparator();
+  AddCalibrationManagerMenu(printer);
   AddTestPageMenu(printer);
 
   QMenu* help = menuBar()->addMenu(tr("&Help"));

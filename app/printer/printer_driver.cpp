@@ -220,6 +220,13 @@ bool PrinterDriver::SelectCalibration(std::string_view requested, bool force) {
   return true;
 }
 
+void PrinterDriver::ClearCalibration() {
+  if (SelectDefaultRecord()) return;
+  CloseCalibration(std::move(calibration_));
+  calibrationName_.clear();
+  host_.calibrationChanged("", nullptr);
+}
+
 int PrinterDriver::GetDevCaps(int mask) const {
   int caps = getDevCaps_ != nullptr ? getDevCaps_(printerName_.c_str()) : driverplugin::kDefaultDevCaps;
   return caps & mask;

@@ -116,6 +116,9 @@ class PrinterDriver {
   // default record current; one whose settings record has another length than the
   // current one, or does not validate, is refused with kUnableToLoadCalibrationText.
   bool SelectCalibration(std::string_view name, bool force);
+  // Leaves no calibration current, as before its folder is deleted: the driver's default
+  // record when the plug-in gives one, else the current record without its calibration.
+  void ClearCalibration();
 
   bool HasCalibration() const { return calibration_ != nullptr; }
 

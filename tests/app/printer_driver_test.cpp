@@ -184,6 +184,17 @@ TEST_F(PrinterDriverTest, SelectingACalibrationKeepsThePreviousOneWhenTheNewOneI
   }
 }
 
+// Before the current calibration is deleted none is left current.
+TEST_F(PrinterDriverTest, ClearingTheCalibrationLeavesNoneCurrent) {
+  FakeDriverHost host;
+  auto driver = BoundWithSilk(host);
+  driver->ClearCalibration();
+  EXPECT_EQ(driver->calibrationName(), "");
+  EXPECT_FALSE(driver->HasCalibration());
+  EXPECT_EQ(host.of("changed"), std::vector<std::string>{""});
+  EXPECT_EQ(ConstDevmodeView(driver->record()).modelName(), "Test JV-A");
+}
+
 TEST_F(PrinterDriverTest, JobSettingsAreValidatedWithTheCurrentGroupAndCarryThePrinterName) {
   WriteCalibration("Silk", CalibrationRecord("Silk", "Test JV-B"));
   WriteCalibration("Short", CalibrationRecord("Short", "Test JV-A", test_driver::kRequiredOnlyRecordLength));
