@@ -351,4 +351,36 @@ TEST_F(CalibrationManagerTest, WizardDensityTestAndConversionReportWhatIsMissing
   EXPECT_EQ(MessageTexts().back(), "Fail loading library");
 }
 
+// The conversion builds an MS ZoRur record from the MS JP calibration: its inks, the name
+// "L_<name>", the print-mode code the MS JP plug-in gives for the source record; it copies
+// the measurements.
+TEST_F(CalibrationManagerTest, ConversionForTheZoRurKeepsInksAndMeasurements) {
+  test_support::ScratchFolder programs;
+  fs::create_symlink(DUNE_DRIVER_FILE, programs.path() / "dune_driver.drv");
+  fs::create_symlink(EMBER_DRIVER_FILE, programs.path() / "ember_driver.drv");
+  host.programFolder = programs.path().string();
+  WriteCalibration("ABC", 681, 2, "MS JP5");
+  std::vector<std::uint8_t> source = calibration_test::ReadBytes(CalibrationFolder("ABC") / "cfg");
+  source[150] = 'H';
+  calibration_test::WriteBytes(CalibrationFolder("ABC") / "cfg", source);
+  manager.Open();
+  SelectNames({"ABC"});
+  ASSERT_TRUE(manager.buttons().convert);
+
+  manager.ConvertToZoRur();
+  ASSERT_EQ(MessageTexts().back(), "Convertion completed") << GetCalibrationError();
+  EXPECT_EQ(manager.rowInView(), RowOf("L_ABC"));
+  const std::vector<std::uint8_t> converted = ReadCalibrationCfg("L_ABC").value();
+  const ConstDevmodeView head(converted), sourceHead(source);
+  EXPECT_EQ(head.modelName(), "MS ZoRur");
+  EXPECT_EQ(head.calibrationVersion(), 681);
+  for (int slot = 0; slot < sourceHead.channelCount(); ++slot)
+    EXPECT_EQ(head.inkId(static_cast<std::size_t>(slot)), sourceHead.inkId(static_cast<std::size_t>(slot))) << slot;
+  EXPECT_EQ(converted[156], 'H');
+  for (const char* file : {"parms", "density_test"})
+    EXPECT_EQ(calibration_test::ReadBytes(CalibrationFolder("L_ABC") / file),
+              calibration_test::ReadBytes(CalibrationFolder("ABC") / file))
+        << file;
+}
+
 }  // namespace
