@@ -204,6 +204,10 @@ int KLT_CLASS_V700::RunStep(int step, std::uint8_t force) {
     case 1:
     case 2:
     case 5:
+    // Steps 6 and 7 save the colour list, an imported profile and the spot charts, which
+    // a version-700 calibration loads like any other: without them OK lost those edits.
+    case 6:
+    case 7:
       if (int result = PerformStep(step, force); result != kStepGoOn) return result;
       break;
     case 3:

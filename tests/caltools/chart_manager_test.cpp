@@ -269,12 +269,14 @@ TEST(ChartManager, ExportHoldsOneKindFivePatchAChip) {
   EXPECT_EQ(last.name(), "256");
 }
 
-class ChartManagerSave : public calibration_test::CalibrationFolderTest {};
+class ChartManagerSave : public calibration_test::CalibrationFolderTest,
+                         public ::testing::WithParamInterface<std::int32_t> {};
 
-TEST_F(ChartManagerSave, OkStoresTheChartsAndAReloadReadsThem) {
+// Version 700 once saved neither its colour list nor its spot charts, though it loads both.
+TEST_P(ChartManagerSave, OkStoresChartsAndColourListAndAReloadReadsThem) {
   calibration_test::SyntheticCalibration::Options options;
   options.name = "Charts";
-  options.version = 600;
+  options.version = GetParam();
   calibration_test::SyntheticCalibration::Write(options);
   {
     auto calibration = OpenCalibration("Charts", 4);
@@ -283,6 +285,13 @@ TEST_F(ChartManagerSave, OkStoresTheChartsAndAReloadReadsThem) {
     ASSERT_FALSE(manager.NewChart("Kept"));
     ASSERT_FALSE(manager.SetRange(Axis::kX, RangeField::kSteps, 5));
     ASSERT_TRUE(manager.Save());
+    ColorPatchRecord colour;
+    colour.setName("Brand red");
+    colour.setKind(1);
+    colour.setPresent(true);
+    calibration->spotChart.emplace();
+    ASSERT_TRUE(calibration->spotChart->appendPatch(colour));
+    ASSERT_NE(calibration->RunStep(6, 0), 0);
     CloseCalibration(std::move(calibration));
   }
   auto reopened = OpenCalibration("Charts", 4);
@@ -291,7 +300,12 @@ TEST_F(ChartManagerSave, OkStoresTheChartsAndAReloadReadsThem) {
   ASSERT_EQ(manager.charts().size(), 1u);
   EXPECT_EQ(manager.charts()[0].name, "Kept");
   EXPECT_EQ(manager.charts()[0].xSteps, 5);
+  ASSERT_TRUE(reopened->spotChart);
+  ASSERT_EQ(reopened->spotChart->patchCount(), 1u);
+  EXPECT_EQ(reopened->spotChart->patch(0).name(), "Brand red");
   CloseCalibration(std::move(reopened));
 }
+
+INSTANTIATE_TEST_SUITE_P(Versions, ChartManagerSave, ::testing::Values(600, 681, 700));
 
 }  // namespace
