@@ -4,7 +4,9 @@
 // "Spectrum 3"); `results` makes the call of that text return another result; options set
 // are kept and read back, `options` answers the rest.
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>

@@ -2,7 +2,9 @@
 // in each operation, against scripted fakes of the libraries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
