@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <utility>
 
 #include "foundation/log/debug_log.h"
 
@@ -135,12 +136,28 @@ void CalibrationWizard::ReplaceCalibration(KLT_CLASS& calibration) {
   LoadCurveBlocks();
 }
 
+bool CalibrationWizard::ReopenAfterDensityReading(std::unique_ptr<KLT_CLASS>& held, const CalibrationOpener& open,
+                                                  const CalibrationCloser& close) {
+  std::unique_ptr<KLT_CLASS> reopened = open(calibration_->name);
+  if (!reopened) {
+    calibrationMissing_ = true;
+    return false;
+  }
+  calibrationMissing_ = false;
+  ReplaceCalibration(*reopened);
+  close(std::exchange(held, std::move(reopened)));
+  return true;
+}
+
 void CalibrationWizard::LockStep() { workingStep_ = std::min(workingStep_ + 1, kWizardLastStep); }
 void CalibrationWizard::UnlockStep() { workingStep_ = std::max(workingStep_ - 1, 0); }
 
 WizardEnables CalibrationWizard::Enables() const {
   const int w = workingStep_;
   WizardEnables enables;
+  if (calibrationMissing_) return enables;
+  enables.ok = true;
+  enables.lockSteps = true;
   enables.printDensityTest = w < 2;
   enables.readDensityTest = w < 3;
   enables.colourPage = w < 4;

@@ -8,6 +8,8 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -60,6 +62,8 @@ std::vector<std::uint8_t> EncodeCurveBlocks(std::span<const CurveBlock> blocks);
 
 // Which controls the operator may use at the current working step.
 struct WizardEnables {
+  bool ok = false;
+  bool lockSteps = false;  // Lock step and Unlock step
   bool printDensityTest = false;
   bool readDensityTest = false;
   bool colourPage = false;  // print and read the colour calibration page
@@ -83,6 +87,17 @@ class CalibrationWizard {
   KLT_CLASS& calibration() { return *calibration_; }
   // After a density reading the wizard works on the newly opened object.
   void ReplaceCalibration(KLT_CLASS& calibration);
+
+  // After a density reading the calibration's files have changed: it is opened again by
+  // name, and only once that worked is the old object closed and `held` (the caller's
+  // slot, which it closes when the wizard ends) given the new one. When it cannot be
+  // opened, the old object stays for Cancel and every control but Cancel is disabled:
+  // no step may run on a calibration that is not there. False then.
+  using CalibrationOpener = std::function<std::unique_ptr<KLT_CLASS>(std::string_view name)>;
+  using CalibrationCloser = std::function<void(std::unique_ptr<KLT_CLASS>)>;
+  bool ReopenAfterDensityReading(std::unique_ptr<KLT_CLASS>& held, const CalibrationOpener& open,
+                                 const CalibrationCloser& close);
+  bool calibrationMissing() const { return calibrationMissing_; }
 
   int inkCount() const;
   int workingStep() const { return workingStep_; }
@@ -143,6 +158,7 @@ class CalibrationWizard {
   int ySize_ = 12;
   int xMargin_ = 0;
   int extraBlackLevels_ = 0;
+  bool calibrationMissing_ = false;
   std::array<CurveBlock, kWizardMaxInks> blocks_{};
 };
 

@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -243,6 +244,40 @@ TEST(CalibrationWizardTest, FailingDensityStepKeepsTheDialogOpenAndCancelRestore
   wizard.ReplaceCalibration(reopened);
   wizard.Cancel();
   EXPECT_EQ(reopened.calls, (std::vector<std::string>{"restore"}));
+}
+
+TEST(CalibrationWizardTest, ReopenAfterADensityReadingSwapsTheHeldObjectOnlyWhenItOpens) {
+  auto lent = std::make_unique<RecordingCalibration>(4, 0);
+  RecordingCalibration* original = lent.get();
+  std::unique_ptr<KLT_CLASS> held = std::move(lent);
+  CalibrationWizard wizard(*held, 1000);
+  wizard.Open();
+  std::vector<std::string> opened;
+  std::vector<KLT_CLASS*> closed;
+  const auto close = [&](std::unique_ptr<KLT_CLASS> object) { closed.push_back(object.get()); };
+
+  // Not there any more: the old object stays held for Cancel, only Cancel is usable.
+  EXPECT_FALSE(wizard.ReopenAfterDensityReading(
+      held, [&](std::string_view name) { opened.emplace_back(name); return std::unique_ptr<KLT_CLASS>(); }, close));
+  EXPECT_EQ(held.get(), original);
+  EXPECT_TRUE(closed.empty());
+  EXPECT_EQ(wizard.Enables(), WizardEnables{});
+  wizard.Cancel();
+  EXPECT_EQ(original->calls.back(), "restore");
+
+  // Opened again: the new object is held and worked on, the old one closed after.
+  auto fresh = std::make_unique<RecordingCalibration>(4, 2);
+  fresh->channels[0].curveState = 1;
+  RecordingCalibration* freshRaw = fresh.get();
+  EXPECT_TRUE(wizard.ReopenAfterDensityReading(
+      held, [&](std::string_view name) { opened.emplace_back(name); return std::unique_ptr<KLT_CLASS>(std::move(fresh)); },
+      close));
+  EXPECT_EQ(opened, (std::vector<std::string>{"Wizard", "Wizard"}));
+  EXPECT_EQ(held.get(), freshRaw);
+  EXPECT_EQ(closed, (std::vector<KLT_CLASS*>{original}));
+  EXPECT_EQ(&wizard.calibration(), freshRaw);
+  EXPECT_EQ(wizard.curveBlock(0).type, 1);  // curve blocks reloaded from the new object
+  EXPECT_TRUE(wizard.Enables().ok);
 }
 
 }  // namespace
