@@ -111,6 +111,7 @@ class CalibrationWizard {
   int xSize() const { return xSize_; }
   int ySize() const { return ySize_; }
   int xMargin() const { return xMargin_; }
+  int pageWidthMm() const { return pageWidthMm_; }
   // False (value not taken) outside 1 to 50.
   bool SetXSize(int millimetres);
   bool SetYSize(int millimetres);
