@@ -137,6 +137,8 @@ class MainFrame : public QMainWindow {
   void CreateTestPageCommands();
   void CreateCalibrationManagerCommand();
   void AddCalibrationManagerMenu(QMenu* menu);
+  void CreateAdvancedSettingsCommand();
+  void AddAdvancedSettingsMenu(QMenu* menu);
   void AddTestPageMenu(QMenu* menu);
   void UpdateTestPageCommands();
   void OpenGuideManager();

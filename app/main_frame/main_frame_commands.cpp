@@ -188,6 +188,7 @@ void MainFrame::CreateCommandActions() {
   CreateGuideCommands();
   CreateTestPageCommands();
   CreateCalibrationManagerCommand();
+  CreateAdvancedSettingsCommand();
 
   auto* timer = new QTimer(this);
   connect(timer, &QTimer::timeout, this, &MainFrame::UpdateCommandStates);
@@ -251,6 +252,7 @@ void MainFrame::CreateMenu() {
   printer->addAction(commandAction(kColourSearch));
   printer->addSeparator();
   AddCalibrationManagerMenu(printer);
+  AddAdvancedSettingsMenu(printer);
   AddTestPageMenu(printer);
 
   QMenu* help = menuBar()->addMenu(tr("&Help"));

@@ -1,0 +1,67 @@
+// The main window's "Advanced calibration settings" command: the operator picks a
+// calibration (the current one proposed) and tunes it; the workstation lends its current
+// calibration object and reloads it after OK, and prints the extra-black pages.
+
+#include <QAction>
+#include <QMenu>
+
+#include "app/main_frame/main_frame.h"
+#include "app/printer/printer_driver.h"
+#include "app/startup/workstation_app.h"
+#include "app/test_pages/workstation_test_pages.h"
+#include "caltools/advanced_settings/advanced_settings_dialog.h"
+#include "caltools/calibration_picker/calibration_picker_dialog.h"
+
+namespace {
+
+constexpr int kAdvancedSettingsCommand = 32801;
+// Step 5 below version 600, step 2 from there: a calibration whose colours can be tuned.
+constexpr caltools::CalibrationFilter kTunableCalibrations{-2, 0};
+
+std::vector<const char*> TextPointers(const std::vector<std::string>& texts) {
+  std::vector<const char*> pointers;
+  for (const std::string& text : texts) pointers.push_back(text.c_str());
+  return pointers;
+}
+
+class WorkstationSettingsHost : public advanced_settings::SettingsHost {
+ public:
+  WorkstationSettingsHost(PrinterDriver& driver, test_pages::TestPages& pages) : driver_(driver), pages_(pages) {}
+
+  KLT_CLASS* CurrentCalibration() override { return driver_.calibration(); }
+  KLT_CLASS* ReloadCurrentCalibration(const std::string& name) override {
+    driver_.SelectCalibration(name, true);
+    return driver_.calibration();
+  }
+  bool PrintExtraBlackTest(const std::string& calibrationName, int levels, const std::vector<int>& densities,
+                           const std::vector<std::string>& inkNames) override {
+    const std::vector<const char*> names = TextPointers(inkNames);
+    return pages_.PrintExtraBlackTest(calibrationName.c_str(), levels, densities.data(), names.data(),
+                                      static_cast<int>(names.size())) != 0;
+  }
+  bool PrintExtraBlackSamples(const std::string& calibrationName, const std::vector<short>& hues,
+                              const std::vector<std::string>& inkNames, int inkCount) override {
+    const std::vector<const char*> names = TextPointers(inkNames);
+    return pages_.PrintExtraBlackSamples(calibrationName.c_str(), hues.data(), names.data(),
+                                         static_cast<int>(names.size()), inkCount) != 0;
+  }
+  std::string ProgramFolder() override { return driver_.programFolder(); }
+
+ private:
+  PrinterDriver& driver_;
+  test_pages::TestPages& pages_;
+};
+
+}  // namespace
+
+void MainFrame::CreateAdvancedSettingsCommand() {
+  AddCommand(kAdvancedSettingsCommand, tr("Advanced calibration settings..."), QKeySequence(), [this] {
+    caltools::CalibrationPickerDialog picker(this);
+    if (!picker.SelectCalibration(app_.driver().calibrationName(), kTunableCalibrations)) return;
+    WorkstationSettingsHost host(app_.driver(), testPages_->pages());
+    advanced_settings::AdvancedSettingsDialog dialog(host, picker.chosenName(), this);
+    if (dialog.opened()) dialog.exec();
+  });
+}
+
+void MainFrame::AddAdvancedSettingsMenu(QMenu* menu) { menu->addAction(commandAction(kAdvancedSettingsCommand)); }
