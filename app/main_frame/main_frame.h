@@ -140,6 +140,10 @@ class MainFrame : public QMainWindow {
   void CreateAdvancedSettingsCommand();
   void AddAdvancedSettingsMenu(QMenu* menu);
   void AddTestPageMenu(QMenu* menu);
+  // The reading commands (density test, colour calibration chart) and their menu items.
+  void CreateReadingCommands();
+  void AddReadingMenu(QMenu* menu);
+  void RunReading(bool densityTest);
   void UpdateTestPageCommands();
   void OpenGuideManager();
   void EditGuide(int index, float position);

@@ -187,6 +187,7 @@ void MainFrame::CreateCommandActions() {
   CreateOptionCommands();
   CreateGuideCommands();
   CreateTestPageCommands();
+  CreateReadingCommands();
   CreateCalibrationManagerCommand();
   CreateAdvancedSettingsCommand();
 
@@ -254,6 +255,7 @@ void MainFrame::CreateMenu() {
   AddCalibrationManagerMenu(printer);
   AddAdvancedSettingsMenu(printer);
   AddTestPageMenu(printer);
+  AddReadingMenu(printer);
 
   QMenu* help = menuBar()->addMenu(tr("&Help"));
   help->addAction(commandAction(kAbout));

@@ -5,6 +5,7 @@
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 #include "calibration/store/calibration_store.h"
 
@@ -22,7 +23,7 @@ CalibrationPickerDialog::CalibrationPickerDialog(QWidget* parent)
   ok_->setEnabled(false);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-  connect(combo_, &QComboBox::activated, this, [this](int index) {
+  connect(combo_, &QComboBox::currentIndexChanged, this, [this](int index) {
     picker_.Select(index);
     ok_->setEnabled(picker_.okEnabled());
   });
@@ -31,6 +32,8 @@ CalibrationPickerDialog::CalibrationPickerDialog(QWidget* parent)
 bool CalibrationPickerDialog::Prepare(const std::string& currentCalibration, CalibrationFilter filter) {
   const std::vector<CalibrationListEntry> store = ListCalibrations();
   const bool listed = picker_.Open(services_, store, currentCalibration, filter);
+  // Filling the box is not the operator's choice.
+  const QSignalBlocker filling(combo_);
   combo_->clear();
   for (const std::string& name : picker_.names()) combo_->addItem(QString::fromStdString(name));
   combo_->setCurrentIndex(picker_.selected());

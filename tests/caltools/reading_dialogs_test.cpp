@@ -148,7 +148,7 @@ TEST_F(ReadingDialogsTest, ThePickerEnablesOkOnceACalibrationIsChosen) {
   EXPECT_TRUE(picker.okButton()->isEnabled());
   ASSERT_TRUE(picker.Prepare("Another", {1, 600}));
   EXPECT_FALSE(picker.okButton()->isEnabled());
-  picker.calibrations()->activated(0);
+  picker.calibrations()->setCurrentIndex(0);
   EXPECT_TRUE(picker.okButton()->isEnabled());
   EXPECT_EQ(picker.chosenName(), "Only at step 2");
 

@@ -1,0 +1,117 @@
+// The main window's reading commands, "Step 2: Read density test" and "Step 4: Read color
+// calibration": the configured spectrophotometer is opened and calibrated, the operator
+// picks the calibration, the reading window runs, and the instrument is closed on every
+// way out.
+
+#include <QAction>
+#include <QMenu>
+
+#include "app/curves/calibration_curves_dialog.h"
+#include "app/main_frame/main_frame.h"
+#include "app/printer/printer_driver.h"
+#include "app/startup/workstation_app.h"
+#include "caltools/calibration_picker/calibration_picker_dialog.h"
+#include "caltools/dialogs/qt_dialog_services.h"
+#include "caltools/instrument_calls.h"
+#include "caltools/reading/chart_reading_dialog.h"
+#include "caltools/reading/density_test_dialog.h"
+
+namespace {
+
+constexpr int kReadDensityTest = 32789;
+constexpr int kReadColourCalibration = 32788;
+
+// The readings the instrument may take between two white calibrations.
+constexpr int kDensityTestReadings = 385;
+constexpr int kChartReadings = 405;
+
+class WorkstationReadingHost : public caltools::ReadingHost {
+ public:
+  WorkstationReadingHost(PrinterDriver& driver, std::function<void()> refillChooser)
+      : driver_(driver), refillChooser_(std::move(refillChooser)) {}
+  void RefillCalibrationList() override { refillChooser_(); }
+  std::string CurrentPrinterCalibration() override { return driver_.calibrationName(); }
+  void ReloadPrinterCalibration() override { driver_.SelectCalibration(driver_.calibrationName(), true); }
+
+ private:
+  PrinterDriver& driver_;
+  std::function<void()> refillChooser_;
+};
+
+// Opens and calibrates the configured instrument; false when the operator ended the
+// command. Without an instrument (or when the operator ignores a missing one) the reading
+// window still runs, for its fields and the curves.
+bool PrepareInstrument(caltools::DialogServices& services, int readingsPerCalibration, bool densityTest) {
+  using namespace caltools;
+  char name[kSpectroNameSize] = {};
+  int port = 0;
+  ReadSpectroSettings(name, &port);
+  if (std::string_view(name) == kSpectroNotInstalled) return true;
+  const int mode = (GetSpectroCaps(name) & kSpectroTable) != 0 ? 4 : 1;
+  while (OpenSpectro(name, port, mode) == 0) {
+    const MessageAnswer answer = services.ShowMessage("Spectrophotometer not found", "", MessageIcon::kInformation,
+                                                      MessageButtons::kAbortRetryIgnore);
+    if (answer == MessageAnswer::kAbort) return false;
+    if (answer == MessageAnswer::kIgnore) return true;
+  }
+  SetSpectroReadingsPerCalibration(readingsPerCalibration);
+  if (NeedsSpectroZeroCalibration() != 0) {
+    if (services.ShowMessage("Spectrophotometer zero calibration", "", MessageIcon::kQuestion,
+                             MessageButtons::kOkCancel) == MessageAnswer::kCancel)
+      return false;
+    ZeroCalibrateSpectro();
+  }
+  if (densityTest) SetSpectroTableOption(1);
+  while (NeedsSpectroCalibration() != 0) {
+    if (services.ShowMessage("Spectrophotometer calibration", "", MessageIcon::kQuestion, MessageButtons::kOkCancel) ==
+        MessageAnswer::kCancel)
+      return false;
+    WaitCursor wait(services);
+    if (CalibrateSpectro() != 0) break;
+  }
+  return true;
+}
+
+// Closes the instrument on every way out of a reading command.
+struct InstrumentCloser {
+  ~InstrumentCloser() { caltools::CloseSpectro(); }
+};
+
+}  // namespace
+
+void MainFrame::CreateReadingCommands() {
+  AddCommand(kReadDensityTest, tr("Step 2: Read density test"), {}, [this] { RunReading(true); });
+  AddCommand(kReadColourCalibration, tr("Step 4: Read color calibration"), {}, [this] { RunReading(false); });
+}
+
+void MainFrame::AddReadingMenu(QMenu* menu) {
+  for (int id : {kReadDensityTest, kReadColourCalibration}) menu->addAction(commandAction(id));
+}
+
+void MainFrame::RunReading(bool densityTest) {
+  using namespace caltools;
+  QtDialogServices services(this, [](int) {});
+  InstrumentCloser closer;
+  if (!PrepareInstrument(services, densityTest ? kDensityTestReadings : kChartReadings, densityTest)) return;
+
+  PrinterDriver& driver = app_.driver();
+  CalibrationPickerDialog picker(this);
+  if (!picker.SelectCalibration(driver.calibrationName(), densityTest ? CalibrationFilter{1, 600}
+                                                                      : CalibrationFilter{3, 600}))
+    return;
+  WorkstationReadingHost host(driver, [this] { FillCalibrationChooser(); });
+  const std::unique_ptr<ReadingInstrument> instrument = MakeLayerReadingInstrument();
+  if (densityTest) {
+    const PrinterListEntry* models = driver.modelTable();
+    DensityTestDialog dialog(picker.chosenName(), *instrument, host,
+                             [models](KLT_CLASS& calibration, QWidget* parent) {
+                               CalibrationCurvesDialog curves(calibration, models, parent);
+                               return curves.exec() == QDialog::Accepted;
+                             },
+                             this);
+    dialog.exec();
+  } else {
+    ChartReadingDialog dialog(picker.chosenName(), *instrument, host, this);
+    dialog.exec();
+  }
+}
