@@ -11,6 +11,9 @@
 #include "tests/support/calibration/synthetic_calibration.h"
 #include "tests/support/scratch_folder.h"
 
+// Fontconfig keeps its caches for the life of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace {
 
 using namespace advanced_settings;
