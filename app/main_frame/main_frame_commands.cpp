@@ -42,7 +42,7 @@
 #include "caltools/dialogs/qt_dialog_services.h"
 #include "caltools/library/library_instrument_calls.h"
 #include "caltools/proofing/proofing_dialog.h"
-#include "caltools/spectro_config/spectro_config_dialog.h"
+#include "caltools/instrument_config/instrument_config_dialog.h"
 #include "foundation/log/debug_log.h"
 #include "layout/layout_commands.h"
 #include "layout/layout_object.h"

@@ -6,7 +6,7 @@
 #include <QLabel>
 
 #include "caltools/instrument_calls.h"
-#include "caltools/spectro_config/spectro_config_dialog.h"
+#include "caltools/instrument_config/instrument_config_dialog.h"
 #include "tests/app/qt_test_application.h"
 #include "tests/caltools/simulated_instrument.h"
 #include "tests/support/widget_testing.h"

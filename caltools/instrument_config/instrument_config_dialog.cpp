@@ -1,4 +1,4 @@
-#include "caltools/spectro_config/spectro_config_dialog.h"
+#include "caltools/instrument_config/instrument_config_dialog.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

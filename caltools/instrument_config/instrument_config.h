@@ -1,7 +1,7 @@
 #pragma once
 // The instrument configuration: the operator chooses the spectrophotometer model and its
 // COM port, and every choice of a model is tested at once by opening the instrument. This
-// is the dialog's logic; spectro_config_dialog.h is its window.
+// is the dialog's logic; instrument_config_dialog.h is its window.
 
 #include <functional>
 #include <optional>

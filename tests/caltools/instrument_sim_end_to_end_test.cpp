@@ -1,4 +1,4 @@
-// spectro-sim and the instrument layer together, as an operator reads a density test with
+// instrument-sim and the instrument layer together, as an operator reads a density test with
 // the workstation: a reading run against the program, over the 97 patches of the sheet
 // again and again, with the white calibration falling due after 385 readings.
 #include <gtest/gtest.h>
@@ -40,7 +40,7 @@ simulation::Sheet DensityTestSheet() {
   return simulation::PrintSheet(simulation::PrintingModel(ids), amounts);
 }
 
-// The lines spectro-sim writes, one at a time.
+// The lines instrument-sim writes, one at a time.
 class OutputLines {
  public:
   explicit OutputLines(platform::ChildProcess& child) : child_(child) {}
@@ -69,7 +69,7 @@ TEST(SpectroSimEndToEnd, AReadingRunReadsTheDensityTestAndCalibratesEvery385Read
   ASSERT_TRUE(simulation::WriteSheetFile(sheetFile, sheet).ok());
 
   platform::Result<platform::ChildProcess> started = platform::ChildProcess::start(
-      SPECTRO_SIM_PROGRAM, {"Gretag SpectroScan", sheetFile}, {.pipeInput = true, .pipeOutput = true});
+      INSTRUMENT_SIM_PROGRAM, {"Gretag SpectroScan", sheetFile}, {.pipeInput = true, .pipeOutput = true});
   ASSERT_TRUE(started) << started.error();
   platform::ChildProcess& sim = *started;
   OutputLines output(sim);

@@ -7,7 +7,7 @@
 
 #include "caltools/instrument_calls.h"
 #include "caltools/instrument_state.h"
-#include "caltools/spectro_config/spectro_config.h"
+#include "caltools/instrument_config/instrument_config.h"
 #include "platform/port_devices.h"
 #include "platform/settings_store.h"
 #include "tests/caltools/simulated_instrument.h"

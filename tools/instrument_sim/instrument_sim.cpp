@@ -1,9 +1,9 @@
-// spectro-sim: a serial spectrophotometer without the hardware. It opens a pseudo-terminal,
+// instrument-sim: a serial spectrophotometer without the hardware. It opens a pseudo-terminal,
 // prints the device to map as a COM port (SOFTWARE\QVR\Tessaro II\Ports, COMn) and answers
 // there as the named model, reading the patches of a sheet file in order: one press of the
 // instrument per Enter on the standard input, until the input ends.
 //
-//   spectro-sim "Gretag Spectrolino" sheet.txt
+//   instrument-sim "Gretag Spectrolino" sheet.txt
 //
 // The first line of the standard output is the device; after each press a line "patch <n>"
 // follows once the instrument has acted on it.
@@ -20,7 +20,7 @@ namespace {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: spectro-sim <model> <sheet file>\n"
+               "usage: instrument-sim <model> <sheet file>\n"
                "  model: Gretag SPM, Gretag Spectrolino, Gretag SpectroScan, Gretag SpectroEye,\n"
                "         X-Rite SP Serie or Minolta CM-2x00d\n"
                "  sheet: one patch a line, 16 reflectances (percent, 400..700 nm in 20 nm steps)\n");
@@ -33,19 +33,19 @@ int main(int argc, char** argv) {
   if (argc != 3) return Usage();
   const caltools::SpectroModel* model = caltools::FindSpectroModel(argv[1]);
   if (model == nullptr) {
-    std::fprintf(stderr, "spectro-sim: no model named \"%s\"\n", argv[1]);
+    std::fprintf(stderr, "instrument-sim: no model named \"%s\"\n", argv[1]);
     return Usage();
   }
   platform::Result<simulation::Sheet> sheet = simulation::ReadSheetFile(argv[2]);
   if (!sheet) {
-    std::fprintf(stderr, "spectro-sim: %s\n", sheet.error().c_str());
+    std::fprintf(stderr, "instrument-sim: %s\n", sheet.error().c_str());
     return 1;
   }
   const std::size_t patches = sheet->patches.size();
   platform::Result<std::unique_ptr<simulation::InstrumentSimulator>> started =
       simulation::InstrumentSimulator::start(model->kind, std::move(*sheet));
   if (!started) {
-    std::fprintf(stderr, "spectro-sim: %s is not simulated: %s\n", model->name, started.error().c_str());
+    std::fprintf(stderr, "instrument-sim: %s is not simulated: %s\n", model->name, started.error().c_str());
     return 1;
   }
   simulation::InstrumentSimulator& instrument = **started;

@@ -1,4 +1,4 @@
-#include "caltools/spectro_config/spectro_config.h"
+#include "caltools/instrument_config/instrument_config.h"
 
 #include <cstdio>
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "caltools/dialogs/qt_dialog_services.h"
-#include "caltools/spectro_config/spectro_config.h"
+#include "caltools/instrument_config/instrument_config.h"
 
 class QComboBox;
 class QLabel;
