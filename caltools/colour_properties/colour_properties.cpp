@@ -85,14 +85,8 @@ void ColourProperties::ChangeMode(PropertiesMode mode) {
   enabled_.lab = mode == PropertiesMode::kLab;
   enabled_.lch = mode == PropertiesMode::kLch;
   enabled_.inks = mode == PropertiesMode::kInks;
-  ShowRgbFields();
+  ShowRgbValues(fields, colour_);
   Recompute();
-}
-
-void ColourProperties::ShowRgbFields() {
-  fields.red = std::to_string(colour_.red);
-  fields.green = std::to_string(colour_.green);
-  fields.blue = std::to_string(colour_.blue);
 }
 
 bool ColourProperties::Recompute() {
@@ -151,7 +145,7 @@ bool ColourProperties::Recompute() {
   }
   if (!labOwn) outOfGamut_ = false;
   colour_ = {std::clamp(typed.red, 0, 255), std::clamp(typed.green, 0, 255), std::clamp(typed.blue, 0, 255)};
-  ShowRgbFields();
+  ShowRgbValues(fields, colour_);
 
   // Every notation other than the mode's own follows the colour.
   if (mode_ != PropertiesMode::kCode) fields.code = EncodeColorCode(colour_.red, colour_.green, colour_.blue);

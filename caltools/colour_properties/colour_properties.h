@@ -24,19 +24,16 @@ inline constexpr int kPropertiesInks = 16;
 
 enum class PropertiesMode : int { kUnset = -1, kRgb = 0, kCode, kHex, kLab, kLch, kInks };
 
-struct ColourPropertiesFields {
+struct ColourPropertiesFields : ColourNotationFields {
   std::string name;
-  std::string red = "0", green = "0", blue = "0";
-  std::string code, hex;
-  std::array<std::string, 3> lab, lch;
   std::array<std::string, kPropertiesInks> inks;
   std::string chartPath;
   // The ink values of the chart's colour of the entry's name; " " when there is none.
   std::array<std::string, kPropertiesInks> chartInks;
 };
 
-struct ColourPropertiesEnabled {
-  bool rgb = false, code = false, hex = false, lab = false, lch = false, inks = false;
+struct ColourPropertiesEnabled : ColourNotationEnabled {
+  bool inks = false;
   bool labMode = false, lchMode = false;  // the radio buttons
   bool ok = false;
 };
@@ -75,7 +72,6 @@ class ColourProperties {
  private:
   int step() const;
   void ChangeMode(PropertiesMode mode);
-  void ShowRgbFields();
   bool NameMayBeStored() const;
   void ShowOriginalUsage();
   std::optional<ColourValues> FindOriginalColour() const;

@@ -1,4 +1,5 @@
 #include "caltools/colour_properties/colour_properties_dialog.h"
+#include "caltools/colour_search/notation_edits.h"
 
 #include <QButtonGroup>
 #include <QDialogButtonBox>
@@ -149,15 +150,7 @@ void ColourPropertiesDialog::Recomputed(const std::function<void()>& operation) 
 void ColourPropertiesDialog::TakeFields() {
   ColourPropertiesFields& f = properties_->fields;
   f.name = name_->text().toStdString();
-  f.red = red_->text().toStdString();
-  f.green = green_->text().toStdString();
-  f.blue = blue_->text().toStdString();
-  f.code = code_->text().toStdString();
-  f.hex = hex_->text().toStdString();
-  for (std::size_t i = 0; i < 3; ++i) {
-    f.lab[i] = lab_[i]->text().toStdString();
-    f.lch[i] = lch_[i]->text().toStdString();
-  }
+  NotationEdits{red_, green_, blue_, code_, hex_, lab_, lch_}.Take(f);
   for (std::size_t i = 0; i < inks_.size(); ++i)
     if (inks_[i] != nullptr) f.inks[i] = inks_[i]->text().toStdString();
 }
@@ -167,20 +160,7 @@ void ColourPropertiesDialog::ShowState() {
   const ColourPropertiesEnabled& on = properties_->enabled();
   // The name edit keeps its cursor: it is rewritten only when the logic changed it.
   if (name_->text().toStdString() != f.name) name_->setText(Text(f.name));
-  red_->setText(Text(f.red));
-  green_->setText(Text(f.green));
-  blue_->setText(Text(f.blue));
-  code_->setText(Text(f.code));
-  hex_->setText(Text(f.hex));
-  for (QLineEdit* edit : {red_, green_, blue_}) edit->setEnabled(on.rgb);
-  code_->setEnabled(on.code);
-  hex_->setEnabled(on.hex);
-  for (std::size_t i = 0; i < 3; ++i) {
-    lab_[i]->setText(Text(f.lab[i]));
-    lch_[i]->setText(Text(f.lch[i]));
-    lab_[i]->setEnabled(on.lab);
-    lch_[i]->setEnabled(on.lch);
-  }
+  NotationEdits{red_, green_, blue_, code_, hex_, lab_, lch_}.Show(f, on);
   for (std::size_t i = 0; i < inks_.size(); ++i) {
     if (inks_[i] == nullptr) continue;
     inks_[i]->setText(Text(f.inks[i]));

@@ -23,6 +23,12 @@ int hexDigit(char c) {
 
 }  // namespace
 
+void ShowRgbValues(ColourNotationFields& fields, const ColourValues& colour) {
+  fields.red = std::to_string(colour.red);
+  fields.green = std::to_string(colour.green);
+  fields.blue = std::to_string(colour.blue);
+}
+
 std::string HexText(const ColourValues& colour) {
   char text[8];
   std::snprintf(text, sizeof text, "%02X%02X%02X", colour.red & 0xFF, colour.green & 0xFF, colour.blue & 0xFF);

@@ -3,6 +3,7 @@
 // integers, the six-digit hexadecimal RGB text, Lab and LCh values and ink values. Numbers
 // are read and written in the C form whatever the desktop's locale.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,6 +20,21 @@ struct ColourValues {
   int red = 0, green = 0, blue = 0;
   bool operator==(const ColourValues&) const = default;
 };
+
+// A colour in the notations every colour dialog shows it in, as typed or shown.
+struct ColourNotationFields {
+  std::string red = "0", green = "0", blue = "0";
+  std::string code, hex;
+  std::array<std::string, 3> lab, lch;
+};
+
+// Which of those notations take input.
+struct ColourNotationEnabled {
+  bool rgb = false, code = false, hex = false, lab = false, lch = false;
+};
+
+// Shows the colour's RGB integers in the RGB fields.
+void ShowRgbValues(ColourNotationFields& fields, const ColourValues& colour);
 
 // "%02X%02X%02X".
 std::string HexText(const ColourValues& colour);

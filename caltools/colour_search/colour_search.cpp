@@ -89,14 +89,8 @@ void ColourSearch::SetInputMode(SearchMode mode) {
   if ((mode == SearchMode::kLab || mode == SearchMode::kLch) && step() < kLabCalibrationStep) return;
   mode_ = mode;
   UpdateEnabled();
-  ShowRgbFields();
+  ShowRgbValues(fields, wanted_);
   Evaluate();
-}
-
-void ColourSearch::ShowRgbFields() {
-  fields.red = std::to_string(wanted_.red);
-  fields.green = std::to_string(wanted_.green);
-  fields.blue = std::to_string(wanted_.blue);
 }
 
 void ColourSearch::Evaluate() {
@@ -167,7 +161,7 @@ void ColourSearch::Evaluate() {
     case SearchMode::kUnset:
       break;
   }
-  ShowRgbFields();
+  ShowRgbValues(fields, wanted_);
 
   iccInks_.fill(0);
   if (hasIccTransform()) {
@@ -308,7 +302,7 @@ void ColourSearch::FindChartColour() {
   const bool found = LookUpName();
   chartLookup_ = found ? ChartLookup::kFound : ChartLookup::kNotFound;
   statusText_ = found ? "Color found" : "Color NOT found";
-  ShowRgbFields();
+  ShowRgbValues(fields, wanted_);
   Evaluate();
   if (platform::Status stored = WriteWorkstationString(kColourSearchPathValue, fields.chartPath); !stored)
     LogPrintf("the colour search's chart path was not stored: %s\r\n", stored.error().c_str());

@@ -33,18 +33,15 @@ inline constexpr char kColourSearchPathValue[] = "ColorSearchPath";
 enum class SearchMode : int { kUnset = -1, kRgb = 0, kCode, kHex, kLab, kLch, kChannels, kName };
 
 // The texts of the dialog's edits.
-struct ColourSearchFields {
-  std::string red = "0", green = "0", blue = "0";
-  std::string code, hex;
-  std::array<std::string, 3> lab, lch;
+struct ColourSearchFields : ColourNotationFields {
   std::array<std::string, kSearchInks> channels;
   std::string name;
   std::string chartPath;
 };
 
 // Which edits and buttons take input.
-struct ColourSearchEnabled {
-  bool rgb = false, code = false, hex = false, lab = false, lch = false, name = false;
+struct ColourSearchEnabled : ColourNotationEnabled {
+  bool name = false;
   std::array<bool, kSearchInks> channels{};
   bool labMode = false, lchMode = false;  // the radio buttons
   bool proofInput = false;                // "RGB ICC"
@@ -120,7 +117,6 @@ class ColourSearch {
   int inkCount() const;
   bool hasIccTransform() const;
   void UpdateEnabled();
-  void ShowRgbFields();
   void FillFromRgb();
   void FillFromLab(float L, float a, float b);
   void FillInkTexts();

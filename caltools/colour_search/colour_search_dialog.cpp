@@ -1,4 +1,5 @@
 #include "caltools/colour_search/colour_search_dialog.h"
+#include "caltools/colour_search/notation_edits.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -234,15 +235,7 @@ void ColourSearchDialog::Evaluated(const std::function<void()>& operation) {
 
 void ColourSearchDialog::TakeFields() {
   ColourSearchFields& f = search_->fields;
-  f.red = red_->text().toStdString();
-  f.green = green_->text().toStdString();
-  f.blue = blue_->text().toStdString();
-  f.code = code_->text().toStdString();
-  f.hex = hex_->text().toStdString();
-  for (std::size_t i = 0; i < 3; ++i) {
-    f.lab[i] = lab_[i]->text().toStdString();
-    f.lch[i] = lch_[i]->text().toStdString();
-  }
+  NotationEdits{red_, green_, blue_, code_, hex_, lab_, lch_}.Take(f);
   for (std::size_t i = 0; i < kSearchInks; ++i) f.channels[i] = channels_[i]->text().toStdString();
   f.name = name_->text().toStdString();
 }
@@ -250,20 +243,7 @@ void ColourSearchDialog::TakeFields() {
 void ColourSearchDialog::ShowState() {
   const ColourSearchFields& f = search_->fields;
   const ColourSearchEnabled& on = search_->enabled();
-  red_->setText(Text(f.red));
-  green_->setText(Text(f.green));
-  blue_->setText(Text(f.blue));
-  code_->setText(Text(f.code));
-  hex_->setText(Text(f.hex));
-  for (QLineEdit* edit : {red_, green_, blue_}) edit->setEnabled(on.rgb);
-  code_->setEnabled(on.code);
-  hex_->setEnabled(on.hex);
-  for (std::size_t i = 0; i < 3; ++i) {
-    lab_[i]->setText(Text(f.lab[i]));
-    lch_[i]->setText(Text(f.lch[i]));
-    lab_[i]->setEnabled(on.lab);
-    lch_[i]->setEnabled(on.lch);
-  }
+  NotationEdits{red_, green_, blue_, code_, hex_, lab_, lch_}.Show(f, on);
   for (std::size_t i = 0; i < kSearchInks; ++i) {
     const int ink = static_cast<int>(i);
     channels_[i]->setText(Text(f.channels[i]));
