@@ -9,6 +9,8 @@
 
 #include "calibration/factory/calibration_factory.h"
 #include "calibration/object/klt_class.h"
+#include "calibration/steps/step_results.h"
+#include "calibration/store/calibration_store.h"
 #include "foundation/system/folder_listing.h"
 #include "platform/byte_order.h"
 #include "platform/text_numbers.h"
@@ -212,7 +214,7 @@ bool AdvancedSettings::ImportIccProfile(const std::string& path) {
   }
   cmsCloseProfile(profile);
   // The calibration copies the file to its own profile when it is saved.
-  calibration_->profileToImport = path;
+  calibration_->SetProfileToImport(path);
   calibration_->parms.iccProfile = 1;
   enabled_.renderingIntent = true;
   FillModeLists();
@@ -245,7 +247,9 @@ bool AdvancedSettings::PrintResult() {
     if (ink > 0) densities.push_back(std::clamp(IntegerOf(fields.densities[ink]), 0, kMaxDensity));
   }
   TakeExtraBlack();
-  calibration_->RunStep(kSaveSettingsStep, 0);
+  // The test page shows the levels as saved; a calibration that cannot be saved is not
+  // printed from.
+  if (!Save()) return false;
   if (host_.PrintExtraBlackTest(name_, levels, densities, names)) return true;
   services_.ShowMessage(kCannotPrintTest, "", caltools::MessageIcon::kError, caltools::MessageButtons::kOk);
   return false;
@@ -286,6 +290,15 @@ void AdvancedSettings::TakeUcrCurve() {
   p.ucrChoice |= keep;
 }
 
+bool AdvancedSettings::Save() {
+  ClearCalibrationError();
+  if (calibration_->RunStep(kSaveSettingsStep, 0) == kStepDone) return true;
+  std::string why = GetCalibrationError();
+  if (why.empty()) why = kNotSaved;
+  services_.ShowMessage(why, "", caltools::MessageIcon::kError, caltools::MessageButtons::kOk);
+  return false;
+}
+
 bool AdvancedSettings::Accept() {
   CalibrationParms& p = calibration_->parms;
   p.alternativeBlack = std::clamp(fields.ditherFilter, 0, 1);
@@ -301,7 +314,7 @@ bool AdvancedSettings::Accept() {
   TakeUcrCurve();
   const std::string layer = ItemAt(fields.layerItems, fields.layerIndex);
   StoreName(p.simulationCurveName, layer);
-  if (calibration_->RunStep(kSaveSettingsStep, 0) == 0) return false;
+  if (!Save()) return false;
   if (lent_) {
     // The application reloads its current calibration; the lent object is gone then.
     calibration_ = host_.ReloadCurrentCalibration(name_);

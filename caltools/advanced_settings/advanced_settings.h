@@ -22,6 +22,8 @@ inline constexpr const char* kNotReadyForIcc = "Calibration not ready to manage 
 inline constexpr const char* kNoLevels = "You must select the number of levels of black";
 inline constexpr const char* kCannotPrintTest = "Cannot print test";
 inline constexpr const char* kCannotPrintSamples = "Cannot print samples";
+// Shown when a save fails without the calibration saying why.
+inline constexpr const char* kNotSaved = "The calibration settings could not be saved.";
 inline constexpr const char* kDisable = "Disable";
 inline constexpr const char* kNoLayerCurve = "None";
 inline constexpr int kMaxInks = 16;
@@ -117,6 +119,7 @@ class AdvancedSettings {
   bool PrintResult();
   bool PrintSamples();
   // OK: stores the fields, saves the calibration and reloads it when it is the current one.
+  // A failed save shows the calibration's reason and returns false (the dialog stays open).
   bool Accept();
 
   SettingsFields fields;
@@ -126,6 +129,8 @@ class AdvancedSettings {
   void FillModeLists();
   void TakeExtraBlack();
   void TakeUcrCurve();
+  // Saves the calibration's settings (step 6); false after showing why it failed.
+  bool Save();
 
   SettingsHost& host_;
   caltools::DialogServices& services_;

@@ -264,4 +264,41 @@ TEST_F(AdvancedSettingsFolder, OpensAndClosesItsOwnCalibrationAndRefusesAMissing
   EXPECT_TRUE(std::filesystem::exists(calibration_test::CalibrationFolder("Own") / "profile.icc"));
 }
 
+TEST_F(AdvancedSettingsFolder, AFailedSaveShowsTheCalibrationsReasonAndStoresNothing) {
+  FakeHost host;
+  caltools::RecordingDialogServices services;
+  test_support::ScratchFolder program;
+  host.programFolder = program.str();
+  calibration_test::SyntheticCalibration::Options options;
+  options.name = "Own";
+  options.version = 600;
+  calibration_test::SyntheticCalibration::Write(options);
+  int storedLimit = 0;
+  {
+    AdvancedSettings settings(host, services);
+    ASSERT_TRUE(settings.Open("Own"));
+    storedLimit = settings.fields.inkLimitIndex;
+    // The chosen profile vanishes before OK: the save cannot copy it.
+    calibration_test::WriteRgbProfile(program.path() / "srgb.icc");
+    ASSERT_TRUE(settings.ImportIccProfile((program.path() / "srgb.icc").string()));
+    std::filesystem::remove(program.path() / "srgb.icc");
+    settings.fields.inkLimitIndex = storedLimit == 3 ? 2 : 3;
+    settings.LevelsTyped("6");
+    EXPECT_FALSE(settings.Accept());
+    ASSERT_FALSE(services.messages.empty());
+    EXPECT_NE(services.messages.back().text.find("profile.icc"), std::string::npos) << services.messages.back().text;
+    EXPECT_EQ(services.messages.back().icon, caltools::MessageIcon::kError);
+    // Print result saves first, and does not print when that fails.
+    services.messages.clear();
+    EXPECT_FALSE(settings.PrintResult());
+    EXPECT_TRUE(host.testDensities.empty());
+    ASSERT_EQ(services.messages.size(), 1u);
+    EXPECT_NE(services.messages.back().text.find("profile.icc"), std::string::npos);
+  }
+  AdvancedSettings reopened(host, services);
+  ASSERT_TRUE(reopened.Open("Own"));
+  EXPECT_EQ(reopened.fields.inkLimitIndex, storedLimit);
+  EXPECT_FALSE(std::filesystem::exists(calibration_test::CalibrationFolder("Own") / "profile.icc"));
+}
+
 }  // namespace
