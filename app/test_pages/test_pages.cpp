@@ -1,11 +1,8 @@
 #include "app/test_pages/test_pages.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <sstream>
 
-#include "app/queue/queue_status.h"
 #include "app/test_pages/extra_black_pages.h"
 #include "app/test_pages/head_and_linear_pages.h"
 #include "app/test_pages/opened_calibration.h"
@@ -14,9 +11,7 @@
 #include "calibration/store/calibration_store.h"
 #include "foundation/log/debug_log.h"
 #include "foundation/records/driver_devmode.h"
-#include "foundation/records/queue_entry.h"
 #include "layout/layout_writer_lines.h"
-#include "platform/atomic_file.h"
 
 namespace test_pages {
 
@@ -77,7 +72,7 @@ std::string BoundTestPagePrinter::CurrentCalibrationName() const { return driver
 // ---- The pages ------------------------------------------------------------------------------
 
 TestPages::TestPages(CQueStatus& queue, TestPagePrinter& printer, TestPagesHost& host, Options options)
-    : queue_(queue), printer_(printer), host_(host), options_(std::move(options)) {}
+    : printer_(printer), host_(host), options_(std::move(options)), jobs_(queue, host) {}
 
 std::unique_ptr<KLT_CLASS> TestPages::Open(std::string_view name) {
   return options_.openCalibration ? options_.openCalibration(name, devmode::kModeNormal)
@@ -96,22 +91,7 @@ double TestPages::PageWidth() const { return options_.pageWidth ? options_.pageW
 
 bool TestPages::QueuePage(std::string_view description, std::span<const std::uint8_t> record,
                           const std::string& page) {
-  QueueEntry entry;
-  std::string path;
-  if (platform::Status named = queue_.NewJobName(entry, path, false); !named) {
-    host_.showError(named.error());
-    return false;
-  }
-  platform::Status queued = platform::replaceFileAtomically(path, page);
-  if (queued) queued = queue_.AddJob(entry, description, path, record, true, true);
-  if (!queued) {
-    ::unlink(path.c_str());
-    LogPrintf("%.*s not queued: %s\r\n", static_cast<int>(description.size()), description.data(),
-              queued.error().c_str());
-    host_.showError(queued.error());
-    return false;
-  }
-  return true;
+  return jobs_.QueuePage(description, record, page, JobKind::kInternal);
 }
 
 bool TestPages::PrintDensityTest(int size, const char* calibrationName) {
@@ -119,11 +99,8 @@ bool TestPages::PrintDensityTest(int size, const char* calibrationName) {
   std::vector<std::uint8_t> record;
   OpenedCalibration calibration;
   if (calibrationName != nullptr) {
-    platform::Result<std::vector<std::uint8_t>> cfg = ReadCalibrationCfg(calibrationName);
-    if (!cfg) {
-      host_.showError(cfg.error());
-      return false;
-    }
+    std::optional<std::vector<std::uint8_t>> cfg = jobs_.ReadCalibrationSettings(calibrationName);
+    if (!cfg) return false;
     record = std::move(*cfg);
     calibration = Adopt(Open(calibrationName));
   } else {

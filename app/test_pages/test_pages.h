@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/printer/printer_driver.h"
+#include "app/test_pages/page_jobs.h"
 
 class CQueStatus;
 class KLT_CLASS;
@@ -125,18 +126,20 @@ class TestPages {
   int PrintExtraBlackTest(const char* calibrationName, int levels, const int* levelPerChannel,
                           const char* const* channelNames, int count);
 
+  // The queueing these pages use, for other pages the workstation prints.
+  PageJobs& jobs() { return jobs_; }
+
  private:
-  // Reserves a "!" job, writes the page into its layout file and queues it with the
-  // record; a page given up is reported and its file removed.
+  // Every page here is an internal job.
   bool QueuePage(std::string_view description, std::span<const std::uint8_t> record, const std::string& page);
   std::unique_ptr<KLT_CLASS> Open(std::string_view name);
   std::string TitleDate() const;
   double PageWidth() const;
 
-  CQueStatus& queue_;
   TestPagePrinter& printer_;
   TestPagesHost& host_;
   Options options_;
+  PageJobs jobs_;
 };
 
 }  // namespace test_pages
