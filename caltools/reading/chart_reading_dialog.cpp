@@ -17,12 +17,7 @@ namespace caltools {
 ChartReadingDialog::ChartReadingDialog(const std::string& calibrationName, ReadingInstrument& instrument,
                                        ReadingHost& host, QWidget* parent, CalibrationOpener open)
     : QDialog(parent),
-      services_(this,
-                [this](int id) {
-                  const DialogEnd end = logic_.Timer(id);
-                  Show();
-                  if (end == DialogEnd::kClosed) QDialog::accept();
-                }),
+      services_(this, [this](int id) { timerFired(id); }),
       logic_(services_, instrument, host, std::move(open)) {
   setWindowTitle("Read calibration");
   logic_.Open(calibrationName);
@@ -105,6 +100,12 @@ void ChartReadingDialog::Show() {
   progress_->setValue(logic_.progressPercent());
   percent_->setText(QString::fromStdString(logic_.percentText()));
   percent_->setVisible(logic_.progressShown());
+}
+
+void ChartReadingDialog::timerFired(int id) {
+  const DialogEnd end = logic_.Timer(id);
+  Show();
+  if (end == DialogEnd::kClosed) QDialog::accept();
 }
 
 void ChartReadingDialog::accept() {

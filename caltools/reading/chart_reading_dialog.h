@@ -36,6 +36,10 @@ class ChartReadingDialog : public QDialog {
   QLabel* percent() const { return percent_; }
   QPushButton* okButton() const { return ok_; }
 
+  // A tick of the reading or the progress timer (the timers call it; a caller may tick
+  // without waiting).
+  void timerFired(int id);
+
   void accept() override;
   void reject() override;
 

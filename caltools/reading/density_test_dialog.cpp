@@ -27,10 +27,7 @@ QPushButton* PlaceButton(QWidget* parent, const QString& text, int left, int top
 DensityTestDialog::DensityTestDialog(const std::string& calibrationName, ReadingInstrument& instrument,
                                      ReadingHost& host, CurvesRunner runCurves, QWidget* parent)
     : QDialog(parent),
-      services_(this, [this](int) {
-        logic_.Tick();
-        Show();
-      }),
+      services_(this, [this](int id) { timerFired(id); }),
       logic_(services_, instrument, host),
       runCurves_(std::move(runCurves)) {
   setWindowTitle("Read density test");
@@ -147,6 +144,12 @@ void DensityTestDialog::Show() {
     if (!field->hasFocus()) field->setText(QString::fromStdString(logic_.rowValue(row)));
   for (auto& [row, box] : spotBoxes_)
     if (auto colour = logic_.spotColour(row)) box->setOwnColour(*colour);
+}
+
+void DensityTestDialog::timerFired(int id) {
+  if (id != DensityTestReading::kTimerId) return;
+  logic_.Tick();
+  Show();
 }
 
 void DensityTestDialog::TakeFields() {

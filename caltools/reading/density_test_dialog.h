@@ -40,6 +40,9 @@ class DensityTestDialog : public QDialog {
   ColorBox* spotColourBox(int row) const;
   QCheckBox* stripSwitch() const { return strips_; }
 
+  // A tick of the reading timer (the timer calls it; a caller may tick without waiting).
+  void timerFired(int id);
+
   void accept() override;
   void reject() override;
 
