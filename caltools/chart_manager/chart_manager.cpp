@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <sstream>
 
 #include "calibration/object/klt_class.h"
 #include "platform/text_numbers.h"
@@ -266,6 +267,50 @@ ColorChartFile ChartManager::ExportChart(ColorChartFile base) const {
   }
   auto chart = ColorChartFile::fromParts(record, std::move(patches));
   return chart ? std::move(chart).value() : ColorChartFile{};
+}
+
+std::vector<PreviewCell> ChartManager::PreviewCells(int width, int height) const {
+  std::vector<PreviewCell> cells;
+  if (!hasCharts()) return cells;
+  const int cellWidth = width / shown_.xSteps - 1;
+  const int cellHeight = height / shown_.ySteps - 1;
+  if (cellWidth < 1 || cellHeight < 1) return cells;
+  std::int32_t runningNumber = shown_.codeStart;
+  for (const ChartChip& chip : PageChips(previewPage_, runningNumber)) {
+    int red = 0, green = 0, blue = 0;
+    calibration_.InksToDevice(chip.amounts, red, green, blue);
+    const auto byte = [](int value) { return static_cast<std::uint8_t>(std::clamp(value, 0, 255)); };
+    cells.push_back({chip.column * (cellWidth + 1), chip.row * (cellHeight + 1), cellWidth, cellHeight, byte(red),
+                     byte(green), byte(blue)});
+  }
+  return cells;
+}
+
+std::string ChartManager::PreviewPageText() const {
+  if (shown_.pageChannel == kNoPageChannel) return "--";
+  return ChannelLetter(shown_.pageChannel) +
+         platform::formatInteger(AxisAmount(shown_.pageStart, shown_.pageEnd, shown_.pageSteps, previewPage_));
+}
+
+bool ChartManager::PrintChartPages(ChartPrinter& printer, int first, int last) const {
+  first = std::max(first, 0);
+  last = std::min(last, pageCount() - 1);
+  if (!hasCharts() || first > last) return false;
+  std::ostringstream layout;
+  WriteChartPages(layout, first, last, printer.LayoutWidthMm());
+  return printer.QueueChartPages(calibration_.name, layout.str());
+}
+
+std::string ChartManager::ExportFileName() const { return shown_.name + ".xcd"; }
+
+std::optional<std::string> ChartManager::ExportChartFile(const std::string& path) const {
+  if (!hasCharts()) return "There is no color chart to export!";
+  // The chart record of a file already there keeps its other settings; its patches go.
+  platform::Result<ColorChartFile> existing = ReadColorChart(path);
+  const ColorChartFile chart = ExportChart(existing ? std::move(existing).value() : ColorChartFile{});
+  if (platform::Status written = WriteColorChart(path, chart); !written)
+    return "Cannot write " + path + ": " + written.error();
+  return std::nullopt;
 }
 
 bool ChartManager::Save() {

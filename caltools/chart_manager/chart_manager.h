@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "caltools/chart_manager/chart_printer.h"
 #include "caltools/chart_manager/spot_chart_def.h"
 #include "foundation/colour/colour_chart_file.h"
 
@@ -23,6 +24,13 @@ enum class RangeField { kStart, kEnd, kSteps };
 inline constexpr const char* kColourAlreadySelected = "Color already selected!";
 inline constexpr const char* kChartExists = "The color chart already exists!";
 inline constexpr const char* kChartNameRefused = "The chart name cannot hold control characters!";
+inline constexpr const char* kExportFilter = "Corvane III Color Chart (*.xcd)|*.xcd||";
+
+// One cell of the preview: its rectangle in the preview's pixels and its display colour.
+struct PreviewCell {
+  int left = 0, top = 0, width = 0, height = 0;
+  std::uint8_t red = 0, green = 0, blue = 0;
+};
 
 // One chip of a chart page: its place in the grid and the amount of every channel.
 struct ChartChip {
@@ -82,6 +90,25 @@ class ChartManager {
   // The shown chart as a chart file: `base` (an existing file's chart, or empty) with the
   // grid's size and one kind-5 patch a chip.
   ColorChartFile ExportChart(ColorChartFile base) const;
+
+  // The previewed page of the shown chart in a preview of `width` x `height` pixels: one
+  // cell a chip, a pixel apart, in the colour the calibration shows for its amounts. No
+  // cells without a chart or when a cell would have no pixel.
+  std::vector<PreviewCell> PreviewCells(int width, int height) const;
+  // The page channel's letter and the previewed page's amount ("C36"), or "--" without a
+  // page channel.
+  std::string PreviewPageText() const;
+
+  // Queues pages first..last of the current chart through `printer` for its layout width;
+  // false when there is no chart or nothing was queued.
+  bool PrintChartPages(ChartPrinter& printer, int first, int last) const;
+
+  // The name the export proposes: the chart's name with ".xcd".
+  std::string ExportFileName() const;
+  // Writes the current chart's export into `path`, over the chart already there (a file
+  // that cannot be read as a chart is started afresh); the error text when it cannot be
+  // written or there is no chart.
+  std::optional<std::string> ExportChartFile(const std::string& path) const;
 
   // OK: saves the spot-chart list through the calibration's step 7; false when that fails.
   bool Save();
