@@ -3,11 +3,12 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -24,51 +25,148 @@ QStringList ItemsOf(const std::vector<std::string>& items) {
   return list;
 }
 
-QComboBox* Combo(const std::vector<std::string>& items, int index, bool enabled) {
-  auto* box = new QComboBox;
+void Fill(QComboBox* box, const std::vector<std::string>& items, int index, bool enabled) {
+  const QSignalBlocker quiet(box);
+  box->clear();
   box->addItems(ItemsOf(items));
   box->setCurrentIndex(index);
   box->setEnabled(enabled);
+}
+
+QComboBox* Combo(const std::vector<std::string>& items, int index, bool enabled) {
+  auto* box = new QComboBox;
+  Fill(box, items, index, enabled);
   return box;
 }
 
-enum Column { kName, kColour, kLab, kRgb, kCode, kHex };
+// Typing in a field whose text the settings may rewrite (a value above its limit).
+void FollowTyping(QLineEdit* field, std::function<std::string(const std::string&)> typed) {
+  QObject::connect(field, &QLineEdit::textEdited, field, [field, typed = std::move(typed)](const QString& text) {
+    const QString shown = QString::fromStdString(typed(text.toStdString()));
+    if (shown != text) field->setText(shown);
+  });
+}
+
+const std::vector<std::string> kIntents{"Perceptual", "Relative colorimetric", "Saturation", "Absolute colorimetric"};
+const std::vector<std::string> kSearchModes{"Minimum distance", "Ray tracing"};
+const std::vector<std::string> kDitherFilters{"Disable", "Enable"};
 
 }  // namespace
 
-AdvancedSettingsDialog::AdvancedSettingsDialog(SettingsHost& host, const std::string& calibrationName, QWidget* parent)
-    : QDialog(parent), services_(this, [](int) {}), settings_(std::make_unique<AdvancedSettings>(host, services_)) {
+AdvancedSettingsDialog::AdvancedSettingsDialog(SettingsHost& host, const std::string& calibrationName, QWidget* parent,
+                                               SettingsWindowRunners runners)
+    : QDialog(parent),
+      services_(this, [](int) {}),
+      settings_(std::make_unique<AdvancedSettings>(host, services_)),
+      runners_(std::move(runners)) {
   opened_ = settings_->Open(calibrationName);
   if (!opened_) return;
-  colourList_ = std::make_unique<colour_list::ColourList>(settings_->calibration(), services_);
   editColour = [this](ColorPatchRecord& record) {
     caltools::ColourPropertiesDialog dialog(settings_->calibration(), &record, this);
     return dialog.exec() == QDialog::Accepted;
   };
   setWindowTitle(QString::fromStdString(settings_->title()));
+
+  colour_list::ColourListRunners listRunners;
+  listRunners.editColour = [this](ColorPatchRecord& record) { return editColour(record); };
+  listRunners.placeChart = runners_.placeChart;
+  colours_ = new colour_list::ColourListGroup(settings_->calibration(), services_, std::move(listRunners));
+
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  connect(buttons, &QDialogButtonBox::accepted, this, &AdvancedSettingsDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  auto* columns = new QHBoxLayout;
+  auto* left = new QVBoxLayout;
+  left->addLayout(BuildExtraBlack());
+  left->addLayout(BuildConversion());
+  left->addLayout(BuildTone());
+  left->addLayout(BuildProfileButtons());
+  left->addStretch();
+  columns->addLayout(left);
+  columns->addWidget(colours_, 1);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(columns);
+  layout->addWidget(buttons);
+}
+
+AdvancedSettingsDialog::~AdvancedSettingsDialog() = default;
+
+QLayout* AdvancedSettingsDialog::BuildExtraBlack() {
   const SettingsFields& f = settings_->fields;
   const SettingsEnabled& e = settings_->enabled();
-
-  auto* form = new QFormLayout;
+  auto* grid = new QGridLayout;
   levels_ = new QLineEdit(QString::fromStdString(f.levels));
-  form->addRow("Number of levels", levels_);
+  printResult_ = new QPushButton("Print result");
+  printResult_->setEnabled(e.printResult);
+  auto* printSamples = new QPushButton("Print samples");
+  grid->addWidget(new QLabel("Number of levels"), 0, 0);
+  grid->addWidget(levels_, 0, 1);
+  grid->addWidget(printResult_, 0, 2);
+  grid->addWidget(printSamples, 0, 3);
+  if (e.densityFields > 0) grid->addWidget(new QLabel("Ink densities"), 1, 0);
+  for (int ink = 1; ink <= e.densityFields; ++ink) {
+    densities_[ink] = new QLineEdit(QString::fromStdString(f.densities[ink]));
+    const int row = 1 + (ink - 1) / 2, column = 1 + 2 * ((ink - 1) % 2);
+    grid->addWidget(new QLabel(QString::fromStdString(f.inkLabels[ink])), row, column);
+    grid->addWidget(densities_[ink], row, column + 1);
+    FollowTyping(densities_[ink], [this, ink](const std::string& text) {
+      settings_->DensityTyped(ink, text);
+      return settings_->fields.densities[ink];
+    });
+  }
+  FollowTyping(levels_, [this](const std::string& text) {
+    settings_->LevelsTyped(text);
+    printResult_->setEnabled(settings_->enabled().printResult);
+    return settings_->fields.levels;
+  });
+  connect(printResult_, &QPushButton::clicked, this, [this] {
+    TakeFields();
+    settings_->PrintResult();
+  });
+  connect(printSamples, &QPushButton::clicked, this, [this] { settings_->PrintSamples(); });
+  return grid;
+}
+
+QLayout* AdvancedSettingsDialog::BuildConversion() {
+  const SettingsFields& f = settings_->fields;
+  const SettingsEnabled& e = settings_->enabled();
+  auto* form = new QFormLayout;
   saturation_ = new QLineEdit(QString::fromStdString(f.saturation));
   form->addRow("Saturation compression", saturation_);
+  FollowTyping(saturation_, [this](const std::string& text) {
+    settings_->SaturationTyped(text);
+    return settings_->fields.saturation;
+  });
   inkLimit_ = Combo(InkLimitItems(), f.inkLimitIndex, true);
   form->addRow("RGB ink limiting", inkLimit_);
   ucr_ = Combo(f.ucrItems, f.ucrIndex, true);
   form->addRow("Under Color Removing", ucr_);
   layer_ = Combo(f.layerItems, f.layerIndex, true);
   form->addRow("Default simulation curve", layer_);
-  rendering_ = Combo(f.renderingModes, f.renderingModeIndex, e.renderingModes);
+  rendering_ = new QComboBox;
   form->addRow("Default rendering mode", rendering_);
-  overlay_ = Combo(f.overlayModes, f.overlayModeIndex, e.overlayModes);
+  overlay_ = new QComboBox;
   form->addRow("Default overlay mode", overlay_);
-  const auto slider = [&](Slider which, int range, QSlider*& widget, QLabel*& text, const char* label) {
-    widget = new QSlider(Qt::Horizontal);
+  intent_ = new QComboBox;
+  form->addRow("Rendering intent", intent_);
+  // The search mode and the dithering filter are kept as the calibration has them; their
+  // boxes are not shown.
+  searchMode_ = Combo(kSearchModes, f.searchMode, e.searchMode);
+  searchMode_->setVisible(false);
+  dither_ = Combo(kDitherFilters, f.ditherFilter, true);
+  dither_->setVisible(false);
+  ShowModes();
+  if (e.lightCrossPoint) form->addRow(new QLabel(QString::fromStdString(settings_->lightCrossPointText())));
+  return form;
+}
+
+QLayout* AdvancedSettingsDialog::BuildTone() {
+  auto* form = new QFormLayout;
+  const auto slider = [&](Slider which, int range, const char* label) {
+    auto* widget = new QSlider(Qt::Horizontal);
     widget->setRange(-range, range);
     widget->setValue(settings_->sliderPosition(which));
-    text = new QLabel(QString::fromStdString(settings_->sliderText(which)));
+    auto* text = new QLabel(QString::fromStdString(settings_->sliderText(which)));
     auto* row = new QHBoxLayout;
     row->addWidget(widget);
     row->addWidget(text);
@@ -78,96 +176,75 @@ AdvancedSettingsDialog::AdvancedSettingsDialog(SettingsHost& host, const std::st
       text->setText(QString::fromStdString(settings_->sliderText(which)));
     });
   };
-  slider(Slider::kGamma, 19, gamma_, gammaText_, "Gamma");
-  slider(Slider::kContrast, 10, contrast_, contrastText_, "Contrast");
-  slider(Slider::kBrightness, 10, brightness_, brightnessText_, "Brightness");
-  connect(levels_, &QLineEdit::textEdited, this, [this](const QString& text) {
-    settings_->LevelsTyped(text.toStdString());
-    if (levels_->text().toStdString() != settings_->fields.levels)
-      levels_->setText(QString::fromStdString(settings_->fields.levels));
-  });
-  connect(saturation_, &QLineEdit::textEdited, this, [this](const QString& text) {
-    settings_->SaturationTyped(text.toStdString());
-    if (saturation_->text().toStdString() != settings_->fields.saturation)
-      saturation_->setText(QString::fromStdString(settings_->fields.saturation));
-  });
-
-  list_ = new QTableWidget(0, 6);
-  list_->setHorizontalHeaderLabels({"Color name", "Color", "Lab", "RGB", "Corvane", "Photoshop"});
-  list_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  count_ = new QLabel;
-  search_ = new QLineEdit;
-  auto* add = new QPushButton("Add color...");
-  auto* remove = new QPushButton("Delete color");
-  connect(add, &QPushButton::clicked, this, &AdvancedSettingsDialog::AddColour);
-  connect(remove, &QPushButton::clicked, this, [this] {
-    std::vector<int> rows;
-    for (const QModelIndex& index : list_->selectionModel()->selectedRows()) rows.push_back(index.row());
-    colourList_->SetCurrentRow(list_->currentRow());
-    if (colourList_->Delete(rows)) FillList();
-  });
-  connect(search_, &QLineEdit::editingFinished, this, [this] {
-    if (auto row = colourList_->Search(search_->text().toStdString())) list_->selectRow(*row);
-  });
-  connect(list_, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
-    if (colourList_->Edit(row, editColour)) FillList();
-  });
-  auto* listButtons = new QHBoxLayout;
-  listButtons->addWidget(new QLabel("Search code"));
-  listButtons->addWidget(search_);
-  listButtons->addWidget(add);
-  listButtons->addWidget(remove);
-
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-  connect(buttons, &QDialogButtonBox::accepted, this, &AdvancedSettingsDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-  auto* layout = new QVBoxLayout(this);
-  layout->addLayout(form);
-  layout->addWidget(list_);
-  layout->addWidget(count_);
-  layout->addLayout(listButtons);
-  layout->addWidget(buttons);
-  colourList_->Fill();
-  FillList();
+  slider(Slider::kGamma, 19, "Gamma");
+  slider(Slider::kContrast, 10, "Contrast");
+  slider(Slider::kBrightness, 10, "Brightness");
+  return form;
 }
 
-AdvancedSettingsDialog::~AdvancedSettingsDialog() = default;
-
-void AdvancedSettingsDialog::FillList() {
-  list_->setRowCount(0);
-  for (int row = 0; row < static_cast<int>(colourList_->rows().size()); ++row) {
-    const colour_list::RowTexts t = colourList_->rowTexts(row);
-    list_->insertRow(row);
-    list_->setItem(row, kName, new QTableWidgetItem(QString::fromStdString(t.name)));
-    auto* swatch = new QTableWidgetItem(t.spot ? "SPOT" : "");
-    swatch->setBackground(QColor(t.swatch.red, t.swatch.green, t.swatch.blue));
-    list_->setItem(row, kColour, swatch);
-    const auto joined = [](const std::array<std::string, 3>& parts) {
-      return parts[0].empty() ? QString() : QString::fromStdString(parts[0] + " " + parts[1] + " " + parts[2]);
-    };
-    list_->setItem(row, kLab, new QTableWidgetItem(joined(t.lab)));
-    list_->setItem(row, kRgb, new QTableWidgetItem(joined(t.rgb)));
-    list_->setItem(row, kCode, new QTableWidgetItem(QString::fromStdString(t.code)));
-    list_->setItem(row, kHex, new QTableWidgetItem(QString::fromStdString(t.hex)));
-  }
-  count_->setText(QString::fromStdString(colourList_->countText()));
+QLayout* AdvancedSettingsDialog::BuildProfileButtons() {
+  const SettingsEnabled& e = settings_->enabled();
+  auto* importIcc = new QPushButton("Import ICC profile...");
+  importIcc->setEnabled(e.importIcc);
+  auto* exportMeasures = new QPushButton("Export measures ...");
+  exportMeasures->setEnabled(e.exportMeasures);
+  transparency_ = new QPushButton("Transparent ink settings ...");
+  transparency_->setVisible(e.transparency);
+  transparency_->setEnabled(runners_.editTransparentInks != nullptr);
+  connect(importIcc, &QPushButton::clicked, this, &AdvancedSettingsDialog::ImportIccProfile);
+  connect(exportMeasures, &QPushButton::clicked, this, &AdvancedSettingsDialog::ExportMeasures);
+  connect(transparency_, &QPushButton::clicked, this,
+          [this] { runners_.editTransparentInks(settings_->calibration()); });
+  auto* row = new QHBoxLayout;
+  for (QPushButton* button : {importIcc, exportMeasures, transparency_}) row->addWidget(button);
+  row->addStretch();
+  return row;
 }
 
-void AdvancedSettingsDialog::AddColour() {
-  if (colourList_->Add(editColour)) FillList();
-  count_->setText(QString::fromStdString(colourList_->countText()));
+void AdvancedSettingsDialog::ShowModes() {
+  const SettingsFields& f = settings_->fields;
+  const SettingsEnabled& e = settings_->enabled();
+  Fill(rendering_, f.renderingModes, f.renderingModeIndex, e.renderingModes);
+  Fill(overlay_, f.overlayModes, f.overlayModeIndex, e.overlayModes);
+  Fill(intent_, kIntents, f.renderingIntent, e.renderingIntent);
+}
+
+void AdvancedSettingsDialog::ImportIccProfile() {
+  caltools::FileRequest request;
+  request.filter = "ICC Profiles|*.icc; *.icm||";
+  const std::optional<std::string> path = services_.ChooseFileToOpen(request);
+  if (!path) return;
+  TakeFields();
+  if (settings_->ImportIccProfile(*path)) ShowModes();
+}
+
+void AdvancedSettingsDialog::ExportMeasures() {
+  caltools::FileRequest request;
+  request.filter = "ICC Measure|*.txt||";
+  request.defaultExtension = "txt";
+  request.initialName = settings_->calibration().name;
+  request.overwritePrompt = true;
+  if (const std::optional<std::string> path = services_.ChooseFileToSave(request)) settings_->ExportMeasures(*path);
+}
+
+QLineEdit* AdvancedSettingsDialog::densityField(int ink) const {
+  return ink >= 1 && ink < kMaxInks ? densities_[ink] : nullptr;
 }
 
 void AdvancedSettingsDialog::TakeFields() {
   SettingsFields& f = settings_->fields;
   f.levels = levels_->text().toStdString();
+  for (int ink = 1; ink < kMaxInks; ++ink)
+    if (densities_[ink] != nullptr) f.densities[ink] = densities_[ink]->text().toStdString();
   f.saturation = saturation_->text().toStdString();
   f.inkLimitIndex = inkLimit_->currentIndex();
   f.ucrIndex = ucr_->currentIndex();
   f.layerIndex = layer_->currentIndex();
   f.renderingModeIndex = rendering_->currentIndex();
   f.overlayModeIndex = overlay_->currentIndex();
+  f.renderingIntent = intent_->currentIndex();
+  f.searchMode = searchMode_->currentIndex();
+  f.ditherFilter = dither_->currentIndex();
 }
 
 void AdvancedSettingsDialog::accept() {
