@@ -27,6 +27,8 @@ class WorkstationManagerHost : public caltools::CalibrationManagerHost {
   void PrintDensityTest(int size, const std::string& name) override { pages_.PrintDensityTest(size, name.c_str()); }
   void RefillCalibrationChooser() override { refillChooser_(); }
   std::string ProgramFolder() const override { return driver_.programFolder(); }
+  // The wizard's window is not part of this build yet: the manager says so.
+  bool RunWizard(std::unique_ptr<KLT_CLASS>&) override { return false; }
 
  private:
   PrinterDriver& driver_;

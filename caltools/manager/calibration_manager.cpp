@@ -306,8 +306,10 @@ bool CalibrationManager::Rename(int row, const std::string& newName) {
   return true;
 }
 
-void CalibrationManager::RunWizard(KLT_CLASS&) {
-  services_.ShowMessage(kWizardMissingText, kManagerCaption, MessageIcon::kInformation, MessageButtons::kOk);
+void CalibrationManager::RunWizard(std::unique_ptr<KLT_CLASS> calibration) {
+  if (!host_.RunWizard(calibration))
+    services_.ShowMessage(kWizardMissingText, kManagerCaption, MessageIcon::kInformation, MessageButtons::kOk);
+  CloseCalibration(std::move(calibration));
 }
 
 void CalibrationManager::Create() {
@@ -318,8 +320,7 @@ void CalibrationManager::Create() {
     ShowError(GetCalibrationError());
     return;
   }
-  RunWizard(*calibration);
-  CloseCalibration(std::move(calibration));
+  RunWizard(std::move(calibration));
   FillList(ConstDevmodeView(*record).calibrationName());
 }
 
@@ -330,8 +331,7 @@ void CalibrationManager::Edit() {
     ShowError(GetCalibrationError());
     return;
   }
-  RunWizard(*calibration);
-  CloseCalibration(std::move(calibration));
+  RunWizard(std::move(calibration));
 }
 
 void CalibrationManager::PrintDensityTest(int sizeIndex) {

@@ -43,6 +43,10 @@ class CalibrationManagerHost {
   virtual void RefillCalibrationChooser() = 0;
   // The folder of the printer driver plug-ins.
   virtual std::string ProgramFolder() const = 0;
+  // Runs the calibration wizard on the calibration in `calibration`. The wizard may put a
+  // newly opened object in the slot (after a density reading); the manager closes whatever
+  // the slot holds afterwards. False when this workstation has no wizard to run.
+  virtual bool RunWizard(std::unique_ptr<KLT_CLASS>& calibration) = 0;
 };
 
 // One row of the list.
@@ -132,8 +136,9 @@ class CalibrationManager {
  private:
   void ShowBusy(const char* text);
   void Notify();
-  // The one place the calibration wizard runs on a calibration made or opened here.
-  void RunWizard(KLT_CLASS& calibration);
+  // The one place the calibration wizard runs on a calibration made or opened here; the
+  // calibration is closed afterwards.
+  void RunWizard(std::unique_ptr<KLT_CLASS> calibration);
   void ShowError(const std::string& text);
   std::string FolderOf(std::string_view name) const;
   void EndUpdate();

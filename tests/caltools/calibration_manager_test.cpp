@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 
 #include "calibration/factory/calibration_factory.h"
 #include "calibration/object/klt_class.h"
@@ -41,6 +42,29 @@ struct RecordingHost : caltools::CalibrationManagerHost {
   void PrintDensityTest(int size, const std::string& name) override { densityTests.emplace_back(size, name); }
   void RefillCalibrationChooser() override { ++chooserRefills; }
   std::string ProgramFolder() const override { return programFolder; }
+
+  // The wizard: records "<name> <version>" of each calibration it was given, then runs
+  // `wizard` on the slot (which may put another object in it, as a density reading does).
+  bool wizardAvailable = true;
+  std::vector<std::string> wizardRuns;
+  std::function<void(std::unique_ptr<KLT_CLASS>&)> wizard;
+  bool RunWizard(std::unique_ptr<KLT_CLASS>& calibration) override {
+    if (!wizardAvailable) return false;
+    wizardRuns.push_back(calibration->name + " " + std::to_string(calibration->version));
+    if (wizard) wizard(calibration);
+    return true;
+  }
+};
+
+// A calibration that counts how often it was closed (unloaded, then destroyed).
+struct CountedCalibration : KLT_CLASS {
+  explicit CountedCalibration(std::vector<std::string>* closedNames) : closed(closedNames) {}
+  void Unload() override { unloaded = true; }
+  ~CountedCalibration() override {
+    if (unloaded) closed->push_back(name);
+  }
+  std::vector<std::string>* closed;
+  bool unloaded = false;
 };
 
 // A calibration whose background computation reports scripted progress states.
@@ -327,6 +351,7 @@ TEST_F(CalibrationManagerTest, WizardDensityTestAndConversionReportWhatIsMissing
 
   SelectNames({"Seven"});
   EXPECT_TRUE(manager.buttons().edit);
+  host.wizardAvailable = false;
   manager.Edit();
   EXPECT_EQ(MessageTexts().back(), caltools::kWizardMissingText);
 
@@ -349,6 +374,56 @@ TEST_F(CalibrationManagerTest, WizardDensityTestAndConversionReportWhatIsMissing
 
   manager.ConvertToZoRur();
   EXPECT_EQ(MessageTexts().back(), "Fail loading library");
+}
+
+// Create and Edit run the wizard on the calibration they made or opened, and close what
+// the wizard's slot holds afterwards: the object a density reading put there, not the one
+// it replaced.
+TEST_F(CalibrationManagerTest, TheWizardRunsOnTheNewOrOpenedCalibrationAndWhatItHoldsIsClosed) {
+  WriteCalibration("Seven", 700, 2, kCurrentPrinter);
+  std::vector<std::string> closed;
+  manager.opener = [&](std::string_view name) -> std::unique_ptr<KLT_CLASS> {
+    auto calibration = std::make_unique<CountedCalibration>(&closed);
+    calibration->name = name;
+    calibration->version = 700;
+    return calibration;
+  };
+  manager.Open();
+  SelectNames({"Seven"});
+  closed.clear();
+  manager.Edit();
+  EXPECT_EQ(host.wizardRuns, std::vector<std::string>{"Seven 700"});
+  EXPECT_EQ(closed, std::vector<std::string>{"Seven"});
+
+  host.wizard = [&](std::unique_ptr<KLT_CLASS>& slot) {
+    auto reopened = std::make_unique<CountedCalibration>(&closed);
+    reopened->name = "Seven reopened";
+    slot = std::move(reopened);  // the replaced object is destroyed without a close
+  };
+  closed.clear();
+  manager.Edit();
+  EXPECT_EQ(closed, std::vector<std::string>{"Seven reopened"});
+  EXPECT_TRUE(services.messages.empty());
+
+  // Create makes a version-700 calibration of the driver's record, runs the wizard on it
+  // and brings it into view.
+  SyntheticCalibration::Options options;
+  options.name = "Fresh";
+  host.newRecord = SyntheticCalibration::SettingsRecord(options);
+  host.wizard = nullptr;
+  host.wizardRuns.clear();
+  manager.Create();
+  EXPECT_EQ(host.wizardRuns, std::vector<std::string>{"Fresh 700"});
+  ASSERT_NE(RowOf("Fresh"), -1);
+  EXPECT_EQ(manager.rowInView(), RowOf("Fresh"));
+  EXPECT_TRUE(services.messages.empty()) << services.messages.front().text;
+
+  // A record the store cannot make a calibration of shows the error and runs no wizard.
+  host.newRecord = std::vector<std::uint8_t>(8, 0);
+  host.wizardRuns.clear();
+  manager.Create();
+  EXPECT_EQ(services.messages.size(), 1u);
+  EXPECT_TRUE(host.wizardRuns.empty());
 }
 
 // The conversion builds an MS ZoRur record from the MS JP calibration: its inks, the name
