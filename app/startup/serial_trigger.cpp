@@ -29,11 +29,13 @@ void SerialTrigger::Start(unsigned capabilityBits) {
     LogPrintf("the serial print trigger on COM%d is not available in this build\r\n", port);
     return;
   }
-  // A thread asked to stop may still wait for its last read.
-  if (thread_.joinable()) thread_.join();
+  // A listener asked to stop may still wait for its last read, or for a question the
+  // user-interface thread (the caller here) has open. The new listener waits for it on its
+  // own thread, so this thread never waits and two listeners never hold the port at once.
   keepRunning_ = std::make_shared<std::atomic<bool>>(true);
-  thread_ = std::thread([listener = listener_, port, flag = keepRunning_] {
-    listener(port, *flag);
+  thread_ = std::thread([listener = listener_, port, flag = keepRunning_, previous = std::move(thread_)]() mutable {
+    if (previous.joinable()) previous.join();
+    if (*flag) listener(port, *flag);
     *flag = false;
   });
 }

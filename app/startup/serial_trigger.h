@@ -6,7 +6,9 @@
 //
 // Each start gets a flag of its own that the thread watches between two reads, so a
 // thread asked to stop (it notices within its read time-out) can never stop or outlive a
-// later one: a new start first waits for the previous thread to end.
+// later one: the new thread first waits for the previous one to end, and the caller of
+// Start never waits. Only the destructor waits for the listener: a listener must not wait
+// for the user-interface thread once it is asked to stop.
 
 #include <atomic>
 #include <functional>

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -389,6 +390,37 @@ TEST(SerialTrigger, ListensOnTheDriversPortUntilStoppedAndNeverTwice) {
   trigger.Start(0xF0000000);  // waits for the stopped listener before the next one
   ASSERT_TRUE(WaitFor([&] { return port == 15; }));
   EXPECT_EQ(listeners, 2);
+  EXPECT_EQ(mostActive, 1);
+}
+
+// A stopped listener may be held far longer than a read: by a question it waits on the
+// user-interface thread to answer. A start asked on that thread must not wait for it, or
+// neither would ever go on; the next listener still opens the port only after it.
+TEST(SerialTrigger, StartNeverWaitsForAStoppedListenerThatIsStillBusy) {
+  std::atomic<bool> released{false};
+  std::atomic<int> active{0};
+  std::atomic<int> mostActive{0};
+  std::atomic<int> lastPort{0};
+  SerialTrigger trigger([&](int port, const std::atomic<bool>& keepRunning) {
+    mostActive = std::max(mostActive.load(), ++active);
+    lastPort = port;
+    keepRunning.wait(true);
+    if (port == 1) released.wait(false);
+    --active;
+  });
+  trigger.Start(0x10000000);
+  ASSERT_TRUE(WaitFor([&] { return lastPort == 1; }));
+  trigger.Stop();
+
+  std::future<void> started = std::async(std::launch::async, [&] { trigger.Start(0x20000000); });
+  const bool returnedAtOnce = started.wait_for(test_support::kGenerousDeadline) == std::future_status::ready;
+  EXPECT_TRUE(returnedAtOnce);
+  EXPECT_EQ(lastPort, 1) << "the next listener ran beside the busy one";
+  released = true;
+  released.notify_all();
+  started.get();
+  EXPECT_TRUE(WaitFor([&] { return lastPort == 2; }));
+  EXPECT_TRUE(trigger.running());
   EXPECT_EQ(mostActive, 1);
 }
 
