@@ -198,9 +198,14 @@ int KLT_CLASS_V681::RunStep(int step, std::uint8_t force) {
 int KLT_CLASS_V700::RunStep(int step, std::uint8_t force) {
   switch (step) {
     case 0:
-      // Stopping is its own request; the worker saves the finished gamut's state itself.
-      RequestGamutStop();
-      return kStepDone;
+      // Stopping a running gamut computation is its own request: the worker saves the state
+      // it reaches. Without one, step 0 saves the settings, which the wizard's OK relies on
+      // once the chart steps are done.
+      if (WorkerRunning()) {
+        RequestGamutStop();
+        return kStepDone;
+      }
+      break;
     case 1:
     case 2:
     case 5:

@@ -120,6 +120,14 @@ CalibrationWizard::CalibrationWizard(KLT_CLASS& calibration, int pageWidthMm)
 
 int CalibrationWizard::inkCount() const { return std::clamp(calibration_->channelCount, 0, kWizardMaxInks); }
 
+bool CalibrationWizard::NameEditable(int ink) const {
+  return ink >= 0 && ink < inkCount() && calibration_->channels[static_cast<std::size_t>(ink)].spot != 0;
+}
+
+bool CalibrationWizard::OffersMixing(int ink) const {
+  return ink >= 0 && ink < inkCount() && calibration_->channels[static_cast<std::size_t>(ink)].toneInkCount > 1;
+}
+
 void CalibrationWizard::Open() {
   calibration_->BackupFiles();
   LoadCurveBlocks();

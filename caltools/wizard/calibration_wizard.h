@@ -100,6 +100,10 @@ class CalibrationWizard {
   bool calibrationMissing() const { return calibrationMissing_; }
 
   int inkCount() const;
+  // The operator names spot inks only; the other inks' names come from the ink table.
+  bool NameEditable(int ink) const;
+  // Mixing options belong to an ink that shares its hue with light inks.
+  bool OffersMixing(int ink) const;
   int workingStep() const { return workingStep_; }
   void LockStep();
   void UnlockStep();
@@ -115,6 +119,7 @@ class CalibrationWizard {
   // False (value not taken) outside 1 to 50.
   bool SetXSize(int millimetres);
   bool SetYSize(int millimetres);
+  void SetXMargin(int millimetres) { xMargin_ = millimetres; }
   std::string TotalSizeText() const;
   std::string MaximumWidthText() const;
   std::string TitleText() const;

@@ -27,6 +27,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -92,7 +93,6 @@ class CalibrationWizardDialog : public QDialog {
   struct InkRow {
     QLineEdit* name = nullptr;
     QLineEdit* maxDensity = nullptr;
-    QPushButton* mixing = nullptr;  // shown for inks that have light inks to mix
     QLabel* linearisation = nullptr;
   };
   int inkRowCount() const { return static_cast<int>(rows_.size()); }
@@ -123,7 +123,7 @@ class CalibrationWizardDialog : public QDialog {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  void BuildInkRows(class QGridLayout* grid);
+  void BuildInkRows(QGridLayout* grid);
   void RefreshControls();
   void ShowSizes();
   void TakeFields();
