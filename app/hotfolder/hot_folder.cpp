@@ -19,6 +19,7 @@
 #include <random>
 #include <vector>
 
+#include "app/hotfolder/settled_files.h"
 #include "foundation/log/debug_log.h"
 #include "platform/paths.h"
 #include "platform/system_error_text.h"
@@ -83,25 +84,27 @@ bool IsDirectory(const std::string& path) {
 
 // The regular files of the folder in the order the file system lists them. Hidden files
 // are left alone: copying programs write their partial files under such names.
-platform::Result<std::vector<std::string>> ListFiles(const std::string& folder) {
+platform::Result<std::vector<HotFolderFile>> ListFiles(const std::string& folder) {
   platform::UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd) return platform::Error{platform::systemError("cannot list " + folder, errno)};
   DIR* dir = ::fdopendir(fd.get());
   if (dir == nullptr) return platform::Error{platform::systemError("cannot list " + folder, errno)};
   fd.release();
-  std::vector<std::string> names;
+  std::vector<HotFolderFile> files;
   errno = 0;
   while (const dirent* entry = ::readdir(dir)) {
     if (entry->d_name[0] == '.') continue;
     struct stat info {};
-    if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
-      names.emplace_back(entry->d_name);
+    if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)) {
+      const std::int64_t modified = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+      files.push_back({entry->d_name, static_cast<std::uint64_t>(info.st_size), modified});
+    }
     errno = 0;
   }
   const int error = errno;
   ::closedir(dir);
   if (error != 0) return platform::Error{platform::systemError("cannot list " + folder, error)};
-  return names;
+  return files;
 }
 
 }  // namespace
@@ -230,19 +233,22 @@ void HotFolder::Watch(std::string folder, int notificationsFd) {
 
 bool HotFolder::TakeWaitingFiles(const std::string& folder) {
   std::vector<std::string> skipped;
+  SettledFiles settled;
   for (;;) {
-    platform::Result<std::vector<std::string>> listed = ListFiles(folder);
+    platform::Result<std::vector<HotFolderFile>> listed = ListFiles(folder);
     if (!listed) {
       LogPrintf("hot folder: %s\r\n", listed.error().c_str());
       return true;
     }
-    std::erase_if(*listed, [&skipped](const std::string& name) {
-      return std::find(skipped.begin(), skipped.end(), name) != skipped.end();
+    std::erase_if(*listed, [&skipped](const HotFolderFile& file) {
+      return std::find(skipped.begin(), skipped.end(), file.name) != skipped.end();
     });
     if (listed->empty()) return true;
-    // A file being copied in may not be finished yet.
+    // A file still growing is looked at again after the pause; nothing else wakes the
+    // watcher for a writer that keeps its file open.
+    if (std::optional<std::string> whole = settled.Look(*listed))
+      if (!TakeFile(folder, *whole)) skipped.push_back(*whole);
     if (!Pause(kSettleMilliseconds)) return false;
-    if (!TakeFile(folder, listed->front())) skipped.push_back(listed->front());
   }
 }
 

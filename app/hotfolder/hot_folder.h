@@ -1,10 +1,12 @@
 #pragma once
 // The hot folder: pictures dropped into a watched folder print unattended. A watcher
 // thread notices new files (inotify: files written and closed, or moved in; sub-folders
-// are not watched), pauses 500 ms so a file being copied in can be finished, and takes the
-// files one at a time: each is moved, never over another file, to <folder>Temp/<stamp>-<name>
-// and then printed at the size and repeat its name asks for. After each file the folder is
-// listed again until it is empty. A file that cannot be moved stays for the next change.
+// are not watched) and takes the files one at a time, each only once its size and time
+// stayed the same across two looks at the folder 500 ms apart, so a file still being
+// written is left to finish: each is moved, never over another file, to
+// <folder>Temp/<stamp>-<name> and then printed at the size and repeat its name asks for.
+// The folder is looked at again until it is empty. A file that cannot be moved stays for
+// the next change.
 //
 // The watcher itself only moves files and reads names. The import, the size, the Print and
 // the removal of the object run on the user-interface thread (the host posts them there),

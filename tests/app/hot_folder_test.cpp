@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/hotfolder/settled_files.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/wait_for.h"
 
@@ -79,6 +80,36 @@ TEST(HotFolderNameTest, StampIsMillisecondsThenFourDigits) {
   EXPECT_LE(milliseconds, now);
   EXPECT_GT(milliseconds, now - 60000);
   EXPECT_GE(std::stoi(first.substr(first.size() - 4)), 1000);
+}
+
+// Looks at the folder one after the other, as the watcher makes them between its pauses:
+// what each look listed and which file it lets the watcher take.
+TEST(SettledFilesTest, TakesAFileOnlyOnceItStayedTheSameBetweenTwoLooks) {
+  struct Look {
+    std::vector<HotFolderFile> listing;
+    std::optional<std::string> taken;
+  };
+  const HotFolderFile small{"a_1_2_3_4.tif", 4096, 1'000};
+  const HotFolderFile grown{"a_1_2_3_4.tif", 8192, 1'000};  // a clock too coarse to move
+  const HotFolderFile touched{"a_1_2_3_4.tif", 8192, 2'000};
+  const HotFolderFile other{"b_1_2_3_4.tif", 10, 5'000};
+  struct Case {
+    const char* what;
+    std::vector<Look> looks;
+  };
+  const Case cases[] = {
+      {"unchanged", {{{small}, {}}, {{small}, "a_1_2_3_4.tif"}}},
+      {"grown between looks", {{{small}, {}}, {{grown}, {}}, {{grown}, "a_1_2_3_4.tif"}}},
+      {"written again at the same size", {{{grown}, {}}, {{touched}, {}}, {{touched}, "a_1_2_3_4.tif"}}},
+      {"a growing file holds no other back", {{{small, other}, {}}, {{grown, other}, "b_1_2_3_4.tif"}}},
+      {"the first whole file in listing order", {{{other, small}, {}}, {{other, small}, "b_1_2_3_4.tif"}}},
+      {"gone and back is new", {{{small}, {}}, {{}, {}}, {{small}, {}}, {{small}, "a_1_2_3_4.tif"}}},
+  };
+  for (const Case& c : cases) {
+    SettledFiles settled;
+    for (std::size_t i = 0; i < c.looks.size(); ++i)
+      EXPECT_EQ(settled.Look(c.looks[i].listing), c.looks[i].taken) << c.what << ", look " << i + 1;
+  }
 }
 
 // The user-interface side: the test's own thread runs what the watcher posts, when the
