@@ -111,8 +111,9 @@ ChartManagerDialog::ChartManagerDialog(KLT_CLASS& calibration, ChartPrinter& pri
     box->addItems(channelNames);
     connect(box, &QComboBox::currentIndexChanged, this, [this, axis](int index) {
       if (showing_ || index < 0) return;
-      Refused(manager_.ChooseChannel(axis, axis == Axis::kPage ? index - 1 : index));
+      const auto refused = manager_.ChooseChannel(axis, axis == Axis::kPage ? index - 1 : index);
       Show();
+      Refused(refused);
     });
     axes->addWidget(box, a + 1, 1);
     for (RangeField field : kFields) {
@@ -181,7 +182,11 @@ ChartManagerDialog::ChartManagerDialog(KLT_CLASS& calibration, ChartPrinter& pri
   Show();
 }
 
-ChartManagerDialog::~ChartManagerDialog() = default;
+ChartManagerDialog::~ChartManagerDialog() {
+  // The field holding the focus ends its editing while the children go, when this window
+  // is no longer there to take it.
+  for (QWidget* child : findChildren<QWidget*>()) child->blockSignals(true);
+}
 
 QWidget* ChartManagerDialog::preview() const { return preview_; }
 
@@ -242,8 +247,12 @@ void ChartManagerDialog::Refused(const std::optional<std::string>& message) {
 void ChartManagerDialog::RangeEdited(Axis axis, RangeField field) {
   if (showing_) return;
   // A text that is no number keeps the previous value.
-  if (std::optional<int> value = IntegerOf(rangeField(axis, field))) Refused(manager_.SetRange(axis, field, *value));
+  std::optional<std::string> refused;
+  if (std::optional<int> value = IntegerOf(rangeField(axis, field))) refused = manager_.SetRange(axis, field, *value);
+  // The field shows the value kept before the message takes the focus, so the focus leaving
+  // it again finds nothing to refuse.
   Show();
+  Refused(refused);
 }
 
 void ChartManagerDialog::CodeEdited() {
@@ -259,9 +268,10 @@ void ChartManagerDialog::NewChart() {
   const std::optional<std::string> name = askChartName();
   // An empty name is taken as a change of mind.
   if (!name || name->empty()) return;
-  Refused(manager_.NewChart(*name));
+  const auto refused = manager_.NewChart(*name);
   FillChartList();
   Show();
+  Refused(refused);
 }
 
 void ChartManagerDialog::Export() {

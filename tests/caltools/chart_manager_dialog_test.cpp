@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -207,6 +208,21 @@ TEST_F(ChartManagerDialogTest, RangeFieldsAreClampedOrRefusedWithTheirMessage) {
   printer.width = 250;
   Type(dialog->rangeField(Axis::kY, RangeField::kSteps), "4");
   EXPECT_EQ(dialog->pageSizeText()->text(), " Paper width not enough!");
+}
+
+TEST_F(ChartManagerDialogTest, EnterTakesTheFieldAndMovesToTheNextWithoutClosing) {
+  auto dialog = WindowWithChart("Keys");
+  dialog->show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+  QLineEdit* steps = dialog->rangeField(Axis::kX, RangeField::kSteps);
+  steps->setFocus();
+  steps->selectAll();
+  QTest::keyClicks(steps, "8");
+  QTest::keyClick(steps, Qt::Key_Return);
+  EXPECT_EQ(dialog->manager().charts()[0].xSteps, 8);
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_NE(QApplication::focusWidget(), steps);
+  EXPECT_NE(QApplication::focusWidget(), nullptr);
 }
 
 TEST_F(ChartManagerDialogTest, UpAndDownStepThroughThePageAmounts) {
