@@ -16,7 +16,9 @@
 #include "calibration/store/calibration_store.h"
 #include "caltools/dialogs/qt_dialog_services.h"
 #include "caltools/reading/chart_reading_dialog.h"
+#include "caltools/wizard/edit_grab_field.h"
 #include "caltools/wizard/wizard_pages.h"
+#include "caltools/wizard/wizard_ramp_window.h"
 
 namespace caltools {
 namespace {
@@ -33,6 +35,13 @@ constexpr int kMaxChartSize = 50;
 constexpr int kMaxXMargin = 1000;
 // The step display: large numbers on a pale blue, the working step first.
 constexpr int kStepFontPixels = 50;
+// The extra-black ramps' window: the 0..255 range with the window's margins.
+constexpr int kRampWindowSide = 266;
+// The extra-black fields hold whole percentages, changed one at a time.
+constexpr float kPercentMaximum = 100;
+constexpr float kPercentStep = 1;
+constexpr int kWholePercent = 0;
+enum InkColumn { kNameColumn, kMaxDensityColumn, kCurveColumn, kMixingColumn, kLabelColumn, kExtraBlackColumn };
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
 
@@ -99,12 +108,19 @@ CalibrationWizardDialog::CalibrationWizardDialog(std::unique_ptr<KLT_CLASS>& cal
 
   // The ink rows.
   auto* inks = new QGridLayout;
-  inks->addWidget(new QLabel("Ink"), 0, 0);
-  inks->addWidget(new QLabel("Max. density"), 0, 1);
-  inks->addWidget(new QLabel("Linearisation"), 0, 2);
+  inks->addWidget(new QLabel("Ink"), 0, kNameColumn);
+  inks->addWidget(new QLabel("Max. density"), 0, kMaxDensityColumn);
+  inks->addWidget(new QLabel("Linearisation"), 0, kLabelColumn);
+  inks->addWidget(new QLabel("Extra black"), 0, kExtraBlackColumn);
   BuildInkRows(inks);
+  ramps_ = new WizardRampWindow(kRampWindowSide, kRampWindowSide);
+  ramps_->ShowInks(wizard_);
+  auto* inkColumn = new QVBoxLayout;
+  inkColumn->addLayout(inks);
+  inkColumn->addWidget(ramps_, 0, Qt::AlignHCenter);
+  inkColumn->addStretch();
   auto* inkBox = new QGroupBox("Inks");
-  inkBox->setLayout(inks);
+  inkBox->setLayout(inkColumn);
 
   // The chart and the colour settings.
   inkLimit_ = Combo({kInkLimitItems[0], kInkLimitItems[1], kInkLimitItems[2], kInkLimitItems[3], kInkLimitItems[4],
@@ -116,6 +132,8 @@ CalibrationWizardDialog::CalibrationWizardDialog(std::unique_ptr<KLT_CLASS>& cal
   ySize_ = SizeField(kMinChartSize, kMaxChartSize);
   xMargin_ = SizeField(0, kMaxXMargin);
   i1Shape_ = new QCheckBox("i1 Shape");
+  levels_ = new EditGrabField;
+  levels_->SetRange(static_cast<float>(wizard_.extraBlackLevels()), 0, kPercentMaximum, kPercentStep, kWholePercent);
   totalSize_ = new QLabel;
   maximumWidth_ = new QLabel(Text(wizard_.MaximumWidthText()));
   auto* settings = new QGridLayout;
@@ -131,9 +149,11 @@ CalibrationWizardDialog::CalibrationWizardDialog(std::unique_ptr<KLT_CLASS>& cal
   settings->addWidget(ySize_, 4, 1);
   settings->addWidget(new QLabel("X margin"), 5, 0);
   settings->addWidget(xMargin_, 5, 1);
-  settings->addWidget(i1Shape_, 6, 0, 1, 2);
-  settings->addWidget(totalSize_, 7, 0, 1, 2);
-  settings->addWidget(maximumWidth_, 8, 0, 1, 2);
+  settings->addWidget(new QLabel("Extra black levels"), 6, 0);
+  settings->addWidget(levels_, 6, 1);
+  settings->addWidget(i1Shape_, 7, 0, 1, 2);
+  settings->addWidget(totalSize_, 8, 0, 1, 2);
+  settings->addWidget(maximumWidth_, 9, 0, 1, 2);
   auto* settingsBox = new QGroupBox("Calibration page");
   settingsBox->setLayout(settings);
 
@@ -205,6 +225,7 @@ CalibrationWizardDialog::CalibrationWizardDialog(std::unique_ptr<KLT_CLASS>& cal
     wizard_.SetYSize(value);
     totalSize_->setText(Text(wizard_.TotalSizeText()));
   });
+  connect(levels_, &QLineEdit::textChanged, this, &CalibrationWizardDialog::LevelsChanged);
   connect(xMargin_, &QSpinBox::valueChanged, this, [this](int value) {
     if (showing_) return;
     wizard_.SetXMargin(value);
@@ -230,15 +251,31 @@ void CalibrationWizardDialog::BuildInkRows(QGridLayout* grid) {
     row.name->setAlignment(Qt::AlignCenter);
     row.name->setEnabled(wizard_.NameEditable(ink));
     row.maxDensity = new QLineEdit;
+    row.curve = new QPushButton("Curve");
+    row.mixing = new QPushButton("Mixing options");
+    if (!wizard_.OffersMixing(ink)) row.mixing->hide();
     row.linearisation = new QLabel;
     const int line = ink + 1;
-    grid->addWidget(row.name, line, 0);
-    grid->addWidget(row.maxDensity, line, 1);
-    grid->addWidget(row.linearisation, line, 2);
+    grid->addWidget(row.name, line, kNameColumn);
+    grid->addWidget(row.maxDensity, line, kMaxDensityColumn);
+    grid->addWidget(row.curve, line, kCurveColumn);
+    grid->addWidget(row.mixing, line, kMixingColumn);
+    grid->addWidget(row.linearisation, line, kLabelColumn);
     connect(row.maxDensity, &QLineEdit::editingFinished, this, [this, ink] {
       TakeFields();
       wizard_.StoreMaxDensity(ink, inkRow(ink).maxDensity->text().toStdString());
     });
+    connect(row.curve, &QPushButton::clicked, this, [this, ink] { EditCurve(ink); });
+    connect(row.mixing, &QPushButton::clicked, this, [this, ink] { EditMixing(ink); });
+    // The first ink is the black the others add to: it has no extra black of its own.
+    if (ink >= 1) {
+      row.extraBlack = new EditGrabField;
+      row.extraBlack->SetRange(
+          static_cast<float>(calibration.parms.extraBlackDensities[static_cast<std::size_t>(ink - 1)]), 0,
+          kPercentMaximum, kPercentStep, kWholePercent);
+      grid->addWidget(row.extraBlack, line, kExtraBlackColumn);
+      connect(row.extraBlack, &QLineEdit::textChanged, this, [this, ink] { ExtraBlackChanged(ink); });
+    }
     rows_.push_back(row);
   }
 }
@@ -269,7 +306,7 @@ void CalibrationWizardDialog::RefreshControls() {
   button(WizardButton::kLockStep)->setEnabled(enables.lockSteps);
   button(WizardButton::kUnlockStep)->setEnabled(enables.lockSteps);
   button(WizardButton::kOk)->setEnabled(enables.ok);
-  for (QWidget* setting : std::initializer_list<QWidget*>{inkLimit_, ucr_, detail_})
+  for (QWidget* setting : std::initializer_list<QWidget*>{inkLimit_, ucr_, detail_, levels_})
     setting->setEnabled(enables.chartSettings);
   for (QWidget* field : std::initializer_list<QWidget*>{xSize_, ySize_, xMargin_, i1Shape_}) field->setEnabled(usable);
   for (int ink = 0; ink < inkRowCount(); ++ink) {
@@ -278,6 +315,9 @@ void CalibrationWizardDialog::RefreshControls() {
     row.name->setEnabled(usable && wizard_.NameEditable(ink));
     row.maxDensity->setEnabled(enables.maxDensity[i]);
     row.maxDensity->setText(Text(wizard_.MaxDensityText(ink)));
+    row.curve->setEnabled(usable);
+    row.mixing->setEnabled(enables.mixing[i]);
+    if (row.extraBlack) row.extraBlack->setEnabled(enables.extraBlack[i]);
     row.linearisation->setText(Text(std::string(LinearisationLabel(wizard_.curveBlock(ink).type))));
   }
   workingStep_->setText(Text(StepText(wizard_.workingStep())));
@@ -297,6 +337,29 @@ void CalibrationWizardDialog::DetailChosen(int detail) {
   TakeFields();
   wizard_.ApplyDetail(detail);
   ShowSizes();
+}
+
+void CalibrationWizardDialog::ExtraBlackChanged(int ink) {
+  wizard_.StoreExtraBlack(ink, inkRow(ink).extraBlack->text().toStdString());
+  ramps_->UpdateRamp(wizard_, ink);
+}
+
+void CalibrationWizardDialog::LevelsChanged() {
+  TakeFields();
+  wizard_.StoreExtraBlackLevels(levels_->text().toStdString());
+  for (int ink = 1; ink < inkRowCount(); ++ink)
+    wizard_.StoreExtraBlack(ink, inkRow(ink).extraBlack->text().toStdString());
+  ramps_->UpdateRamps(wizard_);
+}
+
+void CalibrationWizardDialog::EditCurve(int ink) {
+  const CurveEditorRunner run = context_.runCurveEditor ? context_.runCurveEditor : CurveEditorDialogRunner(this);
+  if (RunWizardCurveEdit(wizard_, ink, services_, run)) RefreshControls();
+}
+
+void CalibrationWizardDialog::EditMixing(int ink) {
+  const MixingRunner run = context_.runMixing ? context_.runMixing : LightColourDialogRunner(this);
+  inkRow(ink).maxDensity->setText(Text(RunWizardMixingEdit(wizard_, ink, services_, run)));
 }
 
 void CalibrationWizardDialog::PrintDensityTest() {
@@ -331,7 +394,10 @@ void CalibrationWizardDialog::ReadSheet(WizardReading reading) {
       const CalibrationWizard::CalibrationCloser close =
           context_.close ? context_.close
                          : [](std::unique_ptr<KLT_CLASS> object) { CloseCalibration(std::move(object)); };
-      if (!wizard_.ReopenAfterDensityReading(held_, open, close)) {
+      if (wizard_.ReopenAfterDensityReading(held_, open, close)) {
+        // The extra black the operator set before the reading stays with the new object.
+        LevelsChanged();
+      } else {
         const std::string error = GetCalibrationError();
         services_.ShowMessage(error.empty() ? "The calibration " + name + " cannot be opened again" : error, "",
                               MessageIcon::kError, MessageButtons::kOk);

@@ -22,6 +22,7 @@
 #include "caltools/reading/reading_host.h"
 #include "caltools/reading/reading_instrument.h"
 #include "caltools/wizard/calibration_wizard.h"
+#include "caltools/wizard/wizard_edit_runs.h"
 #include "caltools/wizard/wizard_instrument.h"
 #include "caltools/wizard/wizard_printing.h"
 
@@ -32,6 +33,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
+class EditGrabField;
+class WizardRampWindow;
 
 namespace caltools {
 
@@ -57,6 +60,10 @@ struct WizardRunContext {
   CalibrationWizard::CalibrationCloser close;
   // The local time the colour calibration page's title shows. Empty: the clock's.
   std::function<std::tm()> localTime;
+  // "Curve" and "Mixing options" of an ink row, run modally. Empty: the curve editor and
+  // the light colour options.
+  CurveEditorRunner runCurveEditor;
+  MixingRunner runMixing;
   // Runs the reading window of a sheet on the named calibration, modally. Empty: the
   // density-test and chart reading windows over `readingInstrument` and `readingHost`.
   std::function<void(WizardReading reading, const std::string& calibrationName, QWidget* parent)> runReading;
@@ -93,7 +100,10 @@ class CalibrationWizardDialog : public QDialog {
   struct InkRow {
     QLineEdit* name = nullptr;
     QLineEdit* maxDensity = nullptr;
+    QPushButton* curve = nullptr;
+    QPushButton* mixing = nullptr;  // shown for an ink with light inks to mix
     QLabel* linearisation = nullptr;
+    EditGrabField* extraBlack = nullptr;  // null for the first ink
   };
   int inkRowCount() const { return static_cast<int>(rows_.size()); }
   const InkRow& inkRow(int ink) const { return rows_.at(static_cast<std::size_t>(ink)); }
@@ -106,6 +116,8 @@ class CalibrationWizardDialog : public QDialog {
   QSpinBox* ySizeField() const { return ySize_; }
   QSpinBox* xMarginField() const { return xMargin_; }
   QCheckBox* i1ShapeBox() const { return i1Shape_; }
+  EditGrabField* extraBlackLevelsField() const { return levels_; }
+  WizardRampWindow* rampWindow() const { return ramps_; }
   QLabel* totalSizeText() const { return totalSize_; }
   QLabel* maximumWidthText() const { return maximumWidth_; }
   // The step display: the working step and the calibration's step, as " %d ".
@@ -128,6 +140,10 @@ class CalibrationWizardDialog : public QDialog {
   void ShowSizes();
   void TakeFields();
   void DetailChosen(int detail);
+  void ExtraBlackChanged(int ink);
+  void LevelsChanged();
+  void EditCurve(int ink);
+  void EditMixing(int ink);
   void ReadSheet(WizardReading reading);
   void PrintDensityTest();
   void PrintColourPage();
@@ -147,6 +163,8 @@ class CalibrationWizardDialog : public QDialog {
   QSpinBox* ySize_ = nullptr;
   QSpinBox* xMargin_ = nullptr;
   QCheckBox* i1Shape_ = nullptr;
+  EditGrabField* levels_ = nullptr;
+  WizardRampWindow* ramps_ = nullptr;
   QLabel* totalSize_ = nullptr;
   QLabel* maximumWidth_ = nullptr;
   QLabel* workingStep_ = nullptr;

@@ -6,14 +6,18 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/curves/curve_model.h"
 #include "calibration/factory/calibration_factory.h"
 #include "caltools/instrument_calls.h"
+#include "caltools/wizard/edit_grab_field.h"
+#include "caltools/wizard/wizard_ramp_window.h"
 #include "tests/app/qt_test_application.h"
 #include "tests/caltools/reading_test_support.h"
 #include "tests/support/calibration/calibration_fixture.h"
@@ -146,6 +150,10 @@ TEST_F(CalibrationWizardDialogTest, RowsShowEveryInkAndTheStepsDecideWhatMayChan
     const CalibrationWizardDialog::InkRow& row = dialog.inkRow(ink);
     EXPECT_EQ(row.name->text().toStdString(), held->channels[static_cast<std::size_t>(ink)].name) << ink;
     EXPECT_FALSE(row.name->isEnabled()) << "no spot ink: no name to give";
+    EXPECT_EQ(row.extraBlack != nullptr, ink != 0) << ink;
+    // Cyan and Magenta have light inks to mix with.
+    const std::string& name = held->channels[static_cast<std::size_t>(ink)].name;
+    EXPECT_EQ(row.mixing->isVisibleTo(&dialog), name == "Cyan" || name == "Magenta") << name;
     EXPECT_EQ(Text(row.linearisation), ink == kSampled ? "Sampled" : "Linear") << ink;
     EXPECT_EQ(row.maxDensity->text().toStdString(),
               ink == kSampled ? std::to_string(held->densityTest.record(ink + 1, 0)->inkLimit()) : "100")
@@ -176,11 +184,84 @@ TEST_F(CalibrationWizardDialogTest, RowsShowEveryInkAndTheStepsDecideWhatMayChan
     for (const QWidget* setting : {static_cast<QWidget*>(dialog.inkLimitBox()), static_cast<QWidget*>(dialog.ucrBox()),
                                    static_cast<QWidget*>(dialog.detailBox())})
       EXPECT_EQ(setting->isEnabled(), c.settings) << c.workingStep;
-    for (int ink = 0; ink < 4; ++ink)
-      EXPECT_EQ(dialog.inkRow(ink).maxDensity->isEnabled(), ink == kSampled && c.settings) << ink;
+    EXPECT_EQ(dialog.extraBlackLevelsField()->isEnabled(), c.settings) << c.workingStep;
+    for (int ink = 0; ink < 4; ++ink) {
+      const CalibrationWizardDialog::InkRow& row = dialog.inkRow(ink);
+      EXPECT_EQ(row.maxDensity->isEnabled(), ink == kSampled && c.settings) << ink;
+      EXPECT_EQ(row.mixing->isEnabled(), c.workingStep == 0) << ink;
+      if (row.extraBlack) EXPECT_EQ(row.extraBlack->isEnabled(), c.settings) << ink;
+      EXPECT_TRUE(row.curve->isEnabled()) << "the curve editor shows read-only from step 3";
+    }
     EXPECT_TRUE(enabled(WizardButton::kOk) && enabled(WizardButton::kLockStep) && enabled(WizardButton::kCancel));
   }
   EXPECT_EQ(Text(dialog.calibrationStepText()), " 2 ") << "locking never moves the calibration's own step";
+}
+
+TEST_F(CalibrationWizardDialogTest, ExtraBlackFieldsSetTheCalibrationAndMoveTheRamps) {
+  CalibrationWizardDialog dialog(held, context);
+  const auto ramp = [&](int ink) {
+    const CurveRecord& curve = dialog.rampWindow()->model().curve(WizardRampWindow::SlotOf(ink));
+    return std::vector<float>{curve.x[0], curve.x[1], curve.x[2], curve.y[0], curve.y[1], curve.y[2]};
+  };
+  dialog.inkRow(1).extraBlack->setText("50%");
+  dialog.inkRow(2).extraBlack->setText("150");
+  dialog.extraBlackLevelsField()->setText("40%");
+  EXPECT_EQ(held->parms.extraBlackLevels, 40);
+  EXPECT_EQ(held->parms.extraBlackDensities[0], 50);
+  EXPECT_EQ(held->parms.extraBlackDensities[1], 100) << "held to 100";
+  EXPECT_EQ(ramp(1), (std::vector<float>{0, 153, 255, 0, 0, 127}));
+  EXPECT_EQ(ramp(2), (std::vector<float>{0, 153, 255, 0, 0, 255}));
+
+  // A drag upwards on a field at 100 keeps it there; one downwards steps it once.
+  EditGrabField* field = dialog.inkRow(3).extraBlack;
+  field->setText("100%");
+  QTest::mousePress(field, Qt::LeftButton, {}, QPoint(5, 10));
+  QMouseEvent up(QEvent::MouseMove, QPointF(5, 2), field->mapToGlobal(QPointF(5, 2)), Qt::NoButton, Qt::LeftButton,
+                 Qt::NoModifier);
+  QApplication::sendEvent(field, &up);
+  EXPECT_EQ(held->parms.extraBlackDensities[2], 100);
+  QMouseEvent down(QEvent::MouseMove, QPointF(5, 30), field->mapToGlobal(QPointF(5, 30)), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(field, &down);
+  QTest::mouseRelease(field, Qt::LeftButton, {}, QPoint(5, 30));
+  EXPECT_EQ(held->parms.extraBlackDensities[2], 99);
+  EXPECT_EQ(ramp(3), (std::vector<float>{0, 153, 255, 0, 0, 252}));
+}
+
+TEST_F(CalibrationWizardDialogTest, CurveAndMixingOptionsRunTheirDialogsOnTheRowsInk) {
+  for (int ink = 0; ink < held->channelCount; ++ink) held->channels[static_cast<std::size_t>(ink)].curveState = 0;
+  std::vector<std::string> runs;
+  bool confirm = false;
+  context.runCurveEditor = [&](CurveEditorLogic& logic) {
+    runs.push_back("curve " + logic.caption());
+    logic.ChooseType(1);
+    return confirm;
+  };
+  context.runMixing = [&](KLT_CLASS& calibration, int ink) -> platform::Result<bool> {
+    runs.push_back("mixing " + calibration.channels[static_cast<std::size_t>(ink)].name);
+    calibration.densityTest.record(ink + 1, 0)->makeInkHeader(77, 0, "Ink");
+    return true;
+  };
+  CalibrationWizardDialog dialog(held, context);
+  const CalibrationWizardDialog::InkRow& row = dialog.inkRow(1);
+  const std::string name = held->channels[1].name;
+
+  row.curve->click();  // cancelled: the ink stays sampled
+  EXPECT_EQ(Text(row.linearisation), "Sampled");
+  confirm = true;
+  row.curve->click();
+  EXPECT_EQ(Text(row.linearisation), "Linear");
+  EXPECT_EQ(row.maxDensity->text(), "100");
+  EXPECT_FALSE(row.maxDensity->isEnabled()) << "a linear ink has no measured maximum";
+
+  dialog.button(WizardButton::kUnlockStep)->click();
+  dialog.button(WizardButton::kUnlockStep)->click();
+  const int mixed = name == "Cyan" ? 1 : 2;
+  dialog.inkRow(mixed).mixing->click();
+  EXPECT_EQ(dialog.inkRow(mixed).maxDensity->text(), "77");
+  EXPECT_EQ(runs, (std::vector<std::string>{"curve " + name, "curve " + name,
+                                            "mixing " + held->channels[static_cast<std::size_t>(mixed)].name}));
+  EXPECT_TRUE(services.messages.empty()) << services.LastMessage();
 }
 
 TEST_F(CalibrationWizardDialogTest, DetailSetsTheCalibrationsGridAndThePatchSizeFitsThePage) {
@@ -288,6 +369,7 @@ TEST_F(CalibrationWizardDialogTest, DensityReadingHandsTheCallerTheReopenedCalib
     CloseCalibration(std::move(other));
   };
   CalibrationWizardDialog dialog(held, context);
+  dialog.inkRow(1).extraBlack->setText("30%");
   dialog.button(WizardButton::kReadDensityTest)->click();
   EXPECT_EQ(readings, std::vector<std::string>{"density Wizard"});
   EXPECT_EQ(instrument.closes, 1);
@@ -295,6 +377,7 @@ TEST_F(CalibrationWizardDialogTest, DensityReadingHandsTheCallerTheReopenedCalib
   EXPECT_EQ(closed, std::vector<const KLT_CLASS*>{lent});
   EXPECT_EQ(&dialog.wizard().calibration(), held.get());
   EXPECT_EQ(held->parms.rgbInkLimit, 280);
+  EXPECT_EQ(held->parms.extraBlackDensities[0], 30) << "the operator's extra black stays";
 
   // Cancel restores the files as they were when the window opened.
   dialog.button(WizardButton::kCancel)->click();
