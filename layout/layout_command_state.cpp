@@ -60,6 +60,12 @@ CommandState CommandStateOf(int commandId, const CommandContext& context) {
       return {context.maskEnabled, false};
     case kPositioningMask:
       return {context.positioningMask, false};
+    case kHeadsTestDraw:
+      return {context.headsTestDraw, false};
+    case kHeadsCleaning:
+      return {context.headsCleaning, false};
+    case kDataImportKey:
+      return {false, false};
     default:
       return {true, false};
   }

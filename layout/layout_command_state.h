@@ -54,6 +54,15 @@ inline constexpr int kImagesPrintingMode = 32962;
 inline constexpr int kGeneralSettings = 32956;
 inline constexpr int kWebService = 32952;
 inline constexpr int kAbout = 57664;
+inline constexpr int kReferenceManual = 32838;
+inline constexpr int kHeadsTestDraw = 32859;
+inline constexpr int kHeadsCleaning = 32898;
+// Ctrl+Alt+Shift+Z: taken by the workstation, so that it reaches no other window, and
+// does nothing.
+inline constexpr int kIdleKey = 32850;
+// Ctrl+Alt+D: bound to the old data import, but never enabled (About with Ctrl held runs
+// the import instead).
+inline constexpr int kDataImportKey = 32924;
 }  // namespace command_ids
 
 struct CommandContext {
@@ -72,6 +81,9 @@ struct CommandContext {
   bool maskEnabled = false;
   // The bound driver offers the positioning mask (its capability bit 0x80).
   bool positioningMask = false;
+  // The bound driver prints a heads test and cleans the heads (its optional exports).
+  bool headsTestDraw = false;
+  bool headsCleaning = false;
   int unit = 0;  // 0 mm, 1 inches, 2 cm, 3 metres
 };
 

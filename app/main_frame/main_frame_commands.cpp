@@ -9,6 +9,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -17,6 +18,9 @@
 #include <QUrl>
 
 #include <cstdint>
+#include <filesystem>
+#include <system_error>
+#include <vector>
 
 #include "app/commands/layout_file_commands.h"
 #include "app/main_frame/colour_page_commands.h"
@@ -62,6 +66,28 @@ void OpenWebJobList() {
   std::uint16_t port = web::WorkstationHttpService().listeningPort();
   if (port == 0) port = web::kDefaultHttpPort;
   QDesktopServices::openUrl(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port)));
+}
+
+// The reference manual's start page is installed with the program, in Manual/en and, where
+// the Italian manual is installed, Manual/it. An Italian workstation shows the Italian
+// one when it is there; the desktop's opener shows the page (Qt starts it without a
+// shell). Nothing is opened when the manual is missing: the operator is told where it
+// belongs.
+void OpenReferenceManual(WorkstationApp& app) {
+  namespace fs = std::filesystem;
+  const fs::path manual = fs::path(app.programFolder()) / "Manual";
+  std::vector<fs::path> pages;
+  if (QLocale().language() == QLocale::Italian) pages.push_back(manual / "it" / "index.html");
+  pages.push_back(manual / "en" / "index.html");
+  for (const fs::path& page : pages) {
+    std::error_code error;
+    if (!fs::is_regular_file(page, error)) continue;
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(page.string()))))
+      app.windows().showError("The User Reference Manual " + page.string() +
+                              " could not be opened: the desktop has no program that shows it.");
+    return;
+  }
+  app.windows().showError("The User Reference Manual is not installed: " + pages.back().string() + " is missing.");
 }
 
 // A preview still loads: the page is not ready to print.
@@ -163,6 +189,13 @@ void MainFrame::CreateCommandActions() {
   // No menu shows the service dialog: General settings holds the same controls.
   AddCommand(kWebService, tr("WEB service ..."), {}, [this] { OnWebService(); });
   AddCommand(kAbout, tr("About ..."), {}, [this] { OnAbout(); });
+  AddCommand(kReferenceManual, tr("User Reference Manual"), {}, [this] { OpenReferenceManual(app_); });
+  AddCommand(kHeadsTestDraw, tr("Print heads test draw"), {}, [this] { app_.driver().TestDraw(); });
+  AddCommand(kHeadsCleaning, tr("Heads cleaning"), {}, [this] { app_.driver().Cleaning(); });
+  // Two keys without a menu item: one taken so that it does nothing, and the old data
+  // import's key, which stays disabled (About with Ctrl held offers the import).
+  AddCommand(kIdleKey, tr("Nothing"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_Z), [] {});
+  AddCommand(kDataImportKey, tr("Data import"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_D), [] {});
   const char* angles[] = {"    0 degrees", "  90 degrees", "180 degrees", "270 degrees"};
   for (int id = kRotate0; id <= kRotate270; ++id)
     AddCommand(id, tr(angles[id - kRotate0]), {}, [this, id] { OnObjectCommand(id); })->setCheckable(true);
@@ -252,12 +285,16 @@ void MainFrame::CreateMenu() {
   printer->addAction(commandAction(kProofingProfile));
   printer->addAction(commandAction(kColourSearch));
   printer->addSeparator();
+  printer->addAction(commandAction(kHeadsTestDraw));
+  printer->addAction(commandAction(kHeadsCleaning));
+  printer->addSeparator();
   AddCalibrationManagerMenu(printer);
   AddAdvancedSettingsMenu(printer);
   AddTestPageMenu(printer);
   AddReadingMenu(printer);
 
   QMenu* help = menuBar()->addMenu(tr("&Help"));
+  help->addAction(commandAction(kReferenceManual));
   help->addAction(commandAction(kAbout));
 
   for (QMenu* menu : {file, edit, view, printer, help})
@@ -279,6 +316,8 @@ CommandContext MainFrame::CurrentCommandContext() const {
   context.gridSnap = page.GridSnap != 0;
   context.maskEnabled = page.MaskSettings.enabled;
   context.positioningMask = app_.driver().bound() && app_.driver().GetDevCaps(kDriverOffersPositioningMask) != 0;
+  context.headsTestDraw = app_.driver().HasTestDraw();
+  context.headsCleaning = app_.driver().HasCleaning();
   context.unit = app_.unit();
   return context;
 }
@@ -458,8 +497,10 @@ void MainFrame::OnObjectCommand(int commandId) {
     return;
   }
   if (options_->Run(commandId)) return;
+  // Every other item of the object menus is a page command; an id of none is a fault of
+  // the menu, kept out of the operator's way.
   if (!RunObjectCommand(app_.page(), commandId, app_.edition())) {
-    ReportMissing("The colour chip, remark and mask grid options");
+    LogPrintf("the object command %d has no handler\r\n", commandId);
     return;
   }
   app_.WakeImageLoader();

@@ -329,6 +329,11 @@ TEST(CommandStates, FollowThePageThePrinterAndTheEdition) {
   CommandContext edition1 = full;
   edition1.edition = 1;
   edition1.unit = 3;
+  // A driver that prints the heads test but has no cleaning.
+  CommandContext testDrawOnly;
+  testDrawOnly.headsTestDraw = true;
+  CommandContext cleaningOnly;
+  cleaningOnly.headsCleaning = true;
 
   struct Case {
     int id;
@@ -376,6 +381,15 @@ TEST(CommandStates, FollowThePageThePrinterAndTheEdition) {
       {kUnitMm, &empty, {true, true}},
       {kUnitCm, &empty, {true, false}},
       {kUnitMetres, &edition1, {true, true}},
+      {kHeadsTestDraw, &full, {false, false}},
+      {kHeadsTestDraw, &testDrawOnly, {true, false}},
+      {kHeadsTestDraw, &cleaningOnly, {false, false}},
+      {kHeadsCleaning, &testDrawOnly, {false, false}},
+      {kHeadsCleaning, &cleaningOnly, {true, false}},
+      {kReferenceManual, &empty, {true, false}},
+      {kIdleKey, &empty, {true, false}},
+      {kDataImportKey, &empty, {false, false}},
+      {kDataImportKey, &full, {false, false}},
   };
   for (const Case& test : cases) {
     EXPECT_EQ(CommandStateOf(test.id, *test.context), test.expected) << test.id << " edition " << test.context->edition;

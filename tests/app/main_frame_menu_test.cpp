@@ -18,8 +18,11 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QDesktopServices>
+#include <QLocale>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 
 #include <algorithm>
@@ -219,12 +222,14 @@ TEST_F(MainFrameMenuTest, EachEditionShowsItsMenusOrKeepsOnlyTheKeys) {
        {"Delete", "Duplicate", "Copy", "Select all", "Sort objects by name", "Objects auto positioning",
         "&Grid setup...", "Rotate image>", "Mask H center image", "Mask V center image"}},
       {"&View", {"Units of measure>", "Zoom in", "Zoom out", "-", "General settings ..."}},
-      {"&Help", {"About ..."}},
+      {"&Help", {"User Reference Manual", "About ..."}},
       {"&Options",
        {"Color chips", "Left", "Right", "Top", "Bottom", "Codes", "Remarks line", "-", "Print color chips...",
         "Print remarks...", "Print head band...", "-", "Mirror layout on X axis", "-", "&AutoPlace setup...",
         "Edit text object ..."}},
-      {"&Printer", {"Printer properties...", "Select printer ...", "Color atlas", "Open color chart..."}},
+      {"&Printer",
+       {"Printer properties...", "Select printer ...", "Color atlas", "Open color chart...", "-",
+        "Print heads test draw", "Heads cleaning"}},
   };
   for (const auto& [edition, hasMenu] : std::vector<std::pair<int, bool>>{
            {kEditionStandard, true}, {kEditionWz, false}, {kEditionRb, true}, {kEditionPj, true},
@@ -256,7 +261,9 @@ TEST_F(MainFrameMenuTest, EachEditionShowsItsMenusOrKeepsOnlyTheKeys) {
              {kZoomIn, QKeySequence(Qt::Key_F10)},
              {kZoomOut, QKeySequence(Qt::Key_F9)},
              {kColorAtlas, QKeySequence(Qt::Key_F3)},
-             {kGridSetup, QKeySequence(Qt::CTRL | Qt::Key_G)}}) {
+             {kGridSetup, QKeySequence(Qt::CTRL | Qt::Key_G)},
+             {kIdleKey, QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_Z)},
+             {kDataImportKey, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_D)}}) {
       QAction* action = frame.commandAction(id);
       ASSERT_NE(action, nullptr) << id;
       EXPECT_EQ(action->shortcut(), key) << id;
@@ -384,6 +391,110 @@ TEST_F(MainFrameMenuTest, ACommandRunDirectlyIsEnabledByThePageAsItIsNow) {
   CQueStatus reader(w->app, CQueStatus::Options{data.str()});
   ASSERT_TRUE(reader.OpenQueue().ok());
   EXPECT_EQ(reader.ReadAll(), 1);
+}
+
+TEST_F(MainFrameMenuTest, TheHeadItemsFollowTheDriversExportsAndReachTheDriver) {
+  struct Case {
+    std::string_view plugin;
+    const char* printer;
+    bool exported;  // the plug-in has TestDraw and Cleaning
+  };
+  for (const Case& c : {Case{test_driver::kFullPlugin, kPrinter, true},
+                        Case{test_driver::kRequiredOnlyPlugin, "Test JV-C", false}}) {
+    SCOPED_TRACE(std::string(c.plugin));
+    plugins.install(c.plugin);
+    ASSERT_TRUE(settings.setString(kWorkstationSettingsKey, "PrinterName", c.printer).ok());
+    ASSERT_TRUE(settings.setString(kWorkstationSettingsKey, "PrinterDriver", std::string(c.plugin)).ok());
+    test_driver::CallLog log;
+    std::unique_ptr<Workstation> w = open(kEditionStandard);
+    ASSERT_EQ(w->app.driver().driverFile(), c.plugin);
+    w->frame->UpdateCommandStates();
+    EXPECT_EQ(w->frame->commandAction(kHeadsTestDraw)->isEnabled(), c.exported);
+    EXPECT_EQ(w->frame->commandAction(kHeadsCleaning)->isEnabled(), c.exported);
+    EXPECT_EQ(w->frame->RunCommand(kHeadsTestDraw), c.exported);
+    EXPECT_EQ(w->frame->RunCommand(kHeadsCleaning), c.exported);
+    // Each runs once, for the printer chosen.
+    const std::vector<std::string> printer = {c.printer};
+    for (const char* call : {"TestDraw", "Cleaning"}) {
+      const std::vector<test_driver::Call> calls = log.calls(call);
+      ASSERT_EQ(calls.size(), c.exported ? 1u : 0u) << call;
+      if (c.exported) {
+        EXPECT_EQ(calls[0].args, printer) << call;
+      }
+    }
+  }
+}
+
+// Ctrl+Alt+Shift+Z is taken and does nothing; Ctrl+Alt+D, the old data import's key, is
+// never enabled, whatever the page holds.
+TEST_F(MainFrameMenuTest, TheBareKeysDoNothing) {
+  std::unique_ptr<Workstation> w = open(kEditionStandard);
+  ASSERT_TRUE(w->app.driver().SelectCalibration(kCalibration, false));
+  LayoutObject* image = PlaceImage();
+  EXPECT_TRUE(w->frame->RunCommand(kIdleKey));
+  ASSERT_EQ(page.ObjectCount(), 1);
+  EXPECT_EQ(page.SelectedObject(), image);
+  EXPECT_DOUBLE_EQ(image->x, 10);
+  EXPECT_FALSE(w->frame->RunCommand(kDataImportKey));
+  EXPECT_FALSE(w->frame->commandAction(kDataImportKey)->isEnabled());
+}
+
+TEST_F(MainFrameMenuTest, TheReferenceManualOpensInTheWorkstationsLanguageOrSaysWhereItBelongs) {
+  std::unique_ptr<Workstation> w = open(kEditionStandard);
+  const fs::path manual = plugins.scratch().path() / "Manual";
+  // The desktop's opener is replaced, case by case, by a browser that keeps the page it was
+  // given, and the workstation's language is chosen. Both are put back however the test ends.
+  struct Desktop {
+    ~Desktop() {
+      QDesktopServices::unsetUrlHandler("file");
+      QLocale::setDefault(language);
+    }
+    const QLocale language;
+  } desktop;
+  struct Case {
+    const char* name;
+    QLocale locale;
+    std::vector<std::string> installed;  // languages of the manual installed
+    std::string opened;                  // the language of the page opened; empty: none
+  };
+  const Case cases[] = {
+      {"English", QLocale(QLocale::English, QLocale::UnitedStates), {"en", "it"}, "en"},
+      {"Italian", QLocale(QLocale::Italian, QLocale::Italy), {"en", "it"}, "it"},
+      {"Swiss Italian", QLocale(QLocale::Italian, QLocale::Switzerland), {"en", "it"}, "it"},
+      {"Italian without its manual", QLocale(QLocale::Italian, QLocale::Italy), {"en"}, "en"},
+      {"German", QLocale(QLocale::German, QLocale::Germany), {"en", "it"}, "en"},
+      {"English without its manual", QLocale(QLocale::English, QLocale::UnitedKingdom), {"it"}, ""},
+      {"nothing installed", QLocale(QLocale::Italian, QLocale::Italy), {}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(manual);
+    for (const std::string& language : c.installed) {
+      fs::create_directories(manual / language);
+      std::ofstream(manual / language / "index.html") << "<p>" << language << "</p>";
+    }
+    QLocale::setDefault(c.locale);
+    QTextBrowser opener;
+    QDesktopServices::setUrlHandler("file", &opener, "setSource");
+    std::string message;
+    QTimer messages;
+    QObject::connect(&messages, &QTimer::timeout, [&message] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        message = box->text().toStdString();
+        box->close();
+      }
+    });
+    messages.start(10);
+    w->choose("User Reference Manual");
+    if (c.opened.empty()) {
+      EXPECT_EQ(opener.source(), QUrl());
+      EXPECT_EQ(message, "The User Reference Manual is not installed: " + (manual / "en" / "index.html").string() +
+                             " is missing.");
+    } else {
+      EXPECT_EQ(opener.source().toLocalFile().toStdString(), (manual / c.opened / "index.html").string());
+      EXPECT_EQ(message, "");
+    }
+  }
 }
 
 TEST_F(MainFrameMenuTest, TheImagesPrintingModeNeedsACalibrationAndAHotFolder) {
