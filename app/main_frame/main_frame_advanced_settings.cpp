@@ -11,6 +11,9 @@
 #include "app/test_pages/workstation_test_pages.h"
 #include "caltools/advanced_settings/advanced_settings_dialog.h"
 #include "caltools/calibration_picker/calibration_picker_dialog.h"
+#include "caltools/chart_manager/chart_manager_dialog.h"
+#include "caltools/chart_manager/queue_chart_printer.h"
+#include "layout/layout_view.h"
 
 namespace {
 
@@ -52,6 +55,16 @@ class WorkstationSettingsHost : public advanced_settings::SettingsHost {
   test_pages::TestPages& pages_;
 };
 
+// The colour chart manager on a calibration's spot-colour charts: its pages go into the
+// printer's queue the way the test pages go, placed across the page's width.
+void RunChartManager(WorkstationApp& app, WorkstationTestPages& testPages, KLT_CLASS& calibration, QWidget* parent) {
+  test_pages::BoundTestPagePrinter settings(app.driver());
+  chart_manager::QueueChartPrinter printer(settings, testPages.pages().jobs(), testPages,
+                                           static_cast<int>(app.page().PageWidth));
+  chart_manager::ChartManagerDialog dialog(calibration, printer, parent);
+  dialog.exec();
+}
+
 }  // namespace
 
 void MainFrame::CreateAdvancedSettingsCommand() {
@@ -59,7 +72,14 @@ void MainFrame::CreateAdvancedSettingsCommand() {
     caltools::CalibrationPickerDialog picker(this);
     if (!picker.SelectCalibration(app_.driver().calibrationName(), kTunableCalibrations)) return;
     WorkstationSettingsHost host(app_.driver(), testPages_->pages());
-    advanced_settings::AdvancedSettingsDialog dialog(host, picker.chosenName(), this);
+    advanced_settings::SettingsWindowRunners runners;
+    // The chart manager opens over the settings window once it exists.
+    QWidget* owner = this;
+    runners.manageSpotCharts = [this, &owner](KLT_CLASS& calibration) {
+      RunChartManager(app_, *testPages_, calibration, owner);
+    };
+    advanced_settings::AdvancedSettingsDialog dialog(host, picker.chosenName(), this, std::move(runners));
+    owner = &dialog;
     if (dialog.opened()) dialog.exec();
   });
 }

@@ -195,8 +195,11 @@ QLayout* AdvancedSettingsDialog::BuildProfileButtons() {
   connect(exportMeasures, &QPushButton::clicked, this, &AdvancedSettingsDialog::ExportMeasures);
   connect(transparency_, &QPushButton::clicked, this,
           [this] { runners_.editTransparentInks(settings_->calibration()); });
+  auto* spotCharts = new QPushButton("Spot color chart manager");
+  spotCharts->setEnabled(runners_.manageSpotCharts != nullptr);
+  connect(spotCharts, &QPushButton::clicked, this, [this] { runners_.manageSpotCharts(settings_->calibration()); });
   auto* row = new QHBoxLayout;
-  for (QPushButton* button : {importIcc, exportMeasures, transparency_}) row->addWidget(button);
+  for (QPushButton* button : {importIcc, exportMeasures, spotCharts, transparency_}) row->addWidget(button);
   row->addStretch();
   return row;
 }

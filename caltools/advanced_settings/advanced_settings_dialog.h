@@ -31,6 +31,8 @@ struct SettingsWindowRunners {
   std::function<bool(ColorChartFile& chart, const std::string& path)> placeChart;
   // The transparent ink settings of the calibration, run modally.
   std::function<void(KLT_CLASS& calibration)> editTransparentInks;
+  // The colour chart manager on the calibration's spot-colour charts, run modally.
+  std::function<void(KLT_CLASS& calibration)> manageSpotCharts;
 };
 
 class AdvancedSettingsDialog : public QDialog {

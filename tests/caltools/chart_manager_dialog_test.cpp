@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "calibration/factory/calibration_factory.h"
+#include "caltools/advanced_settings/advanced_settings_dialog.h"
 #include "calibration/object/klt_class.h"
 #include "foundation/colour/colour_chart_file.h"
 #include "platform/atomic_file.h"
@@ -369,6 +370,46 @@ TEST_F(ChartManagerDialogTest, OkSavesTheChartsAndAReopenedWindowShowsThem) {
   calibration = OpenCalibration("Charts", 4);
   ASSERT_TRUE(calibration);
   EXPECT_EQ(calibration->spotChartList.entries.size(), 1u);
+}
+
+// No calibration is current: the settings window opens its own.
+struct NoCurrentHost : advanced_settings::SettingsHost {
+  KLT_CLASS* CurrentCalibration() override { return nullptr; }
+  KLT_CLASS* ReloadCurrentCalibration(const std::string&) override { return nullptr; }
+  bool PrintExtraBlackTest(const std::string&, int, const std::vector<int>&, const std::vector<std::string>&) override {
+    return false;
+  }
+  bool PrintExtraBlackSamples(const std::string&, const std::vector<short>&, const std::vector<std::string>&,
+                              int) override {
+    return false;
+  }
+  std::string ProgramFolder() override { return {}; }
+};
+
+QPushButton* ButtonOf(QWidget& window, const QString& caption) {
+  for (QPushButton* button : window.findChildren<QPushButton*>())
+    if (button->text() == caption) return button;
+  return nullptr;
+}
+
+TEST_F(ChartManagerDialogTest, TheSettingsWindowRunsTheChartManagerOnItsOwnCalibration) {
+  NoCurrentHost host;
+  {
+    advanced_settings::AdvancedSettingsDialog settings(host, "Charts", nullptr);
+    ASSERT_TRUE(settings.opened());
+    QPushButton* button = ButtonOf(settings, "Spot color chart manager");
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->isEnabled());  // nothing to run it with
+  }
+  std::vector<KLT_CLASS*> ranOn;
+  advanced_settings::SettingsWindowRunners runners;
+  runners.manageSpotCharts = [&](KLT_CLASS& calibration) { ranOn.push_back(&calibration); };
+  advanced_settings::AdvancedSettingsDialog settings(host, "Charts", nullptr, std::move(runners));
+  ASSERT_TRUE(settings.opened());
+  QPushButton* button = ButtonOf(settings, "Spot color chart manager");
+  ASSERT_NE(button, nullptr);
+  button->click();
+  EXPECT_EQ(ranOn, std::vector<KLT_CLASS*>{&settings.settings().calibration()});
 }
 
 }  // namespace
