@@ -13,6 +13,7 @@
 #include <functional>
 
 #include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -138,6 +139,9 @@ class MainFrame : public QMainWindow {
   void CreateCalibrationManagerCommand();
   void AddCalibrationManagerMenu(QMenu* menu);
   void CreateAdvancedSettingsCommand();
+  // The advanced settings of a calibration, run modally: true when the operator confirmed
+  // them (the calibration is then saved and, when current, reloaded).
+  bool RunAdvancedSettings(const std::string& calibrationName);
   void AddAdvancedSettingsMenu(QMenu* menu);
   void AddTestPageMenu(QMenu* menu);
   // The reading commands (density test, colour calibration chart) and their menu items.

@@ -1,23 +1,26 @@
-// The main window's "Advanced calibration settings" command: the operator picks a
-// calibration (the current one proposed) and tunes it; the workstation lends its current
-// calibration object and reloads it after OK, and prints the extra-black pages.
+// The main window's "Advanced calibration settings" command and the status bar's double
+// click on a calibration indicator: the operator tunes a calibration (picked, or the
+// current one); the workstation lends its current calibration object and reloads it after
+// OK, prints the extra-black pages, places the printed colour list on the page and runs
+// the transparent ink settings. After OK a layout's own extra black and ink limit give way
+// to the calibration's again.
 
 #include <QAction>
 #include <QMenu>
 
+#include "app/dialogs/transparency_dialog.h"
 #include "app/main_frame/main_frame.h"
 #include "app/printer/printer_driver.h"
 #include "app/startup/workstation_app.h"
 #include "app/test_pages/workstation_test_pages.h"
 #include "caltools/advanced_settings/advanced_settings_dialog.h"
 #include "caltools/calibration_picker/calibration_picker_dialog.h"
-#include "caltools/chart_manager/chart_manager_dialog.h"
-#include "caltools/chart_manager/queue_chart_printer.h"
+#include "caltools/colour_chart/colour_chart_dialog.h"
 #include "layout/layout_view.h"
 
 namespace {
 
-constexpr int kAdvancedSettingsCommand = 32801;
+constexpr int kAdvancedSettingsCommand = 32847;
 // Step 5 below version 600, step 2 from there: a calibration whose colours can be tuned.
 constexpr caltools::CalibrationFilter kTunableCalibrations{-2, 0};
 
@@ -55,32 +58,34 @@ class WorkstationSettingsHost : public advanced_settings::SettingsHost {
   test_pages::TestPages& pages_;
 };
 
-// The colour chart manager on a calibration's spot-colour charts: its pages go into the
-// printer's queue the way the test pages go, placed across the page's width.
-void RunChartManager(WorkstationApp& app, WorkstationTestPages& testPages, KLT_CLASS& calibration, QWidget* parent) {
-  test_pages::BoundTestPagePrinter settings(app.driver());
-  chart_manager::QueueChartPrinter printer(settings, testPages.pages().jobs(), testPages,
-                                           static_cast<int>(app.page().PageWidth));
-  chart_manager::ChartManagerDialog dialog(calibration, printer, parent);
-  dialog.exec();
-}
-
 }  // namespace
 
+bool MainFrame::RunAdvancedSettings(const std::string& calibrationName) {
+  WorkstationSettingsHost host(app_.driver(), testPages_->pages());
+  advanced_settings::SettingsWindowRunners runners;
+  // The placement and transparency windows open over the settings window once it exists.
+  QWidget* owner = this;
+  runners.placeChart = [this, &owner](ColorChartFile& chart, const std::string& path) {
+    const bool placed = RunColorChartDialog(owner, app_.page(), chart, path);
+    if (placed) PageChanged();
+    return placed;
+  };
+  // The settings only look at the transparent ink; the density test's caller edits it.
+  runners.editTransparentInks = [&owner](KLT_CLASS& calibration) { RunTransparencyDialog(calibration, false, owner); };
+  advanced_settings::AdvancedSettingsDialog dialog(host, calibrationName, this, std::move(runners));
+  owner = &dialog;
+  if (!dialog.opened() || dialog.exec() != QDialog::Accepted) return false;
+  // The saved calibration shows in the page's selection and the form from now on.
+  app_.page().SelectObject(nullptr, false);
+  PageChanged();
+  return true;
+}
+
 void MainFrame::CreateAdvancedSettingsCommand() {
-  AddCommand(kAdvancedSettingsCommand, tr("Advanced calibration settings..."), QKeySequence(), [this] {
+  AddCommand(kAdvancedSettingsCommand, tr("Advanced calibration settings"), QKeySequence(), [this] {
     caltools::CalibrationPickerDialog picker(this);
     if (!picker.SelectCalibration(app_.driver().calibrationName(), kTunableCalibrations)) return;
-    WorkstationSettingsHost host(app_.driver(), testPages_->pages());
-    advanced_settings::SettingsWindowRunners runners;
-    // The chart manager opens over the settings window once it exists.
-    QWidget* owner = this;
-    runners.manageSpotCharts = [this, &owner](KLT_CLASS& calibration) {
-      RunChartManager(app_, *testPages_, calibration, owner);
-    };
-    advanced_settings::AdvancedSettingsDialog dialog(host, picker.chosenName(), this, std::move(runners));
-    owner = &dialog;
-    if (dialog.opened()) dialog.exec();
+    if (RunAdvancedSettings(picker.chosenName())) app_.page().ExtraBlackOverride = false;
   });
 }
 

@@ -17,8 +17,9 @@ platform::Status WorkstationStatusHost::openPrinterProperties(bool) {
   return platform::Error{std::string(kPrinterPropertiesNotAvailableText)};
 }
 
-platform::Result<bool> WorkstationStatusHost::openCalibrationParameters(const std::string&) {
-  return platform::Error{std::string(kCalibrationParametersNotAvailableText)};
+platform::Result<bool> WorkstationStatusHost::openCalibrationParameters(const std::string& calibrationName) {
+  if (!openParameters_) return platform::Error{std::string(kCalibrationParametersNotAvailableText)};
+  return openParameters_(calibrationName);
 }
 
 void WorkstationStatusHost::dropLayoutExtraBlack() { page_.ExtraBlackOverride = false; }

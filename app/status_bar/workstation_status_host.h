@@ -6,10 +6,13 @@
 // page (LayoutView) and the main window's QueueViewModel, and pass it to
 // StatusBarWidget; it must live as long as the bar.
 //
-// The printer properties and the calibration parameters dialog are not part of the
-// workstation yet: a double click that would open them reports
-// kPrinterPropertiesNotAvailableText or kCalibrationParametersNotAvailableText.
+// The calibration parameters are the main window's (it passes how to open them); the
+// printer properties are not part of the workstation yet. A double click that would open
+// one that is missing reports kPrinterPropertiesNotAvailableText or
+// kCalibrationParametersNotAvailableText.
 
+#include <functional>
+#include <string>
 #include <string_view>
 
 #include "app/status_bar/status_bar_logic.h"
@@ -24,8 +27,12 @@ inline constexpr std::string_view kCalibrationParametersNotAvailableText =
 
 class WorkstationStatusHost final : public StatusBarHost {
  public:
-  WorkstationStatusHost(const PrinterDriver& driver, LayoutView& page, QueueViewModel& queue)
-      : driver_(driver), page_(page), queue_(queue) {}
+  // Runs the calibration parameters of the named calibration modally: true on OK.
+  using OpenCalibrationParameters = std::function<bool(const std::string& calibrationName)>;
+
+  WorkstationStatusHost(const PrinterDriver& driver, LayoutView& page, QueueViewModel& queue,
+                        OpenCalibrationParameters openParameters = {})
+      : driver_(driver), page_(page), queue_(queue), openParameters_(std::move(openParameters)) {}
 
   IndicatorInputs indicatorInputs() const override;
   int calibrationStep() const override;
@@ -40,4 +47,5 @@ class WorkstationStatusHost final : public StatusBarHost {
   const PrinterDriver& driver_;
   LayoutView& page_;
   QueueViewModel& queue_;
+  OpenCalibrationParameters openParameters_;
 };

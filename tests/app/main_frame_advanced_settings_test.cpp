@@ -1,0 +1,206 @@
+// The advanced calibration settings from the main window, offscreen, with the test
+// plug-in behind it: the Printer menu's item (the picker, then the settings) and a double
+// click on a calibration indicator of the status bar (the current calibration at once)
+// open the settings; OK saves and reloads the current calibration and makes the
+// calibration's extra black and ink limit apply again instead of the layout's.
+
+#include "app/main_frame/main_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/main_frame/frame_editions.h"
+#include "app/main_frame/workstation_ui.h"
+#include "app/queue_view/printer_queue_view_host.h"
+#include "app/queue_view/queue_view_model.h"
+#include "app/startup/editions.h"
+#include "app/startup/workstation_app.h"
+#include "app/status_bar/status_bar_widget.h"
+#include "calibration/object/klt_class.h"
+#include "calibration/steps/step_results.h"
+#include "calibration/store/calibration_store.h"
+#include "caltools/advanced_settings/advanced_settings_dialog.h"
+#include "caltools/calibration_picker/calibration_picker_dialog.h"
+#include "foundation/records/driver_devmode.h"
+#include "layout/layout_view.h"
+#include "platform/byte_order.h"
+#include "tests/app/printer_fakes.h"
+#include "tests/app/qt_test_application.h"
+#include "tests/app/queue_fakes.h"
+#include "tests/app/queue_view_fakes.h"
+#include "tests/drivers/test_driver_support.h"
+#include "tests/support/scratch_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kPrinter = "Test JV-A";
+constexpr std::int32_t kPrinterGroup = 25;  // Test JV-A's group in the test plug-in
+constexpr const char* kCalibration = "Silk 720";
+constexpr int kAdvancedSettingsCommand = 32847;
+
+// Runs `answer` on the next modal window of type T once it shows (dialogs run their own
+// event loop, so the answer is posted before the call that opens one).
+template <typename T>
+void AnswerNext(std::function<void(T*)> answer) {
+  auto* timer = new QTimer;
+  QObject::connect(timer, &QTimer::timeout, [timer, answer = std::move(answer)] {
+    if (auto* modal = qobject_cast<T*>(QApplication::activeModalWidget())) {
+      timer->stop();
+      timer->deleteLater();
+      answer(modal);
+    }
+  });
+  timer->start(10);
+}
+
+// A calibration object that saves without a folder and counts its saves.
+struct SavingCalibration : KLT_CLASS {
+  int* saves;
+  explicit SavingCalibration(int* counter) : saves(counter) {}
+  int RunStep(int step, std::uint8_t) override {
+    if (step == 6) ++*saves;
+    return kStepDone;
+  }
+};
+
+// The application object, the queue's model and the main window.
+struct Workstation {
+  Workstation(WorkstationApp::Options appOptions, QueueViewModel::Options queueOptions)
+      : app(kEditionStandard, ui, std::move(appOptions)), queueHost(app.driver()), queue(app, queueHost, queueOptions) {
+    EXPECT_EQ(app.Start(), WorkstationApp::Started::kReady);
+    frame = std::make_unique<MainFrame>(app, queue);
+    ui.attach(frame.get());
+    frame->show();
+  }
+  ~Workstation() {
+    ui.attach(nullptr);
+    frame.reset();
+  }
+
+  WorkstationUi ui;
+  WorkstationApp app;
+  PrinterQueueViewHost queueHost;
+  QueueViewModel queue;
+  std::unique_ptr<MainFrame> frame;
+};
+
+class MainFrameAdvancedSettingsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    qt_test::EnsureApplication();
+    printer_fakes::ForgetSettingsAndCalibrations();
+    plugins.install(test_driver::kFullPlugin);
+    ASSERT_TRUE(settings.setString(kWorkstationSettingsKey, "PrinterName", kPrinter).ok());
+    ASSERT_TRUE(settings.setString(kWorkstationSettingsKey, "PrinterDriver", std::string(test_driver::kFullPlugin)).ok());
+    // A calibration of the test printer calibrated through step 2, which the picker offers.
+    std::vector<std::uint8_t> record = queue_fakes::settingsRecord(test_driver::kFullRecordLength);
+    DevmodeView head(record);
+    head.setCalibrationName(kCalibration);
+    head.setCalibrationVersion(681);
+    head.setModelGroup(kPrinterGroup);
+    printer_fakes::WriteCalibration(kCalibration, record);
+    std::vector<std::uint8_t> parms(4);
+    platform::storeLE<std::int32_t>(parms, 0, 2);
+    std::ofstream(fs::path(GetCalibrationRoot()) / kCalibration / "parms", std::ios::binary)
+        .write(reinterpret_cast<const char*>(parms.data()), static_cast<std::streamsize>(parms.size()));
+  }
+  void TearDown() override { printer_fakes::ForgetSettingsAndCalibrations(); }
+
+  std::unique_ptr<Workstation> open() {
+    WorkstationApp::Options appOptions;
+    appOptions.programFolder = plugins.str();
+    appOptions.dataFolder = data.str();
+    appOptions.startServer = starter.starter();
+    appOptions.openCalibration = [this](std::string_view name, int) -> std::unique_ptr<KLT_CLASS> {
+      ++opens;
+      auto calibration = std::make_unique<SavingCalibration>(&saves);
+      calibration->name = std::string(name);
+      return calibration;
+    };
+    appOptions.page = &page;
+    QueueViewModel::Options queueOptions;
+    queueOptions.dataFolder = data.str();
+    queueOptions.startServer = starter.starter();
+    queueOptions.endServer = ender.ender();
+    auto workstation = std::make_unique<Workstation>(std::move(appOptions), queueOptions);
+    EXPECT_TRUE(workstation->app.driver().SelectCalibration(kCalibration, false));
+    return workstation;
+  }
+
+  test_support::ScratchFolder data;
+  test_driver::PluginFolder plugins;
+  platform::SettingsStore settings = platform::SettingsStore::fromEnvironment();
+  queue_fakes::FakeStarter starter;
+  queue_view_fakes::FakeEnder ender;
+  LayoutView page;
+  int opens = 0, saves = 0;
+};
+
+TEST_F(MainFrameAdvancedSettingsTest, OpenedFromTheMenuOrAnIndicatorOkSavesReloadsAndDropsTheLayoutsExtraBlack) {
+  struct Case {
+    const char* how;
+    bool menu;
+    int pane;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"menu, OK", true, 0, true},
+      {"menu, Cancel", true, 0, false},
+      {"extra black indicator, OK", false, kPaneExtraBlack, true},
+      {"ink limit indicator, Cancel", false, kPaneInkLimit, false},
+      {"saturation gauge, OK", false, kPaneSaturation, true},
+  };
+  std::unique_ptr<Workstation> w = open();
+  QAction* item = w->frame->commandAction(kAdvancedSettingsCommand);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->text(), "Advanced calibration settings");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    page.ExtraBlackOverride = true;
+    opens = saves = 0;
+    std::string title;
+    AnswerNext<advanced_settings::AdvancedSettingsDialog>([&](advanced_settings::AdvancedSettingsDialog* dialog) {
+      title = dialog->windowTitle().toStdString();
+      // The current calibration is tuned in place, not opened a second time.
+      EXPECT_TRUE(dialog->settings().lent());
+      if (c.ok) {
+        dialog->accept();
+      } else {
+        dialog->reject();
+      }
+    });
+    if (c.menu) {
+      AnswerNext<caltools::CalibrationPickerDialog>([](caltools::CalibrationPickerDialog* picker) {
+        EXPECT_EQ(picker->calibrations()->currentText(), kCalibration);
+        picker->okButton()->click();
+      });
+      ASSERT_TRUE(w->frame->RunCommand(kAdvancedSettingsCommand));
+    } else {
+      QWidget* pane = w->frame->statusPanes()->pane(c.pane);
+      ASSERT_NE(pane, nullptr);
+      QTest::mouseDClick(pane, Qt::LeftButton);
+    }
+    EXPECT_EQ(title, std::string("Advanced calibration settings: ") + kCalibration + " (version 0)");
+    EXPECT_EQ(page.ExtraBlackOverride, !c.ok);
+    EXPECT_EQ(saves, c.ok ? 1 : 0);
+    // OK reloads the current calibration; Cancel leaves it as it was.
+    EXPECT_EQ(opens, c.ok ? 1 : 0);
+    EXPECT_TRUE(w->app.driver().HasCalibration());
+  }
+}
+
+}  // namespace
