@@ -144,8 +144,8 @@ void CalibrationWizard::ReplaceCalibration(KLT_CLASS& calibration) {
   LoadCurveBlocks();
 }
 
-bool CalibrationWizard::ReopenAfterDensityReading(std::unique_ptr<KLT_CLASS>& held, const CalibrationOpener& open,
-                                                  const CalibrationCloser& close) {
+bool CalibrationWizard::ReopenAfterReading(std::unique_ptr<KLT_CLASS>& held, const CalibrationOpener& open,
+                                           const CalibrationCloser& close) {
   std::unique_ptr<KLT_CLASS> reopened = open(calibration_->name);
   if (!reopened) {
     calibrationMissing_ = true;

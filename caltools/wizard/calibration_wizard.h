@@ -85,18 +85,19 @@ class CalibrationWizard {
   void Open();
 
   KLT_CLASS& calibration() { return *calibration_; }
-  // After a density reading the wizard works on the newly opened object.
+  // After a reading the wizard works on the newly opened object.
   void ReplaceCalibration(KLT_CLASS& calibration);
 
-  // After a density reading the calibration's files have changed: it is opened again by
-  // name, and only once that worked is the old object closed and `held` (the caller's
-  // slot, which it closes when the wizard ends) given the new one. When it cannot be
-  // opened, the old object stays for Cancel and every control but Cancel is disabled:
+  // After a reading window the calibration's files have changed (measurements, its step,
+  // after the chart its profile): it is opened again by name, so nothing the wizard saves
+  // later takes them back. Only once that worked is the old object closed and `held` (the
+  // caller's slot, which it closes when the wizard ends) given the new one. When it cannot
+  // be opened, the old object stays for Cancel and every control but Cancel is disabled:
   // no step may run on a calibration that is not there. False then.
   using CalibrationOpener = std::function<std::unique_ptr<KLT_CLASS>(std::string_view name)>;
   using CalibrationCloser = std::function<void(std::unique_ptr<KLT_CLASS>)>;
-  bool ReopenAfterDensityReading(std::unique_ptr<KLT_CLASS>& held, const CalibrationOpener& open,
-                                 const CalibrationCloser& close);
+  bool ReopenAfterReading(std::unique_ptr<KLT_CLASS>& held, const CalibrationOpener& open,
+                          const CalibrationCloser& close);
   bool calibrationMissing() const { return calibrationMissing_; }
 
   int inkCount() const;

@@ -386,22 +386,21 @@ void CalibrationWizardDialog::ReadSheet(WizardReading reading) {
       context_.runReading(reading, name, this);
     else
       RunReadingWindow(reading, name, context_, this);
-    // The reading saved the calibration's files: the wizard goes on with them.
-    if (reading == WizardReading::kDensityTest) {
-      const CalibrationWizard::CalibrationOpener open =
-          context_.open ? context_.open
-                        : [](std::string_view calibrationName) { return OpenCalibration(calibrationName, 4); };
-      const CalibrationWizard::CalibrationCloser close =
-          context_.close ? context_.close
-                         : [](std::unique_ptr<KLT_CLASS> object) { CloseCalibration(std::move(object)); };
-      if (wizard_.ReopenAfterDensityReading(held_, open, close)) {
-        // The extra black the operator set before the reading stays with the new object.
-        LevelsChanged();
-      } else {
-        const std::string error = GetCalibrationError();
-        services_.ShowMessage(error.empty() ? "The calibration " + name + " cannot be opened again" : error, "",
-                              MessageIcon::kError, MessageButtons::kOk);
-      }
+    // The reading saved the calibration's files, after the chart also its profile and step
+    // 5: the wizard goes on with them, so that OK never writes back the step it held before.
+    const CalibrationWizard::CalibrationOpener open =
+        context_.open ? context_.open
+                      : [](std::string_view calibrationName) { return OpenCalibration(calibrationName, 4); };
+    const CalibrationWizard::CalibrationCloser close =
+        context_.close ? context_.close
+                       : [](std::unique_ptr<KLT_CLASS> object) { CloseCalibration(std::move(object)); };
+    if (wizard_.ReopenAfterReading(held_, open, close)) {
+      // The extra black the operator set before the reading stays with the new object.
+      LevelsChanged();
+    } else {
+      const std::string error = GetCalibrationError();
+      services_.ShowMessage(error.empty() ? "The calibration " + name + " cannot be opened again" : error, "",
+                            MessageIcon::kError, MessageButtons::kOk);
     }
   }
   context_.instrument.Close();

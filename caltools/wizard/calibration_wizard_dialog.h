@@ -87,7 +87,7 @@ class CalibrationWizardDialog : public QDialog {
   Q_OBJECT
 
  public:
-  // `calibration` is the caller's slot: a density reading puts the newly opened object in
+  // `calibration` is the caller's slot: each reading puts the newly opened object in
   // it, and the caller closes whatever it holds when the window has ended. Opening backs
   // up the calibration's files (Cancel restores them) and sets its grid from the detail.
   CalibrationWizardDialog(std::unique_ptr<KLT_CLASS>& calibration, WizardRunContext& context,

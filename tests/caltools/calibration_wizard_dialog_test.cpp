@@ -384,26 +384,46 @@ TEST_F(CalibrationWizardDialogTest, DensityReadingHandsTheCallerTheReopenedCalib
   EXPECT_NE(Reopened()->parms.rgbInkLimit, 280);
 }
 
+TEST_F(CalibrationWizardDialogTest, OkAfterTheChartReadingKeepsTheStepTheReadingReached) {
+  Write(4);
+  // The chart reading measures the page and makes the profile: the folder is at step 5.
+  duringReading = [] {
+    std::unique_ptr<KLT_CLASS> other = Reopened();
+    other->parms.state = 5;
+    other->RunStep(0, 0);
+    CloseCalibration(std::move(other));
+  };
+  CalibrationWizardDialog dialog(held, context);
+  dialog.button(WizardButton::kUnlockStep)->click();  // the page was printed at step 3
+  dialog.button(WizardButton::kReadColourPage)->click();
+  EXPECT_EQ(readings, std::vector<std::string>{"chart Wizard"});
+  EXPECT_EQ(Text(dialog.calibrationStepText()), " 5 ");
+  dialog.button(WizardButton::kOk)->click();
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(Reopened()->parms.state, 5);
+}
+
 TEST_F(CalibrationWizardDialogTest, ACalibrationThatCannotBeOpenedAgainLeavesOnlyCancel) {
   context.open = [](std::string_view) { return std::unique_ptr<KLT_CLASS>(); };
   const KLT_CLASS* lent = held.get();
-  CalibrationWizardDialog dialog(held, context);
-  dialog.button(WizardButton::kReadColourPage)->click();
-  EXPECT_EQ(readings, std::vector<std::string>{"chart Wizard"});
-  EXPECT_TRUE(services.messages.empty()) << "the chart reading keeps the object";
-
-  dialog.button(WizardButton::kReadDensityTest)->click();
-  ASSERT_EQ(services.messages.size(), 1u);
-  EXPECT_EQ(services.messages[0].icon, MessageIcon::kError);
-  EXPECT_EQ(held.get(), lent);
-  for (WizardButton which : {WizardButton::kPrintDensityTest, WizardButton::kReadDensityTest,
-                             WizardButton::kPrintColourPage, WizardButton::kReadColourPage,
-                             WizardButton::kPrintEvaluationTest, WizardButton::kLockStep, WizardButton::kUnlockStep,
-                             WizardButton::kOk})
-    EXPECT_FALSE(dialog.button(which)->isEnabled()) << static_cast<int>(which);
-  EXPECT_FALSE(dialog.inkLimitBox()->isEnabled());
-  EXPECT_FALSE(dialog.xSizeField()->isEnabled());
-  EXPECT_TRUE(dialog.button(WizardButton::kCancel)->isEnabled());
+  for (WizardButton reading : {WizardButton::kReadDensityTest, WizardButton::kReadColourPage}) {
+    services.messages.clear();
+    CalibrationWizardDialog dialog(held, context);
+    dialog.button(reading)->click();
+    ASSERT_EQ(services.messages.size(), 1u);
+    EXPECT_EQ(services.messages[0].icon, MessageIcon::kError);
+    EXPECT_EQ(held.get(), lent);
+    for (WizardButton which : {WizardButton::kPrintDensityTest, WizardButton::kReadDensityTest,
+                               WizardButton::kPrintColourPage, WizardButton::kReadColourPage,
+                               WizardButton::kPrintEvaluationTest, WizardButton::kLockStep,
+                               WizardButton::kUnlockStep, WizardButton::kOk})
+      EXPECT_FALSE(dialog.button(which)->isEnabled()) << static_cast<int>(which);
+    EXPECT_FALSE(dialog.inkLimitBox()->isEnabled());
+    EXPECT_FALSE(dialog.xSizeField()->isEnabled());
+    EXPECT_FALSE(dialog.inkRow(1).extraBlack->isEnabled());
+    EXPECT_TRUE(dialog.button(WizardButton::kCancel)->isEnabled());
+  }
+  EXPECT_EQ(readings, (std::vector<std::string>{"density Wizard", "chart Wizard"}));
 }
 
 }  // namespace

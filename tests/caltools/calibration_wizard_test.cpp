@@ -257,7 +257,7 @@ TEST(CalibrationWizardTest, ReopenAfterADensityReadingSwapsTheHeldObjectOnlyWhen
   const auto close = [&](std::unique_ptr<KLT_CLASS> object) { closed.push_back(object.get()); };
 
   // Not there any more: the old object stays held for Cancel, only Cancel is usable.
-  EXPECT_FALSE(wizard.ReopenAfterDensityReading(
+  EXPECT_FALSE(wizard.ReopenAfterReading(
       held, [&](std::string_view name) { opened.emplace_back(name); return std::unique_ptr<KLT_CLASS>(); }, close));
   EXPECT_EQ(held.get(), original);
   EXPECT_TRUE(closed.empty());
@@ -269,7 +269,7 @@ TEST(CalibrationWizardTest, ReopenAfterADensityReadingSwapsTheHeldObjectOnlyWhen
   auto fresh = std::make_unique<RecordingCalibration>(4, 2);
   fresh->channels[0].curveState = 1;
   RecordingCalibration* freshRaw = fresh.get();
-  EXPECT_TRUE(wizard.ReopenAfterDensityReading(
+  EXPECT_TRUE(wizard.ReopenAfterReading(
       held, [&](std::string_view name) { opened.emplace_back(name); return std::unique_ptr<KLT_CLASS>(std::move(fresh)); },
       close));
   EXPECT_EQ(opened, (std::vector<std::string>{"Wizard", "Wizard"}));
