@@ -52,6 +52,7 @@
 #include "foundation/records/driver_devmode.h"
 #include "layout/layout_command_state.h"
 #include "layout/layout_object.h"
+#include "layout/object_context_menu.h"
 #include "layout/layout_view.h"
 #include "platform/byte_order.h"
 #include "tests/app/printer_fakes.h"
@@ -494,6 +495,56 @@ TEST_F(MainFrameMenuTest, TheReferenceManualOpensInTheWorkstationsLanguageOrSays
       EXPECT_EQ(opener.source().toLocalFile().toStdString(), (manual / c.opened / "index.html").string());
       EXPECT_EQ(message, "");
     }
+  }
+}
+
+// An image's context menu runs the window's commands: the chip and remark switches, the
+// page commands, and "Mask grid ..." only while the window's own item is enabled.
+TEST_F(MainFrameMenuTest, ObjectMenuItemsRunTheWindowsCommands) {
+  using namespace object_command;
+  namespace bits = object_options;
+  std::unique_ptr<Workstation> w = open(kEditionStandard);
+  LayoutObject* image = PlaceImage();
+  image->allowedOptions = 97;  // bands, codes and remarks
+  struct Case {
+    const char* name;
+    int id;
+    int options;  // the image's options afterwards
+    int x;        // -1: centred across the page
+    int rotation;
+  };
+  const Case cases[] = {
+      {"Color chips", kColorChips, bits::kBands, 10, 0},
+      {"Left (the chips come on with their side)", kChipsLeft, bits::kBands | bits::kBandLeft, 10, 0},
+      {"Remarks line", kRemarksLine, bits::kRemarks, 10, 0},
+      {"Center image horizontally", kCenterHorizontally, 0, -1, 0},
+      {"90 degrees", object_command::kRotate90, 0, 10, 90},
+      {"Mask grid ... with the mask off", object_command::kMaskGrid, 0, 10, 0},
+      {"an id no command has", 1, 0, 10, 0},
+  };
+  // None of them asks or reports anything; a window that shows is closed and kept.
+  std::vector<std::string> shown;
+  QTimer guard;
+  QObject::connect(&guard, &QTimer::timeout, [&shown] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      shown.push_back(modal->windowTitle().toStdString());
+      modal->close();
+    }
+  });
+  guard.start(10);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    image->options = 0;
+    image->x = 10;
+    image->rotation = 0;
+    image->SetPlacement(nullptr, page, kEditionStandard);
+    w->frame->pagePane()->pageView()->runObjectCommand(c.id, c.name);
+    EXPECT_EQ(shown, std::vector<std::string>{});
+    shown.clear();
+    EXPECT_EQ(image->options & (bits::kBands | bits::kBandLeft | bits::kRemarks), c.options);
+    EXPECT_EQ(static_cast<int>(image->x), c.x >= 0 ? c.x : static_cast<int>((page.PageWidth - 100) / 2));
+    EXPECT_EQ(image->rotation, c.rotation);
+    EXPECT_EQ(page.ObjectCount(), 1);
   }
 }
 
