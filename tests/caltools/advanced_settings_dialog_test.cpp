@@ -129,6 +129,9 @@ TEST_F(AdvancedSettingsDialogTest, InkLimitAndAddedColourAreStoredOnOk) {
     const QRect cell = dialog.listWidget()->visualItemRect(dialog.listWidget()->item(0, 1));
     const QImage shot = dialog.listWidget()->viewport()->grab().toImage();
     EXPECT_EQ(shot.pixelColor(cell.center()), QColor(200, 10, 20));
+    // A selected row still shows its colour, not the selection's.
+    dialog.listWidget()->selectRow(0);
+    EXPECT_EQ(dialog.listWidget()->viewport()->grab().toImage().pixelColor(cell.center()), QColor(200, 10, 20));
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
   }
