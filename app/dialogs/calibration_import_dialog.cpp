@@ -113,5 +113,12 @@ int RunCalibrationArchiveImport(const std::vector<std::string>& arguments, const
   ApplicationArguments applicationArguments(arguments);
   if (QApplication::instance() == nullptr)
     application = std::make_unique<QApplication>(applicationArguments.count, applicationArguments.pointers.data());
-  return ImportCalibrationArchiveWithDialogs(path, nullptr).ok() ? kExitQueued : kExitImportFailed;
+  const platform::Result<std::string> imported = ImportCalibrationArchiveWithDialogs(path, nullptr);
+  if (imported) return kExitQueued;
+  // An operator who keeps the calibration of that name chose so: the import did not fail.
+  if (imported.error().empty()) {
+    LogPrintf("the calibration already there was kept: the archive %s was not imported\r\n", path.c_str());
+    return kExitQueued;
+  }
+  return kExitImportFailed;
 }

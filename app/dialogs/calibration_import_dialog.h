@@ -41,6 +41,7 @@ inline constexpr int kImportProgressDelayMs = 50;
 // the error the operator has been told.
 platform::Result<std::string> ImportCalibrationArchiveWithDialogs(const std::string& path, QWidget* owner);
 
-// `Tessaro <archive>.cds`: the toolkit, the import, and the exit code (0 imported,
-// kExitImportFailed otherwise, kExitNoDisplay without a display).
+// `Tessaro <archive>.cds`: the toolkit, the import, and the exit code (0 imported, or
+// the operator declined to overwrite the calibration of that name; kExitImportFailed
+// otherwise, kExitNoDisplay without a display).
 int RunCalibrationArchiveImport(const std::vector<std::string>& arguments, const std::string& path);

@@ -1,6 +1,7 @@
 // `Tessaro <archive>.cds` as the operator starts it: the calibration of the archive
 // joins the calibration list and the program ends with 0; a damaged archive ends with
-// the import's failure code and leaves nothing in the calibration folder.
+// the import's failure code and leaves nothing in the calibration folder; an archive
+// whose calibration the operator keeps is no failure.
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,18 @@ class CalibrationImport : public e2e::ProgramFolderTest {
     fs::remove_all(folder);
   }
 
+  std::string DebugLogs() const {
+    std::string text;
+    if (!fs::exists(data() / "VXSdebug")) return text;
+    for (const auto& file : fs::directory_iterator(data() / "VXSdebug")) {
+      std::ifstream in(file.path());
+      std::stringstream log;
+      log << in.rdbuf();
+      text += log.str();
+    }
+    return text;
+  }
+
   fs::path folder, archive;
   std::map<std::string, std::string> original;
 };
@@ -81,6 +94,21 @@ TEST_F(CalibrationImport, DamagedArchiveLeavesNothingBehind) {
   EXPECT_EQ(Run("Tessaro", {archive.string()}), kExitImportFailed);
   EXPECT_FALSE(Listed(kCalibration));
   EXPECT_TRUE(fs::is_empty(data() / "Klt"));
+}
+
+// Without a desktop the overwrite question is answered No, as an operator keeping the
+// calibration would answer it.
+TEST_F(CalibrationImport, DeclinedOverwriteKeepsTheCalibrationAndIsNoFailure) {
+  test_driver::ScopedEnv offscreen("QT_QPA_PLATFORM", "offscreen");
+  ASSERT_EQ(Run("Tessaro", {archive.string()}), kExitQueued);
+  const auto imported = FilesOf(folder);
+  std::ofstream(folder / "kept.txt") << "the operator's own file";
+
+  EXPECT_EQ(Run("Tessaro", {archive.string()}), kExitQueued);
+  auto kept = imported;
+  kept["kept.txt"] = "the operator's own file";
+  EXPECT_EQ(FilesOf(folder), kept);
+  EXPECT_NE(DebugLogs().find("was kept: the archive " + archive.string() + " was not imported"), std::string::npos);
 }
 
 }  // namespace
