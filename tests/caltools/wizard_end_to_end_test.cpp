@@ -1,0 +1,124 @@
+// The calibration wizard from end to end, offscreen and without hardware: a version-700
+// calibration of six inks is created, its density test printed into a queue folder and
+// read by a simulated Spectrolino from a sheet printed through the printing model, the
+// colour calibration page printed at "Fast" detail and read by a simulated i1Pro 3 in
+// strips until the profile is made, and OK pressed. The calibration then separates colours
+// that the printing model prints back close to what was asked.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <ostream>
+
+#include "calibration/colorimetry/colour_difference.h"
+#include "calibration/colorimetry/reflectance_helpers.h"
+#include "calibration/factory/calibration_factory.h"
+#include "tests/app/qt_test_application.h"
+#include "tests/support/calibration/calibration_fixture.h"
+#include "tests/support/instruments/printed_sheets.h"
+#include "tests/support/wizard_run/whole_calibration_run.h"
+
+// Fontconfig keeps its caches to the end of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace wizard_run {
+void PrintTo(const StepDisplay& display, std::ostream* out) {
+  *out << display.stage << ": " << display.working << " " << display.calibration;
+}
+}  // namespace wizard_run
+
+namespace {
+
+using wizard_run::StepDisplay;
+
+colour_difference::Lab LabOf(const Spectrum& spectrum) {
+  colour_difference::Lab lab{};
+  PatchSpectrumToLab(spectrum, lab.L, lab.a, lab.b);
+  return lab;
+}
+
+class WizardEndToEndTest : public calibration_test::CalibrationFolderTest {
+ protected:
+  void SetUp() override {
+    CalibrationFolderTest::SetUp();
+    qt_test::EnsureApplication();
+  }
+};
+
+TEST_F(WizardEndToEndTest, ASixInkCalibrationIsMadeFromItsRecordToItsProfile) {
+  const wizard_run::RunOptions options;
+  const wizard_run::RunRecord run = wizard_run::RunWholeCalibration(options);
+  ASSERT_EQ(run.failure, "");
+  // The operator confirmed the white calibration before each reading.
+  EXPECT_EQ(run.messages, (std::vector<std::string>{"Spectrophotometer calibration", "Spectrophotometer calibration"}));
+  EXPECT_TRUE(run.accepted);
+  // The ink rows in the calibration's channel order.
+  EXPECT_EQ(run.inkLabels, (std::vector<std::string>{"Black", "Orange", "Yellow", "Green", "Cyan", "Magenta"}));
+  // The working step stays where the wizard opened; the calibration's step follows the
+  // readings, and the profile's step 5 survives OK.
+  const std::vector<StepDisplay> steps = {
+      {"opened", "1", "1"},
+      {"density test printed", "1", "1"},
+      {"density test read", "1", "2"},
+      {"colour page printed", "1", "4"},
+      {"colour page read", "1", "5"},
+      {"OK", "1", "5"},
+  };
+  EXPECT_EQ(run.steps, steps);
+
+  // The density test and the colour page, each an internal job of the printer.
+  ASSERT_EQ(run.jobs.size(), 2u);
+  EXPECT_EQ(run.jobs[0].description, "Density test - Offscreen");
+  EXPECT_EQ(run.jobs[1].description, "Color Calibration Page - Offscreen");
+  for (const QueueEntry& job : run.jobs) EXPECT_TRUE(job.jobName.starts_with('!')) << job.jobName;
+  // The paper and 24 steps of every ink; "Fast" mixes 4 levels of every ink with each of
+  // the five others, 16 patches a row.
+  EXPECT_EQ(run.densityPatches, 1u + 6 * 24);
+  EXPECT_EQ(run.chartPatches, 4u * 4 * 4 * 5);
+  EXPECT_EQ(run.chartStrips, 4 * 4 * 4 * 5 / 16);
+
+  std::unique_ptr<KLT_CLASS> calibration = OpenCalibration(options.name, 4);
+  ASSERT_NE(calibration, nullptr) << GetCalibrationError();
+  EXPECT_EQ(calibration->parms.state, 5);
+
+  // Colours the inks can print (amounts by ink position), asked for by their Lab values; the
+  // calibration's separations printed as chart patches are, on the sheet, what was asked.
+  const simulation::PrintingModel model = instrument_test::PrintingModelOf(*calibration);
+  const std::array<std::array<std::uint8_t, 6>, 10> printable = {{
+      {0, 128, 0, 0, 0, 0},
+      {0, 0, 128, 0, 0, 0},
+      {0, 0, 0, 128, 0, 0},
+      {0, 96, 96, 0, 0, 0},
+      {0, 0, 96, 96, 0, 0},
+      {0, 96, 0, 96, 0, 0},
+      {64, 0, 0, 0, 0, 0},
+      {0, 0, 0, 0, 128, 0},
+      {0, 0, 0, 0, 0, 128},
+      {32, 64, 64, 64, 0, 0},
+  }};
+  std::vector<colour_difference::Lab> wanted;
+  std::vector<PatchRecord> separations;
+  for (const auto& amounts : printable) {
+    wanted.push_back(LabOf(model.Print(amounts)));
+    std::array<std::uint8_t, 6> inks{};
+    calibration->LabToInks(wanted.back().L, wanted.back().a, wanted.back().b, inks);
+    separations.emplace_back().makePatch(inks);
+  }
+  calibration->calibrationPage.records = separations;
+  const simulation::Sheet printed = instrument_test::CalibrationPageSheet(*calibration);
+  ASSERT_EQ(printed.patches.size(), wanted.size());
+  // "Fast" mixes only four levels of each ink, so a single ink between two of them misses
+  // most; on average the colours come back within 5.
+  double total = 0;
+  for (std::size_t i = 0; i < wanted.size(); ++i) {
+    const colour_difference::Lab back = LabOf(printed.patches[i]);
+    const double difference = colour_difference::Ciede2000(wanted[i], back, {});
+    EXPECT_LT(difference, 12.0) << "colour " << i << ": L " << wanted[i].L << " a " << wanted[i].a << " b "
+                                << wanted[i].b << " came back as L " << back.L << " a " << back.a << " b " << back.b;
+    total += difference;
+  }
+  EXPECT_LT(total / static_cast<double>(wanted.size()), 5.0);
+  CloseCalibration(std::move(calibration));
+}
+
+}  // namespace

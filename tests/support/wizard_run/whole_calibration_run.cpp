@@ -1,0 +1,264 @@
+#include "tests/support/wizard_run/whole_calibration_run.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+#include "app/queue/queue_status.h"
+#include "app/test_pages/test_pages.h"
+#include "calibration/factory/calibration_factory.h"
+#include "calibration/store/calibration_store.h"
+#include "caltools/instrument_state.h"
+#include "caltools/reading/chart_reading_dialog.h"
+#include "caltools/reading/density_test_dialog.h"
+#include "caltools/wizard/calibration_wizard_dialog.h"
+#include "caltools/wizard/queue_wizard_printer.h"
+#include "foundation/system/system_folders.h"
+#include "tests/app/queue_fakes.h"
+#include "tests/support/calibration/synthetic_calibration.h"
+#include "tests/support/instruments/bound_instruments.h"
+#include "tests/support/instruments/printed_sheets.h"
+#include "tests/support/recording_dialog_services.h"
+#include "tests/support/wait_for.h"
+
+namespace wizard_run {
+namespace {
+
+using caltools::WizardButton;
+using caltools::WizardReading;
+using test_support::WaitFor;
+
+constexpr char kPrinter[] = "Offscreen Printer";
+constexpr char kSpectrolino[] = "Gretag Spectrolino";
+constexpr char kI1Pro3[] = "Xrite i1 Pro 3";
+constexpr int kSpectrolinoPort = 2;
+constexpr int kPageWidthMm = 1000;
+// The profile of a "Best" chart takes minutes in a build with the sanitizers.
+constexpr std::chrono::minutes kProfileDeadline{20};
+
+// The wizard names its calibration, so the test pages ask nothing of a driver.
+class NoDriver : public test_pages::TestPagePrinter {
+ public:
+  std::optional<std::vector<std::uint8_t>> LoadJobSettings(std::string_view) override { return std::nullopt; }
+  std::optional<std::vector<std::uint8_t>> NewSettingsRecord(bool) override { return std::nullopt; }
+  std::optional<std::string> PrintingModeText(std::span<const std::uint8_t>) const override { return std::nullopt; }
+  const KLT_CLASS* CurrentCalibration() const override { return nullptr; }
+  std::string CurrentCalibrationName() const override { return {}; }
+};
+
+class RecordingWindows : public test_pages::TestPagesHost {
+ public:
+  explicit RecordingWindows(std::vector<std::string>& messages) : messages_(messages) {}
+  void showError(std::string_view text) override { messages_.emplace_back(text); }
+  bool askYesNo(std::string_view) override { return true; }
+  bool RunTransparencyDialog(KLT_CLASS&) override { return true; }
+  std::optional<test_pages::ColourPageChoice> RunColourCalibrationDialog() override { return std::nullopt; }
+
+ private:
+  std::vector<std::string>& messages_;
+};
+
+// No printer prints with the calibration being made.
+class QuietMainWindow : public caltools::ReadingHost {
+ public:
+  void RefillCalibrationList() override {}
+  std::string CurrentPrinterCalibration() override { return {}; }
+  void ReloadPrinterCalibration() override {}
+};
+
+// The whole run's state: the window, its surroundings and the instrument on the table.
+class Run {
+ public:
+  Run(const RunOptions& options, RunRecord& record)
+      : options_(options),
+        record_(record),
+        windows_(record.messages),
+        pages_(queue_, driver_, windows_, PageOptions()),
+        printer_(pages_),
+        wizardInstrument_(caltools::MakeLayerWizardInstrument()),
+        readingInstrument_(caltools::MakeLayerReadingInstrument()),
+        context_{printer_, *wizardInstrument_, *readingInstrument_, readingHost_} {
+    context_.pageWidthMm = kPageWidthMm;
+    context_.dataFolder = GetMakerFolder();
+    context_.programFolder = GetMakerFolder();
+    context_.services = &services_;
+    context_.runReading = [this](WizardReading reading, const std::string& name, QWidget* parent) {
+      if (reading == WizardReading::kDensityTest)
+        ReadDensityTest(name, parent);
+      else
+        ReadColourPage(name, parent);
+    };
+  }
+
+  void Go() {
+    queueHost_.printer = kPrinter;
+    if (platform::Status opened = queue_.OpenQueue(); !opened) return Fail("the queue: " + opened.error());
+    calibration_test::SyntheticCalibration::Options synthetic;
+    synthetic.name = options_.name;
+    synthetic.version = 700;
+    synthetic.inks = options_.inks;
+    held_ = CreateCalibration(calibration_test::SyntheticCalibration::SettingsRecord(synthetic), 700);
+    if (!held_) return Fail("the calibration was not created: " + GetCalibrationError());
+    RunWizard();
+    CloseCalibration(std::move(held_));
+    record_.jobs = queue_fakes::ReadQueueFile(queue_.queuePath());
+    for (const caltools::RecordedMessage& message : services_.messages) record_.messages.push_back(message.text);
+  }
+
+ private:
+  static test_pages::TestPages::Options PageOptions() {
+    test_pages::TestPages::Options options;
+    options.pageWidth = [] { return double{kPageWidthMm}; };
+    return options;
+  }
+
+  void Fail(const std::string& what) {
+    if (record_.failure.empty()) record_.failure = what;
+  }
+  bool Failed() const { return !record_.failure.empty(); }
+
+  // Clicks a button the wizard must offer at this point.
+  bool Click(WizardButton which, const char* what) {
+    QPushButton* button = dialog_->button(which);
+    if (!button->isEnabled()) {
+      Fail(std::string(what) + " is disabled");
+      return false;
+    }
+    button->click();
+    return !Failed();
+  }
+
+  void NoteSteps(const char* stage) {
+    record_.steps.push_back({stage, dialog_->workingStepText()->text().trimmed().toStdString(),
+                             dialog_->calibrationStepText()->text().trimmed().toStdString()});
+  }
+
+  void RunWizard() {
+    caltools::CalibrationWizardDialog dialog(held_, context_);
+    dialog_ = &dialog;
+    for (int ink = 0; ink < dialog.inkRowCount(); ++ink)
+      record_.inkLabels.push_back(dialog.inkRow(ink).name->text().toStdString());
+    NoteSteps("opened");
+
+    if (!Click(WizardButton::kPrintDensityTest, "Print density test")) return;
+    NoteSteps("density test printed");
+    const simulation::Sheet densitySheet = instrument_test::DensityTestSheet(*held_);
+    record_.densityPatches = densitySheet.patches.size();
+    {
+      instrument_test::SerialInstrumentOnPort spectrolino(kSpectrolino, kSpectrolinoPort, densitySheet);
+      spectrolino_ = &spectrolino;
+      const bool read = Click(WizardButton::kReadDensityTest, "Read density test");
+      spectrolino_ = nullptr;
+      if (!read) return;
+    }
+    NoteSteps("density test read");
+
+    dialog.detailBox()->setCurrentIndex(options_.detail);
+    if (!Click(WizardButton::kPrintColourPage, "Print color calibration page")) return;
+    NoteSteps("colour page printed");
+    const simulation::Sheet chartSheet = instrument_test::CalibrationPageSheet(*held_);
+    record_.chartPatches = chartSheet.patches.size();
+    {
+      instrument_test::LibraryInstrument i1(kI1Pro3, chartSheet);
+      i1_ = &i1;
+      const bool read = Click(WizardButton::kReadColourPage, "Read color calibration page");
+      i1_ = nullptr;
+      if (!read) return;
+    }
+    NoteSteps("colour page read");
+
+    if (!Click(WizardButton::kOk, "OK")) return;
+    record_.accepted = dialog.result() == QDialog::Accepted;
+    NoteSteps("OK");
+    dialog_ = nullptr;
+  }
+
+  void ReadDensityTest(const std::string& name, QWidget* parent) {
+    if (spectrolino_ == nullptr) return Fail("no instrument for the density test");
+    caltools::DensityTestDialog reading(name, *readingInstrument_, readingHost_, {}, parent);
+    if (!reading.logic().hasGrid()) return Fail("the density test reading has no grid");
+    while (reading.logic().currentPatch() != -1) {
+      const int current = reading.logic().currentPatch();
+      if (!spectrolino_->press()) return Fail("the Spectrolino did not read patch " + std::to_string(current));
+      if (!WaitFor([&] {
+            reading.timerFired(caltools::DensityTestReading::kTimerId);
+            return reading.logic().currentPatch() != current;
+          }))
+        return Fail("the density test reading stayed at patch " + std::to_string(current));
+    }
+    reading.accept();
+    if (reading.result() != QDialog::Accepted) Fail("the density test reading did not end with OK");
+  }
+
+  void ReadColourPage(const std::string& name, QWidget* parent) {
+    if (i1_ == nullptr) return Fail("no instrument for the colour calibration page");
+    caltools::ChartReadingDialog reading(name, *readingInstrument_, readingHost_, parent);
+    if (!reading.logic().hasGrid()) return Fail("the colour page reading has no grid");
+    auto* strips = reading.findChild<QCheckBox*>();
+    if (strips == nullptr || !strips->isEnabled()) return Fail("the i1Pro 3 offers no strip reading");
+    strips->setChecked(true);
+    while (reading.logic().currentPatch() != -1) {
+      const int current = reading.logic().currentPatch();
+      i1_->press();
+      if (!WaitFor([&] {
+            reading.timerFired(caltools::ChartReading::kReadingTimerId);
+            return reading.logic().currentPatch() != current;
+          }))
+        return Fail("the colour page reading stayed at patch " + std::to_string(current));
+      ++record_.chartStrips;
+    }
+    reading.accept();
+    if (!reading.logic().profiling()) return Fail("the profile did not start: " + reading.status()->text().toStdString());
+    if (!WaitFor(
+            [&] {
+              reading.timerFired(caltools::ChartReading::kProgressTimerId);
+              return reading.result() == QDialog::Accepted || !reading.logic().profiling();
+            },
+            kProfileDeadline) ||
+        reading.result() != QDialog::Accepted)
+      Fail("the profile was not made: " + reading.status()->text().toStdString());
+  }
+
+  const RunOptions& options_;
+  RunRecord& record_;
+  queue_fakes::FakeHost queueHost_;
+  queue_fakes::FakeStarter starter_;
+  CQueStatus queue_{queueHost_, CQueStatus::Options{.startServer = starter_.starter()}};
+  NoDriver driver_;
+  RecordingWindows windows_;
+  test_pages::TestPages pages_;
+  caltools::QueueWizardPrinter printer_;
+  std::unique_ptr<caltools::WizardInstrument> wizardInstrument_;
+  std::unique_ptr<caltools::ReadingInstrument> readingInstrument_;
+  QuietMainWindow readingHost_;
+  caltools::RecordingDialogServices services_;
+  caltools::WizardRunContext context_;
+  std::unique_ptr<KLT_CLASS> held_;
+  caltools::CalibrationWizardDialog* dialog_ = nullptr;
+  instrument_test::SerialInstrumentOnPort* spectrolino_ = nullptr;
+  instrument_test::LibraryInstrument* i1_ = nullptr;
+};
+
+}  // namespace
+
+RunRecord RunWholeCalibration(const RunOptions& options) {
+  RunRecord record;
+  caltools::ResetSpectroState();
+  caltools::DensityTestReading::ClearBusy();
+  caltools::ChartReading::ClearBusy();
+  try {
+    Run(options, record).Go();
+  } catch (const std::exception& error) {
+    if (record.failure.empty()) record.failure = error.what();
+  }
+  caltools::ResetSpectroState();
+  return record;
+}
+
+}  // namespace wizard_run
