@@ -6,8 +6,8 @@
 #include <QAction>
 #include <QMenu>
 
-#include "app/curves/calibration_curves_dialog.h"
 #include "app/main_frame/main_frame.h"
+#include "app/main_frame/workstation_reading.h"
 #include "app/printer/printer_driver.h"
 #include "app/startup/workstation_app.h"
 #include "caltools/calibration_picker/calibration_picker_dialog.h"
@@ -24,19 +24,6 @@ constexpr int kReadColourCalibration = 32788;
 // The readings the instrument may take between two white calibrations.
 constexpr int kDensityTestReadings = 385;
 constexpr int kChartReadings = 405;
-
-class WorkstationReadingHost : public caltools::ReadingHost {
- public:
-  WorkstationReadingHost(PrinterDriver& driver, std::function<void()> refillChooser)
-      : driver_(driver), refillChooser_(std::move(refillChooser)) {}
-  void RefillCalibrationList() override { refillChooser_(); }
-  std::string CurrentPrinterCalibration() override { return driver_.calibrationName(); }
-  void ReloadPrinterCalibration() override { driver_.SelectCalibration(driver_.calibrationName(), true); }
-
- private:
-  PrinterDriver& driver_;
-  std::function<void()> refillChooser_;
-};
 
 // Opens and calibrates the configured instrument; false when the operator ended the
 // command. Without an instrument (or when the operator ignores a missing one) the reading
@@ -102,13 +89,7 @@ void MainFrame::RunReading(bool densityTest) {
   WorkstationReadingHost host(driver, [this] { FillCalibrationChooser(); });
   const std::unique_ptr<ReadingInstrument> instrument = MakeLayerReadingInstrument();
   if (densityTest) {
-    const PrinterListEntry* models = driver.modelTable();
-    DensityTestDialog dialog(picker.chosenName(), *instrument, host,
-                             [models](KLT_CLASS& calibration, QWidget* parent) {
-                               CalibrationCurvesDialog curves(calibration, models, parent);
-                               return curves.exec() == QDialog::Accepted;
-                             },
-                             this);
+    DensityTestDialog dialog(picker.chosenName(), *instrument, host, WorkstationCurvesRunner(driver), this);
     dialog.exec();
   } else {
     ChartReadingDialog dialog(picker.chosenName(), *instrument, host, this);
