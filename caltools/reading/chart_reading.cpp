@@ -1,5 +1,6 @@
 #include "caltools/reading/chart_reading.h"
 
+#include <algorithm>
 #include <array>
 
 #include "calibration/factory/calibration_factory.h"
@@ -96,7 +97,34 @@ void ChartReading::BuildPages() {
 
 void ChartReading::SetStripReading(bool on) {
   stripReading_ = on;
-  instrument_.SetScanMode(on ? columns_ - 1 : 0);
+  scanMode_ = on ? StripLength() : 0;
+  instrument_.SetScanMode(scanMode_);
+}
+
+int ChartReading::StripLength() const {
+  if (current_ < 0) return std::max(columns_ - 1, 0);
+  int length = 0;
+  for (int i = current_; i < static_cast<int>(cells_.size()) && length < columns_ - 1; ++i)
+    if (calibration_->calibrationPage.records[static_cast<std::size_t>(i)].kind() == kPatchColour) ++length;
+  return length;
+}
+
+void ChartReading::FollowStripLength() {
+  if (!stripReading_ || StripLength() == scanMode_) return;
+  scanMode_ = StripLength();
+  instrument_.SetScanMode(scanMode_);
+}
+
+void ChartReading::ShowCalibrationError() {
+  const std::string error = GetCalibrationError();
+  services_.ShowMessage(error.empty() ? kUnknownCalibrationErrorText : error, "", MessageIcon::kError,
+                        MessageButtons::kOk);
+}
+
+bool ChartReading::SaveReadings() {
+  if (calibration_->RunStep(4, 0) >= 0) return true;
+  ShowCalibrationError();
+  return false;
 }
 
 void ChartReading::SelectPage(int page) {
@@ -121,6 +149,7 @@ void ChartReading::ClickPatch(int index) {
   if (profiling_ || !hasGrid() || index < 0 || index >= static_cast<int>(cells_.size())) return;
   if (calibration_->calibrationPage.records[static_cast<std::size_t>(index)].kind() != kPatchColour) return;
   Select(index);
+  FollowStripLength();
 }
 
 DialogEnd ChartReading::Timer(int id) {
@@ -152,9 +181,10 @@ void ChartReading::Tick() {
     calibration_->calibrationPage.records[static_cast<std::size_t>(current_)].setMeasured(true);
     AdvanceToNextPatch();
   };
+  const int expected = StripLength();
   const int samples = takeInto(current_);
   if (samples > 0) {
-    if (stripReading_ && samples != columns_ - 1) {
+    if (stripReading_ && samples != expected) {
       for (int i = 1; i < samples; ++i) instrument_.Measure(nullptr);
       PlayReadingSignal(services_, ReadingSignal::kWrongReading);
       statusText_ = "WRONG reading (" + std::to_string(samples) + " samples)";
@@ -165,16 +195,21 @@ void ChartReading::Tick() {
     statusShown_ = false;
     PlayReadingSignal(services_, ReadingSignal::kAccepted);
     accept();
-    for (int i = 1; i < samples && current_ >= 0; ++i)
+    int taken = 1;
+    for (; taken < samples && current_ >= 0; ++taken)
       if (takeInto(current_) > 0) accept();
+    // Samples beyond the chart's end belong to no patch: left in the instrument, they
+    // would land in the next patch the operator picks.
+    for (; taken < samples; ++taken) instrument_.Measure(nullptr);
     if (current_ < 0) {
-      calibration_->RunStep(4, 0);
+      SaveReadings();
       PlayReadingSignal(services_, ReadingSignal::kAllRead);
       busy = false;
       return;
     }
+    FollowStripLength();
     if ((current_ - 1) % columns_ == 0) {
-      calibration_->RunStep(4, 0);
+      SaveReadings();
       WhiteCalibrationWhenNeeded();
     }
   } else {
@@ -231,7 +266,8 @@ DialogEnd ChartReading::Ok() {
     return DialogEnd::kStayOpen;
   }
   if (!hasGrid()) return DialogEnd::kClosed;
-  calibration_->RunStep(4, 0);
+  // A profile is made only from readings the calibration's folder holds.
+  if (!SaveReadings()) return DialogEnd::kStayOpen;
   const int result = calibration_->RunStep(5, 0);
   if (result == kStepStarted) {
     statusText_ = kProfilingStatusText;
@@ -241,7 +277,12 @@ DialogEnd ChartReading::Ok() {
     services_.StartTimer(kProgressTimerId, kProgressIntervalMs);
     return DialogEnd::kStayOpen;
   }
-  ComputationResult(result);
+  // A step that failed at once says why (the progress table's -1 is an abort, which only a
+  // running computation has).
+  if (result == kStepFailed)
+    ShowCalibrationError();
+  else
+    ComputationResult(result);
   return DialogEnd::kClosed;
 }
 

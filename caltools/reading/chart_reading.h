@@ -89,6 +89,14 @@ class ChartReading {
   void EndComputation();
   void ReloadWhenPrinted();
   void WhiteCalibrationWhenNeeded();
+  // Patches the next strip holds: a row's worth from the current patch, fewer where the
+  // chart ends sooner (its last row may be short).
+  int StripLength() const;
+  // Tells the instrument the length of the next strip when it changed.
+  void FollowStripLength();
+  // Saves the readings (step 4); a failure is shown with the calibration's error.
+  bool SaveReadings();
+  void ShowCalibrationError();
 
   DialogServices& services_;
   ReadingInstrument& instrument_;
@@ -103,6 +111,7 @@ class ChartReading {
   int shownPage_ = 0;
   int current_ = -1;
   bool stripReading_ = false;
+  int scanMode_ = 0;  // the strip length the instrument was told
   bool profiling_ = false;
   bool statusShown_ = false;
   std::string statusText_;

@@ -216,10 +216,18 @@ void DensityTestReading::Enter() {
 
 void DensityTestReading::Tick() {
   if (busy || current_ < 0 || !hasGrid()) return;
-  if (instrument_.NeedsCalibration()) {
-    busy = true;
-    if (CalibrateWithinFiveAttempts(services_, instrument_) != WhiteCalibrationOutcome::kFailed) busy = false;
-  }
+  // Busy for the whole tick: a tick that comes while one of its message boxes shows takes
+  // nothing.
+  busy = true;
+  const bool whiteCalibrationFailed =
+      instrument_.NeedsCalibration() &&
+      CalibrateWithinFiveAttempts(services_, instrument_) == WhiteCalibrationOutcome::kFailed;
+  TakeReadings();
+  // Five failed white calibrations stop this dialog's reading.
+  busy = whiteCalibrationFailed;
+}
+
+void DensityTestReading::TakeReadings() {
   std::array<float, 16> spectrum{};
   const int samples = instrument_.Measure(spectrum.data());
   if (samples == 0) return;
@@ -230,12 +238,17 @@ void DensityTestReading::Tick() {
     return;
   }
   PlayReadingSignal(services_, ReadingSignal::kAccepted);
+  int left = samples - 1;  // of this strip, still in the instrument
   for (;;) {
-    if (!AcceptReading()) return;
-    if (current_ < 0) return;
-    if (instrument_.Measure(spectrum.data()) <= 0) return;
+    if (!AcceptReading() || current_ < 0) break;
+    const int more = instrument_.Measure(spectrum.data());
+    if (more <= 0) return;
+    left = more - 1;
     calibration_->densityTest.records[static_cast<std::size_t>(current_)].setSpectrum(spectrum);
   }
+  // Samples past the end of the test or after a refused fabric belong to no patch: left in
+  // the instrument, they would land in the next patch the operator picks.
+  for (; left > 0; --left) instrument_.Measure(nullptr);
 }
 
 bool DensityTestReading::AcceptReading() {
@@ -282,13 +295,10 @@ void DensityTestReading::SaveCompletedRow(int row, bool lastOfGrid) {
   InkChannel& ink = calibration_->channels[static_cast<std::size_t>(row - 1)];
   calibration_->GetInkLabCurve(row - 1, ink.curve);
   RefreshRowNames(row);
-  calibration_->RunStep(1, 0);
-  calibration_->WriteCurves({});
-  if (!stripReading_ && !lastOfGrid && instrument_.NeedsCalibration()) {
-    busy = true;
+  // A row that could not be saved is said at once, not found missing later.
+  if (calibration_->RunStep(1, 0) < 0 || calibration_->WriteCurves({}) == 0) ShowError(GetCalibrationError());
+  if (!stripReading_ && !lastOfGrid && instrument_.NeedsCalibration())
     CalibrateUntilDoneOrCancelled(services_, instrument_);
-    busy = false;
-  }
 }
 
 DialogEnd DensityTestReading::Ok() {

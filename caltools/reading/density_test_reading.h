@@ -96,6 +96,8 @@ class DensityTestReading {
   void RefreshRowNames(int row);
   void Select(int index);
   void AdvanceToNextPatch();
+  // The tick's readings: one, or a strip, from the current patch on.
+  void TakeReadings();
   // Takes the patch's reading in; false ends the tick.
   bool AcceptReading();
   void SaveCompletedRow(int row, bool lastOfGrid);

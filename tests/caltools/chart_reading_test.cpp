@@ -51,13 +51,14 @@ CalibrationPage MakeChart(int rows, int columns) {
 class ScriptedChartCalibration : public KLT_CLASS {
  public:
   std::vector<Step> steps;
+  int step4Result = 1;
   int step5Result = 0;
   std::deque<int> progressStates;  // GetProgress's states; 0 (running) when none is left
   int percent = 0;
 
   int RunStep(int step, std::uint8_t force) override {
     steps.emplace_back(step, force);
-    return step == 5 ? step5Result : 1;
+    return step == 5 ? step5Result : step == 4 ? step4Result : 1;
   }
   int GetProgress(int& outPercent) override {
     outPercent = percent;
@@ -73,12 +74,15 @@ class ChartReadingTest : public ::testing::Test {
   void SetUp() override { ChartReading::ClearBusy(); }
   void TearDown() override { ChartReading::ClearBusy(); }
 
-  // A dialog on a chart of that size, named "Chart".
-  std::unique_ptr<ChartReading> OpenChart(int rows, int columns) {
+  // A dialog on a chart of that size, named "Chart"; the last row may hold fewer patches.
+  std::unique_ptr<ChartReading> OpenChart(int rows, int columns, int lastRowPatches = -1) {
     auto dialog = std::make_unique<ChartReading>(services, instrument, host, [=, this](std::string_view name) {
       auto calibration = std::make_unique<ScriptedChartCalibration>();
       calibration->name = std::string(name);
       calibration->calibrationPage = MakeChart(rows, columns);
+      if (lastRowPatches >= 0)
+        for (int column = lastRowPatches + 1; column < columns; ++column)
+          calibration->calibrationPage.records[static_cast<std::size_t>((rows - 1) * columns + column)] = {};
       engine = calibration.get();
       return std::unique_ptr<KLT_CLASS>(std::move(calibration));
     });
@@ -143,6 +147,72 @@ TEST_F(ChartReadingTest, StripsMustHoldARowAndFinishedRowsAreSaved) {
   EXPECT_EQ(dialog->currentPatch(), 2 * 21 + 1);
   EXPECT_EQ(Saves(), 1U);
   EXPECT_FALSE(ChartReading::Busy());
+}
+
+TEST_F(ChartReadingTest, AShortLastRowIsReadAsAStripOfItsOwnPatches) {
+  auto dialog = OpenChart(3, 5, 2);  // a header row, row A of four patches and row B of two
+  dialog->SetStripReading(true);
+  EXPECT_EQ(instrument.scanMode, 4);
+  instrument.strips.push_back(Strip(4));
+  dialog->Timer(ChartReading::kReadingTimerId);
+  EXPECT_EQ(dialog->currentPatch(), 11);
+  EXPECT_EQ(instrument.scanMode, 2) << "the instrument is told the next strip's length";
+
+  instrument.strips.push_back(Strip(4));
+  dialog->Timer(ChartReading::kReadingTimerId);
+  EXPECT_EQ(dialog->statusText(), "WRONG reading (4 samples)");
+  EXPECT_FALSE(dialog->record(11)->measured());
+
+  instrument.strips.push_back(Strip(2));
+  dialog->Timer(ChartReading::kReadingTimerId);
+  EXPECT_FALSE(dialog->statusShown());
+  EXPECT_TRUE(dialog->record(11)->measured());
+  EXPECT_TRUE(dialog->record(12)->measured());
+  EXPECT_EQ(dialog->currentPatch(), -1);
+  EXPECT_EQ(services.toneLists.back(), ReadingSignalTones(ReadingSignal::kAllRead));
+
+  // A strip runs on from the patch picked, a row's worth or to the chart's end.
+  dialog->ClickPatch(12);
+  EXPECT_EQ(instrument.scanMode, 1);
+  dialog->ClickPatch(8);
+  EXPECT_EQ(instrument.scanMode, 4);
+}
+
+TEST_F(ChartReadingTest, SamplesPastTheChartsEndAreDropped) {
+  auto dialog = OpenChart(3, 4);
+  dialog->ClickPatch(11);
+  instrument.strips = {Strip(3)};
+  dialog->Timer(ChartReading::kReadingTimerId);
+  EXPECT_EQ(dialog->currentPatch(), -1);
+  EXPECT_TRUE(instrument.Exhausted()) << "two samples belong to no patch";
+  dialog->ClickPatch(5);
+  dialog->Timer(ChartReading::kReadingTimerId);
+  EXPECT_FALSE(dialog->record(5)->measured());
+}
+
+TEST_F(ChartReadingTest, ReadingsThatCannotBeSavedAreSaidAndNoProfileIsMadeWithoutThem) {
+  SetCalibrationError("Cannot write file 'calibration_page': No space left on device.");
+  auto dialog = OpenChart(3, 4);
+  engine->step4Result = -1;
+  instrument.strips = {Strip(1), Strip(1), Strip(1)};
+  for (int i = 0; i < 3; ++i) dialog->Timer(ChartReading::kReadingTimerId);
+  EXPECT_EQ(dialog->currentPatch(), 9) << "the next row";
+  ASSERT_EQ(services.messages.size(), 1U);
+  EXPECT_EQ(services.LastMessage(), GetCalibrationError());
+  EXPECT_FALSE(ChartReading::Busy());
+
+  EXPECT_EQ(dialog->Ok(), DialogEnd::kStayOpen);
+  EXPECT_EQ(services.messages.size(), 2U);
+  EXPECT_EQ(engine->steps.back(), (Step{4, 0})) << "no computation";
+  EXPECT_FALSE(dialog->profiling());
+
+  // Saved, but the computation fails at once: its reason, then the window closes.
+  engine->step4Result = 1;
+  engine->step5Result = -1;
+  SetCalibrationError("Cannot write file 'parms': No space left on device.");
+  EXPECT_EQ(dialog->Ok(), DialogEnd::kClosed);
+  EXPECT_EQ(services.LastMessage(), "Cannot write file 'parms': No space left on device.");
+  ClearCalibrationError();
 }
 
 TEST_F(ChartReadingTest, SingleReadingsSaveAtTheEndOfEachRowAndOfTheChart) {

@@ -6,6 +6,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+
 #include "calibration/factory/calibration_factory.h"
 #include "calibration/store/calibration_store.h"
 #include "caltools/reading/reading_signals.h"
@@ -174,6 +178,70 @@ TEST_F(DensityTestReadingTest, StripsOfTheWrongLengthAreDroppedAndWholeRowsAreSa
   ASSERT_NE(saved, nullptr);
   EXPECT_EQ(saved->parms.state, 2);
   CloseCalibration(std::move(saved));
+}
+
+TEST_F(DensityTestReadingTest, StripSamplesPastTheEndOfTheTestAreDropped) {
+  dialog.Open(WriteCalibration());
+  dialog.SetStripReading(true);
+  ReadFabric();
+  // A strip from the fifth patch of the last row: twenty patches are left.
+  const int last = dialog.rows() - 1;
+  dialog.ClickPatch(last * kColumns + 5);
+  std::vector<ScriptedSpectrum> strip = PrintedRow(last);
+  std::rotate(strip.begin(), strip.begin() + 4, strip.end());
+  instrument.strips.push_back(strip);
+  dialog.Tick();
+  EXPECT_EQ(dialog.currentPatch(), -1);
+  for (int column = 5; column < kColumns; ++column) EXPECT_TRUE(Measured(last * kColumns + column)) << column;
+  EXPECT_TRUE(instrument.Exhausted()) << "four samples belong to no patch";
+
+  // The patch picked next waits for its own reading.
+  dialog.ClickPatch(kColumns + 1);
+  dialog.Tick();
+  EXPECT_FALSE(Measured(kColumns + 1));
+}
+
+TEST_F(DensityTestReadingTest, ATickWhileAMessageShowsTakesNothing) {
+  // The window's timer goes on firing while a message box of a tick runs.
+  struct TickingServices : RecordingDialogServices {
+    std::function<void()> whileShown;
+    MessageAnswer ShowMessage(std::string_view text, std::string_view caption, MessageIcon icon,
+                              MessageButtons buttons) override {
+      if (whileShown) whileShown();
+      return RecordingDialogServices::ShowMessage(text, caption, icon, buttons);
+    }
+  } ticking;
+  DensityTestReading reading(ticking, instrument, host);
+  ticking.whileShown = [&] { reading.Tick(); };
+  reading.Open(WriteCalibration());
+  instrument.strips = {{SpectrumOfLightness(30)}, {SpectrumOfLightness(90)}};
+  reading.Tick();
+  EXPECT_EQ(ticking.LastMessage(), kFabricRereadText);
+  EXPECT_FALSE(reading.record(0)->measured());
+  EXPECT_FALSE(instrument.Exhausted()) << "the next reading waits for the next tick";
+  EXPECT_FALSE(DensityTestReading::Busy());
+
+  ticking.whileShown = nullptr;
+  reading.Tick();
+  EXPECT_EQ(reading.cell(0).text, "L = 90.0");
+}
+
+TEST_F(DensityTestReadingTest, ARowThatCannotBeSavedIsSaidAtOnce) {
+  const std::string name = WriteCalibration();
+  dialog.Open(name);
+  ReadFabric();
+  // The density test's file cannot be replaced: a folder stands in its place.
+  const std::filesystem::path file = calibration_test::CalibrationFolder(name) / "density_test";
+  std::filesystem::remove(file);
+  std::filesystem::create_directories(file / "in the way");
+  instrument.strips.push_back(PrintedRow(1));
+  dialog.SetStripReading(true);
+  dialog.Tick();
+  EXPECT_EQ(dialog.currentPatch(), 2 * kColumns + 1);
+  ASSERT_EQ(services.messages.size(), 1U);
+  EXPECT_FALSE(services.LastMessage().empty());
+  EXPECT_EQ(services.LastMessage(), GetCalibrationError());
+  EXPECT_EQ(services.messages[0].icon, MessageIcon::kError);
 }
 
 TEST_F(DensityTestReadingTest, SingleReadingsAskForAWhiteCalibrationAfterARow) {

@@ -39,6 +39,7 @@ using test_support::WaitFor;
 constexpr int kColumns = 25;
 constexpr char kSpectrolino[] = "Gretag Spectrolino";
 constexpr char kI1Pro3[] = "Xrite i1 Pro 3";
+constexpr int kPatchesPerRow = 28;
 
 std::string BoxText(const ColorBox* box) { return box->look().text.value_or(""); }
 
@@ -181,15 +182,16 @@ TEST_F(ReadingEndToEndTest, AnI1Pro3ReadsTheChartInStripsAndTheProfileIsMade) {
   simulation::Sheet sheet;
   int rows = 0;
   {
-    // Steps 3 and 4: a mixing chart of 4 levels a side, 24 patches a row, laid out and saved.
+    // Steps 3 and 4: a mixing chart of 7 levels a side, 28 patches a row (its last row is
+    // short), laid out and saved.
     ClosingCalibration calibration(options.name);
-    calibration->SetGridSize(4, 24);
+    calibration->SetGridSize(7, kPatchesPerRow);
     ASSERT_EQ(calibration->RunStep(3, 0), 1) << GetCalibrationError();
     ASSERT_EQ(calibration->RunStep(4, 0), 1) << GetCalibrationError();
     sheet = instrument_test::CalibrationPageSheet(*calibration.calibration);
     rows = calibration->calibrationPage.header.rows;
   }
-  ASSERT_EQ(sheet.patches.size(), 4U * 4 * 4 * 3);
+  ASSERT_EQ(sheet.patches.size(), 7U * 7 * 7 * 3);
   instrument_test::LibraryInstrument i1(kI1Pro3, sheet);
   PrepareInstrument(kI1Pro3, 1, 405);
   const std::unique_ptr<ReadingInstrument> instrument = MakeLayerReadingInstrument();
@@ -198,12 +200,13 @@ TEST_F(ReadingEndToEndTest, AnI1Pro3ReadsTheChartInStripsAndTheProfileIsMade) {
   ChartReadingDialog dialog(options.name, *instrument, host);
   ASSERT_TRUE(dialog.logic().hasGrid());
   ASSERT_EQ(dialog.logic().rows(), rows);
-  auto* strips = dialog.findChild<QCheckBox*>();
-  ASSERT_TRUE(strips->isVisibleTo(&dialog));
-  strips->setChecked(true);
+  auto* stripSwitch = dialog.findChild<QCheckBox*>();
+  ASSERT_TRUE(stripSwitch->isVisibleTo(&dialog));
+  stripSwitch->setChecked(true);
 
   // A strip a row: the frame moves to the next row's first patch.
-  for (std::size_t strip = 0; strip < sheet.patches.size() / 24; ++strip) {
+  const std::size_t strips = (sheet.patches.size() + kPatchesPerRow - 1) / kPatchesPerRow;
+  for (std::size_t strip = 0; strip < strips; ++strip) {
     SCOPED_TRACE(strip);
     const int current = dialog.logic().currentPatch();
     i1.press();
@@ -213,7 +216,7 @@ TEST_F(ReadingEndToEndTest, AnI1Pro3ReadsTheChartInStripsAndTheProfileIsMade) {
     }));
     EXPECT_FALSE(dialog.status()->isVisibleTo(&dialog)) << dialog.status()->text().toStdString();
     const int next = dialog.logic().currentPatch();
-    EXPECT_TRUE(next == -1 || next == current + kColumns) << current << " -> " << next;
+    EXPECT_TRUE(next == -1 || next % (kPatchesPerRow + 1) == 1) << current << " -> " << next;
   }
   EXPECT_EQ(dialog.logic().currentPatch(), -1);
 
