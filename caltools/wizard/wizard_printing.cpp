@@ -36,6 +36,10 @@ bool PrintWizardCalibrationPage(CalibrationWizard& wizard, WizardPrinter& printe
     page = PageScriptText(I1CalibrationPage(calibration, geometry));
     description = "(i1) Calibration Page - " + calibration.name;
   } else {
+    // The chart is laid out in the shape of the detail chosen; the object in hand may have
+    // been opened again after a reading, without that shape.
+    const DetailPreset preset = DetailPresetFor(wizard.detail(), wizard.pageWidthMm());
+    calibration.SetGridSize(preset.gridSize, preset.patchesPerRow);
     calibration.RunStep(3, 0);
     calibration.RunStep(4, 0);
     page = PageScriptText(StandardCalibrationPage(calibration, geometry, date));

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <utility>
 
 #include "app/queue/queue_status.h"
 #include "calibration/factory/calibration_factory.h"
@@ -156,6 +158,25 @@ TEST_F(WizardPrinterJobs, EachPageIsQueuedAsItsJobWithTheCalibrationsSettings) {
     EXPECT_GT(fs::file_size(QueFolder() / (job.jobName + ".ldf")), 0u);
     EXPECT_EQ(starter.started, std::vector<std::string>{kPrinter});
   }
+}
+
+// After a reading the wizard works on the calibration opened again, whose chart has not
+// been laid out in the detail's shape: the colour page still holds the whole mixing chart.
+TEST_F(WizardPrinterJobs, TheColourPageOfACalibrationOpenedAgainHoldsTheWholeChart) {
+  std::unique_ptr<KLT_CLASS> first = std::exchange(calibration, OpenCalibration(kCalibration, 4));
+  ASSERT_NE(calibration, nullptr) << GetCalibrationError();
+  wizard->ReplaceCalibration(*calibration);
+  CloseCalibration(std::move(first));
+
+  ASSERT_TRUE(PrintStandardPage(*wizard, printer, services));
+  const int grid = DetailPresetFor(wizard->detail(), kPageWidth).gridSize;
+  const auto patches = std::count_if(calibration->calibrationPage.records.begin(),
+                                     calibration->calibrationPage.records.end(),
+                                     [](const PatchRecord& record) { return record.kind() == kPatchColour; });
+  // Every level of black with every pair of neighbouring colour inks (three of them).
+  EXPECT_EQ(patches, grid * grid * grid * 3);
+  ASSERT_EQ(Jobs().size(), 1u);
+  EXPECT_EQ(windows.errors, std::vector<std::string>{});
 }
 
 TEST_F(WizardPrinterJobs, PagesGivenUpLeaveNothingInTheQueueFolderAndAreReported) {
