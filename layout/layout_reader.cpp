@@ -431,9 +431,18 @@ class Reader {
     object->height = size;
     const std::string alignment(layout_file::cutAtFieldEnd(field(f, 5)));
     const std::string text(layout_file::cutAtLineBreak(field(f, 6)));
-    object->textData->Set(text.c_str(), size, intField(f, 4), alignment.c_str(), 0, "Arial");
-    const double estimated = std::ceil(kCharacterWidthPerHeight * size * static_cast<double>(object->textData->text.size()));
-    object->width = std::max({1.0, static_cast<double>(intField(f, 2)), estimated});
+    if (hooks_.measureText != nullptr) {
+      // The file keeps no width of its own: the text takes the width its font gives it.
+      int measured = 0;
+      object->textData->Set(text.c_str(), size, intField(f, 4), alignment.c_str(), 0, "Arial", hooks_.measureText,
+                            &measured);
+      object->width = std::max(1, measured);
+    } else {
+      object->textData->Set(text.c_str(), size, intField(f, 4), alignment.c_str(), 0, "Arial");
+      const double estimated =
+          std::ceil(kCharacterWidthPerHeight * size * static_cast<double>(object->textData->text.size()));
+      object->width = std::max({1.0, static_cast<double>(intField(f, 2)), estimated});
+    }
     object->CreateTextWindow(view_);
     add(std::move(object));
   }

@@ -18,6 +18,7 @@
 
 #include "foundation/colour/colour_chart_file.h"
 #include "layout/layout_view.h"
+#include "layout/text_measurer.h"
 #include "platform/result.h"
 
 inline constexpr const char* kCannotOpenFileText = "Cannot open file";
@@ -35,6 +36,9 @@ struct LayoutReadHooks {
   // The rendering and overlay of the current calibration, for image records that carry none.
   std::uint8_t defaultRendering = 0;
   std::uint8_t defaultOverlay = 0;
+  // Measures a text object's text, so that it takes the width it had when it was made;
+  // null: a character is taken as wide as 0.6 of the text's height.
+  text_measure::Measurer* measureText = nullptr;
 };
 
 // Replaces the page's objects by those of the layout file at `path`. `folderPrefix` is

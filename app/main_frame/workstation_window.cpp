@@ -24,6 +24,7 @@
 #include "app/startup/add_job.h"
 #include "app/startup/serial_trigger.h"
 #include "app/startup/workstation_app.h"
+#include "caltools/text/freetype_text_measurer.h"
 #include "foundation/log/debug_log.h"
 #include "layout/layout_command_state.h"
 #include "platform/display_environment.h"
@@ -157,6 +158,12 @@ int RunWorkstationWindow(const WindowStart& start) {
         },
         Qt::QueuedConnection);
   });
+  // Text objects are measured in the print server's font, on screen as on the print.
+  options.openTextMeasurer = []() -> platform::Result<std::unique_ptr<text_measure::Measurer>> {
+    platform::Result<std::unique_ptr<FreeTypeTextMeasurer>> opened = FreeTypeTextMeasurer::Open();
+    if (!opened) return platform::Error{opened.error()};
+    return std::unique_ptr<text_measure::Measurer>(std::move(*opened));
+  };
   WorkstationApp app(start.edition, ui, std::move(options));
   if (app.Start() == WorkstationApp::Started::kPrinterCancelled) return kExitQueued;
 

@@ -7,7 +7,6 @@
 #include "app/startup/editions.h"
 #include "app/startup/workstation_app.h"
 #include "app/text_objects/text_object_dialog.h"
-#include "caltools/text/freetype_text_measurer.h"
 #include "calibration/object/klt_class.h"
 #include "layout/layout_object.h"
 #include "layout/layout_view.h"
@@ -99,15 +98,12 @@ void OptionCommands::MultipleCopies() {
 }
 
 text_measure::Measurer* OptionCommands::measurer() {
-  if (measurer_ == nullptr) {
-    platform::Result<std::unique_ptr<FreeTypeTextMeasurer>> opened = FreeTypeTextMeasurer::Open();
-    if (!opened) {
-      app_.windows().showError(opened.error());
-      return nullptr;
-    }
-    measurer_ = std::move(*opened);
+  platform::Result<text_measure::Measurer*> font = app_.TextMeasurer();
+  if (!font) {
+    app_.windows().showError(font.error());
+    return nullptr;
   }
-  return measurer_.get();
+  return *font;
 }
 
 void OptionCommands::ShowTextObjectDialog() {

@@ -72,6 +72,5 @@ class OptionCommands {
   WorkstationApp& app_;
   QWidget* window_;
   std::function<void()> pageChanged_;
-  std::unique_ptr<text_measure::Measurer> measurer_;
   QPointer<TextObjectDialog> textDialog_;
 };

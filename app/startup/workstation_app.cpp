@@ -61,7 +61,8 @@ WorkstationApp::WorkstationApp(int edition, WorkstationWindows& windows, Options
       store_(platform::SettingsStore::fromEnvironment()),
       driver_(*this, DriverOptions(options, dataFolder_)),
       queue_(*this, QueueOptions(options, dataFolder_)),
-      serialTrigger_(std::move(options.serialTrigger)) {}
+      serialTrigger_(std::move(options.serialTrigger)),
+      openTextMeasurer_(std::move(options.openTextMeasurer)) {}
 
 WorkstationApp::~WorkstationApp() { StopImageLoader(); }
 
@@ -186,7 +187,22 @@ LayoutReadHooks WorkstationApp::layoutReadHooks(const ImageImportSettings& setti
   };
   hooks.defaultRendering = settings.defaultRendering;
   hooks.defaultOverlay = settings.defaultOverlay;
+  // Without the font a layout still opens; its texts are sized by an estimate then.
+  if (platform::Result<text_measure::Measurer*> font = TextMeasurer())
+    hooks.measureText = *font;
+  else
+    LogPrintf("the layout's texts are sized by an estimate: %s\r\n", font.error().c_str());
   return hooks;
+}
+
+platform::Result<text_measure::Measurer*> WorkstationApp::TextMeasurer() {
+  if (textMeasurer_ == nullptr) {
+    if (!openTextMeasurer_) return platform::Error{"no font measures texts in this build"};
+    platform::Result<std::unique_ptr<text_measure::Measurer>> opened = openTextMeasurer_();
+    if (!opened) return platform::Error{opened.error()};
+    textMeasurer_ = std::move(*opened);
+  }
+  return textMeasurer_.get();
 }
 
 void WorkstationApp::LayoutLoaded() {

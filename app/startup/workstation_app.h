@@ -28,6 +28,7 @@
 #include "app/startup/serial_trigger.h"
 #include "app/startup/workstation_settings.h"
 #include "layout/image_loader.h"
+#include "layout/text_measurer.h"
 #include "layout/layout_reader.h"
 #include "platform/settings_store.h"
 
@@ -84,6 +85,8 @@ class WorkstationApp : public PrinterDriverHost, public QueueHost {
     CalibrationOpener openCalibration;  // empty: the calibration factory
     LayoutView* page = nullptr;         // null: TheLayoutView()
     SerialTrigger::Listener serialTrigger;  // empty: the trigger is not available
+    // Opens the font that measures text objects; empty: there is none in this build.
+    std::function<platform::Result<std::unique_ptr<text_measure::Measurer>>()> openTextMeasurer;
   };
 
   WorkstationApp(int edition, WorkstationWindows& windows, Options options);
@@ -144,6 +147,10 @@ class WorkstationApp : public PrinterDriverHost, public QueueHost {
   void WakeImageLoader();
   // Ends the loader's thread; a load that runs stops at its next row. Exit does it too.
   void StopImageLoader();
+
+  // The font that measures text objects as the print server prints them, opened on first
+  // use (again after a failure); the reason when it cannot be.
+  platform::Result<text_measure::Measurer*> TextMeasurer();
 
   // The serial print trigger on the port the bound driver names.
   void StartComPortThread();
@@ -216,4 +223,6 @@ class WorkstationApp : public PrinterDriverHost, public QueueHost {
   CQueStatus queue_;
   SerialTrigger serialTrigger_;
   std::unique_ptr<ImageLoader> imageLoader_;
+  std::function<platform::Result<std::unique_ptr<text_measure::Measurer>>()> openTextMeasurer_;
+  std::unique_ptr<text_measure::Measurer> textMeasurer_;
 };

@@ -49,6 +49,7 @@
 #include "app/tray/tray_restore.h"
 #include "calibration/store/calibration_store.h"
 #include "caltools/instrument_calls.h"
+#include "caltools/text/freetype_text_measurer.h"
 #include "foundation/records/driver_devmode.h"
 #include "layout/layout_command_state.h"
 #include "layout/layout_object.h"
@@ -179,6 +180,11 @@ class MainFrameMenuTest : public testing::Test {
     appOptions.startServer = starter.starter();
     appOptions.openCalibration = calibrations.opener();
     appOptions.page = &page;
+    appOptions.openTextMeasurer = []() -> platform::Result<std::unique_ptr<text_measure::Measurer>> {
+      platform::Result<std::unique_ptr<FreeTypeTextMeasurer>> font = FreeTypeTextMeasurer::Open();
+      if (!font) return platform::Error{font.error()};
+      return std::unique_ptr<text_measure::Measurer>(std::move(*font));
+    };
     QueueViewModel::Options queueOptions;
     queueOptions.dataFolder = data.str();
     queueOptions.startServer = starter.starter();

@@ -354,6 +354,40 @@ TEST_F(WorkstationAppTest, LayoutFilesReplaceThePage) {
   EXPECT_EQ(windows.of("error")[0].rfind("Invalid layout format", 0), 0u);
 }
 
+// Texts of a layout take the width the workstation's font gives them, as they had when
+// they were made; a font that does not open leaves the layout readable, its texts sized
+// by an estimate, and is tried again at the next layout.
+TEST_F(WorkstationAppTest, LayoutTextsAreMeasuredInTheWorkstationsFont) {
+  struct SquareCells : text_measure::Measurer {
+    text_measure::Extent MeasureText(std::string_view text, int height) override {
+      return {static_cast<int>(text.size()) * height, height};
+    }
+  };
+  int opens = 0;
+  bool fontInstalled = false;
+  WorkstationApp::Options o = options();
+  o.openTextMeasurer = [&]() -> platform::Result<std::unique_ptr<text_measure::Measurer>> {
+    ++opens;
+    if (!fontInstalled) return platform::Error{"the font file is missing"};
+    return std::unique_ptr<text_measure::Measurer>(std::make_unique<SquareCells>());
+  };
+  WorkstationApp app(0, windows, std::move(o));
+  const fs::path layout = data.writeFile(
+      "texts.ldf", "VX2_LAYOUT_V1\r\nDEFINE\r\nISOLATED_TEXT 10.000000,20.000000,0.000000,10.000000,0,LEFT,Sale\r\nEND\r\n");
+
+  ASSERT_TRUE(app.LoadLayout(layout.string()).ok());
+  ASSERT_EQ(page.ObjectCount(), 1);
+  EXPECT_DOUBLE_EQ(page.Object(0)->width, 24);  // 0.6 x 10 mm x 4 characters
+  fontInstalled = true;
+  for (int load = 0; load < 2; ++load) {
+    ASSERT_TRUE(app.LoadLayout(layout.string()).ok());
+    ASSERT_EQ(page.ObjectCount(), 1);
+    EXPECT_DOUBLE_EQ(page.Object(0)->width, 40);
+    EXPECT_DOUBLE_EQ(page.Object(0)->height, 10);
+  }
+  EXPECT_EQ(opens, 2) << "the font is kept once it opened";
+}
+
 TEST_F(WorkstationAppTest, OverlongCalibrationFolderNamesAreReportedOnce) {
   WorkstationApp app(0, windows, options());
   fs::create_directories(fs::path(GetCalibrationRoot()) / std::string(kMaxListedCalibrationName, 'a'));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <string>
 
@@ -358,6 +359,44 @@ TEST(LayoutReader, PagesAndTexts) {
   EXPECT_EQ(text9.textData->size, 12);
   EXPECT_EQ(text9.textData->alignment, "CENTER");
   EXPECT_GT(text9.width, 1);
+}
+
+// Measures as a font whose characters are 1.5 times as wide as high would, so that no
+// estimate of the reader's own can agree with it by chance.
+class WideFont : public text_measure::Measurer {
+ public:
+  text_measure::Extent MeasureText(std::string_view text, int height) override {
+    return {static_cast<int>(std::lround(1.5 * height * static_cast<double>(text.size()))), height};
+  }
+};
+
+// A text object is made at the size its font measures; written and read back with the
+// same font, it keeps that size (the file carries no width of its own).
+TEST(LayoutReader, TextsReadBackAtTheSizeTheirFontGaveThem) {
+  WideFont font;
+  LayoutView source;
+  auto made = std::make_unique<LayoutObject>();
+  made->CreateTextData();
+  int width = 0, height = 0;
+  made->textData->Set("Banner", 12, 0, "LEFT", 0, "Arial", &font, &width, &height);
+  made->width = width;
+  made->height = height;
+  made->x = 30;
+  made->y = 40;
+  made->CreateTextWindow(source);
+  ASSERT_TRUE(source.AddObject(std::move(made)));
+  test_support::ScratchFolder folder;
+  const std::string path = (folder.path() / "text.ldf").string();
+  ASSERT_TRUE(WriteLayoutFile(source, path, nullptr, true, {}).ok());
+
+  LayoutView read;
+  LayoutReadHooks hooks;
+  hooks.measureText = &font;
+  ASSERT_TRUE(ReadLayoutFile(read, path, "", hooks).ok());
+  ASSERT_EQ(read.ObjectCount(), 1);
+  EXPECT_DOUBLE_EQ(read.Object(0)->width, 108);
+  EXPECT_DOUBLE_EQ(read.Object(0)->height, 12);
+  EXPECT_DOUBLE_EQ(read.Object(0)->x, 30);
 }
 
 TEST(LayoutReader, ChartPageBeyondItsChartIsAPlaceholder) {
