@@ -150,12 +150,14 @@ class Run {
     NoteSteps("density test printed");
     const simulation::Sheet densitySheet = instrument_test::DensityTestSheet(*held_);
     record_.densityPatches = densitySheet.patches.size();
+    if (densitySheet.patches.empty()) return Fail("the density test holds no patches");
     {
       instrument_test::SerialInstrumentOnPort spectrolino(kSpectrolino, kSpectrolinoPort, densitySheet);
       spectrolino_ = &spectrolino;
       const bool read = Click(WizardButton::kReadDensityTest, "Read density test");
       spectrolino_ = nullptr;
       if (!read) return;
+      if (!densityTestRead_) return Fail("the density test's reading window did not run");
     }
     NoteSteps("density test read");
 
@@ -164,12 +166,14 @@ class Run {
     NoteSteps("colour page printed");
     const simulation::Sheet chartSheet = instrument_test::CalibrationPageSheet(*held_);
     record_.chartPatches = chartSheet.patches.size();
+    if (chartSheet.patches.empty()) return Fail("the colour calibration page holds no chart");
     {
       instrument_test::LibraryInstrument i1(kI1Pro3, chartSheet);
       i1_ = &i1;
       const bool read = Click(WizardButton::kReadColourPage, "Read color calibration page");
       i1_ = nullptr;
       if (!read) return;
+      if (record_.chartStrips == 0) return Fail("the colour page's reading window did not run");
     }
     NoteSteps("colour page read");
 
@@ -193,7 +197,8 @@ class Run {
         return Fail("the density test reading stayed at patch " + std::to_string(current));
     }
     reading.accept();
-    if (reading.result() != QDialog::Accepted) Fail("the density test reading did not end with OK");
+    if (reading.result() != QDialog::Accepted) return Fail("the density test reading did not end with OK");
+    densityTestRead_ = true;
   }
 
   void ReadColourPage(const std::string& name, QWidget* parent) {
@@ -243,6 +248,7 @@ class Run {
   caltools::CalibrationWizardDialog* dialog_ = nullptr;
   instrument_test::SerialInstrumentOnPort* spectrolino_ = nullptr;
   instrument_test::LibraryInstrument* i1_ = nullptr;
+  bool densityTestRead_ = false;
 };
 
 }  // namespace
