@@ -288,6 +288,21 @@ TEST_F(CalibrationWizardDialogTest, DetailSetsTheCalibrationsGridAndThePatchSize
   EXPECT_NE(Text(dialog.totalSizeText()), before);
 }
 
+TEST_F(CalibrationWizardDialogTest, EnterMovesOnAndNeverPressesAButton) {
+  CalibrationWizardDialog dialog(held, context);
+  dialog.show();
+  dialog.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  dialog.button(WizardButton::kUnlockStep)->click();
+  dialog.button(WizardButton::kPrintDensityTest)->setFocus();
+  QTest::keyClick(dialog.button(WizardButton::kPrintDensityTest), Qt::Key_Return);
+  dialog.xSizeField()->setFocus();
+  QTest::keyClick(dialog.xSizeField(), Qt::Key_Return);
+  EXPECT_NE(QApplication::focusWidget(), dialog.xSizeField());
+  EXPECT_TRUE(printer.densityTests.empty());
+  EXPECT_TRUE(dialog.isVisible());
+}
+
 TEST_F(CalibrationWizardDialogTest, PrintButtonsQueueTheirPages) {
   CalibrationWizardDialog dialog(held, context);
   dialog.button(WizardButton::kUnlockStep)->click();
