@@ -8,6 +8,8 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include "foundation/log/debug_log.h"
+
 namespace {
 
 QString text(std::string_view value) { return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())); }
@@ -34,18 +36,18 @@ JobNameDialog::JobNameDialog(const std::string& proposal, QWidget* parent) : QDi
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
+bool AskedOnUserInterfaceThread(std::string_view question) {
+  if (QThread::currentThread() == qApp->thread()) return true;
+  LogPrintf("%.*s was asked on another thread than the user interface's: answered Cancel\r\n",
+            static_cast<int>(question.size()), question.data());
+  return false;
+}
+
 std::optional<std::string> JobNameDialog::Ask(const std::string& proposal, QWidget* parent) {
-  auto ask = [&] {
-    JobNameDialog dialog(proposal, parent);
-    dialog.exec();
-    return dialog.logic().accepted();
-  };
-  // The queue names jobs on the hot folder's and the serial trigger's threads too; the
-  // dialog runs on the user-interface thread while that thread waits for the answer.
-  if (QThread::currentThread() == qApp->thread()) return ask();
-  std::optional<std::string> answer;
-  QMetaObject::invokeMethod(qApp, [&] { answer = ask(); }, Qt::BlockingQueuedConnection);
-  return answer;
+  if (!AskedOnUserInterfaceThread("the job name")) return std::nullopt;
+  JobNameDialog dialog(proposal, parent);
+  dialog.exec();
+  return dialog.logic().accepted();
 }
 
 NumberOfCopiesDialog::NumberOfCopiesDialog(QWidget* parent) : QDialog(parent) {

@@ -13,6 +13,12 @@
 
 class QLineEdit;
 
+// Questions to the operator belong to the user-interface thread. A thread that waited there
+// for an answer could never end while that thread waits to join it (a stop, the exit), and
+// every other thread posts its work there: a question asked on another thread is answered
+// Cancel at once, with a line in the debug log. True on the user-interface thread.
+bool AskedOnUserInterfaceThread(std::string_view question);
+
 class JobNameDialog : public QDialog {
   Q_OBJECT
 
@@ -21,8 +27,8 @@ class JobNameDialog : public QDialog {
   explicit JobNameDialog(const std::string& proposal, QWidget* parent = nullptr);
   const JobNameLogic& logic() const { return logic_; }
 
-  // Runs the dialog modally on the user-interface thread, from whichever thread asks: the
-  // edited name, nothing after Cancel.
+  // Runs the dialog modally: the edited name, nothing after Cancel (or when asked on
+  // another thread than the user interface's).
   static std::optional<std::string> Ask(const std::string& proposal, QWidget* parent = nullptr);
 
  private:

@@ -1,10 +1,8 @@
 #include "app/newjobs/job_commands.h"
 
-#include <QApplication>
-#include <QThread>
-
 #include "app/commands/workstation_print_host.h"
 #include "app/customers/customer_list_dialog.h"
+#include "app/dialogs/job_dialogs.h"
 #include "app/newjobs/new_jobs_dialog.h"
 #include "app/sequences/sequence_manager_dialog.h"
 #include "app/startup/workstation_app.h"
@@ -53,9 +51,6 @@ void JobCommands::RunSequenceManager() {
 bool JobCommands::sequenceEnabled() const { return print_.host().printSequence().enabled; }
 
 void JobCommands::AskCustomer() {
-  auto ask = [this] { CustomerListDialog::Ask(app_.dataFolder(), app_.settingsStore(), window_); };
-  if (QThread::currentThread() == qApp->thread())
-    ask();
-  else
-    QMetaObject::invokeMethod(qApp, ask, Qt::BlockingQueuedConnection);
+  if (!AskedOnUserInterfaceThread("the customer")) return;
+  CustomerListDialog::Ask(app_.dataFolder(), app_.settingsStore(), window_);
 }

@@ -26,7 +26,7 @@ class JobCommands {
   // The sequence manager, modal; on OK the print command takes its lines and flag.
   void RunSequenceManager();
   bool sequenceEnabled() const;
-  // The customer window, modal, on the user-interface thread whichever thread asks.
+  // The customer window, modal; asked on another thread, nothing (the customer stays).
   void AskCustomer();
 
  private:

@@ -7,8 +7,8 @@
 // whole workstation; what it has to show goes through WorkstationWindows, which the main
 // window implements, so everything here runs without a display in the tests.
 //
-// Used on the user-interface thread, except the queue's questions, which the hot folder
-// and the serial trigger may ask from their own threads.
+// Used on the user-interface thread only: the hot folder and the serial trigger post their
+// work to it.
 //
 // It also owns the image loader of the page: the window gives it the way to run tasks on
 // the user-interface thread and to repaint an object; the previews are made for the bound

@@ -16,9 +16,11 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -30,6 +32,7 @@
 #include "tests/app/pinned_time_zone.h"
 #include "tests/app/qt_test_application.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/wait_for.h"
 #include "tests/support/widget_testing.h"
 
 namespace {
@@ -187,6 +190,25 @@ TEST_F(JobWindowsTest, TheJobNameOpensSelectedSoTypingReplacesIt) {
   cancelled.show();
   cancelled.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
   EXPECT_FALSE(cancelled.logic().accepted().has_value());
+}
+
+// A thread that waited for the user-interface thread to answer could never end while that
+// thread waits to join it: a question asked on another thread is cancelled at once.
+TEST_F(JobWindowsTest, AJobNameAskedOnAnotherThreadIsCancelledAtOnce) {
+  std::future<std::optional<std::string>> named =
+      std::async(std::launch::async, [] { return JobNameDialog::Ask("Roses"); });
+  const bool answeredAtOnce = named.wait_for(test_support::kGenerousDeadline) == std::future_status::ready;
+  EXPECT_TRUE(answeredAtOnce);
+  if (!answeredAtOnce) {
+    // Lets the waiting question open and closes it, so the asking thread can end.
+    QTimer closer;
+    closer.callOnTimeout([] {
+      if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    });
+    closer.start(10);
+    while (named.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) QApplication::processEvents();
+  }
+  EXPECT_FALSE(named.get().has_value());
 }
 
 TEST_F(JobWindowsTest, TheCustomerWindowAddsOnlyATypedName) {
