@@ -28,9 +28,6 @@
 #include "tests/support/calibration/calibration_fixture.h"
 #include "tests/support/widget_testing.h"
 
-// Fontconfig keeps its caches until the process ends.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace {
 
 using calibration_test::SyntheticCalibration;

@@ -13,9 +13,6 @@
 #include "tests/app/qt_test_application.h"
 #include "tests/support/scratch_folder.h"
 
-// Fontconfig keeps its caches until the process ends.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace {
 
 namespace fs = std::filesystem;

@@ -35,9 +35,6 @@
 #include "tests/support/scratch_folder.h"
 #include "tests/support/widget_testing.h"
 
-// Fontconfig keeps its caches until the process ends.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace {
 
 namespace fs = std::filesystem;

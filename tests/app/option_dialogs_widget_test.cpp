@@ -30,9 +30,6 @@
 #include "tests/app/qt_test_application.h"
 #include "tests/support/widget_testing.h"
 
-// Fontconfig keeps a cache for the life of the process, which the leak check would report.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace {
 
 // Keeps a screenshot of the window among the test artefacts.

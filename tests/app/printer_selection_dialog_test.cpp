@@ -18,9 +18,6 @@
 #include "tests/app/printer_fakes.h"
 #include "tests/app/qt_test_application.h"
 
-// Fontconfig keeps caches for the life of the process once a window shows text.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace {
 
 using printer_fakes::FakeDriverHost;

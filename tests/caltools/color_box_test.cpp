@@ -9,9 +9,6 @@
 #include "caltools/swatch/color_box.h"
 #include "tests/app/qt_test_application.h"
 
-// Fontconfig keeps its caches for the life of the process (for every test of this program).
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace caltools_test {
 namespace {
 

@@ -16,9 +16,6 @@
 #include "tests/app/qt_test_application.h"
 #include "tests/support/widget_testing.h"
 
-// Fontconfig keeps its caches for the life of the process (for every test of this program).
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace {
 
 QPushButton* Button(QWidget& parent, const QString& text) {

@@ -31,9 +31,6 @@
 #include "tests/caltools/simulated_instrument.h"
 #include "tests/support/scratch_folder.h"
 
-// Fontconfig keeps its caches for the life of the process (for every test of this program).
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace {
 
 using namespace caltools;

@@ -21,9 +21,6 @@
 #include "tests/caltools/reading_test_support.h"
 #include "tests/support/calibration/calibration_fixture.h"
 
-// Fontconfig keeps its caches to the end of the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace {
 
 using namespace caltools;

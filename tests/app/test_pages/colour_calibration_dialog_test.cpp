@@ -20,9 +20,6 @@
 #include "tests/support/scratch_folder.h"
 #include "tests/support/widget_testing.h"
 
-// Fontconfig keeps its caches for the life of the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace {
 
 template <class Widget>

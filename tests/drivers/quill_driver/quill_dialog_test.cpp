@@ -17,9 +17,6 @@
 #include "tests/app/qt_test_application.h"
 #include "tests/support/widget_testing.h"
 
-// Fontconfig keeps caches for the life of the process once a window shows text.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace {
 
 class NoMessages : public MessageTarget {
