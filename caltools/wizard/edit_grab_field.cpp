@@ -21,6 +21,11 @@ void EditGrabField::mousePressEvent(QMouseEvent* event) {
 void EditGrabField::mouseMoveEvent(QMouseEvent* event) {
   // A drag changes the value, not the selection.
   if (!dragging_) return QLineEdit::mouseMoveEvent(event);
+  if (!(event->buttons() & Qt::LeftButton)) {  // the release went elsewhere: the drag is over
+    dragging_ = false;
+    value_.Release();
+    return;
+  }
   value_.SetText(text().toStdString());  // a typed value is where the drag goes on
   if (value_.Move(event->position().toPoint().y())) setText(QString::fromStdString(value_.text()));
 }

@@ -76,6 +76,12 @@ TEST_F(EditGrabFieldTest, DragStartsFromTypedTextAndEndsWithTheLeftButton) {
   Move(field, 30, Qt::NoButton);
   EXPECT_EQ(field.text(), "43%");
 
+  // A release the field never saw (another window took the mouse) ends the drag too.
+  Press(field, 10);
+  Move(field, 30, Qt::NoButton);
+  Move(field, 50);
+  EXPECT_EQ(field.text(), "43%");
+
   Press(field, 10, Qt::RightButton);
   Move(field, 30, Qt::RightButton);
   Release(field, 30, Qt::RightButton);

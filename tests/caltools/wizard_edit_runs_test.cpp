@@ -34,9 +34,8 @@ class CurveCalibration : public KLT_CLASS {
       densityTest.record(ink + 1, 0)->makeInkHeader(70 + ink, 0, names[ink]);
     }
   }
-  void GetLinearCurveSamples(int ink, int count, std::span<float>, std::span<float> ys) override {
+  void GetLinearCurveSamples(int, int count, std::span<float>, std::span<float> ys) override {
     for (int i = 0; i < count; ++i) ys[static_cast<std::size_t>(i)] = static_cast<float>(i);
-    (void)ink;
   }
   void GetInkCurveSamples(int ink, int count, std::span<float>, std::span<float> ys) override {
     for (int i = 0; i < count; ++i) ys[static_cast<std::size_t>(i)] = static_cast<float>(std::min(255, i + ink));
