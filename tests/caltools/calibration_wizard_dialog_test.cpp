@@ -24,9 +24,6 @@
 #include "tests/support/calibration/synthetic_calibration.h"
 #include "tests/support/recording_dialog_services.h"
 
-// Fontconfig keeps its caches for the life of the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace caltools {
 namespace {
 

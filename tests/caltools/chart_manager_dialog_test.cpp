@@ -22,9 +22,6 @@
 #include "tests/support/recording_dialog_services.h"
 #include "tests/support/scratch_folder.h"
 
-// Fontconfig keeps its caches for the life of the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace {
 
 using namespace chart_manager;

@@ -27,9 +27,6 @@
 #include "tests/support/instruments/printed_sheets.h"
 #include "tests/support/wait_for.h"
 
-// Fontconfig keeps its caches to the end of the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace {
 
 using namespace caltools;

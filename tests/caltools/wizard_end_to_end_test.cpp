@@ -18,9 +18,6 @@
 #include "tests/support/instruments/printed_sheets.h"
 #include "tests/support/wizard_run/whole_calibration_run.h"
 
-// Fontconfig keeps its caches to the end of the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace wizard_run {
 void PrintTo(const StepDisplay& display, std::ostream* out) {
   *out << display.stage << ": " << display.working << " " << display.calibration;
