@@ -121,9 +121,11 @@ TEST_F(HistoryWidgetsTest, TheInkWindowAnimatesUntilItsFirstFill) {
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   EXPECT_EQ(window.windowTitle(), "Ink consumption information");
-  EXPECT_EQ(window.summary(0), "Initializing .");
+  // The half-second timer may already have ticked while the window was being shown.
+  const QString shown = window.summary(0);
+  ASSERT_TRUE(shown.startsWith("Initializing .")) << shown.toStdString();
   window.tick();
-  EXPECT_EQ(window.summary(0), "Initializing ..");
+  EXPECT_EQ(window.summary(0), shown + ".");
 
   LoggedJobInk ink;
   ink.inkCount = 4;
