@@ -134,7 +134,10 @@ void ChartReading::SelectPage(int page) {
 void ChartReading::Select(int index) {
   if (current_ >= 0) cells_[static_cast<std::size_t>(current_)].selected = false;
   current_ = index;
-  if (current_ >= 0) cells_[static_cast<std::size_t>(current_)].selected = true;
+  if (current_ < 0) return;
+  cells_[static_cast<std::size_t>(current_)].selected = true;
+  // The page with the frame is shown, so the operator sees which patch to read next.
+  shownPage_ = current_ / columns_ / kRowsPerPage;
 }
 
 void ChartReading::AdvanceToNextPatch() {

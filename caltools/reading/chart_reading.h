@@ -47,6 +47,7 @@ class ChartReading {
   int columns() const { return columns_; }
   int pages() const { return static_cast<int>(tabTitles_.size()); }
   const std::string& tabTitle(int page) const { return tabTitles_.at(static_cast<std::size_t>(page)); }
+  // The page the operator chose last, or the page the frame moved to since.
   int shownPage() const { return shownPage_; }
   const ReadingCell& cell(int index) const { return cells_.at(static_cast<std::size_t>(index)); }
   const PatchRecord* record(int index) const;

@@ -92,6 +92,7 @@ void ChartReadingDialog::Show() {
     else if (cell.selected)
       box->update();
   }
+  tabs_->setCurrentIndex(logic_.shownPage());
   ok_->setVisible(logic_.okShown());
   strips_->setVisible(stripsAvailable_ && logic_.okShown());
   status_->setText(QString::fromStdString(logic_.statusText()));

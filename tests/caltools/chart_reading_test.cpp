@@ -126,6 +126,23 @@ TEST_F(ChartReadingTest, ChartsAreSplitIntoPagesOfThirtyRows) {
   EXPECT_EQ(large->tabTitle(11), large->cell(331 * 3).text + " " + large->cell(331 * 3).text);
 }
 
+TEST_F(ChartReadingTest, ThePageOfTheFrameIsShown) {
+  auto dialog = OpenChart(45, 21);
+  dialog->SetStripReading(true);
+  dialog->ClickPatch(29 * 21 + 1);  // the last row of the first page
+  EXPECT_EQ(dialog->shownPage(), 0);
+  instrument.strips.push_back(Strip(20));
+  dialog->Timer(ChartReading::kReadingTimerId);
+  EXPECT_EQ(dialog->currentPatch(), 31 * 21 + 1) << "past the header row 30";
+  EXPECT_EQ(dialog->shownPage(), 1);
+  // The operator may look at another page until the frame moves again.
+  dialog->SelectPage(0);
+  EXPECT_EQ(dialog->shownPage(), 0);
+  instrument.strips.push_back(Strip(20));
+  dialog->Timer(ChartReading::kReadingTimerId);
+  EXPECT_EQ(dialog->shownPage(), 1);
+}
+
 TEST_F(ChartReadingTest, StripsMustHoldARowAndFinishedRowsAreSaved) {
   auto dialog = OpenChart(45, 21);
   dialog->SetStripReading(true);

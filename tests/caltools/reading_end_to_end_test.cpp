@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTabWidget>
 
 #include <cstdio>
 
@@ -214,6 +215,9 @@ TEST_F(ReadingEndToEndTest, AnI1Pro3ReadsTheChartInStripsAndTheProfileIsMade) {
     EXPECT_FALSE(dialog.status()->isVisibleTo(&dialog)) << dialog.status()->text().toStdString();
     const int next = dialog.logic().currentPatch();
     EXPECT_TRUE(next == -1 || next % (kPatchesPerRow + 1) == 1) << current << " -> " << next;
+    if (next >= 0) {
+      EXPECT_EQ(dialog.tabs()->currentIndex(), next / (kPatchesPerRow + 1) / 30) << "the frame's page";
+    }
   }
   EXPECT_EQ(dialog.logic().currentPatch(), -1);
 
