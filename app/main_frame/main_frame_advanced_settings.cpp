@@ -15,6 +15,8 @@
 #include "app/test_pages/workstation_test_pages.h"
 #include "caltools/advanced_settings/advanced_settings_dialog.h"
 #include "caltools/calibration_picker/calibration_picker_dialog.h"
+#include "caltools/chart_manager/chart_manager_dialog.h"
+#include "caltools/chart_manager/queue_chart_printer.h"
 #include "caltools/colour_chart/colour_chart_dialog.h"
 #include "layout/layout_view.h"
 
@@ -58,6 +60,16 @@ class WorkstationSettingsHost : public advanced_settings::SettingsHost {
   test_pages::TestPages& pages_;
 };
 
+// The colour chart manager on a calibration's spot-colour charts: its pages go into the
+// printer's queue the way the test pages go, placed across the page's width.
+void RunChartManager(WorkstationApp& app, WorkstationTestPages& testPages, KLT_CLASS& calibration, QWidget* parent) {
+  test_pages::BoundTestPagePrinter settings(app.driver());
+  chart_manager::QueueChartPrinter printer(settings, testPages.pages().jobs(), testPages,
+                                           static_cast<int>(app.page().PageWidth));
+  chart_manager::ChartManagerDialog dialog(calibration, printer, parent);
+  dialog.exec();
+}
+
 }  // namespace
 
 bool MainFrame::RunAdvancedSettings(const std::string& calibrationName) {
@@ -72,6 +84,9 @@ bool MainFrame::RunAdvancedSettings(const std::string& calibrationName) {
   };
   // The settings only look at the transparent ink; the density test's caller edits it.
   runners.editTransparentInks = [&owner](KLT_CLASS& calibration) { RunTransparencyDialog(calibration, false, owner); };
+  runners.manageSpotCharts = [this, &owner](KLT_CLASS& calibration) {
+    RunChartManager(app_, *testPages_, calibration, owner);
+  };
   advanced_settings::AdvancedSettingsDialog dialog(host, calibrationName, this, std::move(runners));
   owner = &dialog;
   if (!dialog.opened() || dialog.exec() != QDialog::Accepted) return false;
