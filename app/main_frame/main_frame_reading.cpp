@@ -12,9 +12,9 @@
 #include "app/startup/workstation_app.h"
 #include "caltools/calibration_picker/calibration_picker_dialog.h"
 #include "caltools/dialogs/qt_dialog_services.h"
-#include "caltools/instrument_calls.h"
 #include "caltools/reading/chart_reading_dialog.h"
 #include "caltools/reading/density_test_dialog.h"
+#include "caltools/reading/instrument_setup.h"
 
 namespace {
 
@@ -25,43 +25,20 @@ constexpr int kReadColourCalibration = 32788;
 constexpr int kDensityTestReadings = 385;
 constexpr int kChartReadings = 405;
 
-// Opens and calibrates the configured instrument; false when the operator ended the
-// command. Without an instrument (or when the operator ignores a missing one) the reading
-// window still runs, for its fields and the curves.
-bool PrepareInstrument(caltools::DialogServices& services, int readingsPerCalibration, bool densityTest) {
-  using namespace caltools;
-  char name[kSpectroNameSize] = {};
-  int port = 0;
-  ReadSpectroSettings(name, &port);
-  if (std::string_view(name) == kSpectroNotInstalled) return true;
-  const int mode = (GetSpectroCaps(name) & kSpectroTable) != 0 ? 4 : 1;
-  while (OpenSpectro(name, port, mode) == 0) {
-    const MessageAnswer answer = services.ShowMessage("Spectrophotometer not found", "", MessageIcon::kInformation,
-                                                      MessageButtons::kAbortRetryIgnore);
-    if (answer == MessageAnswer::kAbort) return false;
-    if (answer == MessageAnswer::kIgnore) return true;
-  }
-  SetSpectroReadingsPerCalibration(readingsPerCalibration);
-  if (NeedsSpectroZeroCalibration() != 0) {
-    if (services.ShowMessage("Spectrophotometer zero calibration", "", MessageIcon::kQuestion,
-                             MessageButtons::kOkCancel) == MessageAnswer::kCancel)
-      return false;
-    ZeroCalibrateSpectro();
-  }
-  if (densityTest) SetSpectroTableOption(1);
-  while (NeedsSpectroCalibration() != 0) {
-    if (services.ShowMessage("Spectrophotometer calibration", "", MessageIcon::kQuestion, MessageButtons::kOkCancel) ==
-        MessageAnswer::kCancel)
-      return false;
-    WaitCursor wait(services);
-    if (CalibrateSpectro() != 0) break;
-  }
-  return true;
+// Without an instrument (or when the operator ignores a missing one) the reading window
+// still runs, for its fields and the curves. The white calibration runs only when the
+// instrument asks for it.
+caltools::InstrumentSetUp ReadingSetUp(bool densityTest) {
+  caltools::InstrumentSetUp setUp;
+  setUp.readingsPerCalibration = densityTest ? kDensityTestReadings : kChartReadings;
+  setUp.tableOption = densityTest;
+  return setUp;
 }
 
 // Closes the instrument on every way out of a reading command.
 struct InstrumentCloser {
-  ~InstrumentCloser() { caltools::CloseSpectro(); }
+  caltools::SetUpInstrument& instrument;
+  ~InstrumentCloser() { instrument.Close(); }
 };
 
 }  // namespace
@@ -78,8 +55,9 @@ void MainFrame::AddReadingMenu(QMenu* menu) {
 void MainFrame::RunReading(bool densityTest) {
   using namespace caltools;
   QtDialogServices services(this, [](int) {});
-  InstrumentCloser closer;
-  if (!PrepareInstrument(services, densityTest ? kDensityTestReadings : kChartReadings, densityTest)) return;
+  const std::unique_ptr<SetUpInstrument> setUpInstrument = MakeLayerSetUpInstrument();
+  InstrumentCloser closer{*setUpInstrument};
+  if (!PrepareInstrument(services, *setUpInstrument, ReadingSetUp(densityTest))) return;
 
   PrinterDriver& driver = app_.driver();
   CalibrationPickerDialog picker(this);
