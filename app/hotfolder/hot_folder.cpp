@@ -45,8 +45,8 @@ std::string TakenFilesFolder(std::string_view hotFolder) {
   return folder + "Temp";
 }
 
-// The work waiting for the user-interface thread, shared with the posted calls, which may
-// run after this hot folder has gone.
+// The work waiting for the user-interface thread, from every watcher of this hot folder,
+// shared with the posted calls, which may run after this hot folder has gone.
 struct HotFolder::Shared {
   struct Task {
     std::function<void()> work;
@@ -55,8 +55,9 @@ struct HotFolder::Shared {
   std::mutex mutex;
   std::condition_variable changed;
   std::deque<std::shared_ptr<Task>> queue;
-  bool finished = false;       // the watcher has ended
-  bool runningTask = false;    // the user-interface thread is inside a task
+  // Tasks the user-interface thread is inside; more than one when a task's dialog runs
+  // the event loop.
+  int runningTasks = 0;
 
   // Runs the first waiting task on the calling thread; false when none waits.
   bool RunOne() {
@@ -64,15 +65,22 @@ struct HotFolder::Shared {
     if (queue.empty()) return false;
     std::shared_ptr<Task> task = std::move(queue.front());
     queue.pop_front();
-    runningTask = true;
+    ++runningTasks;
     lock.unlock();
     task->work();
     lock.lock();
-    runningTask = false;
+    --runningTasks;
     task->done = true;
     changed.notify_all();
     return true;
   }
+};
+
+// One start's watcher. The flags are guarded by the shared mutex.
+struct HotFolder::Watcher {
+  platform::UniqueFd stopEvent;
+  bool stopAsked = false;
+  bool finished = false;
 };
 
 namespace {
@@ -109,21 +117,22 @@ platform::Result<std::vector<HotFolderFile>> ListFiles(const std::string& folder
 
 }  // namespace
 
-HotFolder::HotFolder(HotFolderHost& host) : host_(host) {}
+HotFolder::HotFolder(HotFolderHost& host) : host_(host), shared_(std::make_shared<Shared>()) {}
 
 HotFolder::~HotFolder() {
   Stop();
   if (thread_.joinable()) thread_.join();
 }
 
+bool HotFolder::running() const {
+  if (!thread_.joinable()) return false;
+  std::lock_guard lock(shared_->mutex);
+  return !watcher_->stopAsked && !watcher_->finished;
+}
+
 platform::Status HotFolder::Start(const std::string& folder) {
   if (!IsDirectory(folder)) return platform::Error{"Directory '" + folder + "' not exist! Please, create it before."};
-  if (thread_.joinable()) {
-    std::unique_lock lock(shared_->mutex);
-    if (!shared_->finished) return {};
-    lock.unlock();
-    thread_.join();
-  }
+  if (running()) return {};
   const std::string taken = TakenFilesFolder(folder);
   if (::mkdir(taken.c_str(), 0777) != 0 && (errno != EEXIST || !IsDirectory(taken)))
     return platform::Error{platform::systemError("cannot create " + taken, errno)};
@@ -131,30 +140,45 @@ platform::Status HotFolder::Start(const std::string& folder) {
   if (!notifications) return platform::Error{platform::systemError("cannot watch " + folder, errno)};
   if (::inotify_add_watch(notifications.get(), folder.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO | IN_ONLYDIR) < 0)
     return platform::Error{platform::systemError("cannot watch " + folder, errno)};
-  platform::UniqueFd stop(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-  if (!stop) return platform::Error{platform::systemError("cannot watch " + folder, errno)};
+  auto watcher = std::make_shared<Watcher>();
+  watcher->stopEvent = platform::UniqueFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (!watcher->stopEvent) return platform::Error{platform::systemError("cannot watch " + folder, errno)};
 
-  if (stopEvent_ >= 0) ::close(stopEvent_);
-  stopEvent_ = stop.release();
-  shared_ = std::make_shared<Shared>();
-  thread_ = std::thread(&HotFolder::Watch, this, folder, notifications.release());
+  // The previous watcher may still be ending: it was asked to stop from inside its own
+  // work, which this thread is still running or has only just left. The watch above already
+  // collects the changes meanwhile.
+  thread_ = std::thread([this, folder, notifications = std::move(notifications), watcher,
+                         previous = std::move(thread_)]() mutable {
+    if (previous.joinable()) previous.join();
+    Watch(folder, std::move(notifications), *watcher);
+  });
+  watcher_ = std::move(watcher);
   return {};
+}
+
+void HotFolder::AskToStop(Watcher& watcher) {
+  if (watcher.stopAsked) return;
+  watcher.stopAsked = true;
+  const std::uint64_t one = 1;
+  (void)!::write(watcher.stopEvent.get(), &one, sizeof one);
 }
 
 void HotFolder::Stop() {
   if (!thread_.joinable()) return;
-  const std::uint64_t one = 1;
-  (void)!::write(stopEvent_, &one, sizeof one);
   std::unique_lock lock(shared_->mutex);
+  AskToStop(*watcher_);
   // Asked from inside a file's work (a dialog of its Print): that work must end before the
-  // watcher can, so the watcher ends on its own and is joined at the next start.
-  if (shared_->runningTask) return;
+  // watcher can, so the watcher ends on its own and is joined by the next start or stop.
+  if (shared_->runningTasks > 0) return;
   for (;;) {
-    shared_->changed.wait(lock, [this] { return shared_->finished || !shared_->queue.empty(); });
+    shared_->changed.wait(lock, [this] { return watcher_->finished || !shared_->queue.empty(); });
     if (shared_->queue.empty()) break;
     lock.unlock();
     shared_->RunOne();
     lock.lock();
+    // The work may have stopped and started the hot folder again: this stop ends that
+    // watcher too.
+    AskToStop(*watcher_);
   }
   lock.unlock();
   thread_.join();
@@ -176,8 +200,8 @@ void HotFolder::RunOnUserInterface(std::function<void()> work, bool wait) {
   shared_->changed.wait(lock, [&task] { return task->done; });
 }
 
-bool HotFolder::Pause(int milliseconds) {
-  pollfd stop{stopEvent_, POLLIN, 0};
+bool HotFolder::Pause(int milliseconds, int stopEvent) {
+  pollfd stop{stopEvent, POLLIN, 0};
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
@@ -188,15 +212,15 @@ bool HotFolder::Pause(int milliseconds) {
   }
 }
 
-void HotFolder::Watch(std::string folder, int notificationsFd) {
-  platform::UniqueFd notifications(notificationsFd);
+void HotFolder::Watch(const std::string& folder, platform::UniqueFd notifications, Watcher& watcher) {
+  const int stopEvent = watcher.stopEvent.get();
   auto fail = [this](const std::string& text) {
     LogPrintf("hot folder stopped: %s\r\n", text.c_str());
     RunOnUserInterface([this, text] { host_.watcherFailed(text); }, false);
   };
-  bool going = TakeWaitingFiles(folder);
+  bool going = TakeWaitingFiles(folder, stopEvent);
   while (going) {
-    pollfd waits[2] = {{notifications.get(), POLLIN, 0}, {stopEvent_, POLLIN, 0}};
+    pollfd waits[2] = {{notifications.get(), POLLIN, 0}, {stopEvent, POLLIN, 0}};
     if (::poll(waits, 2, -1) < 0) {
       if (errno == EINTR) continue;
       fail(platform::systemError("waiting for changes of " + folder, errno));
@@ -224,14 +248,14 @@ void HotFolder::Watch(std::string folder, int notificationsFd) {
       fail("the folder " + folder + " can no longer be watched");
       break;
     }
-    going = TakeWaitingFiles(folder);
+    going = TakeWaitingFiles(folder, stopEvent);
   }
   std::lock_guard lock(shared_->mutex);
-  shared_->finished = true;
+  watcher.finished = true;
   shared_->changed.notify_all();
 }
 
-bool HotFolder::TakeWaitingFiles(const std::string& folder) {
+bool HotFolder::TakeWaitingFiles(const std::string& folder, int stopEvent) {
   std::vector<std::string> skipped;
   SettledFiles settled;
   for (;;) {
@@ -248,7 +272,7 @@ bool HotFolder::TakeWaitingFiles(const std::string& folder) {
     // watcher for a writer that keeps its file open.
     if (std::optional<std::string> whole = settled.Look(*listed))
       if (!TakeFile(folder, *whole)) skipped.push_back(*whole);
-    if (!Pause(kSettleMilliseconds)) return false;
+    if (!Pause(kSettleMilliseconds, stopEvent)) return false;
   }
 }
 

@@ -13,6 +13,12 @@
 // and the watcher waits for them. A misnamed file is deleted from the taken files (only
 // that one: the others are still needed by queued jobs) and the operator is told without
 // holding the watcher, so later files go on printing.
+//
+// A stop asked from inside a file's own work (a dialog of its Print) cannot wait for the
+// watcher, which waits for that work: the watcher ends on its own afterwards. A start after
+// such a stop starts a new watcher that first waits, on its own thread, for the old one to
+// end, so the start never blocks the user-interface thread and two watchers never take
+// files at once. Both post their work to the same queue, which a stop runs meanwhile.
 
 #include <functional>
 #include <memory>
@@ -22,6 +28,7 @@
 
 #include "app/hotfolder/hot_folder_name.h"
 #include "platform/result.h"
+#include "platform/unique_fd.h"
 
 // What the hot folder asks of the workstation.
 class HotFolderHost {
@@ -65,30 +72,36 @@ class HotFolder {
   // Starts watching the folder; a missing folder gives "Directory '<folder>' not exist!
   // Please, create it before.", a folder of taken files or a watch that cannot be made
   // gives the system's reason. Files already waiting are taken at once. A second start
-  // while running changes nothing.
+  // while watching changes nothing.
   platform::Status Start(const std::string& folder);
   // Ends the watcher; a file in hand is printed to its end first. Belongs to the
-  // user-interface thread: the watcher's waiting work runs here meanwhile.
+  // user-interface thread: the watcher's waiting work runs here meanwhile. Asked from inside
+  // that work, it only asks the watcher to end.
   void Stop();
-  bool running() const { return thread_.joinable(); }
+  // Watching: started, and neither asked to stop nor ended on a failure.
+  bool running() const;
 
  private:
   struct Shared;
+  struct Watcher;
 
-  void Watch(std::string folder, int notifications);
+  void Watch(const std::string& folder, platform::UniqueFd notifications, Watcher& watcher);
   // False when the watcher is to end.
-  bool TakeWaitingFiles(const std::string& folder);
+  bool TakeWaitingFiles(const std::string& folder, int stopEvent);
   // Moves the file out and has it printed, or deleted when misnamed; false when it could
   // not be moved.
   bool TakeFile(const std::string& folder, const std::string& name);
   // Sleeps, or returns false at once when a stop is asked.
-  bool Pause(int milliseconds);
+  static bool Pause(int milliseconds, int stopEvent);
+  // Under the shared mutex.
+  static void AskToStop(Watcher& watcher);
   // Posts the work; with `wait`, returns when it has run.
   void RunOnUserInterface(std::function<void()> work, bool wait);
 
   HotFolderHost& host_;
-  std::shared_ptr<Shared> shared_;
-  int stopEvent_ = -1;
+  const std::shared_ptr<Shared> shared_;
+  // The latest watcher; its thread waits for the ones before it.
+  std::shared_ptr<Watcher> watcher_;
   std::thread thread_;
   UniqueStamp stamp_;
 };

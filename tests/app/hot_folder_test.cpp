@@ -10,6 +10,7 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/hotfolder/settled_files.h"
@@ -129,6 +130,8 @@ class RecordingHost : public HotFolderHost {
     // The picture is where the queued job will look for it while it prints.
     EXPECT_TRUE(fs::is_regular_file(path)) << path;
     prints.push_back({path, size});
+    // What the Print's own dialogs may do while the watcher waits for it.
+    if (duringPrint) std::exchange(duringPrint, nullptr)();
   }
   void showMisnamedImage(std::string_view text) override { messages.emplace_back(text); }
   void watcherFailed(std::string_view text) override { failures.emplace_back(text); }
@@ -154,6 +157,7 @@ class RecordingHost : public HotFolderHost {
     });
   }
 
+  std::function<void()> duringPrint;
   std::vector<Print> prints;
   std::vector<std::string> messages;
   std::vector<std::string> failures;
@@ -282,6 +286,50 @@ TEST_F(HotFolderTest, StopWhileAFileIsInHandPrintsItAndEnds) {
   Start();
   Drop("again_1_2_3_4.tif");
   ASSERT_TRUE(host_.PumpUntil([&] { return host_.prints.size() == 2; }));
+}
+
+// The operator leaves the mode and enters it again while a file's Print still has a dialog
+// open: the watcher of that file cannot end before the dialog does, and the new start must
+// still watch once it has.
+TEST_F(HotFolderTest, StopAndStartFromInsideAFilesPrintWatchesAgain) {
+  Start();
+  bool startedAgain = false;
+  host_.duringPrint = [&] {
+    folder_.Stop();
+    EXPECT_FALSE(folder_.running());
+    startedAgain = folder_.Start(hot_.string()).ok();
+    EXPECT_TRUE(folder_.running());
+  };
+  Drop("first_1_2_0_0.tif");
+  ASSERT_TRUE(host_.PumpUntil([&] { return host_.prints.size() == 1; }));
+  ASSERT_TRUE(startedAgain);
+
+  Drop("second_3_4_0_0.tif");
+  ASSERT_TRUE(host_.PumpUntil([&] { return host_.prints.size() == 2; }));
+  EXPECT_THAT(host_.prints[1].path, testing::EndsWith("-second_3_4_0_0.tif"));
+  folder_.Stop();
+  EXPECT_FALSE(folder_.running());
+}
+
+// A stop from inside a file's work only asks the watcher to end; a stop afterwards, from
+// outside, waits for it, also when a start in between left a new watcher waiting for the old.
+TEST_F(HotFolderTest, StopFromInsideAFilesPrintIsFinishedByTheNextStop) {
+  for (const bool startInBetween : {false, true}) {
+    SCOPED_TRACE(startInBetween ? "started in between" : "stopped only");
+    Start();
+    host_.duringPrint = [&] {
+      folder_.Stop();
+      if (startInBetween) EXPECT_TRUE(folder_.Start(hot_.string()).ok());
+    };
+    const std::size_t posted = host_.postedCount() + 1;
+    const std::size_t printed = host_.prints.size() + 1;
+    Drop("file_1_2_0_0.tif");
+    // Not pumped: the stop runs the print's work, and the stop and start inside it.
+    ASSERT_TRUE(WaitFor([&] { return host_.postedCount() == posted; }));
+    folder_.Stop();
+    EXPECT_EQ(host_.prints.size(), printed);
+    EXPECT_FALSE(folder_.running());
+  }
 }
 
 TEST_F(HotFolderTest, StartRefusesAMissingFolder) {
