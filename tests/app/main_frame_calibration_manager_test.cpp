@@ -25,10 +25,11 @@
 #include "tests/app/queue_view_fakes.h"
 #include "tests/drivers/test_driver_support.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/widget_testing.h"
 
 namespace {
 
-using main_window_test::AnswerNext;
+using widget_testing::AnswerNext;
 using main_window_test::Workstation;
 
 constexpr const char* kPrinter = "Test JV-A";

@@ -1,13 +1,11 @@
 #pragma once
-// What the main window's tests share: the application object with the queue's model and
-// the main window on screen, and the answer to a modal window that a command opens.
+// The main window as its tests open it: the application object with the queue's model and
+// the main window on screen.
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QTimer>
+#include <QTest>
 
-#include <functional>
 #include <memory>
 
 #include "app/main_frame/main_frame.h"
@@ -19,14 +17,16 @@
 
 namespace main_window_test {
 
-// The application object, the queue's model and the main window.
+// The application object, the queue's model and the main window of one edition, started
+// and shown; the window is exposed before the test drives it.
 struct Workstation {
-  Workstation(WorkstationApp::Options appOptions, QueueViewModel::Options queueOptions)
-      : app(kEditionStandard, ui, std::move(appOptions)), queueHost(app.driver()), queue(app, queueHost, queueOptions) {
+  Workstation(WorkstationApp::Options appOptions, QueueViewModel::Options queueOptions, int edition = kEditionStandard)
+      : app(edition, ui, std::move(appOptions)), queueHost(app.driver()), queue(app, queueHost, queueOptions) {
     EXPECT_EQ(app.Start(), WorkstationApp::Started::kReady);
     frame = std::make_unique<MainFrame>(app, queue);
     ui.attach(frame.get());
     frame->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
   }
   ~Workstation() {
     ui.attach(nullptr);
@@ -39,21 +39,5 @@ struct Workstation {
   QueueViewModel queue;
   std::unique_ptr<MainFrame> frame;
 };
-
-// Runs `answer` on the next modal window of type T once it shows (dialogs run their own
-// event loop, so the answer is posted before the call that opens one). The type is told by
-// dynamic_cast, since not every window declares its own meta-object.
-template <typename T>
-void AnswerNext(std::function<void(T*)> answer) {
-  auto* timer = new QTimer;
-  QObject::connect(timer, &QTimer::timeout, [timer, answer = std::move(answer)] {
-    if (auto* modal = dynamic_cast<T*>(QApplication::activeModalWidget())) {
-      timer->stop();
-      timer->deleteLater();
-      answer(modal);
-    }
-  });
-  timer->start(10);
-}
 
 }  // namespace main_window_test

@@ -17,11 +17,14 @@
 
 namespace widget_testing {
 
-// Runs `answer` on the next modal window (a message box or a dialog) once it shows.
-inline void AnswerNextModal(std::function<void(QWidget*)> answer) {
+// Runs `answer` on the next modal window of type T once it shows; modal windows of other
+// types are passed over. The type is told by dynamic_cast, since not every window declares
+// its own meta-object.
+template <typename T>
+void AnswerNext(std::function<void(T*)> answer) {
   auto* timer = new QTimer;
   QObject::connect(timer, &QTimer::timeout, [timer, answer = std::move(answer)] {
-    if (QWidget* modal = QApplication::activeModalWidget()) {
+    if (auto* modal = dynamic_cast<T*>(QApplication::activeModalWidget())) {
       timer->stop();
       timer->deleteLater();
       answer(modal);
@@ -29,6 +32,9 @@ inline void AnswerNextModal(std::function<void(QWidget*)> answer) {
   });
   timer->start(10);
 }
+
+// Runs `answer` on the next modal window (a message box or a dialog) once it shows.
+inline void AnswerNextModal(std::function<void(QWidget*)> answer) { AnswerNext<QWidget>(std::move(answer)); }
 
 // Runs `action`, accepting every dialog that shows while it runs (a dialog a command may
 // or may not ask, such as a job's name, keeps what it proposes).
