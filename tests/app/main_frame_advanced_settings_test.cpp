@@ -13,19 +13,14 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <fstream>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/main_frame/frame_editions.h"
-#include "app/main_frame/workstation_ui.h"
-#include "app/queue_view/printer_queue_view_host.h"
 #include "app/queue_view/queue_view_model.h"
-#include "app/startup/editions.h"
 #include "app/startup/workstation_app.h"
 #include "app/status_bar/status_bar_widget.h"
 #include "calibration/object/klt_class.h"
@@ -36,36 +31,25 @@
 #include "foundation/records/driver_devmode.h"
 #include "layout/layout_view.h"
 #include "platform/byte_order.h"
+#include "tests/app/main_window_fixture.h"
 #include "tests/app/printer_fakes.h"
 #include "tests/app/qt_test_application.h"
 #include "tests/app/queue_fakes.h"
 #include "tests/app/queue_view_fakes.h"
 #include "tests/drivers/test_driver_support.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/widget_testing.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using main_window_test::Workstation;
+using widget_testing::AnswerNext;
 
 constexpr const char* kPrinter = "Test JV-A";
 constexpr std::int32_t kPrinterGroup = 25;  // Test JV-A's group in the test plug-in
 constexpr const char* kCalibration = "Silk 720";
 constexpr int kAdvancedSettingsCommand = 32847;
-
-// Runs `answer` on the next modal window of type T once it shows (dialogs run their own
-// event loop, so the answer is posted before the call that opens one).
-template <typename T>
-void AnswerNext(std::function<void(T*)> answer) {
-  auto* timer = new QTimer;
-  QObject::connect(timer, &QTimer::timeout, [timer, answer = std::move(answer)] {
-    if (auto* modal = qobject_cast<T*>(QApplication::activeModalWidget())) {
-      timer->stop();
-      timer->deleteLater();
-      answer(modal);
-    }
-  });
-  timer->start(10);
-}
 
 // A calibration object that saves without a folder and counts its saves.
 struct SavingCalibration : KLT_CLASS {
@@ -75,27 +59,6 @@ struct SavingCalibration : KLT_CLASS {
     if (step == 6) ++*saves;
     return kStepDone;
   }
-};
-
-// The application object, the queue's model and the main window.
-struct Workstation {
-  Workstation(WorkstationApp::Options appOptions, QueueViewModel::Options queueOptions)
-      : app(kEditionStandard, ui, std::move(appOptions)), queueHost(app.driver()), queue(app, queueHost, queueOptions) {
-    EXPECT_EQ(app.Start(), WorkstationApp::Started::kReady);
-    frame = std::make_unique<MainFrame>(app, queue);
-    ui.attach(frame.get());
-    frame->show();
-  }
-  ~Workstation() {
-    ui.attach(nullptr);
-    frame.reset();
-  }
-
-  WorkstationUi ui;
-  WorkstationApp app;
-  PrinterQueueViewHost queueHost;
-  QueueViewModel queue;
-  std::unique_ptr<MainFrame> frame;
 };
 
 class MainFrameAdvancedSettingsTest : public testing::Test {

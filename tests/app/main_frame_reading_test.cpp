@@ -19,10 +19,7 @@
 #include <vector>
 
 #include "app/main_frame/main_frame.h"
-#include "app/main_frame/workstation_ui.h"
-#include "app/queue_view/printer_queue_view_host.h"
 #include "app/queue_view/queue_view_model.h"
-#include "app/startup/editions.h"
 #include "app/startup/workstation_app.h"
 #include "calibration/factory/calibration_factory.h"
 #include "calibration/store/calibration_store.h"
@@ -34,6 +31,7 @@
 #include "caltools/swatch/color_box.h"
 #include "layout/layout_view.h"
 #include "platform/port_devices.h"
+#include "tests/app/main_window_fixture.h"
 #include "tests/app/printer_fakes.h"
 #include "tests/app/qt_test_application.h"
 #include "tests/app/queue_fakes.h"
@@ -47,6 +45,7 @@
 namespace {
 
 using calibration_test::SyntheticCalibration;
+using main_window_test::Workstation;
 
 constexpr const char* kPrinter = "Test JV-A";
 constexpr int kReadDensityTest = 32789;
@@ -101,27 +100,6 @@ ModalAnswers::Answer Pick(std::string name) {
     picker->okButton()->click();
   };
 }
-
-// The application object, the queue's model and the main window.
-struct Workstation {
-  Workstation(WorkstationApp::Options appOptions, QueueViewModel::Options queueOptions)
-      : app(kEditionStandard, ui, std::move(appOptions)), queueHost(app.driver()), queue(app, queueHost, queueOptions) {
-    EXPECT_EQ(app.Start(), WorkstationApp::Started::kReady);
-    frame = std::make_unique<MainFrame>(app, queue);
-    ui.attach(frame.get());
-    frame->show();
-  }
-  ~Workstation() {
-    ui.attach(nullptr);
-    frame.reset();
-  }
-
-  WorkstationUi ui;
-  WorkstationApp app;
-  PrinterQueueViewHost queueHost;
-  QueueViewModel queue;
-  std::unique_ptr<MainFrame> frame;
-};
 
 class MainFrameReadingTest : public testing::Test {
  protected:
