@@ -56,6 +56,7 @@
 #include "layout/object_context_menu.h"
 #include "layout/layout_view.h"
 #include "platform/byte_order.h"
+#include "tests/app/main_window_fixture.h"
 #include "tests/app/printer_fakes.h"
 #include "tests/app/qt_test_application.h"
 #include "tests/app/queue_fakes.h"
@@ -115,20 +116,9 @@ QAction* MenuItem(const QMenuBar& bar, const QString& text) {
   return nullptr;
 }
 
-// The application object, the queue's model and the main window of one edition.
-struct Workstation {
-  Workstation(int edition, WorkstationApp::Options appOptions, QueueViewModel::Options queueOptions)
-      : app(edition, ui, std::move(appOptions)), queueHost(app.driver()), queue(app, queueHost, queueOptions) {
-    EXPECT_EQ(app.Start(), WorkstationApp::Started::kReady);
-    frame = std::make_unique<MainFrame>(app, queue);
-    ui.attach(frame.get());
-    frame->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
-  }
-  ~Workstation() {
-    ui.attach(nullptr);
-    frame.reset();
-  }
+// The main window with a way to its menu items.
+struct Workstation : main_window_test::Workstation {
+  using main_window_test::Workstation::Workstation;
 
   // Triggers the menu item with this text, found through the menu bar.
   void choose(const QString& text) {
@@ -138,12 +128,6 @@ struct Workstation {
     ASSERT_TRUE(item->isEnabled()) << text.toStdString();
     item->trigger();
   }
-
-  WorkstationUi ui;
-  WorkstationApp app;
-  PrinterQueueViewHost queueHost;
-  QueueViewModel queue;
-  std::unique_ptr<MainFrame> frame;
 };
 
 // A calibration of the test printer that the chooser offers: made for its group with its
@@ -189,7 +173,7 @@ class MainFrameMenuTest : public testing::Test {
     queueOptions.dataFolder = data.str();
     queueOptions.startServer = starter.starter();
     queueOptions.endServer = ender.ender();
-    return std::make_unique<Workstation>(edition, std::move(appOptions), queueOptions);
+    return std::make_unique<Workstation>(std::move(appOptions), queueOptions, edition);
   }
 
   // An image of 100 x 50 mm at (10, 20), the selected object.

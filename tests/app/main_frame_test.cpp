@@ -22,13 +22,10 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,6 +46,7 @@
 #include "layout/layout_object.h"
 #include "layout/layout_view.h"
 #include "platform/byte_order.h"
+#include "tests/app/main_window_fixture.h"
 #include "tests/app/printer_fakes.h"
 #include "tests/app/qt_test_application.h"
 #include "tests/app/queue_fakes.h"
@@ -82,51 +80,11 @@ void WriteUsableCalibration(const std::string& name) {
       .write(reinterpret_cast<const char*>(parms.data()), static_cast<std::streamsize>(parms.size()));
 }
 
-// Runs `answer` on the next modal window (a message box or a dialog) once it shows.
-void AnswerNextModal(std::function<void(QWidget*)> answer) {
-  auto* timer = new QTimer;
-  QObject::connect(timer, &QTimer::timeout, [timer, answer = std::move(answer)] {
-    if (QWidget* modal = QApplication::activeModalWidget()) {
-      timer->stop();
-      timer->deleteLater();
-      answer(modal);
-    }
-  });
-  timer->start(10);
-}
-
-// The test program's artefacts: $TESSARO_TEST_ARTEFACTS, else the build tree's folder.
-fs::path ArtefactFolder() {
-  const char* chosen = std::getenv("TESSARO_TEST_ARTEFACTS");
-  fs::path folder = chosen != nullptr && *chosen != '\0' ? fs::path(chosen) : fs::path(TESSARO_TEST_ARTEFACTS_DIR);
-  fs::create_directories(folder);
-  return folder;
-}
-
-// The application object, the queue's model and the main window of one edition.
-struct Workstation {
-  Workstation(int edition, WorkstationApp::Options appOptions, QueueViewModel::Options queueOptions)
-      : app(edition, ui, std::move(appOptions)), queueHost(app.driver()), queue(app, queueHost, queueOptions) {}
-
-  void open() {
-    EXPECT_EQ(app.Start(), WorkstationApp::Started::kReady);
-    frame = std::make_unique<MainFrame>(app, queue);
-    ui.attach(frame.get());
-    frame->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
-  }
-  ~Workstation() {
-    ui.attach(nullptr);
-    frame.reset();
-  }
+// The main window with a way to its splitters.
+struct Workstation : main_window_test::Workstation {
+  using main_window_test::Workstation::Workstation;
 
   QSplitter* splitter(const char* name) const { return frame->findChild<QSplitter*>(name); }
-
-  WorkstationUi ui;
-  WorkstationApp app;
-  PrinterQueueViewHost queueHost;
-  QueueViewModel queue;
-  std::unique_ptr<MainFrame> frame;
 };
 
 class MainFrameTest : public testing::Test {
@@ -151,9 +109,7 @@ class MainFrameTest : public testing::Test {
     queueOptions.dataFolder = data.str();
     queueOptions.startServer = starter.starter();
     queueOptions.endServer = ender.ender();
-    auto workstation = std::make_unique<Workstation>(edition, std::move(appOptions), queueOptions);
-    workstation->open();
-    return workstation;
+    return std::make_unique<Workstation>(std::move(appOptions), queueOptions, edition);
   }
 
   std::optional<int> stored(std::string_view section, std::string_view name) const {
@@ -226,7 +182,8 @@ TEST_F(MainFrameTest, EachEditionArrangesItsPanesAndBars) {
     // Without a sequence-printing driver the sequence button is hidden.
     EXPECT_FALSE(frame.sequenceAction()->isVisible());
 
-    const fs::path shot = ArtefactFolder() / ("main-window-edition-" + std::to_string(c.edition) + ".png");
+    const fs::path shot = widget_testing::ArtefactFolder(TESSARO_TEST_ARTEFACTS_DIR) /
+                          ("main-window-edition-" + std::to_string(c.edition) + ".png");
     EXPECT_TRUE(frame.grab().save(QString::fromStdString(shot.string()))) << shot;
   }
 }
@@ -286,7 +243,7 @@ TEST_F(MainFrameTest, TheChooserOffersThePrintersCalibrationsAndMakesTheChosenOn
   // A calibration that cannot be used says why, and the chooser goes back to the current one.
   fs::resize_file(fs::path(GetCalibrationRoot()) / "Velvet" / "cfg", 200);
   std::string message;
-  AnswerNextModal([&](QWidget* modal) {
+  widget_testing::AnswerNextModal([&](QWidget* modal) {
     message = static_cast<QMessageBox*>(modal)->text().toStdString();
     modal->close();
   });
@@ -304,7 +261,7 @@ TEST_F(MainFrameTest, SelectingAnotherPrinterFitsThePageAndTheChooserToIt) {
   ASSERT_EQ(w->frame->calibrationChooser()->count(), 1);
   page.PageWidth = 500;
 
-  AnswerNextModal([](QWidget* modal) {
+  widget_testing::AnswerNextModal([](QWidget* modal) {
     auto* list = modal->findChild<QListWidget*>("printerList");
     list->setCurrentItem(list->findItems("Test JV-C", Qt::MatchExactly).value(0));
     modal->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
@@ -416,7 +373,7 @@ TEST_F(MainFrameTest, OpenImageAddsTheChosenFileAsAnObjectWhosePreviewAppears) {
   ASSERT_EQ(w->frame->openImageAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
 
   QStringList offered;
-  AnswerNextModal([&](QWidget* modal) {
+  widget_testing::AnswerNextModal([&](QWidget* modal) {
     auto* dialog = qobject_cast<QFileDialog*>(modal);
     ASSERT_NE(dialog, nullptr);
     offered = dialog->nameFilters();
