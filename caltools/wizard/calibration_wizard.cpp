@@ -1,7 +1,6 @@
 #include "caltools/wizard/calibration_wizard.h"
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -9,6 +8,7 @@
 #include <utility>
 
 #include "foundation/log/debug_log.h"
+#include "platform/byte_order.h"
 
 namespace caltools {
 
@@ -39,10 +39,6 @@ std::string Format(const char* format, int value) {
   char text[64];
   std::snprintf(text, sizeof text, format, value);
   return text;
-}
-
-void PutLittleEndian(std::uint8_t* out, std::uint32_t bits) {
-  for (int b = 0; b < 4; ++b) out[b] = static_cast<std::uint8_t>(bits >> (8 * b));
 }
 
 // The first 1024 bytes of a UCR curve file, from the data folder or else the program
@@ -105,12 +101,10 @@ ExtraBlackRamp ExtraBlackRampFor(int levelsPercent, int inkPercent) {
 std::vector<std::uint8_t> EncodeCurveBlocks(std::span<const CurveBlock> blocks) {
   std::vector<std::uint8_t> buffer(kWizardMaxInks * kCurveBlockLength, 0);
   for (std::size_t ink = 0; ink < blocks.size() && ink < kWizardMaxInks; ++ink) {
-    std::uint8_t* block = buffer.data() + ink * kCurveBlockLength;
+    const std::span<std::uint8_t> block(buffer.data() + ink * kCurveBlockLength, kCurveBlockLength);
     block[0] = blocks[ink].type;
-    for (int i = 0; i < kCurveBlockSamples; ++i) {
-      const float percent = blocks[ink].values[static_cast<std::size_t>(i)] * 100.0f / 255.0f;
-      PutLittleEndian(block + 4 + 4 * i, std::bit_cast<std::uint32_t>(percent));
-    }
+    for (std::size_t i = 0; i < blocks[ink].values.size(); ++i)
+      platform::storeLE(block, 4 + 4 * i, blocks[ink].values[i] * 100.0f / 255.0f);
   }
   return buffer;
 }
@@ -224,7 +218,8 @@ int CalibrationWizard::MaxDensityPercent(int ink) const {
 void CalibrationWizard::SetMaxDensityPercent(int ink, int percent) {
   PatchRecord* header = calibration_->densityTest.record(ink + 1, 0);
   if (!header) return;
-  PutLittleEndian(header->mutableBytes().data() + PatchRecord::kInkLimitOffset, static_cast<std::uint32_t>(percent));
+  platform::storeLE(std::span<std::uint8_t>(header->mutableBytes()), PatchRecord::kInkLimitOffset,
+                    static_cast<std::int32_t>(percent));
 }
 
 std::string CalibrationWizard::MaxDensityText(int ink) const {
@@ -286,11 +281,7 @@ int CalibrationWizard::StoreSettings(const std::filesystem::path& dataFolder,
     const std::vector<std::uint8_t> curve = ReadUcrCurve(dataFolder, programFolder, kUcrCurveName);
     if (!curve.empty()) {
       parms.ucrChoice = ucrLevel;
-      for (std::size_t i = 0; i < kUcrCurveLength; ++i) {
-        std::uint32_t bits = 0;
-        for (int b = 0; b < 4; ++b) bits |= static_cast<std::uint32_t>(curve[4 * i + b]) << (8 * b);
-        parms.UcrCurve[i] = std::bit_cast<float>(bits);
-      }
+      for (std::size_t i = 0; i < kUcrCurveLength; ++i) parms.UcrCurve[i] = platform::loadLE<float>(curve, 4 * i);
     }
   }
   parms.ucrChoice |= keep;
