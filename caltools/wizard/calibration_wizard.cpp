@@ -19,8 +19,6 @@ constexpr int kMaxChartSize = 50;
 constexpr int kOpeningXMargin = 15;
 constexpr char kUcrCurveName[] = "10-Gamma2+70";
 constexpr std::size_t kUcrCurveBytes = 4 * kUcrCurveLength;
-// The steps the density test's reading completes, and the ones that follow the chart.
-constexpr int kFirstChartStep = 3;
 
 // The leading integer of an edit field's text (the first `width` characters), 0 when it
 // has none, as the fields have always read it.
@@ -285,7 +283,7 @@ int CalibrationWizard::StoreSettings(const std::filesystem::path& dataFolder,
     }
   }
   parms.ucrChoice |= keep;
-  if (parms.state < kFirstChartStep) {
+  if (parms.state < kWizardFirstChartStep) {
     const int densityResult = calibration_->RunStep(1, 0);
     if (densityResult < 0) return densityResult;
     calibration_->RunStep(2, 0);  // -2 (nothing measured yet) is no fault here

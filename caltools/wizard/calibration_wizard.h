@@ -21,6 +21,9 @@ namespace caltools {
 
 inline constexpr int kWizardMaxInks = 16;
 inline constexpr int kWizardLastStep = 5;
+// Working steps from this one on have the chart built on the density steps and the
+// linearisation, which stay as they are.
+inline constexpr int kWizardFirstChartStep = 3;
 inline constexpr int kCurveBlockSamples = 256;
 inline constexpr std::size_t kCurveBlockLength = 1280;
 

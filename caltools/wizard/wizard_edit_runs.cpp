@@ -14,8 +14,6 @@ namespace {
 
 // The density readings an ink's measured curve holds at most.
 constexpr int kDensityReadings = 25;
-// Working steps from this one on keep the linearisation: the chart is built on it.
-constexpr int kFirstChartStep = 3;
 
 void Report(DialogServices& services, const std::string& text) {
   services.ShowMessage(text, "", MessageIcon::kError, MessageButtons::kOk);
@@ -41,7 +39,7 @@ bool RunWizardCurveEdit(CalibrationWizard& wizard, int ink, DialogServices& serv
   CurveBlock block = wizard.curveBlock(ink);
   CurveEditorLogic logic;
   logic.Setup(calibration.channels[static_cast<std::size_t>(ink)].name, block.type, readings, readingsY, readingsX,
-              sampled, block.values, wizard.workingStep() < kFirstChartStep);
+              sampled, block.values, wizard.workingStep() < kWizardFirstChartStep);
   if (!run(logic)) return false;
 
   logic.GetResult(block.type, block.values);

@@ -9,7 +9,6 @@ namespace caltools {
 namespace {
 
 constexpr int kSmallDensityTest = 1;
-constexpr int kFirstChartStep = 3;
 constexpr int kMinimumEvaluationVersion = 700;
 // The job record's colour mode and flags, as an evaluation job prints them.
 constexpr std::size_t kModeOffset = 65;
@@ -20,7 +19,7 @@ constexpr std::uint8_t kNormalMode = 4;
 
 void PrintWizardDensityTest(CalibrationWizard& wizard, WizardPrinter& printer) {
   KLT_CLASS& calibration = wizard.calibration();
-  if (calibration.parms.state < kFirstChartStep) {
+  if (calibration.parms.state < kWizardFirstChartStep) {
     calibration.RunStep(1, 0);
     calibration.RunStep(2, 0);
   }
