@@ -27,7 +27,9 @@ constexpr std::int32_t kSaveSpotChartsStep = 7;
 
 char ChannelLetter(std::int32_t channel) { return static_cast<char>('A' + channel); }
 
-std::int32_t& AxisValue(SpotChartDef& def, Axis axis, RangeField field) {
+// The field of a chart definition, writable when the definition is.
+template <typename Def>
+auto& AxisValue(Def& def, Axis axis, RangeField field) {
   switch (axis) {
     case Axis::kX: return field == RangeField::kStart ? def.xStart : field == RangeField::kEnd ? def.xEnd : def.xSteps;
     case Axis::kY: return field == RangeField::kStart ? def.yStart : field == RangeField::kEnd ? def.yEnd : def.ySteps;
@@ -44,6 +46,8 @@ std::string RangeMessage(Axis axis, RangeField field) {
 }
 
 }  // namespace
+
+std::int32_t RangeValue(const SpotChartDef& def, Axis axis, RangeField field) { return AxisValue(def, axis, field); }
 
 std::string ChipCode(const SpotChartDef& def, int page, int row, int column, std::int32_t runningNumber) {
   char text[64];

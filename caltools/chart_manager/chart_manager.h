@@ -21,6 +21,9 @@ namespace chart_manager {
 enum class Axis { kX, kY, kPage };
 enum class RangeField { kStart, kEnd, kSteps };
 
+// The start, end or steps of one axis of a chart definition.
+std::int32_t RangeValue(const SpotChartDef& def, Axis axis, RangeField field);
+
 inline constexpr const char* kColourAlreadySelected = "Color already selected!";
 inline constexpr const char* kChartExists = "The color chart already exists!";
 inline constexpr const char* kChartNameRefused = "The chart name cannot hold control characters!";

@@ -44,14 +44,6 @@ namespace {
 constexpr Axis kAxes[] = {Axis::kX, Axis::kY, Axis::kPage};
 constexpr RangeField kFields[] = {RangeField::kStart, RangeField::kEnd, RangeField::kSteps};
 
-int ValueOf(const SpotChartDef& def, Axis axis, RangeField field) {
-  const int start[] = {def.xStart, def.yStart, def.pageStart};
-  const int end[] = {def.xEnd, def.yEnd, def.pageEnd};
-  const int steps[] = {def.xSteps, def.ySteps, def.pageSteps};
-  const int a = static_cast<int>(axis);
-  return field == RangeField::kStart ? start[a] : field == RangeField::kEnd ? end[a] : steps[a];
-}
-
 std::optional<int> IntegerOf(const QLineEdit* field) {
   bool ok = false;
   const int value = field->text().trimmed().toInt(&ok);
@@ -217,7 +209,7 @@ void ChartManagerDialog::Show() {
     channels_[a]->setEnabled(parameters);
     for (RangeField field : kFields) {
       QLineEdit* edit = ranges_[a][static_cast<int>(field)];
-      edit->setText(QString::number(ValueOf(shown, axis, field)));
+      edit->setText(QString::number(RangeValue(shown, axis, field)));
       edit->setEnabled(parameters);
     }
   }
