@@ -61,6 +61,8 @@ std::string ItemAt(const std::vector<std::string>& items, int index) {
 
 }  // namespace
 
+int SliderRange(Slider slider) { return slider == Slider::kGamma ? kGammaRange : kToneRange; }
+
 std::string GammaText(int position) {
   const double gamma = position > 0 ? 1 + position * 0.2 : 1 + position * 0.05;
   return platform::formatFixed(gamma, 2);
@@ -201,8 +203,7 @@ void AdvancedSettings::SaturationTyped(const std::string& text) {
 
 void AdvancedSettings::SetSlider(Slider slider, int position) {
   CalibrationParms& p = calibration_->parms;
-  const int range = slider == Slider::kGamma ? kGammaRange : kToneRange;
-  const int value = std::clamp(position, -range, range);
+  const int value = std::clamp(position, -SliderRange(slider), SliderRange(slider));
   (slider == Slider::kGamma ? p.gammaStep : slider == Slider::kContrast ? p.contrast : p.brightness) = value;
 }
 

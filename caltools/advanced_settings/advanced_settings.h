@@ -29,6 +29,8 @@ inline constexpr const char* kNoLayerCurve = "None";
 inline constexpr int kMaxInks = 16;
 
 enum class Slider { kGamma, kContrast, kBrightness };
+// A slider runs from -range to +range.
+int SliderRange(Slider slider);
 
 // "%.2f" of the gamma a slider position stands for: 1 + v x 0.2 above 0, 1 + v x 0.05 else.
 std::string GammaText(int position);

@@ -162,9 +162,9 @@ QLayout* AdvancedSettingsDialog::BuildConversion() {
 
 QLayout* AdvancedSettingsDialog::BuildTone() {
   auto* form = new QFormLayout;
-  const auto slider = [&](Slider which, int range, const char* label) {
+  const auto slider = [&](Slider which, const char* label) {
     auto* widget = new QSlider(Qt::Horizontal);
-    widget->setRange(-range, range);
+    widget->setRange(-SliderRange(which), SliderRange(which));
     widget->setValue(settings_->sliderPosition(which));
     auto* text = new QLabel(QString::fromStdString(settings_->sliderText(which)));
     auto* row = new QHBoxLayout;
@@ -176,9 +176,9 @@ QLayout* AdvancedSettingsDialog::BuildTone() {
       text->setText(QString::fromStdString(settings_->sliderText(which)));
     });
   };
-  slider(Slider::kGamma, 19, "Gamma");
-  slider(Slider::kContrast, 10, "Contrast");
-  slider(Slider::kBrightness, 10, "Brightness");
+  slider(Slider::kGamma, "Gamma");
+  slider(Slider::kContrast, "Contrast");
+  slider(Slider::kBrightness, "Brightness");
   return form;
 }
 
