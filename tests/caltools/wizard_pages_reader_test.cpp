@@ -12,37 +12,16 @@
 #include "printsrv/composer/colour_patch.h"
 #include "printsrv/composer/layout_reader.h"
 #include "printsrv/composer/text_object.h"
+#include "tests/caltools/synthetic_chart.h"
 #include "tests/printsrv/composer_test_support.h"
 #include "tests/support/scratch_folder.h"
 
 namespace caltools {
 namespace {
 
-PatchRecord Label(const char* text) {
-  PatchRecord record;
-  record.makeLabel(text);
-  return record;
-}
-
-PatchRecord Patch(std::uint8_t grey, std::vector<std::uint8_t> inks) {
-  PatchRecord record;
-  record.makePatch(inks);
-  record.setRgb(grey, grey, grey);
-  return record;
-}
-
-// A three-ink calibration whose chart is the given records, `columns` a row.
-struct Chart {
-  Chart(int columns, std::vector<PatchRecord> records) {
-    calibration.name = "Chart";
-    calibration.channelCount = 3;
-    calibration.parms.gridSize = 5;
-    calibration.calibrationPage.header.columns = columns;
-    calibration.calibrationPage.header.rows = static_cast<int>(records.size()) / columns;
-    calibration.calibrationPage.records = std::move(records);
-  }
-  KLT_CLASS calibration;
-};
+using synthetic_chart::Chart;
+using synthetic_chart::Label;
+using synthetic_chart::Patch;
 
 // What the reader made of one line, at one dot a millimetre.
 struct ReadObject {

@@ -6,34 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/caltools/synthetic_chart.h"
+
 namespace caltools {
 namespace {
 
-PatchRecord Label(const char* text) {
-  PatchRecord record;
-  record.makeLabel(text);
-  return record;
-}
-
-PatchRecord Patch(std::uint8_t grey, std::vector<std::uint8_t> inks) {
-  PatchRecord record;
-  record.makePatch(inks);
-  record.setRgb(grey, grey, grey);
-  return record;
-}
-
-// A three-ink calibration whose chart is the given records, `columns` a row.
-struct Chart {
-  Chart(int columns, std::vector<PatchRecord> records) {
-    calibration.name = "Chart";
-    calibration.channelCount = 3;
-    calibration.parms.gridSize = 5;
-    calibration.calibrationPage.header.columns = columns;
-    calibration.calibrationPage.header.rows = static_cast<int>(records.size()) / columns;
-    calibration.calibrationPage.records = std::move(records);
-  }
-  KLT_CLASS calibration;
-};
+using synthetic_chart::Chart;
+using synthetic_chart::Label;
+using synthetic_chart::Patch;
 
 TEST(WizardPagesTest, StandardPageMarksLightPatchesAndTheirRowLabels) {
   Chart chart(3, {Label("1"), Patch(200, {1, 2, 3}), Patch(50, {4, 5, 6}),  //
