@@ -15,19 +15,21 @@
 #include "calibration/store/calibration_store.h"
 #include "caltools/chart_manager/chart_manager.h"
 #include "foundation/records/queue_entry.h"
-#include "foundation/system/system_folders.h"
 #include "printsrv/composer/colour_patch.h"
 #include "printsrv/composer/layout_reader.h"
 #include "printsrv/composer/text_object.h"
 #include "tests/app/queue_fakes.h"
 #include "tests/printsrv/composer_test_support.h"
 #include "tests/support/calibration/synthetic_calibration.h"
+#include "tests/support/queued_test_pages.h"
 
 namespace chart_manager {
 namespace {
 
 namespace fs = std::filesystem;
 using calibration_test::SyntheticCalibration;
+using queued_pages::JobFiles;
+using queued_pages::QueueFolder;
 
 constexpr const char* kPrinter = "Test Printer";
 constexpr const char* kCalibration = "Silk";
@@ -35,35 +37,20 @@ constexpr std::size_t kModeOffset = 65;
 constexpr std::size_t kFlagsOffset = 60;
 
 // The settings record as the calibration's folder holds it.
-class FolderSettings : public test_pages::TestPagePrinter {
+class FolderSettings : public queued_pages::NoDriver {
  public:
   std::optional<std::vector<std::uint8_t>> LoadJobSettings(std::string_view name) override {
     platform::Result<std::vector<std::uint8_t>> record = ReadCalibrationCfg(name);
     if (!record) return std::nullopt;
     return *record;
   }
-  std::optional<std::vector<std::uint8_t>> NewSettingsRecord(bool) override { return std::nullopt; }
-  std::optional<std::string> PrintingModeText(std::span<const std::uint8_t>) const override { return std::nullopt; }
-  const KLT_CLASS* CurrentCalibration() const override { return nullptr; }
-  std::string CurrentCalibrationName() const override { return {}; }
-};
-
-class RecordingWindows : public test_pages::TestPagesHost {
- public:
-  std::vector<std::string> errors;
-  void showError(std::string_view text) override { errors.emplace_back(text); }
-  bool askYesNo(std::string_view) override { return true; }
-  bool RunTransparencyDialog(KLT_CLASS&) override { return true; }
-  std::optional<test_pages::ColourPageChoice> RunColourCalibrationDialog() override { return std::nullopt; }
 };
 
 class ChartPrinterJobs : public testing::Test {
  protected:
   void SetUp() override {
     calibration_test::RemoveAllCalibrations();
-    fs::remove_all(QueFolder());
-    queueHost.printer = kPrinter;
-    ASSERT_TRUE(queue.OpenQueue());
+    ASSERT_TRUE(workstation.OpenEmpty());
     SyntheticCalibration::Options options;
     options.name = kCalibration;
     options.inks = {"Black", "Cyan", "Magenta", "Yellow"};
@@ -86,24 +73,16 @@ class ChartPrinterJobs : public testing::Test {
     calibration_test::RemoveAllCalibrations();
   }
 
-  static fs::path QueFolder() { return fs::path(GetMakerFolder()) / "Que"; }
-  std::vector<QueueEntry> Jobs() const { return queue_fakes::ReadQueueFile(queue.queuePath()); }
-  static std::vector<std::string> QueueFolderFiles() {
-    std::vector<std::string> files;
-    for (const fs::directory_entry& entry : fs::directory_iterator(QueFolder()))
-      if (entry.path().extension() != ".que") files.push_back(entry.path().filename().string());
-    return files;
-  }
+  std::vector<QueueEntry> Jobs() const { return workstation.Jobs(); }
   static std::vector<std::uint8_t> StoredSettings() {
     return calibration_test::ReadBytes(calibration_test::CalibrationFolder(kCalibration) / "cfg");
   }
 
-  queue_fakes::FakeHost queueHost;
-  queue_fakes::FakeStarter starter;
-  CQueStatus queue{queueHost, CQueStatus::Options{.startServer = starter.starter()}};
+  queued_pages::TemporaryQueue workstation{kPrinter};
   FolderSettings settings;
-  RecordingWindows windows;
-  test_pages::PageJobs jobs{queue, windows};
+  std::vector<std::string> errors;
+  queued_pages::RecordingWindows windows{errors};
+  test_pages::PageJobs jobs{workstation.queue, windows};
   QueueChartPrinter printer{settings, jobs, windows, 1000};
   std::unique_ptr<KLT_CLASS> calibration;
   std::unique_ptr<ChartManager> manager;
@@ -111,20 +90,20 @@ class ChartPrinterJobs : public testing::Test {
 
 TEST_F(ChartPrinterJobs, PagesAreOneOrdinaryJobInNormalModeThatThePrintServerReads) {
   ASSERT_TRUE(manager->PrintChartPages(printer, 0, 1));
-  EXPECT_EQ(windows.errors, std::vector<std::string>{});
+  EXPECT_EQ(errors, std::vector<std::string>{});
   const std::vector<QueueEntry> queued = Jobs();
   ASSERT_EQ(queued.size(), 1u);
   const QueueEntry& job = queued.front();
   EXPECT_EQ(job.description, kChartJobDescription);
   EXPECT_FALSE(job.jobName.starts_with('!')) << job.jobName;
-  EXPECT_EQ(starter.started, std::vector<std::string>{kPrinter});
+  EXPECT_EQ(workstation.starter.started, std::vector<std::string>{kPrinter});
 
   std::vector<std::uint8_t> expected = StoredSettings();
   expected[kModeOffset] = 4;
   for (std::size_t b = 0; b < 4; ++b) expected[kFlagsOffset + b] = 0;
-  EXPECT_EQ(calibration_test::ReadBytes(QueFolder() / (job.jobName + ".cfg")), expected);
+  EXPECT_EQ(calibration_test::ReadBytes(QueueFolder() / (job.jobName + ".cfg")), expected);
 
-  const fs::path ldf = QueFolder() / (job.jobName + ".ldf");
+  const fs::path ldf = QueueFolder() / (job.jobName + ".ldf");
   const std::vector<std::uint8_t> bytes = calibration_test::ReadBytes(ldf);
   const std::string text(bytes.begin(), bytes.end());
   ASSERT_TRUE(text.ends_with("\r\n"));
@@ -180,7 +159,9 @@ TEST_F(ChartPrinterJobs, PagesGivenUpLeaveNothingInTheQueueFolderAndAreReported)
   const std::vector<std::uint8_t> stored = StoredSettings();
   const std::vector<Case> cases = {
       {"the queue is full",
-       [this] { queue_fakes::WriteQueueFile(queue.queuePath(), std::vector<QueueEntry>(CQueStatus::kFullQueue)); }},
+       [this] {
+         queue_fakes::WriteQueueFile(workstation.queue.queuePath(), std::vector<QueueEntry>(CQueStatus::kFullQueue));
+       }},
       {"the calibration has no settings",
        [] { fs::remove(calibration_test::CalibrationFolder(kCalibration) / "cfg"); }},
       {"the settings are too short for a job",
@@ -188,15 +169,14 @@ TEST_F(ChartPrinterJobs, PagesGivenUpLeaveNothingInTheQueueFolderAndAreReported)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    fs::remove_all(QueFolder());
-    ASSERT_TRUE(queue.OpenQueue());
-    windows.errors.clear();
+    ASSERT_TRUE(workstation.OpenEmpty());
+    errors.clear();
     c.arrange();
     const std::size_t before = Jobs().size();
     EXPECT_FALSE(manager->PrintChartPages(printer, 0, 1));
     EXPECT_EQ(Jobs().size(), before);
-    EXPECT_EQ(QueueFolderFiles(), std::vector<std::string>{});
-    EXPECT_EQ(windows.errors.size(), 1u);
+    EXPECT_EQ(JobFiles(), std::vector<std::string>{});
+    EXPECT_EQ(errors.size(), 1u);
     calibration_test::WriteBytes(calibration_test::CalibrationFolder(kCalibration) / "cfg", stored);
   }
 }

@@ -16,9 +16,9 @@
 #include "calibration/store/calibration_store.h"
 #include "caltools/wizard/wizard_pages.h"
 #include "foundation/records/queue_entry.h"
-#include "foundation/system/system_folders.h"
 #include "tests/app/queue_fakes.h"
 #include "tests/support/calibration/synthetic_calibration.h"
+#include "tests/support/queued_test_pages.h"
 #include "tests/support/recording_dialog_services.h"
 
 namespace caltools {
@@ -26,6 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using calibration_test::SyntheticCalibration;
+using queued_pages::JobFiles;
+using queued_pages::QueueFolder;
 
 constexpr const char* kPrinter = "Test Printer";
 constexpr const char* kCalibration = "Silk";
@@ -33,32 +35,11 @@ constexpr int kPageWidth = 1000;
 constexpr std::size_t kModeOffset = 65;
 constexpr std::size_t kFlagsOffset = 60;
 
-// The wizard names its calibration, so the test pages ask nothing of the driver.
-class NoDriver : public test_pages::TestPagePrinter {
- public:
-  std::optional<std::vector<std::uint8_t>> LoadJobSettings(std::string_view) override { return std::nullopt; }
-  std::optional<std::vector<std::uint8_t>> NewSettingsRecord(bool) override { return std::nullopt; }
-  std::optional<std::string> PrintingModeText(std::span<const std::uint8_t>) const override { return std::nullopt; }
-  const KLT_CLASS* CurrentCalibration() const override { return nullptr; }
-  std::string CurrentCalibrationName() const override { return {}; }
-};
-
-class RecordingWindows : public test_pages::TestPagesHost {
- public:
-  std::vector<std::string> errors;
-  void showError(std::string_view text) override { errors.emplace_back(text); }
-  bool askYesNo(std::string_view) override { return true; }
-  bool RunTransparencyDialog(KLT_CLASS&) override { return true; }
-  std::optional<test_pages::ColourPageChoice> RunColourCalibrationDialog() override { return std::nullopt; }
-};
-
 class WizardPrinterJobs : public testing::Test {
  protected:
   void SetUp() override {
     calibration_test::RemoveAllCalibrations();
-    fs::remove_all(QueFolder());
-    queueHost.printer = kPrinter;
-    ASSERT_TRUE(queue.OpenQueue());
+    ASSERT_TRUE(workstation.OpenEmpty());
     SyntheticCalibration::Options options;
     options.name = kCalibration;
     options.version = 700;
@@ -76,14 +57,7 @@ class WizardPrinterJobs : public testing::Test {
     calibration_test::RemoveAllCalibrations();
   }
 
-  static fs::path QueFolder() { return fs::path(GetMakerFolder()) / "Que"; }
-  std::vector<QueueEntry> Jobs() const { return queue_fakes::ReadQueueFile(queue.queuePath()); }
-  static std::vector<std::string> QueueFolderFiles() {
-    std::vector<std::string> files;
-    for (const fs::directory_entry& entry : fs::directory_iterator(QueFolder()))
-      if (entry.path().extension() != ".que") files.push_back(entry.path().filename().string());
-    return files;
-  }
+  std::vector<QueueEntry> Jobs() const { return workstation.Jobs(); }
   static std::vector<std::uint8_t> StoredSettings() {
     return calibration_test::ReadBytes(calibration_test::CalibrationFolder(kCalibration) / "cfg");
   }
@@ -94,12 +68,11 @@ class WizardPrinterJobs : public testing::Test {
     return options;
   }
 
-  queue_fakes::FakeHost queueHost;
-  queue_fakes::FakeStarter starter;
-  CQueStatus queue{queueHost, CQueStatus::Options{.startServer = starter.starter()}};
-  NoDriver driver;
-  RecordingWindows windows;
-  test_pages::TestPages pages{queue, driver, windows, PageOptions()};
+  queued_pages::TemporaryQueue workstation{kPrinter};
+  queued_pages::NoDriver driver;
+  std::vector<std::string> errors;
+  queued_pages::RecordingWindows windows{errors};
+  test_pages::TestPages pages{workstation.queue, driver, windows, PageOptions()};
   QueueWizardPrinter printer{pages};
   RecordingDialogServices services;
   std::unique_ptr<KLT_CLASS> calibration;
@@ -140,23 +113,22 @@ TEST_F(WizardPrinterJobs, EachPageIsQueuedAsItsJobWithTheCalibrationsSettings) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    fs::remove_all(QueFolder());
-    ASSERT_TRUE(queue.OpenQueue());
-    starter.started.clear();
+    ASSERT_TRUE(workstation.OpenEmpty());
+    workstation.starter.started.clear();
     ASSERT_TRUE(c.print(*wizard, printer, services));
-    EXPECT_EQ(windows.errors, std::vector<std::string>{});
+    EXPECT_EQ(errors, std::vector<std::string>{});
     EXPECT_TRUE(services.messages.empty());
     const std::vector<QueueEntry> jobs = Jobs();
     ASSERT_EQ(jobs.size(), 1u);
     const QueueEntry& job = jobs.front();
     EXPECT_EQ(job.description, c.description);
     EXPECT_EQ(job.jobName.starts_with('!'), c.internal) << job.jobName;
-    const std::vector<std::uint8_t> settings = calibration_test::ReadBytes(QueFolder() / (job.jobName + ".cfg"));
+    const std::vector<std::uint8_t> settings = calibration_test::ReadBytes(QueueFolder() / (job.jobName + ".cfg"));
     if (c.settings) {
       EXPECT_EQ(settings, *c.settings);
     }
-    EXPECT_GT(fs::file_size(QueFolder() / (job.jobName + ".ldf")), 0u);
-    EXPECT_EQ(starter.started, std::vector<std::string>{kPrinter});
+    EXPECT_GT(fs::file_size(QueueFolder() / (job.jobName + ".ldf")), 0u);
+    EXPECT_EQ(workstation.starter.started, std::vector<std::string>{kPrinter});
   }
 }
 
@@ -176,7 +148,7 @@ TEST_F(WizardPrinterJobs, TheColourPageOfACalibrationOpenedAgainHoldsTheWholeCha
   // Every level of black with every pair of neighbouring colour inks (three of them).
   EXPECT_EQ(patches, grid * grid * grid * 3);
   ASSERT_EQ(Jobs().size(), 1u);
-  EXPECT_EQ(windows.errors, std::vector<std::string>{});
+  EXPECT_EQ(errors, std::vector<std::string>{});
 }
 
 TEST_F(WizardPrinterJobs, PagesGivenUpLeaveNothingInTheQueueFolderAndAreReported) {
@@ -186,7 +158,7 @@ TEST_F(WizardPrinterJobs, PagesGivenUpLeaveNothingInTheQueueFolderAndAreReported
     PrintPage print;
   };
   const auto fullQueue = [this] {
-    queue_fakes::WriteQueueFile(queue.queuePath(), std::vector<QueueEntry>(CQueStatus::kFullQueue));
+    queue_fakes::WriteQueueFile(workstation.queue.queuePath(), std::vector<QueueEntry>(CQueStatus::kFullQueue));
   };
   const std::vector<std::uint8_t> stored = StoredSettings();
   const auto noSettings = [] { fs::remove(calibration_test::CalibrationFolder(kCalibration) / "cfg"); };
@@ -198,15 +170,14 @@ TEST_F(WizardPrinterJobs, PagesGivenUpLeaveNothingInTheQueueFolderAndAreReported
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    fs::remove_all(QueFolder());
-    ASSERT_TRUE(queue.OpenQueue());
-    windows.errors.clear();
+    ASSERT_TRUE(workstation.OpenEmpty());
+    errors.clear();
     c.arrange();
     const std::size_t before = Jobs().size();
     EXPECT_FALSE(c.print(*wizard, printer, services));
     EXPECT_EQ(Jobs().size(), before);
-    EXPECT_EQ(QueueFolderFiles(), std::vector<std::string>{});
-    EXPECT_EQ(windows.errors.size(), 1u);
+    EXPECT_EQ(JobFiles(), std::vector<std::string>{});
+    EXPECT_EQ(errors.size(), 1u);
     calibration_test::WriteBytes(calibration_test::CalibrationFolder(kCalibration) / "cfg", stored);
   }
 }

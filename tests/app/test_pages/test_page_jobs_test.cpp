@@ -15,13 +15,13 @@
 #include "calibration/folder/patch_record.h"
 #include "foundation/records/driver_devmode.h"
 #include "foundation/records/queue_entry.h"
-#include "foundation/system/system_folders.h"
 #include "platform/byte_order.h"
 #include "printsrv/composer/composer_calibration.h"
 #include "printsrv/composer/raster_composer.h"
 #include "tests/app/queue_fakes.h"
 #include "tests/app/test_pages/test_page_fakes.h"
 #include "tests/support/calibration/synthetic_calibration.h"
+#include "tests/support/queued_test_pages.h"
 
 namespace {
 
@@ -29,6 +29,8 @@ namespace fs = std::filesystem;
 using calibration_test::SyntheticCalibration;
 using test_page_fakes::ExpectGolden;
 using test_page_fakes::Lines;
+using queued_pages::JobFiles;
+using queued_pages::QueueFolder;
 using test_page_fakes::ReadText;
 
 constexpr const char* kPrinter = "Test Printer";
@@ -63,9 +65,7 @@ class TestPageJobs : public testing::Test {
  protected:
   void SetUp() override {
     calibration_test::RemoveAllCalibrations();
-    fs::remove_all(QueFolder());
-    queueHost.printer = kPrinter;
-    ASSERT_TRUE(queue.OpenQueue());
+    ASSERT_TRUE(workstation.OpenEmpty());
     SyntheticCalibration::Write(CalibrationOptions(kCalibration));
     printer.current = OpenCalibration(kCalibration, 4);
     ASSERT_NE(printer.current, nullptr) << GetCalibrationError();
@@ -76,28 +76,18 @@ class TestPageJobs : public testing::Test {
     calibration_test::RemoveAllCalibrations();
   }
 
-  static fs::path QueFolder() { return fs::path(GetMakerFolder()) / "Que"; }
-
   test_pages::TestPages Pages(int edition = 0) {
     test_pages::TestPages::Options options;
     options.edition = edition;
     options.pageWidth = [this] { return pageWidth; };
     options.localTime = FixedTime;
-    return test_pages::TestPages(queue, printer, windows, options);
+    return test_pages::TestPages(workstation.queue, printer, windows, options);
   }
 
-  std::vector<QueueEntry> Jobs() const { return queue_fakes::ReadQueueFile(queue.queuePath()); }
-  // Every file of the queue folder but the queue itself.
-  static std::vector<std::string> JobFiles() {
-    std::vector<std::string> files;
-    for (const fs::directory_entry& entry : fs::directory_iterator(QueFolder()))
-      if (entry.path().extension() != ".que") files.push_back(entry.path().filename().string());
-    std::sort(files.begin(), files.end());
-    return files;
-  }
-  static std::string PageOf(const QueueEntry& job) { return ReadText(QueFolder() / (job.jobName + ".ldf")); }
+  std::vector<QueueEntry> Jobs() const { return workstation.Jobs(); }
+  static std::string PageOf(const QueueEntry& job) { return ReadText(QueueFolder() / (job.jobName + ".ldf")); }
   static std::vector<std::uint8_t> SettingsOf(const QueueEntry& job) {
-    return calibration_test::ReadBytes(QueFolder() / (job.jobName + ".cfg"));
+    return calibration_test::ReadBytes(QueueFolder() / (job.jobName + ".cfg"));
   }
   // The one job a page queued.
   QueueEntry OnlyJob() const {
@@ -110,9 +100,7 @@ class TestPageJobs : public testing::Test {
     return calibration_test::ReadBytes(calibration_test::CalibrationFolder(name) / "cfg");
   }
 
-  queue_fakes::FakeHost queueHost;
-  queue_fakes::FakeStarter starter;
-  CQueStatus queue{queueHost, CQueStatus::Options{.startServer = starter.starter()}};
+  queued_pages::TemporaryQueue workstation{kPrinter};
   test_page_fakes::FakePrinter printer;
   test_page_fakes::FakeWindows windows;
   double pageWidth = 1000;
@@ -160,15 +148,14 @@ TEST_F(TestPageJobs, EveryPageIsAnInternalJobWithItsDescriptionAndSettings) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.description);
-    fs::remove_all(QueFolder());
-    ASSERT_TRUE(queue.OpenQueue());
-    starter.started.clear();
+    ASSERT_TRUE(workstation.OpenEmpty());
+    workstation.starter.started.clear();
     test_pages::TestPages pages = Pages();
     ASSERT_TRUE(c.print(pages)) << (windows.errors.empty() ? "" : windows.errors.back());
     const QueueEntry job = OnlyJob();
     EXPECT_EQ(job.jobName.substr(0, 1), "!");
     EXPECT_EQ(job.description, c.description);
-    EXPECT_EQ(starter.started, std::vector<std::string>{kPrinter});
+    EXPECT_EQ(workstation.starter.started, std::vector<std::string>{kPrinter});
 
     std::vector<std::uint8_t> expected = StoredSettings(c.calibration);
     DevmodeView head(expected);
@@ -217,8 +204,7 @@ TEST_F(TestPageJobs, CalibrationPagesMatchTheirGoldenFiles) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    fs::remove_all(QueFolder());
-    ASSERT_TRUE(queue.OpenQueue());
+    ASSERT_TRUE(workstation.OpenEmpty());
     test_pages::TestPages pages = Pages();
     ASSERT_TRUE(c.print(pages));
     ExpectGolden(PageOf(OnlyJob()), c.file);
@@ -240,8 +226,7 @@ TEST_F(TestPageJobs, ANewCalibrationWithATransparentInkGoesThroughTheTransparenc
   clear.inks.push_back("Transparent");
   for (bool ok : {false, true}) {
     SCOPED_TRACE(ok ? "OK" : "Cancel");
-    fs::remove_all(QueFolder());
-    ASSERT_TRUE(queue.OpenQueue());
+    ASSERT_TRUE(workstation.OpenEmpty());
     printer.newRecord = SyntheticCalibration::SettingsRecord(clear);
     windows.transparencyOk = ok;
     windows.transparencyRuns = 0;
@@ -269,7 +254,7 @@ TEST_F(TestPageJobs, ALabelWithALineBreakPrintsWhole) {
         if (record.kind() == kPatchLabel && record.label() == "100%") record.makeLabel("10\n0%");
     return calibration;
   };
-  test_pages::TestPages pages(queue, printer, windows, options);
+  test_pages::TestPages pages(workstation.queue, printer, windows, options);
   ASSERT_TRUE(pages.PrintDensityTest(1, kCalibration));
   const std::vector<std::string> lines = Lines(PageOf(OnlyJob()));
   EXPECT_NE(std::find(lines.begin(), lines.end(), "TEXT:40.00,14,24.00,4,0,CENTER,10 0%"), lines.end());
@@ -288,13 +273,13 @@ TEST_F(TestPageJobs, PagesGivenUpLeaveNothingInTheQueueFolder) {
   const std::vector<Case> cases = {
       {"the queue is full",
        [this] {
-         queue_fakes::WriteQueueFile(queue.queuePath(), std::vector<QueueEntry>(CQueStatus::kFullQueue));
+         queue_fakes::WriteQueueFile(workstation.queue.queuePath(), std::vector<QueueEntry>(CQueStatus::kFullQueue));
          printer.newRecord = StoredSettings(kCalibration);
        },
        headOrder, true},
       {"the job name is cancelled",
        [this] {
-         queueHost.wantsJobName = true;
+         workstation.host.wantsJobName = true;
          printer.newRecord = StoredSettings(kCalibration);
        },
        headOrder, true},
@@ -313,9 +298,8 @@ TEST_F(TestPageJobs, PagesGivenUpLeaveNothingInTheQueueFolder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    fs::remove_all(QueFolder());
-    ASSERT_TRUE(queue.OpenQueue());
-    queueHost.wantsJobName = false;
+    ASSERT_TRUE(workstation.OpenEmpty());
+    workstation.host.wantsJobName = false;
     printer.newRecord.reset();
     windows.errors.clear();
     c.arrange();
@@ -396,7 +380,7 @@ TEST_F(TestPageJobs, ThePrintServerReadsAndComposesEveryPage) {
     std::vector<std::string> reports;
     CLayout layout;
     layout.SetProgressCallback([&reports](std::string_view text, int) { reports.emplace_back(text); });
-    ASSERT_EQ(layout.Load((QueFolder() / (job.jobName + ".ldf")).string(), 25.4, 25.4, {}, calibration, false, false),
+    ASSERT_EQ(layout.Load((QueueFolder() / (job.jobName + ".ldf")).string(), 25.4, 25.4, {}, calibration, false, false),
               1)
         << (reports.empty() ? "" : reports.back());
     int x = 0, y = 0, width = 0, height = 0;

@@ -10,7 +10,6 @@
 #include <memory>
 #include <optional>
 
-#include "app/queue/queue_status.h"
 #include "app/test_pages/test_pages.h"
 #include "calibration/factory/calibration_factory.h"
 #include "calibration/store/calibration_store.h"
@@ -20,10 +19,10 @@
 #include "caltools/wizard/calibration_wizard_dialog.h"
 #include "caltools/wizard/queue_wizard_printer.h"
 #include "foundation/system/system_folders.h"
-#include "tests/app/queue_fakes.h"
 #include "tests/support/calibration/synthetic_calibration.h"
 #include "tests/support/instruments/bound_instruments.h"
 #include "tests/support/instruments/printed_sheets.h"
+#include "tests/support/queued_test_pages.h"
 #include "tests/support/recording_dialog_services.h"
 #include "tests/support/wait_for.h"
 
@@ -42,28 +41,6 @@ constexpr int kPageWidthMm = 1000;
 // The profile of a "Best" chart takes minutes in a build with the sanitizers.
 constexpr std::chrono::minutes kProfileDeadline{20};
 
-// The wizard names its calibration, so the test pages ask nothing of a driver.
-class NoDriver : public test_pages::TestPagePrinter {
- public:
-  std::optional<std::vector<std::uint8_t>> LoadJobSettings(std::string_view) override { return std::nullopt; }
-  std::optional<std::vector<std::uint8_t>> NewSettingsRecord(bool) override { return std::nullopt; }
-  std::optional<std::string> PrintingModeText(std::span<const std::uint8_t>) const override { return std::nullopt; }
-  const KLT_CLASS* CurrentCalibration() const override { return nullptr; }
-  std::string CurrentCalibrationName() const override { return {}; }
-};
-
-class RecordingWindows : public test_pages::TestPagesHost {
- public:
-  explicit RecordingWindows(std::vector<std::string>& messages) : messages_(messages) {}
-  void showError(std::string_view text) override { messages_.emplace_back(text); }
-  bool askYesNo(std::string_view) override { return true; }
-  bool RunTransparencyDialog(KLT_CLASS&) override { return true; }
-  std::optional<test_pages::ColourPageChoice> RunColourCalibrationDialog() override { return std::nullopt; }
-
- private:
-  std::vector<std::string>& messages_;
-};
-
 // No printer prints with the calibration being made.
 class QuietMainWindow : public caltools::ReadingHost {
  public:
@@ -79,7 +56,7 @@ class Run {
       : options_(options),
         record_(record),
         windows_(record.messages),
-        pages_(queue_, driver_, windows_, PageOptions()),
+        pages_(workstation_.queue, driver_, windows_, PageOptions()),
         printer_(pages_),
         wizardInstrument_(caltools::MakeLayerWizardInstrument()),
         readingInstrument_(caltools::MakeLayerReadingInstrument()),
@@ -97,8 +74,7 @@ class Run {
   }
 
   void Go() {
-    queueHost_.printer = kPrinter;
-    if (platform::Status opened = queue_.OpenQueue(); !opened) return Fail("the queue: " + opened.error());
+    if (platform::Status opened = workstation_.queue.OpenQueue(); !opened) return Fail("the queue: " + opened.error());
     calibration_test::SyntheticCalibration::Options synthetic;
     synthetic.name = options_.name;
     synthetic.version = 700;
@@ -107,7 +83,7 @@ class Run {
     if (!held_) return Fail("the calibration was not created: " + GetCalibrationError());
     RunWizard();
     CloseCalibration(std::move(held_));
-    record_.jobs = queue_fakes::ReadQueueFile(queue_.queuePath());
+    record_.jobs = workstation_.Jobs();
     for (const caltools::RecordedMessage& message : services_.messages) record_.messages.push_back(message.text);
   }
 
@@ -232,11 +208,9 @@ class Run {
 
   const RunOptions& options_;
   RunRecord& record_;
-  queue_fakes::FakeHost queueHost_;
-  queue_fakes::FakeStarter starter_;
-  CQueStatus queue_{queueHost_, CQueStatus::Options{.startServer = starter_.starter()}};
-  NoDriver driver_;
-  RecordingWindows windows_;
+  queued_pages::TemporaryQueue workstation_{kPrinter};
+  queued_pages::NoDriver driver_;
+  queued_pages::RecordingWindows windows_;
   test_pages::TestPages pages_;
   caltools::QueueWizardPrinter printer_;
   std::unique_ptr<caltools::WizardInstrument> wizardInstrument_;
