@@ -267,7 +267,8 @@ bool DensityTestReading::AcceptReading() {
     char text[32];
     std::snprintf(text, sizeof text, "L = %.1f", L);
     cells_[static_cast<std::size_t>(index)].text = text;
-  } else if (patch.kind() == kPatchColour) {
+  } else if (patch.kind() == kPatchColour && index >= kColumns) {
+    // Row 0 holds the fabric: a step patch there (a damaged table) belongs to no ink.
     const int row = index / kColumns;
     std::array<float, kColumns> values{};
     std::int32_t limit = 0;

@@ -201,6 +201,30 @@ TEST_F(DensityTestReadingTest, StripSamplesPastTheEndOfTheTestAreDropped) {
   EXPECT_FALSE(Measured(kColumns + 1));
 }
 
+TEST_F(DensityTestReadingTest, AStepPatchInTheFabricRowBelongsToNoInk) {
+  // A damaged table with a step patch beside the fabric: its reading is kept, but no ink's
+  // curve or row is touched by it.
+  const std::string name = WriteCalibration();
+  {
+    std::unique_ptr<KLT_CLASS> damaged = OpenCalibration(name, 4);
+    ASSERT_TRUE(damaged);
+    const std::uint8_t ink = 128;
+    damaged->densityTest.records[1].makePatch(std::span<const std::uint8_t>(&ink, 1));
+    ASSERT_GE(damaged->RunStep(1, 0), 0);
+    CloseCalibration(std::move(damaged));
+  }
+  dialog.Open(name);
+  ASSERT_TRUE(dialog.hasGrid());
+  instrument.strips.push_back({SpectrumOfLightness(92)});
+  dialog.Tick();
+  ASSERT_EQ(dialog.currentPatch(), 1);
+  instrument.strips.push_back({SpectrumOfLightness(60)});
+  dialog.Tick();
+  EXPECT_TRUE(Measured(1));
+  EXPECT_EQ(dialog.currentPatch(), kColumns + 1);
+  EXPECT_EQ(dialog.rowName(1), "* Black");
+}
+
 TEST_F(DensityTestReadingTest, ATickWhileAMessageShowsTakesNothing) {
   // The window's timer goes on firing while a message box of a tick runs.
   struct TickingServices : RecordingDialogServices {
