@@ -5,6 +5,8 @@
 #include <sstream>
 
 #include "calibration/object/klt_class.h"
+#include "calibration/steps/step_results.h"
+#include "calibration/store/calibration_store.h"
 #include "platform/text_numbers.h"
 
 namespace chart_manager {
@@ -319,7 +321,9 @@ std::optional<std::string> ChartManager::ExportChartFile(const std::string& path
 
 bool ChartManager::Save() {
   WriteBackList();
-  return calibration_.RunStep(kSaveSpotChartsStep, 0) != 0;
+  // The reason of a failure is read afterwards; an older one must not stand in for it.
+  ClearCalibrationError();
+  return calibration_.RunStep(kSaveSpotChartsStep, 0) == kStepDone;
 }
 
 }  // namespace chart_manager

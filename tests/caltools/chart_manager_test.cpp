@@ -6,6 +6,7 @@
 
 #include "calibration/factory/calibration_factory.h"
 #include "calibration/object/klt_class.h"
+#include "calibration/store/calibration_store.h"
 #include "platform/byte_order.h"
 #include "tests/support/calibration/calibration_fixture.h"
 #include "tests/support/calibration/synthetic_calibration.h"
@@ -304,6 +305,25 @@ TEST_P(ChartManagerSave, OkStoresChartsAndColourListAndAReloadReadsThem) {
   ASSERT_EQ(reopened->spotChart->patchCount(), 1u);
   EXPECT_EQ(reopened->spotChart->patch(0).name(), "Brand red");
   CloseCalibration(std::move(reopened));
+}
+
+// A save that fails is reported as failed, with the calibration's reason, so the manager
+// stays open instead of losing the charts.
+TEST_P(ChartManagerSave, FailedSaveIsReportedWithItsReason) {
+  calibration_test::SyntheticCalibration::Options options;
+  options.name = "Charts";
+  options.version = GetParam();
+  calibration_test::SyntheticCalibration::Write(options);
+  auto calibration = OpenCalibration("Charts", 4);
+  ASSERT_TRUE(calibration);
+  ChartManager manager(*calibration);
+  ASSERT_FALSE(manager.NewChart("Lost"));
+  const std::string folder = calibration->folder;
+  calibration->folder = folder + "/missing/folder";
+  EXPECT_FALSE(manager.Save());
+  EXPECT_FALSE(GetCalibrationError().empty());
+  calibration->folder = folder;
+  CloseCalibration(std::move(calibration));
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, ChartManagerSave, ::testing::Values(600, 681, 700));
