@@ -42,12 +42,9 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using main_window_test::Workstation;
 using widget_testing::AnswerNext;
 
-constexpr const char* kPrinter = "Test JV-A";
-constexpr std::int32_t kPrinterGroup = 25;  // Test JV-A's group in the test plug-in
 constexpr const char* kCalibration = "Silk 720";
 constexpr int kAdvancedSettingsCommand = 32847;
 
@@ -61,55 +58,26 @@ struct SavingCalibration : KLT_CLASS {
   }
 };
 
-class MainFrameAdvancedSettingsTest : public testing::Test {
+class MainFrameAdvancedSettingsTest : public main_window_test::MainWindowTest {
  protected:
   void SetUp() override {
-    qt_test::EnsureApplication();
-    printer_fakes::ForgetSettingsAndCalibrations();
-    plugins.install(test_driver::kFullPlugin);
-    ASSERT_TRUE(settings.setString(kWorkstationSettingsKey, "PrinterName", kPrinter).ok());
-    ASSERT_TRUE(settings.setString(kWorkstationSettingsKey, "PrinterDriver", std::string(test_driver::kFullPlugin)).ok());
+    MainWindowTest::SetUp();
+    if (HasFatalFailure()) return;
     // A calibration of the test printer calibrated through step 2, which the picker offers.
-    std::vector<std::uint8_t> record = queue_fakes::settingsRecord(test_driver::kFullRecordLength);
-    DevmodeView head(record);
-    head.setCalibrationName(kCalibration);
-    head.setCalibrationVersion(681);
-    head.setModelGroup(kPrinterGroup);
-    printer_fakes::WriteCalibration(kCalibration, record);
-    std::vector<std::uint8_t> parms(4);
-    platform::storeLE<std::int32_t>(parms, 0, 2);
-    std::ofstream(fs::path(GetCalibrationRoot()) / kCalibration / "parms", std::ios::binary)
-        .write(reinterpret_cast<const char*>(parms.data()), static_cast<std::streamsize>(parms.size()));
+    main_window_test::WriteUsableCalibration(kCalibration);
   }
-  void TearDown() override { printer_fakes::ForgetSettingsAndCalibrations(); }
 
   std::unique_ptr<Workstation> open() {
-    WorkstationApp::Options appOptions;
-    appOptions.programFolder = plugins.str();
-    appOptions.dataFolder = data.str();
-    appOptions.startServer = starter.starter();
-    appOptions.openCalibration = [this](std::string_view name, int) -> std::unique_ptr<KLT_CLASS> {
+    auto workstation = Open(AppOptions([this](std::string_view name, int) -> std::unique_ptr<KLT_CLASS> {
       ++opens;
       auto calibration = std::make_unique<SavingCalibration>(&saves);
       calibration->name = std::string(name);
       return calibration;
-    };
-    appOptions.page = &page;
-    QueueViewModel::Options queueOptions;
-    queueOptions.dataFolder = data.str();
-    queueOptions.startServer = starter.starter();
-    queueOptions.endServer = ender.ender();
-    auto workstation = std::make_unique<Workstation>(std::move(appOptions), queueOptions);
+    }));
     EXPECT_TRUE(workstation->app.driver().SelectCalibration(kCalibration, false));
     return workstation;
   }
 
-  test_support::ScratchFolder data;
-  test_driver::PluginFolder plugins;
-  platform::SettingsStore settings = platform::SettingsStore::fromEnvironment();
-  queue_fakes::FakeStarter starter;
-  queue_view_fakes::FakeEnder ender;
-  LayoutView page;
   int opens = 0, saves = 0;
 };
 

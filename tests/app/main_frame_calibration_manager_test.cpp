@@ -32,40 +32,13 @@ namespace {
 using widget_testing::AnswerNext;
 using main_window_test::Workstation;
 
-constexpr const char* kPrinter = "Test JV-A";
 constexpr int kCalibrationManagerCommand = 32800;
 constexpr const char* kNewCalibration = "New silk";
 
-class MainFrameCalibrationManagerTest : public testing::Test {
+class MainFrameCalibrationManagerTest : public main_window_test::MainWindowTest {
  protected:
-  void SetUp() override {
-    qt_test::EnsureApplication();
-    printer_fakes::ForgetSettingsAndCalibrations();
-    plugins.install(test_driver::kFullPlugin);
-    ASSERT_TRUE(settings.setString(kWorkstationSettingsKey, "PrinterName", kPrinter).ok());
-    ASSERT_TRUE(settings.setString(kWorkstationSettingsKey, "PrinterDriver", std::string(test_driver::kFullPlugin)).ok());
-  }
-  void TearDown() override { printer_fakes::ForgetSettingsAndCalibrations(); }
-
-  std::unique_ptr<Workstation> open() {
-    WorkstationApp::Options appOptions;
-    appOptions.programFolder = plugins.str();
-    appOptions.dataFolder = data.str();
-    appOptions.startServer = starter.starter();
-    appOptions.page = &page;
-    QueueViewModel::Options queueOptions;
-    queueOptions.dataFolder = data.str();
-    queueOptions.startServer = starter.starter();
-    queueOptions.endServer = ender.ender();
-    return std::make_unique<Workstation>(std::move(appOptions), queueOptions);
-  }
-
-  test_support::ScratchFolder data;
-  test_driver::PluginFolder plugins;
-  platform::SettingsStore settings = platform::SettingsStore::fromEnvironment();
-  queue_fakes::FakeStarter starter;
-  queue_view_fakes::FakeEnder ender;
-  LayoutView page;
+  // The manager creates real calibrations, so the calibration factory opens them.
+  std::unique_ptr<Workstation> open() { return Open(AppOptions({})); }
 };
 
 TEST_F(MainFrameCalibrationManagerTest, CreateOpensTheWizardOnTheNewCalibrationAndListsIt) {

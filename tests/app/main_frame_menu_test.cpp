@@ -72,8 +72,7 @@ namespace {
 using namespace command_ids;
 namespace fs = std::filesystem;
 
-constexpr const char* kPrinter = "Test JV-A";
-constexpr std::int32_t kPrinterGroup = 25;  // Test JV-A's group in the test plug-in
+using main_window_test::kPrinter;
 constexpr const char* kCalibration = "Silk 720";
 
 // The texts of a menu's items, "-" for a separator and "<text>>" for a submenu.
@@ -130,50 +129,22 @@ struct Workstation : main_window_test::Workstation {
   }
 };
 
-// A calibration of the test printer that the chooser offers: made for its group with its
-// ink count, and calibrated through step 2.
-void WriteUsableCalibration() {
-  std::vector<std::uint8_t> record = queue_fakes::settingsRecord(test_driver::kFullRecordLength);
-  DevmodeView head(record);
-  head.setCalibrationName(kCalibration);
-  head.setCalibrationVersion(681);
-  head.setModelGroup(kPrinterGroup);
-  printer_fakes::WriteCalibration(kCalibration, record);
-  std::vector<std::uint8_t> parms(4);
-  platform::storeLE<std::int32_t>(parms, 0, 2);
-  std::ofstream(fs::path(GetCalibrationRoot()) / kCalibration / "parms", std::ios::binary)
-      .write(reinterpret_cast<const char*>(parms.data()), static_cast<std::streamsize>(parms.size()));
-}
-
-class MainFrameMenuTest : public testing::Test {
+class MainFrameMenuTest : public main_window_test::MainWindowTest {
  protected:
   void SetUp() override {
-    qt_test::EnsureApplication();
-    printer_fakes::ForgetSettingsAndCalibrations();
-    plugins.install(test_driver::kFullPlugin);
-    ASSERT_TRUE(settings.setString(kWorkstationSettingsKey, "PrinterName", kPrinter).ok());
-    ASSERT_TRUE(settings.setString(kWorkstationSettingsKey, "PrinterDriver", std::string(test_driver::kFullPlugin)).ok());
-    WriteUsableCalibration();
+    MainWindowTest::SetUp();
+    if (HasFatalFailure()) return;
+    main_window_test::WriteUsableCalibration(kCalibration);
   }
-  void TearDown() override { printer_fakes::ForgetSettingsAndCalibrations(); }
 
   std::unique_ptr<Workstation> open(int edition) {
-    WorkstationApp::Options appOptions;
-    appOptions.programFolder = plugins.str();
-    appOptions.dataFolder = data.str();
-    appOptions.startServer = starter.starter();
-    appOptions.openCalibration = calibrations.opener();
-    appOptions.page = &page;
+    WorkstationApp::Options appOptions = AppOptions(calibrations.opener());
     appOptions.openTextMeasurer = []() -> platform::Result<std::unique_ptr<text_measure::Measurer>> {
       platform::Result<std::unique_ptr<FreeTypeTextMeasurer>> font = FreeTypeTextMeasurer::Open();
       if (!font) return platform::Error{font.error()};
       return std::unique_ptr<text_measure::Measurer>(std::move(*font));
     };
-    QueueViewModel::Options queueOptions;
-    queueOptions.dataFolder = data.str();
-    queueOptions.startServer = starter.starter();
-    queueOptions.endServer = ender.ender();
-    return std::make_unique<Workstation>(std::move(appOptions), queueOptions, edition);
+    return Open<Workstation>(std::move(appOptions), edition);
   }
 
   // An image of 100 x 50 mm at (10, 20), the selected object.
@@ -192,14 +163,6 @@ class MainFrameMenuTest : public testing::Test {
     page.SelectObject(added, false);
     return added;
   }
-
-  test_support::ScratchFolder data;
-  test_driver::PluginFolder plugins;
-  platform::SettingsStore settings = platform::SettingsStore::fromEnvironment();
-  printer_fakes::FakeCalibrations calibrations;
-  queue_fakes::FakeStarter starter;
-  queue_view_fakes::FakeEnder ender;
-  LayoutView page;
 };
 
 TEST_F(MainFrameMenuTest, EachEditionShowsItsMenusOrKeepsOnlyTheKeys) {

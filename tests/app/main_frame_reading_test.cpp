@@ -47,7 +47,6 @@ namespace {
 using calibration_test::SyntheticCalibration;
 using main_window_test::Workstation;
 
-constexpr const char* kPrinter = "Test JV-A";
 constexpr int kReadDensityTest = 32789;
 constexpr int kReadColourCalibration = 32788;
 constexpr char kSpectrolino[] = "Gretag Spectrolino";
@@ -101,36 +100,20 @@ ModalAnswers::Answer Pick(std::string name) {
   };
 }
 
-class MainFrameReadingTest : public testing::Test {
+class MainFrameReadingTest : public main_window_test::MainWindowTest {
  protected:
   void SetUp() override {
-    qt_test::EnsureApplication();
-    printer_fakes::ForgetSettingsAndCalibrations();
     caltools::ResetSpectroState();
     caltools::DensityTestReading::ClearBusy();
     caltools::ChartReading::ClearBusy();
-    plugins.install(test_driver::kFullPlugin);
-    ASSERT_TRUE(settings.setString(kWorkstationSettingsKey, "PrinterName", kPrinter).ok());
-    ASSERT_TRUE(settings.setString(kWorkstationSettingsKey, "PrinterDriver", std::string(test_driver::kFullPlugin)).ok());
+    MainWindowTest::SetUp();
   }
   void TearDown() override {
     caltools::ResetSpectroState();
-    printer_fakes::ForgetSettingsAndCalibrations();
+    MainWindowTest::TearDown();
   }
 
-  std::unique_ptr<Workstation> open() {
-    WorkstationApp::Options appOptions;
-    appOptions.programFolder = plugins.str();
-    appOptions.dataFolder = data.str();
-    appOptions.startServer = starter.starter();
-    appOptions.openCalibration = calibrations.opener();
-    appOptions.page = &page;
-    QueueViewModel::Options queueOptions;
-    queueOptions.dataFolder = data.str();
-    queueOptions.startServer = starter.starter();
-    queueOptions.endServer = ender.ender();
-    return std::make_unique<Workstation>(std::move(appOptions), queueOptions);
-  }
+  std::unique_ptr<Workstation> open() { return Open(AppOptions(calibrations.opener())); }
 
   // A version-700 calibration of four inks that has passed `state`, with a mixing chart
   // of 4 levels a side.
@@ -151,14 +134,6 @@ class MainFrameReadingTest : public testing::Test {
     CloseCalibration(std::move(calibration));
     return sheet;
   }
-
-  test_support::ScratchFolder data;
-  test_driver::PluginFolder plugins;
-  platform::SettingsStore settings = platform::SettingsStore::fromEnvironment();
-  printer_fakes::FakeCalibrations calibrations;
-  queue_fakes::FakeStarter starter;
-  queue_view_fakes::FakeEnder ender;
-  LayoutView page;
 };
 
 TEST_F(MainFrameReadingTest, ReadDensityTestReadsThroughTheConfiguredInstrumentAndClosesIt) {

@@ -61,24 +61,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kPrinter = "Test JV-A";
-constexpr std::int32_t kPrinterGroup = 25;  // Test JV-A's group in the test plug-in
 constexpr int kDeadlineMs = 60'000;
 
-// A calibration of the test printer that the chooser offers: made for its group with its
-// ink count, and calibrated through step 2.
-void WriteUsableCalibration(const std::string& name) {
-  std::vector<std::uint8_t> record = queue_fakes::settingsRecord(test_driver::kFullRecordLength);
-  DevmodeView head(record);
-  head.setCalibrationName(name);
-  head.setCalibrationVersion(681);
-  head.setModelGroup(kPrinterGroup);
-  printer_fakes::WriteCalibration(name, record);
-  std::vector<std::uint8_t> parms(4);
-  platform::storeLE<std::int32_t>(parms, 0, 2);
-  std::ofstream(fs::path(GetCalibrationRoot()) / name / "parms", std::ios::binary)
-      .write(reinterpret_cast<const char*>(parms.data()), static_cast<std::streamsize>(parms.size()));
-}
+using main_window_test::kPrinter;
+using main_window_test::WriteUsableCalibration;
 
 // The main window with a way to its splitters.
 struct Workstation : main_window_test::Workstation {
@@ -87,43 +73,16 @@ struct Workstation : main_window_test::Workstation {
   QSplitter* splitter(const char* name) const { return frame->findChild<QSplitter*>(name); }
 };
 
-class MainFrameTest : public testing::Test {
+class MainFrameTest : public main_window_test::MainWindowTest {
  protected:
-  void SetUp() override {
-    qt_test::EnsureApplication();
-    printer_fakes::ForgetSettingsAndCalibrations();
-    plugins.install(test_driver::kFullPlugin);
-    ASSERT_TRUE(settings.setString(kWorkstationSettingsKey, "PrinterName", kPrinter).ok());
-    ASSERT_TRUE(settings.setString(kWorkstationSettingsKey, "PrinterDriver", std::string(test_driver::kFullPlugin)).ok());
-  }
-  void TearDown() override { printer_fakes::ForgetSettingsAndCalibrations(); }
-
   std::unique_ptr<Workstation> open(int edition) {
-    WorkstationApp::Options appOptions;
-    appOptions.programFolder = plugins.str();
-    appOptions.dataFolder = data.str();
-    appOptions.startServer = starter.starter();
-    appOptions.openCalibration = calibrations.opener();
-    appOptions.page = &page;
-    QueueViewModel::Options queueOptions;
-    queueOptions.dataFolder = data.str();
-    queueOptions.startServer = starter.starter();
-    queueOptions.endServer = ender.ender();
-    return std::make_unique<Workstation>(std::move(appOptions), queueOptions, edition);
+    return Open<Workstation>(AppOptions(calibrations.opener()), edition);
   }
 
   std::optional<int> stored(std::string_view section, std::string_view name) const {
     auto value = settings.readDword(WorkstationSettingsKey(section), name);
     return value ? std::optional<int>(static_cast<std::int32_t>(*value)) : std::nullopt;
   }
-
-  test_support::ScratchFolder data;
-  test_driver::PluginFolder plugins;
-  platform::SettingsStore settings = platform::SettingsStore::fromEnvironment();
-  printer_fakes::FakeCalibrations calibrations;
-  queue_fakes::FakeStarter starter;
-  queue_view_fakes::FakeEnder ender;
-  LayoutView page;
 };
 
 TEST_F(MainFrameTest, EachEditionArrangesItsPanesAndBars) {

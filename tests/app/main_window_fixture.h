@@ -1,12 +1,19 @@
 #pragma once
-// The main window as its tests open it: the application object with the queue's model and
-// the main window on screen.
+// The main window as its tests open it: the test plug-in chosen as the workstation's
+// printer, the application object and the queue's model on scratch folders and fake
+// servers, and the main window on screen.
 
 #include <gtest/gtest.h>
 
 #include <QTest>
 
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/main_frame/main_frame.h"
 #include "app/main_frame/workstation_ui.h"
@@ -14,8 +21,22 @@
 #include "app/queue_view/queue_view_model.h"
 #include "app/startup/editions.h"
 #include "app/startup/workstation_app.h"
+#include "calibration/store/calibration_store.h"
+#include "foundation/records/driver_devmode.h"
+#include "layout/layout_view.h"
+#include "platform/byte_order.h"
+#include "platform/settings_store.h"
+#include "tests/app/printer_fakes.h"
+#include "tests/app/qt_test_application.h"
+#include "tests/app/queue_fakes.h"
+#include "tests/app/queue_view_fakes.h"
+#include "tests/drivers/test_driver_support.h"
+#include "tests/support/scratch_folder.h"
 
 namespace main_window_test {
+
+constexpr const char* kPrinter = "Test JV-A";
+constexpr std::int32_t kPrinterGroup = 25;  // Test JV-A's group in the test plug-in
 
 // The application object, the queue's model and the main window of one edition, started
 // and shown; the window is exposed before the test drives it.
@@ -38,6 +59,66 @@ struct Workstation {
   PrinterQueueViewHost queueHost;
   QueueViewModel queue;
   std::unique_ptr<MainFrame> frame;
+};
+
+// A calibration of the test printer that the chooser offers: made for its group with its
+// ink count, and calibrated through step 2.
+inline void WriteUsableCalibration(const std::string& name) {
+  std::vector<std::uint8_t> record = queue_fakes::settingsRecord(test_driver::kFullRecordLength);
+  DevmodeView head(record);
+  head.setCalibrationName(name);
+  head.setCalibrationVersion(681);
+  head.setModelGroup(kPrinterGroup);
+  printer_fakes::WriteCalibration(name, record);
+  std::vector<std::uint8_t> parms(4);
+  platform::storeLE<std::int32_t>(parms, 0, 2);
+  std::ofstream(std::filesystem::path(GetCalibrationRoot()) / name / "parms", std::ios::binary)
+      .write(reinterpret_cast<const char*>(parms.data()), static_cast<std::streamsize>(parms.size()));
+}
+
+// The test plug-in installed and chosen as the workstation's printer, on settings and
+// calibrations left by no other test.
+class MainWindowTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    qt_test::EnsureApplication();
+    printer_fakes::ForgetSettingsAndCalibrations();
+    plugins.install(test_driver::kFullPlugin);
+    ASSERT_TRUE(settings.setString(kWorkstationSettingsKey, "PrinterName", kPrinter).ok());
+    ASSERT_TRUE(settings.setString(kWorkstationSettingsKey, "PrinterDriver", std::string(test_driver::kFullPlugin)).ok());
+  }
+  void TearDown() override { printer_fakes::ForgetSettingsAndCalibrations(); }
+
+  // The application on the scratch folders, the plug-in's folder, the fake server and the
+  // test's page; an empty opener leaves calibrations to the calibration factory.
+  WorkstationApp::Options AppOptions(CalibrationOpener openCalibration) {
+    WorkstationApp::Options options;
+    options.programFolder = plugins.str();
+    options.dataFolder = data.str();
+    options.startServer = starter.starter();
+    options.openCalibration = std::move(openCalibration);
+    options.page = &page;
+    return options;
+  }
+
+  // The main window of `edition` on these options, as `Window` (a test's own Workstation
+  // with its helpers).
+  template <class Window = Workstation>
+  std::unique_ptr<Window> Open(WorkstationApp::Options appOptions, int edition = kEditionStandard) {
+    QueueViewModel::Options queueOptions;
+    queueOptions.dataFolder = data.str();
+    queueOptions.startServer = starter.starter();
+    queueOptions.endServer = ender.ender();
+    return std::make_unique<Window>(std::move(appOptions), queueOptions, edition);
+  }
+
+  test_support::ScratchFolder data;
+  test_driver::PluginFolder plugins;
+  platform::SettingsStore settings = platform::SettingsStore::fromEnvironment();
+  printer_fakes::FakeCalibrations calibrations;
+  queue_fakes::FakeStarter starter;
+  queue_view_fakes::FakeEnder ender;
+  LayoutView page;
 };
 
 }  // namespace main_window_test
