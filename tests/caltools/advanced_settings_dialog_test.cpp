@@ -16,6 +16,7 @@
 #include "caltools/colour_list/print_correction_dialog.h"
 #include "caltools/colour_properties/colour_properties_dialog.h"
 #include "tests/app/qt_test_application.h"
+#include "tests/caltools/no_current_settings_host.h"
 #include "tests/support/calibration/calibration_fixture.h"
 #include "tests/support/calibration/synthetic_calibration.h"
 #include "tests/support/scratch_folder.h"
@@ -23,6 +24,7 @@
 namespace {
 
 using namespace advanced_settings;
+using settings_host_test::NoCurrentHost;
 using colour_list::kKindLab;
 using colour_list::kKindRgb;
 
@@ -71,21 +73,6 @@ std::vector<std::string> RowNames(const QTableWidget* table) {
   for (int row = 0; row < table->rowCount(); ++row) names.push_back(table->item(row, 0)->text().toStdString());
   return names;
 }
-
-// No calibration is current: the dialog opens and closes its own.
-struct NoCurrentHost : SettingsHost {
-  std::string programFolder;
-  KLT_CLASS* CurrentCalibration() override { return nullptr; }
-  KLT_CLASS* ReloadCurrentCalibration(const std::string&) override { return nullptr; }
-  bool PrintExtraBlackTest(const std::string&, int, const std::vector<int>&, const std::vector<std::string>&) override {
-    return false;
-  }
-  bool PrintExtraBlackSamples(const std::string&, const std::vector<short>&, const std::vector<std::string>&,
-                              int) override {
-    return false;
-  }
-  std::string ProgramFolder() override { return programFolder; }
-};
 
 class AdvancedSettingsDialogTest : public calibration_test::CalibrationFolderTest {
  protected:

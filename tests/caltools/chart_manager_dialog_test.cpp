@@ -17,6 +17,7 @@
 #include "foundation/colour/colour_chart_file.h"
 #include "platform/atomic_file.h"
 #include "tests/app/qt_test_application.h"
+#include "tests/caltools/no_current_settings_host.h"
 #include "tests/support/calibration/calibration_fixture.h"
 #include "tests/support/calibration/synthetic_calibration.h"
 #include "tests/support/recording_dialog_services.h"
@@ -25,6 +26,7 @@
 namespace {
 
 using namespace chart_manager;
+using settings_host_test::NoCurrentHost;
 
 // Keeps what would be queued.
 struct RecordingPrinter : ChartPrinter {
@@ -368,20 +370,6 @@ TEST_F(ChartManagerDialogTest, OkSavesTheChartsAndAReopenedWindowShowsThem) {
   ASSERT_TRUE(calibration);
   EXPECT_EQ(calibration->spotChartList.entries.size(), 1u);
 }
-
-// No calibration is current: the settings window opens its own.
-struct NoCurrentHost : advanced_settings::SettingsHost {
-  KLT_CLASS* CurrentCalibration() override { return nullptr; }
-  KLT_CLASS* ReloadCurrentCalibration(const std::string&) override { return nullptr; }
-  bool PrintExtraBlackTest(const std::string&, int, const std::vector<int>&, const std::vector<std::string>&) override {
-    return false;
-  }
-  bool PrintExtraBlackSamples(const std::string&, const std::vector<short>&, const std::vector<std::string>&,
-                              int) override {
-    return false;
-  }
-  std::string ProgramFolder() override { return {}; }
-};
 
 QPushButton* ButtonOf(QWidget& window, const QString& caption) {
   for (QPushButton* button : window.findChildren<QPushButton*>())
