@@ -20,28 +20,15 @@
 #include "tests/support/calibration/calibration_fixture.h"
 #include "tests/support/calibration/synthetic_calibration.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/widget_testing.h"
 
 namespace {
 
 using namespace advanced_settings;
 using settings_host_test::NoCurrentHost;
+using widget_testing::AnswerNext;
 using colour_list::kKindLab;
 using colour_list::kKindRgb;
-
-// Runs `answer` on the next modal window of type T once it shows (dialogs run their own
-// event loop, so the answer is posted before the call that opens one).
-template <typename T>
-void AnswerNext(std::function<void(T*)> answer) {
-  auto* timer = new QTimer;
-  QObject::connect(timer, &QTimer::timeout, [timer, answer = std::move(answer)] {
-    if (auto* modal = qobject_cast<T*>(QApplication::activeModalWidget())) {
-      timer->stop();
-      timer->deleteLater();
-      answer(modal);
-    }
-  });
-  timer->start(10);
-}
 
 // Answers the next message box with OK and keeps its text.
 void CloseNextMessage(std::string& text) {
