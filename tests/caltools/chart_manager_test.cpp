@@ -271,14 +271,20 @@ TEST(ChartManager, ExportHoldsOneKindFivePatchAChip) {
 }
 
 class ChartManagerSave : public calibration_test::CalibrationFolderTest,
-                         public ::testing::WithParamInterface<std::int32_t> {};
+                         public ::testing::WithParamInterface<std::int32_t> {
+ protected:
+  // A calibration "Charts" of the version under test.
+  static void WriteCharts() {
+    calibration_test::SyntheticCalibration::Options options;
+    options.name = "Charts";
+    options.version = GetParam();
+    calibration_test::SyntheticCalibration::Write(options);
+  }
+};
 
 // Version 700 once saved neither its colour list nor its spot charts, though it loads both.
 TEST_P(ChartManagerSave, OkStoresChartsAndColourListAndAReloadReadsThem) {
-  calibration_test::SyntheticCalibration::Options options;
-  options.name = "Charts";
-  options.version = GetParam();
-  calibration_test::SyntheticCalibration::Write(options);
+  WriteCharts();
   {
     auto calibration = OpenCalibration("Charts", 4);
     ASSERT_TRUE(calibration);
@@ -310,10 +316,7 @@ TEST_P(ChartManagerSave, OkStoresChartsAndColourListAndAReloadReadsThem) {
 // A save that fails is reported as failed, with the calibration's reason, so the manager
 // stays open instead of losing the charts.
 TEST_P(ChartManagerSave, FailedSaveIsReportedWithItsReason) {
-  calibration_test::SyntheticCalibration::Options options;
-  options.name = "Charts";
-  options.version = GetParam();
-  calibration_test::SyntheticCalibration::Write(options);
+  WriteCharts();
   auto calibration = OpenCalibration("Charts", 4);
   ASSERT_TRUE(calibration);
   ChartManager manager(*calibration);
