@@ -188,13 +188,10 @@ platform::Status DunePlugin::StartPage(Job& job, int width, int height, std::uin
   job.channelCount = head.channelCount();
   if (job.channelCount < 1 || job.channelCount > kHeadPositions)
     return platform::Error{"Channel count " + std::to_string(job.channelCount) + " is not 1 to 16"};
-  for (int position = 0; position < job.channelCount; ++position) {
-    const std::uint8_t channel = record[HeadOrderOffset(position)];
-    if (channel >= job.channelCount)
-      return platform::Error{"Head " + std::to_string(position + 1) + " prints channel " + std::to_string(channel) +
-                             " of " + std::to_string(job.channelCount)};
-    job.headChannel[static_cast<std::size_t>(position)] = channel;
-  }
+  // A head given a channel past the channel count ("Not used" in the settings dialog)
+  // prints nothing; SendPrinterLine skips it.
+  for (int position = 0; position < job.channelCount; ++position)
+    job.headChannel[static_cast<std::size_t>(position)] = record[HeadOrderOffset(position)];
   const ColorSepData& separation = *job.separation;
   if (separation.channelCount < 1 || separation.channelCount > kColorSepInks)
     return platform::Error{"The calibration's lines have " + std::to_string(separation.channelCount) +
@@ -297,6 +294,7 @@ int DunePlugin::SendPrinterLine(const std::uint8_t* row) {
   for (int position = 0; position < current.channelCount; ++position) {
     const auto p = static_cast<std::size_t>(position);
     const int channel = current.headChannel[p];
+    if (channel >= current.channelCount) continue;  // a head left without ink
     const std::int32_t offset = separation.inkChannels[static_cast<std::size_t>(channel)];
     if (offset == kInkNotPrinted) {
       // Positions are not renumbered: a channel the calibration does not print leaves a gap.

@@ -35,6 +35,7 @@ DuneProperties::DuneProperties(std::span<const std::uint8_t, kRecordLength> reco
     : Model(record, list, kModelTable, field::kHeadOrderLow, kDialogHeads),
       matrixLimit_(std::clamp<int>(record[field::kMatrixLimit], 0, 100)),
       dithering_(std::clamp<int>(record[field::kDithering], 0, kDitheringCount - 1)) {
+  offerUnusedChannels();
   LoadHostRecord();
 }
 
@@ -87,6 +88,13 @@ void DuneProperties::StoreTail(std::span<std::uint8_t> record) const {
 }
 
 std::size_t DuneProperties::HeadOrderOffset(int position) const { return dune::HeadOrderOffset(position); }
+
+// The first part of the order always comes from the record; the second only when the
+// record prints past it, else those positions keep their own channels.
+int DuneProperties::StoredHeadPositions() const {
+  constexpr int kFirstPart = 8;
+  return channelCount() > kFirstPart ? kHeadPositions : kFirstPart;
+}
 
 std::string DuneProperties::Caption(const std::string& model) const { return model; }
 

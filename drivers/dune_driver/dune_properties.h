@@ -2,9 +2,11 @@
 // The settings dialog of dune_driver as plain logic: the print mode and the dithering on
 // top of the rules every plug-in's dialog shares, ten head lists whose order is kept in
 // two parts of the record, the colour modes "Process", "Spot" and "Channels", and the
-// model name alone as the caption. The matrix limit and the dithering are the edited
-// record's own: loading another calibration's settings changes only its print mode.
-// For a new calibration the head lists start from the ink set the printer reports.
+// model name alone as the caption. Each head list offers ten channels, those past the
+// record's channel count as "Not used", so a head can be left without ink. The matrix
+// limit and the dithering are the edited record's own: loading another calibration's
+// settings changes only its print mode. For a new calibration the head lists start from
+// the ink set the printer reports.
 
 #include <cstddef>
 #include <cstdint>
@@ -43,6 +45,7 @@ class DuneProperties : public printer_properties::Model {
   bool ParametersDiffer(std::span<const std::uint8_t> original) const override;
   void StoreTail(std::span<std::uint8_t> record) const override;
   std::size_t HeadOrderOffset(int position) const override;
+  int StoredHeadPositions() const override;
   std::string Caption(const std::string& model) const override;
   std::vector<std::string> ColourModes() const override;
   std::optional<int> ColourModeOf(std::int8_t stored) const override;

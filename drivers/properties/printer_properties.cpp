@@ -73,11 +73,12 @@ void Model::LoadSettings(std::span<const std::uint8_t> settings) {
     name_ = std::string(platform::cutAtCharBoundary(
         platform::loadFixedText(settings, devmode::kCalibrationNameOffset, devmode::kCalibrationNameWidth),
         devmode::kMaxCalibrationNameLength));
-  // Positions past the channel count print nothing; they keep their own number, so the
-  // order stays a permutation that a choice in a head list can swap within.
+  // Positions the record does not hold keep their own number, so the order stays a
+  // permutation that a choice in a head list can swap within.
+  const int stored = std::clamp(StoredHeadPositions(), 0, kMaxHeadPositions);
   for (int i = 0; i < kMaxHeadPositions; ++i)
     headOrder_[static_cast<std::size_t>(i)] =
-        i < channelCount_ ? ByteAt(settings, HeadOrderOffset(i)) : static_cast<std::uint8_t>(i);
+        i < stored ? ByteAt(settings, HeadOrderOffset(i)) : static_cast<std::uint8_t>(i);
   // The inks of the loaded settings go straight into the edited record.
   constexpr std::size_t kLoadedInkIds = 16;
   for (std::size_t i = 0; i < kLoadedInkIds; ++i)
@@ -85,11 +86,14 @@ void Model::LoadSettings(std::span<const std::uint8_t> settings) {
   LoadTail(settings);
 }
 
+int Model::listedChannels() const { return offerUnusedChannels_ ? headPositions_ : channelCount_; }
+
 std::vector<std::string> Model::ChannelNames() const {
   std::vector<std::string> names;
   const CalibrationListEntry* calibration = chosen();
-  for (int i = 0; i < channelCount_; ++i) {
-    if (colourMode_ == kSpotColours) names.push_back("Color " + std::to_string(i + 1));
+  for (int i = 0; i < listedChannels(); ++i) {
+    if (i >= channelCount_) names.emplace_back(kUnusedChannelText);
+    else if (colourMode_ == kSpotColours) names.push_back("Color " + std::to_string(i + 1));
     else names.push_back(calibration != nullptr ? calibration->headNames[static_cast<std::size_t>(i)] : "");
   }
   return names;
@@ -111,7 +115,7 @@ View Model::view() const {
   shown.colourMode = colourMode_;
   shown.choices = Choices();
   for (int i = 0; i < kMaxHeadPositions; ++i) {
-    shown.headEnabled[static_cast<std::size_t>(i)] = i < channelCount_;
+    shown.headEnabled[static_cast<std::size_t>(i)] = i < listedChannels();
     shown.headVisible[static_cast<std::size_t>(i)] = i < headPositions_ && (!hideUnusedHeads_ || i < channelCount_);
   }
   if (shown.newCalibration) {
@@ -126,8 +130,12 @@ View Model::view() const {
   const std::vector<std::string> names = ChannelNames();
   for (int i = 0; i < kMaxHeadPositions; ++i) {
     const auto p = static_cast<std::size_t>(i);
-    if (i < channelCount_) shown.heads[p] = {names, headOrder_[p]};
-    shown.headEnabled[p] = calibrationChosen && i < channelCount_;
+    if (i < listedChannels()) {
+      // A stored channel that no list item names leaves the list without a choice.
+      const int channel = headOrder_[p];
+      shown.heads[p] = {names, channel < static_cast<int>(names.size()) ? channel : -1};
+    }
+    shown.headEnabled[p] = calibrationChosen && i < listedChannels();
   }
   shown.okEnabled = calibrationChosen;
   return shown;
@@ -143,6 +151,8 @@ void Model::SetColourMode(int mode) {
 }
 
 std::size_t Model::HeadOrderOffset(int position) const { return headOrderOffset_ + static_cast<std::size_t>(position); }
+
+int Model::StoredHeadPositions() const { return channelCount_; }
 
 std::string Model::Caption(const std::string& model) const { return model + " Printer Properties"; }
 
@@ -169,10 +179,10 @@ void Model::ChooseHead(int position, int item) {
     newInks_[p] = item;
     return;
   }
-  if (item >= channelCount_) return;
+  if (item >= listedChannels()) return;
   const auto channel = static_cast<std::uint8_t>(item);
   // The position that printed the chosen channel takes this position's old channel.
-  for (std::size_t q = 0; q < headOrder_.size(); ++q) {
+  for (std::size_t q = 0; q < static_cast<std::size_t>(headPositions_); ++q) {
     if (q != p && headOrder_[q] == channel) {
       headOrder_[q] = headOrder_[p];
       break;
@@ -201,7 +211,7 @@ bool Model::Accept(MessageTarget& owner) {
   if (!view().okEnabled) return false;
   const DevmodeView head(record_);
   if (newCalibration()) {
-    std::vector<std::uint8_t> inks(static_cast<std::size_t>(channelCount_));
+    std::vector<std::uint8_t> inks(static_cast<std::size_t>(listedChannels()));
     for (std::size_t i = 0; i < inks.size(); ++i) inks[i] = static_cast<std::uint8_t>(newInks_[i]);
     if (CheckInkSelection(owner, inks) == 0) return false;
     for (std::size_t i = 0; i < inks.size(); ++i) head.setInkId(i, inks[i]);

@@ -31,6 +31,8 @@ namespace printer_properties {
 inline constexpr int kHeadPositions = 8;
 inline constexpr int kMaxHeadPositions = 16;
 inline constexpr std::string_view kNameTooLongText = "Calibration name too long!";
+// The label of a channel past the record's channel count, where a dialog offers one.
+inline constexpr std::string_view kUnusedChannelText = "Not used";
 inline constexpr std::string_view kColourModes[] = {"Process", "Spot"};
 inline constexpr int kProcessColours = 0;
 inline constexpr int kSpotColours = 1;
@@ -115,6 +117,9 @@ class Model {
   // Where position `position`'s channel is kept in a record: by default one byte each from
   // the head order offset.
   virtual std::size_t HeadOrderOffset(int position) const;
+  // How many positions take their channel from a loaded record (at most
+  // kMaxHeadPositions); the others keep their own number. By default the channel count.
+  virtual int StoredHeadPositions() const;
   // The caption: "<model> Printer Properties" by default.
   virtual std::string Caption(const std::string& model) const;
   // The colour modes offered, and how each maps to the record's byte at 65: by default
@@ -126,6 +131,10 @@ class Model {
 
   // Head lists past the channel count are hidden rather than disabled.
   void hideUnusedHeads() { hideUnusedHeads_ = true; }
+  // Every head list offers a channel for each of the dialog's positions, those past the
+  // channel count as kUnusedChannelText, and takes a choice whenever a calibration is
+  // chosen: a head may be left without ink.
+  void offerUnusedChannels() { offerUnusedChannels_ = true; }
   int channelCount() const { return channelCount_; }
   bool newCalibration() const;
   // The chosen calibration, or null.
@@ -135,6 +144,9 @@ class Model {
 
  private:
   void LoadSettings(std::span<const std::uint8_t> settings);
+  // The channels a head list offers (and a new calibration's inks): the channel count, or
+  // every position where unused channels are offered.
+  int listedChannels() const;
   std::vector<std::string> ChannelNames() const;
   bool NameAvailable(std::string_view name) const;
 
@@ -146,6 +158,7 @@ class Model {
   int channelCount_;
   std::string modelName_;
   bool hideUnusedHeads_ = false;
+  bool offerUnusedChannels_ = false;
 
   std::int32_t calibrationVersion_ = 0;
   std::int32_t flags_ = 0;

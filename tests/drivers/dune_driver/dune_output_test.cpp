@@ -124,6 +124,45 @@ TEST(DuneOutput, AChannelTheCalibrationDoesNotPrintLeavesAGap) {
   }
 }
 
+TEST(DuneOutput, AHeadLeftWithoutInkIsSkipped) {
+  // Eight channels; head 1 names a channel past them ("Not used" in the settings dialog),
+  // so channel 0 is printed by no head and nothing is sent at position 0.
+  struct Case {
+    std::uint8_t channel;
+    int dithering;
+  };
+  const Case cases[] = {{8, dune::kMatrix}, {9, dune::kErrorDiffusion}, {255, dune::kContinuousTone}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.channel) << " " << c.dithering);
+    PrintingJob job;
+    job.Ready();
+    auto separation = driver_test::MakeSeparation(8);
+    RecordBytes record = Record('A', c.dithering);
+    record[devmode::kChannelCountOffset] = 8;
+    record[dune::HeadOrderOffset(0)] = c.channel;
+    const int width = 16;
+    Rows rows{Row(width, 8, 0, 255), Row(width, 8, 3, 255)};
+    const DecodedJob decoded = job.Print(record, *separation.data, width, rows);
+    ASSERT_EQ(decoded.rows.size(), 2u);
+    for (const auto& line : decoded.rows) {
+      std::set<int> positions;
+      for (const auto& [position, data] : line) positions.insert(position);
+      EXPECT_EQ(positions, (std::set<int>{1, 2, 3, 4, 5, 6, 7}));
+    }
+    EXPECT_EQ(decoded.ends, std::vector<int>{0});
+    // The second line's ink reaches its head; the first line's has none.
+    const std::vector<std::uint8_t>& inked = decoded.rows[1].at(3);
+    if (c.dithering == dune::kContinuousTone) {
+      EXPECT_EQ(inked[0], 255);
+    } else {
+      int dots = 0;
+      for (int x = 0; x < width; ++x) dots += dune_test::PixelLevel(inked, x) > 0;
+      EXPECT_GT(dots, 0);
+      for (int level = 1; level <= 3; ++level) EXPECT_EQ(DotsOf(job.entry, 0, level), 0);
+    }
+  }
+}
+
 TEST(DuneOutput, ContinuousToneSendsCurvesAndRawValuesAndNoDots) {
   PrintingJob job;
   job.Ready();

@@ -158,6 +158,51 @@ TEST(DuneProperties, OkWritesTheModeAndTheTenHeadsInTwoParts) {
   EXPECT_EQ(out[field::kMatrixLimit], 70);
 }
 
+TEST(DuneProperties, HeadsPastTheChannelCountOfferNotUsed) {
+  // A record of eight channels: every head list still offers ten channels, the last two
+  // "Not used", and is enabled exactly while a calibration is chosen. The second part of
+  // the stored order is not read for eight channels: heads 9 and 10 keep channels 8 and 9.
+  for (const bool chosen : {true, false}) {
+    SCOPED_TRACE(chosen);
+    const std::vector<CalibrationListEntry> list{Calibration("Silk", 'A')};
+    RecordBytes record = Edited(chosen ? "Silk" : "Gone", 'A', 0, 70);
+    record[devmode::kChannelCountOffset] = 8;
+    record[field::kHeadOrderHigh] = 3;
+    record[field::kHeadOrderHigh + 1] = 200;
+    DuneProperties properties(record, list);
+    const printer_properties::View view = properties.view();
+    std::vector<std::string> labels;
+    for (int channel = 0; channel < 8; ++channel) labels.push_back(chosen ? "Ink " + std::to_string(channel + 1) : "");
+    labels.insert(labels.end(), {"Not used", "Not used"});
+    for (std::size_t head = 0; head < 10; ++head) {
+      EXPECT_EQ(view.heads[head].names, labels) << head;
+      EXPECT_EQ(view.heads[head].selected, static_cast<int>(head));
+      EXPECT_EQ(view.headEnabled[head], chosen) << head;
+    }
+    EXPECT_EQ(view.okEnabled, chosen);
+  }
+}
+
+TEST(DuneProperties, AHeadLeftWithoutInkIsStored) {
+  const std::vector<CalibrationListEntry> list{Calibration("Silk", 'A')};
+  RecordBytes record = Edited("Silk", 'A', 0, 70);
+  record[devmode::kChannelCountOffset] = 8;
+  DuneProperties properties(record, list);
+  // Head 1 takes "Not used" (channel 9); head 10, which had it, takes channel 0.
+  properties.ChooseHead(0, 9);
+  EXPECT_EQ(properties.view().heads[0].selected, 9);
+  EXPECT_EQ(properties.view().heads[9].selected, 0);
+  // A channel past every list is not taken.
+  properties.ChooseHead(1, 10);
+  EXPECT_EQ(properties.view().heads[1].selected, 1);
+  Messages messages;
+  ASSERT_TRUE(properties.Accept(messages));
+  const std::vector<std::uint8_t>& out = properties.record();
+  EXPECT_EQ(out[field::kHeadOrderLow], 9);
+  EXPECT_EQ(out[field::kHeadOrderHigh + 1], 0);
+  EXPECT_EQ(out[devmode::kChannelCountOffset], 10);
+}
+
 TEST(DuneProperties, PrinterInkCodesSelectTheirInks) {
   struct Case {
     std::uint8_t code;
