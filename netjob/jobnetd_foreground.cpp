@@ -41,9 +41,19 @@ int RunForeground(const ForegroundOptions& options) {
     settings.destination = *options.destination;
     if (platform::Status stored = StoreDestination(settings.destination); !stored) Tell(stored.error());
   }
+  // Nobody can be asked for a folder here, so a receiver that never had one takes the data
+  // folder's default (and keeps it, as a chosen one is kept) rather than take no jobs.
   if (settings.destination.empty()) {
-    Tell("no destination folder: start it once with --dest <folder>");
-    return kExitNoDestination;
+    const std::string folder = DefaultDestination();
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (!UsableFolder(folder)) {
+      Tell("no destination folder, and the default " + folder + " cannot be made: start it once with --dest <folder>");
+      return kExitNoDestination;
+    }
+    settings.destination = folder;
+    Tell("no destination folder was chosen: jobs go to " + folder);
+    if (platform::Status stored = StoreDestination(folder); !stored) Tell(stored.error());
   }
 
   ReceiverOptions receiverOptions;

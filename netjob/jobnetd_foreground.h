@@ -1,6 +1,7 @@
 #pragma once
 // jobnetd without a display: the receiver serves jobs into the destination folder until
 // SIGTERM or SIGINT, telling its status changes on standard error and in the debug log.
+// Where no destination was ever chosen it takes DefaultDestination().
 
 #include <filesystem>
 #include <optional>
@@ -16,8 +17,9 @@ struct ForegroundOptions {
   std::filesystem::path programFolder;
 };
 
-// The exit code: 0 after a signal (or at once when another instance runs), 2 without a
-// usable destination, 3 when the listening socket cannot be opened.
+// The exit code: 0 after a signal (or at once when another instance runs), 2 when the
+// destination given, or the default one, is no usable folder, 3 when the listening socket
+// cannot be opened.
 int RunForeground(const ForegroundOptions& options);
 
 }  // namespace netjob

@@ -1,29 +1,21 @@
 // jobnetd: the network job receiver. On the desktop it lives in the tray with its status
-// window; "--foreground [--dest <folder>]", or a session without a display, runs it
-// without a window until SIGTERM (as the systemd unit does).
+// window and asks for a destination folder when none was chosen; "--foreground [--dest
+// <folder>]", or a session without a display, runs it without a window until SIGTERM (as
+// the systemd unit does), into the data folder's default when none was chosen.
 
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
 
+#include "netjob/desktop_session.h"
 #include "netjob/jobnetd_foreground.h"
 #include "netjob/jobnetd_window.h"
 #include "platform/known_folders.h"
 
-namespace {
-
-bool IsSet(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0';
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   netjob::ForegroundOptions options;
   options.programFolder = platform::programFolder();
-  bool foreground = !(IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY") || IsSet("QT_QPA_PLATFORM"));
+  bool foreground = !netjob::HasDisplay();
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--foreground") == 0) {
       foreground = true;

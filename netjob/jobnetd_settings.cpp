@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/known_folders.h"
+#include "platform/paths.h"
 #include "platform/settings_store.h"
 
 namespace netjob {
@@ -16,6 +18,8 @@ JobnetdSettings ReadJobnetdSettings() {
     settings.errorPause = std::chrono::milliseconds(*pause);
   return settings;
 }
+
+std::string DefaultDestination() { return platform::joinPath(platform::dataFolder(), "NetJobs"); }
 
 platform::Status StoreDestination(const std::string& folder) {
   return platform::SettingsStore::fromEnvironment().setString(kJobnetdSettingsKey, "DestDir", folder);

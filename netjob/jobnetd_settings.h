@@ -22,6 +22,9 @@ struct JobnetdSettings {
 };
 
 JobnetdSettings ReadJobnetdSettings();
+// The destination taken where none was chosen and nobody can be asked (no display):
+// <data folder>/NetJobs.
+std::string DefaultDestination();
 platform::Status StoreDestination(const std::string& folder);
 
 }  // namespace netjob

@@ -34,6 +34,7 @@ struct CobaltPlugin::Job {
   RecordBytes record{};
   ColorSepData* separation = nullptr;
   std::string host;
+  bool localReceiver = false;  // no host was stored: the plug-in started the receiver
   platform::net::TcpConnection connection;
   bool accepted = false;
   bool sendFailed = false;
@@ -60,6 +61,7 @@ constexpr std::size_t kEntryRasterWidthOffset = 212;
 constexpr std::size_t kEntryRasterHeightOffset = 216;
 
 constexpr char kNotRunningText[] = "VX network server not running";
+constexpr char kNoDestinationText[] = "VX network server not running: no destination folder";
 constexpr char kHostNotFoundText[] = "Host not found";
 constexpr char kCommunicationText[] = "Communication error";
 
@@ -149,7 +151,7 @@ void CobaltPlugin::StartReceiver() {
   // A receiver already running lets the second one end by itself, so no check is needed.
   const std::string folder = platform::programFolder();
   const std::string program = folder + "/" + kReceiverProgram;
-  if (platform::Status started = platform::SpawnDetached(program, {program, "--foreground"}, folder); !started)
+  if (platform::Status started = platform::SpawnDetached(program, {program}, folder); !started)
     LogPrintf("Cannot start %s: %s\r\n", program.c_str(), started.error().c_str());
 }
 
@@ -183,6 +185,7 @@ int CobaltPlugin::GetPrinterStatus(std::uint8_t* entry) {
   if (current.host.empty()) {
     StartReceiver();
     current.host = kLocalHost;
+    current.localReceiver = true;
   }
   if (!HostResolves(current.host)) {
     driver_shared::WriteEntryStatus(entry, kHostNotFoundText, kQueuePrinterNotReady);
@@ -196,7 +199,11 @@ int CobaltPlugin::GetPrinterStatus(std::uint8_t* entry) {
   }
   if (!connected.ok()) {
     LogPrintf("ConnectJobReceiver: %s\r\n", connected.error().c_str());
-    driver_shared::WriteEntryStatus(entry, kNotRunningText, kQueuePrinterNotReady);
+    // The receiver started here shares this computer's settings: without a destination
+    // folder it waits for its operator to choose one (or has ended), and the queue says so.
+    const bool noDestination = current.localReceiver && netjob::ReadJobnetdSettings().destination.empty();
+    driver_shared::WriteEntryStatus(entry, noDestination ? kNoDestinationText : kNotRunningText,
+                                    kQueuePrinterNotReady);
     return 0;
   }
   current.connection = std::move(*connected);

@@ -3,7 +3,9 @@
 // so the plug-in keeps one job, from SetPrinterMode to EndPrinterPage: the job copy of the
 // settings record, the separation, the receiver's host, the connection to the receiver
 // and the lines gathered for it. With no host stored the plug-in starts the local
-// receiver (jobnetd) and sends to it. The exports work on the process's instance
+// receiver (jobnetd) and sends to it; a local receiver that cannot be reached while it
+// has no destination folder is reported as such, since it takes no job until it has one
+// (its operator has not chosen one yet). The exports work on the process's instance
 // (ProcessCobaltPlugin); tests make their own against a receiver of their own.
 //
 // Everything runs on the print server's thread.
@@ -27,7 +29,8 @@ struct CobaltEnvironment {
   std::chrono::milliseconds sendTimeout{60000};
   // The model's receiver host; empty: the stored port settings of the model.
   std::function<std::string(const std::string& model)> readHost;
-  // Starts the local receiver; empty: <program folder>/jobnetd --foreground, detached.
+  // Starts the local receiver; empty: <program folder>/jobnetd, detached, which asks for
+  // its destination folder on a display and takes the data folder's default without one.
   std::function<void()> startReceiver;
   // Empty: the thread sleeps.
   std::function<void(std::chrono::milliseconds)> sleep;

@@ -3,7 +3,8 @@
 // finds no receiver host set for the model, starts the real jobnetd of the program folder
 // and sends to the port jobnetd is set to. jobnetd writes eight channel files and the
 // completion marker; each band of the page lands in one channel file of its own, and the
-// dots of each file are the ink the job log reports for its channel.
+// dots of each file are the ink the job log reports for its channel. Without a destination
+// folder chosen the receiver takes the data folder's default.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -91,11 +92,10 @@ class CobaltEndToEnd : public e2e::ProgramFolderTest {
 
   fs::path destination() const { return root.path() / "received"; }
 
-  // The folder of the one job the receiver completed, if there is one.
-  std::optional<fs::path> CompletedJob() const {
+  // The folder of the one job the receiver completed under `folder`, if there is one.
+  std::optional<fs::path> CompletedJob(const fs::path& folder) const {
     std::error_code error;
-    for (auto it = fs::recursive_directory_iterator(destination(), error); it != fs::recursive_directory_iterator();
-         ++it)
+    for (auto it = fs::recursive_directory_iterator(folder, error); it != fs::recursive_directory_iterator(); ++it)
       if (it->path().filename() == "completed") return it->path().parent_path();
     return std::nullopt;
   }
@@ -108,8 +108,8 @@ TEST_F(CobaltEndToEnd, TheReceiverWritesEachBandIntoAChannelFile) {
   ASSERT_TRUE(e2e::WaitFor([&] { return JobLog().size() == 1 && Idle(); }));
   const JobLogRecord logged = JobLog()[0];
   ASSERT_EQ(logged.result, "OK");
-  ASSERT_TRUE(e2e::WaitFor([&] { return CompletedJob().has_value(); }));
-  const fs::path job = *CompletedJob();
+  ASSERT_TRUE(e2e::WaitFor([&] { return CompletedJob(destination()).has_value(); }));
+  const fs::path job = *CompletedJob(destination());
   EXPECT_EQ(job.parent_path().filename(), kCalibration);
   // Started once, by the plug-in, from the program folder.
   EXPECT_EQ(ProcessesOf(bin() / "jobnetd").size(), 1u);
@@ -151,6 +151,21 @@ TEST_F(CobaltEndToEnd, TheReceiverWritesEachBandIntoAChannelFile) {
     const double millilitres = dots * kSmallDropLitres * 1000;
     EXPECT_NEAR(logged.inkUse[static_cast<std::size_t>(channel)], millilitres, millilitres * 1e-5 + 1e-12);
   }
+}
+
+// A receiver that never had a destination folder, started where nobody can be asked for
+// one (no display), takes the data folder's default: the job prints instead of waiting
+// behind "VX network server not running".
+TEST_F(CobaltEndToEnd, WithoutAChosenFolderTheJobGoesToTheDataFolder) {
+  platform::SettingsStore settings = platform::SettingsStore::fromEnvironment();
+  ASSERT_TRUE(settings.deleteValue(netjob::kJobnetdSettingsKey, "DestDir").ok());
+  ASSERT_EQ(Add(layout), 0);
+  ASSERT_TRUE(e2e::WaitFor([&] { return JobLog().size() == 1 && Idle(); }));
+  EXPECT_EQ(JobLog()[0].result, "OK");
+  const fs::path folder = data() / "NetJobs";
+  ASSERT_TRUE(e2e::WaitFor([&] { return CompletedJob(folder).has_value(); }));
+  EXPECT_EQ(CompletedJob(folder)->parent_path().filename(), kCalibration);
+  EXPECT_EQ(settings.readString(netjob::kJobnetdSettingsKey, "DestDir"), folder.string());
 }
 
 }  // namespace

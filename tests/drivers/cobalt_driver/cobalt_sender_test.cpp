@@ -18,9 +18,11 @@
 #include "foundation/halftone/halftone_kernels.h"
 #include "foundation/records/driver_devmode.h"
 #include "foundation/records/queue_entry.h"
+#include "netjob/jobnetd_settings.h"
 #include "netjob/net_job_protocol.h"
 #include "platform/byte_order.h"
 #include "platform/net/tcp_socket.h"
+#include "platform/settings_store.h"
 #include "tests/drivers/test_separation.h"
 #include "tests/support/wait_for.h"
 
@@ -223,24 +225,42 @@ TEST(CobaltSender, HeaderDescribesTheJob) {
 }
 
 TEST(CobaltSender, NoReceiverStartsTheLocalOneOnceAndTriesFourTimes) {
-  Sender sender(ClosedPort());
-  sender.host = "";
-  const cobalt::RecordBytes record = Record("Toshin 2030");
-  Bytes entry = Entry("job", 100, 10);
-  sender.plugin->SetPrinterMode(record.data(), nullptr);
-  EXPECT_EQ(sender.plugin->GetPrinterStatus(entry.data()), 0);
-  EXPECT_EQ(sender.receiverStarts, 1);
-  EXPECT_EQ(sender.pauses, std::vector<std::chrono::milliseconds>(3, 5000ms));
-  EXPECT_EQ(entry[kStatusOffset], kQueuePrinterNotReady);
-  EXPECT_EQ(StatusText(entry), "VX network server not running");
-  // The print server polls again within the job: the receiver is not started again.
-  EXPECT_EQ(sender.plugin->GetPrinterStatus(entry.data()), 0);
-  EXPECT_EQ(sender.receiverStarts, 1);
-  // A stored host is never started.
-  Sender remote(ClosedPort());
-  remote.plugin->SetPrinterMode(record.data(), nullptr);
-  EXPECT_EQ(remote.plugin->GetPrinterStatus(entry.data()), 0);
-  EXPECT_EQ(remote.receiverStarts, 0);
+  struct Case {
+    const char* what;
+    std::string host;
+    bool destinationStored;
+    int starts;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"local receiver", "", true, 1, "VX network server not running"},
+      // The receiver it started waits for its operator to choose a folder, or ended without.
+      {"local receiver without a folder", "", false, 1, "VX network server not running: no destination folder"},
+      // A stored host is never started, and this computer's receiver settings are not its.
+      {"stored host", "127.0.0.1", false, 0, "VX network server not running"},
+  };
+  platform::SettingsStore settings = platform::SettingsStore::fromEnvironment();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.destinationStored) {
+      ASSERT_TRUE(settings.setString(netjob::kJobnetdSettingsKey, "DestDir", "/srv/jobs").ok());
+    } else {
+      (void)settings.deleteValue(netjob::kJobnetdSettingsKey, "DestDir");
+    }
+    Sender sender(ClosedPort());
+    sender.host = c.host;
+    const cobalt::RecordBytes record = Record("Toshin 2030");
+    Bytes entry = Entry("job", 100, 10);
+    sender.plugin->SetPrinterMode(record.data(), nullptr);
+    EXPECT_EQ(sender.plugin->GetPrinterStatus(entry.data()), 0);
+    EXPECT_EQ(sender.receiverStarts, c.starts);
+    EXPECT_EQ(sender.pauses, std::vector<std::chrono::milliseconds>(3, 5000ms));
+    EXPECT_EQ(entry[kStatusOffset], kQueuePrinterNotReady);
+    EXPECT_EQ(StatusText(entry), c.text);
+    // The print server polls again within the job: the receiver is not started again.
+    EXPECT_EQ(sender.plugin->GetPrinterStatus(entry.data()), 0);
+    EXPECT_EQ(sender.receiverStarts, c.starts);
+  }
 }
 
 TEST(CobaltSender, UnknownHostIsReportedWithoutAttempts) {
