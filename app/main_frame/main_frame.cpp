@@ -227,7 +227,10 @@ void MainFrame::CreatePanes() {
   };
   page_ = new PageFrameView(app_.page(), std::move(hooks));
   CreatePropertiesForm();
-  if (ShowsQueueView(app_.edition())) queueView_ = new QueueViewWidget(queue_);
+  if (ShowsQueueView(app_.edition())) {
+    queueView_ = new QueueViewWidget(queue_);
+    connect(queueView_, &QueueViewWidget::jobLayoutOpened, this, &MainFrame::PageChanged);
+  }
 
   // The pane sizes are kept for the window's size; the page takes what the window gains.
   const int width = placement_.width;

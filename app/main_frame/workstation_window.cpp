@@ -167,7 +167,7 @@ int RunWorkstationWindow(const WindowStart& start) {
   WorkstationApp app(start.edition, ui, std::move(options));
   if (app.Start() == WorkstationApp::Started::kPrinterCancelled) return kExitQueued;
 
-  PrinterQueueViewHost queueHost(app.driver());
+  PrinterQueueViewHost queueHost(app);
   QueueViewModel::Options queueOptions;
   queueOptions.dataFolder = app.dataFolder();
   queueOptions.startServer = start.startServer;

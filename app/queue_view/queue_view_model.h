@@ -6,7 +6,7 @@
 // How the main window uses it: one QueueViewModel lives as long as the main window, in
 // every edition, because the status bar's stop icon empties the queue through it even
 // where the view is not shown. Construct it with the application object (QueueHost) and
-// a QueueViewHost (PrinterQueueViewHost over the printer binding). In the editions that
+// a QueueViewHost (PrinterQueueViewHost over the application object). In the editions that
 // show the queue, QueueViewWidget displays it and calls Tick() once a second; the
 // application's QueueHost::queueChanged() should call Refresh(false), so jobs queued
 // elsewhere show at once. Everything runs on the user-interface thread.

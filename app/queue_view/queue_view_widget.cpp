@@ -137,5 +137,7 @@ void QueueViewWidget::mouseDoubleClickEvent(QMouseEvent* event) {
                                 QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
+    return;
   }
+  emit jobLayoutOpened();
 }

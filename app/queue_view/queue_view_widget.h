@@ -8,11 +8,12 @@
 // `queueModel` is the main window's one QueueViewModel and must outlive the widget. The
 // widget ticks the model every second (the model reads the queue file when it changed)
 // and shows what it finds; call refresh() from QueueHost::queueChanged() so that a job
-// queued by the Print command shows at once. The widget emits no signals.
+// queued by the Print command shows at once.
 //
 // The operator selects a job with either mouse button; Delete, Suspend, Resume and Move
 // to top are in the context menu (right button) and on four small buttons in the list's
-// header, greyed while nothing is selected. A double click opens the job's layout.
+// header, greyed while nothing is selected. A double click opens the job's layout on the
+// page (jobLayoutOpened() follows), or says why it cannot.
 
 #include <QTableView>
 
@@ -41,6 +42,10 @@ class QueueViewWidget : public QTableView {
  public slots:
   // Looks at the queue file now (it is read when it changed).
   void refresh();
+
+ signals:
+  // A double click replaced the page by a queued job's layout.
+  void jobLayoutOpened();
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;

@@ -18,6 +18,7 @@
 #include "layout/layout_view.h"
 #include "tests/app/printer_fakes.h"
 #include "tests/app/queue_fakes.h"
+#include "tests/app/quiet_windows.h"
 #include "tests/drivers/test_driver_support.h"
 #include "tests/pxf/image_fixtures.h"
 #include "tests/support/scratch_folder.h"
@@ -25,23 +26,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// Answers No and keeps the errors shown.
-class QuietWindows : public WorkstationWindows {
- public:
-  std::vector<std::string> errors;
-  void showError(std::string_view text) override { errors.emplace_back(text); }
-  void showWarning(std::string_view) override {}
-  void showInformation(std::string_view) override {}
-  void showMessage(std::string_view) override {}
-  bool askYesNo(std::string_view) override { return false; }
-  bool runPrinterSelection(PrinterDriver&) override { return false; }
-  void showCalibration(std::string_view) override {}
-  void refreshWhiteManagement() override {}
-  void selectColourway(int) override {}
-  void refreshQueue() override {}
-  void showInkUse(const LoggedJobInk&) override {}
-};
 
 class LayoutFileCommandsTest : public testing::Test {
  protected:
@@ -76,7 +60,8 @@ class LayoutFileCommandsTest : public testing::Test {
   printer_fakes::FakeCalibrations calibrations;
   queue_fakes::FakeStarter starter;
   LayoutView page;
-  QuietWindows windows;
+  // Answers No and keeps the errors shown.
+  workstation_fakes::QuietWindows windows;
 };
 
 TEST(LayoutFileName, OnlyTheExactLayoutExtensionIsALayoutFile) {

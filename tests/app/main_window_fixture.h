@@ -42,7 +42,7 @@ constexpr std::int32_t kPrinterGroup = 25;  // Test JV-A's group in the test plu
 // and shown; the window is exposed before the test drives it.
 struct Workstation {
   Workstation(WorkstationApp::Options appOptions, QueueViewModel::Options queueOptions, int edition = kEditionStandard)
-      : app(edition, ui, std::move(appOptions)), queueHost(app.driver()), queue(app, queueHost, queueOptions) {
+      : app(edition, ui, std::move(appOptions)), queueHost(app), queue(app, queueHost, queueOptions) {
     EXPECT_EQ(app.Start(), WorkstationApp::Started::kReady);
     frame = std::make_unique<MainFrame>(app, queue);
     ui.attach(frame.get());

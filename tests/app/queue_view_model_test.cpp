@@ -12,11 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "app/printer/printer_driver.h"
+#include "app/commands/layout_file_commands.h"
 #include "app/queue_view/printer_queue_view_host.h"
-#include "tests/app/printer_fakes.h"
+#include "app/startup/workstation_app.h"
+#include "layout/layout_object.h"
+#include "layout/layout_reader.h"
+#include "layout/layout_view.h"
 #include "tests/app/queue_fakes.h"
 #include "tests/app/queue_view_fakes.h"
+#include "tests/app/quiet_windows.h"
+#include "tests/pxf/image_fixtures.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -378,17 +383,44 @@ TEST_F(QueueViewModelTest, AnotherPrinterOpensItsOwnQueue) {
   EXPECT_EQ(model->ReadQueue().count, 2);
 }
 
-TEST_F(QueueViewModelTest, TheWorkstationSaysOpeningAJobLayoutIsNotThereYet) {
-  printer_fakes::FakeDriverHost driverHost;
-  PrinterDriver driver(driverHost);
-  PrinterQueueViewHost workstation(driver);
-  folder.write({Job("A")});
+// A double click on a queued job reads its layout file into the workstation's page; a job
+// whose file is gone (printed meanwhile) says why and leaves the page as it was.
+TEST_F(QueueViewModelTest, TheWorkstationReadsAQueuedJobsLayoutIntoItsPage) {
+  LayoutView page;
+  page.PageWidth = 1000;
+  workstation_fakes::QuietWindows windows;
+  WorkstationApp::Options appOptions;
+  appOptions.dataFolder = data.str();
+  appOptions.startServer = starter.starter();
+  appOptions.page = &page;
+  WorkstationApp app(0, windows, std::move(appOptions));
+  const std::filesystem::path picture = data.path() / "rose.tif";
+  pxf_test::TiffSpec spec;
+  spec.width = 20;
+  spec.height = 10;
+  pxf_test::writeTiff(picture, spec);
+  ASSERT_TRUE(app.ImportImage(picture.string()).ok());
+  page.Object(0)->x = 30;
+  folder.write({Job("A"), Job("B")});
+  ASSERT_TRUE(SaveLayout(app, (data.path() / "Que" / "A.ldf").string()).ok());
+  page.DeleteAllObjects();
+
+  PrinterQueueViewHost workstation(app);
   QueueViewModel model(host, workstation, options());
   model.Tick();
   model.SelectRow(0);
+  ASSERT_TRUE(model.OpenSelectedJobLayout());
+  ASSERT_EQ(page.ObjectCount(), 1);
+  EXPECT_EQ(page.Object(0)->imagePath, picture.string());
+  EXPECT_DOUBLE_EQ(page.Object(0)->x, 30);
+
+  std::filesystem::remove(data.path() / "Que" / "B.ldf");
+  model.SelectRow(1);
   const platform::Status opened = model.OpenSelectedJobLayout();
-  EXPECT_FALSE(opened);
-  EXPECT_EQ(opened.error(), kOpenJobLayoutNotAvailableText);
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(opened.error().rfind(kCannotOpenFileText, 0), 0u) << opened.error();
+  ASSERT_EQ(page.ObjectCount(), 1);
+  EXPECT_DOUBLE_EQ(page.Object(0)->x, 30);
 }
 
 }  // namespace

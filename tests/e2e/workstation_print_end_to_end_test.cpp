@@ -131,7 +131,7 @@ TEST_F(WorkstationPrint, ALayoutLoadedAndPrintedFromTheWindowPrintsAndIsLoggedAs
   appOptions.page = &page;
   WorkstationApp app(0, ui, std::move(appOptions));
   ASSERT_EQ(app.Start(), WorkstationApp::Started::kReady);
-  PrinterQueueViewHost queueHost(app.driver());
+  PrinterQueueViewHost queueHost(app);
   QueueViewModel::Options queueOptions;
   queueOptions.dataFolder = data().string();
   queueOptions.startServer = Starter();

@@ -164,7 +164,7 @@ bool ShootMainWindow(int edition, const fs::path& file) {
   WorkstationApp app(edition, ui, options);
   if (app.Start() != WorkstationApp::Started::kReady) return false;
   ShowSamplePageDrawing(app.page());
-  PrinterQueueViewHost queueHost(app.driver());
+  PrinterQueueViewHost queueHost(app);
   QueueViewModel::Options queueOptions;
   queueOptions.startServer = NoServer;
   QueueViewModel queue(app, queueHost, queueOptions);
