@@ -284,7 +284,8 @@ QWidget* MainFrame::propertiesPane() const { return properties_; }
 void MainFrame::CreateStatusBar() {
   if (frame_.statusPanes.empty()) return;
   statusHost_ = std::make_unique<WorkstationStatusHost>(
-      app_.driver(), app_.page(), queue_, [this](const std::string& name) { return RunAdvancedSettings(name); });
+      app_.driver(), app_.page(), queue_, [this](bool choosePrinter) { OnPrinterProperties(choosePrinter); },
+      [this](const std::string& name) { return RunAdvancedSettings(name); });
   statusBar_ = new StatusBarWidget(app_.edition(), *statusHost_, this);
   statusBar_->setObjectName("statusBar");
   setStatusBar(statusBar_);

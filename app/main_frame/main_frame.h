@@ -117,7 +117,9 @@ class MainFrame : public QMainWindow {
   void OnCopy();
   // The job printed last back on the page (key L).
   void OnReloadLastJob();
-  void OnPrinterProperties();
+  // The driver's settings of the current calibration; with `choosePrinter` (Ctrl held on
+  // the item or the status bar) the printer selection instead.
+  void OnPrinterProperties(bool choosePrinter);
   // General settings: the page, the unit and the form follow what OK stored.
   void OnGeneralSettings();
   void OnWebService();

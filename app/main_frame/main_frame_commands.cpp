@@ -162,7 +162,9 @@ void MainFrame::CreateCommandActions() {
     app_.page().AutoPlaceAll();
     PageChanged();
   });
-  AddCommand(kPrinterProperties, tr("Printer properties..."), {}, [this] { OnPrinterProperties(); });
+  AddCommand(kPrinterProperties, tr("Printer properties..."), {}, [this] {
+    OnPrinterProperties((QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier) != 0);
+  });
   AddCommand(kSelectPrinter, tr("Select printer ..."), {}, [this] { OnSelectPrinter(); });
   AddCommand(kSpectroConfiguration, tr("Spectrophotometer configuration..."), {},
              [this] { caltools::RunSpectroConfiguration(this); });
@@ -435,13 +437,13 @@ void MainFrame::OnReloadLastJob() {
   PageChanged();
 }
 
-void MainFrame::OnPrinterProperties() {
-  if (QGuiApplication::keyboardModifiers() & Qt::ControlModifier) {
+void MainFrame::OnPrinterProperties(bool choosePrinter) {
+  if (choosePrinter) {
     OnSelectPrinter();
-    return;
+  } else {
+    app_.driver().EditSettings();
+    properties_->UpdateWhiteManagement();
   }
-  app_.driver().EditSettings();
-  properties_->UpdateWhiteManagement();
   LayoutView& page = app_.page();
   page.RecalcZoom();
   // The settings may change what the previews show.

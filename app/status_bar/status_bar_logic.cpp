@@ -87,20 +87,20 @@ std::vector<PaneLook> StatusBarLogic::Look() const {
   return looks;
 }
 
-platform::Status StatusBarLogic::DoubleClick(int paneId, bool ctrlHeld) {
-  if (queuePanel_.shown || !hasPane(paneId)) return platform::Status::success();
-  if (paneId == kPaneSettingsWarning || paneId == kPaneStatusText) return host_.openPrinterProperties(ctrlHeld);
+void StatusBarLogic::DoubleClick(int paneId, bool ctrlHeld) {
+  if (queuePanel_.shown || !hasPane(paneId)) return;
+  if (paneId == kPaneSettingsWarning || paneId == kPaneStatusText) {
+    host_.openPrinterProperties(ctrlHeld);
+    return;
+  }
   if (paneId == kPaneMirror) {
     host_.toggleMirror();
-    return platform::Status::success();
+    return;
   }
-  if (!ShowsCalibrationParameter(paneId)) return platform::Status::success();
+  if (!ShowsCalibrationParameter(paneId)) return;
   const IndicatorInputs inputs = host_.indicatorInputs();
-  if (!inputs.hasCalibration) return platform::Status::success();
-  platform::Result<bool> confirmed = host_.openCalibrationParameters(inputs.calibrationName);
-  if (!confirmed) return platform::Error{confirmed.error()};
-  if (*confirmed) host_.dropLayoutExtraBlack();
-  return platform::Status::success();
+  if (!inputs.hasCalibration) return;
+  if (host_.openCalibrationParameters(inputs.calibrationName)) host_.dropLayoutExtraBlack();
 }
 
 void StatusBarLogic::ShowProgress(const std::optional<std::string>& text, int percent) {

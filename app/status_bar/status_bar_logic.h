@@ -29,10 +29,10 @@ class StatusBarHost {
   // The last completed step of the current calibration; 0 without one.
   virtual int calibrationStep() const = 0;
   // The printer properties; with `choosePrinter` (Ctrl held) the printer selection.
-  virtual platform::Status openPrinterProperties(bool choosePrinter) = 0;
-  // The calibration parameters dialog on the named calibration: true when the operator
-  // confirmed it.
-  virtual platform::Result<bool> openCalibrationParameters(const std::string& calibrationName) = 0;
+  virtual void openPrinterProperties(bool choosePrinter) = 0;
+  // The calibration parameters dialog on the named calibration, run modally: true when the
+  // operator confirmed it.
+  virtual bool openCalibrationParameters(const std::string& calibrationName) = 0;
   // The page drops the extra black and ink limit its layout brought, so the
   // calibration's apply again.
   virtual void dropLayoutExtraBlack() = 0;
@@ -90,8 +90,8 @@ class StatusBarLogic {
   // A double click on a pane: the printer properties (settings icon, printer and
   // calibration name), the calibration parameters (the calibration indicators and the
   // gauge, with a calibration), or the mirror option. Nothing while the queue panel
-  // covers the panes. An error when what the pane opens cannot be opened.
-  platform::Status DoubleClick(int paneId, bool ctrlHeld);
+  // covers the panes.
+  void DoubleClick(int paneId, bool ctrlHeld);
 
   // The head job of the queue, from the properties form every second: with a text the
   // panel shows it and, when the percent is 0 or more, the percent; without a text the

@@ -151,7 +151,7 @@ void StatusBarWidget::resizeEvent(QResizeEvent* event) {
 }
 
 void StatusBarWidget::OnDoubleClick(int paneId, bool ctrlHeld) {
-  Report(logic_.DoubleClick(paneId, ctrlHeld));
+  logic_.DoubleClick(paneId, ctrlHeld);
   refresh();
 }
 

@@ -13,15 +13,6 @@ int WorkstationStatusHost::calibrationStep() const {
   return calibration != nullptr ? calibration->parms.state : 0;
 }
 
-platform::Status WorkstationStatusHost::openPrinterProperties(bool) {
-  return platform::Error{std::string(kPrinterPropertiesNotAvailableText)};
-}
-
-platform::Result<bool> WorkstationStatusHost::openCalibrationParameters(const std::string& calibrationName) {
-  if (!openParameters_) return platform::Error{std::string(kCalibrationParametersNotAvailableText)};
-  return openParameters_(calibrationName);
-}
-
 void WorkstationStatusHost::dropLayoutExtraBlack() { page_.ExtraBlackOverride = false; }
 
 void WorkstationStatusHost::toggleMirror() { page_.Options ^= object_options::kMirror; }

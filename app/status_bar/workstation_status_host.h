@@ -1,19 +1,14 @@
 #pragma once
 // The status bar's host in the workstation: the printer binding, the page and the queue
-// view's model answer it.
+// view's model answer it, and the main window opens the printer properties and the
+// calibration parameters.
 //
 // How the main window uses it: construct it with the application's PrinterDriver, the
-// page (LayoutView) and the main window's QueueViewModel, and pass it to
-// StatusBarWidget; it must live as long as the bar.
-//
-// The calibration parameters are the main window's (it passes how to open them); the
-// printer properties are not part of the workstation yet. A double click that would open
-// one that is missing reports kPrinterPropertiesNotAvailableText or
-// kCalibrationParametersNotAvailableText.
+// page (LayoutView), the main window's QueueViewModel and the window's two commands, and
+// pass it to StatusBarWidget; it must live as long as the bar.
 
 #include <functional>
 #include <string>
-#include <string_view>
 
 #include "app/status_bar/status_bar_logic.h"
 
@@ -21,23 +16,27 @@ class LayoutView;
 class PrinterDriver;
 class QueueViewModel;
 
-inline constexpr std::string_view kPrinterPropertiesNotAvailableText = "The printer properties are not available yet";
-inline constexpr std::string_view kCalibrationParametersNotAvailableText =
-    "The calibration parameters dialog is not available yet";
-
 class WorkstationStatusHost final : public StatusBarHost {
  public:
+  // The printer properties command; with `choosePrinter` the printer selection.
+  using OpenPrinterProperties = std::function<void(bool choosePrinter)>;
   // Runs the calibration parameters of the named calibration modally: true on OK.
   using OpenCalibrationParameters = std::function<bool(const std::string& calibrationName)>;
 
   WorkstationStatusHost(const PrinterDriver& driver, LayoutView& page, QueueViewModel& queue,
-                        OpenCalibrationParameters openParameters = {})
-      : driver_(driver), page_(page), queue_(queue), openParameters_(std::move(openParameters)) {}
+                        OpenPrinterProperties openPrinterProperties, OpenCalibrationParameters openParameters)
+      : driver_(driver),
+        page_(page),
+        queue_(queue),
+        openPrinterProperties_(std::move(openPrinterProperties)),
+        openParameters_(std::move(openParameters)) {}
 
   IndicatorInputs indicatorInputs() const override;
   int calibrationStep() const override;
-  platform::Status openPrinterProperties(bool choosePrinter) override;
-  platform::Result<bool> openCalibrationParameters(const std::string& calibrationName) override;
+  void openPrinterProperties(bool choosePrinter) override { openPrinterProperties_(choosePrinter); }
+  bool openCalibrationParameters(const std::string& calibrationName) override {
+    return openParameters_(calibrationName);
+  }
   void dropLayoutExtraBlack() override;
   void toggleMirror() override;
   platform::Status deleteAllJobs() override;
@@ -47,5 +46,6 @@ class WorkstationStatusHost final : public StatusBarHost {
   const PrinterDriver& driver_;
   LayoutView& page_;
   QueueViewModel& queue_;
+  OpenPrinterProperties openPrinterProperties_;
   OpenCalibrationParameters openParameters_;
 };

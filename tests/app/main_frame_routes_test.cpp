@@ -1,6 +1,8 @@
 // The main window's ways to its commands outside the menus, offscreen with the test
-// plug-in behind it: a double click on a queued job puts the job's layout on the page.
-// None of them shows a message box on its way.
+// plug-in behind it: a double click on a queued job puts the job's layout on the page; a
+// double click on the status bar's printer panes opens the driver's settings, or with Ctrl
+// the printer selection, in every edition with a status bar. None of them shows a message
+// box on its way.
 
 #include "app/main_frame/main_frame.h"
 
@@ -131,6 +133,46 @@ TEST_F(MainFrameRoutesTest, ADoubleClickOnAQueuedJobPutsItsLayoutOnThePage) {
   ASSERT_EQ(boxes.seen().size(), 1u);
   EXPECT_NE(boxes.seen()[0].find(fs::path(layout).filename().string()), std::string::npos) << boxes.seen()[0];
   EXPECT_EQ(page.ObjectCount(), 1);
+}
+
+// Editions 1 and 6 have no menu: the status bar is their way to the printer's settings.
+TEST_F(MainFrameRoutesTest, ADoubleClickOnThePrinterPanesOpensTheDriversSettingsOrWithCtrlThePrinterSelection) {
+  struct Case {
+    int edition;
+    std::vector<int> panes;
+  };
+  const Case cases[] = {{kEditionStandard, {kPaneSettingsWarning, kPaneStatusText}},
+                        {kEditionWz, {kPaneStatusText}},
+                        {kEditionRb, {kPaneStatusText}},
+                        {kEditionPj, {kPaneStatusText}},
+                        {kEditionHvn, {kPaneStatusText}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.edition);
+    test_driver::CallLog log;
+    std::unique_ptr<main_window_test::Workstation> w = open(c.edition);
+    ASSERT_EQ(w->app.driver().calibrationName(), kCalibration);
+    StatusBarWidget& bar = *w->frame->statusPanes();
+    MessageBoxWatch boxes;
+    for (int pane : c.panes) {
+      SCOPED_TRACE(pane);
+      const std::size_t before = log.calls("SetDevmode").size();
+      QTest::mouseDClick(bar.pane(pane), Qt::LeftButton);
+      const std::vector<test_driver::Call> settings = log.calls("SetDevmode");
+      ASSERT_EQ(settings.size(), before + 1);
+      EXPECT_EQ(settings.back().args.at(1), kCalibration) << "the current calibration's settings";
+
+      bool selection = false;
+      widget_testing::AnswerNext<PrinterListDialog>([&selection](PrinterListDialog* dialog) {
+        selection = true;
+        dialog->reject();
+      });
+      QTest::mouseDClick(bar.pane(pane), Qt::LeftButton, Qt::ControlModifier);
+      EXPECT_TRUE(selection);
+      EXPECT_EQ(log.calls("SetDevmode").size(), before + 1);
+      EXPECT_EQ(w->app.driver().printerName(), main_window_test::kPrinter);
+    }
+    EXPECT_EQ(boxes.seen(), std::vector<std::string>{});
+  }
 }
 
 }  // namespace

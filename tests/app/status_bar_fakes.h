@@ -1,7 +1,6 @@
 #pragma once
 // A status bar host that answers from plain values and records what the bar asked.
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,7 +12,6 @@ class FakeStatusHost : public StatusBarHost {
  public:
   IndicatorInputs inputs;
   int step = 0;
-  std::optional<std::string> missing;  // what the dialogs report as not there
   bool confirmParameters = true;
   QueueHeadStatus head;                // what the queue reads after the stop icon
   std::vector<std::string> calls;
@@ -30,14 +28,11 @@ class FakeStatusHost : public StatusBarHost {
 
   IndicatorInputs indicatorInputs() const override { return inputs; }
   int calibrationStep() const override { return step; }
-  platform::Status openPrinterProperties(bool choosePrinter) override {
+  void openPrinterProperties(bool choosePrinter) override {
     calls.push_back(choosePrinter ? "choose printer" : "printer properties");
-    if (missing) return platform::Error{*missing};
-    return platform::Status::success();
   }
-  platform::Result<bool> openCalibrationParameters(const std::string& name) override {
+  bool openCalibrationParameters(const std::string& name) override {
     calls.push_back("parameters " + name);
-    if (missing) return platform::Error{*missing};
     return confirmParameters;
   }
   void dropLayoutExtraBlack() override { calls.push_back("drop layout extra black"); }

@@ -1,6 +1,7 @@
 // The status bar's rules without a window: panes and tool tips by edition, the blinking
-// warning, what a double click opens, the queue panel and the gauge, as tables; and what
-// the workstation's host reports for the dialogs it does not have yet.
+// warning, what a double click opens, the queue panel and the gauge, as tables; and the
+// workstation's host acting on the page and the queue and handing the two windows on to the
+// main window.
 
 #include "app/status_bar/status_bar_logic.h"
 
@@ -137,22 +138,9 @@ TEST(StatusBarLogicTest, ADoubleClickOpensWhatThePaneStandsFor) {
     if (c.calibration) host.inputs = FakeStatusHost::Calibrated();
     host.confirmParameters = c.confirmed;
     StatusBarLogic logic(kEditionStandard, host);
-    EXPECT_TRUE(logic.DoubleClick(c.pane, c.ctrl));
+    logic.DoubleClick(c.pane, c.ctrl);
     EXPECT_EQ(host.calls, c.calls) << "pane " << c.pane;
   }
-}
-
-TEST(StatusBarLogicTest, ADialogThatIsNotThereIsReported) {
-  FakeStatusHost host;
-  host.inputs = FakeStatusHost::Calibrated();
-  host.missing = "not there";
-  StatusBarLogic logic(kEditionStandard, host);
-  for (int pane : {kPaneStatusText, kPaneIcc}) {
-    const platform::Status opened = logic.DoubleClick(pane, false);
-    EXPECT_FALSE(opened) << pane;
-    EXPECT_EQ(opened.error(), "not there");
-  }
-  EXPECT_EQ(host.calls, (std::vector<std::string>{"printer properties", "parameters Silk 720"}));
 }
 
 TEST(StatusBarLogicTest, TheQueuePanelShowsInEditionsWithoutAQueueView) {
@@ -170,11 +158,11 @@ TEST(StatusBarLogicTest, TheQueuePanelShowsInEditionsWithoutAQueueView) {
   EXPECT_EQ(logic.queuePanel().percent, 40);
 
   // A double click is ignored while the panel covers the panes.
-  EXPECT_TRUE(logic.DoubleClick(kPaneMirror, false));
+  logic.DoubleClick(kPaneMirror, false);
   EXPECT_TRUE(host.calls.empty());
   logic.ShowProgress(std::nullopt, 0);
   EXPECT_FALSE(logic.queuePanel().shown);
-  EXPECT_TRUE(logic.DoubleClick(kPaneMirror, false));
+  logic.DoubleClick(kPaneMirror, false);
   EXPECT_EQ(host.calls, (std::vector<std::string>{"mirror"}));
 }
 
@@ -218,10 +206,21 @@ TEST(StatusBarLogicTest, TheWorkstationHostActsOnThePageAndTheQueue) {
   PrinterDriver driver(driverHost);
   LayoutView page;
   page.ExtraBlackOverride = true;
-  WorkstationStatusHost host(driver, page, queue);
+  std::vector<std::string> windows;
+  WorkstationStatusHost host(
+      driver, page, queue,
+      [&](bool choosePrinter) { windows.push_back(choosePrinter ? "printer selection" : "printer properties"); },
+      [&](const std::string& name) {
+        windows.push_back("parameters " + name);
+        return name == "Silk 720";
+      });
 
-  EXPECT_EQ(host.openPrinterProperties(false).error(), kPrinterPropertiesNotAvailableText);
-  EXPECT_EQ(host.openCalibrationParameters("Silk 720").error(), kCalibrationParametersNotAvailableText);
+  host.openPrinterProperties(false);
+  host.openPrinterProperties(true);
+  EXPECT_TRUE(host.openCalibrationParameters("Silk 720"));
+  EXPECT_FALSE(host.openCalibrationParameters("Matt"));
+  EXPECT_EQ(windows, (std::vector<std::string>{"printer properties", "printer selection", "parameters Silk 720",
+                                               "parameters Matt"}));
   EXPECT_EQ(host.calibrationStep(), 0);
   EXPECT_FALSE(host.indicatorInputs().hasCalibration);
 

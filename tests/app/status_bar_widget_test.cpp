@@ -1,5 +1,5 @@
 // The status bar offscreen: its panes painted in the indicators' colours, the gauge, the
-// tool tips, the queue panel with its stop icon, and a dialog that is not there reported.
+// tool tips, the queue panel with its stop icon, and the double click on the printer text.
 
 #include "app/status_bar/status_bar_widget.h"
 
@@ -96,17 +96,16 @@ TEST_F(StatusBarWidgetTest, TheQueuePanelCoversThePanesUntilTheStopIconEmptiesTh
   EXPECT_FALSE(bar.queuePanel()->isVisible());
 }
 
-TEST_F(StatusBarWidgetTest, ADoubleClickOnWhatIsNotThereYetSaysSo) {
-  host.missing = "The printer properties are not available yet";
+// The Ctrl key held during the double click chooses the printer selection; no message
+// box shows either way.
+TEST_F(StatusBarWidgetTest, ADoubleClickOnThePrinterTextOpensThePrinterPropertiesOrWithCtrlTheSelection) {
   StatusBarWidget bar(kEditionRb, host);
   bar.resize(700, 24);
   bar.show();
   QTest::mouseDClick(bar.pane(kPaneStatusText), Qt::LeftButton);
-  QMessageBox* box = bar.findChild<QMessageBox*>();
-  ASSERT_NE(box, nullptr);
-  EXPECT_TRUE(box->isVisible());
-  EXPECT_EQ(box->text(), "The printer properties are not available yet");
-  box->close();
+  QTest::mouseDClick(bar.pane(kPaneStatusText), Qt::LeftButton, Qt::ControlModifier);
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"printer properties", "choose printer"}));
+  EXPECT_EQ(bar.findChild<QMessageBox*>(), nullptr);
 }
 
 }  // namespace
