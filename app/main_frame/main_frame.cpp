@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QGuiApplication>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -192,7 +191,6 @@ void MainFrame::CreatePanes() {
   hooks.unit = [this] { return app_.unit(); };
   hooks.calibrationSelected = [this] { return !app_.driver().calibrationName().empty(); };
   hooks.inkColours = [this] { return PageInkColours(app_.driver().calibration()); };
-  hooks.reportMissing = [this](const QString& command) { ReportMissing(command.toStdString()); };
   hooks.wakeImageLoader = [this] { app_.WakeImageLoader(); };
   hooks.importImage = [this](const std::string& path) { return app_.ImportImage(path); };
   hooks.loadLayout = [this](const std::string& path) { return app_.LoadLayout(path); };
@@ -214,6 +212,7 @@ void MainFrame::CreatePanes() {
   hooks.edition = [this] { return app_.edition(); };
   hooks.driverCapabilities = [this] { return app_.driver().bound() ? app_.driver().GetDevCaps(-1) : 0; };
   hooks.runObjectCommand = [this](int commandId) { OnObjectCommand(commandId); };
+  hooks.runCommand = [this](int commandId) { RunCommand(commandId); };
   hooks.openGuideManager = [this] { OpenGuideManager(); };
   hooks.editGuide = [this](int index, float position) { EditGuide(index, position); };
   hooks.openTextDialog = [this](LayoutObject& object) { options_->EditTextObject(object); };
@@ -398,10 +397,6 @@ void MainFrame::CreateTrayMode() {
   hooks.stopHotFolder = [this] { hotFolder_->Stop(); };
   tray_ = std::make_unique<TrayRestore>(*this, app_.dataFolder(), std::move(hooks),
                                         QSystemTrayIcon::isSystemTrayAvailable());
-}
-
-void MainFrame::ReportMissing(std::string_view what) {
-  QMessageBox::information(this, windowTitle(), Text(what) + tr(" is not available yet."));
 }
 
 void MainFrame::ShowAsStored() {

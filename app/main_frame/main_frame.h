@@ -168,8 +168,6 @@ class MainFrame : public QMainWindow {
   void OnOpenImage();
   // The images printing mode: the window hides while the hot folder's pictures print.
   void CreateTrayMode();
-  // A command whose window is not part of the workstation yet says so.
-  void ReportMissing(std::string_view what);
 
   WorkstationApp& app_;
   QueueViewModel& queue_;

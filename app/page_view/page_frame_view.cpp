@@ -1,12 +1,12 @@
 #include "app/page_view/page_frame_view.h"
 
 #include <QKeyEvent>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
 
 #include "app/page_view/page_view.h"
+#include "layout/layout_command_state.h"
 #include "layout/layout_view.h"
 #include "layout/page_paint.h"
 #include "layout/rulers.h"
@@ -119,11 +119,7 @@ void PageFrameView::mousePressEvent(QMouseEvent* event) {
   }
   switch (PressOnRuler(page_, at.x(), at.y())) {
     case RulerPress::kOpenManager:
-      if (hooks_.openGuideManager) {
-        hooks_.openGuideManager();
-      } else {
-        reportMissing(tr("The guide set manager"));
-      }
+      hooks_.openGuideManager();
       redrawGuides();
       break;
     case RulerPress::kDragging:
@@ -156,12 +152,8 @@ void PageFrameView::mouseReleaseEvent(QMouseEvent* event) {
     const int line = GuideUnderRightClick(page_, at.x(), at.y());
     redrawGuides();
     if (line >= 0) {
-      if (hooks_.editGuide) {
-        const GuideLine& guide = page_.Guides.lines[static_cast<std::size_t>(line)];
-        hooks_.editGuide(line, guide.type == GuideType::kVertical ? guide.x : guide.y);
-      } else {
-        reportMissing(tr("The guide settings"));
-      }
+      const GuideLine& guide = page_.Guides.lines[static_cast<std::size_t>(line)];
+      hooks_.editGuide(line, guide.type == GuideType::kVertical ? guide.x : guide.y);
       ReleaseGuide(page_);
       redrawGuides();
     }
@@ -191,15 +183,18 @@ void PageFrameView::updateCursor(QPoint point) {
 }
 
 void PageFrameView::keyPressEvent(QKeyEvent* event) {
+  // Ctrl+Insert is the copy command's key: it is not a duplicate that its disabled binding
+  // let through. F12 takes Alt and Ctrl along, as the copy command reads them.
+  const bool plain = (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) == 0;
   switch (event->key()) {
     case Qt::Key_Insert:
-      reportMissing(tr("Duplicating objects"));
+      if (plain) hooks_.runCommand(command_ids::kDuplicate);
       break;
     case Qt::Key_Delete:
-      reportMissing(tr("Deleting objects"));
+      if (plain) hooks_.runCommand(command_ids::kDelete);
       break;
     case Qt::Key_F12:
-      reportMissing(tr("Cloning objects"));
+      hooks_.runCommand(command_ids::kCopy);
       break;
     case Qt::Key_F8:
       togglePagePreview();
@@ -213,11 +208,3 @@ void PageFrameView::keyPressEvent(QKeyEvent* event) {
 
 // The rulers take no wheel: it would scroll the page under a fixed ruler.
 void PageFrameView::wheelEvent(QWheelEvent* event) { event->accept(); }
-
-void PageFrameView::reportMissing(const QString& command) {
-  if (hooks_.reportMissing) {
-    hooks_.reportMissing(command);
-  } else {
-    QMessageBox::information(this, window()->windowTitle(), command + tr(" is not available yet."));
-  }
-}

@@ -4,8 +4,8 @@
 // lines) with the marks of the guide lines. On the rulers the operator creates a guide
 // line with a click and drags it, opens a line's settings with a right click and the guide
 // set manager from the corner. The page preview shows the whole page fitted into the
-// pane, without rulers. Insert, Delete and F12 run the duplicate, delete and clone
-// commands; F8 switches the page preview.
+// pane, without rulers. Insert, Delete and F12 run the window's duplicate, delete and copy
+// commands (which do nothing while no object is selected); F8 switches the page preview.
 
 #include <QWidget>
 
@@ -40,7 +40,6 @@ class PageFrameView : public QWidget {
   void placePageView();
   void paintRulers(QPainter& painter);
   void updateCursor(QPoint point);
-  void reportMissing(const QString& command);
   // The rulers and the page after a guide line changed.
   void redrawGuides();
 

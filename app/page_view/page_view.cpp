@@ -26,6 +26,7 @@
 #include "app/page_view/object_painter.h"
 #include "app/page_view/workstation_drop_actions.h"
 #include "layout/colorway_commands.h"
+#include "layout/layout_command_state.h"
 #include "layout/layout_object.h"
 #include "layout/layout_view.h"
 #include "layout/object_context_menu.h"
@@ -64,6 +65,9 @@ constexpr int kGuideMarkWidth = 3;
 
 PageView::PageView(LayoutView& page, PageViewHooks hooks, QWidget* parent)
     : QAbstractScrollArea(parent), page_(page), hooks_(std::move(hooks)) {
+  // A page that could not open its windows or run its commands would fail only when the
+  // operator reaches one: the fault shows here instead.
+  if (!HasRequiredHooks(hooks_)) qFatal("PageView: a required hook is missing");
   setObjectName("pageView");
   setFrameShape(QFrame::NoFrame);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -271,10 +275,6 @@ int PageView::edition() const { return hooks_.edition ? hooks_.edition() : 0; }
 void PageView::editObject(LayoutObject& object) {
   switch (EditorFor(object, edition())) {
     case ObjectEditor::kImageCrop: {
-      if (!hooks_.openImageCrop) {
-        reportMissing(tr("The image crop dialog"));
-        return;
-      }
       const std::optional<ImageCrop> crop = hooks_.openImageCrop(object);
       if (!crop) return;
       const PlacementResult placed = ApplyImageCrop(object, *crop, page_, edition());
@@ -284,12 +284,8 @@ void PageView::editObject(LayoutObject& object) {
       return;
     }
     case ObjectEditor::kTextDialog:
-      if (hooks_.openTextDialog) {
-        hooks_.openTextDialog(object);
-        refresh();
-      } else {
-        reportMissing(tr("The text objects dialog"));
-      }
+      hooks_.openTextDialog(object);
+      refresh();
       return;
     case ObjectEditor::kNone:
       return;
@@ -350,28 +346,20 @@ void PageView::openContextMenu(LayoutObject& object, QPoint globalPosition) {
   AddMenuItems(menu, items);
   if (hooks_.objectItemState) ShowItemStates(menu, hooks_.objectItemState);
   const QAction* chosen = menu.exec(globalPosition);
-  if (chosen != nullptr) runObjectCommand(chosen->data().toInt(), chosen->text());
+  if (chosen != nullptr) runObjectCommand(chosen->data().toInt());
 }
 
-void PageView::runObjectCommand(int commandId, const QString& text) {
+void PageView::runObjectCommand(int commandId) {
   if (!IsColorwayCommand(commandId)) {
-    if (hooks_.runObjectCommand) {
-      hooks_.runObjectCommand(commandId);
-      refresh();
-    } else {
-      reportMissing(tr("The command \"%1\"").arg(text.trimmed()));
-    }
+    hooks_.runObjectCommand(commandId);
+    refresh();
     return;
   }
   const platform::Result<ColorwayChoice> choice = RunColorwayCommand(page_, commandId);
   if (!choice) return;
   if (choice->wakeLoader && hooks_.wakeImageLoader) hooks_.wakeImageLoader();
   repaintObject(*page_.SelectedObject());
-  if (hooks_.selectColorway) {
-    hooks_.selectColorway(choice->index);
-  } else {
-    reportMissing(tr("Showing the colourway in the properties form"));
-  }
+  hooks_.selectColorway(choice->index);
 }
 
 void PageView::keyPressEvent(QKeyEvent* event) {
@@ -389,7 +377,7 @@ void PageView::keyPressEvent(QKeyEvent* event) {
       openImageFolder();
       break;
     case LayoutView::KeyCommand::kDeleteLayout:
-      reportMissing(tr("The delete-layout command"));
+      hooks_.runCommand(command_ids::kNewLayout);
       break;
     case LayoutView::KeyCommand::kNone:
       break;
@@ -406,14 +394,6 @@ void PageView::openImageFolder() {
   const std::size_t slash = object->imagePath.rfind('/');
   if (slash == std::string::npos) return;
   QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(object->imagePath.substr(0, slash))));
-}
-
-void PageView::reportMissing(const QString& command) {
-  if (hooks_.reportMissing) {
-    hooks_.reportMissing(command);
-  } else {
-    QMessageBox::information(this, window()->windowTitle(), command + tr(" is not available yet."));
-  }
 }
 
 bool PageView::viewportEvent(QEvent* event) {

@@ -46,8 +46,8 @@ class PageView : public QAbstractScrollArea {
   // Opens the object's editor, as a double click on it does (the edit command).
   void editObject(LayoutObject& object);
   // Runs a command of an object's context menu for the selected object: a colourway
-  // command, or one of the workstation's (text: the item's name, for its report).
-  void runObjectCommand(int commandId, const QString& text);
+  // command, or one of the workstation's.
+  void runObjectCommand(int commandId);
   // The drag under way, and the snap lines it shows.
   const ObjectDrag& drag() const { return drag_; }
   bool guideMarksShown() const { return drag_.marks().any(); }
@@ -78,7 +78,6 @@ class PageView : public QAbstractScrollArea {
   // The model scrolled: every object's window follows, then the picture and the rulers.
   void afterScroll();
   void openImageFolder();
-  void reportMissing(const QString& command);
   int edition() const;
   // The selection changed here: the frame and the properties form follow.
   void afterSelection(LayoutObject* shown);

@@ -31,6 +31,7 @@
 #include "layout/layout_object.h"
 #include "layout/layout_view.h"
 #include "layout/mask_presets.h"
+#include "tests/app/page_view_fakes.h"
 #include "tests/app/qt_test_application.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/widget_testing.h"
@@ -273,9 +274,8 @@ TEST(GuideRulers, TheCornerAndARightClickOpenTheGuideWindows) {
   page.Guides.lines[1].x = 100;
   int managers = 0;
   std::vector<std::pair<int, float>> edited;
-  std::vector<std::string> missing;
-  PageViewHooks hooks;
-  hooks.reportMissing = [&](const QString& command) { missing.push_back(command.toStdString()); };
+  std::vector<std::string> asked;
+  PageViewHooks hooks = page_view_fakes::RecordingHooks(asked);
   hooks.openGuideManager = [&] { ++managers; };
   hooks.editGuide = [&](int index, float position) { edited.emplace_back(index, position); };
   PageFrameView frame(page, hooks);
@@ -296,7 +296,7 @@ TEST(GuideRulers, TheCornerAndARightClickOpenTheGuideWindows) {
   EXPECT_EQ(edited[0].first, 1);
   EXPECT_FLOAT_EQ(edited[0].second, 100);
   EXPECT_EQ(page.Guides.selected, -1);
-  EXPECT_TRUE(missing.empty());
+  EXPECT_TRUE(asked.empty());
 }
 
 }  // namespace

@@ -491,7 +491,7 @@ TEST_F(MainFrameMenuTest, ObjectMenuItemsRunTheWindowsCommands) {
     image->x = 10;
     image->rotation = 0;
     image->SetPlacement(nullptr, page, kEditionStandard);
-    w->frame->pagePane()->pageView()->runObjectCommand(c.id, c.name);
+    w->frame->pagePane()->pageView()->runObjectCommand(c.id);
     EXPECT_EQ(shown, std::vector<std::string>{});
     shown.clear();
     EXPECT_EQ(image->options & (bits::kBands | bits::kBandLeft | bits::kRemarks), c.options);

@@ -1,8 +1,9 @@
 // The main window's ways to its commands outside the menus, offscreen with the test
 // plug-in behind it: a double click on a queued job puts the job's layout on the page; a
 // double click on the status bar's printer panes opens the driver's settings, or with Ctrl
-// the printer selection, in every edition with a status bar. None of them shows a message
-// box on its way.
+// the printer selection, in every edition with a status bar; the page's Insert, Delete and
+// F12 do nothing while no object is selected; and the key r asks to delete the layout.
+// None of them shows a message box on its way.
 
 #include "app/main_frame/main_frame.h"
 
@@ -172,6 +173,42 @@ TEST_F(MainFrameRoutesTest, ADoubleClickOnThePrinterPanesOpensTheDriversSettings
       EXPECT_EQ(w->app.driver().printerName(), main_window_test::kPrinter);
     }
     EXPECT_EQ(boxes.seen(), std::vector<std::string>{});
+  }
+}
+
+TEST_F(MainFrameRoutesTest, InsertDeleteAndF12DoNothingWhileNoObjectIsSelected) {
+  std::unique_ptr<main_window_test::Workstation> w = open(kEditionStandard);
+  LayoutObject* image = PlaceImage();
+  w->frame->UpdateCommandStates();
+  PageView& view = *w->frame->pagePane()->pageView();
+  view.setFocus();
+  MessageBoxWatch boxes;
+  for (Qt::Key key : {Qt::Key_Insert, Qt::Key_Delete, Qt::Key_F12}) QTest::keyClick(&view, key);
+  ASSERT_EQ(page.ObjectCount(), 1);
+  EXPECT_EQ(page.Object(0), image);
+  EXPECT_EQ(page.SelectedObject(), nullptr);
+
+  // Selected since the window last showed its commands' states, Delete deletes it.
+  page.SelectObject(image, false);
+  QTest::keyClick(&view, Qt::Key_Delete);
+  EXPECT_EQ(page.ObjectCount(), 0);
+  EXPECT_EQ(boxes.seen(), std::vector<std::string>{});
+}
+
+TEST_F(MainFrameRoutesTest, TheKeyRAsksToDeleteTheLayoutAndYesClearsThePage) {
+  std::unique_ptr<main_window_test::Workstation> w = open(kEditionStandard);
+  PlaceImage();
+  PageView& view = *w->frame->pagePane()->pageView();
+  view.setFocus();
+  for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+    std::string asked;
+    widget_testing::AnswerNext<QMessageBox>([&](QMessageBox* box) {
+      asked = box->text().toStdString();
+      box->button(answer)->click();
+    });
+    QTest::keyClick(&view, Qt::Key_R);
+    EXPECT_EQ(asked, "Delete the current layout ?");
+    EXPECT_EQ(page.ObjectCount(), answer == QMessageBox::Yes ? 0 : 1);
   }
 }
 

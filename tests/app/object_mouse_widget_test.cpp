@@ -25,6 +25,7 @@
 #include "layout/colorway_commands.h"
 #include "layout/layout_object.h"
 #include "layout/layout_view.h"
+#include "tests/app/page_view_fakes.h"
 #include "tests/app/qt_test_application.h"
 
 namespace {
@@ -71,14 +72,13 @@ class ObjectMouseTest : public ::testing::Test {
     b = Add(ObjectKind::kImage, "/pictures/B.tif", 300, 100, 80, 60);
     c = Add(ObjectKind::kImage, "/pictures/C.tif", 500, 300, 120, 80);
 
-    PageViewHooks hooks;
+    PageViewHooks hooks = page_view_fakes::RecordingHooks(asked);
     hooks.edition = [this] { return edition; };
-    hooks.reportMissing = [this](const QString& command) { missing.push_back(command.toStdString()); };
     hooks.wakeImageLoader = [this] { ++wakes; };
     hooks.showPosition = [this](const LayoutObject& object) { shownPositions.push_back(object.x); };
     hooks.updateForm = [this](LayoutObject* object) { formShows.push_back(object); };
-    if (withFormHooks) hooks.selectColorway = [this](int index) { colorwaysSelected.push_back(index); };
-    if (withFormHooks) hooks.openImageCrop = [this](const LayoutObject&) { return crop; };
+    hooks.selectColorway = [this](int index) { colorwaysSelected.push_back(index); };
+    hooks.openImageCrop = [this](const LayoutObject&) { return crop; };
     view = std::make_unique<PageView>(page, hooks);
     view->resize(1000, 600);
     view->show();
@@ -123,9 +123,8 @@ class ObjectMouseTest : public ::testing::Test {
 
   LayoutView page;
   int edition = 0;
-  bool withFormHooks = true;
   std::optional<ImageCrop> crop;
-  std::vector<std::string> missing;
+  std::vector<std::string> asked;
   int wakes = 0;
   std::vector<double> shownPositions;
   std::vector<LayoutObject*> formShows;
@@ -235,16 +234,15 @@ TEST_F(ObjectMouseTest, TheContextMenuChoosesAColourway) {
   EXPECT_TRUE(b->reloadPending);
   EXPECT_EQ(wakes, 1);
   EXPECT_EQ(colorwaysSelected, std::vector<int>{2}) << "the form selects it";
-  EXPECT_TRUE(missing.empty());
+  EXPECT_TRUE(asked.empty());
 
-  // The workstation's own commands of the menu say so until they are there.
+  // The workstation's own commands of the menu go to the window.
   AnswerNextMenu([&](QMenu& menu) {
     menu.setActiveAction(ActionWithId(menu, 32926));
     QTest::keyClick(&menu, Qt::Key_Return);
   });
   RightClick(QPoint(320, 120));
-  ASSERT_EQ(missing.size(), 1u);
-  EXPECT_NE(missing[0].find("Mask grid"), std::string::npos) << missing[0];
+  EXPECT_EQ(asked, std::vector<std::string>{"object command 32926"});
 }
 
 TEST_F(ObjectMouseTest, NoContextMenuInTheEditionsWithoutOne) {
@@ -265,31 +263,6 @@ TEST_F(ObjectMouseTest, NoContextMenuInTheEditionsWithoutOne) {
   EXPECT_EQ(page.SelectedObject(), nullptr);
 }
 
-class ObjectMouseWithoutFormTest : public ObjectMouseTest {
- protected:
-  void SetUp() override {
-    withFormHooks = false;
-    ObjectMouseTest::SetUp();
-  }
-};
-
-TEST_F(ObjectMouseWithoutFormTest, AColourwayIsSetButTheMissingFormIsReported) {
-  b->colorwayNames = {"Red", "Sand"};
-  AnswerNextMenu([&](QMenu& menu) {
-    menu.setActiveAction(ActionWithId(menu, 11001));
-    QTest::keyClick(&menu, Qt::Key_Return);
-  });
-  RightClick(QPoint(320, 120));
-  EXPECT_EQ(b->colorway, 1);
-  ASSERT_EQ(missing.size(), 1u);
-  EXPECT_NE(missing[0].find("properties form"), std::string::npos) << missing[0];
-}
-
-TEST_F(ObjectMouseWithoutFormTest, ADoubleClickWithoutTheCropDialogReportsIt) {
-  QTest::mouseDClick(&viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(120, 120));
-  EXPECT_EQ(missing, std::vector<std::string>{"The image crop dialog"});
-}
-
 TEST_F(ObjectMouseTest, ADoubleClickCropsAnImageAndTextsHaveNoEditorOutsideTheStandardEdition) {
   a->pixelsPerMm = 10;
   crop = ImageCrop{true, 10, 20, 300, 200};
@@ -308,10 +281,10 @@ TEST_F(ObjectMouseTest, ADoubleClickCropsAnImageAndTextsHaveNoEditorOutsideTheSt
   text->CreateTextData();
   edition = 1;
   QTest::mouseDClick(&viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(120, 405));
-  EXPECT_TRUE(missing.empty());
+  EXPECT_TRUE(asked.empty());
   edition = 0;
   QTest::mouseDClick(&viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(120, 405));
-  EXPECT_EQ(missing, std::vector<std::string>{"The text objects dialog"});
+  EXPECT_EQ(asked, std::vector<std::string>{"text dialog"});
 }
 
 TEST_F(ObjectMouseTest, EachKindDrawsItselfAndTheSelectionIsFramed) {

@@ -25,9 +25,11 @@
 #include "app/page_view/page_drop.h"
 #include "app/page_view/page_view.h"
 #include "app/page_view/workstation_drop_actions.h"
+#include "layout/layout_command_state.h"
 #include "layout/layout_object.h"
 #include "layout/layout_view.h"
 #include "layout/rulers.h"
+#include "tests/app/page_view_fakes.h"
 #include "tests/app/qt_test_application.h"
 
 namespace {
@@ -78,12 +80,11 @@ class PageFrameFixture : public ::testing::Test {
     page.MaskSettings.top = 500;
     page.MaskSettings.totalWidth = 1600;
 
-    PageViewHooks hooks;
+    PageViewHooks hooks = page_view_fakes::RecordingHooks(asked);
     hooks.unit = [this] { return unit; };
     hooks.calibrationSelected = [this] { return calibration; };
     hooks.inkColours = [] { return std::vector<std::uint32_t>{0xFFFF00, 0xFF00FF, 0x00FFFF, 0x000000}; };
     hooks.showMessage = [this](const QString& text, bool) { messages.push_back(text.toStdString()); };
-    hooks.reportMissing = [this](const QString& command) { missing.push_back(command.toStdString()); };
     frame = std::make_unique<PageFrameView>(page, hooks);
     frame->resize(932, 632);
     frame->show();
@@ -102,7 +103,7 @@ class PageFrameFixture : public ::testing::Test {
   LayoutView page;
   int unit = 0;
   bool calibration = true;
-  std::vector<std::string> messages, missing;
+  std::vector<std::string> messages, asked;
   std::unique_ptr<PageFrameView> frame;
 };
 
@@ -183,12 +184,12 @@ TEST_F(PageFrameFixture, AGuideDraggedFromTheTopRuler) {
   SendMouse(*frame, QEvent::MouseButtonPress, QPoint(600, 10), Qt::LeftButton, Qt::LeftButton);
   EXPECT_EQ(page.Guides.count(), 2);
 
-  // The corner and a right click on a line ask for windows not built yet.
+  // The corner opens the guide set manager, a right click on a line its settings.
   view().zoomAt(1, QPoint(0, 0));
   SendMouse(*frame, QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton, Qt::LeftButton);
   SendMouse(*frame, QEvent::MouseButtonRelease, QPoint(5, 5), Qt::LeftButton, Qt::NoButton);
   SendMouse(*frame, QEvent::MouseButtonRelease, QPoint(332, 10), Qt::RightButton, Qt::NoButton);
-  EXPECT_EQ(missing, (std::vector<std::string>{"The guide set manager", "The guide settings"}));
+  EXPECT_EQ(asked, (std::vector<std::string>{"guide manager", "guide settings 0"}));
   EXPECT_EQ(page.Guides.selected, -1);
 }
 
@@ -248,12 +249,17 @@ TEST_F(PageFrameFixture, PagePreviewFitsTheWholePage) {
   EXPECT_EQ(view().geometry().topLeft(), QPoint(kRulerSize, kRulerSize));
 }
 
-TEST_F(PageFrameFixture, CommandKeysOfOtherWindowsSayTheyAreMissing) {
+// The keys that reach the page go to the window's commands: Insert duplicates, Delete
+// deletes, F12 copies and r asks to delete the layout. Ctrl+Insert, the copy's own key,
+// duplicates nothing when it gets through.
+TEST_F(PageFrameFixture, CommandKeysGoToTheWindowsCommands) {
   view().setFocus();
   for (Qt::Key key : {Qt::Key_Insert, Qt::Key_Delete, Qt::Key_F12}) QTest::keyClick(&view(), key);
+  QTest::keyClick(&view(), Qt::Key_Insert, Qt::ControlModifier);
   QTest::keyClick(&view(), Qt::Key_R);
-  EXPECT_EQ(missing, (std::vector<std::string>{"Duplicating objects", "Deleting objects", "Cloning objects",
-                                               "The delete-layout command"}));
+  const auto command = [](int id) { return "command " + std::to_string(id); };
+  EXPECT_EQ(asked, (std::vector<std::string>{command(command_ids::kDuplicate), command(command_ids::kDelete),
+                                             command(command_ids::kCopy), command(command_ids::kNewLayout)}));
   // Digits and Enter go to the page: metre 1 lies 1000 mm down, less 50 mm of margin.
   QTest::keyClicks(&view(), "1\r");
   EXPECT_NEAR(page.VisibleTop(), 950, page.MmPerPixel() * 2);

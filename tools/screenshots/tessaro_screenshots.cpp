@@ -37,7 +37,6 @@
 #include "app/main_frame/main_frame.h"
 #include "app/main_frame/workstation_ui.h"
 #include "app/page_view/page_frame_view.h"
-#include "app/page_view/page_ink_colours.h"
 #include "app/page_view/page_view.h"
 #include "app/queue_view/printer_queue_view_host.h"
 #include "app/queue_view/queue_view_model.h"
@@ -156,8 +155,9 @@ bool Save(QWidget& widget, const fs::path& file) {
   return false;
 }
 
-// The main window of one edition, over the queue and the page as they stand.
-bool ShootMainWindow(int edition, const fs::path& file) {
+// The main window of one edition, over the queue and the page as they stand, shown and
+// handed to `shoot`; false when the workstation does not start or `shoot` fails.
+bool WithMainWindow(int edition, const std::function<bool(MainFrame&)>& shoot) {
   WorkstationUi ui;
   WorkstationApp::Options options;
   options.startServer = NoServer;
@@ -172,33 +172,29 @@ bool ShootMainWindow(int edition, const fs::path& file) {
   ui.attach(&frame);
   frame.show();
   frame.RefreshQueue();
-  const bool saved = Save(frame, file);
+  const bool saved = shoot(frame);
   ui.attach(nullptr);
   return saved;
 }
 
-// The page with its rulers alone, at three zoom levels, in the calibration's ink colours.
+bool ShootMainWindow(int edition, const fs::path& file) {
+  return WithMainWindow(edition, [&file](MainFrame& frame) { return Save(frame, file); });
+}
+
+// The page with its rulers, as the standard edition's window shows it, at three zoom
+// levels, in the calibration's ink colours.
 bool ShootPageView(const fs::path& output) {
-  WorkstationUi ui;
-  WorkstationApp::Options options;
-  options.startServer = NoServer;
-  WorkstationApp app(kEditionStandard, ui, options);
-  if (app.Start() != WorkstationApp::Started::kReady) return false;
-  ShowSamplePageDrawing(app.page());
-  PageViewHooks hooks;
-  hooks.unit = [&app] { return app.unit(); };
-  hooks.calibrationSelected = [&app] { return !app.driver().calibrationName().empty(); };
-  hooks.inkColours = [&app] { return PageInkColours(app.driver().calibration()); };
-  PageFrameView frame(app.page(), hooks);
-  frame.resize(1000, 700);
-  frame.show();
-  bool saved = true;
-  for (int zoom : {1, 2, 4}) {
-    frame.pageView()->zoomAt(zoom, QPoint(0, 0));
-    saved = Save(frame, output / ("page-view-zoom-" + std::to_string(zoom) + ".png")) && saved;
-  }
-  frame.pageView()->zoomAt(1, QPoint(0, 0));
-  return saved;
+  return WithMainWindow(kEditionStandard, [&output](MainFrame& frame) {
+    frame.resize(1180, 900);
+    PageFrameView& pane = *frame.pagePane();
+    bool saved = true;
+    for (int zoom : {1, 2, 4}) {
+      pane.pageView()->zoomAt(zoom, QPoint(0, 0));
+      saved = Save(pane, output / ("page-view-zoom-" + std::to_string(zoom) + ".png")) && saved;
+    }
+    pane.pageView()->zoomAt(1, QPoint(0, 0));
+    return saved;
+  });
 }
 
 // A modal dialog as it shows.
