@@ -39,7 +39,7 @@ class WorkstationManagerHost : public caltools::CalibrationManagerHost {
   void PrintDensityTest(int size, const std::string& name) override { pages_.PrintDensityTest(size, name.c_str()); }
   void RefillCalibrationChooser() override { refillChooser_(); }
   std::string ProgramFolder() const override { return driver_.programFolder(); }
-  bool RunWizard(std::unique_ptr<KLT_CLASS>& calibration) override {
+  void RunWizard(std::unique_ptr<KLT_CLASS>& calibration) override {
     caltools::QueueWizardPrinter printer(pages_);
     const std::unique_ptr<caltools::WizardInstrument> instrument = caltools::MakeLayerWizardInstrument();
     const std::unique_ptr<caltools::ReadingInstrument> readingInstrument = caltools::MakeLayerReadingInstrument();
@@ -52,7 +52,6 @@ class WorkstationManagerHost : public caltools::CalibrationManagerHost {
     // Over the manager's window, which is the modal one while it runs.
     QWidget* parent = QApplication::activeModalWidget();
     caltools::RunCalibrationWizard(parent != nullptr ? parent : window_, calibration, context);
-    return true;
   }
 
  private:

@@ -26,8 +26,11 @@ int clampByte(int value) { return std::clamp(value, 0, 255); }
 }  // namespace
 
 ColourSearch::ColourSearch(KLT_CLASS& calibration, DialogServices& services,
-                           std::unique_ptr<SpotInstrument> instrument)
-    : calibration_(calibration), services_(services), instrument_(std::move(instrument)) {}
+                           std::unique_ptr<SpotInstrument> instrument, AtlasMarker showInAtlas)
+    : calibration_(calibration),
+      services_(services),
+      instrument_(std::move(instrument)),
+      showInAtlas_(std::move(showInAtlas)) {}
 
 ColourSearch::~ColourSearch() {
   if (measuring_) services_.StopTimer(kSearchMeasureTimer);
@@ -331,12 +334,6 @@ void ColourSearch::Tick(int timerId) {
   SetInputMode(SearchMode::kLab);
 }
 
-void ColourSearch::ShowInAtlas(int atlasKind) {
-  if (showInAtlas) {
-    showInAtlas(wanted_.red, wanted_.green, wanted_.blue, atlasKind);
-    return;
-  }
-  services_.ShowMessage("The color atlas is not available yet.", "", MessageIcon::kInformation, MessageButtons::kOk);
-}
+void ColourSearch::ShowInAtlas(int atlasKind) { showInAtlas_(wanted_.red, wanted_.green, wanted_.blue, atlasKind); }
 
 }  // namespace caltools

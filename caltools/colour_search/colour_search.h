@@ -56,11 +56,16 @@ struct SearchSwatch {
   RgbColour colour;
 };
 
+// Marks the nearest chip of a colour in the colour atlas window of a kind (1 standard,
+// 2 extended), opening the window when it is not open.
+using AtlasMarker = std::function<void(int red, int green, int blue, int atlasKind)>;
+
 class ColourSearch {
  public:
   // The calibration and the services outlive the object. The instrument is closed when
-  // the object goes.
-  ColourSearch(KLT_CLASS& calibration, DialogServices& services, std::unique_ptr<SpotInstrument> instrument);
+  // the object goes. `showInAtlas` is the workstation's atlas window.
+  ColourSearch(KLT_CLASS& calibration, DialogServices& services, std::unique_ptr<SpotInstrument> instrument,
+               AtlasMarker showInAtlas);
   ~ColourSearch();
   ColourSearch(const ColourSearch&) = delete;
   ColourSearch& operator=(const ColourSearch&) = delete;
@@ -88,11 +93,9 @@ class ColourSearch {
   // "Create chart": 125 patches of the wanted colour with each channel moved by -4..+4 in
   // steps of 2 (white where a channel leaves 0..255), written to a chosen file.
   void CreateVariationChart();
-  // "Show in Standard Atlas" (1) and "Show in Extended Atlas" (2).
+  // "Show in Standard Atlas" (1) and "Show in Extended Atlas" (2): the wanted colour's
+  // nearest chip marked in the atlas window.
   void ShowInAtlas(int atlasKind);
-  // Marks the nearest chip of the atlas in the atlas window; unset while the workstation
-  // has no atlas window, and the buttons then say so.
-  std::function<void(int red, int green, int blue, int atlasKind)> showInAtlas;
 
   ColourSearchFields fields;
 
@@ -127,6 +130,7 @@ class ColourSearch {
   KLT_CLASS& calibration_;
   DialogServices& services_;
   std::unique_ptr<SpotInstrument> instrument_;
+  AtlasMarker showInAtlas_;
   bool instrumentOpen_ = false;
   bool measuring_ = false;
 

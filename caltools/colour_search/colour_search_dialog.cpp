@@ -63,12 +63,12 @@ QWidget* ColourSearchDialog::SwatchPlace(QStackedWidget*& stack, ColorBox*& colo
 }
 
 ColourSearchDialog::ColourSearchDialog(KLT_CLASS& calibration, std::unique_ptr<SpotInstrument> instrument,
-                                       QWidget* parent)
+                                       AtlasMarker showInAtlas, QWidget* parent)
     : QDialog(parent), services_(this, [this](int id) {
         search_->Tick(id);
         ShowState();
       }) {
-  search_ = std::make_unique<ColourSearch>(calibration, services_, std::move(instrument));
+  search_ = std::make_unique<ColourSearch>(calibration, services_, std::move(instrument), std::move(showInAtlas));
 
   // The input modes.
   auto* modeBox = new QGroupBox(tr("Input"), this);
@@ -276,10 +276,8 @@ void ColourSearchDialog::ShowState() {
   ShowSwatch(iccPlace_, iccColour_, search_->iccSwatch());
 }
 
-void RunColourSearch(KLT_CLASS& calibration, QWidget* parent,
-                     std::function<void(int red, int green, int blue, int atlasKind)> showInAtlas) {
-  ColourSearchDialog dialog(calibration, MakeLayerInstrument(), parent);
-  dialog.search().showInAtlas = std::move(showInAtlas);
+void RunColourSearch(KLT_CLASS& calibration, QWidget* parent, AtlasMarker showInAtlas) {
+  ColourSearchDialog dialog(calibration, MakeLayerInstrument(), std::move(showInAtlas), parent);
   dialog.exec();
 }
 

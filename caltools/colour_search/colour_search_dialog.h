@@ -28,8 +28,10 @@ class ColourSearchDialog : public QDialog {
 
  public:
   // Opens on the calibration, which the caller keeps open while the dialog lives; asks the
-  // instrument's calibration questions before it shows.
-  ColourSearchDialog(KLT_CLASS& calibration, std::unique_ptr<SpotInstrument> instrument, QWidget* parent);
+  // instrument's calibration questions before it shows. The atlas buttons mark the colour
+  // through `showInAtlas`.
+  ColourSearchDialog(KLT_CLASS& calibration, std::unique_ptr<SpotInstrument> instrument, AtlasMarker showInAtlas,
+                     QWidget* parent);
   ~ColourSearchDialog() override;
 
   ColourSearch& search() { return *search_; }
@@ -63,8 +65,7 @@ class ColourSearchDialog : public QDialog {
 };
 
 // Runs the dialog modally on the workstation's current calibration. `showInAtlas` marks a
-// colour's nearest chip in the colour atlas window (see ColourSearch::showInAtlas).
-void RunColourSearch(KLT_CLASS& calibration, QWidget* parent,
-                     std::function<void(int red, int green, int blue, int atlasKind)> showInAtlas = {});
+// colour's nearest chip in the colour atlas window.
+void RunColourSearch(KLT_CLASS& calibration, QWidget* parent, AtlasMarker showInAtlas);
 
 }  // namespace caltools

@@ -307,8 +307,7 @@ bool CalibrationManager::Rename(int row, const std::string& newName) {
 }
 
 void CalibrationManager::RunWizard(std::unique_ptr<KLT_CLASS> calibration) {
-  if (!host_.RunWizard(calibration))
-    services_.ShowMessage(kWizardMissingText, kManagerCaption, MessageIcon::kInformation, MessageButtons::kOk);
+  host_.RunWizard(calibration);
   CloseCalibration(std::move(calibration));
 }
 

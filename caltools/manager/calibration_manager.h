@@ -25,7 +25,6 @@ namespace caltools {
 inline constexpr const char* kManagerCaption = "Calibration manager";
 inline constexpr int kUpdateTimerId = 83;
 inline constexpr int kUpdateTimerIntervalMs = 250;
-inline constexpr const char* kWizardMissingText = "The calibration wizard is not available yet";
 
 // What the manager needs of the workstation around it.
 class CalibrationManagerHost {
@@ -45,8 +44,8 @@ class CalibrationManagerHost {
   virtual std::string ProgramFolder() const = 0;
   // Runs the calibration wizard on the calibration in `calibration`. The wizard may put a
   // newly opened object in the slot (after a density reading); the manager closes whatever
-  // the slot holds afterwards. False when this workstation has no wizard to run.
-  virtual bool RunWizard(std::unique_ptr<KLT_CLASS>& calibration) = 0;
+  // the slot holds afterwards.
+  virtual void RunWizard(std::unique_ptr<KLT_CLASS>& calibration) = 0;
 };
 
 // One row of the list.

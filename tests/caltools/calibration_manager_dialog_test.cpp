@@ -25,7 +25,7 @@ struct NoWorkstation : caltools::CalibrationManagerHost {
   void PrintDensityTest(int, const std::string&) override {}
   void RefillCalibrationChooser() override {}
   std::string ProgramFolder() const override { return "/nonexistent"; }
-  bool RunWizard(std::unique_ptr<KLT_CLASS>&) override { return false; }
+  void RunWizard(std::unique_ptr<KLT_CLASS>&) override {}
 };
 
 // The rows as the list shows them, every column.

@@ -45,14 +45,11 @@ struct RecordingHost : caltools::CalibrationManagerHost {
 
   // The wizard: records "<name> <version>" of each calibration it was given, then runs
   // `wizard` on the slot (which may put another object in it, as a density reading does).
-  bool wizardAvailable = true;
   std::vector<std::string> wizardRuns;
   std::function<void(std::unique_ptr<KLT_CLASS>&)> wizard;
-  bool RunWizard(std::unique_ptr<KLT_CLASS>& calibration) override {
-    if (!wizardAvailable) return false;
+  void RunWizard(std::unique_ptr<KLT_CLASS>& calibration) override {
     wizardRuns.push_back(calibration->name + " " + std::to_string(calibration->version));
     if (wizard) wizard(calibration);
-    return true;
   }
 };
 
@@ -344,23 +341,19 @@ TEST_F(CalibrationManagerTest, ExportDeleteAndImportBringTheCalibrationBack) {
   EXPECT_EQ(MessageTexts().back(), "Select only one calibration");
 }
 
-TEST_F(CalibrationManagerTest, WizardDensityTestAndConversionReportWhatIsMissing) {
+TEST_F(CalibrationManagerTest, EditDensityTestAndConversionReportWhatFails) {
   WriteCalibration("First", 681, 1, kCurrentPrinter);
   WriteCalibration("Seven", 700, 2, kCurrentPrinter);
   manager.Open();
 
+  // A calibration that does not open shows the store's error and runs no wizard.
   SelectNames({"Seven"});
   EXPECT_TRUE(manager.buttons().edit);
-  host.wizardAvailable = false;
-  manager.Edit();
-  EXPECT_EQ(MessageTexts().back(), caltools::kWizardMissingText);
-
-  // A calibration that does not open shows the store's error and runs no wizard.
   fs::remove(CalibrationFolder("Seven") / "cfg");
   services.messages.clear();
   manager.Edit();
   ASSERT_EQ(services.messages.size(), 1u);
-  EXPECT_NE(services.messages[0].text, caltools::kWizardMissingText);
+  EXPECT_TRUE(host.wizardRuns.empty());
 
   // Create without a settings record (the driver's dialog was cancelled) does nothing.
   services.messages.clear();

@@ -95,7 +95,9 @@ class ColourSearchTest : public testing::Test {
   void SetUp() override { ASSERT_NE(measured_, nullptr); }
 
   ColourSearch& openSearch(KLT_CLASS& calibration) {
-    search_ = std::make_unique<ColourSearch>(calibration, services_, std::make_unique<ScriptedInstrument>(script_));
+    search_ = std::make_unique<ColourSearch>(
+        calibration, services_, std::make_unique<ScriptedInstrument>(script_),
+        [this](int red, int green, int blue, int kind) { markedInAtlas_.push_back({red, green, blue, kind}); });
     search_->Open();
     return *search_;
   }
@@ -106,6 +108,7 @@ class ColourSearchTest : public testing::Test {
   RecordingDialogServices services_;
   InstrumentScript script_;
   std::unique_ptr<ColourSearch> search_;
+  std::vector<std::vector<int>> markedInAtlas_;  // red, green, blue and atlas kind of each colour marked
   test_support::ScratchFolder scratch_;
 };
 
@@ -536,16 +539,15 @@ TEST_F(ColourSearchTest, TheVariationChartMovesEachChannelAndWhitensWhatLeavesTh
   EXPECT_EQ(services_.messages.size(), messages);
 }
 
-TEST_F(ColourSearchTest, TheAtlasButtonsSayTheAtlasIsMissingUntilOneIsThere) {
+TEST_F(ColourSearchTest, TheAtlasButtonsMarkTheWantedColourInTheirAtlas) {
   ColourSearch& search = openSearch();
-  search.ShowInAtlas(1);
-  EXPECT_EQ(services_.LastMessage(), "The color atlas is not available yet.");
-  std::vector<int> shown;
-  search.showInAtlas = [&](int red, int green, int blue, int kind) { shown = {red, green, blue, kind}; };
   search.fields.red = "1";
   search.Evaluate();
+  const std::size_t messages = services_.messages.size();
   search.ShowInAtlas(2);
-  EXPECT_EQ(shown, (std::vector<int>{1, 0, 0, 2}));
+  search.ShowInAtlas(1);
+  EXPECT_EQ(markedInAtlas_, (std::vector<std::vector<int>>{{1, 0, 0, 2}, {1, 0, 0, 1}}));
+  EXPECT_EQ(services_.messages.size(), messages);
 }
 
 }  // namespace

@@ -87,9 +87,12 @@ TEST_F(ColourSearchWindow, ATypedLabColourAndAReadingShowTheirInksAndSwatches) {
   simulation::InstrumentSimulator& instrument = startInstrument(kSpectrolino);
   ASSERT_EQ(WriteSpectroSettings("Gretag Spectrolino", caltools_test::kPort), 1);
   std::unique_ptr<ColourSearchDialog> dialog;
+  std::vector<std::vector<int>> marked;  // red, green, blue and atlas kind of each colour marked
   {
     AcceptingMessages answering;
-    dialog = std::make_unique<ColourSearchDialog>(*calibration_, MakeLayerInstrument(), nullptr);
+    dialog = std::make_unique<ColourSearchDialog>(
+        *calibration_, MakeLayerInstrument(),
+        [&marked](int red, int green, int blue, int kind) { marked.push_back({red, green, blue, kind}); }, nullptr);
     EXPECT_FALSE(answering.questions.empty());
   }
   ColourSearch& search = dialog->search();
@@ -126,6 +129,12 @@ TEST_F(ColourSearchWindow, ATypedLabColourAndAReadingShowTheirInksAndSwatches) {
   const QPoint centre = paintPlace->mapTo(dialog.get(), paintPlace->rect().center());
   const QImage shot = dialog->grab().toImage();
   EXPECT_EQ(shot.pixelColor(centre), QColor(r, g, b));
+
+  // The atlas buttons mark the wanted colour in the atlas of their kind.
+  child<QPushButton>(*dialog, "extendedAtlas")->click();
+  child<QPushButton>(*dialog, "standardAtlas")->click();
+  EXPECT_EQ(marked, (std::vector<std::vector<int>>{{wanted.red, wanted.green, wanted.blue, 2},
+                                                   {wanted.red, wanted.green, wanted.blue, 1}}));
 
   // A reading arrives with a tick of the measuring timer.
   instrument.press();
