@@ -113,8 +113,9 @@ int KLT_CLASS_V600::PerformStep(int step, std::uint8_t force) {
         }
       }
       if (!SaveFolderText(*this, files::kHeads, MeasuredHeadsText(*this))) return kStepFailed;
-      // Saving the density test again never takes back a later step.
-      if (parms.state < 2) parms.state = 2;
+      // A density test measured again changes the ink curves, so the gamut and profile of
+      // a later step were made through the old ones: the calibration goes back to step 2.
+      parms.state = 2;
       return kStepGoOn;
     case 3:
       if (BuildPatchGrid(StepGridSize()) == 0) return kStepFailed;

@@ -186,9 +186,11 @@ TEST_F(CalibrationGamut, RecomputeRerunsItsStepAndEndsDone) {
   struct Case {
     std::int32_t version;
     int expected;
+    std::int32_t state;  // after the rerun
   };
-  // 620 reruns the gamut step in the background; later classes the density-test step.
-  for (const Case& c : {Case{620, 0}, Case{681, 1}, Case{700, 1}, Case{600, 0}}) {
+  // 620 reruns the gamut step in the background; later classes the density-test step,
+  // which takes a finished calibration back to step 2.
+  for (const Case& c : {Case{620, 0, 5}, Case{681, 1, 2}, Case{700, 1, 2}, Case{600, 0, 5}}) {
     SCOPED_TRACE(c.version);
     KLT_CLASS& object = Open(c.version, 5, 3, "Re" + std::to_string(c.version));
     EXPECT_EQ(object.Recompute(), c.expected) << GetCalibrationError();
@@ -197,7 +199,7 @@ TEST_F(CalibrationGamut, RecomputeRerunsItsStepAndEndsDone) {
       int percent = 0;
       EXPECT_EQ(object.GetProgress(percent), kProgressDone);
     }
-    EXPECT_EQ(StoredParms(object.name).state, 5);
+    EXPECT_EQ(StoredParms(object.name).state, c.state);
   }
 }
 

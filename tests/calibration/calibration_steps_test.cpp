@@ -141,7 +141,9 @@ TEST_F(CalibrationSteps, EachStepRecordsTheStateItReaches) {
   };
   const Case cases[] = {
       {600, 1, 1, 1},  {600, 5, 1, 5},  // a finished calibration keeps its state
-      {600, 2, 3, 3},  {600, 3, 4, 3},  {700, 3, 4, 4}, {600, 5, 2, 5},
+      {600, 2, 3, 3},  {600, 3, 4, 3},  {700, 3, 4, 4},
+      // A density test measured again makes the gamut of a finished calibration stale.
+      {600, 5, 2, 2},  {681, 5, 2, 2},  {700, 5, 2, 2},
       {600, 4, 9, 4},  {681, 4, 6, 4},  {700, 4, 7, 4},
   };
   for (const Case& c : cases) {
