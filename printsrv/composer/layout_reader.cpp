@@ -138,9 +138,12 @@ Status Reader::ReadLine(std::string_view line, std::size_t lineNumber) {
     // through the same calibration on its worker: only the job's reader sets the value.
     if (!options_.context.preview) options_.context.calibration->SetWhiteManagement(static_cast<int>(value));
   } else if (keyword == lf::kJobType) {
-    const std::int64_t value = lf::leadingInteger(first);
-    if (value < 0 || value > kMaxJobType) return Malformed("unknown job type " + std::to_string(value));
-    page_.jobType = static_cast<int>(value);
+    // The job type only selects the layers printed, and a driver that takes it has a rule
+    // for every value (a type it does not know enables no channel): an unknown type is
+    // passed on, not a reason to fail the job.
+    page_.jobType = integerField(first);
+    if (page_.jobType < 0 || page_.jobType > kMaxJobType)
+      LogPrintf("Layout file line %zu: the job type %d is none of 0 to %d\r\n", lineNumber_, page_.jobType, kMaxJobType);
   } else if (keyword == lf::kJobLength) {
     const std::int64_t value = lf::leadingInteger(first);
     if (value < 0) return Malformed("the job length is negative");

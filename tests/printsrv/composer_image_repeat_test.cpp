@@ -233,6 +233,7 @@ TEST_F(ImageRepeatTest, PaletteImagesPrintThroughTheirColourTable) {
       {2, "gg..GG", {{8, 2}}},  // glossy layer
       {3, "AABBCC", {}},
       {4, "11BB33", {{4, 2}}},  // the white layer over the colours
+      {9, "AABBCC", {}},        // a type no rule knows still prints the colours
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.jobType);

@@ -87,6 +87,31 @@ TEST_F(ComposerReaderTest, PageKeywordsReachTheComposerAndTheCalibration) {
   EXPECT_EQ(layout->JobLength(), 11811);
 }
 
+// A job type the reader does not know is handed on as it stands (the driver that takes it
+// prints no layer for it) and noted in the debug log; the job does not fail.
+TEST_F(ComposerReaderTest, AnyJobTypeIsHandedOnAndAnUnknownOneLogged) {
+  struct Case {
+    const char* line;
+    int jobType;
+    bool logged;
+  };
+  const Case cases[] = {
+      {"JOB_TYPE 7", 7, false},
+      {"JOB_TYPE 8", 8, true},
+      {"JOB_TYPE 99", 99, true},
+      {"JOB_TYPE -1", -1, true},
+      {"JOB_TYPE 99999999999", 1'000'000'000, true},  // held like every integer field
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    DebugLogCapture log(folder.path() / "console");
+    ASSERT_TRUE(load({"VX2_LAYOUT_V1", c.line, "COLOR:0,0,1,1,RGB,0,0,0"})) << lastReport();
+    EXPECT_EQ(layout->JobType(), c.jobType);
+    const std::string note = "Layout file line 2: the job type " + std::to_string(c.jobType) + " is none of 0 to 7\r\n";
+    EXPECT_EQ(log.text().find(note) != std::string::npos, c.logged) << log.text();
+  }
+}
+
 // The preview composer loads while the job composer's worker converts through the same
 // calibration, which reads the white-management value on every new colour.
 TEST_F(ComposerReaderTest, APreviewLeavesTheJobsCalibrationAlone) {
@@ -236,7 +261,6 @@ TEST_F(ComposerReaderTest, HostileFilesStopWithAStatusText) {
       {"stretch to nothing", {"VX2_LAYOUT_V1", "STRETCH -100,0"}, "resolution out of range"},
       {"stretch without end", {"VX2_LAYOUT_V1", "STRETCH 1e300,0"}, "resolution out of range"},
       {"negative bottom space", {"VX2_LAYOUT_V1", "BOTTOM_SPACE -5"}, "bottom space"},
-      {"unknown job type", {"VX2_LAYOUT_V1", "JOB_TYPE 99"}, "unknown job type"},
       {"unknown white rule", {"VX2_LAYOUT_V1", "WHITE_MANAGEMENT 9"}, "unknown white management"},
       {"negative job length", {"VX2_LAYOUT_V1", "JOB_LENGHT -1"}, "negative"},
       {"image short of fields", {"VX2_LAYOUT_V1", "IMAGE:" + rgb + ",0,1,2"}, "of its 28 fields"},
