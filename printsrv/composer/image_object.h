@@ -159,9 +159,10 @@ class D_LayoutObj_IMAGE : public D_LayoutObj {
   void ReadSegment(int tileRow, int tileColumn, int count, std::uint8_t* output, std::uint8_t* maskOutput);
   void ConvertRgb(const std::uint8_t* pixels, std::size_t pixelBytes, const int* columns, int count,
                   std::uint8_t* output);
-  // The pixels of a patterned multi-channel image, and of a separation.
-  void ConvertLayers(const SourceRow& row, int tileRow, int tileColumn, int count, std::uint8_t* output);
-  void Separate(const SourceRow& row, int tileRow, int tileColumn, int count, std::uint8_t* output);
+  // The pixels of a patterned multi-channel image, and of a separation, at the image
+  // columns already chosen; the pattern starts at the segment's first pixel.
+  void ConvertLayers(const SourceRow& row, int tileRow, int count, std::uint8_t* output);
+  void Separate(const SourceRow& row, int tileRow, int count, std::uint8_t* output);
 
   ComposerCalibration* calibration_;
   int bytesPerPixel_;

@@ -3,10 +3,12 @@
 // layout names, found in the pattern folders, read and prepared once for its object, and
 // the threshold of each pixel the object composes.
 //
-// The pattern is laid from each repeat's corner: the pixel at column c and row r of its
-// repeat takes the threshold at tile position (c x stepX, r x stepY), where the steps are
-// tile pixels per device pixel and per device line. Every repeat thus prints with the
-// same dots, however many repeats a line crosses and wherever the composed columns begin.
+// The pattern starts afresh with every segment of a line, the run of columns that one
+// repeat shows: the segment's k-th pixel on row r of its repeat takes the threshold at
+// tile position (k x stepX, r x stepY), where the steps are tile pixels per device pixel
+// and per device line. A segment that begins inside a repeat (a brick-shifted row of
+// repeats, a line that starts part-way into one) thus starts the pattern at its own first
+// column, not at the repeat's left edge.
 //
 // Each object keeps its own prepared pattern (and random sequence), so what it prints
 // never depends on what other objects or another composer drew before.
@@ -35,8 +37,8 @@ class ImagePattern {
 
   const PatternRecord& record() const { return record_; }
 
-  // The threshold (0..255) of the pixel at `column`, `row` of its repeat; a dot prints
-  // where the pixel's value exceeds it. Allocates nothing.
+  // The threshold (0..255) of the pixel `column` pixels into its segment, on `row` of its
+  // repeat; a dot prints where the pixel's value exceeds it. Allocates nothing.
   int Threshold(int column, int row);
 
  private:

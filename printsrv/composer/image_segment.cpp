@@ -93,11 +93,11 @@ void D_LayoutObj_IMAGE::ReadSegment(int tileRow, int tileColumn, int count, std:
     columns[k] = std::min(imageWidth_ - 1, static_cast<int>(position));
   }
   if (separation_) {
-    Separate(*row, tileRow, tileColumn, count, output);
+    Separate(*row, tileRow, count, output);
     return;
   }
   if (pattern_) {
-    ConvertLayers(*row, tileRow, tileColumn, count, output);
+    ConvertLayers(*row, tileRow, count, output);
     return;
   }
   if (maskOutput && entryAlpha_.empty()) {
@@ -200,15 +200,14 @@ void D_LayoutObj_IMAGE::ConvertRgb(const std::uint8_t* pixels, std::size_t pixel
   }
 }
 
-void D_LayoutObj_IMAGE::ConvertLayers(const SourceRow& row, int tileRow, int tileColumn, int count,
-                                      std::uint8_t* output) {
+void D_LayoutObj_IMAGE::ConvertLayers(const SourceRow& row, int tileRow, int count, std::uint8_t* output) {
   const auto pixelBytes = static_cast<std::size_t>(bytesPerPixel_);
   const auto sourceBytes = static_cast<std::size_t>(sourceBytes_);
   for (int k = 0; k < count; ++k) {
     // The design channels follow the leading byte; the first channel is the ground.
     const auto column = static_cast<std::size_t>(columns_[static_cast<std::size_t>(k)]);
     const std::uint8_t* channel = row.bytes.data() + column * sourceBytes + 1;
-    const int threshold = pattern_->Threshold(tileColumn + k, tileRow);
+    const int threshold = pattern_->Threshold(k, tileRow);
     std::size_t entry = 0;
     for (int c = 1; c < imageChannels_; ++c) entry = (entry << 1) | (remap_.table[channel[c]] > threshold ? 1 : 0);
     std::memcpy(output + static_cast<std::size_t>(k) * pixelBytes, colourTable_.data() + entry * pixelBytes,

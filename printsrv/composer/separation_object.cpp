@@ -67,7 +67,7 @@ Status D_LayoutObj_IMAGE::LoadSeparation(const ImageRequest& request, const Imag
   return FinishLoad(fileName, request.rotation);
 }
 
-void D_LayoutObj_IMAGE::Separate(const SourceRow& row, int tileRow, int tileColumn, int count, std::uint8_t* output) {
+void D_LayoutObj_IMAGE::Separate(const SourceRow& row, int tileRow, int count, std::uint8_t* output) {
   const auto pixelBytes = static_cast<std::size_t>(bytesPerPixel_);
   const auto sourceBytes = static_cast<std::size_t>(sourceBytes_);
   const Separation& separation = *separation_;
@@ -88,7 +88,7 @@ void D_LayoutObj_IMAGE::Separate(const SourceRow& row, int tileRow, int tileColu
             std::min(255, static_cast<int>(kRedWeight * pixel[0] + kGreenWeight * pixel[1] + kBlueWeight * pixel[2]));
         value = separation.levels[static_cast<std::size_t>(255 - grey)];
       }
-      dot = pattern_->Threshold(tileColumn + k, tileRow) < value;
+      dot = pattern_->Threshold(k, tileRow) < value;
     }
     if (!dot) continue;
     std::uint8_t* target = output + static_cast<std::size_t>(k) * pixelBytes;

@@ -5,7 +5,9 @@
 // threshold select a row of the calibration's layer colour map.
 //
 // The pattern of these tests is a 2 x 2 tile read straight at one tile pixel per device
-// pixel, so the threshold of the pixel at column x, row y of its repeat is 255 - T[y % 2][x % 2]:
+// pixel. It starts afresh with each segment of a line (the columns one repeat shows), so
+// the threshold of the pixel x columns into its segment, on row y of its repeat, is
+// 255 - T[y % 2][x % 2]:
 //   x:       0    1
 //   y = 0: 255  155
 //   y = 1: 110  205
@@ -174,17 +176,48 @@ TEST_F(SeparationTest, ChannelAndRgbImagesPrintWhereTheirValueExceedsTheThreshol
   }
 }
 
-TEST_F(SeparationTest, EveryRepeatTakesThePatternFromItsOwnCorner) {
-  // Repeats of a black image, 3 x 2 pixels, each printing the dots of the pattern's first
-  // row and then its second, whatever the repeats beside and above them printed: two
-  // repeats across, then the second row of repeats shifted 2 pixels right (a brick), so
-  // that its lines begin in the repeats' second column.
-  const fs::path black = folder.path() / "black.tif";
-  writeImage(black, 3, 2, [](int, int) { return Pixel{0, 0, 0, 255}; });
-  const PatternedLine bricks{
-      .image = black, .width = 6, .height = 4, .pattern = "straight.efx", .tileWidth = 3, .tileHeight = 2, .shiftX = 2};
-  ASSERT_TRUE(load({bricks.str()})) << lastReport();
-  EXPECT_EQ(picture(*layout, kDots), (std::vector<std::string>{".#..#.", "######", "#..#..", "######"}));
+TEST_F(SeparationTest, EverySegmentStartsThePatternAtItsFirstColumn) {
+  // A value of 180 prints against the pattern as a checkerboard: a dot where the column
+  // within the segment plus the pattern row is odd. Repeats of 3 x 2 pixels; a line whose
+  // first segment begins inside a repeat (a brick-shifted row of repeats, or the
+  // horizontal offset of a bottom-left origin) starts the pattern there, not at the
+  // repeat's left edge.
+  const fs::path grey = folder.path() / "grey.tif";  // grey 75: darkness 180
+  writeImage(grey, 3, 2, [](int, int) { return Pixel{75, 75, 75, 255}; });
+  const fs::path layers = folder.path() / "layers.tif";  // channel 1 at 180 selects map row 2
+  writeChannelImage(layers, 3, 2, 3, [](int, int, int c) { return static_cast<std::uint8_t>(c == 0 ? 255 : c == 1 ? 180 : 0); });
+  const Legend layerDots = {{{30, 0}, '#'}, {{10, 0}, '.'}};
+
+  struct Case {
+    const char* name;
+    int mode;
+    fs::path image;
+    double height, shiftX;
+    bool bottomLeftOrigin;
+    std::vector<std::string> dots;
+  };
+  const Case cases[] = {
+      // Rows 2 and 3 begin in the repeats' second column: segments of 2, 3 and 1 pixels.
+      {"separation, brick", devmode::kModeEngraving, grey, 4, 2, false,
+       {".#..#.", "#.##.#", ".#.#..", "#.#.##"}},
+      {"patterned image, brick", devmode::kModeNormal, layers, 4, 2, false,
+       {".#..#.", "#.##.#", ".#.#..", "#.#.##"}},
+      // Three rows of 2-row repeats from the bottom: the first line shows repeat row 1
+      // from its second column on.
+      {"patterned image, bottom-left origin", devmode::kModeNormal, layers, 3, 1, true,
+       {"#.#.##", ".#..#.", "#.##.#"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    calibration.mode = c.mode;
+    const PatternedLine line{.image = c.image, .width = 6, .height = c.height, .pattern = "straight.efx",
+                             .index = 1, .tileWidth = 3, .tileHeight = 2, .shiftX = c.shiftX};
+    std::vector<std::string> lines;
+    if (c.bottomLeftOrigin) lines.push_back("BOTTOM_LEFT_ORIGIN");
+    lines.push_back(line.str());
+    ASSERT_TRUE(load(lines)) << lastReport();
+    EXPECT_EQ(picture(*layout, c.mode == devmode::kModeEngraving ? kDots : layerDots), c.dots);
+  }
 }
 
 TEST_F(SeparationTest, EachSeparationDrawsItsOwnNoise) {
