@@ -58,7 +58,7 @@ LindenPlugin::Job& LindenPlugin::job() {
 
 bool LindenPlugin::Write(Job& job, std::span<const std::uint8_t> bytes) {
   if (job.output.WriteSpooler(bytes) == 0) return true;
-  if (!job.writeFailed) LogPrintf("WriteSpooler failed: the spooler did not take the job's data\r\n");
+  if (!job.writeFailed) LogPrintf("WriteSpooler failed: the job's data could not be spooled\r\n");
   job.writeFailed = true;
   return false;
 }

@@ -2,9 +2,9 @@
 
 #include <cups/cups.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <set>
+#include <string_view>
 
 namespace spooler {
 namespace {
@@ -18,8 +18,6 @@ struct IppDelete {
   void operator()(ipp_t* ipp) const { ippDelete(ipp); }
 };
 using IppMessage = std::unique_ptr<ipp_t, IppDelete>;
-
-constexpr std::uint64_t kBytesPerKilobyte = 1024;
 
 HttpConnection Connect(const std::string& server, std::chrono::milliseconds timeout) {
   const char* host = server.empty() ? cupsServer() : server.c_str();
@@ -39,13 +37,29 @@ IppMessage Ask(http_t* http, ipp_t* request) {
   return response;
 }
 
+// A request about one job, in the name of this process's user.
+ipp_t* JobRequest(ipp_op_t operation, int job) {
+  ipp_t* request = ippNewRequest(operation);
+  char uri[HTTP_MAX_URI];
+  std::snprintf(uri, sizeof uri, "ipp://localhost/jobs/%d", job);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+  return request;
+}
+
 class CupsConnection : public SpoolerConnection {
  public:
   CupsConnection(HttpConnection http, std::string queue) : http_(std::move(http)), queue_(std::move(queue)) {}
 
   int startJob(std::string_view title) override {
     const std::string name(title);
-    const int job = cupsCreateJob(http_.get(), queue_.c_str(), name.c_str(), 0, nullptr);
+    // Held until released: a job that merely waits for its document is ended by the
+    // scheduler after a while (MultipleOperationTimeout, by default a quarter of an
+    // hour), however long the page takes to make.
+    cups_option_t* options = nullptr;
+    const int count = cupsAddOption("job-hold-until", "indefinite", 0, &options);
+    const int job = cupsCreateJob(http_.get(), queue_.c_str(), name.c_str(), count, options);
+    cupsFreeOptions(count, options);
     if (job <= 0) lastError_ = cupsLastError();
     return job;
   }
@@ -71,15 +85,18 @@ class CupsConnection : public SpoolerConnection {
     return status <= IPP_STATUS_OK_CONFLICTING;
   }
 
+  bool releaseJob(int job) override {
+    IppMessage response(cupsDoRequest(http_.get(), JobRequest(IPP_OP_RELEASE_JOB, job), "/jobs/"));
+    const ipp_status_t status = cupsLastError();
+    if (status > IPP_STATUS_OK_CONFLICTING) lastError_ = status;
+    return status <= IPP_STATUS_OK_CONFLICTING;
+  }
+
+  // Only the job's state: what CUPS reports of a raw job beyond it (the kilobytes
+  // processed, the sheets done) stays 0 until the job has left.
   std::optional<JobProgress> progress(int job) override {
-    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-    char uri[HTTP_MAX_URI];
-    std::snprintf(uri, sizeof uri, "ipp://localhost/jobs/%d", job);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-    static const char* const kAttributes[] = {"job-state", "job-k-octets", "job-k-octets-processed"};
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                  static_cast<int>(std::size(kAttributes)), nullptr, kAttributes);
+    ipp_t* request = JobRequest(IPP_OP_GET_JOB_ATTRIBUTES, job);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "job-state");
     IppMessage response(cupsDoRequest(http_.get(), request, "/"));
     const ipp_status_t status = cupsLastError();
     // The scheduler forgets a job once its history is purged: it has long left.
@@ -93,14 +110,6 @@ class CupsConnection : public SpoolerConnection {
     ipp_attribute_t* state = ippFindAttribute(response.get(), "job-state", IPP_TAG_ENUM);
     progress.ended = state == nullptr || ippGetInteger(state, 0) >= IPP_JSTATE_CANCELED;
     progress.cancelling = !progress.ended && cancelled_.contains(job);
-    // Sizes come in kilobytes; what the scheduler has not yet passed on counts as left.
-    const auto kilobytes = [&](const char* name) -> std::uint64_t {
-      ipp_attribute_t* attribute = ippFindAttribute(response.get(), name, IPP_TAG_INTEGER);
-      return attribute != nullptr ? static_cast<std::uint64_t>(std::max(0, ippGetInteger(attribute, 0))) : 0;
-    };
-    const std::uint64_t total = kilobytes("job-k-octets");
-    const std::uint64_t processed = std::min(total, kilobytes("job-k-octets-processed"));
-    progress.bytesLeft = progress.ended ? 0 : (total - processed) * kBytesPerKilobyte;
     return progress;
   }
 
@@ -162,6 +171,30 @@ std::vector<QueueInfo> CupsSpooler::queues() {
     }
   }
   return queues;
+}
+
+std::optional<std::size_t> CupsSpooler::defaultSettingsSize(const std::string& queue) {
+  HttpConnection http = Connect(server_, timeout_);
+  if (!http) return std::nullopt;
+  ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  char uri[HTTP_MAX_URI];
+  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
+                   queue.c_str());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "all");
+  IppMessage response = Ask(http.get(), request);
+  if (!response) return std::nullopt;
+
+  // The queue's "...-default" attributes are its default job settings: the standard ones
+  // and one for each option of its driver, as a device-mode record holds them.
+  IppMessage defaults(ippNew());
+  for (ipp_attribute_t* attribute = ippFirstAttribute(response.get()); attribute != nullptr;
+       attribute = ippNextAttribute(response.get())) {
+    const char* name = ippGetName(attribute);
+    if (name != nullptr && ippGetGroupTag(attribute) == IPP_TAG_PRINTER && std::string_view(name).ends_with("-default"))
+      ippCopyAttribute(defaults.get(), attribute, 0);
+  }
+  return ippLength(defaults.get());
 }
 
 std::unique_ptr<SpoolerConnection> CupsSpooler::open(const std::string& queue) {

@@ -1,7 +1,8 @@
 #pragma once
 // The print spooler of the system: CUPS, reached through libcups. Jobs go to a queue as
 // raw data (document format application/vnd.cups-raw), which CUPS hands to the queue's
-// device unfiltered; the queue's printer-make-and-model is the model it is found by.
+// device unfiltered; the queue's printer-make-and-model is the model it is found by. A job
+// is created held and released once its document is complete.
 
 #include <chrono>
 #include <string>
@@ -19,6 +20,7 @@ class CupsSpooler : public Spooler {
 
   std::vector<QueueInfo> queues() override;
   std::unique_ptr<SpoolerConnection> open(const std::string& queue) override;
+  std::optional<std::size_t> defaultSettingsSize(const std::string& queue) override;
 
  private:
   std::string server_;

@@ -2,8 +2,10 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <thread>
+#include <vector>
 
 #include "foundation/log/debug_log.h"
 #include "platform/byte_order.h"
@@ -21,6 +23,8 @@ constexpr std::size_t kCurrentLineOffset = 188;
 
 // Progress is shown as lines out of 100.
 constexpr std::int32_t kProgressLines = 100;
+// The spooled bytes go over in pieces of this size.
+constexpr std::size_t kHandOverPiece = 64 * 1024;
 // The print server hears of the job on every fourth poll.
 constexpr int kPollsPerReport = 4;
 constexpr int kIdleNice = 19;
@@ -45,19 +49,19 @@ bool DeleteRequested(Entry entry) { return entry[kStatusOffset] == kQueueDeleteR
 
 }  // namespace
 
-int SpooledPercent(std::uint64_t bytesLeft, std::uint64_t bytesWritten) {
-  // The spooler may count in whole kilobytes, so it can report more left than was written.
-  if (bytesWritten == 0 || bytesLeft >= bytesWritten) return 0;
-  // In double precision on whole bytes, so that 600 of 1000 left shows 40, not 39.
-  const double sent = static_cast<double>(bytesWritten - bytesLeft);
-  return static_cast<int>(sent * 100.0 / static_cast<double>(bytesWritten));
+int TakenPercent(std::uint64_t bytesTaken, std::uint64_t bytesTotal) {
+  if (bytesTotal == 0) return 0;
+  // In double precision on whole bytes, so that 400 of 1000 shows 40, not 39.
+  const double taken = static_cast<double>(std::min(bytesTaken, bytesTotal));
+  return static_cast<int>(taken * 100.0 / static_cast<double>(bytesTotal));
 }
 
 SpoolerJob::SpoolerJob(Spooler& spooler, SpoolerJobOptions options) : spooler_(spooler), options_(std::move(options)) {}
 
-SpoolerJob::~SpoolerJob() { cancelOpenJob(); }
+SpoolerJob::~SpoolerJob() { cancelHeldJob(); }
 
-std::unique_ptr<SpoolerConnection> SpoolerJob::openQueueFor(std::string_view modelPrefix, std::string* errorText) {
+std::unique_ptr<SpoolerConnection> SpoolerJob::openQueueFor(std::string_view modelPrefix, std::string* errorText,
+                                                            std::string* queueName) {
   const std::optional<std::string> queue = FindQueueForModel(spooler_.queues(), modelPrefix);
   if (!queue) {
     if (errorText != nullptr) *errorText = "Printer not found!";
@@ -65,20 +69,28 @@ std::unique_ptr<SpoolerConnection> SpoolerJob::openQueueFor(std::string_view mod
   }
   std::unique_ptr<SpoolerConnection> connection = spooler_.open(*queue);
   if (connection == nullptr && errorText != nullptr) *errorText = "OpenPrinter failed!";
+  if (queueName != nullptr) *queueName = *queue;
   return connection;
 }
 
-// A job whose document was never finished would wait in the spooler for ever.
-void SpoolerJob::cancelOpenJob() {
-  if (connection_ != nullptr && documentOpen_ && jobId_ > 0) (void)connection_->cancel(jobId_);
-  connection_.reset();
+bool SpoolerJob::cancelSeparately() {
+  std::unique_ptr<SpoolerConnection> connection = spooler_.open(queue_);
+  return connection != nullptr && connection->cancel(jobId_);
+}
+
+// A held job that never gets its bytes would wait in the spooler for ever.
+void SpoolerJob::cancelHeldJob() {
+  if (held_ && jobId_ > 0) (void)cancelSeparately();
+  held_ = false;
   documentOpen_ = false;
+  spool_.reset();
 }
 
 int SpoolerJob::OpenSpoolerJob(std::string_view modelPrefix, std::string& errorText) {
-  cancelOpenJob();
+  cancelHeldJob();
   jobId_ = 0;
-  std::unique_ptr<SpoolerConnection> connection = openQueueFor(modelPrefix, &errorText);
+  std::string queue;
+  std::unique_ptr<SpoolerConnection> connection = openQueueFor(modelPrefix, &errorText, &queue);
   if (connection == nullptr) return 0;
 
   const int job = connection->startJob(kSpooledJobTitle);
@@ -86,15 +98,19 @@ int SpoolerJob::OpenSpoolerJob(std::string_view modelPrefix, std::string& errorT
     LogPrintf("SPOOLER StartDocPrinter error: %d\r\n", connection->lastError());
     return 0;
   }
-  if (!connection->startDocument(job, kSpooledJobTitle)) {
-    LogPrintf("SPOOLER StartPagePrinter error: %d\r\n", connection->lastError());
+  platform::Result<SpoolFile> spool = SpoolFile::Create();
+  if (!spool) {
+    LogPrintf("SPOOLER StartPagePrinter error: %s\r\n", spool.error().c_str());
     (void)connection->cancel(job);
     return 0;
   }
-  connection_ = std::move(connection);
+  queue_ = queue;
   jobId_ = job;
+  held_ = true;
+  spool_.emplace(std::move(spool).value());
   documentOpen_ = true;
   bytesWritten_ = 0;
+  bytesTaken_ = 0;
   // Lowers the calling thread, the one that prepares the job, and every thread it starts
   // from now on; nothing is raised again, the print server ends with its job.
   if (options_.lowerPriority) (void)setpriority(PRIO_PROCESS, 0, kIdleNice);
@@ -102,17 +118,16 @@ int SpoolerJob::OpenSpoolerJob(std::string_view modelPrefix, std::string& errorT
 }
 
 int SpoolerJob::WriteSpooler(std::span<const std::uint8_t> bytes) {
-  if (connection_ == nullptr || !documentOpen_ || !connection_->write(bytes)) return 1;
+  if (!documentOpen_ || !spool_) return 1;
+  if (platform::Status appended = spool_->Append(bytes); !appended) {
+    LogPrintf("SPOOLER WritePrinter error: %s\r\n", appended.error().c_str());
+    return 1;
+  }
   bytesWritten_ += bytes.size();
   return 0;
 }
 
-void SpoolerJob::CloseSpoolerJob() {
-  if (connection_ != nullptr && documentOpen_ && !connection_->finishDocument())
-    LogPrintf("SPOOLER EndDocPrinter error: %d\r\n", connection_->lastError());
-  documentOpen_ = false;
-  connection_.reset();
-}
+void SpoolerJob::CloseSpoolerJob() { documentOpen_ = false; }
 
 void SpoolerJob::pause() {
   if (options_.sleep)
@@ -121,35 +136,89 @@ void SpoolerJob::pause() {
     std::this_thread::sleep_for(options_.pollInterval);
 }
 
+SpoolerJob::HandOver SpoolerJob::handOver(SpoolerConnection& connection, Entry entry, StatusCallback callback) {
+  // From here on the job is the spooler's, or cancelled: never cancelled a second time.
+  held_ = false;
+  if (!connection.startDocument(jobId_, kSpooledJobTitle)) {
+    LogPrintf("SPOOLER StartPagePrinter error: %d\r\n", connection.lastError());
+    return HandOver::kRefused;
+  }
+  std::vector<std::uint8_t> piece(static_cast<std::size_t>(std::min<std::uint64_t>(kHandOverPiece, bytesWritten_)));
+  int reported = 0;
+  while (bytesTaken_ < bytesWritten_) {
+    const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), bytesWritten_ - bytesTaken_));
+    const std::span<std::uint8_t> bytes(piece.data(), count);
+    if (platform::Status read = spool_->ReadAt(bytesTaken_, bytes); !read) {
+      LogPrintf("SPOOLER WritePrinter error: %s\r\n", read.error().c_str());
+      return HandOver::kRefused;
+    }
+    if (!connection.write(bytes)) {
+      LogPrintf("SPOOLER WritePrinter error: %d\r\n", connection.lastError());
+      return HandOver::kRefused;
+    }
+    bytesTaken_ += count;
+    const int percent = TakenPercent(bytesTaken_, bytesWritten_);
+    WriteCurrentLine(entry, percent);
+    // The print server hears of each new percent while bytes remain (the first poll
+    // after the hand-over reports the last one), and may answer with a delete request.
+    if (bytesTaken_ < bytesWritten_ && percent != reported) {
+      reported = percent;
+      if (callback != nullptr) (void)callback(1);
+      if (DeleteRequested(entry)) return HandOver::kDeleted;
+    }
+  }
+  if (!connection.finishDocument()) {
+    LogPrintf("SPOOLER EndDocPrinter error: %d\r\n", connection.lastError());
+    return HandOver::kRefused;
+  }
+  if (!connection.releaseJob(jobId_)) {
+    LogPrintf("SPOOLER release error: %d\r\n", connection.lastError());
+    return HandOver::kRefused;
+  }
+  spool_.reset();
+  return HandOver::kTaken;
+}
+
 int SpoolerJob::WaitSpoolerJob(std::string_view modelPrefix, Entry entry, StatusCallback callback) {
   if (jobId_ <= 0) return 0;
-  // A document still open would never leave the spooler: it is handed over first.
-  if (documentOpen_) CloseSpoolerJob();
-  connection_ = openQueueFor(modelPrefix, nullptr);
-  if (connection_ == nullptr) return 0;
-  std::optional<JobProgress> progress = connection_->progress(jobId_);
-  if (!progress) {
-    connection_.reset();
-    return 0;
-  }
+  CloseSpoolerJob();
+  std::unique_ptr<SpoolerConnection> connection = openQueueFor(modelPrefix, nullptr, nullptr);
+  if (connection == nullptr) return 0;
+  std::optional<JobProgress> progress = connection->progress(jobId_);
+  if (!progress) return 0;
 
+  platform::storeLE<std::int32_t>(entry, kTotalLinesOffset, kProgressLines);
+  WriteCurrentLine(entry, TakenPercent(bytesTaken_, bytesWritten_));
   // A cancel is asked for once; should the spooler refuse it, the next poll asks again.
   bool cancelled = false;
   if (DeleteRequested(entry)) {
-    cancelled = connection_->cancel(jobId_);
+    // Deleted before it was handed over: none of it is sent.
+    held_ = false;
+    cancelled = connection->cancel(jobId_);
   } else {
     entry[kStatusOffset] = kQueuePrinting;
     WriteStage(entry, "Sending...");
+    if (progress->ended) {
+      held_ = false;  // cancelled in the spooler meanwhile
+    } else if (held_) {
+      const HandOver handed = handOver(*connection, entry, callback);
+      if (handed != HandOver::kTaken) {
+        // The connection may have stopped half-way through the document.
+        connection.reset();
+        cancelled = cancelSeparately();
+        // A job deleted while it went over is followed until the spooler has ended it.
+        if (handed == HandOver::kDeleted) connection = spooler_.open(queue_);
+      }
+    }
   }
-  platform::storeLE<std::int32_t>(entry, kTotalLinesOffset, kProgressLines);
 
-  bool left = progress->ended;
-  for (int poll = 0; !left && poll < options_.maxPolls; ++poll) {
-    if (!cancelled && !progress->cancelling && DeleteRequested(entry)) cancelled = connection_->cancel(jobId_);
-    WriteCurrentLine(entry, SpooledPercent(progress->bytesLeft, bytesWritten_));
+  bool left = connection != nullptr && progress->ended;
+  for (int poll = 0; connection != nullptr && !left && poll < options_.maxPolls; ++poll) {
+    if (!cancelled && !progress->cancelling && DeleteRequested(entry)) cancelled = connection->cancel(jobId_);
+    WriteCurrentLine(entry, TakenPercent(bytesTaken_, bytesWritten_));
     if (callback != nullptr && poll % kPollsPerReport == 0) (void)callback(1);
     pause();
-    progress = connection_->progress(jobId_);
+    progress = connection->progress(jobId_);
     // A spooler that stops answering cannot say the job was sent.
     if (!progress) break;
     left = progress->ended;
@@ -158,7 +227,6 @@ int SpoolerJob::WaitSpoolerJob(std::string_view modelPrefix, Entry entry, Status
   WriteCurrentLine(entry, kProgressLines);
   WriteStage(entry, "Waiting...");
   if (callback != nullptr) (void)callback(1);
-  connection_.reset();
   return left ? 1 : 0;
 }
 

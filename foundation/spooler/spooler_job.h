@@ -1,23 +1,34 @@
 #pragma once
 // Raw output of one print job through the print spooler, for the plug-ins whose printers
 // are reached through a spooler queue: the queue is found by the printer model its printer
-// was set up for, the job's bytes are streamed into it, and once the job is handed over
-// it is followed until the spooler has sent it, with its progress written into the job's
-// queue record and a delete request of the operator passed on as a cancel.
+// was set up for, and a job is created there, held, as soon as the printer is asked for.
+// The job's bytes are gathered in a spool file while the page is made; once it is done
+// they are handed to the spooler, the job is released and followed until the spooler has
+// sent it, with its progress written into the job's queue record and a delete request of
+// the operator passed on as a cancel.
+//
+// The bytes wait for the page's end because the share the spooler has taken is the one
+// measure of a raw job's progress that moves: CUPS reports nothing of a raw job it passes
+// on until the job has left. Streamed as it is made, a job would be taken whole before it
+// could be followed; handed over whole, its progress shows while it crosses to the
+// scheduler, which takes long for a large job or a scheduler on another computer.
 //
 // A SpoolerJob belongs to the plug-in's job object (one per job, no process-wide state)
 // and is used from one thread. Its life: OpenSpoolerJob, WriteSpooler as often as
-// needed, CloseSpoolerJob, then WaitSpoolerJob.
+// needed, CloseSpoolerJob, then WaitSpoolerJob. A job not handed over by WaitSpoolerJob
+// is cancelled when the SpoolerJob goes or opens the next one.
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "foundation/records/queue_entry.h"
+#include "foundation/spooler/spool_file.h"
 #include "foundation/spooler/spooler.h"
 
 namespace spooler {
@@ -30,9 +41,9 @@ using StatusCallback = int (*)(int wait);
 // The title of every spooled job, as the spooler's queue shows it.
 inline constexpr std::string_view kSpooledJobTitle = "Brennick Tessaro";
 
-// The percent of the job the spooler has sent: (1 - bytesLeft / bytesWritten) x 100, cut
-// to a whole number within 0..100; 0 while nothing was written.
-int SpooledPercent(std::uint64_t bytesLeft, std::uint64_t bytesWritten);
+// The percent of a job's bytes the spooler has taken: taken / total x 100, cut to a whole
+// number within 0..100; 0 for a job without bytes.
+int TakenPercent(std::uint64_t bytesTaken, std::uint64_t bytesTotal);
 
 struct SpoolerJobOptions {
   std::chrono::milliseconds pollInterval{1000};
@@ -50,30 +61,33 @@ class SpoolerJob {
   SpoolerJob(const SpoolerJob&) = delete;
   SpoolerJob& operator=(const SpoolerJob&) = delete;
 
-  // Finds the first queue whose printer model begins with `modelPrefix`, starts a job and
-  // its document there and resets the byte counter: 1 when ready for WriteSpooler. 0 with
-  // "Printer not found!" or "OpenPrinter failed!" in `errorText`, or 0 with `errorText`
-  // untouched and a log line when the spooler refused the job or its document (a job it
-  // created is cancelled again). A job still open from an earlier call is cancelled first.
+  // Finds the first queue whose printer model begins with `modelPrefix`, creates a held
+  // job there and a spool file for its bytes, and resets the byte counter: 1 when ready
+  // for WriteSpooler. 0 with "Printer not found!" or "OpenPrinter failed!" in `errorText`,
+  // or 0 with `errorText` untouched and a log line when the spooler refused the job or no
+  // spool file can be made (a job created is cancelled again). A job not yet handed over
+  // from an earlier call is cancelled first.
   int OpenSpoolerJob(std::string_view modelPrefix, std::string& errorText);
 
-  // 0 when the spooler took the bytes (the counter grows by their count), 1 when the write
-  // failed or no job is open (the counter stays as it was).
+  // 0 when the spool file took the bytes (the counter grows by their count), 1 when it
+  // could not (the disk is full: the log says so) or no job is open (the counter stays).
   int WriteSpooler(std::span<const std::uint8_t> bytes);
 
-  // Ends the document, which hands the job to the printer, and lets go of the connection.
+  // Ends the job's document: it takes no more bytes.
   void CloseSpoolerJob();
 
-  // Follows the closed job until the spooler no longer holds it, at most maxPolls polls
-  // apart by pollInterval, through a new connection to the first queue for `modelPrefix`.
-  // Into `entry` (a QueueEntry's bytes) it writes status 2 with "Sending..." (or
-  // "Sending... (c/n)" for copy c of n) and the progress as line 0..100 of 100, and
-  // finally line 100 and "Waiting..." (or "Waiting... (c/n)"); `callback` (may be null) is
-  // called with 1 on every fourth poll, from the first, and once at the end. While status 3
-  // (delete requested) is in the entry the job is cancelled. 1 when the job left the
-  // spooler in time, also when it had already left; 0 after maxPolls polls, when no job
-  // was started, no queue matches or the spooler cannot be asked. A document still open
-  // is closed first.
+  // Hands the job to the spooler and follows it until the spooler no longer holds it,
+  // through a new connection to the first queue for `modelPrefix`. Into `entry` (a
+  // QueueEntry's bytes) it writes status 2 with "Sending..." (or "Sending... (c/n)" for
+  // copy c of n) and, as line 0..100 of 100, the share of the job's bytes the spooler has
+  // taken; finally line 100 and "Waiting..." (or "Waiting... (c/n)"). `callback` (may be
+  // null) is called with 1 at each new whole percent while the bytes go over, then on
+  // every fourth poll, from the first (at most maxPolls polls, pollInterval apart), and
+  // once at the end. While status 3 (delete requested) is in the entry the job is
+  // cancelled, with the bytes not yet taken left unsent. 1 when the job left the spooler
+  // in time, also when it had already left; 0 after maxPolls polls, when no job was
+  // started, no queue matches, the spooler cannot be asked, or it did not take the job
+  // (which is then cancelled; the log says why). A document still open is closed first.
   int WaitSpoolerJob(std::string_view modelPrefix, std::span<std::uint8_t, QueueEntry::kSize> entry,
                      StatusCallback callback);
 
@@ -81,16 +95,29 @@ class SpoolerJob {
   int jobId() const { return jobId_; }
 
  private:
-  std::unique_ptr<SpoolerConnection> openQueueFor(std::string_view modelPrefix, std::string* errorText);
-  void cancelOpenJob();
+  enum class HandOver { kTaken, kDeleted, kRefused };
+
+  // A connection to the first queue for `modelPrefix`, whose name goes to `queueName`
+  // (both texts may be null).
+  std::unique_ptr<SpoolerConnection> openQueueFor(std::string_view modelPrefix, std::string* errorText,
+                                                  std::string* queueName);
+  HandOver handOver(SpoolerConnection& connection, std::span<std::uint8_t, QueueEntry::kSize> entry,
+                    StatusCallback callback);
+  // Cancels the job through a connection of its own (the one at hand may be half-way
+  // through a document); false when the spooler cannot be reached or refuses.
+  bool cancelSeparately();
+  void cancelHeldJob();
   void pause();
 
   Spooler& spooler_;
   SpoolerJobOptions options_;
-  std::unique_ptr<SpoolerConnection> connection_;
+  std::string queue_;  // the queue the job was created in
   int jobId_ = 0;
+  bool held_ = false;  // created and not yet handed over
   bool documentOpen_ = false;
+  std::optional<SpoolFile> spool_;
   std::uint64_t bytesWritten_ = 0;
+  std::uint64_t bytesTaken_ = 0;  // by the spooler, during the hand-over
 };
 
 }  // namespace spooler

@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,6 +50,25 @@ int JobState(const std::string& socket, int job) {
   ippDelete(response);
   httpClose(http);
   return value;
+}
+
+// What the print server's status callback sees at each report of the wait; it may answer
+// the first with a delete request of the operator, as the print server passes one on.
+struct Reports {
+  Entry* entry = nullptr;
+  std::vector<std::int32_t> lines;
+  bool deleteAtFirst = false;
+  std::function<void()> atFirst;
+};
+Reports* reports = nullptr;
+
+int RecordingCallback(int) {
+  reports->lines.push_back(platform::loadLE<std::int32_t>(*reports->entry, 188));
+  if (reports->lines.size() > 1) return 0;
+  if (reports->atFirst) reports->atFirst();
+  if (!reports->deleteAtFirst) return 0;
+  (*reports->entry)[180] = kQueueDeleteRequested;
+  return kQueueDeleteRequested;
 }
 
 class CupsSpoolerTest : public testing::Test {
@@ -88,9 +108,20 @@ TEST_F(CupsSpoolerTest, AJobsBytesArriveUnchangedAtTheDevice) {
     ASSERT_EQ(job.WriteSpooler(std::span(data).subspan(offset, count)), 0);
   }
   job.CloseSpoolerJob();
+  // Until the wait hands it over the job waits in the queue, held and without its bytes.
+  EXPECT_EQ(JobState(cupsd_->socket(), job.jobId()), IPP_JSTATE_HELD);
 
   Entry entry{};
-  EXPECT_EQ(job.WaitSpoolerJob(kModel, entry, nullptr), 1) << ReadWhole(cupsd_->errorLog());
+  Reports seen{.entry = &entry};
+  reports = &seen;
+  EXPECT_EQ(job.WaitSpoolerJob(kModel, entry, RecordingCallback), 1) << ReadWhole(cupsd_->errorLog());
+  reports = nullptr;
+  // The share the scheduler has taken, at each percent while it takes the bytes in
+  // pieces of 64 KiB, then all of it while the job is printed and when it has left.
+  ASSERT_GE(seen.lines.size(), 6u);
+  EXPECT_EQ(std::vector<std::int32_t>(seen.lines.begin(), seen.lines.begin() + 4),
+            (std::vector<std::int32_t>{21, 43, 65, 87}));
+  for (std::size_t i = 4; i < seen.lines.size(); ++i) EXPECT_EQ(seen.lines[i], 100) << i;
   EXPECT_EQ(platform::loadLE<std::int32_t>(entry, 188), 100);
   EXPECT_EQ(platform::loadFixedText(entry, 100, QueueEntry::kStatusTextWidth), "Waiting...");
   EXPECT_EQ(JobState(cupsd_->socket(), job.jobId()), IPP_JSTATE_COMPLETED);
@@ -107,22 +138,44 @@ TEST_F(CupsSpoolerTest, AJobsBytesArriveUnchangedAtTheDevice) {
 }
 
 TEST_F(CupsSpoolerTest, ADeleteRequestCancelsTheSpooledJob) {
-  // The queue is stopped, so the job waits in the spooler until it is cancelled.
+  // The queue is stopped, so a job handed over waits in the spooler until it is cancelled.
   startScheduler({{"Proof", kModel, true}});
   if (IsSkipped()) return;
 
-  spooler::SpoolerJob job(*spooler_, fastPolls());
-  std::string error;
-  ASSERT_EQ(job.OpenSpoolerJob(kModel, error), 1) << error;
-  ASSERT_EQ(job.WriteSpooler(Bytes(5000, 0x55)), 0);
-  job.CloseSpoolerJob();
-  ASSERT_EQ(JobState(cupsd_->socket(), job.jobId()), IPP_JSTATE_PENDING);
+  struct Case {
+    const char* name;
+    bool deleteBefore;  // else at the first report, once the job is handed over
+  };
+  for (const Case c : {Case{"before the hand-over", true}, Case{"while the job waits to print", false}}) {
+    SCOPED_TRACE(c.name);
+    spooler::SpoolerJob job(*spooler_, fastPolls());
+    std::string error;
+    ASSERT_EQ(job.OpenSpoolerJob(kModel, error), 1) << error;
+    ASSERT_EQ(job.WriteSpooler(Bytes(5000, 0x55)), 0);
+    job.CloseSpoolerJob();
 
-  Entry entry{};
-  entry[180] = kQueueDeleteRequested;
-  EXPECT_EQ(job.WaitSpoolerJob(kModel, entry, nullptr), 1);
-  EXPECT_EQ(JobState(cupsd_->socket(), job.jobId()), IPP_JSTATE_CANCELED);
+    Entry entry{};
+    entry[180] = c.deleteBefore ? kQueueDeleteRequested : 0;
+    Reports seen{.entry = &entry, .deleteAtFirst = !c.deleteBefore};
+    int stateAtFirstReport = 0;
+    seen.atFirst = [&] { stateAtFirstReport = JobState(cupsd_->socket(), job.jobId()); };
+    reports = &seen;
+    EXPECT_EQ(job.WaitSpoolerJob(kModel, entry, RecordingCallback), 1) << ReadWhole(cupsd_->errorLog());
+    reports = nullptr;
+    // Handed over, the job was released to print; deleted before, it never was.
+    EXPECT_EQ(stateAtFirstReport, c.deleteBefore ? IPP_JSTATE_CANCELED : IPP_JSTATE_PENDING);
+    EXPECT_EQ(JobState(cupsd_->socket(), job.jobId()), IPP_JSTATE_CANCELED);
+  }
   EXPECT_FALSE(fs::exists(cupsd_->deviceFile("Proof")));
+}
+
+TEST_F(CupsSpoolerTest, TheDevmodeSizeIsThatOfTheQueuesDefaultSettings) {
+  startScheduler({{"Proof", kModel}});
+  if (IsSkipped()) return;
+  EXPECT_GT(spooler::GetPrinterDevmodeSize(*spooler_, "Proof"), 156);
+  EXPECT_EQ(spooler::GetPrinterDevmodeSize(*spooler_, "Office"), -1);
+  spooler::CupsSpooler unreachable(cupsd_->socket() + ".none");
+  EXPECT_EQ(spooler::GetPrinterDevmodeSize(unreachable, "Proof"), -1);
 }
 
 }  // namespace

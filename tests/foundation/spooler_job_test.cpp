@@ -1,6 +1,7 @@
 // Spooled raw output against a fake spooler: which queue a job goes to, what happens when
-// the spooler refuses, how the wait reports progress into the queue record, passes on a
-// delete request and gives up. The wait's clock is the test's own: a poll costs no time.
+// the spooler or the disk refuses, how the wait hands the job over and reports the share
+// taken into the queue record, passes on a delete request and gives up. The wait's clock
+// is the test's own: a poll costs no time.
 
 #include "foundation/spooler/spooler_job.h"
 
@@ -8,16 +9,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <map>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "foundation/log/debug_log.h"
 #include "platform/byte_order.h"
 #include "tests/support/fake_spooler.h"
-#include "tests/support/scratch_folder.h"
+#include "tests/support/full_disk.h"
 
 namespace {
 
@@ -28,28 +27,30 @@ using fake_spooler::FakeJob;
 using fake_spooler::FakeSpooler;
 using Entry = std::array<std::uint8_t, QueueEntry::kSize>;
 
+std::string StatusText(const Entry& entry) { return platform::loadFixedText(entry, 100, QueueEntry::kStatusTextWidth); }
+std::int32_t TotalLines(const Entry& entry) { return platform::loadLE<std::int32_t>(entry, 184); }
+std::int32_t CurrentLine(const Entry& entry) { return platform::loadLE<std::int32_t>(entry, 188); }
+
 // What the wait's status callback saw; it answers like the print server, which copies a
 // delete request of the operator into the record.
 struct CallbackLog {
   Entry* entry = nullptr;
   int calls = 0;
-  int deleteAtCall = -1;  // the call that finds a delete request; -1 none
+  int deleteAtCall = -1;             // the call that finds a delete request; -1 none
+  std::vector<std::int32_t> lines;  // the progress at each call
 };
 CallbackLog* currentCallbackLog = nullptr;
 
 int RecordingCallback(int wait) {
   EXPECT_EQ(wait, 1);
   CallbackLog& log = *currentCallbackLog;
+  log.lines.push_back(CurrentLine(*log.entry));
   if (log.calls++ == log.deleteAtCall) {
     (*log.entry)[180] = kQueueDeleteRequested;
     return kQueueDeleteRequested;
   }
   return 0;
 }
-
-std::string StatusText(const Entry& entry) { return platform::loadFixedText(entry, 100, QueueEntry::kStatusTextWidth); }
-std::int32_t TotalLines(const Entry& entry) { return platform::loadLE<std::int32_t>(entry, 184); }
-std::int32_t CurrentLine(const Entry& entry) { return platform::loadLE<std::int32_t>(entry, 188); }
 
 constexpr char kPrefix[] = "EPSON Stylus Pro 4000";
 
@@ -62,7 +63,8 @@ class SpoolerJobTest : public testing::Test {
   }
   void TearDown() override { currentCallbackLog = nullptr; }
 
-  // A job whose `size` bytes were handed to the spooler and the document closed.
+  // A job whose `size` bytes were written and its document closed; the spooler gets them
+  // from the wait.
   std::unique_ptr<spooler::SpoolerJob> spooledJob(std::size_t size) {
     auto job = std::make_unique<spooler::SpoolerJob>(spooler_, options());
     std::string error;
@@ -133,15 +135,38 @@ TEST_F(SpoolerJobTest, AJobGoesToTheFirstQueueWhosePrinterModelBeginsWithThePref
   EXPECT_EQ(error, "Printer not found!");
 }
 
-TEST_F(SpoolerJobTest, ARefusedJobIsReportedAndLeavesNothingInTheSpooler) {
-  test_support::ScratchFolder folder;
-  const std::filesystem::path consolePath = folder.path() / "console";
-  const int console = ::open(consolePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  ASSERT_GE(console, 0);
-  platform::resetDebugLogForTesting();
-  platform::setDebugLogHooksForTesting({nullptr, 0, console});
-  SetDebugLogFlag(1);
+// The debug log's console lines while the object lives, through a pipe (a file could not
+// be written while the disk is full).
+class ConsoleLog {
+ public:
+  ConsoleLog() {
+    EXPECT_EQ(::pipe2(fds_, O_CLOEXEC | O_NONBLOCK), 0);
+    platform::resetDebugLogForTesting();
+    platform::setDebugLogHooksForTesting({nullptr, 0, fds_[1]});
+    SetDebugLogFlag(1);
+  }
+  ~ConsoleLog() {
+    platform::resetDebugLogForTesting();
+    ::close(fds_[0]);
+    ::close(fds_[1]);
+  }
+  ConsoleLog(const ConsoleLog&) = delete;
+  ConsoleLog& operator=(const ConsoleLog&) = delete;
 
+  // Everything logged so far; the pipe holds far more than a test logs.
+  const std::string& text() {
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(fds_[0], buffer, sizeof buffer)) > 0;) text_.append(buffer, static_cast<std::size_t>(got));
+    return text_;
+  }
+
+ private:
+  int fds_[2] = {-1, -1};
+  std::string text_;
+};
+
+TEST_F(SpoolerJobTest, ARefusedJobIsReportedAndLeavesNothingInTheSpooler) {
+  ConsoleLog log;
   struct Case {
     const char* name;
     bool FakeSpooler::*refusal;
@@ -151,7 +176,6 @@ TEST_F(SpoolerJobTest, ARefusedJobIsReportedAndLeavesNothingInTheSpooler) {
   const Case cases[] = {
       {"queue", &FakeSpooler::refuseOpen, "OpenPrinter failed!", nullptr},
       {"job", &FakeSpooler::refuseJob, "untouched", "SPOOLER StartDocPrinter error: 1030\r\n"},
-      {"document", &FakeSpooler::refuseDocument, "untouched", "SPOOLER StartPagePrinter error: 1030\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -162,19 +186,48 @@ TEST_F(SpoolerJobTest, ARefusedJobIsReportedAndLeavesNothingInTheSpooler) {
     EXPECT_EQ(job.OpenSpoolerJob(kPrefix, error), 0);
     EXPECT_EQ(error, c.errorText);
     EXPECT_EQ(job.WriteSpooler(Bytes{1, 2, 3}), 1);
-    // A job the spooler created for a document it then refused would wait there for ever.
-    for (const auto& [id, created] : spooler.jobs) EXPECT_EQ(created.cancels, 1) << id;
+    EXPECT_TRUE(spooler.jobs.empty());
     if (c.logLine != nullptr) {
-      std::ifstream in(consolePath, std::ios::binary);
-      const std::string log(std::istreambuf_iterator<char>(in), {});
-      EXPECT_NE(log.find(c.logLine), std::string::npos) << log;
+      EXPECT_NE(log.text().find(c.logLine), std::string::npos) << log.text();
     }
   }
-  platform::resetDebugLogForTesting();
-  ::close(console);
 }
 
-TEST_F(SpoolerJobTest, WritesReachTheJobAndAreCounted) {
+// A job the spooler will not take, or takes only in part, is cancelled there and the
+// wait says it was not sent.
+TEST_F(SpoolerJobTest, AJobTheSpoolerDoesNotTakeIsCancelledAndNotSent) {
+  ConsoleLog log;
+  struct Case {
+    const char* name;
+    bool FakeSpooler::*refusal;
+    const char* logLine;
+  };
+  const Case cases[] = {
+      {"document", &FakeSpooler::refuseDocument, "SPOOLER StartPagePrinter error: 1030\r\n"},
+      {"write", &FakeSpooler::failWrites, "SPOOLER WritePrinter error: 1030\r\n"},
+      {"end of document", &FakeSpooler::refuseFinish, "SPOOLER EndDocPrinter error: 1030\r\n"},
+      {"release", &FakeSpooler::refuseRelease, "SPOOLER release error: 1030\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    spooler_ = FakeSpooler();
+    spooler_.progressScript = {{}};  // the job would never end by itself
+    linesAtPolls_.clear();
+    std::unique_ptr<spooler::SpoolerJob> job = spooledJob(100);
+    spooler_.*c.refusal = true;
+    EXPECT_EQ(wait(*job), 0);
+    EXPECT_TRUE(linesAtPolls_.empty());
+    EXPECT_EQ(onlyJob().cancels, 1);
+    EXPECT_FALSE(onlyJob().released);
+    EXPECT_EQ(StatusText(entry_), "Waiting...");
+    EXPECT_NE(log.text().find(c.logLine), std::string::npos) << log.text();
+    // It is not cancelled again when the job object goes.
+    job.reset();
+    EXPECT_EQ(onlyJob().cancels, 1);
+  }
+}
+
+TEST_F(SpoolerJobTest, WritesAreCountedAndHandedOverByTheWait) {
   spooler::SpoolerJob job(spooler_, options());
   std::string error;
   ASSERT_EQ(job.OpenSpoolerJob(kPrefix, error), 1);
@@ -183,20 +236,28 @@ TEST_F(SpoolerJobTest, WritesReachTheJobAndAreCounted) {
   EXPECT_EQ(job.WriteSpooler(Bytes{'\f'}), 0);
   EXPECT_EQ(job.bytesWritten(), 3u);
 
-  // A failed write leaves the counter; the caller aborts the job.
-  spooler_.failWrites = true;
-  EXPECT_EQ(job.WriteSpooler(Bytes{1, 2}), 1);
+  // A full disk refuses a write and leaves the counter; the caller aborts the job.
+  {
+    ConsoleLog log;
+    const test_support::FullDisk full;
+    EXPECT_EQ(job.WriteSpooler(Bytes{1, 2}), 1);
+    EXPECT_NE(log.text().find("SPOOLER WritePrinter error: the spool file takes no more"), std::string::npos);
+  }
   EXPECT_EQ(job.bytesWritten(), 3u);
-  spooler_.failWrites = false;
 
+  // The job waits in the spooler, held and empty, until the wait hands it over.
   job.CloseSpoolerJob();
   EXPECT_EQ(job.WriteSpooler(Bytes{1}), 1);
+  EXPECT_TRUE(onlyJob().data.empty());
+  EXPECT_FALSE(onlyJob().released);
+  EXPECT_EQ(wait(job), 1);
   EXPECT_EQ(onlyJob().data, (Bytes{0x1B, '@', '\f'}));
   EXPECT_TRUE(onlyJob().finished);
+  EXPECT_TRUE(onlyJob().released);
   EXPECT_EQ(onlyJob().cancels, 0);
 }
 
-TEST_F(SpoolerJobTest, AJobLeftOpenIsCancelledByTheNextOneAndByItsEnd) {
+TEST_F(SpoolerJobTest, AJobNotHandedOverIsCancelledByTheNextOneAndByItsEnd) {
   {
     spooler::SpoolerJob job(spooler_, options());
     std::string error;
@@ -205,22 +266,44 @@ TEST_F(SpoolerJobTest, AJobLeftOpenIsCancelledByTheNextOneAndByItsEnd) {
     ASSERT_EQ(spooler_.jobs.size(), 2u);
     EXPECT_EQ(spooler_.jobs.at(41).cancels, 1);
     EXPECT_EQ(spooler_.jobs.at(42).cancels, 0);
+    // Closed, but never waited for: the spooler never had its bytes.
+    ASSERT_EQ(job.WriteSpooler(Bytes{1}), 0);
+    job.CloseSpoolerJob();
   }
   EXPECT_EQ(spooler_.jobs.at(42).cancels, 1);
+
+  // A job handed over is the spooler's.
+  {
+    std::unique_ptr<spooler::SpoolerJob> job = spooledJob(10);
+    EXPECT_EQ(wait(*job), 1);
+    EXPECT_TRUE(spooler_.jobs.at(43).released);
+  }
+  EXPECT_EQ(spooler_.jobs.at(43).cancels, 0);
 }
 
-TEST_F(SpoolerJobTest, TheWaitShowsHowMuchTheSpoolerHasSent) {
-  std::unique_ptr<spooler::SpoolerJob> job = spooledJob(1000);
-  spooler_.progressScript = {{.bytesLeft = 1000}, {.bytesLeft = 600}, {.bytesLeft = 250}, {.bytesLeft = 0}, {.ended = true}};
+TEST_F(SpoolerJobTest, TheWaitShowsHowMuchOfTheJobTheSpoolerHasTaken) {
+  // 200 KiB go over in pieces of 64 KiB: 32, 64 and 96 percent, then the rest.
+  const std::size_t size = 200 * 1024;
+  spooler::SpoolerJob job(spooler_, options());
+  std::string error;
+  ASSERT_EQ(job.OpenSpoolerJob(kPrefix, error), 1);
+  Bytes data(size);
+  for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+  ASSERT_EQ(job.WriteSpooler(std::span(data).first(1000)), 0);
+  ASSERT_EQ(job.WriteSpooler(std::span(data).subspan(1000)), 0);
+  job.CloseSpoolerJob();
+  spooler_.progressScript = {{}, {}, {.ended = true}};
 
-  EXPECT_EQ(wait(*job), 1);
-  EXPECT_EQ(linesAtPolls_, (std::vector<std::int32_t>{0, 40, 75, 100}));
+  EXPECT_EQ(wait(job), 1);
+  EXPECT_EQ(onlyJob().data, data);
+  EXPECT_TRUE(onlyJob().released);
+  // The print server hears of each percent while the bytes go over, then as it polls.
+  EXPECT_EQ(callbackLog_.lines, (std::vector<std::int32_t>{32, 64, 96, 100, 100}));
+  EXPECT_EQ(linesAtPolls_, (std::vector<std::int32_t>{100, 100}));
   EXPECT_EQ(entry_[180], kQueuePrinting);
   EXPECT_EQ(TotalLines(entry_), 100);
   EXPECT_EQ(CurrentLine(entry_), 100);
   EXPECT_EQ(StatusText(entry_), "Waiting...");
-  // The print server hears of the job at the first poll and at the end.
-  EXPECT_EQ(callbackLog_.calls, 2);
   EXPECT_EQ(onlyJob().cancels, 0);
 }
 
@@ -239,7 +322,6 @@ TEST_F(SpoolerJobTest, TheStatusTextNamesTheCopyOfAJobOfSeveral) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sending);
     spooler_ = FakeSpooler();
-    spooler_.progressScript = {{.bytesLeft = 10}, {.ended = true}};
     textsAtPolls_.clear();
     entry_[181] = static_cast<std::uint8_t>(c.copies);
     entry_[182] = static_cast<std::uint8_t>(c.currentCopy);
@@ -255,8 +337,7 @@ TEST_F(SpoolerJobTest, ADeleteRequestCancelsTheSpooledJobOnce) {
   // first poll puts the request into the record, and the next poll cancels the job. The
   // spooler takes a few polls to end it; the wait does not ask again meanwhile.
   std::unique_ptr<spooler::SpoolerJob> job = spooledJob(100);
-  spooler_.progressScript = {{.bytesLeft = 100}, {.bytesLeft = 100}, {.cancelling = true, .bytesLeft = 100},
-                             {.bytesLeft = 100}, {.ended = true}};
+  spooler_.progressScript = {{}, {}, {.cancelling = true}, {}, {.ended = true}};
   callbackLog_.deleteAtCall = 0;
   std::vector<int> cancelsAtPolls;
   onPoll_ = [&](int) { cancelsAtPolls.push_back(onlyJob().cancels); };
@@ -267,21 +348,39 @@ TEST_F(SpoolerJobTest, ADeleteRequestCancelsTheSpooledJobOnce) {
   EXPECT_EQ(entry_[180], kQueueDeleteRequested);
 }
 
+TEST_F(SpoolerJobTest, AJobDeletedWhileItGoesOverIsCancelledWithTheRestUnsent) {
+  // The print server answers the first report, at 32 percent, with the delete request.
+  std::unique_ptr<spooler::SpoolerJob> job = spooledJob(200 * 1024);
+  spooler_.progressScript = {{}, {}, {.ended = true}};
+  callbackLog_.deleteAtCall = 0;
+
+  EXPECT_EQ(wait(*job), 1);
+  EXPECT_EQ(onlyJob().data.size(), 64u * 1024);
+  EXPECT_FALSE(onlyJob().finished);
+  EXPECT_FALSE(onlyJob().released);
+  EXPECT_EQ(onlyJob().cancels, 1);
+  // Followed until the spooler has ended it, at the share it had taken.
+  EXPECT_EQ(linesAtPolls_, (std::vector<std::int32_t>{32, 32}));
+  EXPECT_EQ(entry_[180], kQueueDeleteRequested);
+}
+
 TEST_F(SpoolerJobTest, AJobDeletedBeforeTheWaitIsCancelledAtOnce) {
   std::unique_ptr<spooler::SpoolerJob> job = spooledJob(100);
-  spooler_.progressScript = {{.bytesLeft = 100}, {.ended = true}};
   entry_[180] = kQueueDeleteRequested;
 
   EXPECT_EQ(wait(*job), 1);
   EXPECT_EQ(onlyJob().cancels, 1);
+  EXPECT_TRUE(onlyJob().data.empty());
+  EXPECT_FALSE(onlyJob().released);
   EXPECT_EQ(entry_[180], kQueueDeleteRequested);
   EXPECT_EQ(textsAtPolls_, std::vector<std::string>{"Printing..."});
+  EXPECT_EQ(linesAtPolls_, std::vector<std::int32_t>{0});
   EXPECT_EQ(StatusText(entry_), "Waiting...");
 }
 
 TEST_F(SpoolerJobTest, ARefusedCancelIsAskedForAgainAtTheNextPoll) {
   std::unique_ptr<spooler::SpoolerJob> job = spooledJob(100);
-  spooler_.progressScript = {{.bytesLeft = 100}, {.bytesLeft = 100}, {.ended = true}};
+  spooler_.progressScript = {{}, {}, {.ended = true}};
   spooler_.refuseCancel = true;
   entry_[180] = kQueueDeleteRequested;
 
@@ -291,11 +390,11 @@ TEST_F(SpoolerJobTest, ARefusedCancelIsAskedForAgainAtTheNextPoll) {
 
 TEST_F(SpoolerJobTest, AJobThatNeverLeavesIsGivenUpAfter720Polls) {
   std::unique_ptr<spooler::SpoolerJob> job = spooledJob(1000);
-  spooler_.progressScript = {{.bytesLeft = 500}};
+  spooler_.progressScript = {{}};
 
   EXPECT_EQ(wait(*job), 0);
   EXPECT_EQ(linesAtPolls_.size(), 720u);
-  EXPECT_EQ(linesAtPolls_.back(), 50);
+  EXPECT_EQ(linesAtPolls_.back(), 100);
   EXPECT_EQ(callbackLog_.calls, 720 / 4 + 1);
   EXPECT_EQ(StatusText(entry_), "Waiting...");
   EXPECT_EQ(CurrentLine(entry_), 100);
@@ -309,7 +408,7 @@ TEST_F(SpoolerJobTest, TheWaitEndsWithoutPollingWhenThereIsNothingToFollow) {
     int callbacks;
   };
   const Case cases[] = {
-      {"the job already left", [](FakeSpooler&) {}, 1, 1},
+      {"the job already left", [](FakeSpooler& s) { s.progressScript = {{.ended = true}}; }, 1, 1},
       {"no queue for the model", [](FakeSpooler& s) { s.queueList.resize(1); }, 0, 0},
       {"the queue cannot be opened", [](FakeSpooler& s) { s.refuseOpen = true; }, 0, 0},
       {"the spooler does not answer", [](FakeSpooler& s) { s.unreadableFromRead = 0; }, 0, 0},
@@ -338,13 +437,15 @@ TEST_F(SpoolerJobTest, TheWaitHandsOverADocumentLeftOpen) {
   ASSERT_EQ(job.OpenSpoolerJob(kPrefix, error), 1);
   ASSERT_EQ(job.WriteSpooler(Bytes{1, 2, 3}), 0);
   EXPECT_EQ(wait(job), 1);
+  EXPECT_EQ(onlyJob().data, (Bytes{1, 2, 3}));
   EXPECT_TRUE(onlyJob().finished);
+  EXPECT_TRUE(onlyJob().released);
   EXPECT_EQ(onlyJob().cancels, 0);
 }
 
 TEST_F(SpoolerJobTest, ASpoolerThatStopsAnsweringEndsTheWaitUnsent) {
   std::unique_ptr<spooler::SpoolerJob> job = spooledJob(10);
-  spooler_.progressScript = {{.bytesLeft = 10}};
+  spooler_.progressScript = {{}};
   spooler_.unreadableFromRead = 3;
 
   EXPECT_EQ(wait(*job), 0);
@@ -353,26 +454,34 @@ TEST_F(SpoolerJobTest, ASpoolerThatStopsAnsweringEndsTheWaitUnsent) {
   EXPECT_EQ(CurrentLine(entry_), 100);
 }
 
-TEST(SpooledPercent, IsTheShareSentCutToAWholePercent) {
+TEST(TakenPercent, IsTheShareTakenCutToAWholePercent) {
   constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
   struct Case {
-    std::uint64_t left;
-    std::uint64_t written;
+    std::uint64_t taken;
+    std::uint64_t total;
     int percent;
   };
   const Case cases[] = {
-      {0, 0, 0},             // nothing written: no division
-      {5, 0, 0},
-      {1000, 1000, 0},
-      {250, 1000, 75},
-      {600, 1000, 40},       // not 39, as single precision would give
-      {1, 3, 66},            // cut, not rounded
-      {0, 1000, 100},
-      {2048, 1000, 0},       // the spooler counts whole kilobytes
+      {0, 0, 0},  // a job without bytes: no division
+      {0, 1000, 0},
+      {750, 1000, 75},
+      {400, 1000, 40},  // not 39, as single precision would give
+      {2, 3, 66},       // cut, not rounded
+      {1000, 1000, 100},
+      {2048, 1000, 100},
       {3 * kGiB, 6 * kGiB, 50},  // jobs beyond 4 GiB
   };
   for (const Case& c : cases)
-    EXPECT_EQ(spooler::SpooledPercent(c.left, c.written), c.percent) << c.left << " of " << c.written;
+    EXPECT_EQ(spooler::TakenPercent(c.taken, c.total), c.percent) << c.taken << " of " << c.total;
+}
+
+TEST(GetPrinterDevmodeSize, IsTheQueuesDefaultSettingsSizePlus156) {
+  FakeSpooler spooler;
+  EXPECT_EQ(spooler::GetPrinterDevmodeSize(spooler, "Office"), 1356);
+  EXPECT_EQ(spooler::GetPrinterDevmodeSize(spooler, "Proof1"), 156);
+  EXPECT_EQ(spooler::GetPrinterDevmodeSize(spooler, "Proof2"), -1);
+  spooler.settingsSizes["Office"] = std::size_t{1} << 40;
+  EXPECT_EQ(spooler::GetPrinterDevmodeSize(spooler, "Office"), -1);
 }
 
 }  // namespace

@@ -31,7 +31,8 @@ TEST(CupsPrinterJobs, WaitingJobsAreListedAndCancelledThroughTheServer) {
   const int job = queue->startJob("Poster A0");
   ASSERT_GT(job, 0);
   const std::vector<std::uint8_t> bytes(1000, 0x1b);
-  ASSERT_TRUE(queue->startDocument(job, "Poster A0") && queue->write(bytes) && queue->finishDocument());
+  ASSERT_TRUE(queue->startDocument(job, "Poster A0") && queue->write(bytes) && queue->finishDocument() &&
+              queue->releaseJob(job));
 
   std::shared_ptr<spoolsvc::PrinterJobSource> source = spoolsvc::MakeCupsPrinterJobs(cupsd->socket());
   EXPECT_EQ(source->Printers(), (std::vector<std::string>{"Office", "Proof"}));

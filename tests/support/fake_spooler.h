@@ -21,6 +21,7 @@ struct FakeJob {
   std::string queue;
   Bytes data;
   bool finished = false;
+  bool released = false;  // jobs are created held
   int cancels = 0;
 };
 
@@ -35,9 +36,12 @@ class FakeSpooler : public spooler::Spooler {
   bool refuseJob = false;
   bool refuseDocument = false;
   bool failWrites = false;
+  bool refuseFinish = false;
+  bool refuseRelease = false;
   bool refuseCancel = false;
   int unreadableFromRead = -1;  // from this read on the spooler does not answer; -1 never
-  std::vector<JobProgress> progressScript = {{.ended = true}};
+  std::vector<JobProgress> progressScript = {{}, {.ended = true}};  // waits, then has sent it
+  std::map<std::string, std::size_t> settingsSizes = {{"Office", 1200}, {"Proof1", 0}};
 
   std::map<int, FakeJob> jobs;
   std::vector<std::string> openedQueues;
@@ -46,6 +50,11 @@ class FakeSpooler : public spooler::Spooler {
 
   std::vector<QueueInfo> queues() override { return queueList; }
   std::unique_ptr<spooler::SpoolerConnection> open(const std::string& queue) override;
+  std::optional<std::size_t> defaultSettingsSize(const std::string& queue) override {
+    const auto found = settingsSizes.find(queue);
+    if (found == settingsSizes.end()) return std::nullopt;
+    return found->second;
+  }
 };
 
 class FakeConnection : public spooler::SpoolerConnection {
@@ -69,7 +78,13 @@ class FakeConnection : public spooler::SpoolerConnection {
     return true;
   }
   bool finishDocument() override {
+    if (spooler_.refuseFinish) return false;
     spooler_.jobs.at(job_).finished = true;
+    return true;
+  }
+  bool releaseJob(int job) override {
+    if (spooler_.refuseRelease) return false;
+    spooler_.jobs.at(job).released = true;
     return true;
   }
   std::optional<JobProgress> progress(int) override {

@@ -16,6 +16,7 @@
 #include "tests/drivers/linden_driver/escp2_decoder.h"
 #include "tests/drivers/test_separation.h"
 #include "tests/support/fake_spooler.h"
+#include "tests/support/full_disk.h"
 
 namespace {
 
@@ -141,11 +142,12 @@ TEST(LindenOutput, SpoolerRefusalsAreReported) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(job.entry.data() + 100)), "Printer not found!");
   EXPECT_EQ(job.entry[180], 4);
 
-  // A write the spooler refuses ends the job at that line instead of printing on blind.
+  // A write the spooled job cannot take (the disk is full) ends the job at that line
+  // instead of printing on blind.
   job.spooler->queueList = {{"Proof", "EPSON Stylus Pro 4000"}};
   ASSERT_EQ(job.plugin->GetPrinterStatus(job.entry.data()), 1);
   job.plugin->StartPrinterPage(0, 0, 8, 1, nullptr);
-  job.spooler->failWrites = true;
+  const test_support::FullDisk full;
   EXPECT_EQ(job.plugin->SendPrinterLine(Row(8, 1).data()), 1);
 }
 
