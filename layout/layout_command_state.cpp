@@ -1,11 +1,6 @@
 #include "layout/layout_command_state.h"
 
-namespace {
-
-// The colour atlas belongs to the editions that make colour pages.
 bool EditionHasColorAtlas(int edition) { return edition == 0 || edition == 2 || edition == 3; }
-
-}  // namespace
 
 int RotationOfCommand(int commandId) {
   if (commandId < command_ids::kRotate0 || commandId > command_ids::kRotate270) return -1;
@@ -44,6 +39,8 @@ CommandState CommandStateOf(int commandId, const CommandContext& context) {
     case kPrintSuspended:
     case kAddToNewJobs:
       return {context.canPrint, false};
+    case kPrintSequence:
+      return {context.canPrint, context.sequenceEnabled};
     case kSaveArchive:
       return {context.objectCount > 0 && context.hasCalibration, false};
     case kPrintedJobList:

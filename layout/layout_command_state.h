@@ -7,6 +7,7 @@
 // The commands the main window offers, by their command ids.
 namespace command_ids {
 inline constexpr int kNewLayout = 57600;
+inline constexpr int kOpenImage = 57601;
 inline constexpr int kSaveLayout = 32782;
 inline constexpr int kLoadLayout = 32807;
 inline constexpr int kSaveArchive = 32869;
@@ -25,6 +26,8 @@ inline constexpr int kSpectroConfiguration = 32861;
 inline constexpr int kProofingProfile = 32895;
 inline constexpr int kColourSearch = 32896;
 inline constexpr int kPrint = 57607;
+// The toolbar's sequence button: the sequence manager, checked while the sequence is on.
+inline constexpr int kPrintSequence = 32903;
 inline constexpr int kPrintSuspended = 32784;
 inline constexpr int kAddToNewJobs = 32948;
 inline constexpr int kNewJobsList = 32947;
@@ -77,6 +80,8 @@ struct CommandContext {
   bool iccSupport = false;
   // The Print command may run (PrintCommand::CanPrint).
   bool canPrint = false;
+  // The print sequence replaces the single job of Print.
+  bool sequenceEnabled = false;
   bool gridSnap = false;
   bool maskEnabled = false;
   // The bound driver offers the positioning mask (its capability bit 0x80).
@@ -95,6 +100,9 @@ struct CommandState {
 
 // Unknown ids are enabled and unchecked.
 CommandState CommandStateOf(int commandId, const CommandContext& context);
+
+// The colour atlas belongs to the editions that make colour pages (0, 2 and 3).
+bool EditionHasColorAtlas(int edition);
 
 // The rotation in degrees of a rotate command; -1 for another id.
 int RotationOfCommand(int commandId);

@@ -26,7 +26,9 @@
 #include "app/history/history_commands.h"
 #include "app/newjobs/job_commands.h"
 #include "app/options/option_commands.h"
+#include "app/main_frame/frame_toolbars.h"
 #include "app/main_frame/qt_ink_set_targets.h"
+#include "app/main_frame/toolbar_icons.h"
 #include "app/dialogs/calibration_import_dialog.h"
 #include "app/dialogs/crop_dialog.h"
 #include "app/page_view/page_frame_view.h"
@@ -132,6 +134,7 @@ MainFrame::MainFrame(WorkstationApp& app, QueueViewModel& queue, QWidget* parent
   openImage_->setToolTip(tr("Open image"));
   connect(openImage_, &QAction::triggered, this, &MainFrame::OnOpenImage);
   addAction(openImage_);
+  commands_.emplace_back(command_ids::kOpenImage, openImage_);
   CreateCommandActions();
   if (frame_.hasMenu) CreateMenu();
   CreateToolBar();
@@ -140,6 +143,8 @@ MainFrame::MainFrame(WorkstationApp& app, QueueViewModel& queue, QWidget* parent
   FillCalibrationChooser();
   CreateTrayMode();
   StartImageLoader();
+  // The toolbar's buttons show their states from the start, not from the first refresh.
+  UpdateCommandStates();
 
   const std::optional<std::uint32_t> http =
       app.settingsStore().readDword(WorkstationSettingsKey("MainFrame"), "HTTP_service_autostart");
@@ -164,25 +169,25 @@ void MainFrame::CreateToolBar() {
   QToolBar* bar = addToolBar(tr("Main"));
   bar->setObjectName("mainToolBar");
   bar->setMovable(false);
-  bar->addAction(openImage_);
-  bar->addAction(tr("Printer"), this, &MainFrame::OnSelectPrinter)->setToolTip(tr("Select printer"));
-  bar->addAction(commandAction(command_ids::kPrint));
-  bar->addAction(commandAction(option_command::kMultipleCopies));
-
-  chooser_ = new QComboBox(bar);
-  chooser_->setObjectName("calibrationChooser");
-  chooser_->setFixedWidth(kChooserWidth);
-  chooser_->setToolTip(tr("Calibration"));
-  bar->addWidget(chooser_);
-  connect(chooser_, &QComboBox::activated, this, &MainFrame::OnCalibrationChosen);
-
-  sequence_ = bar->addAction(tr("Sequence"), this, [this] {
-    jobs_->RunSequenceManager();
-    sequence_->setChecked(jobs_->sequenceEnabled());
-  });
-  sequence_->setCheckable(true);
-  sequence_->setObjectName("sequenceButton");
-  sequence_->setToolTip(tr("Print sequence"));
+  bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  bar->setIconSize(QSize(kToolbarIconSize, kToolbarIconSize));
+  for (int id : ToolbarButtons(app_.edition())) {
+    if (id == kToolbarSeparator) {
+      bar->addSeparator();
+    } else if (id == kCalibrationChooserPlace) {
+      chooser_ = new QComboBox(bar);
+      chooser_->setObjectName("calibrationChooser");
+      chooser_->setFixedWidth(kChooserWidth);
+      chooser_->setToolTip(tr("Calibration"));
+      bar->addWidget(chooser_);
+      connect(chooser_, &QComboBox::activated, this, &MainFrame::OnCalibrationChosen);
+    } else {
+      // The menus' own action: its state, check mark and key are the button's.
+      QAction* action = commandAction(id);
+      if (const QIcon icon = ToolbarIcon(id); !icon.isNull()) action->setIcon(icon);
+      bar->addAction(action);
+    }
+  }
   UpdatePrinterToolbar();
 }
 
@@ -305,7 +310,7 @@ void MainFrame::StartImageLoader() {
 }
 
 void MainFrame::UpdatePrinterToolbar() {
-  sequence_->setVisible(app_.driver().bound() && app_.driver().GetDevCaps(kDriverPrintsSequences) != 0);
+  sequenceAction()->setVisible(app_.driver().bound() && app_.driver().GetDevCaps(kDriverPrintsSequences) != 0);
 }
 
 void MainFrame::FillCalibrationChooser() {

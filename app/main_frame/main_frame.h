@@ -78,7 +78,8 @@ class MainFrame : public QMainWindow {
   FrameCloseState CloseState() const;
 
   QComboBox* calibrationChooser() const { return chooser_; }
-  QAction* sequenceAction() const { return sequence_; }
+  // The toolbar's sequence button, shown for drivers that print sequences.
+  QAction* sequenceAction() const { return commandAction(command_ids::kPrintSequence); }
   // The new jobs, sequence and customer windows.
   JobCommands& jobCommands() const { return *jobs_; }
   // The printed job list and the ink window.
@@ -175,7 +176,6 @@ class MainFrame : public QMainWindow {
   FramePlacement placement_;
 
   QComboBox* chooser_ = nullptr;
-  QAction* sequence_ = nullptr;
   QAction* openImage_ = nullptr;
   PageFrameView* page_ = nullptr;
   std::vector<std::pair<int, QAction*>> commands_;

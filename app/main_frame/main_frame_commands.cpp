@@ -142,6 +142,10 @@ void MainFrame::CreateCommandActions() {
     print_->command().OnPrint();
     RefreshQueue();
   });
+  AddCommand(kPrintSequence, tr("Print sequence"), {}, [this] {
+    jobs_->RunSequenceManager();
+    UpdateCommandStates();
+  })->setCheckable(true);
   AddCommand(kPrintSuspended, tr("Print (suspended)"), {}, [this] {
     print_->command().OnPrintSuspended();
     RefreshQueue();
@@ -315,6 +319,7 @@ CommandContext MainFrame::CurrentCommandContext() const {
   context.hasCalibration = app_.driver().HasCalibration();
   context.iccSupport = context.hasCalibration && app_.driver().calibration()->parms.iccProfile != 0;
   context.canPrint = print_ != nullptr && print_->command().CanPrint();
+  context.sequenceEnabled = jobs_->sequenceEnabled();
   context.gridSnap = page.GridSnap != 0;
   context.maskEnabled = page.MaskSettings.enabled;
   context.positioningMask = app_.driver().bound() && app_.driver().GetDevCaps(kDriverOffersPositioningMask) != 0;
@@ -330,11 +335,6 @@ void MainFrame::UpdateCommandStates() {
     const CommandState state = OptionCommands::Handles(id) ? OptionState(id) : CommandStateOf(id, context);
     action->setEnabled(state.enabled);
     if (action->isCheckable()) action->setChecked(state.checked);
-  }
-  // The sequence button prints what Print prints, and is checked while the sequence is on.
-  if (sequence_ != nullptr) {
-    sequence_->setEnabled(context.canPrint);
-    sequence_->setChecked(jobs_->sequenceEnabled());
   }
   UpdateTestPageCommands();
 }

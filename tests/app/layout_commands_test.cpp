@@ -329,6 +329,8 @@ TEST(CommandStates, FollowThePageThePrinterAndTheEdition) {
   CommandContext edition1 = full;
   edition1.edition = 1;
   edition1.unit = 3;
+  CommandContext sequence = full;
+  sequence.sequenceEnabled = true;
   // A driver that prints the heads test but has no cleaning.
   CommandContext testDrawOnly;
   testDrawOnly.headsTestDraw = true;
@@ -362,6 +364,9 @@ TEST(CommandStates, FollowThePageThePrinterAndTheEdition) {
       {kGridSetup, &full, {true, true}},
       {kPrint, &empty, {false, false}},
       {kPrintSuspended, &full, {true, false}},
+      {kPrintSequence, &empty, {false, false}},
+      {kPrintSequence, &full, {true, false}},
+      {kPrintSequence, &sequence, {true, true}},
       {kAddToNewJobs, &empty, {false, false}},
       {kAddToNewJobs, &full, {true, false}},
       {kNewJobsList, &empty, {true, false}},
