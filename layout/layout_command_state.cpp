@@ -17,6 +17,8 @@ int UnitOfCommand(int commandId) {
   }
 }
 
+int ToggledUnit(int unit) { return unit == 0 ? 1 : 0; }
+
 CommandState CommandStateOf(int commandId, const CommandContext& context) {
   using namespace command_ids;
   if (const int degrees = RotationOfCommand(commandId); degrees >= 0)

@@ -50,6 +50,8 @@ inline constexpr int kUnitMm = 32772;
 inline constexpr int kUnitInches = 32773;
 inline constexpr int kUnitCm = 32953;
 inline constexpr int kUnitMetres = 32954;
+// The toolbar's units button: millimetres to inches, any other unit back to millimetres.
+inline constexpr int kUnitsToggle = 32928;
 inline constexpr int kZoomIn = 32938;
 inline constexpr int kZoomOut = 32939;
 inline constexpr int kToggleEmbeddedProfile = 113;
@@ -108,3 +110,5 @@ bool EditionHasColorAtlas(int edition);
 int RotationOfCommand(int commandId);
 // The unit a units command chooses; -1 for another id.
 int UnitOfCommand(int commandId);
+// The unit the units button switches to from `unit`.
+int ToggledUnit(int unit);

@@ -154,6 +154,7 @@ class MainFrame : public QMainWindow {
   void UpdateTestPageCommands();
   void OpenGuideManager();
   void EditGuide(int index, float position);
+  // The operator's unit: the form shows its lengths and the rulers their scale in it.
   void SetUnit(int unit);
   void CreateToolBar();
   void CreatePanes();

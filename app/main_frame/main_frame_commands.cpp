@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 #include <vector>
 
@@ -88,6 +89,12 @@ void OpenReferenceManual(WorkstationApp& app) {
     return;
   }
   app.windows().showError("The User Reference Manual is not installed: " + pages.back().string() + " is missing.");
+}
+
+// The name of a unit (0 mm, 1 inches, 2 cm, 3 metres) as the units menu shows it.
+const char* UnitName(int unit) {
+  constexpr const char* kNames[] = {"mm", "inches", "cm", "Meters"};
+  return unit >= 0 && unit < static_cast<int>(std::size(kNames)) ? kNames[unit] : kNames[0];
 }
 
 // A preview still loads: the page is not ready to print.
@@ -210,10 +217,12 @@ void MainFrame::CreateCommandActions() {
   AddCommand(kCrop, tr("Crop ..."), {}, [this] {
     if (LayoutObject* selected = app_.page().SelectedObject()) page_->pageView()->editObject(*selected);
   });
-  const std::pair<int, const char*> units[] = {
-      {kUnitMm, "mm"}, {kUnitInches, "inches"}, {kUnitCm, "cm"}, {kUnitMetres, "Meters"}};
-  for (const auto& [id, name] : units)
-    AddCommand(id, tr(name), {}, [this, id] { SetUnit(UnitOfCommand(id)); })->setCheckable(true);
+  for (int id : {kUnitMm, kUnitInches, kUnitCm, kUnitMetres})
+    AddCommand(id, tr(UnitName(UnitOfCommand(id))), {}, [this, id] { SetUnit(UnitOfCommand(id)); })
+        ->setCheckable(true);
+  // The toolbar's button shows the unit; UpdateCommandStates keeps its text.
+  AddCommand(kUnitsToggle, tr(UnitName(app_.unit())), {}, [this] { SetUnit(ToggledUnit(app_.unit())); })
+      ->setToolTip(tr("Units of measure: millimetres or inches"));
   const auto zoom = [this](bool in) {
     PageView* view = page_->pageView();
     const int factor = app_.page().ZoomFactor();
@@ -336,6 +345,10 @@ void MainFrame::UpdateCommandStates() {
     action->setEnabled(state.enabled);
     if (action->isCheckable()) action->setChecked(state.checked);
   }
+  // The units button shows the unit it switches from.
+  QAction* units = commandAction(command_ids::kUnitsToggle);
+  const QString unit = tr(UnitName(context.unit));
+  if (units->text() != unit) units->setText(unit);
   UpdateTestPageCommands();
 }
 
@@ -457,7 +470,7 @@ void MainFrame::OnGeneralSettings() {
   GeneralSettingsDialog dialog(app_.page(), app_.unit(), app_.driver().GetMediaWidth(), app_.settingsStore(), service,
                                [this] { jobs_->AskCustomer(); }, this);
   if (dialog.exec() != QDialog::Accepted) return;
-  app_.setUnit(dialog.logic().unit());
+  SetUnit(dialog.logic().unit());
   app_.page().RecalcZoom();
   // The form shows the printing width.
   properties_->Refresh();
@@ -511,5 +524,8 @@ void MainFrame::OnObjectCommand(int commandId) {
 
 void MainFrame::SetUnit(int unit) {
   app_.setUnit(unit);
+  // The page width shows only while no object is selected: the form goes through that
+  // state first, so that it too is written in the new unit.
+  properties_->UpdateForm(nullptr);
   PageChanged();
 }

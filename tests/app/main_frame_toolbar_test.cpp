@@ -1,6 +1,7 @@
 // The main window's toolbar offscreen, with the application object and the test plug-in
 // behind it: which buttons each edition's toolbar holds, in order, each one the command's
-// own action (the menu item's, where the edition has a menu).
+// own action (the menu item's, where the edition has a menu), and the units button, which
+// switches millimetres and inches in the settings, the properties form and the rulers.
 
 #include "app/main_frame/main_frame.h"
 
@@ -8,16 +9,28 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/page_view/page_frame_view.h"
+#include "app/properties/object_properties_form.h"
 #include "app/startup/editions.h"
+#include "app/startup/workstation_app.h"
+#include "app/startup/workstation_settings.h"
 #include "layout/layout_command_state.h"
+#include "layout/layout_object.h"
+#include "layout/layout_view.h"
+#include "layout/object_form.h"
+#include "layout/object_form_lengths.h"
 #include "tests/app/main_window_fixture.h"
 
 namespace {
@@ -66,6 +79,10 @@ struct Workstation : main_window_test::Workstation {
     }
     return read;
   }
+
+  QToolButton* button(int commandId) const {
+    return qobject_cast<QToolButton*>(toolbar().widgetForAction(frame->commandAction(commandId)));
+  }
 };
 
 class MainFrameToolbarTest : public main_window_test::MainWindowTest {
@@ -77,18 +94,18 @@ TEST_F(MainFrameToolbarTest, EachEditionsToolbarHoldsItsButtonsInOrderAsTheComma
   // The editions that make colour atlas pages.
   const std::vector<std::string> withAtlas = {
       "New", "Load...", "Save...", kSeparator, "Open image...", kSeparator, "Delete", "Duplicate",
-      "Multiple copies", "Objects auto positioning", kSeparator, "Zoom in", "Zoom out", kSeparator,
+      "Multiple copies", "Objects auto positioning", kSeparator, "Zoom in", "Zoom out", "mm", kSeparator,
       "Select printer ...", kChooser, "Printer properties...", kSeparator, "Print", kSeparator, "Color atlas",
       "Printed job list...", kSeparator, "About ..."};
   const std::vector<std::string> withoutAtlas = {
       "New", "Load...", "Save...", kSeparator, "Open image...", kSeparator, "Delete", "Duplicate",
-      "Multiple copies", "Objects auto positioning", kSeparator, "Zoom in", "Zoom out", kSeparator,
+      "Multiple copies", "Objects auto positioning", kSeparator, "Zoom in", "Zoom out", "mm", kSeparator,
       "Select printer ...", kChooser, "Printer properties...", kSeparator, "Print", kSeparator,
       "Printed job list...", kSeparator, "About ..."};
   // The narrow window without a menu: the general settings are reached here.
   const std::vector<std::string> withoutMenu = {
       "New", "Load...", "Save...", kSeparator, "Open image...", kSeparator, "Delete", "Duplicate",
-      "Multiple copies", kSeparator, kChooser, "Printer properties...", kSeparator, "Print",
+      "Multiple copies", kSeparator, "mm", kSeparator, kChooser, "Printer properties...", kSeparator, "Print",
       kSeparator, "General settings ...", "About ..."};
   struct Case {
     int edition;
@@ -139,6 +156,63 @@ TEST_F(MainFrameToolbarTest, EachEditionsToolbarHoldsItsButtonsInOrderAsTheComma
       }
     }
   }
+}
+
+TEST_F(MainFrameToolbarTest, TheUnitsButtonSwitchesMillimetresAndInchesInTheSettingsTheFormAndTheRulers) {
+  std::unique_ptr<Workstation> w = open(kEditionStandard);
+  MainFrame& frame = *w->frame;
+  // An image 100 mm wide, selected: the form shows its width and the page's.
+  auto object = std::make_unique<LayoutObject>();
+  object->imagePath = "/designs/paisley.tif";
+  object->width = object->imageWidthMm = 100;
+  object->height = object->imageHeightMm = 50;
+  object->CreateImageWindow(page);
+  page.SelectObject(*page.AddObject(std::move(object)), false);
+  frame.propertiesForm()->UpdateForm(page.SelectedObject());
+
+  QToolButton* units = w->button(kUnitsToggle);
+  ASSERT_NE(units, nullptr);
+  ASSERT_TRUE(units->isVisible());
+  PageFrameView& pane = *frame.pagePane();
+  // The top ruler, without its corner.
+  auto ruler = [&pane] {
+    QApplication::processEvents();
+    return pane.grab(QRect(32, 0, pane.width() - 32, 32)).toImage();
+  };
+  ASSERT_EQ(w->app.unit(), 0);
+  EXPECT_EQ(units->text(), "mm");
+  const QImage millimetres = ruler();
+
+  struct Case {
+    int menuItem;  // the unit chosen before the button is pressed
+    int unit;      // the unit the button chooses
+    const char* shown;
+  };
+  const Case cases[] = {
+      {kUnitMm, 1, "inches"},
+      {kUnitInches, 0, "mm"},
+      {kUnitCm, 0, "mm"},
+      {kUnitMetres, 0, "mm"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.menuItem);
+    ASSERT_TRUE(frame.RunCommand(c.menuItem));
+    QTest::mouseClick(units, Qt::LeftButton);
+    EXPECT_EQ(w->app.unit(), c.unit);
+    EXPECT_EQ(units->text().toStdString(), c.shown);
+    EXPECT_TRUE(frame.commandAction(c.unit == 0 ? kUnitMm : kUnitInches)->isChecked());
+    // The object's width and the page's, both in the new unit.
+    ObjectPropertiesForm& form = *frame.propertiesForm();
+    EXPECT_EQ(form.field(FormText::kWidth)->text().toStdString(), form_lengths::WriteLength(100, c.unit));
+    EXPECT_EQ(form.field(FormText::kPageWidth)->text().toStdString(), form_lengths::WriteLength(page.PageWidth, c.unit));
+    EXPECT_EQ(ruler() == millimetres, c.unit == 0) << "the ruler is marked in millimetres only in millimetres";
+  }
+
+  // The unit the operator left is the one the settings keep.
+  QTest::mouseClick(units, Qt::LeftButton);
+  ASSERT_EQ(w->app.unit(), 1);
+  ASSERT_TRUE(w->app.Exit().ok());
+  EXPECT_EQ(settings.readDword(WorkstationSettingsKey("Settings"), "Unit"), 1u);
 }
 
 }  // namespace
