@@ -3,7 +3,6 @@
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,30 +12,89 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
+
 #include "layout/layout_view.h"
 
 namespace {
 
 constexpr int kPollIntervalMs = 1000;
-
-// The grid's first free row (an empty grid counts one row already).
-int NextRow(const QGridLayout& grid) { return grid.count() == 0 ? 0 : grid.rowCount(); }
+constexpr int kNone = -1;
 
 QString Text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-// The groups in the order of the form, with their titles in the column (empty: untitled).
-// Under the page the groups stand in columns of at most three rows; `newColumn` starts one.
-struct GroupEntry {
-  FormGroup group;
-  const char* title;
-  bool newColumn;
+// How a row of the form is made.
+enum class RowKind {
+  kTexts,   // one or two fields
+  kList,    // a drop-down list
+  kTone,    // a slider with its value
+  kIntent,  // the calibration's rendering intent, a line of text
+  kApply,   // the APPLY button
 };
-constexpr GroupEntry kGroups[] = {
-    {FormGroup::kImageInfo, "Image", true}, {FormGroup::kSize, "Object", true},  {FormGroup::kPosition, "", false},
-    {FormGroup::kRepeat, "", true},         {FormGroup::kStep, "", true},        {FormGroup::kColorway, "", false},
-    {FormGroup::kRendering, "", true},      {FormGroup::kScreening, "", true},   {FormGroup::kTone, "", true},
-    {FormGroup::kMask, "", true},           {FormGroup::kWhiteInk, "", false},   {FormGroup::kPage, "Page", true},
-    {FormGroup::kPrintArea, "", true},      {FormGroup::kApply, "", false},
+
+// Beside the page the form is one column of titled sections; under the page it is a row of
+// columns (it is only four rows high there).
+enum Section { kImageSection, kObjectSection, kPageSection, kSectionCount };
+constexpr const char* kSectionTitles[kSectionCount] = {"Image", "Object", "Page"};
+enum Column { kGeometryColumn, kListColumn, kToneColumn, kPageColumn, kColumnCount };
+
+// One row of the form, in the order of the form.
+struct RowSpec {
+  FormGroup group;
+  RowKind kind;
+  const char* label;  // empty for none
+  int first;          // the row's FormText, FormChoice or FormTone
+  int second;         // the second FormText of a pair, else kNone
+  Section section;
+  Column column;
+};
+
+constexpr int Id(FormText id) { return static_cast<int>(id); }
+constexpr int Id(FormChoice id) { return static_cast<int>(id); }
+constexpr int Id(FormTone id) { return static_cast<int>(id); }
+
+constexpr RowSpec kRows[] = {
+    {FormGroup::kImageInfo, RowKind::kTexts, "Size:", Id(FormText::kImageWidth), Id(FormText::kImageHeight),
+     kImageSection, kGeometryColumn},
+    {FormGroup::kImageInfo, RowKind::kTexts, "Repeat:", Id(FormText::kImageRepeatWidth),
+     Id(FormText::kImageRepeatHeight), kImageSection, kGeometryColumn},
+    {FormGroup::kImageInfo, RowKind::kTexts, "Step:", Id(FormText::kImageStepX), Id(FormText::kImageStepY),
+     kImageSection, kGeometryColumn},
+    {FormGroup::kSize, RowKind::kTexts, "Name:", Id(FormText::kName), kNone, kObjectSection, kGeometryColumn},
+    {FormGroup::kSize, RowKind::kTexts, "Size:", Id(FormText::kWidth), Id(FormText::kHeight), kObjectSection,
+     kGeometryColumn},
+    {FormGroup::kPosition, RowKind::kTexts, "Position:", Id(FormText::kX), Id(FormText::kY), kObjectSection,
+     kGeometryColumn},
+    {FormGroup::kRepeat, RowKind::kTexts, "Repeat:", Id(FormText::kRepeatWidth), Id(FormText::kRepeatHeight),
+     kObjectSection, kGeometryColumn},
+    {FormGroup::kStep, RowKind::kTexts, "Step:", Id(FormText::kStepX), Id(FormText::kStepY), kObjectSection,
+     kGeometryColumn},
+    {FormGroup::kColorway, RowKind::kList, "Colorway:", Id(FormChoice::kColorway), kNone, kObjectSection,
+     kListColumn},
+    {FormGroup::kRendering, RowKind::kList, "Rendering:", Id(FormChoice::kRendering), kNone, kObjectSection,
+     kListColumn},
+    {FormGroup::kRendering, RowKind::kList, "Overlay:", Id(FormChoice::kOverlay), kNone, kObjectSection,
+     kListColumn},
+    {FormGroup::kScreening, RowKind::kList, "Raster:", Id(FormChoice::kRaster), kNone, kObjectSection, kListColumn},
+    {FormGroup::kScreening, RowKind::kList, "Curve:", Id(FormChoice::kCurve), kNone, kObjectSection, kListColumn},
+    {FormGroup::kTone, RowKind::kTone, "Gamma:", Id(FormTone::kGamma), kNone, kObjectSection, kToneColumn},
+    {FormGroup::kTone, RowKind::kTone, "Contrast:", Id(FormTone::kContrast), kNone, kObjectSection, kToneColumn},
+    {FormGroup::kTone, RowKind::kTone, "Brightness:", Id(FormTone::kBrightness), kNone, kObjectSection,
+     kToneColumn},
+    {FormGroup::kMask, RowKind::kList, "Clip mask:", Id(FormChoice::kClipMask), kNone, kObjectSection, kToneColumn},
+    {FormGroup::kMask, RowKind::kList, "Erosion:", Id(FormChoice::kErosion), kNone, kObjectSection, kToneColumn},
+    {FormGroup::kWhiteInk, RowKind::kList, "White ink:", Id(FormChoice::kWhiteInk), kNone, kPageSection,
+     kListColumn},
+    {FormGroup::kPage, RowKind::kTexts, "Printing width:", Id(FormText::kPageWidth), kNone, kPageSection,
+     kPageColumn},
+    {FormGroup::kPage, RowKind::kTexts, "Bottom spacing:", Id(FormText::kBottomSpace), kNone, kPageSection,
+     kPageColumn},
+    {FormGroup::kPage, RowKind::kTexts, "Stretch", Id(FormText::kStretchX), Id(FormText::kStretchY), kPageSection,
+     kPageColumn},
+    {FormGroup::kPrintArea, RowKind::kTexts, "Print area:", Id(FormText::kUsedWidth), Id(FormText::kUsedLength),
+     kPageSection, kPageColumn},
+    {FormGroup::kPrintArea, RowKind::kIntent, "", kNone, kNone, kPageSection, kPageColumn},
+    {FormGroup::kApply, RowKind::kApply, "", kNone, kNone, kPageSection, kPageColumn},
 };
 
 // Object names of the fields, lists and sliders (what the tests and screenshots find).
@@ -49,49 +107,103 @@ constexpr const char* kListNames[kFormChoiceCount] = {"colorway", "rendering", "
                                                        "curve",    "clipMask",  "erosion", "whiteInk"};
 constexpr const char* kToneNames[kFormToneCount] = {"gamma", "contrast", "brightness"};
 
+// Spacing of the rows and columns: close, as in a form of many small fields, so that each
+// edition's form shows whole in its pane at the window's default size.
+constexpr int kRowSpacing = 1;
+constexpr int kCellSpacing = 4;
+constexpr int kSectionSpacing = 4;
+constexpr int kColumnSpacing = 12;
+// The least a list and a slider keep when the pane is narrow.
+constexpr int kListMinimumCharacters = 4;
+constexpr int kSliderMinimumWidth = 40;
+
+// A field is never narrower than four digits of text.
+int FieldMinimumWidth(const QLineEdit& edit) {
+  const QFontMetrics metrics(edit.font());
+  // The size hint is 17 'x' wide plus the frame and margins around the text.
+  constexpr int kHintCharacters = 17;
+  const int around = edit.sizeHint().width() - kHintCharacters * metrics.horizontalAdvance(QLatin1Char('x'));
+  return metrics.horizontalAdvance(QStringLiteral("0000")) + around;
+}
+
+// The widest word of a label: as narrow as it can wrap.
+int WidestWord(const QLabel& label) {
+  const QFontMetrics metrics(label.font());
+  int widest = 0;
+  for (const QString& word : label.text().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+    widest = std::max(widest, metrics.horizontalAdvance(word) + 1);
+  return widest;
+}
+
 }  // namespace
+
+// A row's label and controls, made before the rows are laid out.
+struct ObjectPropertiesForm::Row {
+  const RowSpec* spec = nullptr;
+  QLabel* label = nullptr;
+  std::vector<QWidget*> controls;
+  // A row of one field may wrap a label that is wider than the labels of the other rows.
+  bool labelMayWrap() const { return spec->kind == RowKind::kTexts && spec->second == kNone; }
+};
 
 ObjectPropertiesForm::ObjectPropertiesForm(LayoutView& page, ObjectFormHost& host, int edition, FormFileLists files,
                                            FormQueuePollTargets poll, QWidget* parent)
     : QWidget(parent), page_(page), logic_(page, host, edition, std::move(files)), poll_(std::move(poll)) {
   setObjectName("propertiesPane");
   const FormArrangement& arrangement = logic_.arrangement();
+  makeCentreButtons();
 
-  auto* content = new QWidget;
-  QBoxLayout* groups = arrangement.inRow ? static_cast<QBoxLayout*>(new QHBoxLayout(content))
-                                         : static_cast<QBoxLayout*>(new QVBoxLayout(content));
-  groups->setContentsMargins(4, 4, 4, 4);
-  groups->setSpacing(arrangement.inRow ? 12 : 2);
-  QVBoxLayout* column = nullptr;
-  for (const GroupEntry& entry : kGroups) {
-    QWidget* widget = buildGroup(entry.group);
-    if (entry.title[0] != '\0' && !arrangement.inRow) {
-      auto* box = new QGroupBox(tr(entry.title));
-      auto* inner = new QVBoxLayout(box);
-      inner->setContentsMargins(4, 2, 4, 2);
-      inner->addWidget(widget);
-      widget = box;
-    }
-    widget->setVisible(arrangement.shows(entry.group));
-    groups_.emplace_back(entry.group, widget);
-    if (!arrangement.inRow) {
-      groups->addWidget(widget);
+  // Every control exists in every arrangement (the rules work on the hidden ones too); the
+  // rows of groups the arrangement hides stay in a holder that is never shown.
+  auto* hidden = new QWidget(this);
+  hidden->hide();
+  std::vector<Row> rows;
+  std::vector<const Row*> shown;
+  rows.reserve(std::size(kRows));
+  for (std::size_t index = 0; index < std::size(kRows); ++index) rows.push_back(makeRow(index));
+  for (const Row& row : rows) {
+    if (arrangement.shows(row.spec->group)) {
+      shown.push_back(&row);
       continue;
     }
-    if (column == nullptr || entry.newColumn) {
-      column = new QVBoxLayout;
-      column->setSpacing(2);
-      groups->addLayout(column);
-    }
-    column->addWidget(widget, 0, Qt::AlignTop);
+    if (row.label != nullptr) row.label->setParent(hidden);
+    for (QWidget* control : row.controls) control->setParent(hidden);
   }
-  if (arrangement.inRow) {
-    for (int i = 0; i < groups->count(); ++i)
-      if (auto* each = qobject_cast<QVBoxLayout*>(groups->itemAt(i)->layout())) each->addStretch(1);
-  }
-  groups->addStretch(1);
 
-  // The form keeps its arrangement; a pane too small for it scrolls instead of squeezing it.
+  auto* content = new QWidget;
+  QBoxLayout* blocks = arrangement.inRow ? static_cast<QBoxLayout*>(new QHBoxLayout(content))
+                                         : static_cast<QBoxLayout*>(new QVBoxLayout(content));
+  blocks->setContentsMargins(kCellSpacing, kRowSpacing, kCellSpacing, kRowSpacing);
+  if (arrangement.inRow) {
+    // Columns side by side, each with its own label width; the centring buttons follow the
+    // object's name (there are no titles).
+    blocks->setSpacing(kColumnSpacing);
+    for (int column = 0; column < kColumnCount; ++column) {
+      std::vector<const Row*> members;
+      for (const Row* row : shown)
+        if (row->spec->column == column) members.push_back(row);
+      if (!members.empty()) blocks->addWidget(layOutBlock(members, labelWidthOf(members), nullptr), 0, Qt::AlignTop);
+    }
+  } else {
+    // Titled sections one above the other, their labels and fields aligned through the
+    // column; the centring buttons stand at the end of the object's title.
+    blocks->setSpacing(kSectionSpacing);
+    const int labelWidth = labelWidthOf(shown);
+    for (int section = 0; section < kSectionCount; ++section) {
+      std::vector<const Row*> members;
+      for (const Row* row : shown)
+        if (row->spec->section == section) members.push_back(row);
+      if (!members.empty()) blocks->addWidget(layOutBlock(members, labelWidth, kSectionTitles[section]));
+    }
+  }
+  blocks->addStretch(1);
+  // The centring buttons belong to the position group.
+  if (centreAcross_->parent() == nullptr) {
+    centreAcross_->setParent(hidden);
+    centreDown_->setParent(hidden);
+  }
+
+  // A pane made smaller than the form scrolls instead of squeezing it.
   auto* scroll = new QScrollArea;
   scroll->setWidget(content);
   scroll->setWidgetResizable(true);
@@ -111,153 +223,112 @@ ObjectPropertiesForm::ObjectPropertiesForm(LayoutView& page, ObjectFormHost& hos
   PollQueueStatus(poll_);
 }
 
-QWidget* ObjectPropertiesForm::group(FormGroup group) const {
-  for (const auto& [id, widget] : groups_)
-    if (id == group) return widget;
-  return nullptr;
-}
-
-QWidget* ObjectPropertiesForm::buildGroup(FormGroup group) {
-  auto* widget = new QWidget;
-  auto* grid = new QGridLayout(widget);
-  grid->setContentsMargins(0, 0, 0, 0);
-  grid->setHorizontalSpacing(4);
-  grid->setVerticalSpacing(2);
-  switch (group) {
-    case FormGroup::kImageInfo:
-      addTextRow(*grid, "Size:", {FormText::kImageWidth, FormText::kImageHeight});
-      addTextRow(*grid, "Repeat:", {FormText::kImageRepeatWidth, FormText::kImageRepeatHeight});
-      addTextRow(*grid, "Step:", {FormText::kImageStepX, FormText::kImageStepY});
-      break;
-    case FormGroup::kSize:
-      addTextRow(*grid, "Name:", {FormText::kName});
-      addTextRow(*grid, "Size:", {FormText::kWidth, FormText::kHeight});
-      break;
-    case FormGroup::kPosition: {
-      addTextRow(*grid, "Position:", {FormText::kX, FormText::kY});
-      centreAcross_ = new QToolButton;
-      centreAcross_->setObjectName("centreAcross");
-      centreAcross_->setText(QStringLiteral("\u2194"));
-      centreAcross_->setToolTip(tr("Centre across the page"));
-      centreDown_ = new QToolButton;
-      centreDown_->setObjectName("centreDown");
-      centreDown_->setText(QStringLiteral("\u2195"));
-      centreDown_->setToolTip(tr("Centre down the page"));
-      grid->addWidget(centreAcross_, 0, 3);
-      grid->addWidget(centreDown_, 0, 4);
-      connect(centreAcross_, &QToolButton::clicked, this, [this] {
-        logic_.CentreAcross();
-        sync();
-      });
-      connect(centreDown_, &QToolButton::clicked, this, [this] {
-        logic_.CentreDown();
-        sync();
-      });
-      break;
-    }
-    case FormGroup::kRepeat:
-      addTextRow(*grid, "Repeat:", {FormText::kRepeatWidth, FormText::kRepeatHeight});
-      break;
-    case FormGroup::kStep:
-      addTextRow(*grid, "Step:", {FormText::kStepX, FormText::kStepY});
-      break;
-    case FormGroup::kColorway:
-      addListRow(*grid, "Colorway:", FormChoice::kColorway, &colorwayLabel_);
-      break;
-    case FormGroup::kRendering:
-      addListRow(*grid, "Rendering:", FormChoice::kRendering);
-      addListRow(*grid, "Overlay:", FormChoice::kOverlay);
-      break;
-    case FormGroup::kScreening:
-      addListRow(*grid, "Raster:", FormChoice::kRaster);
-      addListRow(*grid, "Curve:", FormChoice::kCurve);
-      break;
-    case FormGroup::kTone:
-      addToneRow(*grid, "Gamma:", FormTone::kGamma);
-      addToneRow(*grid, "Contrast:", FormTone::kContrast);
-      addToneRow(*grid, "Brightness:", FormTone::kBrightness);
-      break;
-    case FormGroup::kMask:
-      addListRow(*grid, "Clip mask:", FormChoice::kClipMask, &whiteLabels_[1]);
-      addListRow(*grid, "Erosion:", FormChoice::kErosion, &whiteLabels_[2]);
-      break;
-    case FormGroup::kWhiteInk:
-      addListRow(*grid, "White ink:", FormChoice::kWhiteInk, &whiteLabels_[0]);
-      break;
-    case FormGroup::kPage:
-      addTextRow(*grid, "Printing width:", {FormText::kPageWidth});
-      addTextRow(*grid, "Bottom spacing:", {FormText::kBottomSpace});
-      addTextRow(*grid, "Stretch", {FormText::kStretchX, FormText::kStretchY});
-      break;
-    case FormGroup::kPrintArea:
-      addTextRow(*grid, "Print area:", {FormText::kUsedWidth, FormText::kUsedLength});
-      intent_ = new QLabel;
-      intent_->setObjectName("renderingIntent");
-      grid->addWidget(intent_, NextRow(*grid), 0, 1, 3);
-      break;
-    case FormGroup::kApply:
-      apply_ = new QPushButton(tr("APPLY"));
-      apply_->setObjectName("apply");
-      grid->addWidget(apply_, 0, 0);
-      connect(apply_, &QPushButton::clicked, this, &ObjectPropertiesForm::onApply);
-      break;
-  }
-  return widget;
-}
-
-void ObjectPropertiesForm::addTextRow(QGridLayout& grid, const char* label, std::initializer_list<FormText> ids) {
-  const int row = NextRow(grid);
-  grid.addWidget(new QLabel(tr(label)), row, 0);
-  int column = 1;
-  for (FormText id : ids) {
-    auto* edit = new QLineEdit;
-    const int index = static_cast<int>(id);
-    edit->setObjectName(kFieldNames[index]);
-    edit->setMinimumWidth(50);
-    fields_[static_cast<std::size_t>(index)] = edit;
-    if (index < kFormEditCount) {
-      connect(edit, &QLineEdit::textEdited, this,
-              [this, id](const QString& text) { logic_.EditText(id, text.toStdString()); });
-      // Enter in any field applies, as the form's hidden default button did.
-      connect(edit, &QLineEdit::returnPressed, this, &ObjectPropertiesForm::onApply);
-    } else {
-      edit->setReadOnly(true);
-    }
-    grid.addWidget(edit, row, column++, 1, ids.size() == 1 ? 2 : 1);
-  }
-}
-
-void ObjectPropertiesForm::addListRow(QGridLayout& grid, const char* label, FormChoice id, QLabel** labelOut) {
-  const int row = NextRow(grid);
-  auto* title = new QLabel(tr(label));
-  grid.addWidget(title, row, 0);
-  if (labelOut != nullptr) *labelOut = title;
-  auto* combo = new QComboBox;
-  combo->setObjectName(kListNames[static_cast<int>(id)]);
-  lists_[static_cast<std::size_t>(id)] = combo;
-  grid.addWidget(combo, row, 1, 1, 2);
-  connect(combo, &QComboBox::activated, this, [this, id](int index) {
-    logic_.Choose(id, index);
+void ObjectPropertiesForm::makeCentreButtons() {
+  centreAcross_ = new QToolButton;
+  centreAcross_->setObjectName("centreAcross");
+  centreAcross_->setText(QStringLiteral("\u2194"));
+  centreAcross_->setToolTip(tr("Centre across the page"));
+  centreDown_ = new QToolButton;
+  centreDown_->setObjectName("centreDown");
+  centreDown_->setText(QStringLiteral("\u2195"));
+  centreDown_->setToolTip(tr("Centre down the page"));
+  connect(centreAcross_, &QToolButton::clicked, this, [this] {
+    logic_.CentreAcross();
+    sync();
+  });
+  connect(centreDown_, &QToolButton::clicked, this, [this] {
+    logic_.CentreDown();
     sync();
   });
 }
 
-void ObjectPropertiesForm::addToneRow(QGridLayout& grid, const char* label, FormTone id) {
-  const int row = NextRow(grid);
-  grid.addWidget(new QLabel(tr(label)), row, 0);
+ObjectPropertiesForm::Row ObjectPropertiesForm::makeRow(std::size_t index) {
+  const RowSpec& spec = kRows[index];
+  Row row;
+  row.spec = &spec;
+  if (spec.label[0] != '\0') row.label = new QLabel(tr(spec.label));
+  switch (spec.kind) {
+    case RowKind::kTexts:
+      for (int id : {spec.first, spec.second})
+        if (id != kNone) row.controls.push_back(makeField(static_cast<FormText>(id)));
+      break;
+    case RowKind::kList: {
+      const auto id = static_cast<FormChoice>(spec.first);
+      row.controls.push_back(makeList(id));
+      if (id == FormChoice::kColorway) colorwayLabel_ = row.label;
+      if (id == FormChoice::kWhiteInk) whiteLabels_[0] = row.label;
+      if (id == FormChoice::kClipMask) whiteLabels_[1] = row.label;
+      if (id == FormChoice::kErosion) whiteLabels_[2] = row.label;
+      break;
+    }
+    case RowKind::kTone: {
+      const auto id = static_cast<FormTone>(spec.first);
+      row.controls.push_back(makeSlider(id));
+      row.controls.push_back(toneValues_[static_cast<std::size_t>(id)]);
+      break;
+    }
+    case RowKind::kIntent:
+      intent_ = new QLabel;
+      intent_->setObjectName("renderingIntent");
+      row.controls.push_back(intent_);
+      break;
+    case RowKind::kApply:
+      apply_ = new QPushButton(tr("APPLY"));
+      apply_->setObjectName("apply");
+      connect(apply_, &QPushButton::clicked, this, &ObjectPropertiesForm::onApply);
+      row.controls.push_back(apply_);
+      break;
+  }
+  return row;
+}
+
+QLineEdit* ObjectPropertiesForm::makeField(FormText id) {
+  auto* edit = new QLineEdit;
+  const int index = static_cast<int>(id);
+  edit->setObjectName(kFieldNames[index]);
+  edit->setMinimumWidth(FieldMinimumWidth(*edit));
+  fields_[static_cast<std::size_t>(index)] = edit;
+  if (index < kFormEditCount) {
+    connect(edit, &QLineEdit::textEdited, this,
+            [this, id](const QString& text) { logic_.EditText(id, text.toStdString()); });
+    // Enter in any field applies, as the form's hidden default button did.
+    connect(edit, &QLineEdit::returnPressed, this, &ObjectPropertiesForm::onApply);
+  } else {
+    edit->setReadOnly(true);
+  }
+  return edit;
+}
+
+QComboBox* ObjectPropertiesForm::makeList(FormChoice id) {
+  auto* combo = new QComboBox;
+  combo->setObjectName(kListNames[static_cast<int>(id)]);
+  // A long file or colourway name must not widen the form: the list shows what fits.
+  combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  combo->setMinimumContentsLength(kListMinimumCharacters);
+  lists_[static_cast<std::size_t>(id)] = combo;
+  connect(combo, &QComboBox::activated, this, [this, id](int index) {
+    logic_.Choose(id, index);
+    sync();
+  });
+  return combo;
+}
+
+QSlider* ObjectPropertiesForm::makeSlider(FormTone id) {
   auto* slider = new QSlider(Qt::Horizontal);
-  slider->setMinimumWidth(80);
+  slider->setMinimumWidth(kSliderMinimumWidth);
   slider->setObjectName(kToneNames[static_cast<int>(id)]);
   const FormToneRange range = FormToneSliderRange(id);
   slider->setRange(range.minimum, range.maximum);
   slider->setPageStep(1);
   auto* value = new QLabel;
   value->setObjectName(QString(kToneNames[static_cast<int>(id)]) + "Value");
-  value->setMinimumWidth(36);
+  // Wide enough for every value it shows ("+20", "4.80"), so the slider keeps its length.
+  const QFontMetrics metrics(value->font());
+  value->setFixedWidth(std::max(metrics.horizontalAdvance(QStringLiteral("+20")),
+                                metrics.horizontalAdvance(QStringLiteral("0.00"))) +
+                       kCellSpacing);
   sliders_[static_cast<std::size_t>(id)] = slider;
   toneValues_[static_cast<std::size_t>(id)] = value;
-  grid.addWidget(slider, row, 1);
-  grid.addWidget(value, row, 2);
   // While the thumb is dragged only the value follows; its release rebuilds the preview.
   connect(slider, &QSlider::valueChanged, this, [this, id, slider](int position) {
     logic_.SetTone(id, position, slider->isSliderDown());
@@ -267,6 +338,91 @@ void ObjectPropertiesForm::addToneRow(QGridLayout& grid, const char* label, Form
     logic_.SetTone(id, slider->value(), false);
     sync();
   });
+  return slider;
+}
+
+int ObjectPropertiesForm::labelWidthOf(const std::vector<const Row*>& rows) {
+  int width = 0;
+  for (const Row* row : rows) {
+    if (row->label == nullptr) continue;
+    width = std::max(width, row->labelMayWrap() ? WidestWord(*row->label) : row->label->sizeHint().width());
+  }
+  return width;
+}
+
+QWidget* ObjectPropertiesForm::layOutBlock(const std::vector<const Row*>& rows, int labelWidth, const char* title) {
+  // Three columns: the labels, and two equal columns of fields (a row of one field or
+  // list spans both).
+  auto* block = new QWidget;
+  auto* grid = new QGridLayout(block);
+  grid->setContentsMargins(0, 0, 0, 0);
+  grid->setHorizontalSpacing(kCellSpacing);
+  grid->setVerticalSpacing(kRowSpacing);
+  grid->setColumnMinimumWidth(0, labelWidth);
+  grid->setColumnStretch(1, 1);
+  grid->setColumnStretch(2, 1);
+  int line = 0;
+  if (title != nullptr) {
+    auto* heading = new QHBoxLayout;
+    auto* label = new QLabel(tr(title));
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+    heading->addWidget(label);
+    heading->addStretch(1);
+    if (rows.front()->spec->section == kObjectSection) addCentreButtons(*heading);
+    grid->addLayout(heading, line++, 0, 1, 3);
+  }
+  for (const Row* row : rows) {
+    const RowSpec& spec = *row->spec;
+    if (row->label != nullptr) {
+      // A label wider than the others wraps rather than narrowing every field.
+      if (row->labelMayWrap() && row->label->sizeHint().width() > labelWidth) {
+        row->label->setWordWrap(true);
+        row->label->setMaximumWidth(labelWidth);
+      }
+      grid->addWidget(row->label, line, 0);
+    }
+    switch (spec.kind) {
+      case RowKind::kTexts:
+        if (row->controls.size() == 2) {
+          grid->addWidget(row->controls[0], line, 1);
+          grid->addWidget(row->controls[1], line, 2);
+        } else if (title == nullptr && spec.first == Id(FormText::kName)) {
+          auto* name = new QHBoxLayout;
+          name->addWidget(row->controls[0], 1);
+          addCentreButtons(*name);
+          grid->addLayout(name, line, 1, 1, 2);
+        } else {
+          grid->addWidget(row->controls[0], line, 1, 1, 2);
+        }
+        break;
+      case RowKind::kList:
+        grid->addWidget(row->controls[0], line, 1, 1, 2);
+        break;
+      case RowKind::kTone: {
+        auto* tone = new QHBoxLayout;
+        tone->addWidget(row->controls[0], 1);
+        tone->addWidget(row->controls[1]);
+        grid->addLayout(tone, line, 1, 1, 2);
+        break;
+      }
+      case RowKind::kIntent:
+        grid->addWidget(row->controls[0], line, 0, 1, 3);
+        break;
+      case RowKind::kApply:
+        grid->addWidget(row->controls[0], line, 0, 1, 3, Qt::AlignRight);
+        break;
+    }
+    ++line;
+  }
+  return block;
+}
+
+void ObjectPropertiesForm::addCentreButtons(QHBoxLayout& layout) {
+  if (!logic_.arrangement().shows(FormGroup::kPosition)) return;
+  layout.addWidget(centreAcross_);
+  layout.addWidget(centreDown_);
 }
 
 void ObjectPropertiesForm::onApply() {

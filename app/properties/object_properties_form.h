@@ -15,15 +15,14 @@
 #include <QWidget>
 
 #include <array>
-#include <initializer_list>
-#include <utility>
+#include <cstddef>
 #include <vector>
 
 #include "app/properties/form_queue_poll.h"
 #include "layout/object_form.h"
 
 class QComboBox;
-class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -56,13 +55,23 @@ class ObjectPropertiesForm : public QWidget {
   QPushButton* applyButton() const { return apply_; }
   QToolButton* centreAcrossButton() const { return centreAcross_; }
   QToolButton* centreDownButton() const { return centreDown_; }
-  QWidget* group(FormGroup group) const;
 
  private:
-  QWidget* buildGroup(FormGroup group);
-  void addTextRow(QGridLayout& grid, const char* label, std::initializer_list<FormText> ids);
-  void addListRow(QGridLayout& grid, const char* label, FormChoice id, QLabel** labelOut = nullptr);
-  void addToneRow(QGridLayout& grid, const char* label, FormTone id);
+  // A row of the form: its label and controls.
+  struct Row;
+
+  void makeCentreButtons();
+  // The label and controls of the form's row `index`.
+  Row makeRow(std::size_t index);
+  QLineEdit* makeField(FormText id);
+  QComboBox* makeList(FormChoice id);
+  QSlider* makeSlider(FormTone id);
+  // The width of the label column for these rows: their widest label, where a label of a
+  // row of one field may wrap at its words.
+  static int labelWidthOf(const std::vector<const Row*>& rows);
+  // The rows as one grid of labels and fields, under a title when there is one.
+  QWidget* layOutBlock(const std::vector<const Row*>& rows, int labelWidth, const char* title);
+  void addCentreButtons(QHBoxLayout& layout);
   void onApply();
   // Shows the logic's state in every control.
   void sync();
@@ -74,7 +83,6 @@ class ObjectPropertiesForm : public QWidget {
   std::array<QComboBox*, kFormChoiceCount> lists_{};
   std::array<QSlider*, kFormToneCount> sliders_{};
   std::array<QLabel*, kFormToneCount> toneValues_{};
-  std::vector<std::pair<FormGroup, QWidget*>> groups_;
   QLabel* colorwayLabel_ = nullptr;
   QLabel* intent_ = nullptr;
   std::array<QLabel*, 3> whiteLabels_{};  // white ink, clip mask, erosion

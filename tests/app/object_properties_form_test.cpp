@@ -95,9 +95,9 @@ TEST_F(PropertiesFormWidgetTest, EachEditionArrangesTheSameForm) {
     int whiteModes;
   };
   const Case cases[] = {
-      {kEditionStandard, false, false, true, true, true, 6}, {kEditionWz, true, true, false, false, true, 6},
+      {kEditionStandard, false, false, true, true, true, 6}, {kEditionWz, true, true, false, false, false, 6},
       {kEditionRb, false, true, true, false, true, 4},       {kEditionPj, false, true, true, true, false, 4},
-      {kEditionGn, false, true, false, false, true, 4},      {kEditionHvn, true, true, false, false, true, 6},
+      {kEditionGn, false, true, false, false, true, 4},      {kEditionHvn, true, true, false, false, false, 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.edition);
@@ -110,10 +110,12 @@ TEST_F(PropertiesFormWidgetTest, EachEditionArrangesTheSameForm) {
     EXPECT_EQ(form->list(FormChoice::kRaster)->isVisibleTo(form.get()), c.screening);
     EXPECT_EQ(form->list(FormChoice::kClipMask)->isVisibleTo(form.get()), c.mask);
     EXPECT_EQ(form->list(FormChoice::kWhiteInk)->count(), c.whiteModes);
-    // Groups stand in columns side by side under the page, one above the other beside it.
-    const QPoint step = form->field(FormText::kStepX)->mapTo(form.get(), QPoint());
+    // Under the page the lists stand in a column beside the object's size; beside the page
+    // they follow it down the one column.
+    const QPoint list = form->list(FormChoice::kColorway)->mapTo(form.get(), QPoint());
     const QPoint size = form->field(FormText::kWidth)->mapTo(form.get(), QPoint());
-    EXPECT_EQ(step.y() > size.y(), !c.inRow);
+    EXPECT_EQ(list.y() > size.y(), !c.inRow);
+    EXPECT_EQ(list.x() > size.x(), c.inRow);
     EXPECT_EQ(form->field(FormText::kX)->text().toStdString(), "10.00");
     EXPECT_EQ(form->field(FormText::kName)->text().toStdString(), "paisley.tif");
     EXPECT_EQ(form->list(FormChoice::kColorway)->currentText().toStdString(), "Autumn");
