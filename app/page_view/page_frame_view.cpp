@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QWheelEvent>
 
+#include <algorithm>
+
 #include "app/page_view/page_view.h"
 #include "layout/layout_command_state.h"
 #include "layout/layout_view.h"
@@ -18,6 +20,9 @@ const QColor kGuideMark(255, 0, 0);
 const QColor kSelectedGuideMark(0, 0, 255);
 constexpr int kLongTickTop = 20, kShortTickTop = 26, kMarkTop = 27;
 constexpr int kRulerFontPixels = 10;
+constexpr int kUnitNameLeft = 2, kUnitNameTop = 2;
+// Narrower than this a name is no longer readable.
+constexpr int kNarrowestStretch = 50;
 
 bool InCorner(QPoint point) { return point.x() <= 30 && point.y() <= 30; }
 
@@ -72,11 +77,31 @@ void PageFrameView::paintEvent(QPaintEvent*) {
   if (!preview_) paintRulers(painter);
 }
 
+QFont PageFrameView::rulerFont() const {
+  QFont ruler = font();
+  ruler.setPixelSize(kRulerFontPixels);
+  return ruler;
+}
+
+QFont PageFrameView::unitNameFont() const {
+  QFont narrowed = rulerFont();
+  const QString name = QString::fromLatin1(RulerUnitName(RulerUnitOf(hooks_.unit ? hooks_.unit() : 0)));
+  // The top ruler's first label stands centred on the corner's edge, half a digit into it.
+  const QFontMetrics ruler(narrowed);
+  const int room = kRulerSize - 1 - (ruler.horizontalAdvance(QLatin1Char('0')) + 1) / 2 - 1 - kUnitNameLeft;
+  auto inkWidth = [&name](const QFont& font) {
+    const QFontMetrics metrics(font);
+    return std::max(metrics.horizontalAdvance(name), metrics.boundingRect(name).right() + 1);
+  };
+  // "meters" is wider than the corner: it is narrowed (its height kept) until it fits.
+  for (int stretch = 99; inkWidth(narrowed) > room && stretch >= kNarrowestStretch; --stretch)
+    narrowed.setStretch(stretch);
+  return narrowed;
+}
+
 void PageFrameView::paintRulers(QPainter& painter) {
   const int w = width(), h = height();
-  QFont font = painter.font();
-  font.setPixelSize(kRulerFontPixels);
-  painter.setFont(font);
+  painter.setFont(rulerFont());
   painter.setPen(Qt::black);
   painter.drawLine(kRulerSize - 1, 20, kRulerSize - 1, h);
   painter.drawLine(20, kRulerSize - 1, w, kRulerSize - 1);
@@ -94,7 +119,9 @@ void PageFrameView::paintRulers(QPainter& painter) {
       painter.drawText(QRect(0, tick.position - 20, kRulerSize, 20), Qt::AlignLeft | Qt::AlignBottom,
                        QString::fromStdString(tick.label));
   }
-  painter.drawText(QRect(2, 2, 28, 16), Qt::AlignLeft | Qt::AlignTop, QString::fromLatin1(RulerUnitName(unit)));
+  painter.setFont(unitNameFont());
+  painter.drawText(QPoint(kUnitNameLeft, kUnitNameTop + painter.fontMetrics().ascent()),
+                   QString::fromLatin1(RulerUnitName(unit)));
 
   for (const RulerGuideMark& mark : RulerGuideMarks(page_)) {
     painter.setPen(QPen(mark.selected ? kSelectedGuideMark : kGuideMark, 5));

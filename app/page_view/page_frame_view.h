@@ -26,6 +26,9 @@ class PageFrameView : public QWidget {
   void togglePagePreview();
   // The page changed: the page view and the rulers follow.
   void refresh();
+  // The font the corner writes the unit's name in: the rulers' font, narrowed just enough
+  // for the name to fit whole between the corner's left edge and the top ruler's first label.
+  QFont unitNameFont() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -38,6 +41,7 @@ class PageFrameView : public QWidget {
 
  private:
   void placePageView();
+  QFont rulerFont() const;
   void paintRulers(QPainter& painter);
   void updateCursor(QPoint point);
   // The rulers and the page after a guide line changed.

@@ -1,7 +1,8 @@
 // The page view and its frame offscreen: screenshots of a page with objects, colour bands,
-// guides, grid, mask and both rulers at three zoom levels (kept as test artefacts); a
-// wheel zoom around the mouse; a guide line dragged out of a ruler; clicks that select the
-// topmost object; files dropped on the page; the page preview; the frame's command keys.
+// guides, grid, mask and both rulers at three zoom levels (kept as test artefacts); the
+// unit's name whole in the rulers' corner; a wheel zoom around the mouse; a guide line
+// dragged out of a ruler; clicks that select the topmost object; files dropped on the
+// page; the page preview; the frame's command keys.
 
 #include "app/page_view/page_frame_view.h"
 
@@ -11,6 +12,7 @@
 #include <QImage>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTest>
 #include <QUrl>
@@ -135,6 +137,36 @@ TEST_F(PageFrameFixture, ScreenshotsAtThreeZoomLevels) {
     }
     // The top band's first stripe in the first ink's colour, just inside the page.
     EXPECT_EQ(Pixel(shot, kRulerSize, kRulerSize + 2), QColor(0, 255, 255)) << c.file;
+  }
+}
+
+TEST_F(PageFrameFixture, TheCornerShowsTheUnitsNameWhole) {
+  const QColor rulerGrey(192, 192, 192);
+  for (int each : {0, 1, 2, 3}) {
+    unit = each;
+    const QString name = QString::fromLatin1(RulerUnitName(RulerUnitOf(each)));
+    SCOPED_TRACE(name.toStdString());
+    const QImage shot = frame->grab().toImage();
+    // The name alone, unclipped, where the corner writes it.
+    QImage alone(shot.size(), shot.format());
+    alone.fill(rulerGrey);
+    QPainter painter(&alone);
+    painter.setFont(frame->unitNameFont());
+    painter.setPen(Qt::black);
+    painter.drawText(QPoint(2, 2 + painter.fontMetrics().ascent()), name);
+    painter.end();
+    QRect ink;
+    for (int y = 0; y < kRulerSize; ++y)
+      for (int x = 0; x < alone.width(); ++x)
+        if (alone.pixelColor(x, y) != rulerGrey) ink |= QRect(x, y, 1, 1);
+    // All of it lies in the corner, and the corner shows it as it is, with nothing else
+    // (a label of the top ruler) drawn into it.
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_LT(ink.right(), kRulerSize - 1);
+    EXPECT_LT(ink.bottom(), kRulerSize - 1);
+    for (int y = ink.top(); y <= ink.bottom(); ++y)
+      for (int x = ink.left(); x <= ink.right(); ++x)
+        ASSERT_EQ(shot.pixelColor(x, y), alone.pixelColor(x, y)) << x << "," << y;
   }
 }
 
