@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Renders the workstation's windows offscreen into PNG files in DIR, so that anyone can
 # look at them without a display: the main window of each edition over a sample queue and
-# page, the page with its rulers at three zoom levels, and every dialog built so far.
+# a page of sample pictures (small generated images, their previews read), the page with
+# its rulers at three zoom levels and in metres, and every dialog built so far.
 # Everything else it makes lives in a scratch folder that is removed afterwards; the
 # settings and data of the machine are not touched.
 #

@@ -37,19 +37,25 @@ std::array<std::uint8_t, 3> ImageColour(int x, int y) {
 }
 
 platform::Status WriteSampleImage(const std::string& path) {
+  return WriteImage(path, kImageWidth, kImageHeight, 0, ImageColour);
+}
+
+platform::Status WriteImage(const std::string& path, int width, int height, double pixelsPerMm,
+                            const PixelColour& colour) {
   std::string whyNot;
   PxfHandle image = PXF_Open(path, "w,tif", &whyNot);
   if (!image) return platform::Error{whyNot};
   PXF_SetImageType(image, kPxfTypeRgba);
   PxfImageInfo& info = PXF_GetInfo(image);
-  info.width = kImageWidth;
-  info.height = kImageHeight;
+  info.width = width;
+  info.height = height;
+  info.xResolution = info.yResolution = pixelsPerMm;
   int failed = PXF_WriteInfo(image);
-  std::vector<std::uint8_t> row(static_cast<std::size_t>(kImageWidth) * 4, 255);
-  for (int y = 0; y < kImageHeight && failed == 0; ++y) {
-    for (int x = 0; x < kImageWidth; ++x) {
-      const std::array<std::uint8_t, 3> colour = ImageColour(x, y);
-      std::copy(colour.begin(), colour.end(), row.begin() + x * 4);
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 4, 255);
+  for (int y = 0; y < height && failed == 0; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const std::array<std::uint8_t, 3> pixel = colour(x, y);
+      std::copy(pixel.begin(), pixel.end(), row.begin() + x * 4);
     }
     failed = PXF_WriteRGBALine(image, y, row);
   }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/result.h"
@@ -18,5 +19,11 @@ inline constexpr int kImageHeight = 64;
 std::array<std::uint8_t, 3> ImageColour(int x, int y);
 
 platform::Status WriteSampleImage(const std::string& path);
+
+// An RGB TIFF of `width` x `height` pixels whose pixel (x, y) has the colour `colour`
+// gives, at `pixelsPerMm` (0: the file states no resolution).
+using PixelColour = std::function<std::array<std::uint8_t, 3>(int x, int y)>;
+platform::Status WriteImage(const std::string& path, int width, int height, double pixelsPerMm,
+                            const PixelColour& colour);
 
 }  // namespace sample

@@ -8,9 +8,11 @@
 // plug-ins in its own folder. It marks the calibration as calibrated through step 2, so
 // that the calibration chooser offers it, makes it the printer's current calibration, fills
 // the queue with sample jobs (one printing, one waiting, a group) and the page with sample
-// objects, then saves:
+// pictures it writes into the data folder (their previews read before each shot), then
+// saves:
 //   main-window-edition-<n>.png   the main window of each edition
 //   page-view-zoom-<n>.png        the page with its rulers at zoom 1, 2 and 4
+//   page-view-metres.png          the page with its rulers in metres
 //   printer-selection.png         the printer selection dialog
 //   image-crop.png                the image crop dialog over a sample picture, its preview read
 //   transparent-ink.png           the transparent ink dialog of the calibration
@@ -22,8 +24,11 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -38,6 +43,7 @@
 #include "app/main_frame/workstation_ui.h"
 #include "app/page_view/page_frame_view.h"
 #include "app/page_view/page_view.h"
+#include "app/properties/object_properties_form.h"
 #include "app/queue_view/printer_queue_view_host.h"
 #include "app/queue_view/queue_view_model.h"
 #include "app/startup/editions.h"
@@ -55,6 +61,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The operator's unit metres (the settings' Unit).
+constexpr int kMetres = 3;
+
 int Fail(const std::string& text) {
   std::fprintf(stderr, "tessaro-screenshots: %s\n", text.c_str());
   return 1;
@@ -71,26 +80,94 @@ platform::Status MarkCalibrated(const std::string& calibration) {
                                          std::span<const std::uint8_t>(bytes));
 }
 
-// A few objects on the page, the second one selected.
-void FillSamplePage(LayoutView& page) {
-  struct Sample {
-    const char* image;
-    double x, y, width, height;
-  };
-  for (const Sample& sample : {Sample{"/samples/Roses 120x80.tif", 10, 10, 600, 400},
-                               Sample{"/samples/Tiles.tif", 640, 10, 300, 300},
-                               Sample{"/samples/Logo.png", 640, 330, 200, 80}}) {
-    auto object = std::make_unique<LayoutObject>();
-    object->kind = ObjectKind::kImage;
-    object->imagePath = sample.image;
-    object->x = sample.x;
-    object->y = sample.y;
-    object->width = sample.width;
-    object->height = sample.height;
-    (void)page.AddObject(std::move(object));
+// The sample pictures: small images made here, so that the page shows real previews.
+struct SamplePicture {
+  const char* file;
+  int width, height;  // pixels
+  double pixelsPerMm;
+  double x, y;        // where it goes on the page, millimetres
+  sample::PixelColour colour;
+  bool selected;      // the object selected on the page
+};
+
+// Roses: pink blooms with curling petals, in rows over leaf green.
+std::array<std::uint8_t, 3> Roses(int x, int y) {
+  constexpr int kCell = 60;
+  const double dx = x % kCell - kCell / 2.0, dy = y % kCell - kCell / 2.0;
+  const double r = std::hypot(dx, dy);
+  constexpr double kBloomRadius = kCell * 0.43;
+  if (r >= kBloomRadius) return {40, static_cast<std::uint8_t>(100 + (x + 2 * y) % 40), 50};
+  const double petal = 0.5 + 0.5 * std::cos(5 * std::atan2(dy, dx) + r * 0.35);
+  return {static_cast<std::uint8_t>(190 + 65 * petal), static_cast<std::uint8_t>(30 + 70 * petal),
+          static_cast<std::uint8_t>(70 + 60 * petal)};
+}
+
+// Tiles: blue tiles with a yellow diamond each, between grey joints.
+std::array<std::uint8_t, 3> Tiles(int x, int y) {
+  constexpr int kTile = 30;
+  const int dx = x % kTile - kTile / 2, dy = y % kTile - kTile / 2;
+  if (x % kTile < 2 || y % kTile < 2) return {170, 170, 170};
+  if (std::abs(dx) + std::abs(dy) < kTile / 3) return {240, 200, 40};
+  return {30, 70, static_cast<std::uint8_t>(150 + 3 * std::abs(dx))};
+}
+
+// Logo: the print sample's colour stripes and hue ramp, stretched.
+constexpr int kLogoWidth = 200, kLogoHeight = 80;
+std::array<std::uint8_t, 3> Logo(int x, int y) {
+  return sample::ImageColour(x * sample::kImageWidth / kLogoWidth, y * sample::kImageHeight / kLogoHeight);
+}
+
+const SamplePicture kSamplePictures[] = {
+    {"Roses 120x80.tif", 360, 240, 0.6, 10, 10, Roses, false},
+    {"Tiles.tif", 150, 150, 0.5, 640, 10, Tiles, true},
+    {"Logo.tif", kLogoWidth, kLogoHeight, 1.0, 640, 330, Logo, false},
+};
+
+// The sample pictures written into the data folder and imported onto the page as the
+// operator would, each moved to its place; the tiles are selected.
+platform::Status FillSamplePage(WorkstationApp& app) {
+  const std::string folder = platform::joinPath(platform::dataFolder(), "Samples");
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error) return platform::Error{"cannot create " + folder + ": " + error.message()};
+  LayoutView& page = app.page();
+  LayoutObject* selected = nullptr;
+  for (const SamplePicture& picture : kSamplePictures) {
+    const std::string path = platform::joinPath(folder, picture.file);
+    if (platform::Status written =
+            sample::WriteImage(path, picture.width, picture.height, picture.pixelsPerMm, picture.colour);
+        !written)
+      return written;
+    platform::Result<LayoutObject*> imported = app.ImportImage(path);
+    if (!imported) return platform::Error{path + ": " + imported.error()};
+    LayoutObject& object = **imported;
+    PlacementRequest place;
+    place.x = picture.x;
+    place.y = picture.y;
+    place.width = object.width;
+    place.height = object.height;
+    object.SetPlacement(&place, page, app.edition());
+    if (picture.selected) selected = &object;
   }
-  page.SelectObject(page.Object(1), false);
-  page.Object(1)->selected = true;
+  page.SelectObject(selected, false);
+  return {};
+}
+
+// Asks for the preview of every picture not loaded yet and waits (ten seconds at most)
+// until the loader has shown them all.
+void ShowPreviews(WorkstationApp& app) {
+  LayoutView& page = app.page();
+  for (int index = 0; index < page.ObjectCount(); ++index)
+    if (!page.Object(index)->loaded && page.Object(index)->RequestReload()) app.WakeImageLoader();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  auto allLoaded = [&page] {
+    for (int index = 0; index < page.ObjectCount(); ++index)
+      if (!page.Object(index)->loaded) return false;
+    return true;
+  };
+  while (!allLoaded() && std::chrono::steady_clock::now() < deadline)
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+  if (!allLoaded()) std::fprintf(stderr, "tessaro-screenshots: not every preview was read in time\n");
 }
 
 // What the page draws besides its objects: colour bands, the grid as lines, two guide
@@ -157,7 +234,7 @@ bool Save(QWidget& widget, const fs::path& file) {
 
 // The main window of one edition, over the queue and the page as they stand, shown and
 // handed to `shoot`; false when the workstation does not start or `shoot` fails.
-bool WithMainWindow(int edition, const std::function<bool(MainFrame&)>& shoot) {
+bool WithMainWindow(int edition, const std::function<bool(WorkstationApp&, MainFrame&)>& shoot) {
   WorkstationUi ui;
   WorkstationApp::Options options;
   options.startServer = NoServer;
@@ -172,19 +249,23 @@ bool WithMainWindow(int edition, const std::function<bool(MainFrame&)>& shoot) {
   ui.attach(&frame);
   frame.show();
   frame.RefreshQueue();
-  const bool saved = shoot(frame);
+  frame.propertiesForm()->Refresh();
+  ShowPreviews(app);
+  // Print is offered once the previews are in: the toolbar shows it as the operator would.
+  frame.UpdateCommandStates();
+  const bool saved = shoot(app, frame);
   ui.attach(nullptr);
   return saved;
 }
 
 bool ShootMainWindow(int edition, const fs::path& file) {
-  return WithMainWindow(edition, [&file](MainFrame& frame) { return Save(frame, file); });
+  return WithMainWindow(edition, [&file](WorkstationApp&, MainFrame& frame) { return Save(frame, file); });
 }
 
 // The page with its rulers, as the standard edition's window shows it, at three zoom
-// levels, in the calibration's ink colours.
+// levels, in the calibration's ink colours, and once more with the rulers in metres.
 bool ShootPageView(const fs::path& output) {
-  return WithMainWindow(kEditionStandard, [&output](MainFrame& frame) {
+  return WithMainWindow(kEditionStandard, [&output](WorkstationApp& app, MainFrame& frame) {
     frame.resize(1180, 900);
     PageFrameView& pane = *frame.pagePane();
     bool saved = true;
@@ -193,6 +274,8 @@ bool ShootPageView(const fs::path& output) {
       saved = Save(pane, output / ("page-view-zoom-" + std::to_string(zoom) + ".png")) && saved;
     }
     pane.pageView()->zoomAt(1, QPoint(0, 0));
+    app.setUnit(kMetres);
+    saved = Save(pane, output / "page-view-metres.png") && saved;
     return saved;
   });
 }
@@ -246,9 +329,9 @@ int main(int argc, char** argv) {
     WorkstationApp app(kEditionStandard, ui, options);
     if (app.Start() != WorkstationApp::Started::kReady) return Fail("no printer is selected");
     if (platform::Status filled = FillSampleQueue(app, calibration); !filled) return Fail(filled.error());
+    // The page's width is the bound printer's media width, which the start set.
+    if (platform::Status filled = FillSamplePage(app); !filled) return Fail(filled.error());
   }
-  // The page's width is the bound printer's media width, which the start set.
-  FillSamplePage(TheLayoutView());
 
   bool saved = true;
   for (int edition : {kEditionStandard, kEditionWz, kEditionRb, kEditionPj, kEditionGn, kEditionHvn})
