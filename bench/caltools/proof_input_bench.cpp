@@ -104,7 +104,7 @@ void BM_FindProofInputWithoutExactHit(benchmark::State& state) {
     return;
   }
   caltools::RecordingDialogServices services;
-  caltools::ColourSearch search(*s.calibration, services, nullptr);
+  caltools::ColourSearch search(*s.calibration, services, nullptr, [](int, int, int, int) {});
   search.fields.red = std::to_string((*s.missed)[0]);
   search.fields.green = std::to_string((*s.missed)[1]);
   search.fields.blue = std::to_string((*s.missed)[2]);
