@@ -12,6 +12,7 @@ packages=(
   libfreetype-dev fonts-liberation
   qt6-base-dev
   libcups2-dev cups-daemon
+  libasound2-dev
   argyll
   libhpdf-dev poppler-utils
   chromium chromium-driver
