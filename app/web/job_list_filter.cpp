@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <iterator>
 #include <limits>
 
 #include "app/web/page_text.h"
@@ -99,9 +100,13 @@ JobListFilter FilterFromForm(std::string_view body, std::int64_t now) {
   filter.pageSize = form.pageSize == "all" ? 0 : LeadingNumber(form.pageSize);
   filter.grouped = form.grouped;
   filter.firstRow = 0;
+  if (std::find(std::begin(kPeriodChoices), std::end(kPeriodChoices), form.periodChoice) != std::end(kPeriodChoices))
+    filter.periodChoice = form.periodChoice;
   if (!form.dateStart.empty()) {
     filter.periodStart = ParseDate(form.dateStart);
     filter.periodEnd = ParseDate(form.dateEnd);
+    filter.dateStart = form.dateStart;
+    filter.dateEnd = form.dateEnd;
   } else {
     filter.periodStart = PeriodStartOfChoice(form.periodChoice, now);
   }

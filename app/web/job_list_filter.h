@@ -21,9 +21,17 @@ struct JobListFilter {
   std::int32_t firstRow = 0;   // matching rows skipped before the page
   char viewMode = 's';         // 's' simple view, 'e' extended view
   bool grouped = false;        // rows grouped by job description
+  // The period as the form chose it, so that the form shows it again: the choice of its
+  // list (one of kPeriodChoices), and the dates typed, which win over the choice (the end
+  // only with a start; empty: up to each request).
+  std::string periodChoice = "mese";
+  std::string dateStart, dateEnd;
 
   bool operator==(const JobListFilter&) const = default;
 };
+
+// The period choices of the form's list, in its order.
+inline constexpr std::string_view kPeriodChoices[] = {"mese", "settimana", "oggi", "inizioanno", "tutti"};
 
 // The longest value the form may set; longer values are cut at a character boundary.
 inline constexpr std::size_t kMaxFormValue = 31;
@@ -33,7 +41,8 @@ inline constexpr std::size_t kMaxFormValue = 31;
 // or the rows a page), "group_name" (present: grouped), and the period: "date_start" and
 // "date_end" as day/month/year hour:minute, or without a start the choice "last_x"
 // ("mese" 30 days, "settimana" 7 days, "oggi" 1 day, "inizioanno" since New Year, "tutti"
-// since 1980). An end left empty stays open, so jobs printed after the post are listed.
+// since 1980; any other choice leaves the lists their own last 30 days, which the form
+// shows as "mese"). An end left empty stays open, so jobs printed after the post are listed.
 JobListFilter FilterFromForm(std::string_view body, std::int64_t now);
 
 // The value of "n_first" in a query ("a=1&n_first=40"): the leading digits after its last

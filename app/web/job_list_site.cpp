@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/web/filter_form_page.h"
 #include "app/web/job_list_pages.h"
 #include "app/web/job_list_source.h"
 #include "app/web/static_files.h"
@@ -49,14 +50,19 @@ std::optional<std::string> JobListSite::Answer(const HttpRequest& request, std::
     // The old export's address stays without an answer, as clients of it expect.
     if (Contains(path, "/VX_joblist.csv")) return std::nullopt;
     if (Contains(path, "/VX2_joblist.csv")) return CsvExport();
-    return StaticFile(path);
+    return Page(path);
   }
   if (request.method == "POST") {
-    if (path != "/joblist_filter") return StaticFile(path);
+    if (path != "/joblist_filter") return Page(path);
     filter_.set(FilterFromForm(body, Now()));
     return StaticFile("/job_list_frame.html");
   }
   return StatusReply(501);
+}
+
+std::string JobListSite::Page(std::string_view path) const {
+  if (path == kFilterFormPath) return OkReply(BuildFilterFormPage(filter_.get()), kHtmlContentType);
+  return StaticFile(path);
 }
 
 std::string JobListSite::StaticFile(std::string_view path) const {

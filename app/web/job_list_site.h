@@ -1,10 +1,12 @@
 #pragma once
 // What the web service answers to each request: the installed pages of the Http folder,
-// the job lists made from the job log, the CSV export and the filter form. The answer is
-// the whole reply, head and body, so the socket side only sends bytes.
+// the job lists made from the job log, the CSV export, and the filter form (its page and
+// what it posts). The answer is the whole reply, head and body, so the socket side only
+// sends bytes.
 //
 // Routes, on the path before any '?' (a query naming n_first first moves the page):
 //   GET  "/"                       Http/frameset.html
+//   GET, POST "/job_list_filter.html"  the filter form, showing the filter in force
 //   GET  ...contains "/joblist"    the job list, grouped when the filter says so
 //   GET  ...contains "/table_header"  the column headings of the current view
 //   GET  ...contains "/VX_joblist.csv"   no reply at all
@@ -54,6 +56,8 @@ class JobListSite {
   JobListFilter filter() const { return filter_.get(); }
 
  private:
+  // The filter form's page, else the installed file.
+  std::string Page(std::string_view path) const;
   std::string StaticFile(std::string_view path) const;
   std::string JobListPage(bool headings) const;
   std::string CsvExport() const;

@@ -1,6 +1,7 @@
 // The web job list in a real browser: headless Chromium driven through chromedriver
 // (WebDriver over HTTP) loads the frameset from the service, sees the job list, posts
-// the filter form, sees the list change, and leaves no error in the browser's console.
+// the filter form, sees the list change and the form opened anew show the filter, and
+// leaves no error in the browser's console.
 // Where the browser cannot start, the test is skipped and says so loudly.
 
 #include <gtest/gtest.h>
@@ -162,7 +163,7 @@ class Browser {
 TEST(WebBrowserTest, TheFramesetListsJobsAndTheFormFiltersThem) {
   PinTimeZone();
   test_support::ScratchFolder scratch;
-  for (const char* page : {"frameset.html", "job_list_frame.html", "job_list_filter.html"})
+  for (const char* page : {"frameset.html", "job_list_frame.html"})
     fs::copy_file(fs::path(WEB_PAGES_DIR) / page, scratch.makeFolder("program/Http") / page);
   scratch.makeFolder("data/Que/Done");
   for (const JobLogRecord& record : Log({{"Poster blue", kHour}, {"Flag <b>", 2 * kHour}, {"Poster red", 3 * kHour}}))
@@ -208,6 +209,22 @@ TEST(WebBrowserTest, TheFramesetListsJobsAndTheFormFiltersThem) {
   })) << list;
   EXPECT_EQ(std::string::npos, list.find("Flag")) << list;
   EXPECT_NE(std::string::npos, list.find("Glossy 720")) << "the extended view shows the calibration: " << list;
+
+  // The form opened anew (the old page marked, so that only the new one counts) shows the
+  // filter the list follows.
+  browser.Script(
+      "var f = top.frames['filter']; f.document.body.setAttribute('data-old', '1');"
+      "f.location.href = '/job_list_filter.html?again'; return '';");
+  std::string form;
+  EXPECT_TRUE(test_support::WaitFor([&] {
+    form = browser.Script(
+        "var d = top.frames['filter'].document;"
+        "if (!d.body || d.body.getAttribute('data-old') || !d.getElementById('apply')) return '';"
+        "var extended = d.querySelector('input[name=type][value=estesa]').checked;"
+        "return d.getElementById('name_string').value + (extended ? ' extended' : ' simple');");
+    return !form.empty();
+  }));
+  EXPECT_EQ("Poster extended", form);
 
   const std::string console = browser.ConsoleLog();
   EXPECT_EQ(std::string::npos, console.find("SEVERE")) << console;

@@ -1,10 +1,13 @@
-// The filter form: how a posted form body becomes the job lists' filter.
+// The filter form: how a posted form body becomes the job lists' filter, and the form's
+// page showing that filter again.
 
 #include "app/web/job_list_filter.h"
 
 #include <gtest/gtest.h>
 
+#include "app/web/filter_form_page.h"
 #include "foundation/dates/dates.h"
+#include "tests/app/web_form_state.h"
 #include "tests/app/web_job_log_fixture.h"
 
 namespace {
@@ -90,6 +93,38 @@ TEST_F(WebFilterTest, ValuesAreBoundedAtACharacterBoundary) {
   const web::JobListFilter filter = web::FilterFromForm("name_string=" + name, kNow);
   EXPECT_EQ(30u, filter.nameFilter.size());
   EXPECT_EQ(web::FilterFromForm("item_number=99999999999999", kNow).pageSize, 2147483647);
+}
+
+TEST_F(WebFilterTest, TheFormShowsTheFilterInForce) {
+  using State = std::vector<std::string>;
+  struct Case {
+    const char* body;  // nullptr: nothing posted yet
+    State shown;
+  };
+  const Case cases[] = {
+      {nullptr,
+       {"type=normale", "last_x=mese", "date_start=", "date_end=", "name_string=", "item_number=20"}},
+      {"type=estesa&group_name=on&last_x=settimana&name_string=Poster+%22A1%22%26more&item_number=50",
+       {"type=estesa", "group_name=on", "last_x=settimana", "date_start=", "date_end=",
+        "name_string=Poster &quot;A1&quot;&amp;more", "item_number=50"}},
+      {"type=normale&last_x=oggi&date_start=01%2F03%2F2024+10%3A30&date_end=02/03/2024+08:05&item_number=all",
+       {"type=normale", "last_x=oggi", "date_start=01/03/2024 10:30", "date_end=02/03/2024 08:05", "name_string=",
+        "item_number=all"}},
+      // What the lists follow, not what was posted: no view is the extended one, an unknown
+      // choice the last 30 days, an end without a start no end; a page size of a client's
+      // own is offered with the others.
+      {"last_x=domani&date_end=02%2F03%2F2024&item_number=35",
+       {"type=estesa", "last_x=mese", "date_start=", "date_end=", "name_string=", "item_number=35"}},
+  };
+  for (const Case& c : cases) {
+    const web::JobListFilter filter = c.body ? web::FilterFromForm(c.body, kNow) : web::JobListFilter{};
+    const std::string page = web::BuildFilterFormPage(filter);
+    EXPECT_EQ(FormState(page), c.shown) << (c.body ? c.body : "nothing posted");
+    EXPECT_NE(std::string::npos, page.find("action=\"/joblist_filter\"")) << "the form posts the filter";
+  }
+  const std::string sizes = web::BuildFilterFormPage(web::FilterFromForm("item_number=35", kNow));
+  EXPECT_LT(sizes.find("value=\"20\""), sizes.find("value=\"35\""));
+  EXPECT_LT(sizes.find("value=\"35\""), sizes.find("value=\"50\""));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/net/tcp_socket.h"
+#include "tests/app/web_form_state.h"
 #include "tests/app/web_job_log_fixture.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/wait_for.h"
@@ -115,7 +116,7 @@ class WebServiceTest : public testing::Test {
  protected:
   void SetUp() override {
     PinTimeZone();
-    for (const char* page : {"frameset.html", "job_list_frame.html", "job_list_filter.html"})
+    for (const char* page : {"frameset.html", "job_list_frame.html"})
       fs::copy_file(fs::path(WEB_PAGES_DIR) / page, scratch.makeFolder("program/Http") / page);
     scratch.writeFile("secret.txt", "secret");
     fs::create_symlink(scratch.path() / "secret.txt", scratch.path() / "program/Http/link_out.txt");
@@ -243,6 +244,27 @@ TEST_F(WebServiceTest, ThePostedFormSetsTheFilterOfEveryClient) {
   EXPECT_NE(std::string::npos, list.find("Number: 2<"));
   EXPECT_EQ(std::string::npos, list.find("Flag"));
   EXPECT_NE(std::string::npos, other.Receive().body.find("Calibration"));
+}
+
+// Another browser, or the form reloaded, shows the filter the lists follow.
+TEST_F(WebServiceTest, TheFormPageShowsThePostedFilter) {
+  auto service = Started();
+  RawClient client(service->listeningPort());
+  ASSERT_TRUE(client.Send("GET /job_list_filter.html HTTP/1.1\r\n\r\n"));
+  const Reply before = client.Receive();
+  EXPECT_EQ("text/html; charset=UTF-8", RawClient::Header(before.head, "Content-Type"));
+  EXPECT_EQ(FormState(before.body), (std::vector<std::string>{"type=normale", "last_x=mese", "date_start=",
+                                                               "date_end=", "name_string=", "item_number=20"}));
+
+  const std::string form = "type=estesa&last_x=tutti&name_string=Poster&item_number=100&group_name=on";
+  ASSERT_TRUE(client.Send("POST /joblist_filter HTTP/1.1\r\nContent-Length: " + std::to_string(form.size()) +
+                          "\r\n\r\n" + form));
+  EXPECT_EQ(ReadFile(fs::path(WEB_PAGES_DIR) / "job_list_frame.html"), client.Receive().body);
+  RawClient other(service->listeningPort());
+  ASSERT_TRUE(other.Send("GET /job_list_filter.html HTTP/1.1\r\n\r\n"));
+  EXPECT_EQ(FormState(other.Receive().body),
+            (std::vector<std::string>{"type=estesa", "group_name=on", "last_x=tutti", "date_start=", "date_end=",
+                                      "name_string=Poster", "item_number=100"}));
 }
 
 TEST_F(WebServiceTest, ALongOrBadBodyEndsTheConnectionInsteadOfBeingARequest) {
