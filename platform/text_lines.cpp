@@ -13,7 +13,16 @@ bool TextLineReader::next(std::string& line) {
   std::streambuf* buffer = in_.rdbuf();
   bool sawAnything = false;
   for (;;) {
-    int c = buffer->sbumpc();
+    int c;
+    try {
+      c = buffer->sbumpc();
+    } catch (const std::ios_base::failure&) {
+      // The buffer itself throws on a read error (a folder opened as a file, a failing
+      // disk); as with any stream read, it marks the stream bad for the caller to report.
+      in_.setstate(std::ios::badbit);
+      line.clear();
+      return false;
+    }
     if (c == std::char_traits<char>::eof()) {
       in_.setstate(std::ios::eofbit);
       break;

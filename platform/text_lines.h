@@ -23,9 +23,10 @@ class TextLineReader {
   explicit TextLineReader(std::istream& in, std::size_t maxLineLength = kMaxLineLength)
       : in_(in), maxLineLength_(maxLineLength) {}
 
-  // The next line without its line end; false at the end of the input or when a line is
-  // longer than the limit (then tooLong() is true and the reader stays at the end).
-  // A last line without a line end still counts as a line.
+  // The next line without its line end; false at the end of the input, on a read error
+  // (then the stream is bad()) or when a line is longer than the limit (then tooLong() is
+  // true and the reader stays at the end). A last line without a line end still counts
+  // as a line.
   bool next(std::string& line);
 
   bool tooLong() const { return tooLong_; }

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 #include <vector>
+
+#include "tests/support/scratch_folder.h"
 
 namespace platform {
 namespace {
@@ -76,6 +79,20 @@ TEST(TextLines, TheLimitHoldsAlikeForEveryLineEnd) {
       EXPECT_FALSE(reader.next(line));
       EXPECT_EQ(reader.lineNumber(), c.taken ? 2u : 1u);
     }
+}
+
+// The file buffer throws on a read error rather than returning end of file; the reader
+// turns that into a bad stream, as a stream's own reads do, instead of ending the program.
+TEST(TextLines, AReadErrorMakesTheStreamBad) {
+  test_support::ScratchFolder folder;
+  std::ifstream in(folder.path(), std::ios::binary);  // a folder opens, but cannot be read
+  ASSERT_TRUE(in.is_open());
+  TextLineReader reader(in);
+  std::string line = "left over";
+  EXPECT_FALSE(reader.next(line));
+  EXPECT_TRUE(in.bad());
+  EXPECT_EQ(line, "");
+  EXPECT_EQ(reader.lineNumber(), 0u);
 }
 
 }  // namespace
