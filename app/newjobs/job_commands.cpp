@@ -31,7 +31,8 @@ void JobCommands::AddToNewJobs() { AddPageToNewJobs(app_, print_.command().CanPr
 
 void JobCommands::ShowNewJobsList() {
   if (newJobs_ == nullptr) {
-    newJobs_ = new NewJobsDialog(app_.newJobsFolder(), app_.dataFolder(), newJobsHost_, window_);
+    newJobs_ = NewJobsDialog::Open(app_.newJobsFolder(), app_.dataFolder(), newJobsHost_, window_);
+    if (newJobs_ == nullptr) return;
     newJobs_->setAttribute(Qt::WA_DeleteOnClose);
   }
   newJobs_->show();

@@ -11,6 +11,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace {
 
 QString text(std::string_view value) { return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())); }
@@ -106,6 +108,12 @@ NewJobsDialog::NewJobsDialog(std::string newJobsFolder, std::string dataFolder, 
   logic_.LoadList();
   logic_.FillList();
   Refresh();
+}
+
+NewJobsDialog* NewJobsDialog::Open(std::string newJobsFolder, std::string dataFolder, NewJobsHost& host,
+                                   QWidget* parent) {
+  auto dialog = std::make_unique<NewJobsDialog>(std::move(newJobsFolder), std::move(dataFolder), host, parent);
+  return dialog->logic().loadError().empty() ? dialog.release() : nullptr;
 }
 
 bool NewJobsDialog::eventFilter(QObject* watched, QEvent* event) {

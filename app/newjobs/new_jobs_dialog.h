@@ -42,6 +42,9 @@ class NewJobsDialog : public QDialog {
  public:
   // Reads the list and shows every entry, newest first.
   NewJobsDialog(std::string newJobsFolder, std::string dataFolder, NewJobsHost& host, QWidget* parent = nullptr);
+  // The window over a list that was read; null when the list cannot be read (the
+  // operator was told why), as an empty window would hide that the jobs exist.
+  static NewJobsDialog* Open(std::string newJobsFolder, std::string dataFolder, NewJobsHost& host, QWidget* parent);
 
   const NewJobsDialogLogic& logic() const { return logic_; }
   QTableView* table() const { return table_; }

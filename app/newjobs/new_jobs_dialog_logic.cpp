@@ -2,6 +2,7 @@
 
 #include "app/newjobs/new_job_appender.h"
 #include "app/newjobs/new_jobs_report.h"
+#include "foundation/log/debug_log.h"
 #include "platform/paths.h"
 
 NewJobsDialogLogic::NewJobsDialogLogic(std::string newJobsFolder, std::string dataFolder, NewJobsHost& host)
@@ -14,6 +15,9 @@ int NewJobsDialogLogic::LoadList() {
   if (!entries) {
     loadError_ = entries.error();
     list_.SetEntries({});
+    LogPrintf("%.*s %s\r\n", static_cast<int>(kUnreadableListText.size()), kUnreadableListText.data(),
+              loadError_.c_str());
+    host_.showError(std::string(kUnreadableListText) + "\n" + loadError_);
     return -1;
   }
   loadError_.clear();

@@ -34,11 +34,14 @@ class NewJobsDialogLogic {
   static constexpr std::array<std::string_view, 5> kPeriods = {"Alls", "Today", "Yesterday", "Last week",
                                                                 "Last month"};
   static constexpr std::string_view kDeleteQuestion = "Do you want to delete selected item?";
+  static constexpr std::string_view kUnreadableListText = "The new jobs list cannot be read; it is left as it is.";
 
   // newJobsFolder holds the list; dataFolder the jobs' files in Que/NewJobsToPrint.
   NewJobsDialogLogic(std::string newJobsFolder, std::string dataFolder, NewJobsHost& host);
 
-  // Reads the list, newest first; -1 (with an empty list) when it cannot be read, else 1.
+  // Reads the list, newest first; 1 when it was read. A list that cannot be read gives -1
+  // and an empty list, and the operator and the debug log are told why: the file is left
+  // as it is, and nothing in the window can write it until a later read succeeds.
   int LoadList();
   // Shows the entries of the chosen period.
   void FillList();

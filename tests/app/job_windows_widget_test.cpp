@@ -1,7 +1,8 @@
 // The job windows driven offscreen: the new jobs list loading the job of the row pressed
-// under a period filter, the sequence manager handing over its lines, the copies and
-// job-name dialogs, the customer window and the topmost message. Screenshots of the new
-// jobs list and the sequence manager are kept as test artefacts.
+// under a period filter and opening only over a list that was read, the sequence manager
+// handing over its lines, the copies and job-name dialogs, the customer window and the
+// topmost message. Screenshots of the new jobs list and the sequence manager are kept as
+// test artefacts.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -103,6 +105,20 @@ TEST_F(JobWindowsTest, TheNewJobsListLoadsTheJobOfThePressedRow) {
   table->horizontalHeader()->sectionClicked(7);
   // The date sorted descending on opening, so the metres sort ascending: 0.75 first.
   EXPECT_EQ(table->model()->index(0, 0).data().toString(), "5F3A0003");
+}
+
+TEST_F(JobWindowsTest, TheNewJobsListOpensOnlyOverAListThatWasRead) {
+  RecordingNewJobsHost host;
+  data_.writeFile("ListaLavori.txt", "5F3A0001|5F3A0001.ldf|2026-03-18\r\n" + std::string(2 << 20, 'x') + "\r\n");
+  EXPECT_EQ(NewJobsDialog::Open(data_.str(), data_.str(), host, nullptr), nullptr);
+  ASSERT_EQ(host.errors.size(), 1u);
+  EXPECT_EQ(host.errors[0].rfind(NewJobsDialogLogic::kUnreadableListText, 0), 0u) << host.errors[0];
+
+  data_.writeFile("ListaLavori.txt", "5F3A0001|5F3A0001.ldf|2026-03-18\r\n");
+  const std::unique_ptr<NewJobsDialog> opened(NewJobsDialog::Open(data_.str(), data_.str(), host, nullptr));
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(opened->table()->model()->rowCount(), 1);
+  EXPECT_EQ(host.errors.size(), 1u);
 }
 
 TEST_F(JobWindowsTest, TheSequenceManagerHandsOverItsLinesOnOk) {

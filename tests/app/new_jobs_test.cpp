@@ -1,11 +1,16 @@
 // The new jobs list: its line format read and written, the period filter and the column
 // sort, Load and Delete acting on the row the operator pressed whatever the filter, the
-// appender with its unique job names, and the PDF report read back by poppler.
+// appender with its unique job names, a list that cannot be read reported and kept, and
+// the PDF report read back by poppler.
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <regex>
 #include <set>
@@ -17,6 +22,7 @@
 #include "app/newjobs/new_jobs_dialog_logic.h"
 #include "app/newjobs/new_jobs_file.h"
 #include "app/newjobs/new_jobs_report.h"
+#include "foundation/log/debug_log.h"
 #include "layout/layout_object.h"
 #include "tests/app/pdf_tools.h"
 #include "tests/app/pinned_time_zone.h"
@@ -177,6 +183,26 @@ TEST_F(NewJobsTest, SortingByValueFlipsAndSortingByTextStaysAscending) {
   EXPECT_EQ(list.cellText(0, NewJobList::kPriority), "1");
 }
 
+// The debug log while the object lives, its console lines kept in a file.
+class DebugLogCapture {
+ public:
+  explicit DebugLogCapture(const fs::path& console) {
+    platform::resetDebugLogForTesting();
+    fd_ = ::open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    platform::setDebugLogHooksForTesting({nullptr, 0, fd_});
+    SetDebugLogFlag(1);
+  }
+  ~DebugLogCapture() {
+    platform::resetDebugLogForTesting();
+    ::close(fd_);
+  }
+  DebugLogCapture(const DebugLogCapture&) = delete;
+  DebugLogCapture& operator=(const DebugLogCapture&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
 // The window's surroundings: answers, messages and what was loaded.
 class FakeNewJobsHost : public NewJobsHost {
  public:
@@ -278,6 +304,50 @@ TEST_F(NewJobsDialogTest, AFailedRewriteIsReportedAndTheListStays) {
   ASSERT_EQ(host_.errors.size(), 1u);
   EXPECT_NE(host_.errors[0].find("not deleted"), std::string::npos) << host_.errors[0];
   EXPECT_EQ(logic_.list().rowCount(), 3);
+}
+
+// A list that cannot be read is no empty list: the operator and the debug log learn why,
+// and nothing the window does afterwards can write over the jobs it could not read.
+TEST_F(NewJobsDialogTest, AListThatCannotBeReadIsReportedAndLeftAsItIs) {
+  const fs::path list = data_.path() / "ListaLavori.txt";
+  struct Case {
+    const char* what;
+    std::function<void()> spoil;
+    const char* reason;  // in the message
+  } cases[] = {
+      {"a line no list holds",
+       [&] { data_.writeFile("ListaLavori.txt", "NEW1|NEW1.ldf|2026-03-18\r\n" + std::string(2 << 20, 'x') + "\r\n"); },
+       "line 2"},
+      {"a folder in its place", [&] { fs::remove(list), fs::create_directory(list); }, "ListaLavori.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(logic_.LoadList(), 1);  // the window open over the readable list
+    logic_.FillList();
+    c.spoil();
+    host_.errors.clear();
+    const fs::path console = data_.path() / "console";
+    {
+      DebugLogCapture log(console);
+      EXPECT_EQ(logic_.LoadList(), -1);
+    }
+    ASSERT_EQ(host_.errors.size(), 1u);
+    EXPECT_EQ(host_.errors[0].rfind(NewJobsDialogLogic::kUnreadableListText, 0), 0u) << host_.errors[0];
+    EXPECT_NE(host_.errors[0].find(c.reason), std::string::npos) << host_.errors[0];
+    EXPECT_NE(ReadText(console).find(NewJobsDialogLogic::kUnreadableListText), std::string::npos) << ReadText(console);
+    EXPECT_EQ(logic_.loadError().empty(), false);
+
+    // Delete finds no row to take out, so the file is not rewritten from the empty list.
+    logic_.FillList();
+    EXPECT_EQ(logic_.list().rowCount(), 0);
+    const auto kept = [&] { return fs::is_directory(list) ? std::string("a folder") : ReadText(list); };
+    const std::string before = kept();
+    logic_.OnDelete();
+    EXPECT_TRUE(host_.questions.empty());
+    EXPECT_EQ(kept(), before);
+    fs::remove_all(list);
+    data_.writeFile("ListaLavori.txt", "NEW1|NEW1.ldf|2026-03-18\r\n");
+  }
 }
 
 TEST_F(NewJobsDialogTest, TheReportOfThirtyJobsFillsTwoPages) {
