@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
@@ -29,6 +30,7 @@
 #include "layout/layout_command_state.h"
 #include "platform/display_environment.h"
 #include "platform/known_folders.h"
+#include "platform/tone_player.h"
 
 namespace {
 
@@ -145,19 +147,28 @@ int RunWorkstationWindow(const WindowStart& start) {
   WorkstationApp::Options options;
   options.programFolder = start.programFolder;
   options.startServer = start.startServer;
-  // The serial trigger's "P" runs the main window's Print, posted to the user-interface
-  // thread; before the window exists (or after it is gone) it does nothing. A page that
-  // is not ready to print gets a beep, for the operator at the printer.
+  // The serial trigger asks the main window, on the user-interface thread, whether Print
+  // would print, and runs it; before the window exists (or after it is gone) the page is
+  // not ready. Its tones go to the sound device, or are a beep where there is none.
   auto printWindow = std::make_shared<QPointer<MainFrame>>();
-  options.serialTrigger = SerialPrintListener([printWindow, target = application.get()] {
-    QMetaObject::invokeMethod(
-        target,
-        [printWindow] {
-          if (MainFrame* frame = printWindow->data())
-            if (!frame->RunCommand(command_ids::kPrint)) QApplication::beep();
-        },
-        Qt::QueuedConnection);
-  });
+  const auto onUserInterface = [target = application.get()](std::function<void()> work) {
+    QMetaObject::invokeMethod(target, std::move(work), Qt::QueuedConnection);
+  };
+  options.serialTrigger = SerialPrintListener(
+      {.post = onUserInterface,
+       .readyToPrint =
+           [printWindow] {
+             MainFrame* frame = printWindow->data();
+             if (frame == nullptr) return false;
+             frame->UpdateCommandStates();
+             const QAction* print = frame->commandAction(command_ids::kPrint);
+             return print != nullptr && print->isEnabled();
+           },
+       .print =
+           [printWindow] {
+             if (MainFrame* frame = printWindow->data()) frame->RunCommand(command_ids::kPrint);
+           }},
+      platform::MakeSoundDeviceTonePlayer([onUserInterface] { onUserInterface([] { QApplication::beep(); }); }));
   // Text objects are measured in the print server's font, on screen as on the print.
   options.openTextMeasurer = []() -> platform::Result<std::unique_ptr<text_measure::Measurer>> {
     platform::Result<std::unique_ptr<FreeTypeTextMeasurer>> opened = FreeTypeTextMeasurer::Open();

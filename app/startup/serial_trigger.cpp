@@ -1,6 +1,8 @@
 #include "app/startup/serial_trigger.h"
 
 #include <chrono>
+#include <future>
+#include <optional>
 #include <utility>
 
 #include "foundation/log/debug_log.h"
@@ -12,6 +14,25 @@ namespace {
 constexpr int kTriggerBaud = 9600;
 // How long a stop may wait for the listener to notice it.
 constexpr std::chrono::milliseconds kTriggerReadTimeout{200};
+constexpr std::chrono::milliseconds kAnswerCheck{100};
+
+// Runs `work` on the user-interface thread and waits for its answer while the listener is
+// to run: nothing when it was asked to stop first, or the work was dropped unrun. A stop
+// is seen within kAnswerCheck, so the user-interface thread never waits on a listener
+// that waits on it.
+std::optional<bool> AskUserInterface(const std::function<void(std::function<void()>)>& post,
+                                     std::function<bool()> work, const std::atomic<bool>& keepRunning) {
+  auto answer = std::make_shared<std::promise<bool>>();
+  std::future<bool> answered = answer->get_future();
+  post([answer, work = std::move(work)] { answer->set_value(work()); });
+  while (answered.wait_for(kAnswerCheck) != std::future_status::ready)
+    if (!keepRunning) return std::nullopt;
+  try {
+    return answered.get();
+  } catch (const std::future_error&) {
+    return std::nullopt;
+  }
+}
 
 }  // namespace
 
@@ -49,8 +70,8 @@ void SerialTrigger::Stop() {
 
 bool SerialTrigger::running() const { return keepRunning_ && *keepRunning_; }
 
-SerialTrigger::Listener SerialPrintListener(std::function<void()> print) {
-  return [print = std::move(print)](int port, const std::atomic<bool>& keepRunning) {
+SerialTrigger::Listener SerialPrintListener(SerialPrintActions actions, std::shared_ptr<platform::TonePlayer> tones) {
+  return [actions = std::move(actions), tones = std::move(tones)](int port, const std::atomic<bool>& keepRunning) {
     const std::string device = platform::SerialDevicePath(port);
     platform::Result<platform::SerialPort> opened = platform::SerialPort::open(device, kTriggerBaud);
     if (!opened) {
@@ -65,7 +86,22 @@ SerialTrigger::Listener SerialPrintListener(std::function<void()> print) {
         LogPrintf("the serial print trigger on COM%d ended: %s\r\n", port, byte.error().c_str());
         return;
       }
-      if (*byte == std::optional<std::uint8_t>('P') && keepRunning) print();
+      if (*byte != std::optional<std::uint8_t>('P')) continue;
+      const std::optional<bool> ready = AskUserInterface(actions.post, actions.readyToPrint, keepRunning);
+      if (!ready) return;
+      if (!*ready) {
+        tones->play(kNotReadyToneHertz, kTriggerToneLength);
+        continue;
+      }
+      tones->play(kPrintToneHertz, kTriggerToneLength);
+      // The listener ends only once the print has run: the queue poll, which starts a new
+      // one while the queue is empty, then finds the job queued and lets the trigger rest.
+      const auto printed = [print = actions.print] {
+        print();
+        return true;
+      };
+      if (keepRunning) (void)AskUserInterface(actions.post, printed, keepRunning);
+      return;
     }
   };
 }

@@ -11,9 +11,12 @@
 // for the user-interface thread once it is asked to stop.
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <thread>
+
+#include "platform/tone_player.h"
 
 // The capability bits that hold the trigger's COM port number (1..15).
 inline constexpr unsigned kSerialTriggerPortMask = 0xF0000000u;
@@ -49,9 +52,30 @@ class SerialTrigger {
   std::thread thread_;
 };
 
+// What a "P" on the port asks of the workstation. `readyToPrint` and `print` run on the
+// user-interface thread, which `post` reaches (the only thread that may touch the page);
+// the listener waits for their answers, but never once it is asked to stop.
+struct SerialPrintActions {
+  // Queues `work` for the user-interface thread. Work that never runs (the window gone)
+  // only ends the listener.
+  std::function<void(std::function<void()> work)> post;
+  // Whether Print would print the page now.
+  std::function<bool()> readyToPrint;
+  // Runs the Print command.
+  std::function<void()> print;
+};
+
+// The tones the operator at the printer hears: the high one before the page prints, the
+// low one when a "P" finds the page not ready to print.
+inline constexpr int kPrintToneHertz = 1200;
+inline constexpr int kNotReadyToneHertz = 200;
+inline constexpr std::chrono::milliseconds kTriggerToneLength{250};
+
 // The listener of the workstation: reads the COM port (9600 baud, 8N1; its device from
 // the settings' Ports key, else /dev/ttyS<n-1>) with a short time-out between checks of
-// the flag, and calls `print` for every "P" received. `print` runs on the listening
-// thread: it posts the Print command to the user-interface thread. A port that cannot be
-// opened or fails ends the listener with a line in the debug log.
-SerialTrigger::Listener SerialPrintListener(std::function<void()> print);
+// the flag. At a "P" it asks whether the page is ready: when it is, the print tone
+// sounds, the page prints and the listener ends, so a trigger that bounces prints once
+// (the trigger listens again once the queue is empty); when it is not, the low tone
+// sounds and it listens on. Other bytes do nothing. A port that cannot be opened or fails
+// ends the listener with a line in the debug log.
+SerialTrigger::Listener SerialPrintListener(SerialPrintActions actions, std::shared_ptr<platform::TonePlayer> tones);

@@ -1,17 +1,22 @@
-// The serial print trigger's listener on a pseudo-terminal standing for COM3: each "P"
-// at 9600 baud prints once, other bytes do nothing, and a stop ends the thread.
+// The serial print trigger's listener on a pseudo-terminal standing for COM3: a "P" with
+// the page ready sounds the print tone, prints once and ends the listener, so a trigger
+// that bounces queues nothing more; a "P" with the page not ready sounds the low tone and
+// the listener listens on; a stop while the user-interface thread has not answered yet
+// still ends it.
 
 #include "app/startup/serial_trigger.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <future>
+#include <mutex>
 #include <string>
+#include <vector>
 
+#include "platform/pseudo_terminal.h"
 #include "platform/settings_store.h"
 #include "tests/support/wait_for.h"
 
@@ -21,56 +26,121 @@ using test_support::WaitFor;
 
 constexpr int kPort = 3;
 constexpr unsigned kPortBits = static_cast<unsigned>(kPort) << kSerialTriggerPortShift;
+constexpr const char* kPortsKey = "SOFTWARE\\QVR\\Tessaro II\\Ports";
 
-class PseudoTerminal {
+// What the listener did, in order: "tone <Hz> <ms>" and "print".
+class Events {
  public:
-  PseudoTerminal() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0) slave_ = ptsname(master_);
+  void add(std::string event) {
+    std::lock_guard lock(mutex_);
+    events_.push_back(std::move(event));
   }
-  ~PseudoTerminal() {
-    if (master_ >= 0) close(master_);
-  }
-  const std::string& slave() const { return slave_; }
-  bool send(const std::string& bytes) const {
-    return write(master_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  std::vector<std::string> get() const {
+    std::lock_guard lock(mutex_);
+    return events_;
   }
 
  private:
-  int master_ = -1;
-  std::string slave_;
+  mutable std::mutex mutex_;
+  std::vector<std::string> events_;
 };
 
-TEST(SerialPrintListener, EachPOnTheMappedPortPrintsOnce) {
-  PseudoTerminal terminal;
-  ASSERT_FALSE(terminal.slave().empty());
-  platform::SettingsStore store = platform::SettingsStore::fromEnvironment();
-  ASSERT_TRUE(store.setString("SOFTWARE\\QVR\\Tessaro II\\Ports", "COM3", terminal.slave()).ok());
+class RecordingTones : public platform::TonePlayer {
+ public:
+  explicit RecordingTones(Events& events) : events_(events) {}
+  void play(int hertz, std::chrono::milliseconds duration) override {
+    events_.add("tone " + std::to_string(hertz) + " " + std::to_string(duration.count()));
+  }
 
-  std::atomic<int> prints{0};
-  SerialTrigger trigger(SerialPrintListener([&prints] { ++prints; }));
+ private:
+  Events& events_;
+};
+
+class SerialPrintListenerTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    platform::Result<platform::PseudoTerminal> opened = platform::PseudoTerminal::open();
+    ASSERT_TRUE(opened) << opened.error();
+    line_.emplace(std::move(*opened));
+    ASSERT_TRUE(store_.setString(kPortsKey, "COM3", line_->devicePath()).ok());
+  }
+  void TearDown() override { ASSERT_TRUE(store_.deleteValue(kPortsKey, "COM3").ok()); }
+
+  void send(const std::string& bytes) {
+    ASSERT_EQ(::write(line_->controller(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  // The workstation's side, answered at once on the listening thread.
+  SerialPrintActions actions() {
+    return {.post = [](std::function<void()> work) { work(); },
+            .readyToPrint = [this] { return ready_.load(); },
+            .print = [this] { events_.add("print"); }};
+  }
+  std::shared_ptr<platform::TonePlayer> tones() { return std::make_shared<RecordingTones>(events_); }
+
+  platform::SettingsStore store_ = platform::SettingsStore::fromEnvironment();
+  std::optional<platform::PseudoTerminal> line_;
+  std::atomic<bool> ready_{true};
+  Events events_;
+};
+
+TEST_F(SerialPrintListenerTest, APWithThePageReadyPrintsOnceAfterThePrintToneAndEndsTheListener) {
+  SerialTrigger trigger(SerialPrintListener(actions(), tones()));
   trigger.Start(kPortBits);
   ASSERT_TRUE(trigger.running());
-
-  ASSERT_TRUE(terminal.send("xyP"));
-  EXPECT_TRUE(WaitFor([&] { return prints == 1; }));
-  ASSERT_TRUE(terminal.send("p?PP"));
-  EXPECT_TRUE(WaitFor([&] { return prints == 3; }));
-
-  trigger.Stop();
-  EXPECT_FALSE(trigger.running());
-  ASSERT_TRUE(store.deleteValue("SOFTWARE\\QVR\\Tessaro II\\Ports", "COM3").ok());
+  // Other bytes do nothing; the second "P", a bounce of the trigger, finds no listener.
+  send("xyPP");
+  ASSERT_TRUE(WaitFor([&] { return !trigger.running(); }));
+  EXPECT_EQ(events_.get(), (std::vector<std::string>{"tone 1200 250", "print"}));
 }
 
-TEST(SerialPrintListener, APortThatCannotOpenEndsTheListener) {
-  platform::SettingsStore store = platform::SettingsStore::fromEnvironment();
-  ASSERT_TRUE(store.setString("SOFTWARE\\QVR\\Tessaro II\\Ports", "COM3", "/nonexistent/tty").ok());
-  std::atomic<int> prints{0};
-  SerialTrigger trigger(SerialPrintListener([&prints] { ++prints; }));
+TEST_F(SerialPrintListenerTest, APWithThePageNotReadyGetsTheLowToneAndTheListenerListensOn) {
+  ready_ = false;
+  SerialTrigger trigger(SerialPrintListener(actions(), tones()));
+  trigger.Start(kPortBits);
+  send("P");
+  ASSERT_TRUE(WaitFor([&] { return !events_.get().empty(); }));
+  EXPECT_EQ(events_.get(), std::vector<std::string>{"tone 200 250"});
+  EXPECT_TRUE(trigger.running());
+
+  ready_ = true;
+  send("P");
+  ASSERT_TRUE(WaitFor([&] { return !trigger.running(); }));
+  EXPECT_EQ(events_.get(), (std::vector<std::string>{"tone 200 250", "tone 1200 250", "print"}));
+}
+
+// The user-interface thread may be the one stopping the trigger (and then waiting for its
+// thread), so a listener waiting for that thread's answer must give up at the stop.
+TEST_F(SerialPrintListenerTest, AStopWhileTheAnswerIsAwaitedEndsTheListenerWithoutATone) {
+  std::mutex mutex;
+  std::vector<std::function<void()>> unanswered;
+  SerialPrintActions held = actions();
+  held.post = [&](std::function<void()> work) {
+    std::lock_guard lock(mutex);
+    unanswered.push_back(std::move(work));
+  };
+  auto trigger = std::make_unique<SerialTrigger>(SerialPrintListener(held, tones()));
+  trigger->Start(kPortBits);
+  send("P");
+  ASSERT_TRUE(WaitFor([&] {
+    std::lock_guard lock(mutex);
+    return !unanswered.empty();
+  }));
+
+  std::future<void> ended = std::async(std::launch::async, [&] { trigger.reset(); });
+  EXPECT_EQ(ended.wait_for(test_support::kGenerousDeadline), std::future_status::ready);
+  ended.get();
+  EXPECT_TRUE(events_.get().empty());
+  unanswered.front()();  // an answer that comes late reaches no one
+  EXPECT_TRUE(events_.get().empty());
+}
+
+TEST_F(SerialPrintListenerTest, APortThatCannotOpenEndsTheListener) {
+  ASSERT_TRUE(store_.setString(kPortsKey, "COM3", "/nonexistent/tty").ok());
+  SerialTrigger trigger(SerialPrintListener(actions(), tones()));
   trigger.Start(kPortBits);
   EXPECT_TRUE(WaitFor([&] { return !trigger.running(); }));
-  EXPECT_EQ(prints, 0);
-  ASSERT_TRUE(store.deleteValue("SOFTWARE\\QVR\\Tessaro II\\Ports", "COM3").ok());
+  EXPECT_TRUE(events_.get().empty());
 }
 
 }  // namespace
