@@ -2,6 +2,7 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <span>
@@ -25,20 +26,35 @@ std::string OpenFailureStatus(const std::string& error) {
 }
 
 // The bytes of a connection, received in blocks and handed out one at a time, so that
-// what follows a request's head stays for its body and the next request.
+// what follows a request's head stays for its body and the next request. Every receive
+// waits at most the idle time-out, and no longer than the request's deadline once its
+// first byte came.
 class ConnectionInput {
  public:
-  ConnectionInput(TcpConnection& connection, std::chrono::milliseconds timeout)
-      : connection_(connection), timeout_(timeout) {}
+  using Clock = std::chrono::steady_clock;
 
-  // The next byte; nothing when the client closed, a receive failed or timed out.
+  ConnectionInput(TcpConnection& connection, std::chrono::milliseconds idle, std::chrono::milliseconds request)
+      : connection_(connection), idle_(idle), request_(request) {}
+
+  // The next request starts: its deadline is set by its first byte.
+  void StartRequest() { deadline_.reset(); }
+
+  // The next byte; nothing when the client closed, a receive failed or timed out, or the
+  // request's time ran out.
   std::optional<char> Next() {
     if (next_ == end_) {
-      platform::Result<std::size_t> got = connection_.RecvSome(buffer_, timeout_);
+      std::chrono::milliseconds wait = idle_;
+      if (deadline_) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline_ - Clock::now());
+        if (left <= std::chrono::milliseconds::zero()) return std::nullopt;
+        wait = std::min(wait, left);
+      }
+      platform::Result<std::size_t> got = connection_.RecvSome(buffer_, wait);
       if (!got || *got == 0) return std::nullopt;
       next_ = 0;
       end_ = *got;
     }
+    if (!deadline_) deadline_ = Clock::now() + request_;
     return static_cast<char>(buffer_[next_++]);
   }
 
@@ -54,7 +70,8 @@ class ConnectionInput {
 
  private:
   TcpConnection& connection_;
-  const std::chrono::milliseconds timeout_;
+  const std::chrono::milliseconds idle_, request_;
+  std::optional<Clock::time_point> deadline_;
   std::array<std::uint8_t, 4096> buffer_{};
   std::size_t next_ = 0, end_ = 0;
 };
@@ -118,7 +135,7 @@ void HttpService::RunListener() {
     std::lock_guard lock(mutex_);
     status_ = "NETW_OpenPort " + std::to_string(options_.port) + " ...";
   }
-  platform::Result<std::unique_ptr<TcpListener>> opened = TcpListener::Listen(options_.port);
+  platform::Result<std::unique_ptr<TcpListener>> opened = TcpListener::Listen(options_.port, {}, options_.listenBacklog);
   std::shared_ptr<TcpListener> listener;
   {
     std::lock_guard lock(mutex_);
@@ -152,11 +169,12 @@ bool HttpService::WaitForRoom(const TcpListener* listener) {
 }
 
 void HttpService::ServeConnection(TcpConnection connection) {
-  ConnectionInput input(connection, options_.receiveTimeout);
+  ConnectionInput input(connection, options_.receiveTimeout, options_.requestTimeout);
   RequestHeadReader reader;
   std::string body;
   for (;;) {
     reader.Reset();
+    input.StartRequest();
     RequestHeadReader::Step step = RequestHeadReader::Step::More;
     while (step == RequestHeadReader::Step::More) {
       const std::optional<char> byte = input.Next();

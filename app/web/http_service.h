@@ -4,7 +4,9 @@
 // (51482 unless the settings say otherwise) and gives each its own thread, which answers
 // its requests one after the other until the client closes it or it stays silent for
 // the receive time-out. At most `maxConnections` are served at once; further clients
-// wait in the listen queue.
+// wait in the listen queue, which holds `listenBacklog` of them. A request must arrive
+// whole within `requestTimeout` of its first byte, so a client that trickles its bytes
+// cannot keep a place for ever.
 //
 // The status text tells the service dialog how the listener fares: "NETW_OpenPort <port>
 // ..." while the port opens, empty once it listens, else "Error 1: socket failed",
@@ -33,8 +35,12 @@ inline constexpr std::uint16_t kDefaultHttpPort = 51482;
 
 struct HttpServiceOptions {
   std::uint16_t port = kDefaultHttpPort;  // 0 takes a free port (tests)
-  std::chrono::milliseconds receiveTimeout{5000};
-  std::size_t maxConnections = 64;
+  std::chrono::milliseconds receiveTimeout{5000};  // silence before a request ends the connection
+  std::chrono::milliseconds requestTimeout{30000};
+  // A few hundred browsers of a print shop at once, each thread idle between requests;
+  // a queue as long again, so that a burst of connects is never dropped and retried.
+  std::size_t maxConnections = 256;
+  int listenBacklog = 256;
 };
 
 class HttpService {

@@ -1,15 +1,20 @@
 // Requests a second the web job-list service answers over loopback for a log of 10,000
 // jobs: the job list page and the CSV export, with 1, 8 and 32 clients that each keep
-// their connection open from one request to the next.
+// their connection open from one request to the next. Then 200 clients at once, each
+// making 20 requests on its own connection: the reply times' median, 99th percentile
+// and worst as counters (milliseconds), and how many requests failed.
 
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/web/http_service.h"
 #include "foundation/records/job_log_record.h"
@@ -70,6 +75,30 @@ web::HttpService& Service() {
   return *service;
 }
 
+// Sends one request and reads its whole reply: up to the head's end, then the body that
+// its Content-Length announces. `pending` keeps what came beyond it.
+bool Exchange(platform::net::TcpConnection& connection, std::span<const std::uint8_t> request, std::string& pending) {
+  if (!connection.SendAll(request, 30s)) return false;
+  std::uint8_t buffer[65536];
+  std::size_t headEnd, needed = std::string::npos;
+  for (;;) {
+    if (needed == std::string::npos && (headEnd = pending.find("\r\n\r\n")) != std::string::npos) {
+      const std::size_t at = pending.find("Content-Length: ");
+      needed = headEnd + 4 + std::stoul(pending.substr(at + 16));
+    }
+    if (needed != std::string::npos && pending.size() >= needed) break;
+    platform::Result<std::size_t> got = connection.RecvSome(buffer, 30s);
+    if (!got || *got == 0) return false;
+    pending.append(reinterpret_cast<const char*>(buffer), *got);
+  }
+  pending.erase(0, needed);
+  return true;
+}
+
+std::span<const std::uint8_t> Bytes(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
 // One client's requests, one after the other on its own connection.
 void Requests(benchmark::State& state, const std::string& path) {
   const std::uint16_t port = Service().listeningPort();
@@ -79,32 +108,60 @@ void Requests(benchmark::State& state, const std::string& path) {
     return;
   }
   const std::string request = "GET " + path + " HTTP/1.1\r\nHost: bench\r\n\r\n";
-  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(request.data()), request.size());
   std::string pending;
-  std::uint8_t buffer[65536];
   for (auto _ : state) {
-    if (!connection->SendAll(bytes, 30s)) {
-      state.SkipWithError("send failed");
+    if (!Exchange(*connection, Bytes(request), pending)) {
+      state.SkipWithError("no reply");
       break;
     }
-    // Reads up to the head's end, then the body that its Content-Length announces.
-    std::size_t headEnd, needed = std::string::npos;
-    for (;;) {
-      if (needed == std::string::npos && (headEnd = pending.find("\r\n\r\n")) != std::string::npos) {
-        const std::size_t at = pending.find("Content-Length: ");
-        needed = headEnd + 4 + std::stoul(pending.substr(at + 16));
-      }
-      if (needed != std::string::npos && pending.size() >= needed) break;
-      platform::Result<std::size_t> got = connection->RecvSome(buffer, 30s);
-      if (!got || *got == 0) {
-        state.SkipWithError("no reply");
-        return;
-      }
-      pending.append(reinterpret_cast<const char*>(buffer), *got);
-    }
-    pending.erase(0, needed);
   }
   state.SetItemsProcessed(state.iterations());
+}
+
+// 200 clients connect at once and each makes 20 requests of the job list on its
+// connection; a failed connect or request counts as an error and ends that client.
+void BM_JobListTwoHundredClients(benchmark::State& state) {
+  constexpr int kClients = 200, kRequests = 20;
+  const std::uint16_t port = Service().listeningPort();
+  const std::string request = "GET /joblist HTTP/1.1\r\nHost: bench\r\n\r\n";
+  using Clock = std::chrono::steady_clock;
+  for (auto _ : state) {
+    std::vector<std::vector<double>> times(kClients);
+    std::atomic<int> errors{0};
+    const Clock::time_point start = Clock::now();
+    std::vector<std::thread> clients;
+    for (int client = 0; client < kClients; ++client)
+      clients.emplace_back([&, client] {
+        Clock::time_point sent = Clock::now();
+        platform::Result<platform::net::TcpConnection> connection = platform::net::Connect("127.0.0.1", port, 60s);
+        if (!connection) {
+          errors += kRequests;
+          return;
+        }
+        std::string pending;
+        for (int i = 0; i < kRequests; ++i) {
+          if (i > 0) sent = Clock::now();  // the first reply's time holds the connect
+          if (!Exchange(*connection, Bytes(request), pending)) {
+            errors += kRequests - i;
+            return;
+          }
+          times[client].push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
+        }
+      });
+    for (std::thread& client : clients) client.join();
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    std::vector<double> all;
+    for (const std::vector<double>& client : times) all.insert(all.end(), client.begin(), client.end());
+    std::sort(all.begin(), all.end());
+    auto at = [&](double share) {
+      return all.empty() ? 0.0 : all[std::min(all.size() - 1, static_cast<std::size_t>(share * all.size()))];
+    };
+    state.counters["p50_ms"] = at(0.5);
+    state.counters["p99_ms"] = at(0.99);
+    state.counters["max_ms"] = all.empty() ? 0.0 : all.back();
+    state.counters["errors"] = errors.load();
+    state.SetItemsProcessed(static_cast<std::int64_t>(all.size()));
+  }
 }
 
 void BM_JobList(benchmark::State& state) { Requests(state, "/joblist"); }
@@ -112,5 +169,6 @@ void BM_CsvExport(benchmark::State& state) { Requests(state, "/VX2_joblist.csv")
 
 BENCHMARK(BM_JobList)->Threads(1)->Threads(8)->Threads(32)->UseRealTime();
 BENCHMARK(BM_CsvExport)->Threads(1)->Threads(8)->Threads(32)->UseRealTime();
+BENCHMARK(BM_JobListTwoHundredClients)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

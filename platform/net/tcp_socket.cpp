@@ -100,7 +100,7 @@ Result<TcpConnection> Connect(const std::string& host, std::uint16_t port, std::
   return Error{why};
 }
 
-Result<std::unique_ptr<TcpListener>> TcpListener::Listen(std::uint16_t port, const std::string& address) {
+Result<std::unique_ptr<TcpListener>> TcpListener::Listen(std::uint16_t port, const std::string& address, int backlog) {
   in_addr bound{htonl(INADDR_ANY)};
   if (!address.empty() && ::inet_pton(AF_INET, address.c_str(), &bound) != 1)
     return Error{"not an IPv4 address: " + address};
@@ -114,7 +114,7 @@ Result<std::unique_ptr<TcpListener>> TcpListener::Listen(std::uint16_t port, con
   local.sin_port = htons(port);
   if (::bind(socket.get(), reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0)
     return Error{SystemText("bind to port " + std::to_string(port))};
-  if (::listen(socket.get(), 5) != 0) return Error{SystemText("listen")};
+  if (::listen(socket.get(), backlog) != 0) return Error{SystemText("listen")};
   socklen_t length = sizeof local;
   if (::getsockname(socket.get(), reinterpret_cast<sockaddr*>(&local), &length) != 0)
     return Error{SystemText("getsockname")};

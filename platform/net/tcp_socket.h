@@ -45,8 +45,11 @@ Result<TcpConnection> Connect(const std::string& host, std::uint16_t port, std::
 class TcpListener {
  public:
   // Listens on the IPv4 wildcard address, or on the numeric IPv4 `address` when one is
-  // given, with address reuse and a backlog of 5.
-  static Result<std::unique_ptr<TcpListener>> Listen(std::uint16_t port, const std::string& address = {});
+  // given, with address reuse. `backlog` connections may wait for their accept; the
+  // system caps it (net.core.somaxconn). Peers beyond it see their connects go unanswered
+  // and retried only after a second or more.
+  static Result<std::unique_ptr<TcpListener>> Listen(std::uint16_t port, const std::string& address = {},
+                                                     int backlog = 5);
 
   std::uint16_t port() const { return port_; }
 

@@ -1,7 +1,8 @@
 // The web service over real sockets on an ephemeral port: the replies' wire format,
 // keep-alive, the routes, requests that must not become files or requests, stopping
-// with a client connected, a port already taken and the connection limit. A few cases
-// go through curl, as a browser's requests would.
+// with a client connected, a port already taken, the connection limit, a client that
+// trickles its request, and 200 clients at once. A few cases go through curl, as a
+// browser's requests would.
 
 #include "app/web/http_service.h"
 
@@ -13,6 +14,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/net/tcp_socket.h"
 #include "tests/app/web_form_state.h"
@@ -378,6 +381,68 @@ TEST_F(WebServiceTest, ClientsOverTheLimitWaitForAPlace) {
   EXPECT_FALSE(third.Receive(300ms).received) << "a third connection was served beside two";
   first.Close();
   EXPECT_TRUE(third.Receive().received);
+}
+
+TEST_F(WebServiceTest, AClientTricklingItsRequestLosesItsConnection) {
+  web::HttpServiceOptions options;
+  options.requestTimeout = 500ms;
+  auto service = Started(options);
+  RawClient client(service->listeningPort());
+  ASSERT_TRUE(client.Send("GET / HTTP/1.1\r\nX-Slow: "));
+  // A byte every 50 ms never leaves the connection idle; only the request's own deadline
+  // can end it.
+  bool closed = false;
+  const auto giveUp = std::chrono::steady_clock::now() + 20s;
+  while (!closed && std::chrono::steady_clock::now() < giveUp) closed = !client.Send("a") || client.ClosedByService(50ms);
+  EXPECT_TRUE(closed) << "the trickling client kept its place";
+  EXPECT_TRUE(test_support::WaitFor([&] { return service->openConnections() == 0; }));
+}
+
+// 200 browsers at once, every one of them connected while all the others are: each gets
+// its first list, waits until every client has had one, then asks for three more on the
+// same connection and two on a new one. Every reply is the whole list, byte for byte.
+TEST_F(WebServiceTest, TwoHundredClientsAtOnceGetEveryReplyWhole) {
+  constexpr int kClients = 200;
+  AddJobs(Hourly(20));
+  auto service = Started();
+  const std::uint16_t port = service->listeningPort();
+  const std::string request = "GET /joblist HTTP/1.1\r\nHost: load\r\n\r\n";
+  std::string expected;
+  {
+    RawClient reference(port);
+    ASSERT_TRUE(reference.Send(request));
+    expected = reference.Receive().body;
+    ASSERT_NE(std::string::npos, expected.find("Number: 20<"));
+  }
+
+  std::atomic<int> firstRepliesIn{0}, wholeReplies{0}, failures{0};
+  auto ask = [&](RawClient& client) {
+    const Reply reply = client.Send(request) ? client.Receive(30s) : Reply{};
+    if (reply.received && StatusLine(reply) == "HTTP/1.1 200 OK" && reply.body == expected) {
+      ++wholeReplies;
+      return true;
+    }
+    ++failures;
+    return false;
+  };
+  std::vector<std::thread> clients;
+  for (int i = 0; i < kClients; ++i)
+    clients.emplace_back([&] {
+      {
+        RawClient client(port);
+        const bool first = ask(client);
+        ++firstRepliesIn;
+        if (!first || !test_support::WaitFor([&] { return firstRepliesIn.load() == kClients; })) return;
+        for (int more = 0; more < 3 && ask(client); ++more) {
+        }
+      }
+      RawClient again(port);
+      for (int more = 0; more < 2 && ask(again); ++more) {
+      }
+    });
+  for (std::thread& client : clients) client.join();
+  EXPECT_EQ(0, failures.load());
+  EXPECT_EQ(kClients * 6, wholeReplies.load());
 }
 
 }  // namespace
