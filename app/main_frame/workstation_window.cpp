@@ -200,7 +200,13 @@ int RunWorkstationWindow(const WindowStart& start) {
     frame.activateWindow();
     app.CheckCalibrationNames();
     QApplication::setQuitOnLastWindowClosed(true);
-    EndSignals endSignals([&frame] { frame.close(); });
+    // The window closes as the operator closes it, which stores its place; the run ends
+    // then even when the window was hidden (the images printing mode, whose restore window
+    // would keep the run going and refuses to close) or a dialog runs its own loop.
+    EndSignals endSignals([&frame] {
+      frame.close();
+      QCoreApplication::exit(0);
+    });
     code = QApplication::exec();
     queueHost.attachInkWindow({});
     ui.attach(nullptr);

@@ -1,7 +1,7 @@
 // The operator's workstation as a program: `Tessaro` started offscreen opens its window
 // and stays up, a second start ends at once while `Tessaro -add` still queues beside it,
-// an end signal closes it with its settings written back, and without a display it says
-// so and ends.
+// an end signal closes it with its settings written back (also while its window is hidden
+// in the images printing mode), and without a display it says so and ends.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -11,9 +11,12 @@
 #include <string>
 
 #include "app/startup/add_job.h"
+#include "calibration/store/calibration_store.h"
+#include "foundation/records/driver_devmode.h"
 #include "platform/child_process.h"
 #include "platform/settings_store.h"
 #include "platform/single_instance.h"
+#include "tests/app/printer_fakes.h"
 #include "tests/drivers/test_driver_support.h"
 #include "tests/e2e/e2e_harness.h"
 #include "tests/support/calibration/synthetic_calibration.h"
@@ -26,6 +29,7 @@ using e2e::WaitFor;
 
 constexpr const char* kPrinter = "Test JV-A";
 constexpr const char* kCalibration = "E2E Window";
+constexpr std::int32_t kPrinterGroup = 25;  // Test JV-A's group in the test plug-in
 
 class WorkstationWindow : public e2e::ProgramFolderTest {
  protected:
@@ -71,6 +75,35 @@ TEST_F(WorkstationWindow, StaysUpKeepsASecondOneOutLetsAddQueueAndEndsOnASignal)
   ASSERT_TRUE(ended.ok() && *ended) << "the workstation did not end on SIGTERM";
   EXPECT_TRUE((*ended)->succeeded()) << "exit code " << (*ended)->exitCode << ", signal " << (*ended)->signal;
   // It closed as the operator closes it: the window's place and the settings were stored.
+  platform::SettingsStore settings = platform::SettingsStore::fromEnvironment();
+  EXPECT_TRUE(settings.readDword("SOFTWARE\\QVR\\Tessaro II\\MainFrame", "zoomed"));
+  EXPECT_EQ(settings.readDword(e2e::kSettingsKey, "PaperWidth"), 1600u);
+  EXPECT_FALSE(WorkstationHoldsItsName());
+}
+
+TEST_F(WorkstationWindow, EndsOnASignalInImagesPrintingModeWithItsSettingsWritten) {
+  test_driver::ScopedEnv offscreen("QT_QPA_PLATFORM", "offscreen");
+  // The mode needs a calibration in the toolbar's chooser, which offers the printer's group's.
+  std::vector<std::uint8_t> record = ReadCalibrationCfg(kCalibration).value();
+  DevmodeView(record).setModelGroup(kPrinterGroup);
+  printer_fakes::WriteCalibration(kCalibration, record);
+  fs::create_directories(data() / "QueImages");
+  fs::copy_file(IMAGES_MODE_WORKSTATION, bin() / "ImagesModeTessaro");
+  auto window = platform::ChildProcess::start((bin() / "ImagesModeTessaro").string(), {},
+                                              {.pipeOutput = true, .inheritErrors = true});
+  ASSERT_TRUE(window.ok()) << window.error();
+  const std::string inMode = "in images printing mode\n";
+  std::string said(inMode.size(), '\0');
+  auto got = window->read(said.data(), said.size(), e2e::kDeadline);
+  ASSERT_TRUE(got.ok()) << got.error();
+  said.resize(*got);
+  // Hidden, with only the restore window on the offscreen desktop.
+  ASSERT_EQ(said, inMode);
+
+  ASSERT_EQ(::kill(window->pid(), SIGTERM), 0);
+  auto ended = window->wait(e2e::kDeadline);
+  ASSERT_TRUE(ended.ok() && *ended) << "the workstation did not end on SIGTERM in images printing mode";
+  EXPECT_TRUE((*ended)->succeeded()) << "exit code " << (*ended)->exitCode << ", signal " << (*ended)->signal;
   platform::SettingsStore settings = platform::SettingsStore::fromEnvironment();
   EXPECT_TRUE(settings.readDword("SOFTWARE\\QVR\\Tessaro II\\MainFrame", "zoomed"));
   EXPECT_EQ(settings.readDword(e2e::kSettingsKey, "PaperWidth"), 1600u);
