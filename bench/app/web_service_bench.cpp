@@ -2,7 +2,8 @@
 // jobs: the job list page and the CSV export, with 1, 8 and 32 clients that each keep
 // their connection open from one request to the next. Then 200 clients at once, each
 // making 20 requests on its own connection: the reply times' median, 99th percentile
-// and worst as counters (milliseconds), and how many requests failed.
+// and worst as counters (milliseconds), those of each client's first reply, and how many
+// requests failed.
 
 #include <benchmark/benchmark.h>
 
@@ -119,12 +120,18 @@ void Requests(benchmark::State& state, const std::string& path) {
 }
 
 // 200 clients connect at once and each makes 20 requests of the job list on its
-// connection; a failed connect or request counts as an error and ends that client.
+// connection; a failed connect or request counts as an error and ends that client. The
+// first reply's time holds the connect, and is also counted on its own (first_*).
 void BM_JobListTwoHundredClients(benchmark::State& state) {
   constexpr int kClients = 200, kRequests = 20;
   const std::uint16_t port = Service().listeningPort();
   const std::string request = "GET /joblist HTTP/1.1\r\nHost: bench\r\n\r\n";
   using Clock = std::chrono::steady_clock;
+  // The log is read once before the clients come, as a running workstation has it.
+  if (platform::Result<platform::net::TcpConnection> warm = platform::net::Connect("127.0.0.1", port, 30s)) {
+    std::string pending;
+    Exchange(*warm, Bytes(request), pending);
+  }
   for (auto _ : state) {
     std::vector<std::vector<double>> times(kClients);
     std::atomic<int> errors{0};
@@ -156,6 +163,12 @@ void BM_JobListTwoHundredClients(benchmark::State& state) {
     auto at = [&](double share) {
       return all.empty() ? 0.0 : all[std::min(all.size() - 1, static_cast<std::size_t>(share * all.size()))];
     };
+    std::vector<double> firsts;
+    for (const std::vector<double>& client : times)
+      if (!client.empty()) firsts.push_back(client.front());
+    std::sort(firsts.begin(), firsts.end());
+    state.counters["first_p50_ms"] = firsts.empty() ? 0.0 : firsts[firsts.size() / 2];
+    state.counters["first_max_ms"] = firsts.empty() ? 0.0 : firsts.back();
     state.counters["p50_ms"] = at(0.5);
     state.counters["p99_ms"] = at(0.99);
     state.counters["max_ms"] = all.empty() ? 0.0 : all.back();
