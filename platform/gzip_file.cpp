@@ -5,12 +5,16 @@
 #include <climits>
 #include <cstring>
 
+#include "platform/regular_file.h"
+
 namespace platform {
 
 Result<GzipFile> GzipFile::openForReading(const std::string& path) {
-  errno = 0;
-  gzFile file = gzopen(path.c_str(), "rb");
-  if (file == nullptr) return Error{"cannot open " + path + ": " + (errno != 0 ? std::strerror(errno) : "no memory")};
+  Result<UniqueFd> fd = OpenRegularFile(path);
+  if (!fd) return Error{fd.error()};
+  gzFile file = gzdopen(fd->get(), "rb");
+  if (file == nullptr) return Error{"cannot open " + path + ": no memory"};
+  fd->release();
   return GzipFile(file);
 }
 

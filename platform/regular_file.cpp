@@ -1,0 +1,59 @@
+#include "platform/regular_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/system_error_text.h"
+
+namespace platform {
+
+Result<UniqueFd> OpenRegularFile(const std::string& path, int* systemErrorNumber) {
+  auto failed = [&](const char* what) -> Result<UniqueFd> {
+    const int error = errno;
+    if (systemErrorNumber != nullptr) *systemErrorNumber = error;
+    return Error{systemError(what + (" " + path), error)};
+  };
+  if (systemErrorNumber != nullptr) *systemErrorNumber = 0;
+  // Without O_NONBLOCK the open itself would wait for a FIFO's writer.
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd) return failed("cannot open");
+  struct stat status {};
+  if (::fstat(fd.get(), &status) != 0) return failed("cannot examine");
+  if (!S_ISREG(status.st_mode)) return Error{path + " is not a regular file"};
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return failed("cannot read");
+  return fd;
+}
+
+Result<std::vector<std::uint8_t>> ReadRegularFile(const std::string& path, std::size_t maxBytes) {
+  Result<UniqueFd> fd = OpenRegularFile(path);
+  if (!fd) return Error{fd.error()};
+  // The limit holds for what is read, not for the size the file gave, so a file that grows
+  // while it is read cannot pass it.
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t chunk[64 * 1024];
+  for (;;) {
+    const ssize_t count = ::read(fd->get(), chunk, sizeof chunk);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return Error{systemError("cannot read " + path, errno)};
+    if (count == 0) return bytes;
+    if (bytes.size() + static_cast<std::size_t>(count) > maxBytes)
+      return Error{path + " is larger than " + std::to_string(maxBytes) + " bytes"};
+    bytes.insert(bytes.end(), chunk, chunk + count);
+  }
+}
+
+Result<RegularFileStream> RegularFileStream::open(const std::string& path, int* systemErrorNumber) {
+  Result<UniqueFd> fd = OpenRegularFile(path, systemErrorNumber);
+  if (!fd) return Error{fd.error()};
+  return RegularFileStream(std::move(*fd));
+}
+
+RegularFileStream::RegularFileStream(UniqueFd fd)
+    : buffer_(std::make_unique<__gnu_cxx::stdio_filebuf<char>>(fd.release(), std::ios::in | std::ios::binary)),
+      stream_(std::make_unique<std::istream>(buffer_.get())) {}
+
+}  // namespace platform

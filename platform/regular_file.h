@@ -1,0 +1,47 @@
+#pragma once
+// Files named from outside (a dialog, a dropped path, a layout, a peer on the network) are
+// opened for reading here. A FIFO or a device named in their place would block the open or
+// the first read for ever, so only a regular file is opened: the check is made on the open
+// descriptor itself, so nothing can swap the file between the check and the read.
+
+#include <ext/stdio_filebuf.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <istream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/result.h"
+#include "platform/unique_fd.h"
+
+namespace platform {
+
+// A descriptor of the regular file at path, open for reading in blocking mode; otherwise the
+// reason, "<path> is not a regular file" or "cannot open <path>: <system reason>". When
+// systemErrorNumber is given it receives the system's error number of a failed call (ENOENT
+// for a missing file), and 0 otherwise, also for a file that is there but not regular.
+Result<UniqueFd> OpenRegularFile(const std::string& path, int* systemErrorNumber = nullptr);
+
+// The whole of a regular file of at most maxBytes bytes; a larger file is refused with
+// "<path> is larger than <maxBytes> bytes".
+Result<std::vector<std::uint8_t>> ReadRegularFile(const std::string& path, std::size_t maxBytes);
+
+// A regular file read through a binary, seekable std::istream. Move-only; the stream stays
+// valid while its owner lives.
+class RegularFileStream {
+ public:
+  // Refuses what OpenRegularFile refuses, with its reason and error number.
+  static Result<RegularFileStream> open(const std::string& path, int* systemErrorNumber = nullptr);
+
+  std::istream& stream() { return *stream_; }
+
+ private:
+  explicit RegularFileStream(UniqueFd fd);
+
+  std::unique_ptr<__gnu_cxx::stdio_filebuf<char>> buffer_;
+  std::unique_ptr<std::istream> stream_;
+};
+
+}  // namespace platform
