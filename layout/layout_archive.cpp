@@ -17,6 +17,7 @@
 #include "platform/gzip_file.h"
 #include "platform/known_folders.h"
 #include "platform/paths.h"
+#include "platform/regular_file.h"
 #include "platform/staging_folder.h"
 #include "platform/text_lines.h"
 #include "platform/unique_fd.h"
@@ -136,8 +137,9 @@ platform::Result<std::string> packedLayout(const LayoutView& view, const std::ve
 }
 
 platform::Status copyInto(platform::GzipFile& stream, const PackedImage& image) {
-  std::ifstream in(image.path, std::ios::binary);
-  if (!in) return Error{"cannot open the image " + image.path};
+  platform::Result<platform::RegularFileStream> file = platform::RegularFileStream::open(image.path);
+  if (!file) return Error{"cannot open the image " + file.error()};
+  std::istream& in = file->stream();
   std::vector<std::uint8_t> block(kBlockSize);
   for (std::int64_t left = image.size; left > 0;) {
     const auto piece = static_cast<std::streamsize>(std::min<std::int64_t>(left, kBlockSize));

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cmath>
-#include <fstream>
 #include <iterator>
 #include <optional>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "layout/layout_file_syntax.h"
 #include "layout/page_script.h"
 #include "platform/paths.h"
+#include "platform/regular_file.h"
 #include "platform/text_lines.h"
 
 namespace {
@@ -482,8 +482,9 @@ platform::Status ReadLayoutText(LayoutView& view, std::string_view text, std::st
 
 platform::Status ReadLayoutFile(LayoutView& view, const std::string& path, std::string_view folderPrefix,
                                 const LayoutReadHooks& hooks) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Error{failure(kCannotOpenFileText, path)};
+  platform::Result<platform::RegularFileStream> file = platform::RegularFileStream::open(path);
+  if (!file) return Error{failure(kCannotOpenFileText, file.error())};
+  std::istream& in = file->stream();
   in.seekg(0, std::ios::end);
   const std::streamoff size = in.tellg();
   if (size < 0 || static_cast<std::uintmax_t>(size) > kMaxLayoutFileBytes)

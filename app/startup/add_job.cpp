@@ -12,6 +12,7 @@
 #include "foundation/log/debug_log.h"
 #include "foundation/records/driver_devmode.h"
 #include "platform/atomic_file.h"
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -48,15 +49,17 @@ bool IsListedCalibration(std::string_view name) {
 
 // The whole layout file: a regular file no larger than a layout can be.
 platform::Result<std::vector<std::uint8_t>> ReadLayoutFile(const std::string& path) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return platform::Error{path + " is not a file"};
-  const std::uintmax_t size = std::filesystem::file_size(path, error);
-  if (error) return platform::Error{"cannot read the size of " + path + ": " + error.message()};
-  if (size > kMaxLayoutFileBytes) return platform::Error{path + " is too large for a layout file"};
-  std::ifstream in(path, std::ios::binary);
+  platform::Result<platform::RegularFileStream> file = platform::RegularFileStream::open(path);
+  if (!file) return platform::Error{file.error()};
+  std::istream& in = file->stream();
+  const std::streamoff size = in.seekg(0, std::ios::end).tellg();
+  if (size < 0) return platform::Error{"cannot read the size of " + path};
+  if (static_cast<std::uintmax_t>(size) > kMaxLayoutFileBytes)
+    return platform::Error{path + " is too large for a layout file"};
+  in.seekg(0);
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
   in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!in || in.peek() != std::ifstream::traits_type::eof()) return platform::Error{"cannot read " + path + " whole"};
+  if (!in || in.peek() != std::istream::traits_type::eof()) return platform::Error{"cannot read " + path + " whole"};
   return bytes;
 }
 

@@ -3,15 +3,16 @@
 #include <lcms2.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
-#include <fstream>
 #include <optional>
 
 #include "foundation/log/debug_log.h"
 #include "foundation/records/driver_devmode.h"
 #include "layout/layout_file_syntax.h"
 #include "layout/page_script.h"
+#include "platform/regular_file.h"
 #include "platform/text_lines.h"
 #include "printsrv/composer/colour_patch.h"
 #include "printsrv/composer/composer_calibration.h"
@@ -34,6 +35,8 @@ constexpr int kMaxWhiteManagement = 5;  // the white-ink rules
 constexpr std::size_t kImageRequiredFields = 19;
 // Integers of an IMAGE line that only steer conversions are taken within this range.
 constexpr std::int64_t kIntegerFieldRange = 1'000'000'000;
+// Far above any proofing profile a printer needs.
+constexpr std::size_t kMaxProofingProfileBytes = std::size_t{64} << 20;
 
 // A path field of an IMAGE line; the writer writes a blank for none.
 std::string optionalPath(std::string_view field) {
@@ -121,10 +124,15 @@ Status Reader::ReadLine(std::string_view line, std::size_t lineNumber) {
   } else if (keyword == lf::kColourProofing) {
     const std::string path(lf::cutAtLineBreak(values));
     if (!path.empty()) {
-      if (cmsHPROFILE profile = cmsOpenProfileFromFile(path.c_str(), "r")) {
+      // The path comes from a layout another computer may have sent: read only a regular file.
+      platform::Result<std::vector<std::uint8_t>> bytes = platform::ReadRegularFile(path, kMaxProofingProfileBytes);
+      cmsHPROFILE profile =
+          bytes ? cmsOpenProfileFromMem(bytes->data(), static_cast<cmsUInt32Number>(bytes->size())) : nullptr;
+      if (profile != nullptr) {
         page_.proofingProfile = std::shared_ptr<void>(profile, [](void* p) { cmsCloseProfile(p); });
       } else {
-        LogPrintf("Proofing profile %s cannot be opened\r\n", path.c_str());
+        LogPrintf("Proofing profile %s cannot be opened%s%s\r\n", path.c_str(), bytes ? "" : ": ",
+                  bytes.error().c_str());
       }
     }
   } else if (keyword == lf::kBottomSpace) {
@@ -394,8 +402,11 @@ LayoutPage Reader::TakePage() {
 }  // namespace
 
 platform::Result<LayoutPage> ReadLayoutPage(std::string_view path, const LayoutReadOptions& options) {
-  std::ifstream in{std::string(path), std::ios::binary};
-  if (!in) return Error{std::string(kLayoutNotFound)};
+  int errorNumber = 0;
+  platform::Result<platform::RegularFileStream> file = platform::RegularFileStream::open(std::string(path), &errorNumber);
+  // A missing layout keeps the system's own text; any other refusal says why.
+  if (!file) return Error{errorNumber == ENOENT ? std::string(kLayoutNotFound) : file.error()};
+  std::istream& in = file->stream();
   Reader reader(options);
   platform::TextLineReader lines(in);
   std::string line;

@@ -21,6 +21,7 @@
 #include "tests/app/quiet_windows.h"
 #include "tests/drivers/test_driver_support.h"
 #include "tests/pxf/image_fixtures.h"
+#include "tests/support/fifo_guard.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -100,6 +101,31 @@ TEST_F(LayoutFileCommandsTest, ALayoutFileNamedInCapitalsIsReadAsAnArchiveAndRef
   // The page is as it was.
   ASSERT_EQ(page.ObjectCount(), 1);
   EXPECT_DOUBLE_EQ(page.Object(0)->x, 30);
+}
+
+// A FIFO under a layout's name would hold the window for ever if it were opened and read.
+TEST_F(LayoutFileCommandsTest, AFifoNamedAsLayoutOrArchiveIsRefusedAtOnceAndThePageStaysUsable) {
+  WorkstationApp app(0, windows, options());
+  PlaceRose(app);
+  const std::string saved = (data.path() / "saved.ldf").string();
+  ASSERT_TRUE(SaveLayout(app, saved).ok());
+
+  for (const char* name : {"pipe.ldf", "pipe.lsd"}) {
+    SCOPED_TRACE(name);
+    const fs::path fifo = test_support::MakeFifo(data.path() / name);
+    test_support::FifoGuard guard(fifo);
+    const platform::Status opened = OpenLayout(app, fifo.string());
+    EXPECT_FALSE(guard.stopAndTellIfReleased()) << "the load waited for a writer";
+    ASSERT_FALSE(opened.ok());
+    EXPECT_NE(opened.error().find(fifo.string() + " is not a regular file"), std::string::npos) << opened.error();
+    ASSERT_EQ(page.ObjectCount(), 1);
+    EXPECT_DOUBLE_EQ(page.Object(0)->x, 30);
+  }
+  EXPECT_FALSE(fs::exists(data.path() / "pipe")) << "the refused archive left its folder";
+
+  page.DeleteAllObjects();
+  ASSERT_TRUE(OpenLayout(app, saved).ok());
+  EXPECT_EQ(page.ObjectCount(), 1);
 }
 
 TEST_F(LayoutFileCommandsTest, TheWrittenLayoutCarriesTheCalibrationsExtraBlackUnlessThePageHoldsItsOwn) {

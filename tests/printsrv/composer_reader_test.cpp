@@ -13,6 +13,7 @@
 #include "foundation/log/debug_log.h"
 #include "layout/layout_file_syntax.h"
 #include "tests/printsrv/composer_test_support.h"
+#include "tests/support/fifo_guard.h"
 
 namespace {
 
@@ -232,6 +233,24 @@ TEST_F(ComposerReaderTest, MissingFilesStopTheLoadWithTheirText) {
   EXPECT_EQ(lastReport(), "Layout file not found!");
   EXPECT_FALSE(load({"VX2_LAYOUT_V1", imageLine((folder.path() / "absent.tif").string(), 0, 0, 10, 10)}));
   EXPECT_EQ(lastReport(), "absent.tif not found");
+}
+
+// Layouts and the profiles they name reach the server from other computers: a FIFO in
+// their place must not hold the server.
+TEST_F(ComposerReaderTest, AFifoNamedAsLayoutOrProofingProfileIsRefusedAtOnce) {
+  const fs::path fifo = test_support::MakeFifo(folder.path() / "pipe");
+  {
+    test_support::FifoGuard guard(fifo);
+    EXPECT_FALSE(loadFile(fifo));
+    EXPECT_FALSE(guard.stopAndTellIfReleased()) << "the layout load waited for a writer";
+    EXPECT_EQ(lastReport(), fifo.string() + " is not a regular file");
+  }
+  test_support::FifoGuard guard(fifo);
+  ASSERT_TRUE(load({"VX2_LAYOUT_V1", std::string(layout_file::kColourProofing) + " " + fifo.string(),
+                    "COLOR:0,0,1,1,RGB,0,0,0"}))
+      << lastReport();
+  EXPECT_FALSE(guard.stopAndTellIfReleased()) << "the profile was waited for";
+  EXPECT_EQ(layout->ObjectCount(), 1u);
 }
 
 // Files that must stop the load with a status text and never crash.
