@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
-#include <fstream>
 #include <span>
 #include <sstream>
 #include <system_error>
@@ -11,6 +10,7 @@
 #include "layout/preset_folder.h"
 #include "platform/atomic_file.h"
 #include "platform/byte_order.h"
+#include "platform/regular_file.h"
 #include "platform/text_lines.h"
 #include "platform/text_numbers.h"
 
@@ -120,14 +120,14 @@ bool SaveGuideLineSet(GuideState& state, const std::string& dataFolder) {
 
 void LoadGuideLineSet(GuideState& state, const std::string& dataFolder, const std::string& name) {
   if (!IsPresetName(name)) return;
-  std::ifstream in(GuideSetPath(dataFolder, name), std::ios::binary);
-  if (in) ReadGuideSet(in, state);
+  platform::Result<platform::RegularFileStream> file = platform::RegularFileStream::open(GuideSetPath(dataFolder, name));
+  if (file) ReadGuideSet(file->stream(), state);
 }
 
 bool OpenGuideSetFile(GuideState& state, const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  ReadGuideSet(in, state);
+  platform::Result<platform::RegularFileStream> file = platform::RegularFileStream::open(path);
+  if (!file) return false;
+  ReadGuideSet(file->stream(), state);
   const std::string stem = std::filesystem::path(path).stem().string();
   state.name = std::string(platform::cutAtCharBoundary(stem, GuideState::kMaxName));
   return true;

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <limits>
 
 #include "foundation/colour/colour_space.h"
 #include "layout/colour_atlas_page.h"
 #include "platform/byte_order.h"
 #include "platform/paths.h"
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -45,9 +45,10 @@ platform::Status LayoutView::SetProofingProfile(std::string_view name) {
 
 platform::Status LayoutView::LoadDefaultProofingProfile(const std::string& dataFolder) {
   proofingProfile_.clear();
-  std::ifstream file(platform::joinPath(platform::joinPath(dataFolder, "Proofing ICC"), "default"));
+  platform::Result<platform::RegularFileStream> file =
+      platform::RegularFileStream::open(platform::joinPath(platform::joinPath(dataFolder, "Proofing ICC"), "default"));
   std::string word;
-  if (!file || !(file >> word) || word == "None") return {};
+  if (!file || !(file->stream() >> word) || word == "None") return {};
   return SetProofingProfile(word);
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <system_error>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "layout/preset_folder.h"
 #include "platform/atomic_file.h"
 #include "platform/byte_order.h"
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -43,8 +43,9 @@ bool WithinLimit(Limit limit, std::int32_t value) {
 }
 
 platform::Result<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path, std::size_t limit) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Error{"cannot open " + path};
+  platform::Result<platform::RegularFileStream> file = platform::RegularFileStream::open(path);
+  if (!file) return Error{file.error()};
+  std::istream& in = file->stream();
   std::vector<std::uint8_t> bytes;
   char chunk[256];
   while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "platform/atomic_file.h"
+#include "platform/regular_file.h"
 #include "platform/unique_fd.h"
 
 namespace platform {
@@ -256,11 +257,13 @@ class DocumentParser {
 
 // A missing file is an empty document; any other failure is an error.
 Result<Document> loadDocument(const fs::path& file) {
-  UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) {
-    if (errno == ENOENT) return Document{};
-    return Error{"cannot open " + file.string() + ": " + describeErrno(errno)};
+  int openError = 0;
+  Result<UniqueFd> opened = OpenRegularFile(file.string(), &openError);
+  if (!opened) {
+    if (openError == ENOENT) return Document{};
+    return Error{opened.error()};
   }
+  const UniqueFd fd = std::move(*opened);
   DocumentParser parser;
   std::string buffer(64 * 1024, '\0');
   std::string line;

@@ -1,14 +1,12 @@
 #include "app/customers/customer_list.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <fstream>
 #include <iterator>
 
 #include "platform/atomic_file.h"
 #include "platform/byte_order.h"
 #include "platform/paths.h"
-#include "platform/system_error_text.h"
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -50,8 +48,9 @@ std::size_t characterCount(std::string_view text) {
 std::string CustomersFilePath(std::string_view dataFolder) { return platform::joinPath(dataFolder, "customers.list"); }
 
 platform::Result<std::vector<std::string>> ReadCustomersFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return platform::Error{platform::systemError("cannot open " + path, errno)};
+  platform::Result<platform::RegularFileStream> file = platform::RegularFileStream::open(path);
+  if (!file) return platform::Error{file.error()};
+  std::istream& in = file->stream();
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) return platform::Error{"cannot read " + path};
   std::vector<std::string> names;

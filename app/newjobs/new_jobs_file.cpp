@@ -7,12 +7,12 @@
 #include <cerrno>
 #include <charconv>
 #include <ctime>
-#include <fstream>
 #include <limits>
 
 #include "platform/atomic_file.h"
 #include "platform/byte_order.h"
 #include "platform/paths.h"
+#include "platform/regular_file.h"
 #include "platform/system_error_text.h"
 #include "platform/text_lines.h"
 #include "platform/text_numbers.h"
@@ -119,11 +119,13 @@ std::string FormatNewJobLine(const NewJobEntry& entry) {
 }
 
 platform::Result<std::vector<NewJobEntry>> ReadNewJobsFile(const std::string& path, std::int64_t now) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (::access(path.c_str(), F_OK) != 0 && errno == ENOENT) return std::vector<NewJobEntry>{};
-    return platform::Error{platform::systemError("cannot open " + path, errno)};
+  int openError = 0;
+  platform::Result<platform::RegularFileStream> file = platform::RegularFileStream::open(path, &openError);
+  if (!file) {
+    if (openError == ENOENT) return std::vector<NewJobEntry>{};
+    return platform::Error{file.error()};
   }
+  std::istream& in = file->stream();
   std::vector<NewJobEntry> entries;
   platform::TextLineReader reader(in);
   std::string line;

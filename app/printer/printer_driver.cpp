@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <numeric>
 #include <utility>
 
@@ -15,6 +14,7 @@
 #include "foundation/system/system_folders.h"
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -26,8 +26,9 @@ constexpr double kDefaultMediaWidth = 900;
 
 // A whole small file, or nothing when it cannot be read or is larger than `maxBytes`.
 std::optional<std::vector<std::uint8_t>> ReadSmallFile(const std::string& path, std::size_t maxBytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
+  platform::Result<platform::RegularFileStream> file = platform::RegularFileStream::open(path);
+  if (!file) return std::nullopt;
+  std::istream& in = file->stream();
   std::vector<std::uint8_t> bytes(maxBytes + 1);
   in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   if (in.bad()) return std::nullopt;
@@ -47,8 +48,9 @@ std::vector<std::uint8_t> PluginSizedCopy(std::span<const std::uint8_t> record, 
 
 // The JobLogRecord `fromEnd` records before the end of the log (1: the last one).
 std::optional<JobLogRecord> ReadLoggedJob(const std::string& path, int fromEnd) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in || fromEnd < 1) return std::nullopt;
+  platform::Result<platform::RegularFileStream> file = platform::RegularFileStream::open(path);
+  if (!file || fromEnd < 1) return std::nullopt;
+  std::istream& in = file->stream();
   in.seekg(0, std::ios::end);
   auto records = static_cast<std::uint64_t>(in.tellg()) / JobLogRecord::kSize;
   if (static_cast<std::uint64_t>(fromEnd) > records) return std::nullopt;

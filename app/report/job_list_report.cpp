@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <limits>
 
 #include "app/report/pdf_document.h"
@@ -11,6 +10,7 @@
 #include "foundation/inks/ink_table.h"
 #include "foundation/records/driver_devmode.h"
 #include "platform/paths.h"
+#include "platform/regular_file.h"
 #include "platform/text_numbers.h"
 
 namespace {
@@ -108,9 +108,9 @@ void drawSummary(PdfDocument& pdf, std::int64_t today, std::int32_t earliest, st
 
 std::optional<ReportJobInks> ReadReportJobInks(const std::string& doneFolder, const std::string& jobName) {
   if (!platform::isSinglePathComponent(jobName)) return std::nullopt;
-  std::ifstream file(platform::joinPath(doneFolder, jobName + ".cfg"), std::ios::binary);
+  platform::Result<platform::RegularFileStream> file = platform::RegularFileStream::open(platform::joinPath(doneFolder, jobName + ".cfg"));
   std::array<char, devmode::kHeadLength> head{};
-  if (!file.read(head.data(), head.size())) return std::nullopt;
+  if (!file || !file->stream().read(head.data(), head.size())) return std::nullopt;
   ReportJobInks inks;
   inks.count = static_cast<std::int8_t>(head[devmode::kChannelCountOffset]);
   for (std::size_t channel = 0; channel < inks.ids.size(); ++channel)

@@ -1,13 +1,11 @@
 #include "app/sequences/sequence_file.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <fstream>
 
 #include "platform/atomic_file.h"
 #include "platform/byte_order.h"
 #include "platform/paths.h"
-#include "platform/system_error_text.h"
+#include "platform/regular_file.h"
 #include "platform/text_lines.h"
 #include "platform/text_numbers.h"
 
@@ -52,10 +50,10 @@ std::string FormatSequenceLine(const SequenceLine& line) {
 }
 
 platform::Result<std::vector<SequenceLine>> ReadSequenceFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return platform::Error{platform::systemError("cannot open " + path, errno)};
+  platform::Result<platform::RegularFileStream> file = platform::RegularFileStream::open(path);
+  if (!file) return platform::Error{file.error()};
   std::vector<SequenceLine> lines;
-  platform::TextLineReader reader(in);
+  platform::TextLineReader reader(file->stream());
   std::string text;
   while (lines.size() < PrintSequence::kLines && reader.next(text)) lines.push_back(ParseSequenceLine(text));
   if (reader.tooLong()) return platform::Error{path + " is no sequence file: a line is too long"};

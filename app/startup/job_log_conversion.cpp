@@ -1,7 +1,6 @@
 #include "app/startup/job_log_conversion.h"
 
 #include <filesystem>
-#include <fstream>
 #include <span>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "platform/atomic_file.h"
 #include "platform/byte_order.h"
 #include "platform/paths.h"
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -24,9 +24,9 @@ constexpr double kMillimetresPerInch = 25.4;
 std::string CalibrationOfDoneJob(const std::string& dataFolder, const std::string& jobName) {
   platform::Result<std::string> path = queuefiles::JobFilePath(dataFolder, jobName, "cfg", true);
   if (!path) return {};
-  std::ifstream in(*path, std::ios::binary);
+  platform::Result<platform::RegularFileStream> file = platform::RegularFileStream::open(*path);
   std::vector<std::uint8_t> head(devmode::kHeadLength);
-  if (!in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()))) return {};
+  if (!file || !file->stream().read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()))) return {};
   return ConstDevmodeView(std::span<const std::uint8_t>(head)).calibrationName();
 }
 
@@ -59,8 +59,9 @@ platform::Status ConvertJobLog(const std::string& dataFolder) {
   if (error) return platform::Error{"the old job log " + oldLog + " cannot be read: " + error.message()};
   if (size > joblog::kMaxLogBytes) return platform::Error{"the old job log " + oldLog + " is too large to convert"};
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  std::ifstream in(oldLog, std::ios::binary);
-  if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+  platform::Result<platform::RegularFileStream> file = platform::RegularFileStream::open(oldLog);
+  if (!file) return platform::Error{"the old job log " + file.error()};
+  if (!file->stream().read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
     return platform::Error{"the old job log " + oldLog + " cannot be read"};
 
   std::vector<std::uint8_t> converted;

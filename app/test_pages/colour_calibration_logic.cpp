@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 
 #include "calibration/store/calibration_store.h"
@@ -11,6 +10,7 @@
 #include "foundation/log/debug_log.h"
 #include "foundation/records/driver_devmode.h"
 #include "platform/byte_order.h"
+#include "platform/regular_file.h"
 
 namespace test_pages {
 
@@ -173,8 +173,8 @@ bool ColourCalibrationPageLogic::Accept() {
   std::optional<std::array<float, kUcrCurveLength>> curve;
   if (curveIndex_ != 0) {
     const std::string path = (std::filesystem::path(CurveFolder()) / curveName).string();
-    std::ifstream file(path, std::ios::binary);
-    if (file) {
+    if (platform::Result<platform::RegularFileStream> opened = platform::RegularFileStream::open(path)) {
+      std::istream& file = opened->stream();
       std::vector<std::uint8_t> bytes(kUcrCurveBytes);
       file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
       if (static_cast<std::size_t>(file.gcount()) < kUcrCurveBytes) {

@@ -10,11 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "foundation/log/debug_log.h"
 #include "platform/byte_order.h"
 #include "platform/paths.h"
+#include "platform/regular_file.h"
 
 namespace calibration_archive {
 namespace {
@@ -161,7 +161,9 @@ platform::Status WriteCalibrationArchive(const std::string& folder, std::string_
   for (std::size_t i = 0; i < files.size(); ++i) {
     const Entry& entry = directory.entries[i];
     const std::string savingText = FormatWithName(kSavingFileFailedText, entry.name);
-    std::ifstream in(files[i], std::ios::binary);
+    platform::Result<platform::RegularFileStream> file = platform::RegularFileStream::open(files[i].string());
+    if (!file) return discard(failed(savingText.c_str(), file.error()));
+    std::istream& in = file->stream();
     std::int64_t left = entry.size;
     while (left > 0) {
       const auto piece = static_cast<std::streamsize>(std::min<std::int64_t>(left, kBlockSize));

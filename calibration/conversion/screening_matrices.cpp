@@ -4,11 +4,11 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "platform/paths.h"
 #include "platform/known_folders.h"
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -228,9 +228,8 @@ platform::Result<std::vector<std::uint8_t>> ReadGrowthOrder(std::string_view nam
     return platform::Error{"The screening matrices file " + path + " holds " + std::to_string(size) +
                            " bytes instead of " + std::to_string(kGrowthOrderBytes) + "."};
   std::vector<std::uint8_t> bytes(kGrowthOrderBytes);
-  std::ifstream file(path, std::ios::binary);
-  file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!file || file.gcount() != static_cast<std::streamsize>(bytes.size()))
+  platform::Result<platform::RegularFileStream> file = platform::RegularFileStream::open(path);
+  if (!file || !file->stream().read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
     return platform::Error{"Cannot read the screening matrices file " + path + "."};
   return bytes;
 }

@@ -9,6 +9,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
+#include "platform/regular_file.h"
 #include "platform/unique_fd.h"
 
 namespace calibration_files {
@@ -28,14 +29,15 @@ std::string FolderFile(std::string_view folder, std::string_view file) { return 
 
 platform::Result<std::optional<std::vector<std::uint8_t>>> ReadOptionalFile(const std::string& path,
                                                                             std::size_t maxBytes) {
-  platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) {
-    if (errno == ENOENT) return std::optional<std::vector<std::uint8_t>>{};
-    return systemError("cannot open", path, errno);
+  int openError = 0;
+  platform::Result<platform::UniqueFd> opened = platform::OpenRegularFile(path, &openError);
+  if (!opened) {
+    if (openError == ENOENT) return std::optional<std::vector<std::uint8_t>>{};
+    return platform::Error{opened.error()};
   }
+  const platform::UniqueFd fd = std::move(*opened);
   struct stat status {};
   if (::fstat(fd.get(), &status) != 0) return systemError("cannot examine", path, errno);
-  if (!S_ISREG(status.st_mode)) return platform::Error{path + " is not a file"};
   auto size = static_cast<std::size_t>(status.st_size);
   if (size > maxBytes)
     return platform::Error{path + " holds " + std::to_string(size) + " bytes, more than any calibration file"};

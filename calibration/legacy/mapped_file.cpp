@@ -9,6 +9,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/regular_file.h"
 #include "platform/unique_fd.h"
 
 namespace legacy {
@@ -34,11 +35,11 @@ void MappedFile::Reset() {
 }
 
 platform::Result<MappedFile> MappedFile::Open(const std::string& path, std::size_t requiredLength) {
-  platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) return platform::Error{path + ": " + std::strerror(errno)};
+  platform::Result<platform::UniqueFd> opened = platform::OpenRegularFile(path);
+  if (!opened) return platform::Error{opened.error()};
+  const platform::UniqueFd fd = std::move(*opened);
   struct stat info {};
   if (fstat(fd.get(), &info) != 0) return platform::Error{path + ": " + std::strerror(errno)};
-  if (!S_ISREG(info.st_mode)) return platform::Error{path + ": not a plain file"};
   const auto length = static_cast<std::size_t>(info.st_size);
   if (requiredLength != 0 && length != requiredLength) return platform::Error{path + ": wrong size"};
   MappedFile file;

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -19,6 +18,7 @@
 #include "platform/atomic_file.h"
 #include "platform/byte_order.h"
 #include "platform/paths.h"
+#include "platform/regular_file.h"
 #include "platform/text_lines.h"
 #include "platform/unique_fd.h"
 
@@ -63,11 +63,11 @@ platform::Error unsafeName(std::string_view name) {
 // A settings record as stored: at least the head every driver shares, at most the
 // longest record a driver makes.
 platform::Result<std::vector<std::uint8_t>> readRecordFile(const std::string& path) {
-  platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return platform::Error{"cannot open " + path + ": " + describeErrno(errno)};
+  platform::Result<platform::UniqueFd> opened = platform::OpenRegularFile(path);
+  if (!opened) return platform::Error{opened.error()};
+  const platform::UniqueFd fd = std::move(*opened);
   struct stat status {};
   if (::fstat(fd.get(), &status) != 0) return platform::Error{"cannot examine " + path + ": " + describeErrno(errno)};
-  if (!S_ISREG(status.st_mode)) return platform::Error{path + " is not a file"};
   auto size = static_cast<std::size_t>(status.st_size);
   if (size < devmode::kHeadLength || size > devmode::kMaxLength)
     return platform::Error{path + " holds " + std::to_string(size) + " bytes, not a settings record (" +
@@ -92,9 +92,10 @@ platform::Result<std::vector<std::uint8_t>> readStampedRecord(std::string_view n
 
 // The first int32 of a file, when it holds one.
 std::optional<std::int32_t> readLeadingInt32(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  platform::Result<platform::RegularFileStream> file = platform::RegularFileStream::open(path);
+  if (!file) return std::nullopt;
   std::uint8_t bytes[4];
-  if (!in.read(reinterpret_cast<char*>(bytes), sizeof bytes)) return std::nullopt;
+  if (!file->stream().read(reinterpret_cast<char*>(bytes), sizeof bytes)) return std::nullopt;
   return platform::loadLE<std::int32_t>(bytes, 0);
 }
 
@@ -113,12 +114,12 @@ std::optional<std::int64_t> creationTime(const std::string& path) {
 void readHeadNames(const std::string& folder, int inkCount, CalibrationListEntry& entry) {
   entry.headNames.fill(" ---");
   auto count = static_cast<std::size_t>(std::clamp(inkCount, 0, static_cast<int>(kCalibrationHeadCount)));
-  std::ifstream in(platform::joinPath(folder, "heads"), std::ios::binary);
-  if (!in) {
+  platform::Result<platform::RegularFileStream> file = platform::RegularFileStream::open(platform::joinPath(folder, "heads"));
+  if (!file) {
     for (std::size_t k = 0; k < count; ++k) entry.headNames[k] = "Head " + std::to_string(k + 1);
     return;
   }
-  platform::TextLineReader reader(in);
+  platform::TextLineReader reader(file->stream());
   std::string line;
   for (std::size_t k = 0; k < count; ++k) {
     if (!reader.next(line)) {
@@ -142,7 +143,7 @@ void readState(const std::string& folder, CalibrationListEntry& entry) {
   if (fileExists(platform::joinPath(folder, "density"))) entry.state = 3;
   if (fileExists(platform::joinPath(folder, "data2"))) entry.state = 4;
   std::string klt = platform::joinPath(folder, "klt");
-  if (std::ifstream(klt, std::ios::binary)) {
+  if (platform::OpenRegularFile(klt)) {
     entry.state = 5;
     if (std::optional<std::int32_t> version = readLeadingInt32(klt)) settings.setCalibrationVersion(*version);
   }

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 #include "calibration/factory/calibration_factory.h"
 #include "calibration/object/klt_class.h"
@@ -13,6 +12,7 @@
 #include "calibration/store/calibration_store.h"
 #include "foundation/system/folder_listing.h"
 #include "platform/byte_order.h"
+#include "platform/regular_file.h"
 #include "platform/text_numbers.h"
 
 namespace advanced_settings {
@@ -279,11 +279,10 @@ void AdvancedSettings::TakeUcrCurve() {
   StoreName(p.ucrCurveName, name);
   if (!name.empty() && name != kDisable) {
     const std::filesystem::path path = std::filesystem::path(host_.ProgramFolder()) / "Curves" / "UCR" / name;
-    std::ifstream in(path, std::ios::binary);
+    platform::Result<platform::RegularFileStream> file = platform::RegularFileStream::open(path.string());
     std::vector<std::uint8_t> bytes(kUcrCurveBytes);
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    // A missing or short file leaves no curve chosen and the curve zero.
-    if (in && static_cast<std::size_t>(in.gcount()) == bytes.size()) {
+    // A missing, irregular or short file leaves no curve chosen and the curve zero.
+    if (file && file->stream().read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
       p.ucrChoice = fields.ucrIndex;
       for (std::size_t i = 0; i < p.UcrCurve.size(); ++i) p.UcrCurve[i] = platform::loadLE<float>(bytes, 4 * i);
     }

@@ -4,11 +4,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <utility>
 
 #include "foundation/log/debug_log.h"
 #include "platform/byte_order.h"
+#include "platform/regular_file.h"
 
 namespace caltools {
 
@@ -45,8 +45,9 @@ std::vector<std::uint8_t> ReadUcrCurve(const std::filesystem::path& dataFolder,
                                        const std::filesystem::path& programFolder, std::string_view name) {
   for (const std::filesystem::path& root : {dataFolder, programFolder}) {
     const std::filesystem::path path = root / "Curves" / "UCR" / std::string(name);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) continue;
+    platform::Result<platform::RegularFileStream> file = platform::RegularFileStream::open(path.string());
+    if (!file) continue;
+    std::istream& in = file->stream();
     std::vector<std::uint8_t> bytes(kUcrCurveBytes);
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (static_cast<std::size_t>(in.gcount()) == bytes.size()) return bytes;

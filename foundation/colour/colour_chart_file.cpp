@@ -15,6 +15,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/byte_order.h"
+#include "platform/regular_file.h"
 #include "platform/unique_fd.h"
 
 using namespace colour_chart;
@@ -510,12 +511,12 @@ Result<ColorChartFile> ReadColorChart(const std::string& path, int* errorNumber)
     return Error{"cannot read the colour chart " + path + ": " + why};
   };
 
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(errno, errnoText(errno));
-  platform::UniqueFd file(fd);
+  int openError = 0;
+  platform::Result<platform::UniqueFd> opened = platform::OpenRegularFile(path, &openError);
+  if (!opened) return fail(openError != 0 ? openError : kNotAColourChart, opened.error());
+  platform::UniqueFd file = std::move(*opened);
   struct stat status {};
   if (::fstat(file.get(), &status) != 0) return fail(errno, errnoText(errno));
-  if (!S_ISREG(status.st_mode)) return fail(kNotAColourChart, "it is not a file");
 
   const auto fileSize = static_cast<std::uint64_t>(status.st_size);
   // Never more than the largest chart needs, whatever the file's size.

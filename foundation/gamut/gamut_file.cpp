@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <limits>
 #include <new>
 #include <utility>
@@ -15,6 +14,7 @@
 #include "foundation/log/debug_log.h"
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
+#include "platform/regular_file.h"
 #include "platform/text_lines.h"
 #include "platform/text_numbers.h"
 
@@ -579,8 +579,9 @@ int logged(const Status& status) {
 }  // namespace
 
 Result<GamutRecord> ReadGamutFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Error{"cannot open the gamut file " + path};
+  platform::Result<platform::RegularFileStream> file = platform::RegularFileStream::open(path);
+  if (!file) return Error{"cannot open the gamut file " + file.error()};
+  std::istream& in = file->stream();
   in.seekg(0, std::ios::end);
   const std::streamoff size = in.tellg();
   in.seekg(0, std::ios::beg);

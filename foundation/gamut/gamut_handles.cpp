@@ -4,13 +4,13 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <new>
 #include <utility>
 
 #include "foundation/gamut/gamut_file.h"
 #include "foundation/log/debug_log.h"
 #include "platform/paths.h"
+#include "platform/regular_file.h"
 
 namespace gamut {
 
@@ -175,8 +175,9 @@ std::uint8_t deviceLevel(int k, int n) { return static_cast<std::uint8_t>(std::t
 
 // A file that begins like a gamut text file rather than an ICC profile.
 bool isGamutText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
+  platform::Result<platform::RegularFileStream> file = platform::RegularFileStream::open(path);
+  if (!file) return false;
+  std::istream& in = file->stream();
   char head[8] = {};
   in.read(head, sizeof head);
   const std::string_view start(head, static_cast<std::size_t>(in.gcount()));
@@ -276,8 +277,8 @@ int OpenProfileGamut(const std::string& path, GamutOwner owner) {
     return gamutTables().openSlot(nullptr, owner);
 
   const std::string file = platform::toForwardSlashes(path);
-  if (!std::ifstream(file, std::ios::binary)) {
-    LogPrintf("Cannot open the gamut %s\n", path.c_str());
+  if (platform::Result<platform::UniqueFd> opened = platform::OpenRegularFile(file); !opened) {
+    LogPrintf("Cannot open the gamut %s: %s\n", path.c_str(), opened.error().c_str());
     return 0;
   }
   if (!isGamutText(file)) return gamutTables().openSlot(&path, owner);

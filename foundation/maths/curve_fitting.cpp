@@ -5,10 +5,10 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <string_view>
 
 #include "foundation/maths/matrix.h"
+#include "platform/regular_file.h"
 #include "platform/text_lines.h"
 #include "platform/text_numbers.h"
 
@@ -239,9 +239,9 @@ bool readPoint(WordReader& words, PointSetPoint& point) {
 }  // namespace
 
 int PointSetLoad(PointSet& set, const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return 0;
-  WordReader words(in);
+  platform::Result<platform::RegularFileStream> file = platform::RegularFileStream::open(path);
+  if (!file) return 0;
+  WordReader words(file->stream());
   std::vector<PointSetPoint> points(set.points.size());
   for (PointSetPoint& point : points) {
     if (!readPoint(words, point)) return 0;

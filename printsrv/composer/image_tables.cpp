@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <string>
 
 #include "foundation/log/debug_log.h"
+#include "platform/regular_file.h"
 
 namespace composer {
 namespace {
@@ -42,9 +42,14 @@ ByteTable ImageToneTable(double gamma, int contrast, int brightness) {
 
 LevelRemap ReadLevelRemap(std::string_view path) {
   LevelRemap remap;
-  std::ifstream in{std::string(path), std::ios::binary};
+  platform::Result<platform::RegularFileStream> file = platform::RegularFileStream::open(std::string(path));
+  if (!file) {
+    LogPrintf("Level remap %s not read: %s\r\n", std::string(path).c_str(), file.error().c_str());
+    return remap;
+  }
+  std::istream& in = file->stream();
   std::string head;
-  if (!in || !std::getline(in, head) || head.compare(0, kRemapMagic.size(), kRemapMagic) != 0) {
+  if (!std::getline(in, head) || head.compare(0, kRemapMagic.size(), kRemapMagic) != 0) {
     LogPrintf("Level remap %.*s not read: no such file or not a remap file\r\n", static_cast<int>(path.size()),
               path.data());
     return remap;

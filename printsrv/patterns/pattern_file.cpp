@@ -12,6 +12,7 @@
 
 #include "platform/byte_order.h"
 #include "platform/paths.h"
+#include "platform/regular_file.h"
 #include "platform/unique_fd.h"
 #include "printsrv/patterns/pattern_making.h"
 
@@ -155,11 +156,13 @@ Result<PatternRecord> readTileRecord(PatternInput& input, bool bigEndian) {
 
 Result<PatternRecord> ReadPatternFile(const std::string& path) {
   const std::string name(platform::fileNameOf(path));
-  platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) return Error{name + " cannot be opened: " + std::strerror(errno)};
+  int openError = 0;
+  platform::Result<platform::UniqueFd> fd = platform::OpenRegularFile(path, &openError);
+  if (!fd && openError != 0) return Error{name + " cannot be opened: " + std::strerror(openError)};
+  if (!fd) return Error{name + " is not a regular file"};
   struct stat status {};
-  if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) return Error{name + " is not a file"};
-  PatternInput input(std::move(fd), name, static_cast<std::uint64_t>(status.st_size));
+  if (::fstat(fd->get(), &status) != 0) return Error{name + " cannot be examined: " + std::strerror(errno)};
+  PatternInput input(std::move(*fd), name, static_cast<std::uint64_t>(status.st_size));
 
   std::array<std::uint8_t, kHeadSize> head{};
   if (!input.read(head)) return input.refuse("not a pattern file (too short)");

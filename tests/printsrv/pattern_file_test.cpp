@@ -266,7 +266,7 @@ TEST_F(PatternFile, WhatIsNoFileIsRefused) {
   const std::filesystem::path folder = scratch_.makeFolder("folder.efx");
   platform::Result<PatternRecord> notAFile = ReadPatternFile(folder.string());
   ASSERT_FALSE(notAFile);
-  EXPECT_EQ(notAFile.error(), "folder.efx is not a file");
+  EXPECT_EQ(notAFile.error(), "folder.efx is not a regular file");
 }
 
 }  // namespace
