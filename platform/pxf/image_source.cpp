@@ -97,13 +97,15 @@ Result<std::unique_ptr<ImageSource>> openImageSource(const std::string& path) {
   static constexpr std::uint8_t kBigTiffBig[] = {'M', 'M', 0, 43};
   static constexpr std::uint8_t kPng[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   static constexpr std::uint8_t kJpeg[] = {0xFF, 0xD8, 0xFF};
+  static constexpr std::uint8_t kPsd[] = {'8', 'B', 'P', 'S'};
 
   if (startsWith(head, kTiffLittle) || startsWith(head, kTiffBig) || startsWith(head, kBigTiffLittle) ||
       startsWith(head, kBigTiffBig))
     return openTiffSource(path);
   if (startsWith(head, kPng)) return openPngSource(path);
   if (startsWith(head, kJpeg)) return openJpegSource(path);
-  return Error{path + ": not a TIFF, PNG or JPEG image"};
+  if (startsWith(head, kPsd)) return openPsdSource(path);
+  return Error{path + ": not a TIFF, PNG, JPEG or Photoshop image"};
 }
 
 }  // namespace platform::pxf

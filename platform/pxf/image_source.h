@@ -86,6 +86,7 @@ class FailedRows {
 Result<std::unique_ptr<ImageSource>> openTiffSource(const std::string& path);
 Result<std::unique_ptr<ImageSource>> openPngSource(const std::string& path);
 Result<std::unique_ptr<ImageSource>> openJpegSource(const std::string& path);
+Result<std::unique_ptr<ImageSource>> openPsdSource(const std::string& path);
 
 // Opens `path` with the decoder that its first bytes call for.
 Result<std::unique_ptr<ImageSource>> openImageSource(const std::string& path);
@@ -95,14 +96,16 @@ struct FormatEntry {
   std::string_view name;
   std::string_view patterns;
 };
-inline constexpr std::array<FormatEntry, 3> kFormats{{
+inline constexpr std::array<FormatEntry, 4> kFormats{{
     {"TIFF Image", "*.tif|*.tiff"},
     {"PNG Image", "*.png"},
     {"JPEG Image", "*.jpg|*.jpeg"},
+    {"Photoshop Image", "*.psd"},
 }};
 inline constexpr std::string_view kTiffFormatName = kFormats[0].name;
 inline constexpr std::string_view kPngFormatName = kFormats[1].name;
 inline constexpr std::string_view kJpegFormatName = kFormats[2].name;
+inline constexpr std::string_view kPsdFormatName = kFormats[3].name;
 
 // --- Description helpers shared by the decoders --------------------------------------
 

@@ -1,7 +1,7 @@
 #pragma once
-// The image layer: design images (TIFF, PNG, JPEG) read row by row, and RGBA TIFF files
-// written row by row. It stands where the system used an outside image library, with the
-// same operation names.
+// The image layer: design images (TIFF, PNG, JPEG, Photoshop) read row by row, and RGBA
+// TIFF files written row by row. It stands where the system used an outside image
+// library, with the same operation names.
 //
 // Images are never read whole: a row is decoded when it is asked for; the layer keeps the
 // last row decoded and at most one block of 64 MB: a strip or band of tiles of a TIFF

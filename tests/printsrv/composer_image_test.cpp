@@ -62,7 +62,7 @@ TEST_F(ComposerImageTest, FilesThatCannotBeReadSayWhy) {
     fs::path path;
     const char* status;
   } cases[] = {
-      {"not an image", notAnImage, "notes.tif cannot be read: not a TIFF, PNG or JPEG image"},
+      {"not an image", notAnImage, "notes.tif cannot be read: not a TIFF, PNG, JPEG or Photoshop image"},
       {"samples the layer does not read", floats, "floats.tif cannot be read: only unsigned integer TIFF samples"},
       {"damaged", cut, "cut.tif cannot be read: not a TIFF file libtiff can read"},
       {"a folder", aFolder, "folder.tif cannot be read: Is a directory"},

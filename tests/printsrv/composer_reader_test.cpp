@@ -288,7 +288,7 @@ TEST_F(ComposerReaderTest, HostileFilesStopWithAStatusText) {
       {"image of negative size", {"VX2_LAYOUT_V1", imageLine(rgb, 0, 0, 10, -10)}, "negative size"},
       {"not an image",
        {"VX2_LAYOUT_V1", imageLine((folder.path() / "page.ldf").string(), 0, 0, 10, 10)},
-       "page.ldf cannot be read: not a TIFF, PNG or JPEG image"},
+       "page.ldf cannot be read: not a TIFF, PNG, JPEG or Photoshop image"},
   };
   for (const Case& c : cases) {
     reports.clear();
