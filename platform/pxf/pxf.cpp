@@ -4,6 +4,7 @@
 #include <cassert>
 #include <memory>
 
+#include "platform/pxf/colourway_file.h"
 #include "platform/pxf/image_source.h"
 #include "platform/pxf/row_conversion.h"
 #include "platform/pxf/tiff_writer.h"
@@ -81,6 +82,8 @@ PxfHandle PXF_Open(std::string_view path, std::string_view mode, std::string* wh
   if (mode == "r" || mode == "i") {
     platform::Result<std::unique_ptr<ImageSource>> source = platform::pxf::openImageSource(file);
     if (!source) return refuse(source.error());
+    if (platform::Status colourways = platform::pxf::attachColourways(file, **source); !colourways)
+      return refuse(colourways.error());
     image->source = std::move(source.value());
     image->info = image->source->info;
     image->fullWidth = image->cropWidth = image->info.width;
@@ -139,10 +142,11 @@ int PXF_Crop(PxfHandle handle, int x, int y, int width, int height) {
 
 int PXF_SetColorways(PxfHandle handle, int index) {
   if (!isReader(handle)) return failOn(handle, kNotReading);
-  // The formats read so far carry no colourways: every colourway reads the same rows.
+  // An image without colourways reads the same rows whichever is asked for.
   const std::size_t colorways = handle->source->info.colorways.size();
   if (index < 0 || (colorways > 0 && static_cast<std::size_t>(index) >= colorways))
     return fail(*handle, "the image has no colourway " + std::to_string(index));
+  if (colorways > 0) platform::pxf::showColourway(*handle->source, static_cast<std::size_t>(index));
   return 0;
 }
 

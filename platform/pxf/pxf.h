@@ -1,7 +1,8 @@
 #pragma once
 // The image layer: design images (TIFF, PNG, JPEG, Photoshop) read row by row, and RGBA
 // TIFF files written row by row. It stands where the system used an outside image
-// library, with the same operation names.
+// library, with the same operation names. A design's colourways come from the colourway
+// file beside it (colourway_file.h).
 //
 // Images are never read whole: a row is decoded when it is asked for; the layer keeps the
 // last row decoded and at most one block of 64 MB: a strip or band of tiles of a TIFF
@@ -36,7 +37,8 @@ inline constexpr int kPxfMaxDimension = 1'000'000;
 inline constexpr int kPxfMaxChannels = 64;
 
 // Opens `path`. Modes: "r" and "i" read (the workstation's "i" asks for the description
-// first; both may read rows); "w,tif" creates an RGBA TIFF to be written with
+// first; both may read rows), with the colourways of the design's colourway file, when
+// there is one, and colourway 0 selected; "w,tif" creates an RGBA TIFF to be written with
 // PXF_SetImageType, PXF_WriteInfo and PXF_WriteRGBALine. Returns null when the file
 // cannot be opened or is not an image this layer reads; `whyNot` then receives the
 // reason. Close every handle with PXF_Close.
@@ -59,8 +61,9 @@ const std::string& PXF_LastError(PxfHandle handle);
 // crop as it was. (0, 0, 0, 0) means the whole image again.
 int PXF_Crop(PxfHandle handle, int x, int y, int width, int height);
 
-// Selects colourway `index` (0-based) for later reads. An image without colourways
-// accepts any index >= 0 and reads as it is.
+// Selects colourway `index` (0-based) for later reads: the RGB and RGBA rows show each
+// channel in the colourway's colour. An image without colourways accepts any index >= 0
+// and reads as it is.
 int PXF_SetColorways(PxfHandle handle, int index);
 
 // Row `row` (0 = top of the crop box) of the image, `width` pixels:

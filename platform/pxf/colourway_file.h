@@ -1,0 +1,51 @@
+#pragma once
+// Colourways of a design, kept beside it. The design formats carry none, so the
+// workstation keeps them in a text file of its own next to the design, named like it with
+// the extension ".colorways" (Roses.tif and Roses.psd both take Roses.colorways):
+//
+//   # comments start with # or ;
+//   [Spring]
+//   Ground = rgb 250 246 232
+//   Petals = lab 45 62 28
+//   #2     = rgb 20, 90, 40
+//
+// Each colourway is a block that starts with its name in brackets and gives every ink
+// channel of the design one colour: the channel by its name (letter case aside) or by
+// its number "#n" from 0, then "rgb" with red, green and blue 0 to 255, or "lab" with L
+// 0 to 100 and a, b -128 to 127 (numbers with a decimal point, separated by spaces or
+// commas). Blank lines, spaces around the parts, CR LF and a leading byte-order mark are
+// taken as they come. A file that names a channel the design lacks, leaves one out or
+// gives one twice is refused with the line and the reason.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/pxf/image_source.h"
+#include "platform/result.h"
+
+namespace platform::pxf {
+
+// Largest colourway file read, and most colourways it may hold (the object's menu offers
+// a command for each).
+inline constexpr std::size_t kMaxColourwayFileBytes = std::size_t{1} << 20;
+inline constexpr std::size_t kMaxColourways = 100;
+
+// The colourway file of the design at `designPath`.
+std::string colourwayFilePath(std::string_view designPath);
+
+// The colourways written in `text` for a design with `channels`, one colour a channel in
+// the channels' order. `fileName` stands before the reason of a refusal.
+Result<std::vector<PxfColorway>> parseColourways(std::string_view text, const std::vector<PxfChannel>& channels,
+                                                 std::string_view fileName);
+
+// Gives the opened design `source` the colourways of its colourway file, when it has one:
+// the image becomes multi-channel and reads as colourway 0. A file that cannot be read or
+// does not match the design, or colourways for an image whose channels are no inks, are
+// refused with the reason.
+Status attachColourways(const std::string& designPath, ImageSource& source);
+
+// The display colours of colourway `index` become the colours the channels show in.
+void showColourway(ImageSource& source, std::size_t index);
+
+}  // namespace platform::pxf

@@ -1,0 +1,202 @@
+// Colourways kept beside a design: the file is read tolerantly, refused with the line and
+// the reason when it does not fit the design, and once attached, each colourway recolours
+// the rows the design shows while its ink amounts stay as the file has them.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/pxf/colourway_file.h"
+#include "platform/pxf/pxf.h"
+#include "tests/pxf/design_files.h"
+#include "tests/pxf/image_fixtures.h"
+#include "tests/support/scratch_folder.h"
+
+namespace pxf_test {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::pxf::parseColourways;
+
+std::vector<PxfChannel> inkChannels(const std::vector<std::string>& names) {
+  std::vector<PxfChannel> channels(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) channels[i].name = names[i];
+  return channels;
+}
+
+TEST(ColourwayFile, NamesColoursAndTheirKindsReadTolerantly) {
+  // A byte-order mark, CR LF, comments, letter case, commas, channels by number.
+  const std::string text =
+      "\xEF\xBB\xBF# Roses\r\n"
+      "[ Spring ]\r\n"
+      "  ground = rgb 250 246 232\r\n"
+      "LEAF=LAB 52.5, -40, 30\r\n"
+      "; the petals\r\n"
+      "#2 = rgb 200,30,60\r\n"
+      "\r\n"
+      "[Night]\n"
+      "#0 = lab 20 0 -10\n"
+      "Petal = RGB 10 10 10\n"
+      "Leaf = rgb 0 0 0\n";
+  platform::Result<std::vector<PxfColorway>> read =
+      parseColourways(text, inkChannels({"Ground", "Leaf", "Petal"}), "roses.colorways");
+  ASSERT_TRUE(read) << read.error();
+  ASSERT_EQ(read->size(), 2u);
+  const PxfColorway& spring = (*read)[0];
+  EXPECT_EQ(spring.name, "Spring");
+  EXPECT_EQ((*read)[1].name, "Night");
+  ASSERT_EQ(spring.colors.size(), 3u);
+  EXPECT_EQ(spring.colors[0].kind, kColorKindOwnRgb);
+  EXPECT_EQ(spring.colors[0].ownRgb, (std::array<std::uint8_t, 3>{250, 246, 232}));
+  EXPECT_EQ((std::array{spring.colors[0].red, spring.colors[0].green, spring.colors[0].blue}), spring.colors[0].ownRgb);
+  EXPECT_EQ(spring.colors[1].kind, kColorKindLab);
+  EXPECT_EQ(spring.colors[1].lab, (std::array<float, 3>{52.5f, -40.0f, 30.0f}));
+  // A Lab colour shows as its sRGB: a green.
+  EXPECT_GT(spring.colors[1].green, spring.colors[1].red + 60);
+  EXPECT_EQ(spring.colors[2].ownRgb, (std::array<std::uint8_t, 3>{200, 30, 60}));
+  EXPECT_EQ((*read)[1].colors[0].kind, kColorKindLab);
+  EXPECT_EQ((*read)[1].colors[2].ownRgb, (std::array<std::uint8_t, 3>{10, 10, 10}));
+}
+
+TEST(ColourwayFile, AFileThatDoesNotFitTheDesignIsRefusedWithTheLineAndTheReason) {
+  const std::string header = "[Spring]\nGround = rgb 1 2 3\n";
+  std::string tooMany;
+  for (int i = 0; i <= 100; ++i) tooMany += "[Way " + std::to_string(i) + "]\nGround = rgb 1 2 3\nLeaf = rgb 1 2 3\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"unknown channel", header + "Stem = rgb 1 2 3\n", "line 3: the design has no channel \"Stem\""},
+      {"channel left out", header, "colourway \"Spring\" gives no colour for channel \"Leaf\""},
+      {"left out before the next", header + "[Night]\n", "colourway \"Spring\" gives no colour for channel \"Leaf\""},
+      {"channel twice", header + "ground = rgb 4 5 6\n", "line 3: channel \"Ground\" is given twice in colourway \"Spring\""},
+      {"number past the channels", header + "#2 = rgb 1 2 3\n", "line 3: the design has no channel \"#2\""},
+      {"not a colour", header + "Leaf = cmyk 1 2 3 4\n", "line 3: \"cmyk 1 2 3 4\" is not a colour (rgb R G B or lab L a b)"},
+      {"three numbers wanted", header + "Leaf = rgb 1 2\n", "line 3: \"rgb 1 2\" is not a colour"},
+      {"rgb out of range", header + "Leaf = rgb 1 256 3\n", "line 3: red, green and blue run from 0 to 255"},
+      {"L out of range", header + "Leaf = lab 101 0 0\n", "line 3: L runs from 0 to 100"},
+      {"b out of range", header + "Leaf = lab 50 0 -129\n", "line 3: a and b run from -128 to 127"},
+      {"colour before a colourway", "Ground = rgb 1 2 3\n", "line 1: a colour before the first colourway's [name]"},
+      {"unclosed name", "[Spring\n", "line 1: a colourway name must end with ]"},
+      {"empty name", "[ ]\n", "line 1: a colourway has no name"},
+      {"neither", header + "Leaf rgb 1 2 3\n", "line 3: \"Leaf rgb 1 2 3\" is neither [colourway] nor channel = colour"},
+      {"more than a menu holds", tooMany, "line 301: more than 100 colourways"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::Result<std::vector<PxfColorway>> read = parseColourways(c.text, inkChannels({"Ground", "Leaf"}), "roses.colorways");
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().rfind("roses.colorways", 0), 0u) << read.error();
+    EXPECT_NE(read.error().find(c.reason), std::string::npos) << read.error();
+  }
+}
+
+TEST(ColourwayFile, LiesBesideTheDesignUnderItsName) {
+  EXPECT_EQ(platform::pxf::colourwayFilePath("/designs/Roses.tif"), "/designs/Roses.colorways");
+  EXPECT_EQ(platform::pxf::colourwayFilePath("/designs/Roses.v2.psd"), "/designs/Roses.v2.colorways");
+  EXPECT_EQ(platform::pxf::colourwayFilePath("/de.signs/Roses"), "/de.signs/Roses.colorways");
+  EXPECT_EQ(platform::pxf::colourwayFilePath("/designs/.hidden"), "/designs/.hidden.colorways");
+}
+
+// A design of three inks on 3 x 1 pixels: pixel x holds ink x alone at full.
+constexpr int kInks = 3;
+std::vector<std::vector<std::uint8_t>> oneInkAPixel() {
+  return {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+}
+
+void writeTiffDesign(const fs::path& path) { writeInkTiff(path, 3, 1, {"Ground", "Leaf", "Petal"}, oneInkAPixel()); }
+
+void writePsdDesign(const fs::path& path) {
+  PsdSpec spec;
+  spec.mode = 7;
+  spec.width = 3;
+  spec.height = 1;
+  spec.channelNames = {"Ground", "Leaf", "Petal"};
+  for (const std::vector<std::uint8_t>& amounts : oneInkAPixel()) {
+    std::vector<std::uint16_t> plane;
+    for (std::uint8_t amount : amounts) plane.push_back(static_cast<std::uint16_t>(255 - amount));
+    spec.planes.push_back(plane);
+  }
+  writeBytes(path, psdBytes(spec));
+}
+
+constexpr const char* kTwoColourways =
+    "[Spring]\nGround = rgb 250 240 220\nLeaf = rgb 20 140 40\nPetal = rgb 220 30 60\n"
+    "[Night]\nGround = rgb 30 30 60\nLeaf = rgb 0 60 50\nPetal = rgb 120 0 90\n";
+
+TEST(ColourwayFile, EachColourwayRecoloursTheDesignOfEveryFormat) {
+  struct Case {
+    const char* file;
+    void (*write)(const fs::path&);
+  };
+  const Case cases[] = {{"roses.tif", writeTiffDesign}, {"roses.psd", writePsdDesign}};
+  test_support::ScratchFolder folder;
+  folder.writeFile("roses.colorways", kTwoColourways);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    c.write(folder.path() / c.file);
+    std::string whyNot;
+    OpenImage image = openImage(folder.path() / c.file, &whyNot);
+    ASSERT_TRUE(image) << whyNot;
+    const PxfImageInfo& info = PXF_GetInfo(image.get());
+    EXPECT_EQ(info.imageType, kPxfTypeMultiChannel);
+    ASSERT_EQ(info.colorways.size(), 2u);
+    EXPECT_EQ(info.colorways[1].name, "Night");
+
+    // Each pixel shows its ink's colour in the selected colourway (0 until one is chosen).
+    const std::vector<std::vector<std::uint8_t>> shown = {
+        {250, 240, 220, 255, 20, 140, 40, 255, 220, 30, 60, 255},
+        {30, 30, 60, 255, 0, 60, 50, 255, 120, 0, 90, 255},
+    };
+    std::vector<std::uint8_t> rgba(3 * 4), channels(3 * (kInks + 1));
+    ASSERT_EQ(PXF_ReadRGBALine(image.get(), 0, rgba), 0);
+    EXPECT_EQ(rgba, shown[0]);
+    for (int way : {1, 0, 1}) {
+      ASSERT_EQ(PXF_SetColorways(image.get(), way), 0);
+      ASSERT_EQ(PXF_ReadRGBALine(image.get(), 0, rgba), 0);
+      EXPECT_EQ(rgba, shown[static_cast<std::size_t>(way)]) << "colourway " << way;
+      // The amounts the print separates do not change with the colourway.
+      ASSERT_EQ(PXF_ReadMultiChannel(image.get(), 0, channels), 0);
+      EXPECT_EQ(channels, (std::vector<std::uint8_t>{255, 255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255}));
+    }
+    EXPECT_EQ(PXF_SetColorways(image.get(), 2), kPxfFailed);
+    EXPECT_EQ(PXF_LastError(image.get()), "the image has no colourway 2");
+  }
+}
+
+TEST(ColourwayFile, ADesignWithoutAFittingFileOpensOnlyWithoutOne) {
+  test_support::ScratchFolder folder;
+  writeTiffDesign(folder.path() / "plain.tif");
+  OpenImage plain = openImage(folder.path() / "plain.tif");
+  ASSERT_TRUE(plain);
+  EXPECT_TRUE(PXF_GetInfo(plain.get()).colorways.empty());
+
+  struct Case {
+    const char* name;
+    const char* colourways;
+    void (*write)(const fs::path&);
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a channel it lacks", "[Spring]\nGround = rgb 1 1 1\nLeaf = rgb 1 1 1\nPetal = rgb 1 1 1\nStem = rgb 1 1 1\n",
+       writeTiffDesign, "roses.colorways line 5: the design has no channel \"Stem\""},
+      {"a picture without inks", kTwoColourways,
+       [](const fs::path& path) { writePng(path, PngSpec{}); },
+       "roses.colorways: colourways recolour the ink channels of a design, and this image has none"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    folder.writeFile("roses.colorways", c.colourways);
+    c.write(folder.path() / "roses.img");
+    std::string whyNot;
+    EXPECT_FALSE(openImage(folder.path() / "roses.img", &whyNot));
+    EXPECT_EQ(whyNot, c.reason);
+  }
+}
+
+}  // namespace
+}  // namespace pxf_test
