@@ -106,7 +106,13 @@ std::vector<std::uint8_t> psdBytes(const PsdSpec& spec) {
     if (plane.size() != static_cast<std::size_t>(spec.width * spec.height)) throw std::runtime_error("fixture: plane size");
     for (int y = 0; y < spec.height; ++y) {
       std::vector<std::uint8_t> row;
-      for (int x = 0; x < spec.width; ++x) putBE(row, plane[static_cast<std::size_t>(y * spec.width + x)], bytesPerSample);
+      if (spec.depth == 1) {
+        row.assign(static_cast<std::size_t>(spec.width + 7) / 8, 0);
+        for (int x = 0; x < spec.width; ++x)
+          if (plane[static_cast<std::size_t>(y * spec.width + x)] != 0) row[static_cast<std::size_t>(x) / 8] |= 0x80 >> (x % 8);
+      }
+      for (int x = 0; spec.depth > 1 && x < spec.width; ++x)
+        putBE(row, plane[static_cast<std::size_t>(y * spec.width + x)], bytesPerSample);
       rows.push_back(spec.packBits ? packBits(row) : row);
     }
   }

@@ -20,8 +20,8 @@ struct PsdDisplay {
 };
 
 struct PsdSpec {
-  std::uint16_t mode = 3;  // 1 grey, 2 indexed, 3 RGB, 4 CMYK, 7 multichannel
-  int depth = 8;
+  std::uint16_t mode = 3;  // 0 bitmap, 1 grey, 2 indexed, 3 RGB, 4 CMYK, 7 multichannel, 8 duotone
+  int depth = 8;           // 1 (bitmap: a sample of 1 is a set bit), 8 or 16
   int width = 5;
   int height = 3;
   // One plane a channel of the file, width x height samples as stored (ink channels hold

@@ -105,6 +105,35 @@ PsdSpec multichannelDesign(int depth, bool packBits) {
   return spec;
 }
 
+TEST(PxfPsd, BitmapAndDuotoneFilesReadAsGrey) {
+  // Ten pixels across two bytes of bits: a set bit is black.
+  PsdSpec bitmap;
+  bitmap.mode = 0;
+  bitmap.depth = 1;
+  bitmap.width = 10;
+  bitmap.height = 1;
+  bitmap.planes = {{1, 0, 0, 1, 0, 0, 0, 0, 1, 0}};
+  // A duotone file's data is the grey of its first ink.
+  PsdSpec duotone;
+  duotone.mode = 8;
+  duotone.width = 10;
+  duotone.height = 1;
+  duotone.palette = std::vector<std::uint8_t>(20, 0);  // the duotone description, not read
+  duotone.planes = {{0, 255, 255, 0, 255, 255, 255, 255, 0, 255}};
+  test_support::ScratchFolder folder;
+  for (const PsdSpec& spec : {bitmap, duotone}) {
+    SCOPED_TRACE(spec.mode);
+    writeBytes(folder.path() / "grey.psd", psdBytes(spec));
+    std::string whyNot;
+    OpenImage image = openImage(folder.path() / "grey.psd", &whyNot);
+    ASSERT_TRUE(image) << whyNot;
+    EXPECT_EQ(PXF_GetInfo(image.get()).imageType, kPxfTypeGrey);
+    std::vector<std::uint8_t> rgba = rgbaPixels(image.get()), shown;
+    for (std::size_t x = 0; x < 10; ++x) shown.push_back(rgba[4 * x]);
+    EXPECT_EQ(shown, (std::vector<std::uint8_t>{0, 255, 255, 0, 255, 255, 255, 255, 0, 255}));
+  }
+}
+
 TEST(PxfPsd, MultichannelDesignsGiveTheirInksWithNamesColoursAndAmounts) {
   struct Case {
     const char* name;
