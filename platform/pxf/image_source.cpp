@@ -7,8 +7,10 @@
 #include <cstring>
 #include <memory>
 #include <strings.h>
+#include <unistd.h>
 
 #include "platform/pxf/pxf.h"
+#include "platform/regular_file.h"
 
 namespace platform::pxf {
 namespace {
@@ -82,13 +84,33 @@ void assignChannels(SampleLayout& layout, const std::vector<PxfChannel>& channel
   for (const PxfChannel& channel : channels) layout.channelColours.push_back({channel.red, channel.green, channel.blue});
 }
 
+Result<UniqueFd> openImageFile(const std::string& path) { return OpenRegularFile(path); }
+
+Result<std::FILE*> openImageStream(const std::string& path) {
+  Result<UniqueFd> opened = openImageFile(path);
+  if (!opened) return Error{opened.error()};
+  const int fd = opened->release();
+  std::FILE* file = ::fdopen(fd, "rb");
+  if (file == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    return Error{path + ": " + std::strerror(error)};
+  }
+  return file;
+}
+
 Result<std::unique_ptr<ImageSource>> openImageSource(const std::string& path) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!file) return Error{path + ": " + std::strerror(errno)};
+  Result<UniqueFd> file = openImageFile(path);
+  if (!file) return Error{file.error()};
   std::uint8_t bytes[8] = {};
-  std::size_t got = std::fread(bytes, 1, sizeof bytes, file.get());
-  if (std::ferror(file.get())) return Error{path + ": " + std::strerror(errno)};  // a folder, for one
-  file.reset();
+  std::size_t got = 0;
+  while (got < sizeof bytes) {
+    const ssize_t read = ::read(file->get(), bytes + got, sizeof bytes - got);
+    if (read < 0 && errno == EINTR) continue;
+    if (read < 0) return Error{path + ": " + std::strerror(errno)};
+    if (read == 0) break;
+    got += static_cast<std::size_t>(read);
+  }
   std::span<const std::uint8_t> head(bytes, got);
 
   static constexpr std::uint8_t kTiffLittle[] = {'I', 'I', 42, 0};

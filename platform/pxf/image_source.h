@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <span>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "platform/pxf/pxf_image_info.h"
 #include "platform/result.h"
+#include "platform/unique_fd.h"
 
 namespace platform::pxf {
 
@@ -90,6 +92,13 @@ Result<std::unique_ptr<ImageSource>> openPsdSource(const std::string& path);
 
 // Opens `path` with the decoder that its first bytes call for.
 Result<std::unique_ptr<ImageSource>> openImageSource(const std::string& path);
+
+// Image paths come from dialogs, drops, layouts and the hot folder: every decoder opens its
+// file here, which opens only a regular file (a FIFO or a device named as an image would
+// block the open or the first read for ever) and says why it refuses one.
+Result<UniqueFd> openImageFile(const std::string& path);
+// The same as a stdio stream for the libraries that read through one; the caller closes it.
+Result<std::FILE*> openImageStream(const std::string& path);
 
 // Format names and file patterns, one row per format.
 struct FormatEntry {

@@ -152,8 +152,9 @@ Status JpegSource::start() {
   errors_.manager.error_exit = &exitByJump;
   errors_.manager.emit_message = &noteWarning;
   errors_.manager.output_message = &printNothing;
-  file_ = std::fopen(path_.c_str(), "rb");
-  if (!file_) return Error{path_ + ": " + std::strerror(errno)};
+  Result<std::FILE*> opened = openImageStream(path_);
+  if (!opened) return Error{opened.error()};
+  file_ = *opened;
   if (!readHeaderProtected()) return failure(path_ + ": damaged JPEG header");
   if (decoder_.jpeg_color_space == JCS_UNKNOWN) return Error{path_ + ": JPEG colour space not read"};
 

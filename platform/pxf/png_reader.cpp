@@ -143,8 +143,9 @@ Status PngSource::start() {
   finish();
   nextRow_ = -1;
   errorText_[0] = '\0';
-  file_ = std::fopen(path_.c_str(), "rb");
-  if (!file_) return Error{path_ + ": " + std::strerror(errno)};
+  Result<std::FILE*> opened = openImageStream(path_);
+  if (!opened) return Error{opened.error()};
+  file_ = *opened;
   png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, this, &PngSource::onError, &PngSource::onWarning);
   if (png_) pngInfo_ = png_create_info_struct(png_);
   if (!png_ || !pngInfo_) return Error{path_ + ": out of memory"};

@@ -289,8 +289,9 @@ class PsdSource final : public ImageSource {
 
 Result<std::unique_ptr<ImageSource>> PsdSource::open(const std::string& path) {
   std::unique_ptr<PsdSource> source(new PsdSource());
-  source->fd_ = UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!source->fd_) return Error{path + ": " + std::strerror(errno)};
+  Result<UniqueFd> opened = openImageFile(path);
+  if (!opened) return Error{opened.error()};
+  source->fd_ = std::move(*opened);
   struct stat status {};
   if (::fstat(source->fd_.get(), &status) != 0) return Error{path + ": " + std::strerror(errno)};
   source->fileSize_ = static_cast<std::uint64_t>(status.st_size);

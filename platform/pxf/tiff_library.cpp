@@ -44,15 +44,6 @@ std::unique_ptr<TIFFOpenOptions, OptionsFree> quietOptions(TiffMessages& message
 
 }  // namespace
 
-TiffPtr openTiffQuietly(const std::string& path, const char* mode, TiffMessages& messages) {
-  auto options = quietOptions(messages);
-  if (!options) {
-    messages.lastError = "out of memory";
-    return nullptr;
-  }
-  return TiffPtr(TIFFOpenExt(path.c_str(), mode, options.get()));
-}
-
 TiffPtr openTiffFdQuietly(int fd, const std::string& name, const char* mode, TiffMessages& messages) {
   auto options = quietOptions(messages);
   if (!options) {

@@ -26,9 +26,8 @@ using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
 // Largest single allocation libtiff may make for one file.
 inline constexpr tmsize_t kTiffAllocationCap = tmsize_t{512} << 20;
 
-// TIFFOpenExt / TIFFFdOpenExt with the quiet handlers; null on failure, with the reason
-// in `messages`. The descriptor belongs to the TIFF once it is open.
-TiffPtr openTiffQuietly(const std::string& path, const char* mode, TiffMessages& messages);
+// TIFFFdOpenExt with the quiet handlers; null on failure, with the reason in `messages`.
+// The descriptor belongs to the TIFF once it is open (and stays the caller's on failure).
 TiffPtr openTiffFdQuietly(int fd, const std::string& name, const char* mode, TiffMessages& messages);
 
 }  // namespace platform::pxf

@@ -103,8 +103,11 @@ Error TiffSource::failure(const std::string& what) const {
 
 Result<std::unique_ptr<TiffSource>> TiffSource::open(const std::string& path) {
   std::unique_ptr<TiffSource> source(new TiffSource());
-  source->tiff_ = openTiffQuietly(path, "rm", source->messages_);
+  Result<UniqueFd> opened = openImageFile(path);
+  if (!opened) return Error{opened.error()};
+  source->tiff_ = openTiffFdQuietly(opened->get(), path, "rm", source->messages_);
   if (!source->tiff_) return source->failure(path + ": not a TIFF file libtiff can read");
+  opened->release();  // closed with the TIFF from now on
   if (Status described = source->describe(path); !described) return Error{described.error()};
   return source;
 }

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -103,18 +104,29 @@ TEST_F(LayoutFileCommandsTest, ALayoutFileNamedInCapitalsIsReadAsAnArchiveAndRef
   EXPECT_DOUBLE_EQ(page.Object(0)->x, 30);
 }
 
-// A FIFO under a layout's name would hold the window for ever if it were opened and read.
-TEST_F(LayoutFileCommandsTest, AFifoNamedAsLayoutOrArchiveIsRefusedAtOnceAndThePageStaysUsable) {
+// A FIFO under an image's or a layout's name would hold the window for ever if it were
+// opened and read.
+TEST_F(LayoutFileCommandsTest, AFifoNamedAsImageLayoutOrArchiveIsRefusedAtOnceAndThePageStaysUsable) {
   WorkstationApp app(0, windows, options());
   PlaceRose(app);
   const std::string saved = (data.path() / "saved.ldf").string();
   ASSERT_TRUE(SaveLayout(app, saved).ok());
 
-  for (const char* name : {"pipe.ldf", "pipe.lsd"}) {
+  const auto importImage = [&app](const std::string& path) -> platform::Status {
+    platform::Result<LayoutObject*> imported = app.ImportImage(path);
+    if (!imported) return platform::Error{imported.error()};
+    return {};
+  };
+  const auto openLayout = [&app](const std::string& path) { return OpenLayout(app, path); };
+  const struct {
+    const char* name;
+    std::function<platform::Status(const std::string&)> open;
+  } cases[] = {{"pipe.tif", importImage}, {"pipe.png", importImage}, {"pipe.ldf", openLayout}, {"pipe.lsd", openLayout}};
+  for (const auto& [name, open] : cases) {
     SCOPED_TRACE(name);
     const fs::path fifo = test_support::MakeFifo(data.path() / name);
     test_support::FifoGuard guard(fifo);
-    const platform::Status opened = OpenLayout(app, fifo.string());
+    const platform::Status opened = open(fifo.string());
     EXPECT_FALSE(guard.stopAndTellIfReleased()) << "the load waited for a writer";
     ASSERT_FALSE(opened.ok());
     EXPECT_NE(opened.error().find(fifo.string() + " is not a regular file"), std::string::npos) << opened.error();
