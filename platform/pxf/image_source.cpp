@@ -84,7 +84,15 @@ void assignChannels(SampleLayout& layout, const std::vector<PxfChannel>& channel
   for (const PxfChannel& channel : channels) layout.channelColours.push_back({channel.red, channel.green, channel.blue});
 }
 
-Result<UniqueFd> openImageFile(const std::string& path) { return OpenRegularFile(path); }
+Result<UniqueFd> openImageFile(const std::string& path) {
+  // The reason follows "<path>: " like every other error of the layer, so callers that show
+  // the file's name apart can cut the path off.
+  int systemError = 0;
+  Result<UniqueFd> opened = OpenRegularFile(path, &systemError);
+  if (opened) return opened;
+  if (systemError != 0) return Error{path + ": " + std::strerror(systemError)};
+  return Error{path + ": not a regular file"};
+}
 
 Result<std::FILE*> openImageStream(const std::string& path) {
   Result<UniqueFd> opened = openImageFile(path);

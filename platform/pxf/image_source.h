@@ -95,7 +95,8 @@ Result<std::unique_ptr<ImageSource>> openImageSource(const std::string& path);
 
 // Image paths come from dialogs, drops, layouts and the hot folder: every decoder opens its
 // file here, which opens only a regular file (a FIFO or a device named as an image would
-// block the open or the first read for ever) and says why it refuses one.
+// block the open or the first read for ever) and refuses one with "<path>: not a regular
+// file" (or "<path>: <system reason>").
 Result<UniqueFd> openImageFile(const std::string& path);
 // The same as a stdio stream for the libraries that read through one; the caller closes it.
 Result<std::FILE*> openImageStream(const std::string& path);

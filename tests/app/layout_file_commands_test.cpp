@@ -129,7 +129,9 @@ TEST_F(LayoutFileCommandsTest, AFifoNamedAsImageLayoutOrArchiveIsRefusedAtOnceAn
     const platform::Status opened = open(fifo.string());
     EXPECT_FALSE(guard.stopAndTellIfReleased()) << "the load waited for a writer";
     ASSERT_FALSE(opened.ok());
-    EXPECT_NE(opened.error().find(fifo.string() + " is not a regular file"), std::string::npos) << opened.error();
+    // Images say it after their path and a colon, layouts and archives after their path.
+    EXPECT_NE(opened.error().find(fifo.string()), std::string::npos) << opened.error();
+    EXPECT_NE(opened.error().find("not a regular file"), std::string::npos) << opened.error();
     ASSERT_EQ(page.ObjectCount(), 1);
     EXPECT_DOUBLE_EQ(page.Object(0)->x, 30);
   }

@@ -65,7 +65,7 @@ TEST_F(ComposerImageTest, FilesThatCannotBeReadSayWhy) {
       {"not an image", notAnImage, "notes.tif cannot be read: not a TIFF, PNG, JPEG or Photoshop image"},
       {"samples the layer does not read", floats, "floats.tif cannot be read: only unsigned integer TIFF samples"},
       {"damaged", cut, "cut.tif cannot be read: not a TIFF file libtiff can read"},
-      {"a folder", aFolder, "folder.tif cannot be read: Is a directory"},
+      {"a folder", aFolder, "folder.tif cannot be read: not a regular file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
