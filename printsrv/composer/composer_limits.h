@@ -22,8 +22,10 @@ inline constexpr std::int64_t kMaxPageHeight = 2'000'000'000;
 // lines).
 inline constexpr std::size_t kMaxObjects = 1'000'000;
 inline constexpr std::size_t kMaxObjectMemory = std::size_t{1} << 30;
-// The height of a text in pixels.
+// The height of a text in pixels, and the area of its box in bytes at one bit a pixel: the
+// largest text a page holds. The box bounds what drawing the text's glyphs may cost.
 inline constexpr int kMaxTextHeight = 10'000;
+inline constexpr std::size_t kMaxTextBoxBytes = std::size_t{64} << 20;
 
 // Lines composed ahead of the one the consumer holds, and the most bytes the ring of
 // composed lines may take (a very wide page composes fewer lines ahead).

@@ -14,7 +14,7 @@
 // (fewer on very wide pages, so the lines held stay within kRingBudget). The line GetLine
 // returns stays valid and unchanged until the next GetLine; asking for rows in order never
 // restarts the worker, asking for any other row restarts it there. Besides what the
-// objects keep (a text its bitmap at one bit a pixel, an image one object line), memory
+// objects keep (a text its glyphs at one bit a pixel, an image one object line), memory
 // depends on the line width and the look-ahead, never on the page length.
 
 #include <cstdint>

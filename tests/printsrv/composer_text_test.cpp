@@ -1,13 +1,18 @@
 // Texts: the four angles as turns of one another, the box width, alignment, the ink a
-// text prints in, previews, unequal resolutions and the missing font.
+// text prints in, previews, unequal resolutions, the missing font, and what a text may
+// cost.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <set>
 
+#include "printsrv/composer/composer_limits.h"
+#include "printsrv/composer/layout_reader.h"
 #include "printsrv/composer/text_font.h"
+#include "printsrv/composer/text_object.h"
 #include "tests/printsrv/composer_test_support.h"
 
 namespace {
@@ -129,12 +134,86 @@ TEST_F(ComposerTextTest, LettersKeepTheirShapeOnUnequalResolutions) {
   EXPECT_NEAR(static_cast<double>(turned.size()), static_cast<double>(square[0].size()), 8);
 }
 
+// A text costs its glyphs: the largest box a page allows loads and keeps only the few
+// glyphs it shows; a box one step larger is refused before anything is drawn.
+class TextCostTest : public testing::Test {
+ protected:
+  platform::Result<composer::LayoutPage> read(const std::string& line) {
+    writeLayout(path, {"VX2_LAYOUT_V1", line});
+    composer::LayoutReadOptions options;
+    options.xResolution = options.yResolution = 25.4;  // a pixel a millimetre
+    options.context.calibration = &calibration;
+    options.context.bytesPerPixel = 3;
+    return composer::ReadLayoutPage(path.string(), options);
+  }
+
+  test_support::ScratchFolder folder;
+  std::filesystem::path path = folder.path() / "page.ldf";
+  FakeCalibration calibration;
+};
+
+TEST_F(TextCostTest, TheLargestTextAPageAllowsKeepsItsGlyphsNotItsBox) {
+  const int height = composer::kMaxTextHeight;
+  const int length = static_cast<int>(composer::kMaxTextBoxBytes / static_cast<std::size_t>(height) * 8);
+  ASSERT_EQ(length % 4, 0);
+  auto box = [](int boxLength, int boxHeight, int angle) {
+    return "TEXT:0,0," + std::to_string(boxLength) + "," + std::to_string(boxHeight) + "," + std::to_string(angle) +
+           ",LEFT,MMMMMMMM";
+  };
+  for (const int angle : {0, 90}) {
+    SCOPED_TRACE(testing::Message() << angle << " degrees");
+    const platform::Result<composer::LayoutPage> page = read(box(length, height, angle));
+    ASSERT_TRUE(page) << page.error();
+    ASSERT_EQ(page->objects.size(), 1u);
+    auto& text = dynamic_cast<D_LayoutObj_TEXT&>(*page->objects.front());
+    EXPECT_EQ(angle == 0 ? text.w : text.h, length);
+    EXPECT_EQ(angle == 0 ? text.h : text.w, height);
+    EXPECT_LT(text.keptBytes(), composer::kMaxTextBoxBytes / 8) << "the box is never kept";
+    std::vector<std::uint8_t> scratch(static_cast<std::size_t>(text.w) * 3);
+    const std::uint8_t* middle = text.GetLine(text.h / 2, 0, text.w - 1, scratch);
+    EXPECT_GT(std::count(middle, middle + scratch.size(), 255), 3 * 1000) << "the middle row crosses letters";
+
+    const platform::Result<composer::LayoutPage> longer = read(box(length + 4, height, angle));
+    ASSERT_FALSE(longer);
+    EXPECT_NE(longer.error().find("is too large (" + std::to_string(length + 4)), std::string::npos) << longer.error();
+    const platform::Result<composer::LayoutPage> higher = read(box(4, height + 1, angle));
+    ASSERT_FALSE(higher);
+    EXPECT_NE(higher.error().find("is too high"), std::string::npos) << higher.error();
+  }
+}
+
 TEST(TextFontTest, MissingFontIsNamed) {
   platform::Result<std::unique_ptr<composer::TextFont>> font = composer::TextFont::Open("/nonexistent/Sans.ttf");
   ASSERT_FALSE(font);
   EXPECT_NE(font.error().find("/nonexistent/Sans.ttf"), std::string::npos);
   EXPECT_NE(font.error().find("fonts-liberation"), std::string::npos);
   EXPECT_TRUE(composer::TextFont::Open());
+}
+
+// Every glyph that stands in the box counts, however often it repeats (glyphs piled on one
+// spot cost as much as glyphs side by side), and a text over its bound is refused before
+// a glyph is rendered.
+TEST(TextFontTest, GlyphsCostNoMoreThanTheirBound) {
+  platform::Result<std::unique_ptr<composer::TextFont>> font = composer::TextFont::Open();
+  ASSERT_TRUE(font) << font.error();
+  constexpr int kCell = 400;
+  constexpr int kBox = 4000;
+  constexpr auto kLeft = page_script::Alignment::kLeft;
+  const platform::Result<composer::GlyphRun> one = (*font)->Render("B", kCell, 1.0, kBox, kLeft, SIZE_MAX);
+  ASSERT_TRUE(one) << one.error();
+  ASSERT_EQ(one->glyphs.size(), 1u);
+  const std::size_t glyph = one->glyphBytes();
+  EXPECT_GT(glyph, 0u);
+
+  const platform::Result<composer::GlyphRun> five = (*font)->Render("BBBBB", kCell, 1.0, kBox, kLeft, 10 * glyph);
+  ASSERT_TRUE(five) << five.error();
+  EXPECT_EQ(five->glyphs.size(), 1u) << "a glyph is rendered once";
+  EXPECT_EQ(five->placed.size(), 5u);
+  const platform::Result<composer::GlyphRun> over = (*font)->Render("BBBBB", kCell, 1.0, kBox, kLeft, 4 * glyph);
+  ASSERT_FALSE(over);
+  EXPECT_NE(over.error().find("its glyphs would take more than"), std::string::npos) << over.error();
+  // Glyphs beyond the box cost nothing.
+  EXPECT_TRUE((*font)->Render("BBBBB", kCell, 1.0, kCell / 2, kLeft, 2 * glyph));
 }
 
 }  // namespace
