@@ -1,6 +1,6 @@
 #include "foundation/gamut/icc_profile_slots.h"
 
-#include <lcms2_plugin.h>  // the CLUT stage's table, for GetProfileSamples
+#include <lcms2_plugin.h>  // the CLUT stage of the A2B1 table, for its grid points
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -200,23 +200,30 @@ int SetProfileSlotIntent(ProfileSlot& slot, int engineIntent, cmsHPROFILE labPro
 
 int GetProfileSamples(const ProfileSlot& slot, std::span<GamutMeasurement> out) {
   if (!slot.holdsProfile()) return 0;
-  const _cmsStageCLutData* table = gamut::a2b1Table(slot.profile.get());
-  if (table == nullptr) return 0;
-  const std::uint32_t g = table->Params->nSamples[0];
-  if (out.size() < static_cast<std::size_t>(g) * g * g) return 0;
-  const cmsUInt16Number* values = table->Tab.T;
-  for (std::uint32_t i = 0; i < g; ++i)
-    for (std::uint32_t j = 0; j < g; ++j)
-      for (std::uint32_t k = 0; k < g; ++k) {
-        const std::size_t d = (static_cast<std::size_t>(i) * g + j) * g + k;
-        GamutMeasurement& m = out[d];
+  const std::int32_t g = gamut::a2b1GridPoints(slot.profile.get());
+  if (g == 0 || out.size() < static_cast<std::size_t>(g) * g * g) return 0;
+  // The table's values mean nothing without the curves around it: each sample goes through
+  // the whole colorimetric pipeline into the profile connection space (D50, relative), in
+  // floating point so that no 16-bit step is added.
+  const gamut::ProfileHandle pcs(cmsCreateLab4Profile(nullptr));
+  const gamut::TransformHandle toPcs(
+      pcs == nullptr ? nullptr
+                     : cmsCreateTransform(slot.profile.get(), TYPE_RGB_8, pcs.get(), TYPE_Lab_DBL,
+                                          INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE));
+  if (toPcs == nullptr) return 0;
+  for (std::int32_t i = 0; i < g; ++i)
+    for (std::int32_t j = 0; j < g; ++j)
+      for (std::int32_t k = 0; k < g; ++k) {
+        GamutMeasurement& m = out[(static_cast<std::size_t>(i) * g + j) * g + k];
         m.R = static_cast<std::uint8_t>(i * 255 / (g - 1));
         m.G = static_cast<std::uint8_t>(j * 255 / (g - 1));
         m.B = static_cast<std::uint8_t>(k * 255 / (g - 1));
-        const cmsUInt16Number* point = values + d * 3;
-        m.L = static_cast<float>(point[0] * 100.0 / 65535.0);
-        m.a = static_cast<float>((point[1] - 32768.0) / 256.0);
-        m.b = static_cast<float>((point[2] - 32768.0) / 256.0);
+        const std::uint8_t rgb[3] = {m.R, m.G, m.B};
+        double lab[3] = {};
+        cmsDoTransform(toPcs.get(), rgb, lab, 1);
+        m.L = static_cast<float>(lab[0]);
+        m.a = static_cast<float>(lab[1]);
+        m.b = static_cast<float>(lab[2]);
       }
   return 1;
 }

@@ -78,10 +78,11 @@ platform::Result<ProfileSlot> OpenProfileFileSlot(const std::string& path, cmsHP
 // them the slot keeps its transforms and the result is 0; else 1.
 int SetProfileSlotIntent(ProfileSlot& slot, int engineIntent, cmsHPROFILE labProfile);
 
-// The grid samples of the profile's A2B1 table, gridPoints^3 records (i outermost):
-// R, G, B = i 255 / (g - 1) and so on, L = first x 100 / 65535, a = (second - 32768) / 256,
-// b = (third - 32768) / 256. 0 (nothing written) when the slot has no such table or
-// `out` is too small; else 1.
+// The samples of the profile's A2B1 table at its grid's spacing, gridPoints^3 records
+// (i outermost): R, G, B = i 255 / (g - 1) and so on, and the Lab (D50, the profile
+// connection space) that the whole colorimetric pipeline gives them, curves included, as
+// Little CMS evaluates it. 0 (nothing written) when the slot has no such table, Little CMS
+// cannot evaluate it, or `out` is too small; else 1.
 int GetProfileSamples(const ProfileSlot& slot, std::span<GamutMeasurement> out);
 
 // Closes the slot's transforms and profile and clears it: 1, or 0 when it held none.

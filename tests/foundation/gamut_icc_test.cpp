@@ -162,32 +162,112 @@ TEST_F(IccProfileTest, WideGamutColoursConvertBackToTheirDeviceValues) {
   }
 }
 
-TEST_F(IccProfileTest, ProfileSamplesComeFromTheA2B1Table) {
-  const std::string path = folder_.str() + "/printer.icc";
-  writeTestProfile(path, false);
-  const int handle = OpenProfileGamut(path);
-  ASSERT_EQ(handle, 200);
-  std::string description;
-  int side = 0;
-  GetGamutInfo(handle, &description, nullptr, &side, nullptr, nullptr);
-  EXPECT_EQ(description, "Test printer");
-  EXPECT_EQ(side, kTestGrid);
+// The Lab of a smooth printer model at a point of the table's grid (coordinates 0..1).
+cmsCIELab modelLab(double r, double g, double b) {
+  return {5 + 90 * (0.5 * r + 0.3 * g + 0.2 * b), 60 * (r - g), 60 * (g - b)};
+}
 
-  std::vector<GamutMeasurement> samples(kTestGrid * kTestGrid * kTestGrid);
-  ASSERT_EQ(GetGamutSamples(handle, samples), 1);
-  for (int i = 0; i < kTestGrid; ++i)
-    for (int j = 0; j < kTestGrid; ++j)
-      for (int k = 0; k < kTestGrid; ++k) {
-        const GamutMeasurement& m = samples[static_cast<std::size_t>((i * kTestGrid + j) * kTestGrid + k)];
-        EXPECT_EQ(m.R, i * 255 / 4);
-        EXPECT_EQ(m.G, j * 255 / 4);
-        EXPECT_EQ(m.B, k * 255 / 4);
-        EXPECT_FLOAT_EQ(m.L, static_cast<float>(testTableValue(i, j, k, 0) * 100.0 / 65535.0));
-        EXPECT_FLOAT_EQ(m.a, static_cast<float>((testTableValue(i, j, k, 1) - 32768.0) / 256.0));
-        EXPECT_FLOAT_EQ(m.b, static_cast<float>((testTableValue(i, j, k, 2) - 32768.0) / 256.0));
-      }
-  std::vector<GamutMeasurement> tooFew(124);
-  EXPECT_EQ(GetGamutSamples(handle, tooFew), 0);
+struct CurvedTableProfile {
+  double version;  // 2: a lut16 table, 4: a lutAtoBType table
+  int grid;
+};
+
+cmsInt32Number fillModelTable(const cmsUInt16Number in[], cmsUInt16Number out[], void* cargo) {
+  const auto& profile = *static_cast<const CurvedTableProfile*>(cargo);
+  const cmsCIELab lab = modelLab(in[0] / 65535.0, in[1] / 65535.0, in[2] / 65535.0);
+  if (profile.version < 4) {
+    cmsFloat2LabEncodedV2(out, &lab);
+  } else {
+    cmsFloat2LabEncoded(out, &lab);
+  }
+  return 1;
+}
+
+cmsStage* curveStage(double first, double second, double third) {
+  cmsToneCurve* curves[3] = {cmsBuildGamma(nullptr, first), cmsBuildGamma(nullptr, second),
+                             cmsBuildGamma(nullptr, third)};
+  cmsStage* stage = cmsStageAllocToneCurves(nullptr, 3, curves);
+  for (cmsToneCurve* curve : curves) cmsFreeToneCurve(curve);
+  return stage;
+}
+
+// An RGB printer profile whose A2B1 table has curves before and after its grid, as
+// profiling tools make them, and a plain B2A1 table so that the slot opens.
+void writeCurvedTableProfile(const std::string& path, const CurvedTableProfile& shape) {
+  cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
+  cmsSetProfileVersion(profile, shape.version < 4 ? 2.1 : 4.3);
+  cmsSetDeviceClass(profile, cmsSigOutputClass);
+  cmsSetColorSpace(profile, cmsSigRgbData);
+  cmsSetPCS(profile, cmsSigLabData);
+  cmsPipeline* forward = cmsPipelineAlloc(nullptr, 3, 3);
+  cmsPipelineInsertStage(forward, cmsAT_END, curveStage(2.2, 0.6, 1.8));
+  cmsStage* table = cmsStageAllocCLut16bit(nullptr, static_cast<cmsUInt32Number>(shape.grid), 3, 3, nullptr);
+  cmsStageSampleCLut16bit(table, fillModelTable, const_cast<CurvedTableProfile*>(&shape), 0);
+  cmsPipelineInsertStage(forward, cmsAT_END, table);
+  cmsPipelineInsertStage(forward, cmsAT_END, curveStage(1.4, 0.9, 1.1));
+  ASSERT_TRUE(cmsWriteTag(profile, cmsSigAToB1Tag, forward));
+  cmsPipelineFree(forward);
+  cmsPipeline* reverse = tablePipeline(fillReverseTable);
+  cmsPipelineInsertStage(reverse, cmsAT_BEGIN, curveStage(1, 1, 1));
+  cmsPipelineInsertStage(reverse, cmsAT_END, curveStage(1, 1, 1));
+  ASSERT_TRUE(cmsWriteTag(profile, cmsSigBToA1Tag, reverse));
+  cmsPipelineFree(reverse);
+  ASSERT_TRUE(cmsSaveProfileToFile(profile, path.c_str()));
+  cmsCloseProfile(profile);
+}
+
+// The samples are what the profile itself says of those device values: Little CMS's own
+// evaluation of the profile into the connection space. The grid alone, without its
+// curves, says something else entirely.
+TEST_F(IccProfileTest, ProfileSamplesAreTheWholeA2B1PipelinesValues) {
+  for (const CurvedTableProfile shape : {CurvedTableProfile{2, 9}, CurvedTableProfile{4, 9}, CurvedTableProfile{4, 17}}) {
+    SCOPED_TRACE(testing::Message() << "version " << shape.version << ", grid " << shape.grid);
+    gamut::resetGamutTablesForTesting();
+    const std::string path = folder_.str() + "/curved.icc";
+    writeCurvedTableProfile(path, shape);
+    const int handle = OpenProfileGamut(path);
+    ASSERT_EQ(handle, 200);
+    int side = 0;
+    GetGamutInfo(handle, nullptr, nullptr, &side, nullptr, nullptr);
+    ASSERT_EQ(side, shape.grid);
+    const int g = shape.grid;
+    std::vector<GamutMeasurement> samples(static_cast<std::size_t>(g * g * g));
+    ASSERT_EQ(GetGamutSamples(handle, samples), 1);
+    std::vector<GamutMeasurement> tooFew(samples.size() - 1);
+    EXPECT_EQ(GetGamutSamples(handle, tooFew), 0);
+
+    cmsHPROFILE own = cmsOpenProfileFromFile(path.c_str(), "r");
+    cmsHPROFILE pcs = cmsCreateLab4Profile(nullptr);
+    cmsHTRANSFORM evaluate =
+        cmsCreateTransform(own, TYPE_RGB_DBL, pcs, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
+    ASSERT_NE(evaluate, nullptr);
+    double sampleError = 0, worstSampleError = 0, gridError = 0;
+    for (int i = 0; i < g; ++i)
+      for (int j = 0; j < g; ++j)
+        for (int k = 0; k < g; ++k) {
+          const GamutMeasurement& m = samples[static_cast<std::size_t>((i * g + j) * g + k)];
+          ASSERT_EQ(m.R, i * 255 / (g - 1));
+          ASSERT_EQ(m.G, j * 255 / (g - 1));
+          ASSERT_EQ(m.B, k * 255 / (g - 1));
+          const double rgb[3] = {m.R / 255.0, m.G / 255.0, m.B / 255.0};
+          cmsCIELab expected;
+          cmsDoTransform(evaluate, rgb, &expected, 1);
+          const cmsCIELab sample{m.L, m.a, m.b};
+          const double error = cmsDeltaE(&sample, &expected);
+          sampleError += error;
+          worstSampleError = std::max(worstSampleError, error);
+          const cmsCIELab node = modelLab(i / (g - 1.0), j / (g - 1.0), k / (g - 1.0));
+          gridError += cmsDeltaE(&node, &expected);
+        }
+    cmsDeleteTransform(evaluate);
+    cmsCloseProfile(pcs);
+    cmsCloseProfile(own);
+    const double count = g * g * g;
+    EXPECT_LT(sampleError / count, 0.5);
+    EXPECT_LT(worstSampleError, 2.0);
+    EXPECT_GT(gridError / count, 5.0) << "the curves must matter for the test to show anything";
+    EXPECT_EQ(CloseGamut(handle), 1);
+  }
 }
 
 TEST_F(IccProfileTest, ProfilesWithoutBothDirectionsDoNotOpen) {
