@@ -15,6 +15,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/regular_file.h"
+#include "platform/settings_text.h"
 #include "platform/unique_fd.h"
 
 namespace platform {
@@ -22,238 +23,17 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
+using settings_text::Document;
+using settings_text::Key;
+using settings_text::kMaxLine;
+using settings_text::sameName;
 
 constexpr const char* kDataFileName = "settings.reg";
 constexpr const char* kLockFileName = "settings.lock";
-// Longest line the reader accepts (without its line end); the writer refuses longer ones
-// so that it never writes a value it could not read back.
-constexpr std::size_t kMaxLine = std::size_t{1} << 20;
 constexpr auto kLockWait = std::chrono::seconds(10);
 constexpr auto kLockPoll = std::chrono::milliseconds(2);
 
 std::string describeErrno(int error) { return std::error_code(error, std::generic_category()).message(); }
-
-// ---------------------------------------------------------------------------------------
-// The file's contents and its text form.
-
-char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool sameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return asciiLower(x) == asciiLower(y); });
-}
-
-struct NamedValue {
-  std::string name;
-  SettingsValue value;
-};
-
-struct Key {
-  std::string path;
-  std::vector<NamedValue> values;  // in order of first write
-};
-
-using Document = std::vector<Key>;  // keys in order of first write
-
-// For a Document or a const Document alike.
-template <class Keys>
-auto findKey(Keys& document, std::string_view path) -> decltype(&document.front()) {
-  auto it = std::find_if(document.begin(), document.end(), [&](const Key& k) { return sameName(k.path, path); });
-  return it == document.end() ? nullptr : &*it;
-}
-
-const SettingsValue* findValue(const Document& document, std::string_view path, std::string_view name) {
-  const Key* key = findKey(document, path);
-  if (!key) return nullptr;
-  for (const NamedValue& v : key->values)
-    if (sameName(v.name, name)) return &v.value;
-  return nullptr;
-}
-
-Key& keyFor(Document& document, std::string_view path) {
-  if (Key* key = findKey(document, path)) return *key;
-  return document.emplace_back(Key{std::string(path), {}});
-}
-
-// Replaces a value in place, keeping the spelling and position of the name.
-void putValue(Key& key, std::string_view name, SettingsValue value) {
-  for (NamedValue& v : key.values) {
-    if (sameName(v.name, name)) {
-      v.value = std::move(value);
-      return;
-    }
-  }
-  key.values.push_back(NamedValue{std::string(name), std::move(value)});
-}
-
-bool removeValue(Document& document, std::string_view path, std::string_view name) {
-  Key* key = findKey(document, path);
-  if (!key) return false;
-  auto it = std::find_if(key->values.begin(), key->values.end(), [&](const NamedValue& v) { return sameName(v.name, name); });
-  if (it == key->values.end()) return false;
-  key->values.erase(it);
-  return true;
-}
-
-constexpr char kHexDigits[] = "0123456789abcdef";
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  c = asciiLower(c);
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-void appendQuoted(std::string& out, std::string_view text) {
-  out += '"';
-  for (char c : text) {
-    switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '"': out += "\\\""; break;
-      case '\r': out += "\\r"; break;
-      case '\n': out += "\\n"; break;
-      default: out += c;
-    }
-  }
-  out += '"';
-}
-
-std::string formatValueLine(std::string_view name, const SettingsValue& value) {
-  std::string line;
-  appendQuoted(line, name);
-  line += '=';
-  if (const auto* dword = std::get_if<std::uint32_t>(&value)) {
-    line += "dword:";
-    for (int shift = 28; shift >= 0; shift -= 4) line += kHexDigits[(*dword >> shift) & 0xF];
-  } else if (const auto* text = std::get_if<std::string>(&value)) {
-    appendQuoted(line, *text);
-  } else {
-    line += "hex:";
-    const Bytes& bytes = std::get<Bytes>(value);
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-      if (i > 0) line += ',';
-      line += kHexDigits[bytes[i] >> 4];
-      line += kHexDigits[bytes[i] & 0xF];
-    }
-  }
-  return line;
-}
-
-std::string formatDocument(const Document& document) {
-  std::string out;
-  for (const Key& key : document) {
-    if (key.values.empty()) continue;  // a key emptied by deletes has nothing left to say
-    if (!out.empty()) out += '\n';
-    out += '[';
-    out += key.path;
-    out += "]\n";
-    for (const NamedValue& v : key.values) {
-      out += formatValueLine(v.name, v.value);
-      out += '\n';
-    }
-  }
-  return out;
-}
-
-// Takes a quoted, escaped text from the front of `rest`.
-std::optional<std::string> takeQuoted(std::string_view& rest) {
-  if (rest.empty() || rest.front() != '"') return std::nullopt;
-  std::string text;
-  for (std::size_t i = 1; i < rest.size(); ++i) {
-    char c = rest[i];
-    if (c == '"') {
-      rest.remove_prefix(i + 1);
-      return text;
-    }
-    if (c != '\\') {
-      text += c;
-      continue;
-    }
-    if (++i == rest.size()) return std::nullopt;
-    switch (rest[i]) {
-      case '\\': text += '\\'; break;
-      case '"': text += '"'; break;
-      case 'r': text += '\r'; break;
-      case 'n': text += '\n'; break;
-      default: return std::nullopt;
-    }
-  }
-  return std::nullopt;  // no closing quote: the line was cut short
-}
-
-// Strict on purpose: a line cut short in the middle of a number or a byte list must
-// not pass for a shorter value.
-std::optional<SettingsValue> parseValueText(std::string_view text) {
-  if (text.starts_with('"')) {
-    auto value = takeQuoted(text);
-    if (!value || !text.empty()) return std::nullopt;
-    return SettingsValue{std::move(*value)};
-  }
-  if (text.starts_with("dword:")) {
-    text.remove_prefix(6);
-    if (text.size() != 8) return std::nullopt;
-    std::uint32_t dword = 0;
-    for (char c : text) {
-      int digit = hexValue(c);
-      if (digit < 0) return std::nullopt;
-      dword = (dword << 4) | static_cast<std::uint32_t>(digit);
-    }
-    return SettingsValue{dword};
-  }
-  if (text.starts_with("hex:")) {
-    text.remove_prefix(4);
-    Bytes bytes;
-    if (text.empty()) return SettingsValue{std::move(bytes)};
-    // "xx" followed by ",xx" groups: every group is exactly three characters.
-    if ((text.size() + 1) % 3 != 0) return std::nullopt;
-    bytes.reserve((text.size() + 1) / 3);
-    for (std::size_t i = 0; i < text.size(); i += 3) {
-      int high = hexValue(text[i]);
-      int low = hexValue(text[i + 1]);
-      if (high < 0 || low < 0 || (i + 2 < text.size() && text[i + 2] != ',')) return std::nullopt;
-      bytes.push_back(static_cast<std::uint8_t>(high << 4 | low));
-    }
-    return SettingsValue{std::move(bytes)};
-  }
-  return std::nullopt;
-}
-
-// Builds a document line by line, skipping whatever it cannot make sense of.
-class DocumentParser {
- public:
-  void takeLine(std::string_view line) {
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    if (line.size() > kMaxLine) return;
-    if (line.starts_with('[')) {
-      // After a damaged header, the values that follow belong to no key we know.
-      bool valid = line.size() > 2 && line.ends_with(']');
-      currentPath_ = valid ? std::string(line.substr(1, line.size() - 2)) : std::string();
-      return;
-    }
-    if (currentPath_.empty()) return;
-    auto name = takeQuoted(line);
-    if (!name || !line.starts_with('=')) return;
-    auto value = parseValueText(line.substr(1));
-    if (!value) return;
-    putValue(keyFor(document_, currentPath_), *name, std::move(*value));
-  }
-
-  // An overlong line is dropped unread; after a header among them, the values that
-  // follow belong to no key we know.
-  void skipOverlongLine(bool header) {
-    if (header) currentPath_.clear();
-  }
-
-  Document finish() && { return std::move(document_); }
-
- private:
-  Document document_;
-  std::string currentPath_;
-};
-
-// ---------------------------------------------------------------------------------------
-// Files.
-
 
 // A missing file is an empty document; any other failure is an error.
 Result<Document> loadDocument(const fs::path& file) {
@@ -264,12 +44,8 @@ Result<Document> loadDocument(const fs::path& file) {
     return Error{opened.error()};
   }
   const UniqueFd fd = std::move(*opened);
-  DocumentParser parser;
+  settings_text::DocumentReader reader;
   std::string buffer(64 * 1024, '\0');
-  std::string line;
-  // A line grows only up to the bound; the rest of an overlong line is dropped as it
-  // streams past, so a damaged file cannot exhaust memory.
-  bool overlong = false;
   for (;;) {
     ssize_t count = ::read(fd.get(), buffer.data(), buffer.size());
     if (count < 0) {
@@ -277,25 +53,9 @@ Result<Document> loadDocument(const fs::path& file) {
       return Error{"cannot read " + file.string() + ": " + describeErrno(errno)};
     }
     if (count == 0) break;
-    std::string_view chunk(buffer.data(), static_cast<std::size_t>(count));
-    for (;;) {
-      std::size_t end = chunk.find('\n');
-      std::string_view piece = chunk.substr(0, end);
-      if (!overlong && line.size() + piece.size() > kMaxLine + 1) {  // +1 for a CR
-        overlong = true;
-        parser.skipOverlongLine((line.empty() ? piece : std::string_view(line)).starts_with('['));
-        line.clear();
-      }
-      if (!overlong) line.append(piece);
-      if (end == std::string_view::npos) break;
-      if (!overlong) parser.takeLine(line);
-      line.clear();
-      overlong = false;
-      chunk.remove_prefix(end + 1);
-    }
+    reader.feed(std::string_view(buffer.data(), static_cast<std::size_t>(count)));
   }
-  if (!overlong) parser.takeLine(line);  // a last line without its line end
-  return std::move(parser).finish();
+  return std::move(reader).finish();
 }
 
 fs::path dataFile(const fs::path& folder) { return folder / kDataFileName; }
@@ -305,7 +65,7 @@ std::optional<SettingsValue> lookUp(const fs::path& folder, std::string_view key
   if (folder.empty()) return std::nullopt;
   Result<Document> document = loadDocument(dataFile(folder));
   if (!document) return std::nullopt;
-  const SettingsValue* value = findValue(*document, key, name);
+  const SettingsValue* value = settings_text::findValue(*document, key, name);
   return value ? std::optional<SettingsValue>(*value) : std::nullopt;
 }
 
@@ -444,7 +204,7 @@ Status SettingsStore::change(std::string_view key, std::string_view name, std::o
     return Error{"cannot store a setting under the key \"" + std::string(key) + "\""};
   if (key.size() + 2 > kMaxLine)  // the header line "[key]"
     return Error{"the key of the setting \"" + std::string(name) + "\" is too large to store"};
-  if (value && formatValueLine(name, *value).size() > kMaxLine)
+  if (value && settings_text::formatValueLine(name, *value).size() > kMaxLine)
     return Error{"the setting \"" + std::string(name) + "\" under " + std::string(key) + " is too large to store"};
 
   if (Status made = makeFolder(userFolder_); !made) return made;
@@ -456,11 +216,11 @@ Status SettingsStore::change(std::string_view key, std::string_view name, std::o
   Result<Document> document = loadDocument(dataFile(userFolder_));
   if (!document) return Error{document.error()};
   if (value) {
-    putValue(keyFor(*document, key), name, std::move(*value));
-  } else if (!removeValue(*document, key, name)) {
+    settings_text::putValue(settings_text::keyFor(*document, key), name, std::move(*value));
+  } else if (!settings_text::removeValue(*document, key, name)) {
     return {};
   }
-  return replaceFile(userFolder_, formatDocument(*document));
+  return replaceFile(userFolder_, settings_text::formatDocument(*document));
 }
 
 }  // namespace platform

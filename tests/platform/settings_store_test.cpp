@@ -310,19 +310,24 @@ TEST_F(SettingsStoreTest, RandomlyDamagedFilesKeepWhatIsIntact) {
 }
 
 // A header line over the bound is dropped like any overlong line; the values under it
-// must not be taken for values of the key before it, and a writer must not make one.
+// must not be taken for values of the key before it, and a writer must not make one. One
+// byte over is the edge: the line reaches the reader whole, only to be dropped there.
 TEST_F(SettingsStoreTest, KeyLineOverTheBoundIsNeitherWrittenNorTakenForThePreviousKey) {
-  const std::string hugeKey((std::size_t{1} << 20) + 10, 'k');
-  scratch.writeFile("user/settings.reg", "[" + std::string(kSettingsKey) + "]\n\"A\"=dword:00000001\n[" + hugeKey +
-                                             "]\n\"A\"=dword:00000002\n\"B\"=dword:00000003\n");
-  EXPECT_EQ(store.readDword(kSettingsKey, "A"), 1u);
-  EXPECT_FALSE(store.readValue(kSettingsKey, "B"));
+  constexpr std::size_t kBound = std::size_t{1} << 20;
+  for (const std::size_t lineLength : {kBound + 1, kBound + 12}) {
+    SCOPED_TRACE(testing::Message() << "a header line of " << lineLength << " bytes");
+    const std::string hugeKey(lineLength - 2, 'k');
+    scratch.writeFile("user/settings.reg", "[" + std::string(kSettingsKey) + "]\n\"A\"=dword:00000001\n[" + hugeKey +
+                                               "]\n\"A\"=dword:00000002\n\"B\"=dword:00000003\n");
+    EXPECT_EQ(store.readDword(kSettingsKey, "A"), 1u);
+    EXPECT_FALSE(store.readValue(kSettingsKey, "B"));
 
-  const std::string before = userFileText();
-  Status refused = store.setDword(hugeKey, "A", 4);
-  EXPECT_FALSE(refused.ok());
-  EXPECT_NE(refused.error().find("too large"), std::string::npos);
-  EXPECT_TRUE(userFileText() == before);
+    const std::string before = userFileText();
+    Status refused = store.setDword(hugeKey, "A", 4);
+    EXPECT_FALSE(refused.ok());
+    EXPECT_NE(refused.error().find("too large"), std::string::npos);
+    EXPECT_TRUE(userFileText() == before);
+  }
 }
 
 TEST_F(SettingsStoreTest, FailedWritesReportAnErrorAndChangeNothing) {
