@@ -2,12 +2,16 @@
 // ended by CR LF, each answered by one line of numbers ended by LF. The first number of a
 // reply is its code; replies are scanned from their second character.
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
+#include <optional>
+#include <utility>
 
 #include "caltools/c_locale_scan.h"
 #include "caltools/instrument_calls.h"
 #include "caltools/instrument_family.h"
+#include "caltools/instrument_replies.h"
 #include "caltools/instrument_state.h"
 #include "caltools/instrument_transport.h"
 
@@ -33,16 +37,6 @@ constexpr int kReadyCode = 11;
 constexpr int kParameterCode = 31;
 constexpr int kMeasuredCode = 37;
 constexpr int kStatusCode = 18;
-constexpr int kSpectrumCode = 16;
-constexpr int kSpectrumSubCode = 9;
-constexpr int kColourCode = 17;
-
-// The spectrum reply carries 36 factors for 380..730 nm; the scan keeps every second one
-// from 400 nm, the layer's 16 samples.
-constexpr char kSpectrumScan[] =
-    "%d %d %*d %*f %*f %f %*f %f %*f %f %*f %f %*f %f %*f %f %*f %f %*f %f %*f %f %*f %f %*f %f %*f %f %*f %f %*f %f "
-    "%*f %f %*f %f %*f %*f %*f %d %d";
-constexpr char kColourScan[] = "%d %*d %d %f %f %f %d %d";
 
 const char* Numbers() { return SpectroReply() + 1; }
 
@@ -51,11 +45,7 @@ bool Ask(const char* command) {
   return SendSpectroCommand(command) == 0 && ReadSpectroReply(kTerminator, 0) > 0;
 }
 
-int ReplyCode() {
-  int code = -1;
-  ScanCLocale(Numbers(), "%d", &code);
-  return code;
-}
+int ReplyCode() { return GretagReplyCode(SpectroReply()); }
 
 bool AskFor(const char* command, int code) { return Ask(command) && ReplyCode() == code; }
 
@@ -73,9 +63,8 @@ bool AskUntilAnswered(const char* command, milliseconds pause = milliseconds(0))
 }
 
 bool MeasuredWhite() {
-  int code = -1, status = -1;
-  return ScanCLocale(Numbers(), "%d %d", &code, &status) == 2 && code == kMeasuredCode &&
-         (status == 0 || status == 19);
+  const std::optional<std::pair<int, int>> reply = GretagCodeAndStatus(SpectroReply());
+  return reply && reply->first == kMeasuredCode && (reply->second == 0 || reply->second == 19);
 }
 
 // The white tile reading and the status read after it; true when the white was taken.
@@ -111,9 +100,7 @@ bool CalibrateEmission() {
       code != kReadyCode || status != 1)
     return false;
   if (!AskFor("; 77 157\r\n", kParameterCode)) return false;
-  if (!Ask("; 34 9 8\r\n") || ScanCLocale(Numbers(), "%d %d", &code, &status) != 2 || code != kMeasuredCode ||
-      status != 52)
-    return false;
+  if (!Ask("; 34 9 8\r\n") || GretagCodeAndStatus(SpectroReply()) != std::pair{kMeasuredCode, 52}) return false;
   return Ask("; 77 158\r\n");
 }
 
@@ -146,34 +133,26 @@ CalibrationOutcome Calibrate() {
 bool FetchSpectrum(Spectrum& spectrum) {
   if (!AskUntilAnswered("; 5 9 0\r\n")) return false;
   for (;;) {
-    int code = -1, subCode = -1, ignored = 0, error = -1;
-    float* v = spectrum.data();
-    const int scanned = ScanCLocale(Numbers(), kSpectrumScan, &code, &subCode, &v[0], &v[1], &v[2], &v[3], &v[4],
-                                    &v[5], &v[6], &v[7], &v[8], &v[9], &v[10], &v[11], &v[12], &v[13], &v[14],
-                                    &v[15], &ignored, &error);
-    if (code == kSpectrumCode && subCode == kSpectrumSubCode) {
-      if (scanned != 20) return false;
-      break;
+    switch (ReadGretagSpectrum(SpectroReply(), spectrum)) {
+      case GretagSpectrumReply::kSpectrum:
+        return true;
+      case GretagSpectrumReply::kRefused:
+        return false;
+      case GretagSpectrumReply::kOtherLine:
+        if (ReadSpectroReply(kTerminator, 0) <= 0) return false;
+        break;
     }
-    // Another line came first (a status the instrument sent unasked): the spectrum follows.
-    if (scanned != 20 || error != 0) return false;
-    if (ReadSpectroReply(kTerminator, 0) <= 0) return false;
   }
-  for (float& value : spectrum) value *= 100.0f;
-  return true;
 }
 
 // One of the three colour replies of an emission reading.
 bool FetchColour(const char* command, int space, float& first, float& second, float& third) {
   if (!Ask(command)) return false;
-  int code = -1, gotSpace = -1, ignored = 0, error = -1;
-  float a = 0, b = 0, c = 0;
-  if (ScanCLocale(Numbers(), kColourScan, &code, &gotSpace, &a, &b, &c, &ignored, &error) != 7 ||
-      code != kColourCode || gotSpace != space || error != 0)
-    return false;
-  first = a;
-  second = b;
-  third = c;
+  const std::optional<std::array<float, 3>> values = ReadGretagColour(SpectroReply(), space);
+  if (!values) return false;
+  first = (*values)[0];
+  second = (*values)[1];
+  third = (*values)[2];
   return true;
 }
 
@@ -196,8 +175,7 @@ int Measure(float* out) {
   if (Emission()) return MeasureEmission(out);
   // The instrument holds a reading once the operator has pressed it onto a patch.
   if (!AskUntilAnswered("; 7\r\n")) return 0;
-  int code = -1, status = -1;
-  if (ScanCLocale(Numbers(), "%d %d", &code, &status) != 2 || code != kStatusCode || status != 1) return 0;
+  if (GretagCodeAndStatus(SpectroReply()) != std::pair{kStatusCode, 1}) return 0;
   Spectrum spectrum{};
   if (!FetchSpectrum(spectrum)) return 0;
   return FinishReflectanceReading(spectrum, out);

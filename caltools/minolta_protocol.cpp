@@ -2,9 +2,10 @@
 // "OK..." or "ER<nn>". The instrument needs a pause before each command, and sends a reading
 // unasked when the operator presses it onto a patch: "OK" and 39 values for 360..740 nm.
 #include <cstring>
+#include <optional>
 
-#include "caltools/c_locale_scan.h"
 #include "caltools/instrument_family.h"
+#include "caltools/instrument_replies.h"
 #include "caltools/instrument_state.h"
 #include "caltools/instrument_transport.h"
 
@@ -16,11 +17,6 @@ constexpr char kZeroTerminator = '\n';
 constexpr int kNormalTimeoutMs = 500;
 constexpr int kLongTimeoutMs = 25000;
 constexpr int kCommandDelayMs = 200;
-// The reading keeps every second value from 400 nm, the layer's 16 samples.
-constexpr char kReadingScan[] =
-    "%*f,%*f,%*f,%*f,%f,%*f,%f,%*f,%f,%*f,%f,%*f,%f,%*f,%f,%*f,%f,%*f,%f,%*f,%f,%*f,%f,%*f,%f,%*f,%f,%*f,%f,%*f,%f,"
-    "%*f,%f,%*f,%f,%*f,%*f,%*f,%*f";
-constexpr std::size_t kReadingValuesAt = 5;
 
 bool Ask(const char* command, char terminator = kTerminator) {
   return SendSpectroCommand(command) == 0 && ReadSpectroReply(terminator, 0) > 0;
@@ -46,9 +42,8 @@ int Open(int port) {
   if (ready && Begins("ER")) {
     // Errors 00 and 25: the instrument does not take the first parameter set; the second
     // one will do.
-    int error = -1;
-    ready = ScanCLocale(SpectroReply() + 2, "%d", &error) == 1 && (error == 0 || error == 25) &&
-            Ask("CPS,0,0\r") && !Begins("ER");
+    const std::optional<int> error = MinoltaErrorNumber(SpectroReply());
+    ready = (error == 0 || error == 25) && Ask("CPS,0,0\r") && !Begins("ER");
   }
   if (!ready) CloseSpectroPort();
   return ready ? 1 : 0;
@@ -76,13 +71,10 @@ int Measure(float* out) {
   const ReplyDeadline deadline;
   while (ReadSpectroReply(kTerminator, 0) <= 0)
     if (deadline.passed()) return 0;
-  if (ZeroCalibrationLost() || !Begins("OK")) return 0;
-  Spectrum spectrum{};
-  float* v = spectrum.data();
-  const int scanned = ScanCLocale(SpectroReply() + kReadingValuesAt, kReadingScan, &v[0], &v[1], &v[2], &v[3], &v[4],
-                                  &v[5], &v[6], &v[7], &v[8], &v[9], &v[10], &v[11], &v[12], &v[13], &v[14], &v[15]);
-  if (scanned != kSpectrumSamples) return 0;
-  return FinishReflectanceReading(spectrum, out);
+  if (ZeroCalibrationLost()) return 0;
+  const std::optional<Spectrum> spectrum = ReadMinoltaReading(SpectroReply());
+  if (!spectrum) return 0;
+  return FinishReflectanceReading(*spectrum, out);
 }
 
 // The operator starts every reading on the instrument itself.

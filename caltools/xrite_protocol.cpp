@@ -2,10 +2,10 @@
 // reading arrives unasked when the operator presses the instrument onto a patch: 32 lines
 // at least, one value every 22 characters.
 #include <algorithm>
-#include <cstring>
+#include <optional>
 
-#include "caltools/c_locale_scan.h"
 #include "caltools/instrument_family.h"
+#include "caltools/instrument_replies.h"
 #include "caltools/instrument_state.h"
 #include "caltools/instrument_transport.h"
 
@@ -16,7 +16,6 @@ constexpr char kTerminator = '\r';
 constexpr int kFirstTimeoutMs = 500;
 constexpr int kTimeoutMs = 3000;
 constexpr int kReadingLines = 32;
-constexpr int kFieldSpacing = 22;
 
 bool Ask(const char* command) {
   return SendSpectroCommand(command) == 0 && ReadSpectroReply(kTerminator, 0) > 0;
@@ -71,18 +70,11 @@ int Measure(float* out) {
   if (!SpectroInputPending()) return 0;
   const int length = GatherReading();
   if (length == 0) return 0;
-  Spectrum spectrum{};
-  const char* text = SpectroReply();
-  for (int i = 0; i < kSpectrumSamples; ++i) {
-    // A field past the end of the text would read what an older reply left behind.
-    const int position = i * kFieldSpacing;
-    if (position >= length || ScanCLocale(text + position, "%f", &spectrum[static_cast<std::size_t>(i)]) != 1)
-      return 0;
-  }
+  const std::optional<Spectrum> spectrum = ReadXriteReading(SpectroReply(), length);
+  if (!spectrum) return 0;
   if (SendSpectroCommand("me\r") != 0 || !AwaitReply()) return 0;
-  int error = -1;
-  if (ScanCLocale(SpectroReply() + 1, "%2d", &error) != 1 || error != 0) return 0;
-  return FinishReflectanceReading(spectrum, out);
+  if (XriteErrorNumber(SpectroReply()) != 0) return 0;
+  return FinishReflectanceReading(*spectrum, out);
 }
 
 // The operator starts every reading on the instrument itself.
