@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "drivers/usb_port/usb_answers.h"
 #include "drivers/usb_port/usb_flavours.h"
 #include "foundation/log/debug_log.h"
 #include "platform/byte_order.h"
@@ -130,13 +131,10 @@ int UsbPort::QueryPrinterStatus(std::string& text, int* headCount) {
     text = usbport::statusText(usbport::kStatusQueryFailed);
     return usbport::kStatusQueryFailed;
   }
-  // The answer is read as a zeroed buffer of the full size, whatever length came back.
-  std::vector<std::uint8_t> answer(usbport::kStatusAnswerSize, 0);
-  std::copy_n(reply->begin(), std::min(reply->size(), answer.size()), answer.begin());
-  int code = answer[usbport::kStatusCodeOffset];
-  if (headCount && usbport::flavourInfo(flavour_).reportsHeadCount) *headCount = answer[usbport::kHeadCountOffset];
-  text = usbport::statusText(code);
-  return code;
+  const usbport::StatusAnswer answer = usbport::ReadStatusAnswer(*reply, flavour_);
+  if (headCount && answer.headCount) *headCount = *answer.headCount;
+  text = usbport::statusText(answer.code);
+  return answer.code;
 }
 
 void UsbPort::startFailed(int error) {

@@ -12,14 +12,13 @@
 #include <cstring>
 
 #include "drivers/usb_port/fd_data_channel.h"
+#include "drivers/usb_port/usb_answers.h"
 #include "drivers/usb_port/usb_flavours.h"
-#include "platform/byte_order.h"
 
 namespace usbport {
 namespace {
 
-// usblp's own request for the IEEE 1284 device ID (not in the kernel's exported headers):
-// the answer is a big-endian 16-bit length that counts itself, then the ID's text.
+// usblp's own request for the IEEE 1284 device ID (not in the kernel's exported headers).
 constexpr unsigned kGetDeviceIdNumber = 1;
 constexpr std::size_t kDeviceIdBufferSize = 1024;
 constexpr unsigned long getDeviceIdRequest(std::size_t length) {
@@ -29,10 +28,7 @@ constexpr unsigned long getDeviceIdRequest(std::size_t length) {
 std::string readDeviceId(int fd) {
   std::uint8_t buffer[kDeviceIdBufferSize] = {};
   if (::ioctl(fd, getDeviceIdRequest(sizeof buffer), buffer) != 0) return {};
-  std::size_t length = platform::loadBE<std::uint16_t>(buffer, 0);
-  if (length <= 2) return {};
-  length = std::min(length, sizeof buffer);
-  return std::string(reinterpret_cast<const char*>(buffer) + 2, length - 2);
+  return ReadDeviceIdAnswer(buffer);
 }
 
 class UsblpStatusChannel final : public UsbStatusChannel {

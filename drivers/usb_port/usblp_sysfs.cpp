@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "drivers/usb_port/usb_answers.h"
 #include "drivers/usb_port/usb_flavours.h"
 
 namespace fs = std::filesystem;
@@ -28,38 +29,12 @@ std::string readAttribute(const fs::path& file) {
   return text;
 }
 
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
-  return text;
-}
-
-bool keyIs(std::string_view key, std::string_view upper) {
-  return key.size() == upper.size() && std::equal(key.begin(), key.end(), upper.begin(), [](char a, char b) {
-           return std::toupper(static_cast<unsigned char>(a)) == b;
-         });
-}
-
-// The model field of an IEEE 1284 device ID ("MFG:…;MDL:…;CMD:…;").
-std::string_view modelOfDeviceId(std::string_view id) {
-  while (!id.empty()) {
-    std::size_t end = std::min(id.find(';'), id.size());
-    std::string_view field = id.substr(0, end);
-    id.remove_prefix(std::min(end + 1, id.size()));
-    std::size_t colon = field.find(':');
-    if (colon == std::string_view::npos) continue;
-    std::string_view key = trimmed(field.substr(0, colon));
-    if (keyIs(key, "MDL") || keyIs(key, "MODEL")) return trimmed(field.substr(colon + 1));
-  }
-  return {};
-}
-
 std::string modelOf(const fs::path& classEntry) {
   std::error_code error;
   fs::path interface = fs::canonical(classEntry / "device", error);
   if (error) return {};
   std::string deviceId = readAttribute(interface / "ieee1284_id");
-  std::string_view model = modelOfDeviceId(deviceId);
+  std::string_view model = usbport::ModelOfDeviceId(deviceId);
   if (!model.empty()) return std::string(model);
   return readAttribute(interface.parent_path() / "product");
 }
