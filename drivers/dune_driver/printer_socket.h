@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "platform/result.h"
 #include "platform/unique_fd.h"
@@ -36,6 +37,9 @@ enum class ConnectOutcome { kConnected, kRefused, kFailed };
 class PrinterSocket {
  public:
   PrinterSocket() = default;
+  // A stream socket that is connected already (one end of a socket pair stands in for
+  // the printer when its answers are tried out without one).
+  explicit PrinterSocket(platform::UniqueFd connected) : fd_(std::move(connected)) {}
 
   // Connects to `port` of `address`; the outcome tells a refused connection (no one
   // listens) from any other failure, whose reason goes into `why`.

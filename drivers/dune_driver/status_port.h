@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "drivers/dune_driver/printer_address.h"
@@ -29,6 +30,8 @@ inline constexpr std::size_t kInkSetAnswerSize = 1026;
 class StatusPort {
  public:
   explicit StatusPort(SocketTimings timings = {}) : timings_(timings) {}
+  // Over a connection made already.
+  StatusPort(PrinterSocket connected, SocketTimings timings) : timings_(timings), socket_(std::move(connected)) {}
 
   // Connects to the printer's status port: true, or false with the text the operator sees.
   bool Open(const PrinterAddress& address, std::string& text);
