@@ -16,6 +16,10 @@ constexpr char kCr = 0x0D;
 constexpr std::size_t kFlagsStart = 18;
 constexpr std::size_t kCountStart = 5;
 constexpr auto kReadSlice = std::chrono::milliseconds(100);
+// What a sensor's settings can be; a value beyond (a damaged file, "inf") keeps the
+// default, so that no line count derived from it overflows.
+constexpr double kMaxSensorMm = 10'000;
+constexpr double kMaxEncoderResolution = 1'000'000;  // pulses per millimetre
 
 double RealAfter(std::string_view value, double fallback) {
   double parsed = 0;
@@ -46,12 +50,16 @@ FeedSensorSettings ParseFeedSensorSettings(std::string_view text) {
     const std::size_t equals = line.find('=');
     if (equals == std::string_view::npos) continue;
     const std::string_view value = line.substr(equals + 1);
-    if (line.find("SENSOR_DISTANCE") != std::string_view::npos)
-      settings.sensorDistanceMm = RealAfter(value, settings.sensorDistanceMm);
-    else if (line.find("ENCODER_RESOLUTION") != std::string_view::npos)
-      settings.encoderResolution = RealAfter(value, settings.encoderResolution);
-    else if (line.find("MARGIN_RIGHT") != std::string_view::npos)
-      settings.marginRightMm = IntAfter(value, settings.marginRightMm);
+    if (line.find("SENSOR_DISTANCE") != std::string_view::npos) {
+      const double distance = RealAfter(value, settings.sensorDistanceMm);
+      if (distance >= 0 && distance <= kMaxSensorMm) settings.sensorDistanceMm = distance;
+    } else if (line.find("ENCODER_RESOLUTION") != std::string_view::npos) {
+      const double resolution = RealAfter(value, settings.encoderResolution);
+      if (resolution > 0 && resolution <= kMaxEncoderResolution) settings.encoderResolution = resolution;
+    } else if (line.find("MARGIN_RIGHT") != std::string_view::npos) {
+      const int margin = IntAfter(value, settings.marginRightMm);
+      if (margin >= 0 && margin <= kMaxSensorMm) settings.marginRightMm = margin;
+    }
     else if (line.find("COM_PORT_NUMBER") != std::string_view::npos)
       settings.comPort = IntAfter(value, settings.comPort);
   }
@@ -129,7 +137,7 @@ std::optional<std::string> FeedSensor::NextRecord(const SensorByteSource& source
 }
 
 void FeedSensor::Read(SensorByteSource source) {
-  std::optional<long long> yOffset;
+  std::optional<double> yOffset;
   for (long long i = 1; !stop_; ++i) {
     const std::optional<std::string> record = NextRecord(source);
     if (!record) break;
@@ -137,14 +145,16 @@ void FeedSensor::Read(SensorByteSource source) {
     const double lines =
         std::trunc(static_cast<double>(reading.encoderCount) * page_.verticalDpi / (settings_.encoderResolution * 25.4));
     if (!yOffset) {
-      yOffset = static_cast<long long>(lines);
-      LogPrintf("__ Y offset = %lld\r\n", *yOffset);
+      yOffset = lines;
+      LogPrintf("__ Y offset = %.0f\r\n", *yOffset);
     }
+    // A count the printed lines cannot reach (a damaged record) stands beyond them.
+    const double position = std::trunc(lines - *yOffset + distanceLines_);
     std::lock_guard lock(ringMutex_);
     Entry& entry = ring_[static_cast<std::size_t>(i % kRingEntries)];
     entry.present = reading.present;
     entry.flags = reading.flags;
-    entry.position = static_cast<std::int32_t>(std::trunc(lines - static_cast<double>(*yOffset) + distanceLines_));
+    entry.position = static_cast<std::int32_t>(std::clamp<double>(position, INT32_MIN, INT32_MAX));
     ++readings_;
   }
 }

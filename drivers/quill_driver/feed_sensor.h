@@ -38,7 +38,9 @@ struct FeedSensorSettings {
 };
 
 // The settings file's lines: a line with "=" sets the first key it names (anywhere in the
-// line) to the value after the first "="; other lines and unknown keys are passed over.
+// line) to the value after the first "="; other lines and unknown keys are passed over,
+// and so are values no sensor has (negative, not a number, distances and margins beyond
+// 10 m, resolutions beyond a million pulses a millimetre).
 FeedSensorSettings ParseFeedSensorSettings(std::string_view text);
 
 inline constexpr int kSensorFlags = 1024;

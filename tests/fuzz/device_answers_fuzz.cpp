@@ -5,8 +5,7 @@
 // a model is a part of its device ID, and a masked row keeps its size.
 
 #include <algorithm>
-#include <atomic>
-#include <thread>
+#include <future>
 #include <vector>
 
 #include "drivers/quill_driver/feed_sensor.h"
@@ -73,14 +72,14 @@ void readSensor(const std::vector<std::uint8_t>& bytes) {
   const quill::SensorPage page{.verticalDpi = 720, .horizontalDpi = 360, .passValue = 8, .width = 300, .height = 40,
                                .bytesPerPixel = 2};
   quill::FeedSensor sensor(quill::FeedSensorSettings{}, page);
-  std::atomic<bool> exhausted{false};
+  std::promise<void> exhausted;
   std::size_t next = 0;
   sensor.Start([&](std::chrono::milliseconds) -> platform::Result<std::optional<std::uint8_t>> {
     if (next < bytes.size()) return std::optional<std::uint8_t>(bytes[next++]);
-    exhausted = true;
+    exhausted.set_value();
     return platform::Error{"the port closed"};
   });
-  while (!exhausted) std::this_thread::yield();
+  exhausted.get_future().wait();
   sensor.Stop();
   std::vector<std::uint8_t> row(static_cast<std::size_t>(page.width * page.bytesPerPixel), 7);
   for (int line = 0; line < 2 * page.height; ++line) {

@@ -31,6 +31,18 @@ TEST(FeedSensor, SettingsFileTakesTheKeysItNames) {
   EXPECT_DOUBLE_EQ(settings.encoderResolution, 1266.89);  // the default stays
 }
 
+TEST(FeedSensor, SettingsNoSensorHasKeepTheirDefaults) {
+  const quill::FeedSensorSettings defaults;
+  for (const char* line : {"SENSOR_DISTANCE=inf", "SENSOR_DISTANCE=-3", "SENSOR_DISTANCE=1e300", "ENCODER_RESOLUTION=0",
+                           "ENCODER_RESOLUTION=nan", "ENCODER_RESOLUTION=-1266", "MARGIN_RIGHT=-1",
+                           "MARGIN_RIGHT=2000000000"}) {
+    const quill::FeedSensorSettings settings = quill::ParseFeedSensorSettings(line);
+    EXPECT_EQ(settings.sensorDistanceMm, defaults.sensorDistanceMm) << line;
+    EXPECT_EQ(settings.encoderResolution, defaults.encoderResolution) << line;
+    EXPECT_EQ(settings.marginRightMm, defaults.marginRightMm) << line;
+  }
+}
+
 TEST(FeedSensor, RecordsGiveTheCountAndTheFlagsInTheirOrder) {
   const std::string head = "0A00012345xxxxxxxx";  // 18 characters before the flags
   quill::SensorReading forward = quill::ParseSensorRecord(head + "1100");
@@ -122,6 +134,37 @@ TEST(FeedSensor, ReadingsMaskLinesAndRestartTheObjectAtItsFirstRow) {
   EXPECT_EQ(present, (std::vector<int>{0, 0, 0, 0, 0, 1, 1, 1}));
   // Three lines of the object on a page of three: the server goes on with row 0 again.
   EXPECT_EQ(sensor.LineNumber(), -1);
+  sensor.Stop();
+}
+
+// A damaged record whose count lies beyond any line the printer can reach is never
+// reached: the object under the sensor goes on printing instead of ending at once.
+TEST(FeedSensor, AReadingBeyondEveryLineIsNeverReached) {
+  quill::FeedSensorSettings settings;
+  settings.sensorDistanceMm = 0;
+  settings.marginRightMm = 0;
+  settings.encoderResolution = 720 / 25.4;  // one pulse a line
+  FeedSensor sensor(settings, SensorPage{720, 720, 4, 400, 100, 1});
+  auto record = [](long long count, char flag) {
+    std::string text = "0A000" + std::to_string(count);
+    text.resize(18, 'x');
+    return "\x02" + text + std::string(1, flag) + "\r";
+  };
+  const std::string sent = record(100, '0') + record(100, '1') + record(9'000'000'000'000'000'000, '0');
+  std::size_t next = 0;
+  sensor.Start([&](std::chrono::milliseconds) -> platform::Result<std::optional<std::uint8_t>> {
+    if (next < sent.size()) return std::optional<std::uint8_t>(static_cast<std::uint8_t>(sent[next++]));
+    return std::optional<std::uint8_t>();
+  });
+  ASSERT_TRUE(test_support::WaitFor([&] { return sensor.readings() == 3; }));
+  std::vector<std::uint8_t> row(400);
+  std::vector<int> present;
+  for (int linesSent = 0; linesSent < 12; ++linesSent) {
+    row.assign(row.size(), 200);
+    sensor.Mask(row, linesSent);
+    present.push_back(row[1] == 200 ? 1 : 0);
+  }
+  EXPECT_EQ(present, (std::vector<int>{0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1}));
   sensor.Stop();
 }
 
