@@ -161,7 +161,7 @@ platform::Result<GlyphRun> TextFont::Render(std::string_view text, int cellHeigh
     const auto columns = static_cast<std::size_t>(box.right - box.left + 2 * kMargin);
     drawBytes += rows * ((columns + 7) / 8);
     if (drawBytes > maxDrawBytes) {
-      return Error{"its glyphs would take more than " + std::to_string(maxDrawBytes >> 20) + " MiB"};
+      return Error{"its glyphs would take more than " + std::to_string(maxDrawBytes) + " bytes"};
     }
     visible.push_back({placed.glyph, pen});
   }
