@@ -36,7 +36,7 @@ class FifoGuard {
               released_ = true;
               ::close(writer);
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            WaitFor([this] { return stopped_.load(); }, std::chrono::milliseconds(10));
           }
         }) {}
   ~FifoGuard() { stopAndTellIfReleased(); }

@@ -15,6 +15,7 @@
 #include "tests/app/printer_fakes.h"
 #include "tests/app/qt_test_application.h"
 #include "tests/app/queue_fakes.h"
+#include "tests/app/quiet_windows.h"
 #include "tests/drivers/test_driver_support.h"
 #include "tests/support/scratch_folder.h"
 
@@ -23,23 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kPrinter = "Test JV-A";
-
-// Windows that show nothing and answer Yes.
-class QuietWindows : public WorkstationWindows {
- public:
-  std::vector<std::string> errors;
-  void showError(std::string_view text) override { errors.emplace_back(text); }
-  void showWarning(std::string_view) override {}
-  void showInformation(std::string_view) override {}
-  void showMessage(std::string_view) override {}
-  bool askYesNo(std::string_view) override { return true; }
-  bool runPrinterSelection(PrinterDriver&) override { return false; }
-  void showCalibration(std::string_view) override {}
-  void refreshWhiteManagement() override {}
-  void selectColourway(int) override {}
-  void refreshQueue() override {}
-  void showInkUse(const LoggedJobInk&) override {}
-};
 
 TEST(WorkstationTestPages, TheHeadOrderTestTakesTheDriversDefaultRecord) {
   qt_test::EnsureApplication();
@@ -53,7 +37,7 @@ TEST(WorkstationTestPages, TheHeadOrderTestTakesTheDriversDefaultRecord) {
   test_support::ScratchFolder data;
   queue_fakes::FakeStarter starter;
   LayoutView page;
-  QuietWindows windows;
+  workstation_fakes::QuietWindows windows(/*answerYes=*/true);
   WorkstationApp::Options options;
   options.programFolder = plugins.str();
   options.dataFolder = data.str();
