@@ -147,19 +147,9 @@ class MainFrameMenuTest : public main_window_test::MainWindowTest {
     return Open<Workstation>(std::move(appOptions), edition);
   }
 
-  // An image of 100 x 50 mm at (10, 20), the selected object.
+  // The base's image, the selected object.
   LayoutObject* PlaceImage() {
-    auto object = std::make_unique<LayoutObject>();
-    object->imagePath = data.str() + "/paisley.tif";
-    pxf_test::TiffSpec spec;
-    spec.width = spec.height = 2;
-    pxf_test::writeTiff(object->imagePath, spec);
-    object->width = object->imageWidthMm = 100;
-    object->height = object->imageHeightMm = 50;
-    object->x = 10;
-    object->y = 20;
-    object->CreateImageWindow(page);
-    LayoutObject* added = *page.AddObject(std::move(object));
+    LayoutObject* added = MainWindowTest::PlaceImage();
     page.SelectObject(added, false);
     return added;
   }

@@ -85,20 +85,6 @@ class MainFrameRoutesTest : public main_window_test::MainWindowTest {
     return Open(AppOptions(calibrations.opener()), edition);
   }
 
-  // An image of 100 x 50 mm at (10, 20), not selected.
-  LayoutObject* PlaceImage() {
-    auto object = std::make_unique<LayoutObject>();
-    object->imagePath = data.str() + "/paisley.tif";
-    pxf_test::TiffSpec spec;
-    spec.width = spec.height = 2;
-    pxf_test::writeTiff(object->imagePath, spec);
-    object->width = object->imageWidthMm = 100;
-    object->height = object->imageHeightMm = 50;
-    object->x = 10;
-    object->y = 20;
-    object->CreateImageWindow(page);
-    return *page.AddObject(std::move(object));
-  }
 };
 
 TEST_F(MainFrameRoutesTest, ADoubleClickOnAQueuedJobPutsItsLayoutOnThePage) {

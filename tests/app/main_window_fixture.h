@@ -23,6 +23,7 @@
 #include "app/startup/workstation_app.h"
 #include "calibration/store/calibration_store.h"
 #include "foundation/records/driver_devmode.h"
+#include "layout/layout_object.h"
 #include "layout/layout_view.h"
 #include "platform/byte_order.h"
 #include "platform/settings_store.h"
@@ -31,6 +32,7 @@
 #include "tests/app/queue_fakes.h"
 #include "tests/app/queue_view_fakes.h"
 #include "tests/drivers/test_driver_support.h"
+#include "tests/pxf/image_fixtures.h"
 #include "tests/support/scratch_folder.h"
 
 namespace main_window_test {
@@ -110,6 +112,21 @@ class MainWindowTest : public testing::Test {
     queueOptions.startServer = starter.starter();
     queueOptions.endServer = ender.ender();
     return std::make_unique<Window>(std::move(appOptions), queueOptions, edition);
+  }
+
+  // An image of 100 x 50 mm at (10, 20), not selected.
+  LayoutObject* PlaceImage() {
+    auto object = std::make_unique<LayoutObject>();
+    object->imagePath = data.str() + "/paisley.tif";
+    pxf_test::TiffSpec spec;
+    spec.width = spec.height = 2;
+    pxf_test::writeTiff(object->imagePath, spec);
+    object->width = object->imageWidthMm = 100;
+    object->height = object->imageHeightMm = 50;
+    object->x = 10;
+    object->y = 20;
+    object->CreateImageWindow(page);
+    return *page.AddObject(std::move(object));
   }
 
   test_support::ScratchFolder data;
