@@ -25,7 +25,7 @@
 #include "platform/byte_order.h"
 #include "platform/settings_store.h"
 #include "tests/drivers/test_driver_support.h"
-#include "tests/drivers/tundra_driver/stream_decoder.h"
+#include "caltools/simulation/tundra_stream.h"
 #include "tests/e2e/e2e_harness.h"
 #include "tests/support/calibration/synthetic_calibration.h"
 
@@ -171,7 +171,7 @@ class CurvesPrint : public e2e::ProgramFolderTest {
     EXPECT_TRUE(e2e::WaitFor([&] { return JobLog().size() == jobs && Idle(); }));
     std::ifstream in(port(), std::ios::binary);
     const std::vector<std::uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
-    platform::Result<tundra_test::DecodedStream> decoded = tundra_test::DecodeStream(bytes);
+    platform::Result<tundra_stream::DecodedStream> decoded = tundra_stream::DecodeStream(bytes);
     EXPECT_TRUE(decoded) << decoded.error();
     if (!decoded) return -1;
     const int width = static_cast<int>(std::lround(20 * 720 / 25.4)) + 8;

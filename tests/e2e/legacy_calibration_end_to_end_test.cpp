@@ -25,7 +25,7 @@
 #include "layout/layout_file_syntax.h"
 #include "platform/pxf/pxf.h"
 #include "platform/settings_store.h"
-#include "tests/drivers/tundra_driver/stream_decoder.h"
+#include "caltools/simulation/tundra_stream.h"
 #include "tests/e2e/e2e_harness.h"
 #include "tests/support/calibration/legacy_folder.h"
 #include "tests/support/calibration/synthetic_calibration.h"
@@ -158,7 +158,7 @@ TEST_P(LegacyCalibrationEndToEnd, TheDotsAreThePageHalftonedWithTheLegacySeparat
   ASSERT_EQ(JobLog()[0].result, "OK");
   const int width = static_cast<int>(std::lround(kPageMm * kDpi / 25.4));
 
-  platform::Result<tundra_test::DecodedStream> decoded = tundra_test::DecodeStream(PortBytes());
+  platform::Result<tundra_stream::DecodedStream> decoded = tundra_stream::DecodeStream(PortBytes());
   ASSERT_TRUE(decoded) << decoded.error();
   ASSERT_TRUE(decoded->ended);
 
@@ -192,7 +192,7 @@ TEST_P(LegacyCalibrationEndToEnd, TheDotsAreThePageHalftonedWithTheLegacySeparat
           HalftoneLine1Bit(y, line, expected, width, *separation, ink, counts);
         else
           HalftoneLine2Bit(y, line, expected, width, *separation, ink, counts);
-        const tundra_test::ChannelBlock* block = decoded->block(y, kChannelCodes[ink]);
+        const tundra_stream::ChannelBlock* block = decoded->block(y, kChannelCodes[ink]);
         int mismatched = 0, dots = 0;
         for (int x = 0; x < width - 3; ++x) {
           const int want = (expected[x * bits / 8] >> (8 - bits - x * bits % 8)) & ((1 << bits) - 1);

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/settings_store.h"
-#include "tests/drivers/tundra_driver/stream_decoder.h"
+#include "caltools/simulation/tundra_stream.h"
 #include "tests/e2e/e2e_harness.h"
 
 namespace {
@@ -37,11 +37,11 @@ class SampleEndToEnd : public e2e::ProgramFolderTest {
 };
 
 // The share of the pixels of a page rectangle (millimetres) that carry a dot of `code`.
-double Coverage(const tundra_test::DecodedStream& stream, std::uint8_t code, double left, double top, double right,
+double Coverage(const tundra_stream::DecodedStream& stream, std::uint8_t code, double left, double top, double right,
                 double bottom) {
   int inked = 0, pixels = 0;
   for (int line = static_cast<int>(top * kDotsPerMm); line < static_cast<int>(bottom * kDotsPerMm); ++line) {
-    const tundra_test::ChannelBlock* block = stream.block(line, code);
+    const tundra_stream::ChannelBlock* block = stream.block(line, code);
     for (int x = static_cast<int>(left * kDotsPerMm); x < static_cast<int>(right * kDotsPerMm); ++x) {
       ++pixels;
       if (block && block->level(x) > 0) ++inked;
@@ -69,7 +69,7 @@ TEST_F(SampleEndToEnd, TheSamplePrintsItsStripesInTheirInks) {
 
   std::ifstream in(port(), std::ios::binary);
   const std::vector<std::uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
-  platform::Result<tundra_test::DecodedStream> decoded = tundra_test::DecodeStream(bytes);
+  platform::Result<tundra_stream::DecodedStream> decoded = tundra_stream::DecodeStream(bytes);
   ASSERT_TRUE(decoded) << decoded.error();
 
   // The picture starts under the 5 mm band of patches; its top half (15 mm) holds the

@@ -29,7 +29,7 @@
 #include "foundation/records/driver_devmode.h"
 #include "foundation/records/job_log_record.h"
 #include "platform/settings_store.h"
-#include "tests/drivers/tundra_driver/stream_decoder.h"
+#include "caltools/simulation/tundra_stream.h"
 #include "tests/e2e/e2e_harness.h"
 
 namespace {
@@ -139,7 +139,7 @@ TEST_P(TundraEndToEnd, TheStreamInTheFilePortHoldsThePageAndTheLoggedInk) {
   // The stream decodes whole: a job from its start to QE, every page line ended, the
   // last by the end's own QR 1.
   const std::vector<std::uint8_t> bytes = PortBytes();
-  platform::Result<tundra_test::DecodedStream> decoded = tundra_test::DecodeStream(bytes);
+  platform::Result<tundra_stream::DecodedStream> decoded = tundra_stream::DecodeStream(bytes);
   ASSERT_TRUE(decoded) << decoded.error();
   ASSERT_FALSE(decoded->commands.empty());
   EXPECT_EQ(decoded->commands.front().letters, "QK");
@@ -150,7 +150,7 @@ TEST_P(TundraEndToEnd, TheStreamInTheFilePortHoldsThePageAndTheLoggedInk) {
   const double band = lines / static_cast<double>(kInkCount);
   for (int ink = 0; ink < kInkCount; ++ink) {
     std::set<int> inked;
-    for (const tundra_test::ChannelBlock& block : decoded->blocks)
+    for (const tundra_stream::ChannelBlock& block : decoded->blocks)
       if (block.code == kChannelCodes[ink]) {
         EXPECT_EQ(block.bitsPerPixel, c.bitsPerPixel);
         inked.insert(block.line);
@@ -163,7 +163,7 @@ TEST_P(TundraEndToEnd, TheStreamInTheFilePortHoldsThePageAndTheLoggedInk) {
     EXPECT_EQ(static_cast<int>(inked.size()), *inked.rbegin() - *inked.begin() + 1);
   }
   std::size_t known = 0;
-  for (const tundra_test::ChannelBlock& block : decoded->blocks)
+  for (const tundra_stream::ChannelBlock& block : decoded->blocks)
     known += std::count(std::begin(kChannelCodes), std::end(kChannelCodes), block.code);
   EXPECT_EQ(known, decoded->blocks.size()) << "blocks of colours the job has no ink for";
 

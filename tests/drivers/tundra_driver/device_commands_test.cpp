@@ -8,7 +8,7 @@
 
 #include "drivers/tundra_driver/device_commands.h"
 #include "drivers/tundra_driver/head_merge.h"
-#include "tests/drivers/tundra_driver/stream_decoder.h"
+#include "caltools/simulation/tundra_stream.h"
 #include "tests/drivers/tundra_driver/tundra_test_support.h"
 
 namespace {
@@ -133,10 +133,10 @@ TEST(StreamDecoder, ReadsBlocksLinesAndTheEnd) {
   stream.insert(stream.end(), end.begin(), end.end());
   while (stream.size() % 4 != 0) stream.push_back(0);
 
-  platform::Result<tundra_test::DecodedStream> decoded = tundra_test::DecodeStream(stream);
+  platform::Result<tundra_stream::DecodedStream> decoded = tundra_stream::DecodeStream(stream);
   ASSERT_TRUE(decoded) << decoded.error();
   ASSERT_EQ(decoded->blocks.size(), 1u);
-  const tundra_test::ChannelBlock& block = decoded->blocks[0];
+  const tundra_stream::ChannelBlock& block = decoded->blocks[0];
   EXPECT_EQ(block.line, 3);
   EXPECT_EQ(block.code, 0x02);
   EXPECT_EQ((std::vector<int>{block.level(0), block.level(1), block.level(2), block.level(3), block.level(4)}),
@@ -163,14 +163,14 @@ TEST(StreamDecoder, RefusesBrokenStreams) {
   for (const Case& c : cases) {
     Bytes stream = start;
     stream.insert(stream.end(), c.tail.begin(), c.tail.end());
-    EXPECT_FALSE(tundra_test::DecodeStream(stream)) << c.name;
+    EXPECT_FALSE(tundra_stream::DecodeStream(stream)) << c.name;
   }
   // Random bytes after a valid start never read out of bounds (the sanitizers watch).
   std::mt19937 random(7);
   for (int round = 0; round < 2000; ++round) {
     Bytes stream = start;
     for (int i = 0, n = static_cast<int>(random() % 64); i < n; ++i) stream.push_back(static_cast<std::uint8_t>(random()));
-    (void)tundra_test::DecodeStream(stream);
+    (void)tundra_stream::DecodeStream(stream);
   }
 }
 

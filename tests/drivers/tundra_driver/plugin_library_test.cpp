@@ -16,13 +16,14 @@
 #include "platform/byte_order.h"
 #include "platform/settings_store.h"
 #include "tests/drivers/plugin_library_fixture.h"
-#include "tests/drivers/tundra_driver/stream_decoder.h"
+#include "caltools/simulation/tundra_stream.h"
 #include "tests/drivers/tundra_driver/tundra_test_support.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
 
 using namespace tundra_test;
+using namespace tundra_stream;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::string_view kPortsKey = R"(SOFTWARE\QVR\Tessaro II\Ports)";

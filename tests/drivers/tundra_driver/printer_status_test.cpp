@@ -26,7 +26,7 @@
 #include "platform/byte_order.h"
 #include "platform/settings_store.h"
 #include "platform/unique_fd.h"
-#include "tests/drivers/tundra_driver/stream_decoder.h"
+#include "caltools/simulation/tundra_stream.h"
 #include "tests/drivers/tundra_driver/tundra_test_support.h"
 
 namespace {
@@ -34,6 +34,7 @@ namespace {
 constexpr auto kStateFirst = driver_shared::BeltController::kStateFirst;
 
 using namespace tundra_test;
+using namespace tundra_stream;
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
 using Clock = std::chrono::steady_clock;

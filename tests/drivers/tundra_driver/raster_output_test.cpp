@@ -10,12 +10,13 @@
 
 #include "drivers/tundra_driver/tundra_models.h"
 #include "foundation/records/driver_devmode.h"
-#include "tests/drivers/tundra_driver/stream_decoder.h"
+#include "caltools/simulation/tundra_stream.h"
 #include "tests/drivers/tundra_driver/tundra_test_support.h"
 
 namespace {
 
 using namespace tundra_test;
+using namespace tundra_stream;
 using tundra::field::kHeadOrder;
 using Bytes = std::vector<std::uint8_t>;
 

@@ -1,8 +1,10 @@
 #pragma once
 // "Unprint": turns a tundra_driver command stream back into its commands and the dots of
-// each channel block, so tests compare what the driver sent with a page halftoned by
-// other means. The decoder trusts nothing in the stream: every length is checked against
-// what is left, and anything that breaks the command grammar is an error.
+// each channel block. The driver's tests compare what it sent with a page halftoned by
+// other means, and a simulated instrument reads a sheet rendered from what the driver
+// wrote. The decoder trusts nothing in the stream: every length is checked against what
+// is left, and anything that breaks the command grammar is an error. What it keeps is
+// bounded by the stream's own size (each block holds the bytes it was read from).
 //
 // Grammar: commands of two letters, a length byte and that many payload bytes; a QD head
 // is preceded by QR 0 and followed by its bytes-per-line bytes of dots; QR 1 ends a page
@@ -18,7 +20,7 @@
 
 #include "platform/result.h"
 
-namespace tundra_test {
+namespace tundra_stream {
 
 struct StreamCommand {
   std::string letters;  // two characters
@@ -53,7 +55,25 @@ struct DecodedStream {
 
 platform::Result<DecodedStream> DecodeStream(std::span<const std::uint8_t> bytes);
 
+// What the stream's QP says of the print: its resolution, and the drop of each level
+// (index = level, 0 unused) as a share of the largest drop (0 for levels the dot size
+// does not print).
+struct PrintMode {
+  int horizontalDpi = 0;
+  int verticalDpi = 0;
+  std::array<double, 4> dropShare{};
+};
+
+// The mode of the stream's one QP; an error when it has none, more than one, a resolution
+// of 0 or a dot size code the device does not know.
+platform::Result<PrintMode> PrintModeOf(const DecodedStream& stream);
+
+// The head position (0..7) whose blocks carry a colour code on a printer of
+// `channelCount` channels (8 channels code their positions otherwise than fewer do), or
+// -1 when no position of such a printer has the code.
+int HeadPositionOfCode(std::uint8_t code, int channelCount);
+
 // 64-bit FNV-1a of a stream, for the golden table.
 std::uint64_t StreamHash(std::span<const std::uint8_t> bytes);
 
-}  // namespace tundra_test
+}  // namespace tundra_stream

@@ -1,8 +1,8 @@
-#include "tests/drivers/tundra_driver/stream_decoder.h"
+#include "caltools/simulation/tundra_stream.h"
 
 #include <algorithm>
 
-namespace tundra_test {
+namespace tundra_stream {
 namespace {
 
 constexpr std::size_t kHeadSize = 3;
@@ -16,6 +16,22 @@ struct Rule {
 constexpr Rule kRules[] = {
     {"QK", 7}, {"Q@", 0}, {"QP", 10}, {"QA", 3}, {"QC", 11}, {"QH", 1},
     {"PB", 1}, {"PO", 3}, {"QX", 5},  {"QR", 1}, {"QD", 7},  {"QE", 0},
+};
+
+// The colour code of each head position: one row for 8 channels, one for every other count.
+constexpr std::array<std::uint8_t, 8> kCodesFewChannels{0x00, 0x01, 0x02, 0x04, 0x11, 0x12, 0xFD, 0xFF};
+constexpr std::array<std::uint8_t, 8> kCodesEightChannels{0x01, 0x02, 0x04, 0x00, 0xFF, 0xFE, 0xFD, 0xFC};
+
+// The dot size codes of QP and the drop sizes (picolitres) of their levels 1..3.
+struct DotSizeRule {
+  std::uint8_t code;
+  std::array<int, 3> drops;
+};
+constexpr DotSizeRule kDotSizes[] = {
+    {0x10, {21, 0, 0}},  // large
+    {0x11, {14, 0, 0}},  // middle
+    {0x12, {7, 0, 0}},   // small
+    {0x01, {7, 14, 21}}, // variable: small, medium and large
 };
 
 platform::Error at(std::size_t offset, const std::string& what) {
@@ -114,6 +130,31 @@ platform::Result<DecodedStream> DecodeStream(std::span<const std::uint8_t> bytes
   return stream;
 }
 
+platform::Result<PrintMode> PrintModeOf(const DecodedStream& stream) {
+  const std::vector<StreamCommand> modes = stream.all("QP");
+  if (modes.size() != 1) return platform::Error{"the stream has " + std::to_string(modes.size()) + " QP commands, not one"};
+  const std::vector<std::uint8_t>& p = modes.front().payload;
+  PrintMode mode;
+  mode.verticalDpi = p[1] | p[2] << 8;
+  mode.horizontalDpi = p[3] | p[4] << 8;
+  if (mode.verticalDpi == 0 || mode.horizontalDpi == 0) return platform::Error{"QP with a resolution of 0 dpi"};
+  const DotSizeRule* rule =
+      std::find_if(std::begin(kDotSizes), std::end(kDotSizes), [&](const DotSizeRule& r) { return r.code == p[0]; });
+  if (rule == std::end(kDotSizes)) return platform::Error{"QP with the unknown dot size code " + std::to_string(p[0])};
+  const int largest = *std::max_element(rule->drops.begin(), rule->drops.end());
+  for (std::size_t level = 1; level < mode.dropShare.size(); ++level)
+    mode.dropShare[level] = static_cast<double>(rule->drops[level - 1]) / largest;
+  return mode;
+}
+
+int HeadPositionOfCode(std::uint8_t code, int channelCount) {
+  const auto& codes = channelCount == 8 ? kCodesEightChannels : kCodesFewChannels;
+  const auto positions = static_cast<std::size_t>(std::clamp(channelCount, 0, 8));
+  for (std::size_t position = 0; position < positions; ++position)
+    if (codes[position] == code) return static_cast<int>(position);
+  return -1;
+}
+
 std::uint64_t StreamHash(std::span<const std::uint8_t> bytes) {
   std::uint64_t hash = 0xcbf29ce484222325ULL;
   for (std::uint8_t byte : bytes) {
@@ -123,4 +164,4 @@ std::uint64_t StreamHash(std::span<const std::uint8_t> bytes) {
   return hash;
 }
 
-}  // namespace tundra_test
+}  // namespace tundra_stream

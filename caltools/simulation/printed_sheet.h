@@ -1,0 +1,56 @@
+#pragma once
+// The sheet a simulated instrument reads, rendered from what the printer was sent: the
+// tundra_driver command stream of a page decoded back to its drops, each patch of the
+// page averaged where the instrument sits on it (its middle, a margin inside its edges)
+// into the share of its pixels that got each ink's drops, and that coverage printed
+// through a printing model. Whatever happened between the page and the stream (the
+// composer, the separation, the curves, the screening, the driver's head order) shows in
+// the reading.
+//
+//   platform::Result<simulation::Sheet> sheet =
+//       simulation::SheetOfPrintedStream(bytes, {places, inkCount}, model);
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "caltools/simulation/patch_coverage.h"
+#include "caltools/simulation/printing_model.h"
+#include "caltools/simulation/sheet.h"
+#include "caltools/simulation/tundra_stream.h"
+#include "layout/page_places.h"
+#include "platform/result.h"
+
+namespace simulation {
+
+// The largest stream read: what its decoder keeps grows with it.
+inline constexpr std::size_t kMaxPrintedStreamBytes = std::size_t{512} << 20;
+
+// The page a stream printed: where its patches lie (the stream's first line and column
+// are the page's zero point) and how many inks the printer has (the stream's colour codes
+// depend on it).
+struct PrintedPage {
+  std::vector<page_script::PatchPlace> places;  // millimetres, in reading order
+  int inkCount = 0;                             // 1..8
+};
+
+// The coverage of every patch of the page, in the page's order. An error for a stream
+// without its print mode, a block of a colour code no head of the printer has, a page
+// with more patches than a sheet holds, or a place that is not a finite rectangle.
+platform::Result<std::vector<PatchCoverage>> CoverageOfPatches(const tundra_stream::DecodedStream& stream,
+                                                               const PrintedPage& page);
+
+// The ink amounts (0..255 per ink position) the current printing model takes for a
+// coverage: each level's share weighted by its drop's share of the largest drop
+// (`dropShare`, index = level), of full ink 255.
+std::vector<std::uint8_t> NominalAmounts(const PatchCoverage& coverage, std::span<const double> dropShare);
+
+// The sheet of a printed page: its patches' coverage printed through the model.
+platform::Result<Sheet> SheetOfPrint(const tundra_stream::DecodedStream& stream, const PrintedPage& page,
+                                     const PrintingModel& model);
+
+// The same from the stream's bytes, decoded first.
+platform::Result<Sheet> SheetOfPrintedStream(std::span<const std::uint8_t> stream, const PrintedPage& page,
+                                             const PrintingModel& model);
+
+}  // namespace simulation
