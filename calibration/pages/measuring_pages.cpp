@@ -40,7 +40,8 @@ bool isLight(const PatchRecord& patch) {
 
 }  // namespace
 
-void WriteDensityTestPage(std::ostream& out, const DensityTest& test, const DensityTestPageOptions& options) {
+void WriteDensityTestPage(std::ostream& out, const DensityTest& test, const DensityTestPageOptions& options,
+                          std::vector<page_script::PatchPlace>* places) {
   const int columns = std::max(test.header.stepsPerRow, 1);
   const bool scanning = options.size == 4;
   const double gap = scanning ? 0.8 : 0.5;
@@ -79,6 +80,7 @@ void WriteDensityTestPage(std::ostream& out, const DensityTest& test, const Dens
         case kPatchColour:
           WriteChannels(out, labelX, wholeNumber(y), innerWidth, wholeNumber(rowHeight - 1),
                         inkValuesOf(*cell, options.valueCount));
+          if (places != nullptr) places->push_back({labelX.value, static_cast<double>(y), innerWidth.value, static_cast<double>(rowHeight - 1)});
           if (scanning)
             WriteChannels(out, hundredths(shift + x + cellWidth - gap), wholeNumber(y), hundredths(gap + 0.05),
                           wholeNumber(rowHeight - 1), marker);
@@ -94,8 +96,10 @@ void WriteDensityTestPage(std::ostream& out, const DensityTest& test, const Dens
           WriteChannels(out, hundredths(x), wholeNumber(y), hundredths(cellWidth - 1 + shift),
                         wholeNumber(rowHeight - 1), frame);
           const std::vector<std::uint8_t> blank(frame.size(), 0);
-          WriteChannels(out, hundredths(x + 0.3), hundredths(y + 0.3), hundredths(cellWidth - 1 - 0.6 + shift),
-                        hundredths(rowHeight - 1 - 0.6), blank);
+          const page_script::PatchPlace middle{x + 0.3, y + 0.3, cellWidth - 1 - 0.6 + shift, rowHeight - 1 - 0.6};
+          WriteChannels(out, hundredths(middle.x), hundredths(middle.y), hundredths(middle.width),
+                        hundredths(middle.height), blank);
+          if (places != nullptr) places->push_back(middle);
           WriteText(out, hundredths(x + 0.3), hundredths(y + 0.3), hundredths(cellWidth - 1 - 0.6), wholeNumber(3),
                     Alignment::kLeft, "Fabric");
           break;

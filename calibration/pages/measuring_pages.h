@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "calibration/folder/patch_tables.h"
+#include "layout/page_places.h"
 
 namespace calibration_pages {
 
@@ -26,7 +28,10 @@ struct DensityTestPageOptions {
   int valueCount = 0;
 };
 
-void WriteDensityTestPage(std::ostream& out, const DensityTest& test, const DensityTestPageOptions& options);
+// With `places`, the place of every patch an instrument reads (the paper's unprinted
+// middle and every ink step) is appended in the order the records hold them.
+void WriteDensityTestPage(std::ostream& out, const DensityTest& test, const DensityTestPageOptions& options,
+                          std::vector<page_script::PatchPlace>* places = nullptr);
 
 struct CalibrationPageOptions {
   int chipWidth = 0;  // whole millimetres

@@ -47,6 +47,10 @@ ColourItem Channels(int x, int y, int width, int height, std::vector<int> values
           page_script::inkColour(ColourType::kChannel, values), ""};
 }
 
+page_script::PatchPlace PlaceOf(int x, int y, int width, int height) {
+  return {static_cast<double>(x), static_cast<double>(y), static_cast<double>(width), static_cast<double>(height)};
+}
+
 std::vector<int> InkValues(const PatchRecord& record, int inks) {
   std::vector<int> values;
   for (int i = 0; i < inks; ++i) values.push_back(record.inkValue(static_cast<std::size_t>(i)));
@@ -74,7 +78,7 @@ std::string PageDate(const std::tm& time) {
 }
 
 std::vector<Item> StandardCalibrationPage(const KLT_CLASS& calibration, const ChartPageGeometry& geometry,
-                                          std::string_view date) {
+                                          std::string_view date, std::vector<page_script::PatchPlace>* places) {
   const CalibrationPage& chart = calibration.calibrationPage;
   const int w = geometry.xSize + 1;
   const int h = geometry.ySize + 1;
@@ -103,6 +107,7 @@ std::vector<Item> StandardCalibrationPage(const KLT_CLASS& calibration, const Ch
           items.push_back(Channels(x + w + m - 1, y, 1, h - 1, MarkerValues(inks)));
       } else if (record.kind() == kPatchColour) {
         items.push_back(Channels(x, y, w - 1, h - 1, InkValues(record, inks)));
+        if (places != nullptr) places->push_back(PlaceOf(x, y, w - 1, h - 1));
         if (Luminance(record) > kStandardMarkerLuminance)
           items.push_back(Channels(x + w - 1, y, 1, h - 1, MarkerValues(inks)));
       }
@@ -111,7 +116,8 @@ std::vector<Item> StandardCalibrationPage(const KLT_CLASS& calibration, const Ch
   return items;
 }
 
-std::vector<Item> I1CalibrationPage(const KLT_CLASS& calibration, const ChartPageGeometry& geometry) {
+std::vector<Item> I1CalibrationPage(const KLT_CLASS& calibration, const ChartPageGeometry& geometry,
+                                    std::vector<page_script::PatchPlace>* places) {
   const CalibrationPage& chart = calibration.calibrationPage;
   const int m = geometry.xMargin;
   const int inks = InkCountOf(calibration);
@@ -136,6 +142,7 @@ std::vector<Item> I1CalibrationPage(const KLT_CLASS& calibration, const ChartPag
       const PatchRecord& record = chart.records[next];
       if (record.kind() != kPatchColour) continue;
       items.push_back(Channels(x, py, kI1Width - 1, kI1Height - 1, InkValues(record, inks)));
+      if (places != nullptr) places->push_back(PlaceOf(x, py, kI1Width - 1, kI1Height - 1));
       if (Luminance(record) > kI1MarkerLuminance)
         items.push_back(Channels(x, py + kI1Height - 1, kI1Width - 1, 1, MarkerValues(inks)));
       py += kI1Height;

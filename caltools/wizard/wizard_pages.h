@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "calibration/object/klt_class.h"
+#include "layout/page_places.h"
 #include "layout/page_script.h"
 
 namespace caltools {
@@ -24,10 +25,14 @@ struct ChartPageGeometry {
   int pageWidthMm = 0;
 };
 
+// With `places`, each page appends the place of every chart patch, in the order of the
+// chart's records (the order they are read in).
 std::vector<page_script::Item> StandardCalibrationPage(const KLT_CLASS& calibration, const ChartPageGeometry& geometry,
-                                                       std::string_view date);
+                                                       std::string_view date,
+                                                       std::vector<page_script::PatchPlace>* places = nullptr);
 // The i1 page always uses 9 x 12 mm patches.
-std::vector<page_script::Item> I1CalibrationPage(const KLT_CLASS& calibration, const ChartPageGeometry& geometry);
+std::vector<page_script::Item> I1CalibrationPage(const KLT_CLASS& calibration, const ChartPageGeometry& geometry,
+                                                 std::vector<page_script::PatchPlace>* places = nullptr);
 
 // The lines of a page, each ended by CR LF.
 std::string PageScriptText(const std::vector<page_script::Item>& items);
