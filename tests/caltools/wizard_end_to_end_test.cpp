@@ -1,6 +1,6 @@
 // The calibration wizard from end to end, offscreen and without hardware: a version-700
 // calibration of six inks is created, its density test printed into a queue folder and
-// read by a simulated Spectrolino from a sheet printed through the printing model, the
+// read by a simulated Spectrolino from a sheet rendered from the driver's print, the
 // colour calibration page printed at "Fast" detail and read by a simulated i1Pro 3 in
 // strips until the profile is made, and OK pressed. The calibration then separates colours
 // that the printing model prints back close to what was asked.

@@ -9,22 +9,26 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <sstream>
 
 #include "app/test_pages/test_pages.h"
 #include "calibration/factory/calibration_factory.h"
+#include "calibration/pages/measuring_pages.h"
 #include "calibration/store/calibration_store.h"
 #include "caltools/instrument_state.h"
 #include "caltools/reading/chart_reading_dialog.h"
 #include "caltools/reading/density_test_dialog.h"
+#include "caltools/simulation/printed_sheet.h"
 #include "caltools/wizard/calibration_wizard_dialog.h"
 #include "caltools/wizard/queue_wizard_printer.h"
+#include "caltools/wizard/wizard_pages.h"
 #include "foundation/system/system_folders.h"
-#include "tests/support/calibration/synthetic_calibration.h"
 #include "tests/support/instruments/bound_instruments.h"
 #include "tests/support/instruments/printed_sheets.h"
 #include "tests/support/queued_test_pages.h"
 #include "tests/support/recording_dialog_services.h"
 #include "tests/support/wait_for.h"
+#include "tests/support/wizard_run/file_port_printer.h"
 
 namespace wizard_run {
 namespace {
@@ -33,11 +37,16 @@ using caltools::WizardButton;
 using caltools::WizardReading;
 using test_support::WaitFor;
 
-constexpr char kPrinter[] = "Offscreen Printer";
+constexpr const char* kPrinter = FilePortPrinter::kModel;
 constexpr char kSpectrolino[] = "Gretag Spectrolino";
 constexpr char kI1Pro3[] = "Xrite i1 Pro 3";
 constexpr int kSpectrolinoPort = 2;
 constexpr int kPageWidthMm = 1000;
+// Coarse enough that a chart of the finest detail prints in seconds, fine enough that the
+// middle of the smallest patch holds a few hundred pixels of the screen.
+constexpr int kPrintDpi = 90;
+// The wizard's density test is the small one.
+constexpr int kDensityTestSize = 1;
 // The profile of a "Best" chart takes minutes in a build with the sanitizers.
 constexpr std::chrono::minutes kProfileDeadline{20};
 
@@ -75,15 +84,13 @@ class Run {
 
   void Go() {
     if (platform::Status opened = workstation_.queue.OpenQueue(); !opened) return Fail("the queue: " + opened.error());
-    calibration_test::SyntheticCalibration::Options synthetic;
-    synthetic.name = options_.name;
-    synthetic.version = 700;
-    synthetic.inks = options_.inks;
-    held_ = CreateCalibration(calibration_test::SyntheticCalibration::SettingsRecord(synthetic), 700);
+    platform::Result<std::vector<std::uint8_t>> settings =
+        filePrinter_.NewSettingsRecord(options_.name, options_.inks, kPrintDpi);
+    if (!settings) return Fail("no settings record for the calibration: " + settings.error());
+    held_ = CreateCalibration(*settings, 700);
     if (!held_) return Fail("the calibration was not created: " + GetCalibrationError());
     RunWizard();
     CloseCalibration(std::move(held_));
-    record_.jobs = workstation_.Jobs();
     for (const caltools::RecordedMessage& message : services_.messages) record_.messages.push_back(message.text);
   }
 
@@ -124,11 +131,13 @@ class Run {
 
     if (!Click(WizardButton::kPrintDensityTest, "Print density test")) return;
     NoteSteps("density test printed");
-    const simulation::Sheet densitySheet = instrument_test::DensityTestSheet(*held_);
-    record_.densityPatches = densitySheet.patches.size();
-    if (densitySheet.patches.empty()) return Fail("the density test holds no patches");
+    const std::optional<simulation::Sheet> densitySheet = PrintedSheet(DensityTestPlaces());
+    if (!densitySheet) return;
+    record_.densityPatches = densitySheet->patches.size();
+    record_.densitySheet = *densitySheet;
+    if (densitySheet->patches.empty()) return Fail("the density test holds no patches");
     {
-      instrument_test::SerialInstrumentOnPort spectrolino(kSpectrolino, kSpectrolinoPort, densitySheet);
+      instrument_test::SerialInstrumentOnPort spectrolino(kSpectrolino, kSpectrolinoPort, *densitySheet);
       spectrolino_ = &spectrolino;
       const bool read = Click(WizardButton::kReadDensityTest, "Read density test");
       spectrolino_ = nullptr;
@@ -140,11 +149,13 @@ class Run {
     dialog.detailBox()->setCurrentIndex(options_.detail);
     if (!Click(WizardButton::kPrintColourPage, "Print color calibration page")) return;
     NoteSteps("colour page printed");
-    const simulation::Sheet chartSheet = instrument_test::CalibrationPageSheet(*held_);
-    record_.chartPatches = chartSheet.patches.size();
-    if (chartSheet.patches.empty()) return Fail("the colour calibration page holds no chart");
+    const std::optional<simulation::Sheet> chartSheet = PrintedSheet(ChartPlaces());
+    if (!chartSheet) return;
+    record_.chartPatches = chartSheet->patches.size();
+    record_.chartSheet = *chartSheet;
+    if (chartSheet->patches.empty()) return Fail("the colour calibration page holds no chart");
     {
-      instrument_test::LibraryInstrument i1(kI1Pro3, chartSheet);
+      instrument_test::LibraryInstrument i1(kI1Pro3, *chartSheet);
       i1_ = &i1;
       const bool read = Click(WizardButton::kReadColourPage, "Read color calibration page");
       i1_ = nullptr;
@@ -157,6 +168,62 @@ class Run {
     record_.accepted = dialog.result() == QDialog::Accepted;
     NoteSteps("OK");
     dialog_ = nullptr;
+  }
+
+  // Where the patches of the density test lie, as its page placed them.
+  std::vector<page_script::PatchPlace> DensityTestPlaces() {
+    const KLT_CLASS& calibration = dialog_->wizard().calibration();
+    calibration_pages::DensityTestPageOptions page;
+    page.size = kDensityTestSize;
+    page.pageWidth = kPageWidthMm;
+    page.valueCount = calibration.channelCount;
+    std::vector<page_script::PatchPlace> places;
+    std::ostringstream unused;
+    calibration_pages::WriteDensityTestPage(unused, calibration.densityTest, page, &places);
+    return places;
+  }
+
+  // Where the patches of the colour calibration page lie, in the shape the wizard printed.
+  std::vector<page_script::PatchPlace> ChartPlaces() {
+    const caltools::CalibrationWizard& wizard = dialog_->wizard();
+    const caltools::ChartPageGeometry geometry{wizard.xSize(), wizard.ySize(), wizard.xMargin(), wizard.pageWidthMm()};
+    std::vector<page_script::PatchPlace> places;
+    if (wizard.i1Shape)
+      caltools::I1CalibrationPage(dialog_->wizard().calibration(), geometry, &places);
+    else
+      caltools::StandardCalibrationPage(dialog_->wizard().calibration(), geometry, "", &places);
+    return places;
+  }
+
+  // The page the wizard queued last, printed through the driver, and the sheet an
+  // instrument reads from what the driver wrote.
+  std::optional<simulation::Sheet> PrintedSheet(const std::vector<page_script::PatchPlace>& places) {
+    const std::vector<QueueEntry> queued = workstation_.Jobs();
+    if (queued.empty()) {
+      Fail("the queue holds no page to print");
+      return std::nullopt;
+    }
+    record_.jobs.push_back(queued.front());
+    platform::Result<std::vector<std::uint8_t>> print = filePrinter_.PrintHeadJob();
+    if (!print) {
+      Fail(queued.front().description + " was not printed: " + print.error());
+      return std::nullopt;
+    }
+    platform::Result<tundra_stream::DecodedStream> stream = tundra_stream::DecodeStream(*print);
+    if (!stream) {
+      Fail(queued.front().description + ": the print does not decode: " + stream.error());
+      return std::nullopt;
+    }
+    if (options_.alterPrint) options_.alterPrint(*stream);
+    const KLT_CLASS& calibration = dialog_->wizard().calibration();
+    const simulation::PrintedPage page{places, static_cast<int>(options_.inks.size())};
+    platform::Result<simulation::Sheet> sheet =
+        simulation::SheetOfPrint(*stream, page, instrument_test::PrintingModelOf(calibration));
+    if (!sheet) {
+      Fail(queued.front().description + ": no sheet from the print: " + sheet.error());
+      return std::nullopt;
+    }
+    return *sheet;
   }
 
   void ReadDensityTest(const std::string& name, QWidget* parent) {
@@ -208,6 +275,7 @@ class Run {
 
   const RunOptions& options_;
   RunRecord& record_;
+  FilePortPrinter filePrinter_;
   queued_pages::TemporaryQueue workstation_{kPrinter};
   queued_pages::NoDriver driver_;
   queued_pages::RecordingWindows windows_;

@@ -1,9 +1,11 @@
 #pragma once
 // A calibration made from its settings record to its profile in the calibration wizard's
 // window, offscreen, on a machine without printer or instrument: the pages go into a queue
-// folder of the test's own, the sheets are printed through the printing model of the
-// calibration's inks, a simulated Spectrolino on a pseudo-terminal reads the density test
-// and a simulated i1Pro 3 reads the colour calibration page in strips. The wizard's buttons
+// folder of the test's own, the print server prints each through tundra_driver into a file
+// (a Mimaki JV5 of six inks at 90 dpi), the sheets are rendered from the bytes the driver
+// wrote and the printing model of the calibration's inks, a simulated Spectrolino on a
+// pseudo-terminal reads the density test and a simulated i1Pro 3 reads the colour
+// calibration page in strips. The wizard's buttons
 // are clicked as the operator clicks them; the reading windows are driven by their timer
 // ticks. Shared by the end-to-end test, which checks what the run saw, and the benchmark,
 // which times it.
@@ -11,9 +13,12 @@
 // The caller provides the data and settings folders (TESSARO_DATA_DIR,
 // TESSARO_SETTINGS_DIR) and a QApplication.
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "caltools/simulation/sheet.h"
+#include "caltools/simulation/tundra_stream.h"
 #include "foundation/records/queue_entry.h"
 
 namespace wizard_run {
@@ -24,6 +29,9 @@ struct RunOptions {
   // ink values and printed amounts are the same numbers.
   std::vector<std::string> inks = {"Black", "Cyan", "Magenta", "Yellow", "Orange", "Green"};
   int detail = 0;  // the detail box's item: 0 "Fast" .. 4 "Best"
+  // A change made to every print between the driver and the sheet (a fault the reading
+  // must see); empty: the sheets show what the driver wrote.
+  std::function<void(tundra_stream::DecodedStream&)> alterPrint;
 };
 
 // The step display (working step, calibration step) after one stage of the run.
@@ -41,10 +49,12 @@ struct RunRecord {
   std::vector<StepDisplay> steps;
   std::vector<std::string> inkLabels;
   std::vector<std::string> messages;  // message boxes and reported errors, in order
-  std::vector<QueueEntry> jobs;       // the queue after the run
-  std::size_t densityPatches = 0;     // on the printed density test, every one read
-  std::size_t chartPatches = 0;       // on the printed colour calibration page
+  std::vector<QueueEntry> jobs;       // the pages printed, as they were queued
+  std::size_t densityPatches = 0;     // on the density test's sheet, every one read
+  std::size_t chartPatches = 0;       // on the colour calibration page's sheet
   int chartStrips = 0;                // the i1Pro 3 read the page in
+  simulation::Sheet densitySheet;     // what the Spectrolino read
+  simulation::Sheet chartSheet;       // what the i1Pro 3 read
   bool accepted = false;              // the wizard ended with OK
 };
 
