@@ -1,0 +1,51 @@
+// Printed streams that a sheet is rendered from, which come from a printer's port file:
+// whatever the bytes, the stream is refused or every patch of a page gets a coverage
+// whose shares of one ink add up to at most the whole patch, and a sheet of reflectances
+// the model can print, for a printer of six inks and of eight (whose colour codes differ).
+
+#include <cmath>
+
+#include "caltools/simulation/printed_sheet.h"
+#include "foundation/inks/ink_table.h"
+#include "tests/fuzz/fuzz_support.h"
+
+namespace {
+
+// Patches of a small page, one of them beyond any line a small input prints.
+const std::vector<page_script::PatchPlace> kPlaces = {
+    {0, 0, 10, 10}, {10, 0, 5, 5}, {0, 10, 0.1, 0.1}, {500, 500, 10, 10}};
+
+void CheckCoverage(const tundra_stream::DecodedStream& stream, int inks) {
+  const platform::Result<std::vector<simulation::PatchCoverage>> coverage =
+      simulation::CoverageOfPatches(stream, {kPlaces, inks});
+  if (!coverage) return;
+  fuzz::expect(coverage->size() == kPlaces.size(), "a coverage per patch");
+  for (const simulation::PatchCoverage& patch : *coverage) {
+    fuzz::expect(patch.inks.size() == static_cast<std::size_t>(inks), "a coverage per ink");
+    for (const simulation::InkCoverage& ink : patch.inks) {
+      double total = 0;
+      for (double share : ink.dropShare) {
+        fuzz::expect(share >= 0 && share <= 1, "a share outside 0..1");
+        total += share;
+      }
+      fuzz::expect(total <= 1 + 1e-9, "an ink's shares add up to more than the patch");
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::span<const std::uint8_t> bytes(data, size);
+  const platform::Result<tundra_stream::DecodedStream> stream = tundra_stream::DecodeStream(bytes);
+  if (!stream) return 0;
+  for (int inks : {6, 8}) CheckCoverage(*stream, inks);
+  const simulation::PrintingModel model({*FindInkId("Black"), *FindInkId("Cyan"), *FindInkId("Magenta"),
+                                         *FindInkId("Yellow"), *FindInkId("Orange"), *FindInkId("Green")});
+  const platform::Result<simulation::Sheet> sheet = simulation::SheetOfPrintedStream(bytes, {kPlaces, 6}, model);
+  if (!sheet) return 0;
+  fuzz::expect(sheet->patches.size() == kPlaces.size(), "a sheet of other patches than the page's");
+  for (const Spectrum& patch : sheet->patches)
+    for (float value : patch) fuzz::expect(std::isfinite(value) && value >= 0 && value <= 100, "a reflectance outside 0..100");
+  return 0;
+}
