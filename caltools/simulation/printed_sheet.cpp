@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 
+#include "foundation/records/driver_devmode.h"
 #include "layout/page_script.h"
 
 namespace simulation {
@@ -115,6 +117,14 @@ std::vector<std::uint8_t> NominalAmounts(const PatchCoverage& coverage, std::spa
     amounts.push_back(static_cast<std::uint8_t>(std::lround(255 * std::clamp(amount, 0.0, 1.0))));
   }
   return amounts;
+}
+
+std::vector<std::uint8_t> InkIdsOfSettings(std::span<const std::uint8_t> settings) {
+  const ConstDevmodeView head{settings};
+  std::vector<std::uint8_t> ids;
+  const int positions = std::clamp<int>(head.channelCount(), 0, static_cast<int>(devmode::kInkIdSlots));
+  for (int position = 0; position < positions; ++position) ids.push_back(head.inkId(static_cast<std::size_t>(position)));
+  return ids;
 }
 
 platform::Result<Sheet> SheetOfPrint(const tundra_stream::DecodedStream& stream, const PrintedPage& page,

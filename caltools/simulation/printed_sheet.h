@@ -45,6 +45,10 @@ platform::Result<std::vector<PatchCoverage>> CoverageOfPatches(const tundra_stre
 // (`dropShare`, index = level), of full ink 255.
 std::vector<std::uint8_t> NominalAmounts(const PatchCoverage& coverage, std::span<const double> dropShare);
 
+// The ink ids of a settings record, one per ink position: the inks a printing model of its
+// printer holds.
+std::vector<std::uint8_t> InkIdsOfSettings(std::span<const std::uint8_t> settings);
+
 // The sheet of a printed page: its patches' coverage printed through the model.
 platform::Result<Sheet> SheetOfPrint(const tundra_stream::DecodedStream& stream, const PrintedPage& page,
                                      const PrintingModel& model);

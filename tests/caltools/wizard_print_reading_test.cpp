@@ -1,20 +1,25 @@
 // The wizard's run reads what was printed: its sheets are rendered from the bytes
 // tundra_driver wrote for the queued pages. Printed as queued, every patch reads as its
-// ink values printed through the model; a fault between the page and the print (two heads'
-// colours swapped in the stream) shows in the readings and in the calibration made from
-// them.
+// ink values printed through the model, and printed-sheet renders the same sheet from the
+// stream in a file; a fault between the page and the print (two heads' colours swapped in
+// the stream) shows in the readings and in the calibration made from them.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 
 #include "calibration/colorimetry/colour_difference.h"
 #include "calibration/colorimetry/reflectance_helpers.h"
 #include "calibration/factory/calibration_factory.h"
+#include "platform/child_process.h"
 #include "tests/app/qt_test_application.h"
 #include "tests/support/calibration/calibration_fixture.h"
 #include "tests/support/instruments/printed_sheets.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/wizard_run/whole_calibration_run.h"
 
 namespace {
@@ -100,6 +105,24 @@ TEST_F(WizardPrintReadingTest, TheReadingsAreThePagesAsPrinted) {
   // The calibration made from them separates these colours within 5 on average.
   EXPECT_LT(MeanSeparationDifference(*calibration), 5.0);
   CloseCalibration(std::move(calibration));
+
+  // printed-sheet renders the same sheet from the density test's stream in a file.
+  ASSERT_EQ(run.printedStreams.size(), 2u);
+  const test_support::ScratchFolder folder;
+  const std::filesystem::path stream = folder.path() / "density.prn";
+  const std::filesystem::path sheet = folder.path() / "density.txt";
+  std::ofstream(stream, std::ios::binary)
+      .write(reinterpret_cast<const char*>(run.printedStreams[0].data()),
+             static_cast<std::streamsize>(run.printedStreams[0].size()));
+  platform::Result<platform::ChildProcess> tool = platform::ChildProcess::start(
+      PRINTED_SHEET_TOOL, {stream.string(), sheet.string(), options.name, "density-test", "1000"});
+  ASSERT_TRUE(tool) << tool.error();
+  platform::Result<std::optional<platform::ExitStatus>> ended = tool->wait(std::chrono::minutes(2));
+  ASSERT_TRUE(ended && *ended);
+  EXPECT_TRUE((*ended)->succeeded()) << (*ended)->exitCode;
+  platform::Result<simulation::Sheet> rendered = simulation::ReadSheetFile(sheet);
+  ASSERT_TRUE(rendered) << rendered.error();
+  EXPECT_EQ(rendered->patches, run.densitySheet.patches);
 }
 
 TEST_F(WizardPrintReadingTest, TwoHeadsSwappedInThePrintShowInTheReadingsAndTheCalibration) {

@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-#include "foundation/records/driver_devmode.h"
+#include "caltools/simulation/printed_sheet.h"
 
 namespace instrument_test {
 namespace {
@@ -29,11 +29,7 @@ std::vector<std::uint8_t> AmountsOf(const KLT_CLASS& calibration, const PatchRec
 }
 
 std::vector<std::uint8_t> InkIdsOf(const KLT_CLASS& calibration) {
-  const ConstDevmodeView head{std::span<const std::uint8_t>(calibration.settingsHead)};
-  std::vector<std::uint8_t> ids;
-  for (int position = 0; position < head.channelCount(); ++position)
-    ids.push_back(head.inkId(static_cast<std::size_t>(position)));
-  return ids;
+  return simulation::InkIdsOfSettings(calibration.settingsHead);
 }
 
 // The patches of a grid, and the paper where the grid has it, in grid order.

@@ -1,9 +1,10 @@
 #pragma once
-// The sheets a calibration prints, as a simulated instrument sees them: the density test
-// and the calibration chart printed through the printing model of the calibration's inks
-// (caltools/simulation/printing_model.h), patch by patch in the order the reading windows
-// take them. Tests read these sheets with simulated instruments and compare what the
-// calibration stored with the sheet.
+// The sheets a calibration's records print when every patch prints exactly its ink values:
+// the density test and the calibration chart printed through the printing model of the
+// calibration's inks (caltools/simulation/printing_model.h), patch by patch in the order
+// the reading windows take them. Tests read these sheets with simulated instruments,
+// compare what the calibration stored with the sheet, and compare the sheets rendered
+// from a real print (caltools/simulation/printed_sheet.h) with them.
 //
 //   auto calibration = OpenCalibration(name, 4);
 //   simulation::Sheet sheet = instrument_test::DensityTestSheet(*calibration);

@@ -209,6 +209,7 @@ class Run {
       Fail(queued.front().description + " was not printed: " + print.error());
       return std::nullopt;
     }
+    record_.printedStreams.push_back(*print);
     platform::Result<tundra_stream::DecodedStream> stream = tundra_stream::DecodeStream(*print);
     if (!stream) {
       Fail(queued.front().description + ": the print does not decode: " + stream.error());

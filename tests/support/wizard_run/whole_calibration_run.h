@@ -13,6 +13,7 @@
 // The caller provides the data and settings folders (TESSARO_DATA_DIR,
 // TESSARO_SETTINGS_DIR) and a QApplication.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -55,6 +56,7 @@ struct RunRecord {
   int chartStrips = 0;                // the i1Pro 3 read the page in
   simulation::Sheet densitySheet;     // what the Spectrolino read
   simulation::Sheet chartSheet;       // what the i1Pro 3 read
+  std::vector<std::vector<std::uint8_t>> printedStreams;  // what the driver wrote for each page
   bool accepted = false;              // the wizard ended with OK
 };
 
