@@ -27,7 +27,7 @@
 #include "app/newjobs/job_commands.h"
 #include "app/options/option_commands.h"
 #include "app/main_frame/frame_toolbars.h"
-#include "app/main_frame/qt_ink_set_targets.h"
+#include "drivers/properties/qt_ink_set_targets.h"
 #include "app/main_frame/toolbar_icons.h"
 #include "app/dialogs/calibration_import_dialog.h"
 #include "app/dialogs/crop_dialog.h"

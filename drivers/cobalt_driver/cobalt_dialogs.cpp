@@ -9,10 +9,10 @@
 
 #include <algorithm>
 
-#include "app/main_frame/qt_ink_set_targets.h"
 #include "drivers/cobalt_driver/cobalt_properties.h"
 #include "drivers/cobalt_driver/receiver_host.h"
 #include "drivers/properties/printer_properties_dialog.h"
+#include "drivers/properties/qt_ink_set_targets.h"
 #include "foundation/log/debug_log.h"
 
 namespace cobalt {

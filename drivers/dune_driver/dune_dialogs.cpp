@@ -8,9 +8,9 @@
 
 #include <algorithm>
 
-#include "app/main_frame/qt_ink_set_targets.h"
 #include "drivers/dune_driver/port_setup.h"
 #include "drivers/properties/printer_properties_dialog.h"
+#include "drivers/properties/qt_ink_set_targets.h"
 #include "foundation/records/driver_devmode.h"
 
 namespace dune {

@@ -10,9 +10,9 @@
 
 #include <algorithm>
 
-#include "app/main_frame/qt_ink_set_targets.h"
 #include "drivers/heron_driver/heron_properties.h"
 #include "drivers/properties/printer_properties_dialog.h"
+#include "drivers/properties/qt_ink_set_targets.h"
 
 namespace heron {
 

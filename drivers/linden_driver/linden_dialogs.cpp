@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <optional>
 
-#include "app/main_frame/qt_ink_set_targets.h"
 #include "drivers/linden_driver/linden_properties.h"
 #include "drivers/properties/port_setup_dialog.h"
 #include "drivers/properties/printer_properties_dialog.h"
+#include "drivers/properties/qt_ink_set_targets.h"
 #include "drivers/shared/belt_homing.h"
 #include "foundation/log/debug_log.h"
 

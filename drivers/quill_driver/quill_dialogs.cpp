@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "app/main_frame/qt_ink_set_targets.h"
 #include "drivers/properties/printer_properties_dialog.h"
+#include "drivers/properties/qt_ink_set_targets.h"
 #include "drivers/quill_driver/quill_properties.h"
 
 namespace quill {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "app/main_frame/qt_ink_set_targets.h"
+#include "drivers/properties/qt_ink_set_targets.h"
 #include "drivers/properties/port_setup_dialog.h"
 #include "drivers/shared/belt_homing.h"
 #include "drivers/shared/port_names.h"

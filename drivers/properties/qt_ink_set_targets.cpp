@@ -1,4 +1,4 @@
-#include "app/main_frame/qt_ink_set_targets.h"
+#include "drivers/properties/qt_ink_set_targets.h"
 
 #include <QComboBox>
 #include <QMessageBox>

@@ -1,8 +1,9 @@
 #pragma once
 // The ink-set helpers (foundation/inks/ink_set_helpers.h) reach their combo boxes and
 // message boxes through two small interfaces; these are their Qt forms. The main window's
-// calibration chooser uses them, and so do the plug-ins' dialogs, which link this small
-// library rather than the whole workstation.
+// calibration chooser uses them, and so do the plug-ins' dialogs; they live beside the
+// plug-ins' shared dialogs so that a plug-in links this small library and never the
+// workstation.
 
 #include <string_view>
 
