@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "calibration/object/klt_class.h"
 #include "layout/layout_object.h"
 #include "layout/layout_view.h"
 #include "layout/object_form_lengths.h"
@@ -97,20 +96,6 @@ std::string ToneText(FormTone tone, int value) { return tone == FormTone::kGamma
 std::string Padded(std::string text) { return text.size() < 5 ? std::string(5 - text.size(), ' ') + text : text; }
 
 }  // namespace
-
-FormCalibration FormCalibrationOf(const KLT_CLASS* calibration) {
-  FormCalibration values;
-  if (calibration == nullptr) return values;
-  values.whiteChannels = calibration->whiteChannelCount;
-  values.engravingChannels = calibration->engravingInkCount;
-  values.renderingNames = calibration->renderingMethodNames;
-  values.overlayNames = calibration->colourModeNames;
-  // The calibration offers a choice exactly when it names more than one way to render.
-  values.renderingChoice = calibration->renderingMethodNames.size() >= 2;
-  values.hasIntent = calibration->parms.iccProfile != 0;
-  values.intent = calibration->parms.renderingIntent;
-  return values;
-}
 
 FormToneRange FormToneSliderRange(FormTone tone) {
   switch (tone) {

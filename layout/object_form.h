@@ -19,12 +19,12 @@
 #include "layout/object_form_arrangements.h"
 #include "layout/object_form_files.h"
 
-class KLT_CLASS;
 class LayoutObject;
 class LayoutView;
 struct PlacementRequest;
 
-// What the form reads of the current calibration.
+// What the form reads of the current calibration. The page layout stands beneath the
+// calibrations, so the host fills this from its calibration.
 struct FormCalibration {
   int whiteChannels = 0;
   int engravingChannels = 0;
@@ -34,9 +34,6 @@ struct FormCalibration {
   bool hasIntent = false;                   // it renders through an ICC profile
   int intent = 0;                           // 0 perceptual .. 3 absolute colorimetric
 };
-
-// The values of an open calibration; without one, no white, no engraving, no names.
-FormCalibration FormCalibrationOf(const KLT_CLASS* calibration);
 
 // What the form asks of the rest of the workstation.
 class ObjectFormHost {

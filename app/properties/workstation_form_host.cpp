@@ -4,6 +4,20 @@
 #include "calibration/object/klt_class.h"
 #include "foundation/log/debug_log.h"
 
+FormCalibration FormCalibrationOf(const KLT_CLASS* calibration) {
+  FormCalibration values;
+  if (calibration == nullptr) return values;
+  values.whiteChannels = calibration->whiteChannelCount;
+  values.engravingChannels = calibration->engravingInkCount;
+  values.renderingNames = calibration->renderingMethodNames;
+  values.overlayNames = calibration->colourModeNames;
+  // The calibration offers a choice exactly when it names more than one way to render.
+  values.renderingChoice = calibration->renderingMethodNames.size() >= 2;
+  values.hasIntent = calibration->parms.iccProfile != 0;
+  values.intent = calibration->parms.renderingIntent;
+  return values;
+}
+
 FormCalibration WorkstationFormHost::calibration() const { return FormCalibrationOf(app_.driver().calibration()); }
 
 void WorkstationFormHost::storeWhiteMode(int mode) {

@@ -7,7 +7,11 @@
 
 #include "layout/object_form.h"
 
+class KLT_CLASS;
 class WorkstationApp;
+
+// The values of an open calibration; without one, no white, no engraving, no names.
+FormCalibration FormCalibrationOf(const KLT_CLASS* calibration);
 
 class WorkstationFormHost final : public ObjectFormHost {
  public:
