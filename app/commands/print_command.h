@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/queue/queue_status.h"
+#include "caltools/queue/queue_status.h"
 #include "layout/layout_view.h"
 #include "layout/layout_writer.h"
 

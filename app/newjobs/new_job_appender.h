@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "app/newjobs/new_jobs_file.h"
-#include "app/queue/queue_status.h"
+#include "caltools/queue/queue_status.h"
 #include "layout/layout_view.h"
 #include "layout/layout_writer.h"
 #include "platform/result.h"

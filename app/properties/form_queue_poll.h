@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "app/queue/queue_status.h"
+#include "caltools/queue/queue_status.h"
 
 struct FormQueuePollTargets {
   std::function<QueueHeadStatus()> readQueue;

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <thread>
 
-#include "app/queue/print_server_process.h"
+#include "caltools/queue/print_server_process.h"
 #include "foundation/log/debug_log.h"
 #include "platform/byte_order.h"
 

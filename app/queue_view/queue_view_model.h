@@ -28,8 +28,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/queue/queue_status.h"
 #include "app/queue_view/queue_rows.h"
+#include "caltools/queue/queue_status.h"
 #include "foundation/records/queue_entry.h"
 #include "platform/result.h"
 

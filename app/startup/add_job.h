@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "app/printer/printer_driver.h"
-#include "app/queue/queue_status.h"
+#include "caltools/queue/queue_status.h"
 #include "platform/settings_store.h"
 
 // Exit codes of the workstation's command line.

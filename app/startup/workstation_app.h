@@ -24,7 +24,7 @@
 
 #include "app/commands/image_import.h"
 #include "app/printer/printer_driver.h"
-#include "app/queue/queue_status.h"
+#include "caltools/queue/queue_status.h"
 #include "app/startup/serial_trigger.h"
 #include "app/startup/workstation_settings.h"
 #include "layout/image_loader.h"

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/queue/queue_status.h"
+#include "caltools/queue/queue_status.h"
 
 // The name of the workstation's single-instance lock.
 inline constexpr std::string_view kWorkstationInstanceName = "VXII_main";

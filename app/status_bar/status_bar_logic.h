@@ -15,7 +15,7 @@
 
 #include "app/main_frame/frame_editions.h"
 #include "app/main_frame/status_indicators.h"
-#include "app/queue/queue_status.h"
+#include "caltools/queue/queue_status.h"
 #include "platform/result.h"
 
 inline constexpr std::string_view kCalibrationNotSelectedText = "Calibration not selected!";

@@ -2,9 +2,9 @@
 
 #include <unistd.h>
 
-#include "app/queue/queue_status.h"
 #include "app/test_pages/test_pages.h"
 #include "calibration/store/calibration_store.h"
+#include "caltools/queue/queue_status.h"
 #include "foundation/log/debug_log.h"
 #include "foundation/records/queue_entry.h"
 #include "platform/atomic_file.h"

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <vector>
 
-#include "app/queue/queue_status.h"
+#include "caltools/queue/queue_status.h"
 #include "foundation/records/driver_devmode.h"
 #include "foundation/records/queue_entry.h"
 

@@ -41,7 +41,7 @@
 #include "app/splash/splash_window.h"
 #include "app/history/ink_usage_window.h"
 #include "app/main_frame/workstation_ui.h"
-#include "app/queue/queue_status.h"
+#include "caltools/queue/queue_status.h"
 #include "app/queue_view/printer_queue_view_host.h"
 #include "app/queue_view/queue_view_model.h"
 #include "app/startup/editions.h"

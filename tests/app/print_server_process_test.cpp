@@ -1,4 +1,4 @@
-#include "app/queue/print_server_process.h"
+#include "caltools/queue/print_server_process.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/queue/queue_status.h"
+#include "caltools/queue/queue_status.h"
 #include "foundation/records/queue_entry.h"
 
 namespace queue_fakes {

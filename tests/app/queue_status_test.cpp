@@ -1,4 +1,4 @@
-#include "app/queue/queue_status.h"
+#include "caltools/queue/queue_status.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

@@ -9,11 +9,11 @@
 #include <filesystem>
 #include <functional>
 
-#include "app/queue/queue_status.h"
 #include "calibration/factory/calibration_factory.h"
 #include "calibration/object/klt_class.h"
 #include "calibration/store/calibration_store.h"
 #include "caltools/chart_manager/chart_manager.h"
+#include "caltools/queue/queue_status.h"
 #include "foundation/records/queue_entry.h"
 #include "printsrv/composer/colour_patch.h"
 #include "printsrv/composer/layout_reader.h"

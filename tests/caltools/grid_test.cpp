@@ -7,7 +7,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "app/queue/queue_status.h"
+#include "caltools/queue/queue_status.h"
 #include "foundation/records/driver_devmode.h"
 #include "printsrv/composer/layout_reader.h"
 #include "tests/app/queue_fakes.h"

@@ -11,9 +11,9 @@
 #include <functional>
 #include <utility>
 
-#include "app/queue/queue_status.h"
 #include "calibration/factory/calibration_factory.h"
 #include "calibration/store/calibration_store.h"
+#include "caltools/queue/queue_status.h"
 #include "caltools/wizard/wizard_pages.h"
 #include "foundation/records/queue_entry.h"
 #include "tests/app/queue_fakes.h"

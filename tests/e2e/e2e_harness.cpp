@@ -6,13 +6,13 @@
 #include <utility>
 
 #include "app/printer/printer_driver.h"
-#include "app/queue/print_server_process.h"
+#include "caltools/queue/print_server_process.h"
 #include "app/startup/add_job.h"
 #include "calibration/factory/calibration_factory.h"
 #include "calibration/store/calibration_store.h"
 #include "foundation/inks/ink_table.h"
 #include "foundation/records/driver_devmode.h"
-#include "app/queue/queue_status.h"
+#include "caltools/queue/queue_status.h"
 #include "platform/child_process.h"
 #include "platform/detached_process.h"
 #include "platform/settings_store.h"

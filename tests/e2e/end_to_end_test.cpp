@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/queue/queue_status.h"
 #include "calibration/store/calibration_store.h"
+#include "caltools/queue/queue_status.h"
 #include "foundation/records/driver_devmode.h"
 #include "foundation/records/job_log_record.h"
 #include "foundation/records/queue_entry.h"

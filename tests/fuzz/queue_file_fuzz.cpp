@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/queue/queue_status.h"
+#include "caltools/queue/queue_status.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

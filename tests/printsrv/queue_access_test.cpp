@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/queue/queue_status.h"
+#include "caltools/queue/queue_status.h"
 #include "tests/app/queue_fakes.h"
 #include "tests/support/scratch_folder.h"
 

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/queue/queue_status.h"
 #include "app/test_pages/test_pages.h"
+#include "caltools/queue/queue_status.h"
 #include "foundation/records/queue_entry.h"
 #include "foundation/system/system_folders.h"
 #include "tests/app/queue_fakes.h"

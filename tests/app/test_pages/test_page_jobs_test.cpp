@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <functional>
 
-#include "app/queue/queue_status.h"
 #include "app/test_pages/test_pages.h"
 #include "calibration/factory/calibration_factory.h"
 #include "calibration/folder/patch_record.h"
+#include "caltools/queue/queue_status.h"
 #include "foundation/records/driver_devmode.h"
 #include "foundation/records/queue_entry.h"
 #include "platform/byte_order.h"

@@ -1,4 +1,4 @@
-#include "app/queue/queue_status.h"
+#include "caltools/queue/queue_status.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,7 +13,7 @@
 #include <limits>
 #include <thread>
 
-#include "app/queue/print_server_process.h"
+#include "caltools/queue/print_server_process.h"
 #include "foundation/log/debug_log.h"
 #include "foundation/system/system_folders.h"
 #include "platform/byte_order.h"
