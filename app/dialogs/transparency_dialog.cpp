@@ -12,8 +12,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app/curves/curve_widget.h"
 #include "calibration/object/klt_class.h"
+#include "caltools/curves/curve_widget.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include "app/commands/open_image_command.h"
 #include "app/commands/reload_last_job.h"
 #include "app/commands/workstation_print_host.h"
-#include "app/curves/curve_commands.h"
+#include "caltools/curves/curve_commands.h"
 #include "app/data_import/data_import_dialog.h"
 #include "app/dialogs/general_settings_dialog.h"
 #include "app/dialogs/http_service_dialog.h"

@@ -1,7 +1,7 @@
 #include "app/main_frame/workstation_reading.h"
 
-#include "app/curves/calibration_curves_dialog.h"
 #include "app/printer/printer_driver.h"
+#include "caltools/curves/calibration_curves_dialog.h"
 
 std::string WorkstationReadingHost::CurrentPrinterCalibration() { return driver_.calibrationName(); }
 

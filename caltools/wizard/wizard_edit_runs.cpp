@@ -4,9 +4,9 @@
 #include <array>
 #include <cstdio>
 
-#include "app/curves/curve_editor_dialog.h"
-#include "app/dialogs/light_colour_dialog.h"
 #include "calibration/store/calibration_store.h"
+#include "caltools/curves/curve_editor_dialog.h"
+#include "caltools/light_colour/light_colour_dialog.h"
 
 namespace caltools {
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "app/curves/curve_editor_logic.h"
+#include "caltools/curves/curve_editor_logic.h"
 #include "caltools/dialogs/dialog_services.h"
 #include "caltools/wizard/calibration_wizard.h"
 #include "platform/result.h"

@@ -5,7 +5,7 @@
 // lines on black. The points cannot be dragged: the ramps follow the extra-black fields.
 // User-interface thread only.
 
-#include "app/curves/curve_widget.h"
+#include "caltools/curves/curve_widget.h"
 #include "caltools/wizard/calibration_wizard.h"
 
 class WizardRampWindow : public CurveWidget {

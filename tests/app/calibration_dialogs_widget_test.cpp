@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "app/curves/curve_widget.h"
-#include "app/dialogs/light_colour_dialog.h"
 #include "app/dialogs/transparency_dialog.h"
+#include "caltools/curves/curve_widget.h"
+#include "caltools/light_colour/light_colour_dialog.h"
 #include "tests/app/calibration_fakes.h"
 #include "tests/app/qt_test_application.h"
 #include "tests/support/widget_testing.h"

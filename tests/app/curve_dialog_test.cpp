@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "app/curves/calibration_curves_logic.h"
 #include "calibration/factory/calibration_factory.h"
 #include "calibration/folder/curve_records.h"
 #include "calibration/object/klt_class.h"
+#include "caltools/curves/calibration_curves_logic.h"
 #include "platform/byte_order.h"
 #include "tests/support/calibration/calibration_fixture.h"
 #include "tests/support/recording_dialog_services.h"

@@ -16,13 +16,13 @@
 
 #include <memory>
 
-#include "app/curves/calibration_curves_dialog.h"
-#include "app/curves/curve_commands.h"
-#include "app/curves/curve_editor_dialog.h"
-#include "app/curves/curve_widget.h"
 #include "calibration/factory/calibration_factory.h"
 #include "calibration/folder/curve_records.h"
 #include "calibration/object/klt_class.h"
+#include "caltools/curves/calibration_curves_dialog.h"
+#include "caltools/curves/curve_commands.h"
+#include "caltools/curves/curve_editor_dialog.h"
+#include "caltools/curves/curve_widget.h"
 #include "platform/byte_order.h"
 #include "tests/app/qt_test_application.h"
 #include "tests/support/calibration/calibration_fixture.h"

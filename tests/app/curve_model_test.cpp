@@ -3,7 +3,7 @@
 // window pixels, the hit test, dragging an editable point (plain, Ctrl and Shift), the
 // coordinates a double click shows once, and the typed keys with the number box.
 
-#include "app/curves/curve_model.h"
+#include "caltools/curves/curve_model.h"
 
 #include <gtest/gtest.h>
 

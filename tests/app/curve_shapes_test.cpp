@@ -2,14 +2,14 @@
 // S ramp with rounding and bleed point, the editor's sliders (their snapping and what they
 // do to the custom curve), what the editor hands back, and its read-only form.
 
-#include "app/curves/curve_shapes.h"
+#include "caltools/curves/curve_shapes.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <vector>
 
-#include "app/curves/curve_editor_logic.h"
+#include "caltools/curves/curve_editor_logic.h"
 
 namespace {
 

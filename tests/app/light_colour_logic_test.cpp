@@ -2,7 +2,7 @@
 // the two curves drawn from the twelve values (a dark ink without a peak), typed values,
 // Enter refusing a dark start at or after its peak, OK storing unchecked, and Cancel.
 
-#include "app/dialogs/light_colour_logic.h"
+#include "caltools/light_colour/light_colour_logic.h"
 
 #include <gtest/gtest.h>
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/curves/curve_model.h"
 #include "calibration/factory/calibration_factory.h"
+#include "caltools/curves/curve_model.h"
 #include "caltools/instrument_calls.h"
 #include "caltools/wizard/edit_grab_field.h"
 #include "caltools/wizard/wizard_ramp_window.h"

@@ -36,7 +36,6 @@
 #include <vector>
 
 #include "app/dialogs/crop_dialog.h"
-#include "app/dialogs/light_colour_dialog.h"
 #include "app/dialogs/printer_selection_dialog.h"
 #include "app/dialogs/transparency_dialog.h"
 #include "app/main_frame/main_frame.h"
@@ -50,6 +49,7 @@
 #include "app/startup/workstation_app.h"
 #include "calibration/folder/calibration_parms.h"
 #include "calibration/store/calibration_store.h"
+#include "caltools/light_colour/light_colour_dialog.h"
 #include "layout/layout_object.h"
 #include "layout/layout_view.h"
 #include "platform/atomic_file.h"

@@ -1,4 +1,4 @@
-#include "app/dialogs/light_colour_dialog.h"
+#include "caltools/light_colour/light_colour_dialog.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/curves/curve_widget.h"
+#include "caltools/curves/curve_widget.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/curves/calibration_curves_logic.h"
+#include "caltools/curves/calibration_curves_logic.h"
 
 #include <algorithm>
 #include <cmath>

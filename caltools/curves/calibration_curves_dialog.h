@@ -10,7 +10,7 @@
 #include <array>
 #include <memory>
 
-#include "app/curves/calibration_curves_logic.h"
+#include "caltools/curves/calibration_curves_logic.h"
 #include "caltools/dialogs/qt_dialog_services.h"
 
 class CurveWidget;

@@ -8,7 +8,7 @@
 
 #include <array>
 
-#include "app/curves/curve_editor_logic.h"
+#include "caltools/curves/curve_editor_logic.h"
 
 class CurveWidget;
 class QLabel;

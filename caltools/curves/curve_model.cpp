@@ -1,4 +1,4 @@
-#include "app/curves/curve_model.h"
+#include "caltools/curves/curve_model.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 
 #include <span>
 
-#include "app/curves/curve_model.h"
+#include "caltools/curves/curve_model.h"
 
 namespace curve_shapes {
 

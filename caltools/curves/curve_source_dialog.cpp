@@ -1,4 +1,4 @@
-#include "app/curves/curve_source_dialog.h"
+#include "caltools/curves/curve_source_dialog.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

@@ -1,4 +1,4 @@
-#include "app/curves/calibration_curves_dialog.h"
+#include "caltools/curves/calibration_curves_dialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,9 +12,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "app/curves/curve_key_forwarder.h"
-#include "app/curves/curve_source_dialog.h"
-#include "app/curves/curve_widget.h"
+#include "caltools/curves/curve_key_forwarder.h"
+#include "caltools/curves/curve_source_dialog.h"
+#include "caltools/curves/curve_widget.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "app/curves/curve_key_forwarder.h"
+#include "caltools/curves/curve_key_forwarder.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 
-#include "app/curves/curve_widget.h"
+#include "caltools/curves/curve_widget.h"
 
 CurveKeyForwarder::CurveKeyForwarder(QWidget* dialog, CurveWidget* curves)
     : QObject(dialog), dialog_(dialog), curves_(curves) {

@@ -1,10 +1,10 @@
-#include "app/curves/curve_commands.h"
+#include "caltools/curves/curve_commands.h"
 
 #include <QMessageBox>
 
-#include "app/curves/calibration_curves_dialog.h"
 #include "calibration/factory/calibration_factory.h"
 #include "calibration/store/calibration_store.h"
+#include "caltools/curves/calibration_curves_dialog.h"
 
 void RunCalibrationCurves(std::string_view calibrationName, const PrinterListEntry* models, QWidget* parent) {
   if (calibrationName.empty()) return;

@@ -1,4 +1,4 @@
-#include "app/curves/curve_editor_logic.h"
+#include "caltools/curves/curve_editor_logic.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "app/curves/curve_widget.h"
+#include "caltools/curves/curve_widget.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "app/curves/curve_model.h"
-#include "app/curves/curve_shapes.h"
+#include "caltools/curves/curve_model.h"
+#include "caltools/curves/curve_shapes.h"
 #include "caltools/dialogs/dialog_services.h"
 #include "foundation/inks/ink_set_helpers.h"
 

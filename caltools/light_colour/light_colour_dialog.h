@@ -8,7 +8,7 @@
 
 #include <array>
 
-#include "app/dialogs/light_colour_logic.h"
+#include "caltools/light_colour/light_colour_logic.h"
 
 class CurveWidget;
 class KLT_CLASS;

@@ -1,4 +1,4 @@
-#include "app/curves/curve_editor_dialog.h"
+#include "caltools/curves/curve_editor_dialog.h"
 
 #include <QButtonGroup>
 #include <QDialogButtonBox>
@@ -10,8 +10,8 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
-#include "app/curves/curve_key_forwarder.h"
-#include "app/curves/curve_widget.h"
+#include "caltools/curves/curve_key_forwarder.h"
+#include "caltools/curves/curve_widget.h"
 
 namespace {
 

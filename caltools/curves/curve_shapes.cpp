@@ -1,4 +1,4 @@
-#include "app/curves/curve_shapes.h"
+#include "caltools/curves/curve_shapes.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,8 +10,8 @@
 #include <span>
 #include <string>
 
-#include "app/curves/curve_model.h"
-#include "app/curves/curve_shapes.h"
+#include "caltools/curves/curve_model.h"
+#include "caltools/curves/curve_shapes.h"
 
 class CurveEditorLogic {
  public:

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/curves/curve_model.h"
+#include "caltools/curves/curve_model.h"
 #include "platform/result.h"
 
 class KLT_CLASS;

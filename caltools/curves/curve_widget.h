@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "app/curves/curve_model.h"
+#include "caltools/curves/curve_model.h"
 
 class CurveWidget : public QWidget {
   Q_OBJECT

@@ -1,4 +1,4 @@
-#include "app/dialogs/light_colour_logic.h"
+#include "caltools/light_colour/light_colour_logic.h"
 
 #include "calibration/object/klt_class.h"
 #include "platform/text_numbers.h"
