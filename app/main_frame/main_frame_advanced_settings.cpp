@@ -12,11 +12,11 @@
 #include "app/main_frame/main_frame.h"
 #include "app/printer/printer_driver.h"
 #include "app/startup/workstation_app.h"
+#include "app/test_pages/queue_chart_printer.h"
 #include "app/test_pages/workstation_test_pages.h"
 #include "caltools/advanced_settings/advanced_settings_dialog.h"
 #include "caltools/calibration_picker/calibration_picker_dialog.h"
 #include "caltools/chart_manager/chart_manager_dialog.h"
-#include "caltools/chart_manager/queue_chart_printer.h"
 #include "caltools/colour_chart/colour_chart_dialog.h"
 #include "layout/layout_view.h"
 

@@ -12,10 +12,10 @@
 #include "app/main_frame/workstation_reading.h"
 #include "app/printer/printer_driver.h"
 #include "app/startup/workstation_app.h"
+#include "app/test_pages/queue_wizard_printer.h"
 #include "app/test_pages/workstation_test_pages.h"
 #include "caltools/manager/calibration_manager_dialog.h"
 #include "caltools/wizard/calibration_wizard_dialog.h"
-#include "caltools/wizard/queue_wizard_printer.h"
 #include "foundation/system/system_folders.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // normal mode, its layout file in CR LF lines), as the print server reads them, and pages
 // given up: nothing left in the queue folder and the operator told why.
 
-#include "caltools/chart_manager/queue_chart_printer.h"
+#include "app/test_pages/queue_chart_printer.h"
 
 #include <gtest/gtest.h>
 

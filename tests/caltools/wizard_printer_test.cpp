@@ -2,7 +2,7 @@
 // and the density test are internal jobs, the evaluation test an ordinary one in normal
 // mode; a page given up leaves nothing in the queue folder and the operator is told why.
 
-#include "caltools/wizard/queue_wizard_printer.h"
+#include "app/test_pages/queue_wizard_printer.h"
 
 #include <gtest/gtest.h>
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <sstream>
 
+#include "app/test_pages/queue_wizard_printer.h"
 #include "app/test_pages/test_pages.h"
 #include "calibration/factory/calibration_factory.h"
 #include "calibration/pages/measuring_pages.h"
@@ -20,7 +21,6 @@
 #include "caltools/reading/density_test_dialog.h"
 #include "caltools/simulation/printed_sheet.h"
 #include "caltools/wizard/calibration_wizard_dialog.h"
-#include "caltools/wizard/queue_wizard_printer.h"
 #include "caltools/wizard/wizard_pages.h"
 #include "foundation/system/system_folders.h"
 #include "tests/support/instruments/bound_instruments.h"

@@ -1,4 +1,4 @@
-#include "caltools/chart_manager/queue_chart_printer.h"
+#include "app/test_pages/queue_chart_printer.h"
 
 #include "foundation/records/driver_devmode.h"
 

@@ -1,4 +1,4 @@
-#include "caltools/wizard/queue_wizard_printer.h"
+#include "app/test_pages/queue_wizard_printer.h"
 
 namespace caltools {
 
