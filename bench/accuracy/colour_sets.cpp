@@ -1,0 +1,102 @@
+#include "bench/accuracy/colour_sets.h"
+
+#include <cmath>
+
+#include "calibration/colorimetry/reflectance_helpers.h"
+#include "foundation/colour/colour_space.h"
+
+namespace accuracy {
+namespace {
+
+struct CheckerPatch {
+  const char* name;
+  float L, a, b;
+};
+
+// The colour checker's published Lab values under D50.
+constexpr std::array<CheckerPatch, 24> kChecker = {{
+    {"dark skin", 37.986f, 13.555f, 14.059f},
+    {"light skin", 65.711f, 18.130f, 17.810f},
+    {"blue sky", 49.927f, -4.880f, -21.925f},
+    {"foliage", 43.139f, -13.095f, 21.905f},
+    {"blue flower", 55.112f, 8.844f, -25.399f},
+    {"bluish green", 70.719f, -33.397f, -0.199f},
+    {"orange", 62.661f, 36.067f, 57.096f},
+    {"purplish blue", 40.020f, 10.410f, -45.964f},
+    {"moderate red", 51.124f, 48.239f, 16.248f},
+    {"purple", 30.325f, 22.976f, -21.587f},
+    {"yellow green", 72.532f, -23.709f, 57.255f},
+    {"orange yellow", 71.941f, 19.363f, 67.857f},
+    {"blue", 28.778f, 14.179f, -50.297f},
+    {"green", 55.261f, -38.342f, 31.370f},
+    {"red", 42.101f, 53.378f, 28.190f},
+    {"yellow", 81.733f, 4.039f, 79.819f},
+    {"magenta", 51.935f, 49.986f, -14.574f},
+    {"cyan", 51.038f, -28.631f, -28.638f},
+    {"white", 96.539f, -0.425f, 1.186f},
+    {"neutral 8", 81.257f, -0.638f, -0.335f},
+    {"neutral 6.5", 66.766f, -0.734f, -0.504f},
+    {"neutral 5", 50.867f, -0.153f, -0.270f},
+    {"neutral 3.5", 35.656f, -0.421f, -1.231f},
+    {"black", 20.461f, -0.079f, -0.973f},
+}};
+
+// The sRGB transfer curve (IEC 61966-2-1), not a plain power: the measurement asks what
+// an sRGB picture should look like, whatever the separation assumes.
+double SrgbToLinear(int value) {
+  const double v = value / 255.0;
+  return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+
+}  // namespace
+
+colour_difference::Lab LabOf(const Spectrum& spectrum) {
+  colour_difference::Lab lab{};
+  PatchSpectrumToLab(spectrum, lab.L, lab.a, lab.b);
+  return lab;
+}
+
+ColourSet CheckerSet() {
+  ColourSet set{"checker", {}};
+  for (const CheckerPatch& patch : kChecker) set.colours.push_back({patch.name, {patch.L, patch.a, patch.b}, {}});
+  return set;
+}
+
+ColourSet SrgbGridSet(const std::array<float, 3>& paperXyz) {
+  constexpr std::array<int, 5> kLevels = {0, 64, 128, 191, 255};
+  ColourSet set{"srgb", {}};
+  for (int red : kLevels)
+    for (int green : kLevels)
+      for (int blue : kLevels) {
+        const double r = SrgbToLinear(red), g = SrgbToLinear(green), b = SrgbToLinear(blue);
+        const double X = 0.4124 * r + 0.3576 * g + 0.1805 * b;
+        const double Y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+        const double Z = 0.0193 * r + 0.1192 * g + 0.9505 * b;
+        TargetColour colour;
+        colour.name = "RGB " + std::to_string(red) + " " + std::to_string(green) + " " + std::to_string(blue);
+        XYZToLab(static_cast<float>(paperXyz[0] * X / 0.9505), static_cast<float>(paperXyz[1] * Y),
+                 static_cast<float>(paperXyz[2] * Z / 1.089), colour.lab.L, colour.lab.a, colour.lab.b);
+        colour.rgb = {static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green), static_cast<std::uint8_t>(blue)};
+        set.colours.push_back(colour);
+      }
+  return set;
+}
+
+ColourSet InkTintSet(const simulation::PrintingModel& model, const std::vector<std::string>& inkNames) {
+  constexpr std::array<std::uint8_t, 5> kAmounts = {8, 16, 32, 48, 64};
+  ColourSet set{"tints", {}};
+  for (std::size_t position = 0; position < inkNames.size(); ++position)
+    for (std::uint8_t amount : kAmounts)
+      set.colours.push_back({inkNames[position] + " " + std::to_string(amount),
+                             LabOf(model.PrintInk(static_cast<int>(position), amount)), {}});
+  return set;
+}
+
+ColourSet NeutralSet() {
+  constexpr std::array<float, 11> kLightness = {20, 30, 40, 50, 60, 70, 75, 80, 84, 88, 91};
+  ColourSet set{"neutrals", {}};
+  for (float L : kLightness) set.colours.push_back({"L " + std::to_string(static_cast<int>(L)), {L, 0, 0}, {}});
+  return set;
+}
+
+}  // namespace accuracy

@@ -1,0 +1,214 @@
+// measure_accuracy: how closely a calibration made without hardware prints what it is
+// asked for. A six-ink calibration is made in the calibration wizard's window at "Fast"
+// and at "Best" detail with simulated instruments (tests/support/wizard_run); then
+// colour sets are separated the way the print server separates them (Lab colours with
+// LabToInks, sRGB pixels with RgbToInks), printed through the simulated printing and read
+// back. The last lines give, per detail and set, the CIEDE2000 differences:
+//
+//   <Fast|Best> <checker|srgb|tints|neutrals|printable> mean <x> p95 <y> max <z>
+//
+// `printable` holds every colour of the other sets that the printing model itself can
+// print (its nearest print within kPrintableDifference), so a colour outside the inks'
+// reach does not count against the calibration.
+//
+//   measure_accuracy [--verbose] [Fast|Best ...]
+// --verbose lists every colour: asked, separated, read back.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bench/accuracy/colour_sets.h"
+#include "bench/accuracy/reachable_colour.h"
+#include "calibration/factory/calibration_factory.h"
+#include "calibration/object/klt_class.h"
+#include "calibration/store/calibration_store.h"
+#include "tests/app/qt_test_application.h"
+#include "tests/support/calibration/synthetic_calibration.h"
+#include "tests/support/instruments/printed_sheets.h"
+#include "tests/support/wizard_run/whole_calibration_run.h"
+
+// Fontconfig keeps its caches to the end of the process (a build with the leak checker).
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace {
+
+struct Detail {
+  const char* name;
+  int item;  // the wizard's detail box
+};
+constexpr Detail kDetails[] = {{"Fast", 0}, {"Best", 4}};
+
+struct Figures {
+  double mean = 0, p95 = 0, max = 0;
+};
+
+Figures FiguresOf(std::vector<double> differences) {
+  Figures figures;
+  if (differences.empty()) return figures;
+  std::sort(differences.begin(), differences.end());
+  double total = 0;
+  for (double d : differences) total += d;
+  figures.mean = total / static_cast<double>(differences.size());
+  const auto rank = static_cast<std::size_t>(std::ceil(0.95 * static_cast<double>(differences.size())));
+  figures.p95 = differences[std::max<std::size_t>(rank, 1) - 1];
+  figures.max = differences.back();
+  return figures;
+}
+
+// A data and settings folder of the run's own, removed at the end.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/tessaro-accuracy-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+      std::perror("measure_accuracy: the scratch folder");
+      std::exit(1);
+    }
+    folder_ = pattern;
+    setenv("TESSARO_DATA_DIR", (folder_ / "data").c_str(), 1);
+    setenv("TESSARO_SETTINGS_DIR", (folder_ / "settings").c_str(), 1);
+    std::filesystem::create_directories(folder_ / "data");
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+ private:
+  std::filesystem::path folder_;
+};
+
+std::string LabText(const colour_difference::Lab& lab) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%6.2f %7.2f %7.2f", lab.L, lab.a, lab.b);
+  return text;
+}
+
+struct Measured {
+  const accuracy::ColourSet* set;
+  const accuracy::TargetColour* colour;
+  std::vector<std::uint8_t> inks;  // by channel
+  colour_difference::Lab back{};
+  double difference = 0;
+  double reachable = 0;  // the model's nearest print of the colour
+};
+
+// Separates, prints and reads back every colour of the sets with one calibration.
+std::vector<Measured> MeasureSets(KLT_CLASS& calibration, const std::vector<accuracy::ColourSet>& sets,
+                                  std::size_t positions) {
+  std::vector<Measured> measured;
+  std::vector<PatchRecord> patches;
+  for (const accuracy::ColourSet& set : sets)
+    for (const accuracy::TargetColour& colour : set.colours) {
+      std::vector<std::uint8_t> inks(kPatchInkValues, 0);
+      if (colour.rgb)
+        calibration.RgbToInks((*colour.rgb)[0], (*colour.rgb)[1], (*colour.rgb)[2], inks);
+      else
+        calibration.LabToInks(colour.lab.L, colour.lab.a, colour.lab.b, inks);
+      inks.resize(static_cast<std::size_t>(calibration.channelCount));
+      patches.emplace_back().makePatch(inks);
+      measured.push_back({&set, &colour, inks});
+    }
+  // The separations go onto the sheet the way the calibration's own chart did, so what
+  // turns a page into a sheet is the same for both.
+  const std::vector<PatchRecord> chart = std::exchange(calibration.calibrationPage.records, patches);
+  const simulation::Sheet sheet = instrument_test::CalibrationPageSheet(calibration);
+  calibration.calibrationPage.records = chart;
+  const simulation::PrintingModel model = instrument_test::PrintingModelOf(calibration);
+  for (std::size_t i = 0; i < measured.size() && i < sheet.patches.size(); ++i) {
+    Measured& m = measured[i];
+    m.back = accuracy::LabOf(sheet.patches[i]);
+    m.difference = colour_difference::Ciede2000(m.colour->lab, m.back, {});
+    m.reachable = m.difference < accuracy::kPrintableDifference
+                      ? m.difference
+                      : accuracy::NearestPrint(model, positions, m.colour->lab, {}).difference;
+  }
+  return measured;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool verbose = false;
+  std::vector<Detail> details;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--verbose") {
+      verbose = true;
+      continue;
+    }
+    const auto found = std::find_if(std::begin(kDetails), std::end(kDetails),
+                                    [&](const Detail& detail) { return argument == detail.name; });
+    if (found == std::end(kDetails)) {
+      std::fprintf(stderr, "usage: measure_accuracy [--verbose] [Fast|Best ...]\n");
+      return 2;
+    }
+    details.push_back(*found);
+  }
+  if (details.empty()) details.assign(std::begin(kDetails), std::end(kDetails));
+
+  ScratchFolder scratch;
+  qt_test::EnsureApplication();
+  std::vector<std::string> summary;
+  for (const Detail& detail : details) {
+    wizard_run::RunOptions options;
+    options.name = std::string("Accuracy ") + detail.name;
+    options.detail = detail.item;
+    calibration_test::RemoveAllCalibrations();
+    const wizard_run::RunRecord run = wizard_run::RunWholeCalibration(options);
+    if (!run.failure.empty()) {
+      std::fprintf(stderr, "measure_accuracy: the %s calibration: %s\n", detail.name, run.failure.c_str());
+      return 1;
+    }
+    std::unique_ptr<KLT_CLASS> calibration = OpenCalibration(options.name, 4);
+    if (!calibration) {
+      std::fprintf(stderr, "measure_accuracy: the %s calibration does not open: %s\n", detail.name,
+                   GetCalibrationError().c_str());
+      return 1;
+    }
+    const simulation::PrintingModel model = instrument_test::PrintingModelOf(*calibration);
+    const std::vector<accuracy::ColourSet> sets = {
+        accuracy::CheckerSet(), accuracy::SrgbGridSet(calibration->paperXYZ),
+        accuracy::InkTintSet(model, options.inks), accuracy::NeutralSet()};
+    const std::vector<Measured> measured = MeasureSets(*calibration, sets, options.inks.size());
+    CloseCalibration(std::move(calibration));
+
+    std::vector<double> printable;
+    for (const accuracy::ColourSet& set : sets) {
+      std::vector<double> differences;
+      for (const Measured& m : measured) {
+        if (m.set != &set) continue;
+        differences.push_back(m.difference);
+        if (m.reachable < accuracy::kPrintableDifference) printable.push_back(m.difference);
+        if (!verbose) continue;
+        std::string inks;
+        for (std::uint8_t value : m.inks) inks += " " + std::to_string(value);
+        std::printf("%s %-8s %-16s asked %s inks%s back %s dE %5.2f%s\n", detail.name, set.name.c_str(),
+                    m.colour->name.c_str(), LabText(m.colour->lab).c_str(), inks.c_str(), LabText(m.back).c_str(),
+                    m.difference, m.reachable < accuracy::kPrintableDifference ? "" : " (not printable)");
+      }
+      const Figures figures = FiguresOf(differences);
+      char line[160];
+      std::snprintf(line, sizeof line, "%s %s mean %.2f p95 %.2f max %.2f", detail.name, set.name.c_str(),
+                    figures.mean, figures.p95, figures.max);
+      summary.push_back(line);
+    }
+    const Figures figures = FiguresOf(printable);
+    char line[160];
+    std::snprintf(line, sizeof line, "%s printable mean %.2f p95 %.2f max %.2f", detail.name, figures.mean,
+                  figures.p95, figures.max);
+    summary.push_back(line);
+  }
+  for (const std::string& line : summary) std::printf("%s\n", line.c_str());
+  return 0;
+}

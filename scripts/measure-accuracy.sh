@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Measures how closely a calibration made without hardware prints what it is asked for:
+# a six-ink calibration made through the calibration wizard with simulated instruments at
+# "Fast" and "Best" detail, the colour checker, an sRGB grid, light ink tints and a
+# neutral ramp separated, printed through the simulated printing and read back. The last
+# lines give the CIEDE2000 figures per detail and set:
+#   <Fast|Best> <checker|srgb|tints|neutrals|printable> mean <x> p95 <y> max <z>
+# It builds in build/bench (Release, as scripts/run-benchmarks.sh does).
+#
+#   scripts/measure-accuracy.sh [--verbose] [Fast|Best ...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+. scripts/build-cache.sh
+cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSARO_BUILD_TESTS=OFF -DTESSARO_BUILD_BENCHMARKS=ON >/dev/null
+cmake --build build/bench --target measure_accuracy
+QT_QPA_PLATFORM=offscreen build/bench/bench/accuracy/measure_accuracy "$@"
