@@ -28,6 +28,9 @@ constexpr int kChannelScanSteps = 128;
 constexpr int kChannelMoveSteps = 35;
 constexpr double kChannelMoveDivisor = 36;
 constexpr double kSlabHalfWidth = 6;
+// A channel grid point that some combination of the scan prints this near counts as
+// inside the gamut whatever the hull test says.
+constexpr double kReachedDistance = 2;
 constexpr float kSurroundSquared = 1000;
 constexpr int kGridCells = kGridCountL * kGridCountA * kGridCountB;
 
@@ -181,11 +184,18 @@ void computeChannelCell(const GamutRecord& record, const gamut::ChannelScanTable
   cell.L = x[0];
   cell.a = x[1];
   cell.b = x[2];
+  // The hull test judges by the measured samples alone. With few levels per ink (a "Fast"
+  // chart holds four) no sample lies between the paper and an ink's first level, so the
+  // light tints of every ink and the light greys fail it, and the move towards mid-grey
+  // would print them darker, with black. What the scan prints is inside in any case.
+  const auto outside = [&](const GamutVector& q) {
+    return gamut::IsOutsideSamples(record, q) == 1 && !table.reaches(q, kReachedDistance);
+  };
   GamutVector p = x;
-  if (gamut::IsOutsideSamples(record, p) == 1) {
+  if (outside(p)) {
     const GamutVector step = {(p[0] - 50.0) / kChannelMoveDivisor, p[1] / kChannelMoveDivisor,
                               p[2] / kChannelMoveDivisor};
-    for (int moves = 0; moves < kChannelMoveSteps && gamut::IsOutsideSamples(record, p) == 1; ++moves)
+    for (int moves = 0; moves < kChannelMoveSteps && outside(p); ++moves)
       p = {p[0] - step[0], p[1] - step[1], p[2] - step[2]};
   }
   const auto entry = table.nearestEntry(p);
@@ -479,6 +489,10 @@ GamutVector ChannelScanTable::entryLab(std::size_t entry) const {
 void ChannelScanTable::scanSlab(std::size_t slab) {
   const std::size_t first = slab * slabSize_;
   for (std::size_t entry = first; entry < first + slabSize_; ++entry) index_.place(entry, entryLab(entry));
+}
+
+bool ChannelScanTable::reaches(const GamutVector& lab, double distance) const {
+  return index_.firstWithin(lab, distance, [this](std::size_t entry) { return entryLab(entry); }).has_value();
 }
 
 std::optional<std::size_t> ChannelScanTable::nearestEntry(const GamutVector& lab) const {

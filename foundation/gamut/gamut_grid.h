@@ -42,7 +42,8 @@ struct GamutCell {
 // scan, then L / 2 + 50 after each of the 21 L planes of the grid (50, 52, 55 ... 100).
 int ComputeGamut(int handle, const GamutProgress& progress = {}, int threads = 0);
 
-// Channel gamut: progress 0, then 10 x entries / all entries after each step of the
+// Channel gamut: a grid point counts as outside only when the hull test says so and no
+// combination of the scan prints it to within 2. Progress 0, then 10 x entries / all entries after each step of the
 // scan, then 10 + 56250 x planes / 13125 after each of the 21 L planes (14 ... 100).
 int ComputeChannelGamut(int handle, const GamutProgress& progress = {}, int threads = 0);
 
@@ -113,6 +114,8 @@ class ChannelScanTable {
   // The first entry (in entry order) nearer than 1.0 to `lab`; when there is none, the
   // nearest entry nearer than 100 (the first of equals); nothing when none is that near.
   std::optional<std::size_t> nearestEntry(const GamutVector& lab) const;
+  // Whether some entry lies nearer than `distance` to `lab`.
+  bool reaches(const GamutVector& lab, double distance) const;
 
  private:
   const GamutRecord& record_;

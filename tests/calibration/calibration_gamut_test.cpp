@@ -10,10 +10,12 @@
 #include <sstream>
 #include <string>
 
+#include "calibration/colorimetry/reflectance_helpers.h"
 #include "calibration/factory/calibration_factory.h"
 #include "calibration/object/klt_variants.h"
 #include "foundation/gamut/calibration_progress.h"
 #include "foundation/gamut/gamut_file.h"
+#include "foundation/inks/ink_table.h"
 #include "tests/support/calibration/calibration_fixture.h"
 #include "tests/support/wait_for.h"
 
@@ -139,6 +141,46 @@ TEST_F(CalibrationGamut, AMixingCalibrationComputesItsChannelGamut) {
   ASSERT_TRUE(gamut) << gamut.error();
   EXPECT_EQ(gamut->kind, kChannelGamut);
   EXPECT_EQ(gamut->sampleCount, 2 * 27);
+}
+
+// A chart of four levels per ink holds no sample between the paper and an ink's first
+// level, so the hull test of the samples calls every light tint outside; the tints are
+// still printed by the chart's combinations, and an ink's light tint separates into that
+// ink alone, not into a darker colour with black.
+TEST_F(CalibrationGamut, LightTintsOfEveryInkSeparateWithoutBlackOnAFourLevelChart) {
+  const std::vector<std::string> inks = {"Black", "Cyan", "Magenta", "Yellow"};
+  Open(700, 4, 4, "Tints", inks);
+  ASSERT_EQ(objects.back()->RunStep(5, 0), 0) << GetCalibrationError();
+  ASSERT_EQ(WaitForEnd(*objects.back()), kProgressDone) << GetCalibrationError();
+  CloseCalibration(std::move(objects.back()));
+  objects.back() = OpenCalibration("Tints", 4);
+  ASSERT_NE(objects.back(), nullptr) << GetCalibrationError();
+  KLT_CLASS& calibration = *objects.back();
+
+  // The channel that prints each ink position.
+  std::vector<int> channelOf(inks.size(), -1);
+  int black = -1;
+  for (int c = 0; c < calibration.channelCount; ++c) {
+    const InkChannel& channel = calibration.channels[static_cast<std::size_t>(c)];
+    channelOf[channel.toneInks[0]] = c;
+    if (channel.group == kHueAchromatic) black = c;
+  }
+  ASSERT_EQ(black, 0);
+
+  const simulation::PrintingModel model(calibration_test::InkIdsOf(inks));
+  for (int position = 1; position < static_cast<int>(inks.size()); ++position)
+    for (std::uint8_t amount : {12, 24, 40, 64}) {
+      float L = 0, a = 0, b = 0;
+      PatchSpectrumToLab(model.PrintInk(position, amount), L, a, b);
+      std::array<std::uint8_t, 4> separated{};
+      calibration.LabToInks(L, a, b, separated);
+      const std::size_t own = static_cast<std::size_t>(channelOf[static_cast<std::size_t>(position)]);
+      const std::string tint = inks[static_cast<std::size_t>(position)] + " " + std::to_string(amount);
+      // Between grid points a trace of the greyer neighbours' ink is left, never more.
+      EXPECT_LE(int{separated[0]}, 2) << tint;
+      for (std::size_t c = 1; c < separated.size(); ++c)
+        if (c != own) EXPECT_LT(int{separated[c]}, int{separated[own]}) << tint;
+    }
 }
 
 // A stop asked for with step 0 (every class from 620, the mixing class too) ends the
