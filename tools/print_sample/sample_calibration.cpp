@@ -21,7 +21,8 @@ namespace {
 
 // The model: a slightly blue-white paper, and inks that absorb where their display
 // colour lacks light (blue near 450 nm, green near 540 nm, red near 620 nm), more with
-// more ink (Beer-Lambert). The 16 samples run from 400 to 700 nm.
+// more ink (Beer-Lambert). The 16 samples run from 400 to 700 nm, in percent as every
+// measured spectrum of the engine.
 constexpr double kInkStrength = 3.0;
 
 double band(double wavelength, double centre, double width) {
@@ -31,7 +32,7 @@ double band(double wavelength, double centre, double width) {
 
 Spectrum paperSpectrum() {
   Spectrum spectrum{};
-  for (int i = 0; i < kSpectrumSamples; ++i) spectrum[static_cast<std::size_t>(i)] = i == 0 ? 0.84f : 0.88f;
+  for (int i = 0; i < kSpectrumSamples; ++i) spectrum[static_cast<std::size_t>(i)] = i == 0 ? 84.0f : 88.0f;
   return spectrum;
 }
 
