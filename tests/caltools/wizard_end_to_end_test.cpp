@@ -9,6 +9,7 @@
 
 #include <array>
 #include <ostream>
+#include <vector>
 
 #include "calibration/colorimetry/colour_difference.h"
 #include "calibration/colorimetry/reflectance_helpers.h"
@@ -80,41 +81,50 @@ TEST_F(WizardEndToEndTest, ASixInkCalibrationIsMadeFromItsRecordToItsProfile) {
 
   // Colours the inks can print (amounts by ink position), asked for by their Lab values; the
   // calibration's separations printed as chart patches are, on the sheet, what was asked.
+  // "Fast" measures four levels of every ink and interpolates between them: colours of
+  // full and mixed inks come back close; a light tint lies between the paper and an ink's
+  // first level, and black's first level is far darker than a light grey, so those come
+  // back farther. A tint of one colour ink never takes black.
+  struct Printable {
+    std::array<std::uint8_t, 6> amounts;  // Black, Cyan, Magenta, Yellow, Orange, Green
+    double bound;                         // CIEDE2000
+    bool tint;                            // one colour ink alone, lightly
+  };
+  constexpr double kMixed = 3.5, kTint = 7.0, kLightGrey = 11.5;
+  const std::vector<Printable> printable = {
+      {{0, 128, 0, 0, 0, 0}, kMixed, false},  {{0, 0, 128, 0, 0, 0}, kMixed, false},
+      {{0, 0, 0, 128, 0, 0}, kMixed, false},  {{0, 96, 96, 0, 0, 0}, kMixed, false},
+      {{0, 0, 96, 96, 0, 0}, kMixed, false},  {{0, 96, 0, 96, 0, 0}, kMixed, false},
+      {{64, 0, 0, 0, 0, 0}, kMixed, false},   {{0, 0, 0, 0, 128, 0}, kMixed, false},
+      {{0, 0, 0, 0, 0, 128}, kMixed, false},  {{32, 64, 64, 64, 0, 0}, kMixed, false},
+      {{0, 24, 0, 0, 0, 0}, kTint, true},     {{0, 0, 24, 0, 0, 0}, kTint, true},
+      {{0, 0, 0, 24, 0, 0}, kTint, true},     {{0, 0, 0, 0, 24, 0}, kTint, true},
+      {{0, 0, 0, 0, 0, 24}, kTint, true},     {{8, 0, 0, 0, 0, 0}, kLightGrey, false},
+  };
   const simulation::PrintingModel model = instrument_test::PrintingModelOf(*calibration);
-  const std::array<std::array<std::uint8_t, 6>, 10> printable = {{
-      {0, 128, 0, 0, 0, 0},
-      {0, 0, 128, 0, 0, 0},
-      {0, 0, 0, 128, 0, 0},
-      {0, 96, 96, 0, 0, 0},
-      {0, 0, 96, 96, 0, 0},
-      {0, 96, 0, 96, 0, 0},
-      {64, 0, 0, 0, 0, 0},
-      {0, 0, 0, 0, 128, 0},
-      {0, 0, 0, 0, 0, 128},
-      {32, 64, 64, 64, 0, 0},
-  }};
   std::vector<colour_difference::Lab> wanted;
   std::vector<PatchRecord> separations;
-  for (const auto& amounts : printable) {
-    wanted.push_back(LabOf(model.Print(amounts)));
+  for (const Printable& colour : printable) {
+    wanted.push_back(LabOf(model.Print(colour.amounts)));
     std::array<std::uint8_t, 6> inks{};
     calibration->LabToInks(wanted.back().L, wanted.back().a, wanted.back().b, inks);
+    // Black is the calibration's first channel.
+    if (colour.tint) EXPECT_LE(int{inks[0]}, 2) << "tint " << separations.size() << " took black";
     separations.emplace_back().makePatch(inks);
   }
   calibration->calibrationPage.records = separations;
   const simulation::Sheet printed = instrument_test::CalibrationPageSheet(*calibration);
   ASSERT_EQ(printed.patches.size(), wanted.size());
-  // "Fast" mixes only four levels of each ink, so a single ink between two of them misses
-  // most; on average the colours come back within 5.
   double total = 0;
   for (std::size_t i = 0; i < wanted.size(); ++i) {
     const colour_difference::Lab back = LabOf(printed.patches[i]);
     const double difference = colour_difference::Ciede2000(wanted[i], back, {});
-    EXPECT_LT(difference, 12.0) << "colour " << i << ": L " << wanted[i].L << " a " << wanted[i].a << " b "
-                                << wanted[i].b << " came back as L " << back.L << " a " << back.a << " b " << back.b;
+    EXPECT_LT(difference, printable[i].bound)
+        << "colour " << i << ": L " << wanted[i].L << " a " << wanted[i].a << " b " << wanted[i].b
+        << " came back as L " << back.L << " a " << back.a << " b " << back.b;
     total += difference;
   }
-  EXPECT_LT(total / static_cast<double>(wanted.size()), 5.0);
+  EXPECT_LT(total / static_cast<double>(wanted.size()), 4.0);
   CloseCalibration(std::move(calibration));
 }
 
