@@ -1,6 +1,7 @@
 #include "foundation/system/system_info.h"
 
 #include <pwd.h>
+#include <sched.h>
 #include <sys/statvfs.h>
 #include <sys/sysinfo.h>
 #include <unistd.h>
@@ -23,6 +24,13 @@ std::string askLoginName() {
 }
 
 }  // namespace
+
+unsigned UsableProcessorCount() {
+  cpu_set_t mask;
+  CPU_ZERO(&mask);
+  if (::sched_getaffinity(0, sizeof mask, &mask) == 0) return static_cast<unsigned>(std::max(CPU_COUNT(&mask), 1));
+  return static_cast<unsigned>(std::max(::get_nprocs(), 1));
+}
 
 void GetDiskSpace(std::uint64_t* totalBytes, std::uint64_t* freeBytes) {
   struct statvfs figures {};

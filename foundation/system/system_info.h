@@ -13,6 +13,10 @@ void GetDiskSpace(std::uint64_t* totalBytes, std::uint64_t* freeBytes);
 void GetMemoryStatus(std::uint64_t* totalPhysical, std::uint64_t* availablePhysical, std::uint64_t* totalSwap,
                      std::uint64_t* availableSwap);
 
+// The processors this process may run on (its affinity mask, which taskset or a cgroup's
+// cpuset narrows), at least 1; the machine's online processors when the mask cannot be read.
+unsigned UsableProcessorCount();
+
 // The user's login name, asked from the system once and then kept.
 const std::string& GetLoginName();
 

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <thread>
 
 #include "foundation/system/threads.h"
 #include "tests/support/wait_for.h"
@@ -23,6 +25,25 @@ TEST(SystemInfo, MachineFiguresAreConsistent) {
   EXPECT_GT(memory, 0u);
   EXPECT_LE(freeMemory, memory);
   EXPECT_LE(freeSwap, swap);
+}
+
+TEST(SystemInfo, ProcessorsAreThoseTheAffinityMaskAllows) {
+  cpu_set_t mask;
+  CPU_ZERO(&mask);
+  ASSERT_EQ(sched_getaffinity(0, sizeof mask, &mask), 0);
+  EXPECT_EQ(UsableProcessorCount(), static_cast<unsigned>(CPU_COUNT(&mask)));
+
+  // A thread narrowed to one processor, as taskset -c 0 would start the process.
+  int first = 0;
+  while (!CPU_ISSET(first, &mask)) ++first;
+  unsigned narrowed = 0;
+  std::thread([&] {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    if (sched_setaffinity(0, sizeof one, &one) == 0) narrowed = UsableProcessorCount();
+  }).join();
+  EXPECT_EQ(narrowed, 1u);
 }
 
 TEST(SystemInfo, LoginNameIsTheUsersAndKept) {
