@@ -1,8 +1,11 @@
 #include "foundation/halftone/halftoner_pool.h"
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <system_error>
+
+#include "foundation/system/system_info.h"
 
 namespace {
 
@@ -11,7 +14,35 @@ using platform::Status;
 
 constexpr unsigned kMaxProcessorsUsed = 16;
 
+// Pieces a line is cut into per thread, so that threads that start late or run slower
+// still finish together; and the narrowest band, so that what a piece costs to set up
+// (the kernel's 256 cell rules) stays small beside the pixels it screens.
+constexpr int kPiecesPerThread = 4;
+constexpr int kNarrowestBand = 16 * kScreenSide;
+
+// How long a thread that runs out of pieces keeps watching before it sleeps. Lines follow
+// each other closely, and a sleeping thread takes tens of microseconds to wake, most of
+// all on a virtual machine whose idle processors halt; a line that size is lost for it.
+constexpr std::chrono::microseconds kWatchBeforeSleeping{100};
+
+// True once ready() is; false when it still is not after kWatchBeforeSleeping.
+template <class Ready>
+bool watch(const Ready& ready) {
+  const auto until = std::chrono::steady_clock::now() + kWatchBeforeSleeping;
+  for (unsigned round = 1;; ++round) {
+    if (ready()) return true;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+    if (round % 64 == 0 && std::chrono::steady_clock::now() >= until) return false;
+  }
+}
+
 bool validDepth(int bits) { return bits == 1 || bits == 2 || bits == 4 || bits == 8; }
+
+int divideRoundingUp(int a, int b) { return (a + b - 1) / b; }
 
 }  // namespace
 
@@ -54,18 +85,40 @@ Status HalftonerState::start(int mode, int bitsPerPixel, int highestLevel, int n
     if (!prepared) return prepared;
   }
 
+  const int workers = HalftonerWorkerCount(processors);
+  halftonesAlone_ = processors <= 1;
+  const int threads = halftonesAlone_ ? 1 : workers + 1;
+  if (screens) {
+    // Bands start at whole screen periods, so each is the same kernel on a shorter line.
+    const int wanted = divideRoundingUp(kPiecesPerThread * threads, channelCount);
+    bandWidth_ = std::max(divideRoundingUp(divideRoundingUp(width, wanted), kScreenSide) * kScreenSide, kNarrowestBand);
+    bands_ = divideRoundingUp(width, bandWidth_);
+  } else {
+    bandWidth_ = width;
+    bands_ = 1;
+  }
+  switch (routine_) {
+    case Routine::Line1Bit: countedLevels_ = 2; break;
+    case Routine::Line2Bit: countedLevels_ = 4; break;
+    case Routine::Line8Bit: countedLevels_ = 0; break;
+    default: countedLevels_ = kLevelCounters; break;
+  }
+  bandCounts_.assign(static_cast<std::size_t>(kColorSepInks * bands_), LevelCounts{});
+  bandResults_.assign(static_cast<std::size_t>(kColorSepInks * bands_), 0);
+
   diffusion_ = diffusion;
   width_ = width;
   channelCount_ = channelCount;
+  bitsPerPixel_ = bitsPerPixel;
   outputBytes_ = HalftoneLineBytes(width, bitsPerPixel);
   inputBytes_ = ComposedLineBytes(width, data);
   lineIndex_ = 0;
   data_ = &data;
+  requestCount_ = 0;
   channelQueued_.fill(false);
-  stopping_ = false;
+  cursor_.store(0, std::memory_order_relaxed);
   started_ = true;
 
-  const int workers = HalftonerWorkerCount(processors);
   try {
     for (int i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
   } catch (const std::system_error& failure) {
@@ -76,100 +129,143 @@ Status HalftonerState::start(int mode, int bitsPerPixel, int highestLevel, int n
 }
 
 void HalftonerState::reset(int lineIndex) {
-  {
-    std::unique_lock lock(mutex_);
-    if (!started_) return;
-    // The noise row and the line index are read by requests still running.
-    requestsDone_.wait(lock, [this] { return unfinishedRequests_ == 0; });
-    lineIndex_ = lineIndex;
-    channelQueued_.fill(false);
-  }
+  if (!started_) return;
+  finishLine();
+  lineIndex_ = lineIndex;
+  channelQueued_.fill(false);
   if (diffusion_) diffusionState_.resetLine(lineIndex);
 }
 
 Status HalftonerState::queue(int channel, std::span<const std::uint8_t> input, std::span<std::uint8_t> output,
                              LevelCounts& counts, int& result) {
-  {
-    std::lock_guard lock(mutex_);
-    if (!started_) return Error{"the halftoner is not started"};
-    if (channel < 0 || channel >= channelCount_)
-      return Error{"channel " + std::to_string(channel) + " is outside 0.." + std::to_string(channelCount_ - 1)};
-    bool& queued = channelQueued_[static_cast<std::size_t>(channel)];
-    if (queued) return Error{"channel " + std::to_string(channel) + " is already queued for this line"};
-    if (input.empty()) {
-      queued = true;
-      return Status::success();
-    }
-    if (input.size() < inputBytes_)
-      return Error{"the line holds " + std::to_string(input.size()) + " bytes, not " + std::to_string(inputBytes_)};
-    if (output.size() < outputBytes_)
-      return Error{"the output of channel " + std::to_string(channel) + " holds " + std::to_string(output.size()) +
-                   " bytes, not " + std::to_string(outputBytes_)};
+  if (!started_) return Error{"the halftoner is not started"};
+  if (channel < 0 || channel >= channelCount_)
+    return Error{"channel " + std::to_string(channel) + " is outside 0.." + std::to_string(channelCount_ - 1)};
+  bool& queued = channelQueued_[static_cast<std::size_t>(channel)];
+  if (queued) return Error{"channel " + std::to_string(channel) + " is already queued for this line"};
+  if (input.empty()) {
     queued = true;
-    requests_[(firstRequest_ + waitingRequests_) % requests_.size()] = {input, output, channel, &counts, &result};
-    ++waitingRequests_;
-    ++unfinishedRequests_;
+    return Status::success();
   }
-  workQueued_.notify_one();
+  if (input.size() < inputBytes_)
+    return Error{"the line holds " + std::to_string(input.size()) + " bytes, not " + std::to_string(inputBytes_)};
+  if (output.size() < outputBytes_)
+    return Error{"the output of channel " + std::to_string(channel) + " holds " + std::to_string(output.size()) +
+                 " bytes, not " + std::to_string(outputBytes_)};
+  queued = true;
+  requests_[static_cast<std::size_t>(requestCount_++)] = {input, output, channel, &counts, &result};
   return Status::success();
 }
 
 void HalftonerState::wait() {
-  std::unique_lock lock(mutex_);
-  requestsDone_.wait(lock, [this] { return unfinishedRequests_ == 0; });
+  if (started_) finishLine();
 }
 
 void HalftonerState::stop() {
-  {
-    std::lock_guard lock(mutex_);
-    if (!started_) return;
-    stopping_ = true;
-  }
-  workQueued_.notify_all();
+  if (!started_) return;
+  finishLine();
+  cursor_.store(kStopping, std::memory_order_release);
+  cursor_.notify_all();
   for (std::thread& worker : workers_) worker.join();
   workers_.clear();
 
-  std::lock_guard lock(mutex_);
   started_ = false;
-  stopping_ = false;
   data_ = nullptr;
   diffusionState_ = ErrorDiffusionState();
+  bandCounts_ = {};
+  bandResults_ = {};
+}
+
+void HalftonerState::finishLine() {
+  if (requestCount_ == 0) return;
+  const auto pieces = static_cast<std::uint32_t>(requestCount_ * bands_);
+  unfinishedPieces_.store(pieces, std::memory_order_relaxed);
+  // Publishing the cursor hands the requests and the line's state to the workers.
+  cursor_.store(pieces << kPieceBits, std::memory_order_release);
+  if (!halftonesAlone_) cursor_.notify_all();
+  while (runNextPiece()) {
+  }
+  const auto finished = [this] { return unfinishedPieces_.load(std::memory_order_acquire) == 0; };
+  if (!watch(finished)) {
+    for (std::uint32_t left = unfinishedPieces_.load(std::memory_order_acquire); left != 0;
+         left = unfinishedPieces_.load(std::memory_order_acquire))
+      unfinishedPieces_.wait(left, std::memory_order_acquire);
+  }
+
+  for (int r = 0; r < requestCount_; ++r) {
+    const HalftoneRequest& request = requests_[static_cast<std::size_t>(r)];
+    const auto first = static_cast<std::size_t>(r * bands_);
+    int result = 0;
+    LevelCounts sums{};
+    for (std::size_t band = first; band < first + static_cast<std::size_t>(bands_); ++band) {
+      result |= bandResults_[band];
+      for (int level = 0; level < countedLevels_; ++level)
+        sums[static_cast<std::size_t>(level)] += bandCounts_[band][static_cast<std::size_t>(level)];
+    }
+    std::copy_n(sums.begin(), countedLevels_, request.counts->begin());
+    *request.result = result;
+  }
+  requestCount_ = 0;
+}
+
+bool HalftonerState::runNextPiece() {
+  std::uint32_t cursor = cursor_.load(std::memory_order_acquire);
+  for (;;) {
+    const std::uint32_t next = cursor & ((1u << kPieceBits) - 1);
+    if (cursor == kStopping || next >= cursor >> kPieceBits) return false;
+    // A piece taken is the current line's: the line cannot end before this piece does.
+    if (cursor_.compare_exchange_weak(cursor, cursor + 1, std::memory_order_acq_rel, std::memory_order_acquire)) {
+      runPiece(next);
+      if (unfinishedPieces_.fetch_sub(1, std::memory_order_acq_rel) == 1) unfinishedPieces_.notify_one();
+      return true;
+    }
+  }
 }
 
 void HalftonerState::work() {
-  std::unique_lock lock(mutex_);
+  const auto pieceLeft = [](std::uint32_t cursor) {
+    return cursor == kStopping || (cursor & ((1u << kPieceBits) - 1)) < cursor >> kPieceBits;
+  };
   for (;;) {
-    workQueued_.wait(lock, [this] { return stopping_ || waitingRequests_ > 0; });
-    if (waitingRequests_ == 0) return;  // stopping, and nothing is left to do
-    const HalftoneRequest request = requests_[firstRequest_];
-    firstRequest_ = (firstRequest_ + 1) % requests_.size();
-    --waitingRequests_;
-    lock.unlock();
-
-    *request.result = run(request);
-
-    lock.lock();
-    if (--unfinishedRequests_ == 0) requestsDone_.notify_all();
+    while (runNextPiece()) {
+    }
+    watch([&] { return pieceLeft(cursor_.load(std::memory_order_relaxed)); });
+    const std::uint32_t cursor = cursor_.load(std::memory_order_acquire);
+    if (cursor == kStopping) return;
+    // Asleep until the cursor moves: a new line, or the stop.
+    if (!pieceLeft(cursor)) cursor_.wait(cursor, std::memory_order_acquire);
   }
 }
 
-int HalftonerState::run(const HalftoneRequest& request) {
-  LevelCounts& counts = *request.counts;
+void HalftonerState::runPiece(std::uint32_t piece) {
+  // Band-major, so a thread that takes several pieces in a row reads the same stretch of
+  // the line for each channel.
+  const auto requestIndex = static_cast<int>(piece % static_cast<std::uint32_t>(requestCount_));
+  const auto band = static_cast<int>(piece / static_cast<std::uint32_t>(requestCount_));
+  const HalftoneRequest& request = requests_[static_cast<std::size_t>(requestIndex)];
+  const auto slot = static_cast<std::size_t>(requestIndex * bands_ + band);
+  LevelCounts& counts = bandCounts_[slot];
+  int& result = bandResults_[slot];
+
+  const int firstPixel = band * bandWidth_;
+  const int width = std::min(bandWidth_, width_ - firstPixel);
+  const std::span<const std::uint8_t> input =
+      request.input.subspan(static_cast<std::size_t>(firstPixel) * static_cast<std::size_t>(data_->channelCount));
+  const std::span<std::uint8_t> output =
+      request.output.subspan(static_cast<std::size_t>(firstPixel) * static_cast<std::size_t>(bitsPerPixel_) / 8);
+  const int channel = request.channel;
   switch (routine_) {
-    case Routine::Line1Bit:
-      return HalftoneLine1Bit(lineIndex_, request.input, request.output, width_, *data_, request.channel, counts);
-    case Routine::Line2Bit:
-      return HalftoneLine2Bit(lineIndex_, request.input, request.output, width_, *data_, request.channel, counts);
-    case Routine::Line4Bit:
-      return HalftoneLine4Bit(lineIndex_, request.input, request.output, width_, *data_, request.channel, counts);
-    case Routine::Line8Bit:
-      return HalftoneLine8Bit(lineIndex_, request.input, request.output, width_, *data_, request.channel, counts);
+    case Routine::Line1Bit: result = HalftoneLine1Bit(lineIndex_, input, output, width, *data_, channel, counts); break;
+    case Routine::Line2Bit: result = HalftoneLine2Bit(lineIndex_, input, output, width, *data_, channel, counts); break;
+    case Routine::Line4Bit: result = HalftoneLine4Bit(lineIndex_, input, output, width, *data_, channel, counts); break;
+    case Routine::Line8Bit: result = HalftoneLine8Bit(lineIndex_, input, output, width, *data_, channel, counts); break;
     case Routine::Diffuse2Bit:
-      return DiffuseLine2Bit(diffusionState_, lineIndex_, request.input, request.output, request.channel, counts);
+      result = DiffuseLine2Bit(diffusionState_, lineIndex_, input, output, channel, counts);
+      break;
     case Routine::Diffuse4Bit:
-      return DiffuseLine4Bit(diffusionState_, lineIndex_, request.input, request.output, request.channel, counts);
+      result = DiffuseLine4Bit(diffusionState_, lineIndex_, input, output, channel, counts);
+      break;
   }
-  return 0;
 }
 
 HalftonerState& ProcessHalftoner() {
@@ -180,7 +276,7 @@ HalftonerState& ProcessHalftoner() {
 Status StartHalftoner(int mode, int bitsPerPixel, int highestLevel, int noiseAmplitude, int channelCount, int width,
                       const ColorSepData& data) {
   return ProcessHalftoner().start(mode, bitsPerPixel, highestLevel, noiseAmplitude, channelCount, width, data,
-                                  std::thread::hardware_concurrency());
+                                  UsableProcessorCount());
 }
 
 void ResetHalftoner(int lineIndex) { ProcessHalftoner().reset(lineIndex); }

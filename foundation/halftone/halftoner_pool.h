@@ -1,24 +1,31 @@
 #pragma once
 // The multi-threaded halftoner: the channels of a raster line are screened (or diffused)
-// in parallel by a small pool of worker threads, one request per channel.
+// in parallel by a small pool of worker threads and the calling thread, one request per
+// channel.
 //
 // Calling order for a page, all from one thread (the driver's line thread):
 //   StartHalftoner; per line ResetHalftoner (0 for the page's first line, then counting
 //   up), QueueHalftoneLine once per channel 0 .. count - 1, WaitHalftoner, then the dot
 //   counts of each channel (AddDotCounts); StopHalftoner at the end.
 // Each channel needs its own output buffer, counts and result for the line; they are
-// written by a worker and are the caller's to read once WaitHalftoner has returned. The
+// written while WaitHalftoner runs and are the caller's to read once it has returned. The
 // output of a line is identical to what the direct kernels (halftone_kernels.h,
-// error_diffusion.h) give for the same lines. Nothing is allocated per line.
+// error_diffusion.h) give for the same lines, whatever the number of processors. Nothing
+// is allocated per line.
+//
+// A line is cut into pieces that the workers and the caller take in turn from one shared
+// cursor: error diffusion by channel, as a channel's error rows run from one pixel to the
+// next; matrix screening also by bands of whole screen periods across the line, so that a
+// few channels still keep every processor busy and a worker that comes late holds up
+// only a small piece.
 //
 // There is one halftoner per process (ProcessHalftoner); the free functions work on it.
 // Its state is one object, so tests can run their own and stop it cleanly.
 
 #include <array>
-#include <condition_variable>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <span>
 #include <thread>
 #include <vector>
@@ -32,8 +39,8 @@
 inline constexpr int kHalftoneMatrix = 0;     // ordered screening by threshold matrices
 inline constexpr int kHalftoneDiffusion = 1;  // error diffusion at 2 and 4 bits; 1 and 8 bits screen by matrix
 
-// Workers on a machine with that many processors: min(processors, 16) - 1, at least 1,
-// so one processor stays with the caller.
+// Workers on a machine with that many processors: min(processors, 16) - 1, at least 1;
+// the caller's thread makes up the last processor, as it takes pieces of its own lines.
 int HalftonerWorkerCount(unsigned processors);
 
 // One channel of one line, as a worker takes it.
@@ -53,7 +60,8 @@ class HalftonerState {
   HalftonerState& operator=(const HalftonerState&) = delete;
 
   // Prepares a page and starts HalftonerWorkerCount(processors) workers; a halftoner that
-  // runs is stopped first. mode kHalftoneMatrix or kHalftoneDiffusion; bitsPerPixel 1, 2,
+  // runs is stopped first. With one processor the caller halftones its lines alone, as
+  // handing them over would only add thread switches; its worker then stays asleep. mode kHalftoneMatrix or kHalftoneDiffusion; bitsPerPixel 1, 2,
   // 4 or 8; highestLevel 1 .. 2^bits - 1; noiseAmplitude for error diffusion (0 or less:
   // no noise); channelCount 1..16; width >= 1 pixels. `data` needs 1..16 bytes per pixel
   // and, for every kernel that screens by matrix, its matrices block; it must stay valid
@@ -61,23 +69,24 @@ class HalftonerState {
   platform::Status start(int mode, int bitsPerPixel, int highestLevel, int noiseAmplitude, int channelCount, int width,
                          const ColorSepData& data, unsigned processors);
 
-  // Prepares line `lineIndex` once the previous line's requests are done; in error-
-  // diffusion mode draws the line's noise. Does nothing while stopped.
+  // Prepares line `lineIndex`, first finishing the previous line when it was not waited
+  // for; in error-diffusion mode draws the line's noise. Does nothing while stopped.
   void reset(int lineIndex);
 
-  // Hands one channel of the current line to the first free worker, which writes `output`
+  // Takes one channel of the current line, to be halftoned into `output`
   // (HalftoneLineBytes(width, bits) bytes at least), `counts` and `result` (the kernel's
-  // result). An empty `input` only marks the channel done and touches none of them;
-  // otherwise `input` holds ComposedLineBytes(width, data) bytes at least. Refused: while
-  // stopped, a channel outside 0 .. count - 1, a channel queued twice in a line, short
-  // buffers.
+  // result) when the line is waited for. An empty `input` only marks the channel done and
+  // touches none of them; otherwise `input` holds ComposedLineBytes(width, data) bytes at
+  // least. The buffers must stay valid until wait() returns. Refused: while stopped, a
+  // channel outside 0 .. count - 1, a channel queued twice in a line, short buffers.
   platform::Status queue(int channel, std::span<const std::uint8_t> input, std::span<std::uint8_t> output,
                          LevelCounts& counts, int& result);
 
-  // Returns once every channel queued since reset() is done.
+  // Halftones every channel queued since reset(), on the workers and this thread, and
+  // returns once all are done.
   void wait();
 
-  // Lets the workers finish what is queued, ends them and releases the page's memory.
+  // Finishes what is queued, ends the workers and releases the page's memory.
   void stop();
 
   bool started() const { return started_; }
@@ -86,26 +95,39 @@ class HalftonerState {
  private:
   enum class Routine { Line1Bit, Line2Bit, Line4Bit, Line8Bit, Diffuse2Bit, Diffuse4Bit };
 
-  void work();
-  int run(const HalftoneRequest& request);
+  // The cursor the pieces of a line are taken from: (pieces << 16) | next piece. A line
+  // with every piece taken reads next >= pieces; kStopping tells the workers to end.
+  static constexpr std::uint32_t kPieceBits = 16;
+  static constexpr std::uint32_t kStopping = 0xFFFF'FFFFu;
 
-  std::mutex mutex_;
-  std::condition_variable workQueued_;
-  std::condition_variable requestsDone_;
-  // A ring of requests: at most one per channel and line, so it never overflows.
-  std::array<HalftoneRequest, kColorSepInks> requests_{};
-  std::size_t firstRequest_ = 0;
-  std::size_t waitingRequests_ = 0;
-  int unfinishedRequests_ = 0;  // queued and not yet done
-  std::array<bool, kColorSepInks> channelQueued_{};
-  bool stopping_ = false;
+  void work();
+  bool runNextPiece();
+  void runPiece(std::uint32_t piece);
+  void finishLine();
+
   std::vector<std::thread> workers_;
+  bool halftonesAlone_ = false;  // one processor: the caller takes every piece
+  alignas(64) std::atomic<std::uint32_t> cursor_{0};
+  alignas(64) std::atomic<std::uint32_t> unfinishedPieces_{0};
+
+  // The current line, written by the caller between lines and only read by pieces.
+  alignas(64) std::array<HalftoneRequest, kColorSepInks> requests_{};  // in the order queued
+  int requestCount_ = 0;
+  std::array<bool, kColorSepInks> channelQueued_{};
+  // Per request and band, what the kernel gave; summed into the request's own counts and
+  // result once the line is done.
+  std::vector<LevelCounts> bandCounts_;
+  std::vector<int> bandResults_;
 
   bool started_ = false;
   Routine routine_ = Routine::Line1Bit;
   bool diffusion_ = false;
   int width_ = 0;
   int channelCount_ = 0;
+  int bitsPerPixel_ = 1;
+  int bands_ = 1;          // of each request
+  int bandWidth_ = 0;      // pixels, a whole number of screen periods
+  int countedLevels_ = 0;  // the counters each band's kernel sets
   std::size_t outputBytes_ = 0;
   std::size_t inputBytes_ = 0;
   int lineIndex_ = 0;

@@ -92,9 +92,10 @@ std::vector<ChannelLine> directPage(const PoolCase& c, const ColorSepData& data,
 }
 
 std::vector<ChannelLine> pooledPage(HalftonerState& halftoner, const PoolCase& c, const ColorSepData& data,
-                                    int channels, int width, const std::vector<std::vector<std::uint8_t>>& page) {
+                                    int channels, int width, const std::vector<std::vector<std::uint8_t>>& page,
+                                    unsigned processors = 4) {
   platform::resetRandomGeneratorForTesting();
-  EXPECT_TRUE(halftoner.start(c.mode, c.bits, c.highestLevel, 40000, channels, width, data, 4).ok());
+  EXPECT_TRUE(halftoner.start(c.mode, c.bits, c.highestLevel, 40000, channels, width, data, processors).ok());
   std::vector<ChannelLine> lines;
   for (int y = 0; y < static_cast<int>(page.size()); ++y) {
     halftoner.reset(y);
@@ -111,30 +112,83 @@ std::vector<ChannelLine> pooledPage(HalftonerState& halftoner, const PoolCase& c
   return lines;
 }
 
+constexpr PoolCase kEveryRoutine[] = {
+    {"matrix 1 bit", kHalftoneMatrix, 1, 1, kWordMatrices},
+    {"matrix 2 bits", kHalftoneMatrix, 2, 3, kWordMatrices},
+    {"matrix 4 bits", kHalftoneMatrix, 4, 15, kWordMatrices},
+    {"matrix 8 bits", kHalftoneMatrix, 8, 255, kWordMatrices},
+    {"byte matrices 2 bits", kHalftoneMatrix, 2, 3, kByteMatrices},
+    {"byte matrices 4 bits", kHalftoneMatrix, 4, 15, kByteMatrices},
+    {"error diffusion 1 bit screens by matrix", kHalftoneDiffusion, 1, 1, kWordMatrices},
+    {"error diffusion 2 bits", kHalftoneDiffusion, 2, 3, kWordMatrices},
+    {"error diffusion 4 bits", kHalftoneDiffusion, 4, 15, kWordMatrices},
+};
+
 TEST_F(HalftonerPool, GivesTheDirectKernelsOutput) {
-  const PoolCase cases[] = {
-      {"matrix 1 bit", kHalftoneMatrix, 1, 1, kWordMatrices},
-      {"matrix 2 bits", kHalftoneMatrix, 2, 3, kWordMatrices},
-      {"matrix 4 bits", kHalftoneMatrix, 4, 15, kWordMatrices},
-      {"matrix 8 bits", kHalftoneMatrix, 8, 255, kWordMatrices},
-      {"byte matrices 2 bits", kHalftoneMatrix, 2, 3, kByteMatrices},
-      {"byte matrices 4 bits", kHalftoneMatrix, 4, 15, kByteMatrices},
-      {"error diffusion 1 bit screens by matrix", kHalftoneDiffusion, 1, 1, kWordMatrices},
-      {"error diffusion 2 bits", kHalftoneDiffusion, 2, 3, kWordMatrices},
-      {"error diffusion 4 bits", kHalftoneDiffusion, 4, 15, kWordMatrices},
-  };
   constexpr int kChannels = 16;
   constexpr int kWidth = 333;
   std::vector<std::vector<std::uint8_t>> page;
   for (std::uint32_t y = 0; y < 5; ++y) page.push_back(halftone_test::randomLine(kWidth * kChannels, 100 + y));
 
   HalftonerState halftoner;
-  for (const PoolCase& c : cases) {
+  for (const PoolCase& c : kEveryRoutine) {
     SCOPED_TRACE(c.what);
     const int byteRows = c.bits == 1 ? 1 : c.bits == 2 ? 3 : 5;
     Separation separation = halftone_test::randomSeparation(kChannels, c.kind, byteRows, 7);
     const std::vector<ChannelLine> direct = directPage(c, *separation.data, kChannels, kWidth, page);
     EXPECT_EQ(pooledPage(halftoner, c, *separation.data, kChannels, kWidth, page), direct);
+  }
+}
+
+TEST_F(HalftonerPool, GivesTheDirectKernelsOutputOnAnyNumberOfProcessors) {
+  // Wide lines with few channels are cut into bands; their ends fall on screen periods but
+  // not on the line's end, which may stop in the middle of a byte.
+  struct Shape {
+    int channels;
+    int width;
+    unsigned processors;
+  };
+  const Shape shapes[] = {
+      {1, 40001, 16}, {3, 12289, 8}, {4, 10000, 4}, {16, 9000, 2}, {5, 4097, 1}, {2, 1, 3},
+  };
+  HalftonerState halftoner;
+  for (const Shape& shape : shapes) {
+    std::vector<std::vector<std::uint8_t>> page;
+    for (std::uint32_t y = 0; y < 3; ++y)
+      page.push_back(halftone_test::randomLine(static_cast<std::size_t>(shape.width * shape.channels), 200 + y));
+    // Byte matrices have 3 rows per line at 2 bits and 5 at 4 bits.
+    const Separation words = halftone_test::randomSeparation(shape.channels, kWordMatrices, 0, 11);
+    const Separation bytes3 = halftone_test::randomSeparation(shape.channels, kByteMatrices, 3, 11);
+    const Separation bytes5 = halftone_test::randomSeparation(shape.channels, kByteMatrices, 5, 11);
+    for (const PoolCase& c : kEveryRoutine) {
+      SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(shape.channels) + " channels of " +
+                   std::to_string(shape.width) + " pixels on " + std::to_string(shape.processors) + " processors");
+      const ColorSepData& data = *(c.kind != kByteMatrices ? words : c.bits == 2 ? bytes3 : bytes5).data;
+      const std::vector<ChannelLine> direct = directPage(c, data, shape.channels, shape.width, page);
+      EXPECT_EQ(pooledPage(halftoner, c, data, shape.channels, shape.width, page, shape.processors), direct);
+    }
+  }
+}
+
+TEST_F(HalftonerPool, ALineNotWaitedForIsFinishedByTheNextLineOrTheStop) {
+  constexpr int kWidth = 20000;
+  Separation separation = halftone_test::randomSeparation(2, kWordMatrices, 0, 5);
+  const std::vector<std::uint8_t> line = halftone_test::randomLine(2 * kWidth, 3);
+  ChannelLine expected = untouchedLine(HalftoneLineBytes(kWidth, 2));
+  expected.result = HalftoneLine2Bit(0, line, expected.bytes, kWidth, *separation.data, 1, expected.counts);
+
+  for (const bool stops : {false, true}) {
+    SCOPED_TRACE(stops ? "stopped" : "next line");
+    HalftonerState halftoner;
+    ASSERT_TRUE(halftoner.start(kHalftoneMatrix, 2, 3, 0, 2, kWidth, *separation.data, 4).ok());
+    halftoner.reset(0);
+    ChannelLine out = untouchedLine(HalftoneLineBytes(kWidth, 2));
+    ASSERT_TRUE(halftoner.queue(1, line, out.bytes, out.counts, out.result).ok());
+    if (stops)
+      halftoner.stop();
+    else
+      halftoner.reset(1);
+    EXPECT_EQ(out, expected);
   }
 }
 
