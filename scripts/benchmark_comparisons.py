@@ -31,13 +31,17 @@ def main(table, results):
             print("   no results")
             continue
         measured = times(result_file)
-        if reference not in measured:
-            print("   the reference did not run")
-            continue
         pattern = re.compile(subjects)
         for name, nanoseconds in measured.items():
-            if pattern.fullmatch(name):
-                print(f"   {name:<40} {nanoseconds:14.0f} ns {measured[reference]:14.0f} ns   x {nanoseconds / measured[reference]:.2f}")
+            match = pattern.fullmatch(name)
+            if not match:
+                continue
+            # A reference that names the subject's groups (\1) is each subject's own.
+            own = match.expand(reference)
+            if own not in measured:
+                print(f"   {name:<40} the reference {own} did not run")
+                continue
+            print(f"   {name:<40} {nanoseconds:14.0f} ns {measured[own]:14.0f} ns   x {nanoseconds / measured[own]:.2f}")
 
 
 if __name__ == "__main__":

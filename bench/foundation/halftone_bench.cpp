@@ -1,6 +1,9 @@
-// Samples (pixels x channels) per second of each halftone mode on a 45,000-pixel line, on
-// the calling thread and through the worker pool, beside a plain copy of the same input
-// bytes as the memory-bandwidth ceiling.
+// Samples (pixels x channels) per second of each halftone mode on lines of 10,000 and
+// 45,000 pixels, on the calling thread and through the worker pool, beside a plain copy of
+// the same input bytes as the memory-bandwidth ceiling. The pool sizes itself from the
+// processors the process may use, so `taskset -c` sets how many it gets.
+//
+// Arguments: mode (index into kModes), channels, pixels per line.
 
 #include <benchmark/benchmark.h>
 
@@ -8,17 +11,15 @@
 #include <memory>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "foundation/halftone/error_diffusion.h"
 #include "foundation/halftone/halftone_kernels.h"
 #include "foundation/halftone/halftoner_pool.h"
 #include "foundation/random/portable_random.h"
+#include "foundation/system/system_info.h"
 
 namespace {
-
-constexpr int kWidth = 45000;
 
 struct Mode {
   const char* name;
@@ -42,7 +43,7 @@ struct Page {
   std::vector<LevelCounts> counts;
   std::vector<int> results;
 
-  Page(int channels, int bits) {
+  Page(int channels, int bits, int width) {
     std::mt19937 random(1);
     cells.resize(static_cast<std::size_t>(channels) * kScreenCells);
     for (auto& cell : cells) cell = static_cast<std::uint16_t>(random());
@@ -60,17 +61,17 @@ struct Page {
             static_cast<std::uint8_t>(amount / 65536)};
       }
     }
-    line.resize(static_cast<std::size_t>(kWidth) * static_cast<std::size_t>(channels));
+    line.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(channels));
     for (auto& value : line) value = static_cast<std::uint8_t>(random());
-    outputs.assign(static_cast<std::size_t>(channels), std::vector<std::uint8_t>(HalftoneLineBytes(kWidth, bits)));
+    outputs.assign(static_cast<std::size_t>(channels), std::vector<std::uint8_t>(HalftoneLineBytes(width, bits)));
     counts.resize(static_cast<std::size_t>(channels));
     results.resize(static_cast<std::size_t>(channels));
   }
 };
 
-void setLabel(benchmark::State& state, const Mode& mode, int channels, const char* how) {
-  state.SetLabel(std::string(mode.name) + " " + std::to_string(channels) + "ch " + how);
-  state.SetItemsProcessed(state.iterations() * kWidth * channels);
+void setLabel(benchmark::State& state, const Mode& mode, int channels, int width, const std::string& how) {
+  state.SetLabel(std::string(mode.name) + " " + std::to_string(channels) + "ch " + std::to_string(width) + "px " + how);
+  state.SetItemsProcessed(state.iterations() * width * channels);
 }
 
 using Kernel = int (*)(int, std::span<const std::uint8_t>, std::span<std::uint8_t>, int, const ColorSepData&, int,
@@ -81,7 +82,8 @@ using Diffuser = int (*)(ErrorDiffusionState&, int, std::span<const std::uint8_t
 void OneThread(benchmark::State& state) {
   const Mode& mode = kModes[state.range(0)];
   const int channels = static_cast<int>(state.range(1));
-  Page page(channels, mode.bits);
+  const int width = static_cast<int>(state.range(2));
+  Page page(channels, mode.bits, width);
   const bool diffuses = mode.mode == kHalftoneDiffusion;
   const Kernel kernel = mode.bits == 1   ? HalftoneLine1Bit
                         : mode.bits == 2 ? HalftoneLine2Bit
@@ -89,7 +91,7 @@ void OneThread(benchmark::State& state) {
                                          : HalftoneLine8Bit;
   const Diffuser diffuser = mode.bits == 2 ? DiffuseLine2Bit : DiffuseLine4Bit;
   ErrorDiffusionState diffusion;
-  if (diffuses && !diffusion.setUp(mode.highestLevel, 40000, channels, kWidth, *page.data).ok()) {
+  if (diffuses && !diffusion.setUp(mode.highestLevel, 40000, channels, width, *page.data).ok()) {
     state.SkipWithError("setup refused");
     return;
   }
@@ -100,22 +102,23 @@ void OneThread(benchmark::State& state) {
       auto& out = page.outputs[static_cast<std::size_t>(c)];
       auto& counts = page.counts[static_cast<std::size_t>(c)];
       benchmark::DoNotOptimize(diffuses ? diffuser(diffusion, line, page.line, out, c, counts)
-                                        : kernel(line, page.line, out, kWidth, *page.data, c, counts));
+                                        : kernel(line, page.line, out, width, *page.data, c, counts));
     }
     benchmark::ClobberMemory();
     ++line;
   }
   platform::resetRandomGeneratorForTesting();
-  setLabel(state, mode, channels, "one thread");
+  setLabel(state, mode, channels, width, "one thread");
 }
 
 void ThroughThePool(benchmark::State& state) {
   const Mode& mode = kModes[state.range(0)];
   const int channels = static_cast<int>(state.range(1));
-  Page page(channels, mode.bits);
+  const int width = static_cast<int>(state.range(2));
+  Page page(channels, mode.bits, width);
   HalftonerState halftoner;
-  if (!halftoner.start(mode.mode, mode.bits, mode.highestLevel, 40000, channels, kWidth, *page.data,
-                       std::thread::hardware_concurrency())
+  const unsigned processors = UsableProcessorCount();
+  if (!halftoner.start(mode.mode, mode.bits, mode.highestLevel, 40000, channels, width, *page.data, processors)
            .ok()) {
     state.SkipWithError("setup refused");
     return;
@@ -132,28 +135,32 @@ void ThroughThePool(benchmark::State& state) {
     }
     halftoner.wait();
   }
+  const int workers = halftoner.workerCount();
   halftoner.stop();
   platform::resetRandomGeneratorForTesting();
-  setLabel(state, mode, channels,
-           (std::to_string(HalftonerWorkerCount(std::thread::hardware_concurrency())) + " workers").c_str());
+  setLabel(state, mode, channels, width, std::to_string(processors) + " processors, " + std::to_string(workers) + " workers");
 }
 
 // The input line copied once per iteration: no halftoner can read its line faster.
 void CopyTheLine(benchmark::State& state) {
   const int channels = static_cast<int>(state.range(0));
-  const std::vector<std::uint8_t> line(static_cast<std::size_t>(kWidth) * static_cast<std::size_t>(channels), 7);
+  const int width = static_cast<int>(state.range(1));
+  const std::vector<std::uint8_t> line(static_cast<std::size_t>(width) * static_cast<std::size_t>(channels), 7);
   std::vector<std::uint8_t> copy(line.size());
   for (auto _ : state) {
     std::memcpy(copy.data(), line.data(), line.size());
     benchmark::ClobberMemory();
   }
-  state.SetLabel("memcpy " + std::to_string(channels) + "ch");
-  state.SetItemsProcessed(state.iterations() * kWidth * channels);
+  state.SetLabel("memcpy " + std::to_string(channels) + "ch " + std::to_string(width) + "px");
+  state.SetItemsProcessed(state.iterations() * width * channels);
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(line.size()));
 }
 
-BENCHMARK(OneThread)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {4, 8, 16}})->Unit(benchmark::kMicrosecond);
-BENCHMARK(ThroughThePool)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {4, 8, 16}})->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(CopyTheLine)->Arg(4)->Arg(8)->Arg(16)->Unit(benchmark::kMicrosecond);
+BENCHMARK(OneThread)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {4, 8, 16}, {10000, 45000}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(ThroughThePool)
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {4, 8, 16}, {10000, 45000}})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK(CopyTheLine)->ArgsProduct({{4, 8, 16}, {10000, 45000}})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
