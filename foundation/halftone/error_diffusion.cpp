@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "foundation/maths/remainder.h"
 #include "foundation/random/portable_random.h"
 
 namespace {
@@ -61,12 +62,19 @@ Status ErrorDiffusionState::setUp(int highestLevel, int noiseAmplitude, int chan
 }
 
 void ErrorDiffusionState::resetLine(int lineIndex) {
+  // The noise row is drawn on the caller's thread while every channel waits for it, so it
+  // is drawn a row at a time and reduced without a division per pixel.
   if (lineIndex == 0) {
-    for (int channel = 0; channel < channelCount_; ++channel)
-      for (int x = 0; x < width_; ++x) RandomNext();
+    // The row takes the draws that are only counted, and is cleared again where no noise follows.
+    for (int channel = 0; channel < channelCount_; ++channel) RandomFill(noise_);
+    if (noiseAmplitude_ == 0) std::fill(noise_.begin(), noise_.end(), 0);
   }
   if (noiseAmplitude_ > 0) {
-    for (std::int32_t& value : noise_) value = RandomNext() % noiseAmplitude_ - noiseAmplitude_ / 2;
+    RandomFill(noise_);
+    const Remainder remainder(static_cast<std::uint32_t>(noiseAmplitude_));
+    const std::int32_t half = noiseAmplitude_ / 2;
+    for (std::int32_t& value : noise_)
+      value = static_cast<std::int32_t>(remainder.of(static_cast<std::uint32_t>(value))) - half;
   }
 }
 

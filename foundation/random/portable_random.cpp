@@ -107,6 +107,15 @@ Generator& generator() {
 
 std::int32_t RandomNext() { return static_cast<std::int32_t>(step(generator().current)); }
 
+void RandomFill(std::span<std::int32_t> values) {
+  Position& current = generator().current;
+  // Stepped on a copy of the position: table words may alias the shared one's indices, so
+  // the compiler would reload and store them on every draw.
+  Position at = current;
+  for (std::int32_t& value : values) value = static_cast<std::int32_t>(step(at));
+  current = at;
+}
+
 void RandomSeed(std::uint32_t value) { seed(generator().current, value); }
 
 std::uint32_t* RandomInitState(std::uint32_t value, std::span<std::uint32_t> state) {

@@ -16,6 +16,10 @@
 // The next value, 0 to 2^31 − 1.
 std::int32_t RandomNext();
 
+// The next values.size() values, exactly as that many RandomNext calls give them, for a
+// caller that draws a whole row at once.
+void RandomFill(std::span<std::int32_t> values);
+
 // Reseeds the table of the current state.
 void RandomSeed(std::uint32_t seed);
 

@@ -104,6 +104,31 @@ TEST_F(PortableRandom, RefusedStatesLeaveTheSequenceUndisturbed) {
   EXPECT_EQ(draw(3), std::vector<std::int32_t>(kBuiltInSequence.begin() + 2, kBuiltInSequence.begin() + 5));
 }
 
+TEST_F(PortableRandom, FillDrawsWhatSingleDrawsWouldInEveryTable) {
+  // Rows of uneven lengths, so the table's front and rear wrap inside a row and between rows.
+  const std::size_t rows[] = {1, 6, 31, 64, 5};
+  for (std::size_t words : {4u, 8u, 16u, 32u, 64u}) {
+    SCOPED_TRACE(testing::Message() << words << " words");
+    std::vector<std::uint32_t> state(words);
+    ASSERT_NE(RandomInitState(9, state), nullptr);
+    std::vector<std::int32_t> single;
+    for (std::size_t row : rows) {
+      const std::vector<std::int32_t> values = draw(row);
+      single.insert(single.end(), values.begin(), values.end());
+    }
+
+    ASSERT_NE(RandomInitState(9, state), nullptr);
+    std::vector<std::int32_t> filled;
+    for (std::size_t row : rows) {
+      std::vector<std::int32_t> values(row);
+      RandomFill(values);
+      filled.insert(filled.end(), values.begin(), values.end());
+    }
+    EXPECT_EQ(filled, single);
+    platform::resetRandomGeneratorForTesting();
+  }
+}
+
 TEST_F(PortableRandom, AnOwnedGeneratorDrawsItsOwnSequenceBesideTheProcessOne) {
   draw(3);
   RandomGenerator owned;
