@@ -1,7 +1,6 @@
 #include "foundation/halftone/halftone_kernels.h"
 
 #include <algorithm>
-#include <bit>
 #include <cassert>
 
 namespace {
@@ -69,11 +68,6 @@ int screenLine(const Cell* cells, const CellRules& rules, const std::uint8_t* pi
   std::uint8_t* out = output;
   std::int32_t dots = 0;
 
-  auto store = [&](std::uint32_t byte) {
-    *out++ = static_cast<std::uint8_t>(byte);
-    if constexpr (kBits == 1) dots += std::popcount(static_cast<std::uint8_t>(byte));
-  };
-
   for (int x = 0; x < width; ++x, pixel += stride) {
     const CellRule& rule = rules[*pixel];
     const Cell cell = cells[rule.rowOffset + static_cast<std::uint32_t>(x & (kScreenSide - 1))];
@@ -84,10 +78,15 @@ int screenLine(const Cell* cells, const CellRules& rules, const std::uint8_t* pi
     if constexpr (kBits == 8) {
       *out++ = static_cast<std::uint8_t>(level);
     } else {
-      if constexpr (kBits != 1) ++perLevel[static_cast<std::size_t>(x & 3)][level];
+      // A dot is level 1, so adding the levels counts them; a population count of each byte
+      // would be a library call on processors assumed to lack the instruction.
+      if constexpr (kBits == 1)
+        dots += static_cast<std::int32_t>(level);
+      else
+        ++perLevel[static_cast<std::size_t>(x & 3)][level];
       packed = (packed << kBits) | level;
       if (++filled == kPerByte) {
-        store(packed);
+        *out++ = static_cast<std::uint8_t>(packed);
         packed = 0;
         filled = 0;
       }
@@ -96,7 +95,7 @@ int screenLine(const Cell* cells, const CellRules& rules, const std::uint8_t* pi
   if constexpr (kBits == 8) {
     return 1;
   } else {
-    if (filled != 0) store(packed << (kBits * (kPerByte - filled)));
+    if (filled != 0) *out++ = static_cast<std::uint8_t>(packed << (kBits * (kPerByte - filled)));
     if constexpr (kBits == 1) {
       counts[0] = 0;
       counts[1] = dots;
