@@ -1,5 +1,7 @@
 #include "foundation/halftone/halftoner_pool.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <chrono>
 #include <string>
@@ -12,8 +14,6 @@ namespace {
 using platform::Error;
 using platform::Status;
 
-constexpr unsigned kMaxProcessorsUsed = 16;
-
 // Pieces a line is cut into per thread, so that threads that start late or run slower
 // still finish together; and the narrowest band, so that what a piece costs to set up
 // (the kernel's 256 cell rules) stays small beside the pixels it screens.
@@ -25,7 +25,9 @@ constexpr int kNarrowestBand = 16 * kScreenSide;
 // all on a virtual machine whose idle processors halt; a line that size is lost for it.
 constexpr std::chrono::microseconds kWatchBeforeSleeping{100};
 
-// True once ready() is; false when it still is not after kWatchBeforeSleeping.
+// True once ready() is; false when it still is not after kWatchBeforeSleeping. The
+// watcher gives way to any other thread waiting for its processor now and then, so on a
+// busy machine it does not hold up the very thread whose piece it waits for.
 template <class Ready>
 bool watch(const Ready& ready) {
   const auto until = std::chrono::steady_clock::now() + kWatchBeforeSleeping;
@@ -36,7 +38,10 @@ bool watch(const Ready& ready) {
 #elif defined(__aarch64__)
     asm volatile("yield");
 #endif
-    if (round % 64 == 0 && std::chrono::steady_clock::now() >= until) return false;
+    if (round % 64 == 0) {
+      if (std::chrono::steady_clock::now() >= until) return false;
+      ::sched_yield();
+    }
   }
 }
 
@@ -47,7 +52,7 @@ int divideRoundingUp(int a, int b) { return (a + b - 1) / b; }
 }  // namespace
 
 int HalftonerWorkerCount(unsigned processors) {
-  const unsigned used = std::min(processors, kMaxProcessorsUsed);
+  const unsigned used = std::min(processors, static_cast<unsigned>(kMaxProcessorsUsed));
   return used <= 1 ? 1 : static_cast<int>(used - 1);
 }
 
@@ -86,11 +91,10 @@ Status HalftonerState::start(int mode, int bitsPerPixel, int highestLevel, int n
   }
 
   const int workers = HalftonerWorkerCount(processors);
-  halftonesAlone_ = processors <= 1;
-  const int threads = halftonesAlone_ ? 1 : workers + 1;
+  threads_ = processors <= 1 ? 1 : workers + 1;
   if (screens) {
     // Bands start at whole screen periods, so each is the same kernel on a shorter line.
-    const int wanted = divideRoundingUp(kPiecesPerThread * threads, channelCount);
+    const int wanted = divideRoundingUp(kPiecesPerThread * threads_, channelCount);
     bandWidth_ = std::max(divideRoundingUp(divideRoundingUp(width, wanted), kScreenSide) * kScreenSide, kNarrowestBand);
     bands_ = divideRoundingUp(width, bandWidth_);
   } else {
@@ -116,11 +120,12 @@ Status HalftonerState::start(int mode, int bitsPerPixel, int highestLevel, int n
   data_ = &data;
   requestCount_ = 0;
   channelQueued_.fill(false);
-  cursor_.store(0, std::memory_order_relaxed);
+  for (Block& block : blocks_) block.cursor.store(0, std::memory_order_relaxed);
+  stopping_.store(false, std::memory_order_relaxed);
   started_ = true;
 
   try {
-    for (int i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
+    for (int i = 0; i < workers; ++i) workers_.emplace_back([this, i] { work(i + 1); });
   } catch (const std::system_error& failure) {
     stop();
     return Error{std::string("cannot start the halftoner's workers: ") + failure.what()};
@@ -164,8 +169,9 @@ void HalftonerState::wait() {
 void HalftonerState::stop() {
   if (!started_) return;
   finishLine();
-  cursor_.store(kStopping, std::memory_order_release);
-  cursor_.notify_all();
+  stopping_.store(true, std::memory_order_relaxed);
+  linesPublished_.fetch_add(1, std::memory_order_release);
+  linesPublished_.notify_all();
   for (std::thread& worker : workers_) worker.join();
   workers_.clear();
 
@@ -180,10 +186,19 @@ void HalftonerState::finishLine() {
   if (requestCount_ == 0) return;
   const auto pieces = static_cast<std::uint32_t>(requestCount_ * bands_);
   unfinishedPieces_.store(pieces, std::memory_order_relaxed);
-  // Publishing the cursor hands the requests and the line's state to the workers.
-  cursor_.store(pieces << kPieceBits, std::memory_order_release);
-  if (!halftonesAlone_) cursor_.notify_all();
-  while (runNextPiece()) {
+  // Each block's cursor, stored with release, hands the requests and the line's state to
+  // whoever takes a piece from it.
+  const auto threads = static_cast<std::uint32_t>(threads_);
+  for (std::uint32_t thread = 0; thread < threads; ++thread) {
+    const std::uint32_t begin = thread * pieces / threads;
+    const std::uint32_t end = (thread + 1) * pieces / threads;
+    blocks_[thread].cursor.store(end << kPieceBits | begin, std::memory_order_release);
+  }
+  if (threads > 1) {
+    linesPublished_.fetch_add(1, std::memory_order_release);
+    linesPublished_.notify_all();
+  }
+  while (runNextPiece(0)) {
   }
   const auto finished = [this] { return unfinishedPieces_.load(std::memory_order_acquire) == 0; };
   if (!watch(finished)) {
@@ -208,13 +223,15 @@ void HalftonerState::finishLine() {
   requestCount_ = 0;
 }
 
-bool HalftonerState::runNextPiece() {
-  std::uint32_t cursor = cursor_.load(std::memory_order_acquire);
+bool HalftonerState::takePiece(Block& block) {
+  std::uint32_t cursor = block.cursor.load(std::memory_order_acquire);
   for (;;) {
     const std::uint32_t next = cursor & ((1u << kPieceBits) - 1);
-    if (cursor == kStopping || next >= cursor >> kPieceBits) return false;
-    // A piece taken is the current line's: the line cannot end before this piece does.
-    if (cursor_.compare_exchange_weak(cursor, cursor + 1, std::memory_order_acq_rel, std::memory_order_acquire)) {
+    if (next >= cursor >> kPieceBits) return false;
+    // A piece taken is the current line's: the line cannot end before this piece does. A
+    // cursor that reads the same as in an earlier line offers the same, untaken piece.
+    if (block.cursor.compare_exchange_weak(cursor, cursor + 1, std::memory_order_acq_rel,
+                                           std::memory_order_acquire)) {
       runPiece(next);
       if (unfinishedPieces_.fetch_sub(1, std::memory_order_acq_rel) == 1) unfinishedPieces_.notify_one();
       return true;
@@ -222,24 +239,31 @@ bool HalftonerState::runNextPiece() {
   }
 }
 
-void HalftonerState::work() {
-  const auto pieceLeft = [](std::uint32_t cursor) {
-    return cursor == kStopping || (cursor & ((1u << kPieceBits) - 1)) < cursor >> kPieceBits;
-  };
+bool HalftonerState::runNextPiece(int thread) {
+  for (int i = 0; i < threads_; ++i)
+    if (takePiece(blocks_[static_cast<std::size_t>((thread + i) % threads_)])) return true;
+  return false;
+}
+
+void HalftonerState::work(int thread) {
+  // With one processor the caller takes every piece, and the worker only waits for the stop.
+  const bool takesPieces = thread < threads_;
+  std::uint32_t seen = linesPublished_.load(std::memory_order_acquire);
   for (;;) {
-    while (runNextPiece()) {
+    // Read after `seen`: a stop not seen here moves the count past it.
+    if (stopping_.load(std::memory_order_relaxed)) return;
+    while (takesPieces && runNextPiece(thread)) {
     }
-    watch([&] { return pieceLeft(cursor_.load(std::memory_order_relaxed)); });
-    const std::uint32_t cursor = cursor_.load(std::memory_order_acquire);
-    if (cursor == kStopping) return;
-    // Asleep until the cursor moves: a new line, or the stop.
-    if (!pieceLeft(cursor)) cursor_.wait(cursor, std::memory_order_acquire);
+    // Asleep until a line is handed out after the one seen, or the stop.
+    if (!takesPieces || !watch([&] { return linesPublished_.load(std::memory_order_relaxed) != seen; }))
+      linesPublished_.wait(seen, std::memory_order_acquire);
+    seen = linesPublished_.load(std::memory_order_acquire);
   }
 }
 
 void HalftonerState::runPiece(std::uint32_t piece) {
-  // Band-major, so a thread that takes several pieces in a row reads the same stretch of
-  // the line for each channel.
+  // Band-major, so that a block of pieces covers a stretch of the line in every channel,
+  // and a thread reads only its part of the line.
   const auto requestIndex = static_cast<int>(piece % static_cast<std::uint32_t>(requestCount_));
   const auto band = static_cast<int>(piece / static_cast<std::uint32_t>(requestCount_));
   const HalftoneRequest& request = requests_[static_cast<std::size_t>(requestIndex)];

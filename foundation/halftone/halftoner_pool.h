@@ -35,6 +35,9 @@
 #include "foundation/records/color_sep_data.h"
 #include "platform/result.h"
 
+// The most processors a halftoner uses: its workers and the caller.
+inline constexpr int kMaxProcessorsUsed = 16;
+
 // Modes of StartHalftoner.
 inline constexpr int kHalftoneMatrix = 0;     // ordered screening by threshold matrices
 inline constexpr int kHalftoneDiffusion = 1;  // error diffusion at 2 and 4 bits; 1 and 8 bits screen by matrix
@@ -95,19 +98,27 @@ class HalftonerState {
  private:
   enum class Routine { Line1Bit, Line2Bit, Line4Bit, Line8Bit, Diffuse2Bit, Diffuse4Bit };
 
-  // The cursor the pieces of a line are taken from: (pieces << 16) | next piece. A line
-  // with every piece taken reads next >= pieces; kStopping tells the workers to end.
+  // The pieces of a line are dealt out in blocks, one per thread (the caller's is block 0),
+  // so that a channel's error rows and a band of the line stay with the same processor
+  // from line to line; a thread whose block is done takes pieces from the others'. A
+  // block's cursor reads (end << 16) | next piece, and is done once next reaches end.
   static constexpr std::uint32_t kPieceBits = 16;
-  static constexpr std::uint32_t kStopping = 0xFFFF'FFFFu;
+  struct alignas(64) Block {
+    std::atomic<std::uint32_t> cursor{0};
+  };
 
-  void work();
-  bool runNextPiece();
+  void work(int thread);
+  bool runNextPiece(int thread);
+  bool takePiece(Block& block);
   void runPiece(std::uint32_t piece);
   void finishLine();
 
   std::vector<std::thread> workers_;
-  bool halftonesAlone_ = false;  // one processor: the caller takes every piece
-  alignas(64) std::atomic<std::uint32_t> cursor_{0};
+  int threads_ = 1;  // the workers that take pieces, and the caller
+  std::array<Block, kMaxProcessorsUsed> blocks_{};
+  // Moves on with every line handed out (or the stop); sleeping workers wait on it.
+  alignas(64) std::atomic<std::uint32_t> linesPublished_{0};
+  std::atomic<bool> stopping_{false};
   alignas(64) std::atomic<std::uint32_t> unfinishedPieces_{0};
 
   // The current line, written by the caller between lines and only read by pieces.
