@@ -9,7 +9,10 @@
 // never reach outside the vector.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "calibration/object/klt_v600.h"
 
@@ -21,36 +24,70 @@ constexpr int kInkHueTurn = 300;
 
 int wrapHue(int position) { return ((position % kHueCircle) + kHueCircle) % kHueCircle; }
 
+// The hue of a colour as a position on the ink hue circle, and its saturation, as HSV
+// computes them in double: hue = 600 * (difference / delta + start), a turn added when
+// negative, rounded half up. The position is the same to the last rounding, but found in
+// integers: a division by delta in double costs more than the rest of the separation.
+struct RgbHue {
+  std::size_t position = 0;
+  double saturation = 0;
+};
+
+// 2^32 / (2 delta) rounded up, for delta 1..255: multiplying by it and dropping 32 bits
+// divides any numerator below 2^21 by 2 delta exactly (the error stays below 1 / (2 delta)).
+constexpr std::array<std::uint64_t, 256> kHalfDeltaReciprocals = [] {
+  std::array<std::uint64_t, 256> reciprocals{};
+  for (std::uint64_t delta = 1; delta < reciprocals.size(); ++delta)
+    reciprocals[delta] = ((std::uint64_t{1} << 32) + 2 * delta - 1) / (2 * delta);
+  return reciprocals;
+}();
+
+// The position in double, step by step as HSV's formula goes.
+int hueInDouble(int difference, int start, int delta) {
+  double hue = 600 * (difference / static_cast<double>(delta) + start);
+  if (hue < 0) hue += kHueCircle;
+  return static_cast<int>(hue + 0.5);
+}
+
+[[gnu::always_inline]] inline RgbHue rgbHue(int red, int green, int blue, int max, int min) {
+  const int delta = max - min;
+  if (delta == 0) return {kInkHueTurn, 0.0};
+  // The sector (red's before green's before blue's): its difference of components and
+  // its start in sixths of the circle.
+  int difference = red - green;
+  int start = 4;
+  if (green == max) {
+    difference = blue - red;
+    start = 2;
+  }
+  if (red == max) {
+    difference = green - blue;
+    start = 0;
+  }
+  // hue + 1/2 = numerator / (2 delta), a turn (7200 delta) added below red.
+  const int turn = start == 0 && difference < 0 ? 7200 * delta : 0;
+  const auto numerator = static_cast<std::uint32_t>(1200 * difference + (1200 * start + 1) * delta + turn);
+  const auto twiceDelta = static_cast<std::uint32_t>(2 * delta);
+  auto hue = static_cast<int>((numerator * kHalfDeltaReciprocals[static_cast<std::size_t>(delta)]) >> 32);
+  // Exactly half-way between two positions, double's roundings decide which it is.
+  if (numerator - static_cast<std::uint32_t>(hue) * twiceDelta == 0) hue = hueInDouble(difference, start, delta);
+  // hue lies in [0, 3600], so one turn back is all the wrap there is.
+  int position = hue + kInkHueTurn;
+  if (position >= kHueCircle) position -= kHueCircle;
+  return {static_cast<std::size_t>(position), static_cast<double>(delta) / max};
+}
+
 std::uint8_t clampByte(int value) { return static_cast<std::uint8_t>(std::clamp(value, 0, 255)); }
 
 // (int)(x + 0.5) held to a byte; NaN gives 0.
 std::uint8_t roundedAmount(double x) {
-  if (!(x > 0.0)) return 0;
-  return x >= 255.0 ? std::uint8_t{255} : static_cast<std::uint8_t>(static_cast<int>(x + 0.5));
+  // Written as minimum and maximum, which compile to no branch; std::max(0.0, NaN) is 0.
+  return static_cast<std::uint8_t>(static_cast<int>(std::min(std::max(0.0, x) + 0.5, 255.0)));
 }
 
 // The channels of a vector of `size` bytes that the calibration fills.
 int channelsIn(const KLT_CLASS& calibration, std::size_t size) {
   return std::clamp(calibration.channelCount, 0, static_cast<int>(std::min(size, kChannelSlots)));
-}
-
-// RgbToInks through one cache: only a colour that differs from the cached one is
-// separated again (then the white-ink rule and, where asked, the transparent rule run on
-// the cache); the cached vector is returned.
-void convertThroughCache(KLT_CLASS_V600& calibration, RgbInkCache& cache, int red, int green, int blue,
-                         std::span<std::uint8_t> inks, bool transparentRule) {
-  if (cache.red != red || cache.green != green || cache.blue != blue) {
-    cache.red = red;
-    cache.green = green;
-    cache.blue = blue;
-    calibration.SeparateRgb(0, red, green, blue, cache.inks, kSeparateAll);
-    if (calibration.whiteMode != 0) calibration.ApplyWhiteInk(cache);
-    if (transparentRule && calibration.transparentChannelCount > 0)
-      calibration.ApplyTransparentRule(
-          std::span(cache.inks).first(static_cast<std::size_t>(channelsIn(calibration, cache.inks.size()))));
-  }
-  const auto n = static_cast<std::size_t>(channelsIn(calibration, inks.size()));
-  std::copy_n(cache.inks.begin(), n, inks.begin());
 }
 
 // The transparent ink laid under the others. `exactCoverageSum` is the mode-4 form of
@@ -165,12 +202,17 @@ void applyTransparentRule(const KLT_CLASS_V600& calibration, std::span<std::uint
 
 }  // namespace
 
-void KLT_CLASS_V600::SeparateRgb(int map, int red, int green, int blue, std::span<std::uint8_t> inks,
-                                 std::int32_t flags) const noexcept {
-  // The hue pair comes from the calibration's channels; only what the vector holds is
-  // written.
-  const int n = channelsIn(*this, inks.size());
-  const int m = std::clamp(processChannelCount, 0, std::clamp(channelCount, 0, kMaxCalibrationChannels));
+namespace {
+
+// The separation into the first n (0..16) bytes of `inks`, which are zero already when
+// kCleared. Inlined into SeparateRgb and into the cached conversion of every pixel.
+template <bool kCleared>
+[[gnu::always_inline]] inline void separate(const KLT_CLASS_V600& calibration, int map, int red, int green, int blue,
+                                            std::uint8_t* inks, int n, std::int32_t flags) noexcept {
+  const CalibrationParms& parms = calibration.parms;
+  // The hue pair comes from the calibration's channels.
+  const int m =
+      std::clamp(calibration.processChannelCount, 0, std::clamp(calibration.channelCount, 0, kMaxCalibrationChannels));
   red = std::clamp(red, 0, 255);
   green = std::clamp(green, 0, 255);
   blue = std::clamp(blue, 0, 255);
@@ -178,68 +220,118 @@ void KLT_CLASS_V600::SeparateRgb(int map, int red, int green, int blue, std::spa
   const int max = std::max({red, green, blue});
   const int min = std::min({red, green, blue});
   const int darkness = 255 - max;
-  const double delta = max - min;
-  double saturation = max > 0 ? delta / max : 0.0;
-  double hue = 0;
-  if (saturation > 0) {
-    if (red == max)
-      hue = 600 * ((green - blue) / delta);
-    else if (green == max)
-      hue = 600 * ((blue - red) / delta + 2);
-    else
-      hue = 600 * ((red - green) / delta + 4);
-    if (hue < 0) hue += kHueCircle;
-  }
-  const auto position = static_cast<std::size_t>(wrapHue(static_cast<int>(hue + 0.5) + kInkHueTurn));
+  const RgbHue hue = rgbHue(red, green, blue, max, min);
+  double saturation = hue.saturation;
 
   if ((parms.ucrChoice & 0xFF) != 0 && (flags & kSeparateUcr) != 0)
     saturation *= parms.UcrCurve[static_cast<std::size_t>(darkness)];
   if (!(saturation > 0)) saturation = 0;
 
-  std::fill_n(inks.begin(), n, std::uint8_t{0});
-  const auto& channelMap = map == 1 ? secondHueChannelMap : HueChannelMap;
-  const auto& ramp = map == 1 ? secondHueRampTable : HueRampTable;
+  if constexpr (!kCleared) std::fill_n(inks, n, std::uint8_t{0});
+  const auto& channelMap = map == 1 ? calibration.secondHueChannelMap : calibration.HueChannelMap;
+  const auto& ramp = map == 1 ? calibration.secondHueRampTable : calibration.HueRampTable;
   // The pair e, e + 1 (the last hue channel pairs with channel 1). A map that names no hue
   // channel (not built yet) gives no chromatic ink.
-  const int e = channelMap[position];
+  const int e = channelMap[hue.position];
   const int f = e + 1 == m ? 1 : e + 1;
   const bool pair = e >= 1 && e < m;
 
   const std::int32_t extraBlackLevels = parms.extraBlackLevels;
-  const auto& extraBlack = ExtraBlackTable[static_cast<std::size_t>(darkness)];
+  const auto& extraBlack = calibration.ExtraBlackTable[static_cast<std::size_t>(darkness)];
+  // What the pair's channels hold; other channels stay empty unless extra black is added.
+  int inkE = 0;
+  int inkF = 0;
+  bool extraBlackAdded = false;
   if (saturation != 0) {
-    const std::uint8_t first = roundedAmount(ramp[position][0] * saturation);
-    const std::uint8_t second = roundedAmount(ramp[position][1] * saturation);
+    const std::uint8_t first = roundedAmount(ramp[hue.position][0] * saturation);
+    const std::uint8_t second = roundedAmount(ramp[hue.position][1] * saturation);
     // With a single hue channel the pair is that channel twice: it prints the larger
     // amount (the second would otherwise wipe out the first at the ink's own hue).
     if (pair && e == f) {
-      if (e < n) inks[static_cast<std::size_t>(e)] = std::max(first, second);
+      if (e < n) inkE = std::max(first, second);
     } else if (pair) {
-      if (e < n) inks[static_cast<std::size_t>(e)] = first;
-      if (f < n) inks[static_cast<std::size_t>(f)] = second;
+      if (e < n) inkE = first;
+      if (f < n) inkF = second;
     }
-  } else if (!manualExtraBlack && (flags & kSeparateNeutralExtraBlack) != 0 && max < extraBlackLevels) {
-    for (int i = 1; i < n; ++i) inks[static_cast<std::size_t>(i)] = extraBlack[static_cast<std::size_t>(i - 1)];
+    if (inkE != 0) inks[e] = static_cast<std::uint8_t>(inkE);
+    if (inkF != 0) inks[f] = static_cast<std::uint8_t>(inkF);
+  } else if (!calibration.manualExtraBlack && (flags & kSeparateNeutralExtraBlack) != 0 && max < extraBlackLevels) {
+    for (int i = 1; i < n; ++i) inks[i] = extraBlack[static_cast<std::size_t>(i - 1)];
+    extraBlackAdded = true;
   }
-  if (manualExtraBlack && max < extraBlackLevels)
-    for (int i = 1; i < n; ++i)
-      inks[static_cast<std::size_t>(i)] =
-          clampByte(inks[static_cast<std::size_t>(i)] + extraBlack[static_cast<std::size_t>(i - 1)]);
+  if (calibration.manualExtraBlack && max < extraBlackLevels) {
+    for (int i = 1; i < n; ++i) inks[i] = clampByte(inks[i] + extraBlack[static_cast<std::size_t>(i - 1)]);
+    extraBlackAdded = true;
+  }
   if (n > 0) inks[0] = static_cast<std::uint8_t>(darkness);
 
-  // The ink limit takes ink from every channel but black, half the excess each.
+  // The ink limit takes ink from every channel but black, half the excess each; a channel
+  // without ink keeps none.
   if (parms.rgbInkLimit != 0 && (flags & kSeparateInkLimit) != 0 && n > 0) {
-    auto held = [&](int channel) { return pair && channel < n ? inks[static_cast<std::size_t>(channel)] : 0; };
-    const int pairInk = held(e) + (f != e ? held(f) : 0);
-    const int total = (inks[0] + pairInk) * 100 / 255;
+    auto held = [&](int channel) { return pair && channel < n ? inks[channel] : 0; };
+    const int pairInk = extraBlackAdded ? held(e) + (f != e ? held(f) : 0) : inkE + inkF;
+    const int total = (darkness + pairInk) * 100 / 255;
     if (total > parms.rgbInkLimit) {
       const double excess = (total - static_cast<double>(parms.rgbInkLimit)) / 2.0;
-      for (int i = 1; i < n; ++i) {
-        std::uint8_t& ink = inks[static_cast<std::size_t>(i)];
+      auto limit = [&](int channel) {
+        std::uint8_t& ink = inks[channel];
         ink = clampByte(ink - static_cast<int>(std::min(ink * excess / 100, 255.0)));
+      };
+      if (extraBlackAdded) {
+        for (int i = 1; i < n; ++i) limit(i);
+      } else if (pair) {
+        if (e < n) limit(e);
+        if (f != e && f < n) limit(f);
       }
     }
   }
+}
+
+// Copies n (0..16) bytes as two overlapping blocks: a call to memmove for a few bytes
+// costs as much as the separation it returns.
+void copyInks(const std::uint8_t* from, std::uint8_t* to, std::size_t n) noexcept {
+  auto copyBlocks = [&](auto block) {
+    constexpr std::size_t size = sizeof(block);
+    std::memcpy(&block, from, size);
+    std::memcpy(to, &block, size);
+    std::memcpy(&block, from + n - size, size);
+    std::memcpy(to + n - size, &block, size);
+  };
+  if (n >= 8)
+    copyBlocks(std::uint64_t{});
+  else if (n >= 4)
+    copyBlocks(std::uint32_t{});
+  else if (n >= 2)
+    copyBlocks(std::uint16_t{});
+  else if (n == 1)
+    to[0] = from[0];
+}
+
+// RgbToInks through one cache: only a colour that differs from the cached one is
+// separated again (then the white-ink rule and, where asked, the transparent rule run on
+// the cache); the cached vector is returned.
+void convertThroughCache(KLT_CLASS_V600& calibration, RgbInkCache& cache, int red, int green, int blue,
+                         std::span<std::uint8_t> inks, bool transparentRule) noexcept {
+  const int cached = channelsIn(calibration, cache.inks.size());
+  if (cache.red != red || cache.green != green || cache.blue != blue) {
+    cache.red = red;
+    cache.green = green;
+    cache.blue = blue;
+    cache.inks = {};
+    separate<true>(calibration, 0, red, green, blue, cache.inks.data(), cached, kSeparateAll);
+    if (calibration.whiteMode != 0) calibration.ApplyWhiteInk(cache);
+    if (transparentRule && calibration.transparentChannelCount > 0)
+      calibration.ApplyTransparentRule(std::span(cache.inks).first(static_cast<std::size_t>(cached)));
+  }
+  copyInks(cache.inks.data(), inks.data(), static_cast<std::size_t>(channelsIn(calibration, inks.size())));
+}
+
+}  // namespace
+
+void KLT_CLASS_V600::SeparateRgb(int map, int red, int green, int blue, std::span<std::uint8_t> inks,
+                                 std::int32_t flags) const noexcept {
+  // Only what the vector holds is written.
+  separate<false>(*this, map, red, green, blue, inks.data(), channelsIn(*this, inks.size()), flags);
 }
 
 void KLT_CLASS_V600::BuildHueMap() {

@@ -1,0 +1,178 @@
+// The per-pixel separation takes shortcuts for speed: it finds its hue position in
+// integers and keeps its ink vector in registers. These tests hold it to the plain
+// computation, bit for bit, over every hue and a 6-bit grid of RGB.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "calibration/object/klt_v600.h"
+#include "tests/calibration/hsv_separation_reference.h"
+
+namespace {
+
+constexpr int kFiveChannels = 5;
+
+// A hue map that names another channel and other amounts at every position, so a colour
+// put one position off shows in its inks.
+void fillRevealingHueMaps(KLT_CLASS_V600& calibration) {
+  const int hueChannels = calibration.processChannelCount - 1;
+  for (std::size_t p = 0; p < kHueMapPositions; ++p) {
+    calibration.HueChannelMap[p] = static_cast<std::uint8_t>(1 + p % static_cast<std::size_t>(hueChannels));
+    calibration.HueRampTable[p] = {static_cast<std::uint8_t>(p % 251), static_cast<std::uint8_t>(p * 7 % 253)};
+    calibration.secondHueChannelMap[p] = static_cast<std::uint8_t>(1 + (p / 3) % static_cast<std::size_t>(hueChannels));
+    calibration.secondHueRampTable[p] = {static_cast<std::uint8_t>(p * 3 % 241), static_cast<std::uint8_t>(p % 256)};
+  }
+}
+
+// Every setting the separation reads, switched on: the under-colour-removal curve, an
+// ink limit that bites, extra black for dark greys.
+std::unique_ptr<KLT_CLASS_V630> busyCalibration(int channels) {
+  auto calibration = std::make_unique<KLT_CLASS_V630>();
+  calibration->version = 681;
+  calibration->channelCount = calibration->processChannelCount = channels;
+  calibration->loaded = true;
+  fillRevealingHueMaps(*calibration);
+  calibration->parms.ucrChoice = 1;
+  for (std::size_t i = 0; i < calibration->parms.UcrCurve.size(); ++i)
+    calibration->parms.UcrCurve[i] = 1.0F - static_cast<float>(i) / 700.0F;
+  calibration->parms.rgbInkLimit = 120;
+  calibration->parms.extraBlackLevels = 60;
+  for (std::size_t row = 0; row < calibration->ExtraBlackTable.size(); ++row)
+    for (std::size_t c = 0; c < kChannelSlots; ++c)
+      calibration->ExtraBlackTable[row][c] = static_cast<std::uint8_t>((row * 3 + c * 17) % 200);
+  return calibration;
+}
+
+std::string colourName(int red, int green, int blue) {
+  return std::to_string(red) + "," + std::to_string(green) + "," + std::to_string(blue);
+}
+
+// The 64 values of a 6-bit grid over 0..255.
+std::vector<int> sixBitGrid() {
+  std::vector<int> values;
+  for (int v = 0; v < 64; ++v) values.push_back((v * 255 + 31) / 63);
+  return values;
+}
+
+// Runs `check` on every colour of the grid; stops at the first that fails.
+void forEachGridColour(const std::vector<int>& values, const std::function<bool(int, int, int)>& check) {
+  for (int red : values)
+    for (int green : values)
+      for (int blue : values)
+        if (!check(red, green, blue)) return;
+}
+
+// ---- The hue separation ------------------------------------------------------------------
+
+// Every hue the separation can meet: each component in turn at 255 with every pair of
+// the other two, which gives every sector, difference and spread of components. The hue
+// positions half-way between two, where double's roundings decide, are among them.
+TEST(SeparationShortcuts, EveryHueSeparatesAsThePlainComputation) {
+  auto calibration = busyCalibration(kFiveChannels);
+  std::array<std::uint8_t, kChannelSlots> inks{};
+  std::array<std::uint8_t, kChannelSlots> expected{};
+  for (std::size_t largest = 0; largest < 3; ++largest)
+    for (int first = 0; first < 256; ++first)
+      for (int second = 0; second < 256; ++second) {
+        std::array<int, 3> rgb{};
+        rgb[largest] = 255;
+        rgb[(largest + 1) % 3] = first;
+        rgb[(largest + 2) % 3] = second;
+        calibration->SeparateRgb(0, rgb[0], rgb[1], rgb[2], inks, kSeparateAll);
+        separation_reference::SeparateRgb(*calibration, 0, rgb[0], rgb[1], rgb[2], expected, kSeparateAll);
+        if (inks != expected) FAIL() << colourName(rgb[0], rgb[1], rgb[2]);
+      }
+}
+
+TEST(SeparationShortcuts, EverySettingSeparatesAsThePlainComputation) {
+  struct Case {
+    const char* name;
+    std::function<void(KLT_CLASS_V630&)> setUp;
+    int map = 0;
+    std::int32_t flags = kSeparateAll;
+    std::size_t vector = kChannelSlots;
+  };
+  const std::vector<Case> cases = {
+      {"all settings", [](KLT_CLASS_V630&) {}},
+      {"second hue map", [](KLT_CLASS_V630&) {}, 1},
+      {"no options", [](KLT_CLASS_V630&) {}, 0, 0},
+      {"extra black by hand", [](KLT_CLASS_V630& c) { c.manualExtraBlack = true; }},
+      {"ink limit with extra black by hand",
+       [](KLT_CLASS_V630& c) {
+         c.manualExtraBlack = true;
+         c.parms.extraBlackLevels = 256;
+       }},
+      {"no ink limit, no curve",
+       [](KLT_CLASS_V630& c) {
+         c.parms.rgbInkLimit = 0;
+         c.parms.ucrChoice = 0;
+       }},
+      {"curve that is not a number",
+       [](KLT_CLASS_V630& c) { c.parms.UcrCurve.fill(std::numeric_limits<float>::quiet_NaN()); }},
+      {"curve beyond every amount", [](KLT_CLASS_V630& c) { c.parms.UcrCurve.fill(1e30F); }},
+      {"a single hue channel",
+       [](KLT_CLASS_V630& c) {
+         c.processChannelCount = 2;
+         fillRevealingHueMaps(c);
+       }},
+      {"hue map not built", [](KLT_CLASS_V630& c) { c.HueChannelMap.fill(0); }},
+      {"vector shorter than the channels", [](KLT_CLASS_V630&) {}, 0, kSeparateAll, 3},
+      {"sixteen channels",
+       [](KLT_CLASS_V630& c) {
+         c.channelCount = c.processChannelCount = 16;
+         fillRevealingHueMaps(c);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto calibration = busyCalibration(kFiveChannels);
+    c.setUp(*calibration);
+    std::array<std::uint8_t, kChannelSlots> inks{};
+    std::array<std::uint8_t, kChannelSlots> expected{};
+    forEachGridColour(sixBitGrid(), [&](int red, int green, int blue) {
+      inks.fill(0xEE);
+      expected.fill(0xEE);
+      calibration->SeparateRgb(c.map, red, green, blue, std::span(inks).first(c.vector), c.flags);
+      separation_reference::SeparateRgb(*calibration, c.map, red, green, blue, std::span(expected).first(c.vector),
+                                        c.flags);
+      EXPECT_EQ(inks, expected) << colourName(red, green, blue);
+      return inks == expected;
+    });
+  }
+}
+
+// Through the one-entry cache, on a line of small steps and flat runs, as the print
+// server converts: the same inks as separating each pixel afresh, written only into the
+// calibration's channels of the caller's vector.
+TEST(SeparationShortcuts, CachedConversionGivesEachPixelItsOwnSeparation) {
+  auto calibration = busyCalibration(kFiveChannels);
+  std::vector<std::array<int, 3>> line;
+  std::array<int, 3> colour = {200, 90, 30};
+  for (int x = 0; x < 3000; ++x) {
+    const int run = x % 7 == 0 ? 5 : 1;
+    for (std::size_t c = 0; c < 3; ++c) colour[c] = (colour[c] + static_cast<int>(c) * 37 + x * 11) % 256;
+    for (int i = 0; i < run; ++i) line.push_back(colour);
+  }
+  for (const std::size_t vector : {std::size_t{3}, std::size_t{5}, std::size_t{9}}) {
+    for (const auto& [red, green, blue] : line) {
+      std::array<std::uint8_t, kChannelSlots> inks{};
+      inks.fill(0xEE);
+      calibration->RgbToInks(red, green, blue, std::span(inks).first(vector));
+      std::array<std::uint8_t, kChannelSlots> separated{};
+      separation_reference::SeparateRgb(*calibration, 0, red, green, blue, separated, kSeparateAll);
+      std::array<std::uint8_t, kChannelSlots> expected{};
+      expected.fill(0xEE);
+      std::copy_n(separated.begin(), std::min<std::size_t>(vector, kFiveChannels), expected.begin());
+      ASSERT_EQ(inks, expected) << colourName(red, green, blue) << " into " << vector << " bytes";
+    }
+  }
+}
+
+}  // namespace
