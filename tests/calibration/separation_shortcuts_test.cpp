@@ -1,18 +1,23 @@
-// The per-pixel separation takes shortcuts for speed: it finds its hue position in
-// integers and keeps its ink vector in registers. These tests hold it to the plain
-// computation, bit for bit, over every hue and a 6-bit grid of RGB.
+// The per-pixel conversions take shortcuts for speed: the hue separation finds its hue
+// position in integers, the version-700 path takes its cube roots from a table. These
+// tests hold them to the plain computation: the separation bit for bit over every hue and
+// a 6-bit grid of RGB, the version-700 path within one level over that grid.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "calibration/conversion/cube_root.h"
+#include "calibration/object/gamut_link.h"
 #include "calibration/object/klt_v600.h"
+#include "foundation/colour/colour_space.h"
 #include "tests/calibration/hsv_separation_reference.h"
 
 namespace {
@@ -173,6 +178,79 @@ TEST(SeparationShortcuts, CachedConversionGivesEachPixelItsOwnSeparation) {
       ASSERT_EQ(inks, expected) << colourName(red, green, blue) << " into " << vector << " bytes";
     }
   }
+}
+
+// ---- The version-700 path ------------------------------------------------------------------
+
+TEST(CubeRoot, WithinAFewPartsIn10To13OfTheRoot) {
+  // Over the range Lab's companding takes it and beyond, across every segment boundary.
+  for (double t = 0.008856; t < 9.0; t *= 1.0000113) {
+    const double root = CubeRoot(t);
+    ASSERT_NEAR(root / std::cbrt(t), 1.0, 1e-12) << t;
+  }
+  for (const double t : {1.0, 8.0, 0.125, 1e-30, 1e30}) EXPECT_NEAR(CubeRoot(t) / std::cbrt(t), 1.0, 1e-12) << t;
+}
+
+// Channel levels that show the Lab they came from at a finer scale than one unit:
+// L x 2.5, 128 + 2a and 128 + 2b.
+class FineLabGamut : public GamutLink {
+ public:
+  int OpenProfileGamut(const std::string&) override { return 0; }
+  void SetGamutOption(int, unsigned char) override {}
+  void CloseGamut(int) override {}
+  int GamutLabToChannels(int, float L, float a, float b, std::span<std::uint8_t, 8> levels) noexcept override {
+    auto level = [](double value) { return static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L)); };
+    std::fill(levels.begin(), levels.end(), std::uint8_t{0});
+    levels[0] = level(2.5 * L);
+    levels[1] = level(128 + 2.0 * a);
+    levels[2] = level(128 + 2.0 * b);
+    return 0;
+  }
+};
+
+// The version-700 conversion as XYZToLab computes it, with pow.
+std::array<std::uint8_t, 8> plainVersion700(const KLT_CLASS_V700& calibration, int red, int green, int blue) {
+  auto linear = [](int v) { return std::pow(static_cast<double>(v) / 255.0, 2.2); };
+  const double r = linear(red), g = linear(green), b = linear(blue);
+  const double X = 0.4124 * r + 0.3576 * g + 0.1805 * b;
+  const double Y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  const double Z = 0.0193 * r + 0.1192 * g + 0.9505 * b;
+  float L = 0, labA = 0, labB = 0;
+  XYZToLab(static_cast<float>(calibration.paperXYZ[0] * X / 0.9505),
+           static_cast<float>(calibration.paperXYZ[1] * Y / 1.0),
+           static_cast<float>(calibration.paperXYZ[2] * Z / 1.089), L, labA, labB);
+  std::array<std::uint8_t, 8> levels{};
+  GetGamutLink()->GamutLabToChannels(0, L, labA, labB, levels);
+  return levels;
+}
+
+TEST(Version700Shortcuts, WithinOneLevelOfThePlainComputation) {
+  FineLabGamut gamut;
+  SetGamutLink(&gamut);
+  // The reference white, and a paper whiter in blue than it.
+  for (const std::array<float, 3> paper : {std::array<float, 3>{94.81F, 100.0F, 107.33F}, {96.0F, 100.0F, 118.5F}}) {
+    KLT_CLASS_V700 calibration;
+    calibration.version = 700;
+    calibration.channelCount = calibration.processChannelCount = 4;
+    calibration.parms.state = 4;
+    calibration.paperXYZ = paper;
+    int identical = 0;
+    forEachGridColour(sixBitGrid(), [&](int red, int green, int blue) {
+      std::array<std::uint8_t, 4> inks{};
+      calibration.RgbToInks(red, green, blue, inks);
+      const std::array<std::uint8_t, 8> expected = plainVersion700(calibration, red, green, blue);
+      bool close = true;
+      for (std::size_t c = 0; c < inks.size(); ++c) close = close && std::abs(inks[c] - expected[c]) <= 1;
+      EXPECT_TRUE(close) << colourName(red, green, blue) << ": " << int{inks[0]} << " " << int{inks[1]} << " "
+                         << int{inks[2]} << " against " << int{expected[0]} << " " << int{expected[1]} << " "
+                         << int{expected[2]};
+      identical += std::equal(inks.begin(), inks.end(), expected.begin()) ? 1 : 0;
+      return close;
+    });
+    // One level is the bound; in practice the roundings almost never differ at all.
+    EXPECT_GE(identical, 64 * 64 * 64 - 64);
+  }
+  SetGamutLink(nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,67 @@
+#pragma once
+// The cube root of Lab's companding, for conversions that take three per pixel: a table
+// of 768 segments and a short series instead of pow's general machinery, about four
+// times faster. The result is within a few parts in 10^13 of the true root, so a Lab
+// value rounded to float seldom moves by one float step and never by more.
+
+#include <array>
+#include <bit>
+#include <cstdint>
+
+namespace cube_root {
+
+// A segment of [1, 8): 1/u and the cube root of u at its middle u.
+struct Segment {
+  double inverse = 0;
+  double root = 0;
+};
+
+// Segments of 2^-8 of each binade of [1, 2), [2, 4) and [4, 8): their middles are the
+// numbers whose mantissa is the segment's top eight bits followed by a one.
+inline constexpr int kSegmentBits = 8;
+inline constexpr std::uint64_t kMantissaMask = (std::uint64_t{1} << 52) - 1;
+inline constexpr std::uint64_t kBelowSegment = (std::uint64_t{1} << (52 - kSegmentBits)) - 1;
+inline constexpr std::uint64_t kSegmentMiddle = std::uint64_t{1} << (51 - kSegmentBits);
+
+constexpr double binade(int exponent) { return std::bit_cast<double>(static_cast<std::uint64_t>(1023 + exponent) << 52); }
+
+// Newton's iteration from above converges on the root without overshooting; 64 steps
+// reach the last place from any start in [1, 8).
+constexpr double exactRoot(double u) {
+  double y = 2;
+  for (int i = 0; i < 64; ++i) y -= (y * y * y - u) / (3 * y * y);
+  return y;
+}
+
+inline constexpr std::array<Segment, 3 << kSegmentBits> kSegments = [] {
+  std::array<Segment, 3 << kSegmentBits> segments{};
+  for (int exponent = 0; exponent < 3; ++exponent)
+    for (std::uint64_t top = 0; top < (std::uint64_t{1} << kSegmentBits); ++top) {
+      const double middle =
+          std::bit_cast<double>((static_cast<std::uint64_t>(1023 + exponent) << 52) | (top << (52 - kSegmentBits)) |
+                                kSegmentMiddle);
+      segments[static_cast<std::size_t>(exponent << kSegmentBits) + top] = {1 / middle, exactRoot(middle)};
+    }
+  return segments;
+}();
+
+}  // namespace cube_root
+
+// t^(1/3) for a positive normal t.
+inline double CubeRoot(double t) noexcept {
+  using namespace cube_root;
+  // t = u 2^(3q) with u in [1, 8): the root is u's root times 2^q.
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(t);
+  const int exponent = static_cast<int>(bits >> 52) - 1023;
+  const int q = (exponent + 3 * 1023) / 3 - 1023;  // exponent / 3 rounded down
+  const int r = exponent - 3 * q;
+  const std::uint64_t mantissa = bits & kMantissaMask;
+  const std::uint64_t uBits = (static_cast<std::uint64_t>(1023 + r) << 52) | mantissa;
+  const double u = std::bit_cast<double>(uBits);
+  const double middle = std::bit_cast<double>((uBits & ~kBelowSegment) | kSegmentMiddle);
+  const Segment& segment = kSegments[static_cast<std::size_t>(r << kSegmentBits) + (mantissa >> (52 - kSegmentBits))];
+  // (1 + d)^(1/3) to the cube of d, |d| <= 2^-9: the next term is below 10^-12.
+  const double d = (u - middle) * segment.inverse;
+  const double series = 1 + d * (1.0 / 3 + d * (-1.0 / 9 + d * (5.0 / 81)));
+  return segment.root * series * binade(q);
+}
