@@ -307,22 +307,28 @@ void copyInks(const std::uint8_t* from, std::uint8_t* to, std::size_t n) noexcep
     to[0] = from[0];
 }
 
+// Separates a colour into the cache (then the white-ink rule and, where asked, the
+// transparent rule run on it). Kept out of line: the colour is often the cached one, and
+// that path should not pay for setting up this one.
+[[gnu::noinline]] void refillCache(KLT_CLASS_V600& calibration, RgbInkCache& cache, int red, int green, int blue,
+                                   bool transparentRule) noexcept {
+  const int n = channelsIn(calibration, cache.inks.size());
+  cache.red = red;
+  cache.green = green;
+  cache.blue = blue;
+  cache.inks = {};
+  separate<true>(calibration, 0, red, green, blue, cache.inks.data(), n, kSeparateAll);
+  if (calibration.whiteMode != 0) calibration.ApplyWhiteInk(cache);
+  if (transparentRule && calibration.transparentChannelCount > 0)
+    calibration.ApplyTransparentRule(std::span(cache.inks).first(static_cast<std::size_t>(n)));
+}
+
 // RgbToInks through one cache: only a colour that differs from the cached one is
-// separated again (then the white-ink rule and, where asked, the transparent rule run on
-// the cache); the cached vector is returned.
+// separated again; the cached vector is returned.
 void convertThroughCache(KLT_CLASS_V600& calibration, RgbInkCache& cache, int red, int green, int blue,
                          std::span<std::uint8_t> inks, bool transparentRule) noexcept {
-  const int cached = channelsIn(calibration, cache.inks.size());
-  if (cache.red != red || cache.green != green || cache.blue != blue) {
-    cache.red = red;
-    cache.green = green;
-    cache.blue = blue;
-    cache.inks = {};
-    separate<true>(calibration, 0, red, green, blue, cache.inks.data(), cached, kSeparateAll);
-    if (calibration.whiteMode != 0) calibration.ApplyWhiteInk(cache);
-    if (transparentRule && calibration.transparentChannelCount > 0)
-      calibration.ApplyTransparentRule(std::span(cache.inks).first(static_cast<std::size_t>(cached)));
-  }
+  if (cache.red != red || cache.green != green || cache.blue != blue)
+    refillCache(calibration, cache, red, green, blue, transparentRule);
   copyInks(cache.inks.data(), inks.data(), static_cast<std::size_t>(channelsIn(calibration, inks.size())));
 }
 
