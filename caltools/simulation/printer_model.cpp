@@ -138,28 +138,24 @@ Spectrum PrinterModel::Printed(const PatchCoverage& coverage) const {
     states.push_back(std::move(ink));
   }
 
-  // Every combination of states, in ink position order so that a film knows whether it
-  // lands on ink; each adds its weight times its transmittance in Yule-Nielsen space.
+  // The sum over every combination of states (one per ink) of its weight times its
+  // transmittance in Yule-Nielsen space. A film's thickness depends only on whether some
+  // ink lies below it, so the sum is kept in two parts, ink by ink in position order:
+  // the combinations with no ink yet (the paper's weight alone) and those with some.
+  double bare = 1.0;
   std::array<double, kSpectrumSamples> sum{};
-  std::array<double, kSpectrumSamples> logPath{};
-  auto visit = [&](auto& self, std::size_t k, double weight, bool onInk) -> void {
-    if (weight <= 0) return;
-    if (k == states.size()) {
-      for (std::size_t i = 0; i < kSpectrumSamples; ++i) sum[i] += weight * std::exp(logPath[i]);
-      return;
-    }
-    const InkStates& ink = states[k];
-    self(self, k + 1, weight * ink.blank, onInk);
-    const double film = onInk ? trapping_ : 1.0;
-    for (const auto& [area, thickness] : ink.drops) {
-      const std::array<double, kSpectrumSamples> saved = logPath;
-      for (std::size_t i = 0; i < kSpectrumSamples; ++i)
-        logPath[i] += inks_[ink.ink].logTransmittance[i] * thickness * film;
-      self(self, k + 1, weight * area, true);
-      logPath = saved;
-    }
-  };
-  visit(visit, 0, 1.0, false);
+  for (const InkStates& ink : states) {
+    const Ink& source = inks_[ink.ink];
+    std::array<double, kSpectrumSamples> onPaper{}, onInk{};
+    for (const auto& [area, thickness] : ink.drops)
+      for (std::size_t i = 0; i < kSpectrumSamples; ++i) {
+        onPaper[i] += area * std::exp(source.logTransmittance[i] * thickness);
+        onInk[i] += area * std::exp(source.logTransmittance[i] * thickness * trapping_);
+      }
+    for (std::size_t i = 0; i < kSpectrumSamples; ++i) sum[i] = sum[i] * (ink.blank + onInk[i]) + bare * onPaper[i];
+    bare *= ink.blank;
+  }
+  for (double& value : sum) value += bare;
 
   Spectrum out{};
   for (std::size_t i = 0; i < kSpectrumSamples; ++i)
