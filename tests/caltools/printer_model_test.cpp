@@ -132,6 +132,38 @@ TEST(PrinterModel, DotGainPeaksAtMidCoverageAndGrowsWithTheDrop) {
   }
 }
 
+TEST(PrinterModel, InksOverprintAsFilmsAndMixAsAreasInYuleNielsenSpace) {
+  // Two inks without spread: the paper, each ink alone and both together each take their
+  // Demichel share of the patch; the second ink by position keeps the trapping share of
+  // its film where it lands on the first.
+  PrinterModelParameters parameters;
+  parameters.paper.fill(80.0f);
+  parameters.inks = {{"Cyan", {}, 0.0}, {"Yellow", {}, 0.0}};
+  parameters.inks[0].solid.fill(20.0f);
+  parameters.inks[1].solid.fill(40.0f);
+  struct Case {
+    double yuleNielsen, trapping, cyan, yellow, expected;
+  };
+  const double both = 80 * 0.25 * std::pow(0.5, 0.8);  // yellow's film at 0.8 over cyan
+  const double root = 0.25 * (std::sqrt(80.0) + std::sqrt(20.0) + std::sqrt(40.0) + std::sqrt(10.0));
+  const Case cases[] = {
+      {1.0, 1.0, 1.0, 1.0, 10.0},
+      {1.0, 0.8, 1.0, 1.0, both},
+      {3.0, 0.8, 1.0, 1.0, both},
+      {1.0, 0.8, 0.0, 1.0, 40.0},
+      {1.0, 1.0, 0.5, 0.5, 0.25 * (80 + 20 + 40 + 10)},
+      {2.0, 1.0, 0.5, 0.5, root * root},
+  };
+  for (const Case& c : cases) {
+    parameters.yuleNielsen = c.yuleNielsen;
+    parameters.trapping = c.trapping;
+    const PrinterModel model = ModelOf(parameters);
+    const Spectrum printed = model.Printed(Levels({{{1, c.cyan}}, {{1, c.yellow}}}));
+    EXPECT_NEAR(printed[7], c.expected, 1e-3) << "n " << c.yuleNielsen << " trapping " << c.trapping << " cyan "
+                                              << c.cyan << " yellow " << c.yellow;
+  }
+}
+
 TEST(PrinterModel, InksPrintedTogetherDoNotAddTheirKubelkaMunkRatios) {
   const PrinterModel model = Quiet({"Cyan", "Magenta", "Yellow", "Black"});
   struct Case {
