@@ -14,13 +14,15 @@
 //   - its film transmits (solid / paper)^(thickness) on the way in and out.
 // Inks lie on each other at random (Demichel): every combination of one state per ink
 // (blank or a drop level) is a Neugebauer primary weighted by the product of the states'
-// areas. An ink that lands on another ink keeps only the trapping share of its film. The
-// primaries mix in Yule-Nielsen space, R^(1/n), which stands for the light scattered in
+// areas. Inks are laid down in position order, and an ink that lands on one laid down
+// before it keeps only the trapping share of its film. The primaries mix in Yule-Nielsen space, R^(1/n), which stands for the light scattered in
 // the paper under neighbouring dots. Nothing here is additive in the inks' K/S.
 //
 // Measurement noise is added per sample (a normal deviate of sigma percent, bounded to
 // three sigma) from a generator seeded by the model's seed and the patch's coverage, so
-// a patch reads the same whenever it is read, and two runs with one seed read alike.
+// a patch reads the same whenever it is read, and two runs with one seed read alike. Two
+// patches printed alike read alike as well: repeating a patch does not average its
+// noise away.
 //
 // Spectra have the system's 16 samples (400 to 700 nm in 20 nm steps) in percent. A model
 // is immutable after construction; Print may be called from several threads.
