@@ -28,8 +28,9 @@ Result<UniqueFd> OpenRegularFile(const std::string& path, int* systemErrorNumber
   return fd;
 }
 
-Result<std::vector<std::uint8_t>> ReadRegularFile(const std::string& path, std::size_t maxBytes) {
-  Result<UniqueFd> fd = OpenRegularFile(path);
+Result<std::vector<std::uint8_t>> ReadRegularFile(const std::string& path, std::size_t maxBytes,
+                                                  int* systemErrorNumber) {
+  Result<UniqueFd> fd = OpenRegularFile(path, systemErrorNumber);
   if (!fd) return Error{fd.error()};
   // The limit holds for what is read, not for the size the file gave, so a file that grows
   // while it is read cannot pass it.
@@ -38,7 +39,11 @@ Result<std::vector<std::uint8_t>> ReadRegularFile(const std::string& path, std::
   for (;;) {
     const ssize_t count = ::read(fd->get(), chunk, sizeof chunk);
     if (count < 0 && errno == EINTR) continue;
-    if (count < 0) return Error{systemError("cannot read " + path, errno)};
+    if (count < 0) {
+      const int error = errno;
+      if (systemErrorNumber != nullptr) *systemErrorNumber = error;
+      return Error{systemError("cannot read " + path, error)};
+    }
     if (count == 0) return bytes;
     if (bytes.size() + static_cast<std::size_t>(count) > maxBytes)
       return Error{path + " is larger than " + std::to_string(maxBytes) + " bytes"};

@@ -25,8 +25,9 @@ namespace platform {
 Result<UniqueFd> OpenRegularFile(const std::string& path, int* systemErrorNumber = nullptr);
 
 // The whole of a regular file of at most maxBytes bytes; a larger file is refused with
-// "<path> is larger than <maxBytes> bytes".
-Result<std::vector<std::uint8_t>> ReadRegularFile(const std::string& path, std::size_t maxBytes);
+// "<path> is larger than <maxBytes> bytes". systemErrorNumber as for OpenRegularFile.
+Result<std::vector<std::uint8_t>> ReadRegularFile(const std::string& path, std::size_t maxBytes,
+                                                  int* systemErrorNumber = nullptr);
 
 // A regular file read through a binary, seekable std::istream. Move-only; the stream stays
 // valid while its owner lives.

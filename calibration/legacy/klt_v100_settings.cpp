@@ -8,6 +8,8 @@
 #include "calibration/legacy/folder_texts.h"
 #include "calibration/object/klt_variants.h"
 #include "calibration/store/calibration_store.h"
+#include "foundation/gamut/icc_profile_file.h"
+#include "foundation/log/debug_log.h"
 #include "platform/byte_order.h"
 #include "platform/text_numbers.h"
 
@@ -39,8 +41,12 @@ void KLT_CLASS_V100::ReadSettingsFiles() {
     profiles.Reset();
     parms.iccProfile = 1;
     profiles.srgbProfile.reset(cmsCreate_sRGBProfile());
-    profiles.calibrationProfile.reset(
-        cmsOpenProfileFromFile(files::FolderFile(folder, legacy::file::kPhotoMode).c_str(), "r"));
+    platform::Result<gamut::ProfileHandle> profile =
+        gamut::OpenIccProfileFile(files::FolderFile(folder, legacy::file::kPhotoMode));
+    if (profile)
+      profiles.calibrationProfile.reset(profile->release());
+    else
+      LogPrintf("Legacy calibration %s: %s\r\n", folder.c_str(), profile.error().c_str());
     if (auto text = legacy::ReadTextFile(folder, legacy::file::kIntent)) {
       const auto values = legacy::LeadingIntegers(*text, 1);
       if (!values.empty()) parms.renderingIntent = values[0];

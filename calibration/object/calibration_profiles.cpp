@@ -1,5 +1,10 @@
 #include "calibration/object/calibration_profiles.h"
 
+#include <cerrno>
+
+#include "foundation/gamut/icc_profile_file.h"
+#include "foundation/log/debug_log.h"
+
 namespace {
 
 constexpr double kDaylightTemperature = 6500.0;
@@ -22,10 +27,17 @@ bool CalibrationProfiles::OpenCalibrationProfile(const std::string& path, int in
   srgbToProfile.reset();
   profileToSrgb.reset();
   srgbToDevice.reset();
-  calibrationProfile.reset(cmsOpenProfileFromFile(path.c_str(), "r"));
+  calibrationProfile.reset();
   outputFormat = 0;
   deviceChannelCount = 0;
-  if (!calibrationProfile) return false;
+  int openError = 0;
+  platform::Result<gamut::ProfileHandle> opened = gamut::OpenIccProfileFile(path, &openError);
+  if (!opened) {
+    // Most calibrations have no profile of their own; only one that is there but unusable is news.
+    if (openError != ENOENT) LogPrintf("The calibration profile cannot be opened: %s\r\n", opened.error().c_str());
+    return false;
+  }
+  calibrationProfile.reset(opened->release());
   if (!srgbProfile) srgbProfile.reset(cmsCreate_sRGBProfile());
 
   auto channels = static_cast<int>(cmsChannelsOf(cmsGetColorSpace(calibrationProfile.get())));

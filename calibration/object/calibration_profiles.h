@@ -25,8 +25,9 @@ class CalibrationProfiles {
   // perceptual with black-point compensation. Replaces whatever was open.
   void OpenWorkingProfiles();
 
-  // Opens the calibration's own ICC profile. A profile Little CMS cannot open counts as
-  // absent (false). By its channel count: 3 gives the two RGB transforms sRGB to profile
+  // Opens the calibration's own ICC profile, read from a regular file only. A profile that
+  // cannot be opened counts as absent (false); unless the file is simply missing, the
+  // reason goes to the debug log. By its channel count: 3 gives the two RGB transforms sRGB to profile
   // and back with `intent` and black-point compensation; 4 to 8 give one transform from
   // sRGB to the profile's device channels (perceptual, black-point compensation); any
   // other count is taken as RGB.

@@ -10,6 +10,7 @@
 #include "calibration/object/klt_class.h"
 #include "calibration/steps/step_results.h"
 #include "calibration/store/calibration_store.h"
+#include "foundation/gamut/icc_profile_file.h"
 #include "foundation/system/folder_listing.h"
 #include "platform/byte_order.h"
 #include "platform/regular_file.h"
@@ -208,12 +209,12 @@ void AdvancedSettings::SetSlider(Slider slider, int position) {
 }
 
 bool AdvancedSettings::ImportIccProfile(const std::string& path) {
-  cmsHPROFILE profile = cmsOpenProfileFromFile(path.c_str(), "r");
-  if (profile == nullptr) {
-    services_.ShowMessage(kInvalidProfile, "", caltools::MessageIcon::kError, caltools::MessageButtons::kOk);
+  // Only proves the file is a profile; the calibration reads it again when it is saved.
+  if (platform::Result<gamut::ProfileHandle> profile = gamut::OpenIccProfileFile(path); !profile) {
+    services_.ShowMessage(std::string(kInvalidProfile) + "\n" + profile.error(), "", caltools::MessageIcon::kError,
+                          caltools::MessageButtons::kOk);
     return false;
   }
-  cmsCloseProfile(profile);
   // The calibration copies the file to its own profile when it is saved.
   calibration_->SetProfileToImport(path);
   calibration_->parms.iccProfile = 1;

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <utility>
 
+#include "foundation/gamut/icc_profile_file.h"
 #include "foundation/log/debug_log.h"
 #include "platform/paths.h"
 
@@ -172,9 +173,10 @@ Result<ProfileSlot> OpenBuiltInProfileSlot(cmsHPROFILE labProfile) {
 
 Result<ProfileSlot> OpenProfileFileSlot(const std::string& path, cmsHPROFILE labProfile) {
   const std::string file = platform::toForwardSlashes(path);
+  Result<gamut::ProfileHandle> opened = gamut::OpenIccProfileFile(file);
+  if (!opened) return Error{opened.error()};
   ProfileSlot slot;
-  slot.profile.reset(cmsOpenProfileFromFile(file.c_str(), "r"));
-  if (slot.profile == nullptr) return Error{"not an ICC profile Little CMS can read: " + path};
+  slot.profile = std::move(*opened);
   auto transforms =
       gamut::createTransforms(slot.profile.get(), labProfile, INTENT_ABSOLUTE_COLORIMETRIC);
   if (!transforms) return Error{"the profile " + path + " cannot be used: " + transforms.error()};

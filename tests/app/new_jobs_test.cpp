@@ -27,6 +27,7 @@
 #include "tests/app/pdf_tools.h"
 #include "tests/app/pinned_time_zone.h"
 #include "tests/app/queue_fakes.h"
+#include "tests/support/debug_log_capture.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -183,25 +184,7 @@ TEST_F(NewJobsTest, SortingByValueFlipsAndSortingByTextStaysAscending) {
   EXPECT_EQ(list.cellText(0, NewJobList::kPriority), "1");
 }
 
-// The debug log while the object lives, its console lines kept in a file.
-class DebugLogCapture {
- public:
-  explicit DebugLogCapture(const fs::path& console) {
-    platform::resetDebugLogForTesting();
-    fd_ = ::open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    platform::setDebugLogHooksForTesting({nullptr, 0, fd_});
-    SetDebugLogFlag(1);
-  }
-  ~DebugLogCapture() {
-    platform::resetDebugLogForTesting();
-    ::close(fd_);
-  }
-  DebugLogCapture(const DebugLogCapture&) = delete;
-  DebugLogCapture& operator=(const DebugLogCapture&) = delete;
-
- private:
-  int fd_ = -1;
-};
+using test_support::DebugLogCapture;
 
 // The window's surroundings: answers, messages and what was loaded.
 class FakeNewJobsHost : public NewJobsHost {

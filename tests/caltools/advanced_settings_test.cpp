@@ -6,6 +6,7 @@
 #include "platform/byte_order.h"
 #include "tests/support/calibration/calibration_fixture.h"
 #include "tests/support/calibration/synthetic_calibration.h"
+#include "tests/support/fifo_guard.h"
 #include "tests/support/recording_dialog_services.h"
 #include "tests/support/scratch_folder.h"
 
@@ -250,8 +251,19 @@ TEST_F(AdvancedSettingsFolder, OpensAndClosesItsOwnCalibrationAndRefusesAMissing
     AdvancedSettings settings(host, services);
     ASSERT_TRUE(settings.Open("Own"));
     EXPECT_FALSE(settings.lent());
-    EXPECT_FALSE(settings.ImportIccProfile((program.path() / "none.icc").string()));
-    EXPECT_EQ(services.messages.back().text, kInvalidProfile);
+    // A missing profile, and a FIFO that would hold the dialog: refused with the reason.
+    const std::filesystem::path fifo = test_support::MakeFifo(program.path() / "pipe.icc");
+    const std::pair<std::filesystem::path, std::string> refused[] = {
+        {program.path() / "none.icc", "No such file or directory"},
+        {fifo, fifo.string() + " is not a regular file"},
+    };
+    for (const auto& [path, reason] : refused) {
+      test_support::FifoGuard guard(fifo);
+      EXPECT_FALSE(settings.ImportIccProfile(path.string()));
+      EXPECT_FALSE(guard.stopAndTellIfReleased()) << path << " was waited for";
+      EXPECT_EQ(services.messages.back().text.rfind(kInvalidProfile, 0), 0u) << services.messages.back().text;
+      EXPECT_NE(services.messages.back().text.find(reason), std::string::npos) << services.messages.back().text;
+    }
     calibration_test::WriteRgbProfile(program.path() / "srgb.icc");
     EXPECT_TRUE(settings.ImportIccProfile((program.path() / "srgb.icc").string()));
     EXPECT_TRUE(settings.enabled().renderingIntent);

@@ -1,0 +1,33 @@
+#pragma once
+// The debug log while the object lives, its console lines kept in a file, so a test can
+// read the reason a library gave only to the log.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "foundation/log/debug_log.h"
+
+namespace test_support {
+
+class DebugLogCapture {
+ public:
+  explicit DebugLogCapture(const std::filesystem::path& console) {
+    platform::resetDebugLogForTesting();
+    fd_ = ::open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    platform::setDebugLogHooksForTesting({nullptr, 0, fd_});
+    SetDebugLogFlag(1);
+  }
+  ~DebugLogCapture() {
+    platform::resetDebugLogForTesting();
+    ::close(fd_);
+  }
+  DebugLogCapture(const DebugLogCapture&) = delete;
+  DebugLogCapture& operator=(const DebugLogCapture&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace test_support
