@@ -52,7 +52,7 @@ NetJobReceiver::NetJobReceiver(ReceiverOptions options) : options_(std::move(opt
 }
 
 platform::Status NetJobReceiver::OpenJobListeners() {
-  platform::Result<std::unique_ptr<platform::net::TcpListener>> listener = platform::net::TcpListener::Listen(options_.port);
+  platform::Result<std::unique_ptr<platform::net::TcpListener>> listener = platform::net::TcpListener::Listen(options_.port, {}, options_.listenBacklog);
   if (!listener) return platform::Error{"Cannot open socket (" + listener.error() + ")"};
   listener_ = std::move(*listener);
   return platform::Status::success();

@@ -28,6 +28,10 @@ namespace netjob {
 
 struct ReceiverOptions {
   std::uint16_t port = kDefaultPort;  // 0: a free one (tests)
+  // Senders that connect while a job is received wait in the listen queue for their turn.
+  // A queue of only a few would drop the connects of a burst of print servers, which then
+  // retry after 1, 3, 7 s and more and may give up; this one holds every sender of a site.
+  int listenBacklog = 128;
   std::chrono::milliseconds headerTimeout{30000};
   std::chrono::milliseconds idleTimeout{60000};
   // The pause after an error or an aborted job, before the next connection is served.
