@@ -1,12 +1,18 @@
 #include "app/web/http_service.h"
 
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <optional>
-#include <span>
 
+#include "app/web/http_connection.h"
+#include "foundation/log/debug_log.h"
 #include "platform/net/tcp_socket.h"
 
 namespace web {
@@ -25,56 +31,13 @@ std::string OpenFailureStatus(const std::string& error) {
   return "Error 1: socket failed";
 }
 
-// The bytes of a connection, received in blocks and handed out one at a time, so that
-// what follows a request's head stays for its body and the next request. Every receive
-// waits at most the idle time-out, and no longer than the request's deadline once its
-// first byte came.
-class ConnectionInput {
- public:
-  using Clock = std::chrono::steady_clock;
+// The poll set's mark of the descriptor that ends the workers; connection ids start at 1.
+constexpr std::uint64_t kEndMark = 0;
 
-  ConnectionInput(TcpConnection& connection, std::chrono::milliseconds idle, std::chrono::milliseconds request)
-      : connection_(connection), idle_(idle), request_(request) {}
-
-  // The next request starts: its deadline is set by its first byte.
-  void StartRequest() { deadline_.reset(); }
-
-  // The next byte; nothing when the client closed, a receive failed or timed out, or the
-  // request's time ran out.
-  std::optional<char> Next() {
-    if (next_ == end_) {
-      std::chrono::milliseconds wait = idle_;
-      if (deadline_) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline_ - Clock::now());
-        if (left <= std::chrono::milliseconds::zero()) return std::nullopt;
-        wait = std::min(wait, left);
-      }
-      platform::Result<std::size_t> got = connection_.RecvSome(buffer_, wait);
-      if (!got || *got == 0) return std::nullopt;
-      next_ = 0;
-      end_ = *got;
-    }
-    if (!deadline_) deadline_ = Clock::now() + request_;
-    return static_cast<char>(buffer_[next_++]);
-  }
-
-  bool Read(std::size_t length, std::string& bytes) {
-    bytes.clear();
-    while (bytes.size() < length) {
-      const std::optional<char> byte = Next();
-      if (!byte) return false;
-      bytes += *byte;
-    }
-    return true;
-  }
-
- private:
-  TcpConnection& connection_;
-  const std::chrono::milliseconds idle_, request_;
-  std::optional<Clock::time_point> deadline_;
-  std::array<std::uint8_t, 4096> buffer_{};
-  std::size_t next_ = 0, end_ = 0;
-};
+unsigned WorkerCount(unsigned asked) {
+  if (asked != 0) return asked;
+  return std::clamp(std::thread::hardware_concurrency(), 4u, 16u);
+}
 
 }  // namespace
 
@@ -88,10 +51,20 @@ HttpService::~HttpService() {
   }
   Stop();
   if (listenerThread_.joinable()) listenerThread_.join();
-  std::unique_lock lock(mutex_);
-  // Open connections would otherwise wait out the receive time-out.
-  for (const int socket : connections_) ::shutdown(socket, SHUT_RDWR);
-  changed_.wait(lock, [this] { return connectionThreads_ == 0; });
+  {
+    std::unique_lock lock(mutex_);
+    // Open connections would otherwise wait out the receive time-out: shut down, each
+    // fails at its next step and its worker closes it.
+    for (const auto& [id, open] : connections_) ::shutdown(open.connection->fd(), SHUT_RDWR);
+    changed_.wait(lock, [this] { return connections_.empty(); });
+    workersEnd_ = true;
+  }
+  reaperWake_.notify_all();
+  // Stays readable, so it wakes every worker.
+  const std::uint64_t one = 1;
+  if (endWorkers_) (void)!::write(endWorkers_.get(), &one, sizeof one);
+  for (std::thread& worker : workers_) worker.join();
+  if (reaper_.joinable()) reaper_.join();
 }
 
 void HttpService::Start() {
@@ -101,9 +74,23 @@ void HttpService::Start() {
   }
   // A listener that was stopped or failed ends at once; its thread is collected first.
   if (listenerThread_.joinable()) listenerThread_.join();
+  StartWorkers();
   std::lock_guard lock(mutex_);
   opening_ = true;
   listenerThread_ = std::thread([this] { RunListener(); });
+}
+
+void HttpService::StartWorkers() {
+  if (reaper_.joinable()) return;
+  pollSet_ = platform::UniqueFd(::epoll_create1(EPOLL_CLOEXEC));
+  endWorkers_ = platform::UniqueFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  epoll_event end{};
+  end.events = EPOLLIN;
+  end.data.u64 = kEndMark;
+  if (!pollSet_ || !endWorkers_ || ::epoll_ctl(pollSet_.get(), EPOLL_CTL_ADD, endWorkers_.get(), &end) != 0)
+    LogPrintf("web job list: cannot watch connections (%s)\r\n", std::strerror(errno));
+  reaper_ = std::thread([this] { RunReaper(); });
+  for (unsigned i = WorkerCount(options_.workers); i > 0; --i) workers_.emplace_back([this] { RunWorker(); });
 }
 
 void HttpService::Stop() {
@@ -152,11 +139,7 @@ void HttpService::RunListener() {
   while (WaitForRoom(listener.get())) {
     platform::Result<std::optional<TcpConnection>> accepted = listener->Accept();
     if (!accepted || !*accepted) break;
-    std::lock_guard lock(mutex_);
-    connections_.insert((*accepted)->fd());
-    ++connectionThreads_;
-    std::thread([this, connection = std::move(**accepted)]() mutable { ServeConnection(std::move(connection)); })
-        .detach();
+    Admit(std::move(**accepted));
   }
   std::lock_guard lock(mutex_);
   if (listener_ == listener) listener_.reset();
@@ -168,29 +151,95 @@ bool HttpService::WaitForRoom(const TcpListener* listener) {
   return listener_.get() == listener;
 }
 
-void HttpService::ServeConnection(TcpConnection connection) {
-  ConnectionInput input(connection, options_.receiveTimeout, options_.requestTimeout);
-  RequestHeadReader reader;
-  std::string body;
-  for (;;) {
-    reader.Reset();
-    input.StartRequest();
-    RequestHeadReader::Step step = RequestHeadReader::Step::More;
-    while (step == RequestHeadReader::Step::More) {
-      const std::optional<char> byte = input.Next();
-      if (!byte) break;
-      step = reader.Feed(*byte);
-    }
-    if (step != RequestHeadReader::Step::Done || !input.Read(reader.request().bodyLength, body)) break;
-    const std::optional<std::string> reply = site_.Answer(reader.request(), body);
-    if (reply && !connection.SendAll(std::span(reinterpret_cast<const std::uint8_t*>(reply->data()), reply->size()),
-                                     kSendTimeout))
-      break;
-  }
+void HttpService::Admit(TcpConnection connection) {
   std::lock_guard lock(mutex_);
-  connections_.erase(connection.fd());
-  connection.close();
-  --connectionThreads_;
+  const std::uint64_t id = nextId_++;
+  auto added = std::make_unique<HttpConnection>(std::move(connection), site_, options_.requestTimeout);
+  const int fd = added->fd();
+  OpenConnection& open = connections_.emplace(id, OpenConnection{std::move(added)}).first->second;
+  open.waiting = true;
+  open.deadline = Clock::now() + options_.receiveTimeout;
+  epoll_event watch{};
+  watch.events = EPOLLIN | EPOLLONESHOT;
+  watch.data.u64 = id;
+  if (::epoll_ctl(pollSet_.get(), EPOLL_CTL_ADD, fd, &watch) != 0) {
+    LogPrintf("web job list: cannot watch a connection (%s)\r\n", std::strerror(errno));
+    CloseLocked(id);
+    return;
+  }
+  if (open.deadline < reaperWakes_) reaperWake_.notify_one();
+}
+
+// Each worker waits on the whole poll set; a connection armed once (EPOLLONESHOT) goes to
+// exactly one of them and stays with it until it waits again.
+void HttpService::RunWorker() {
+  for (;;) {
+    epoll_event event{};
+    const int count = ::epoll_wait(pollSet_.get(), &event, 1, -1);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0 || event.data.u64 == kEndMark) return;
+    const std::uint64_t id = event.data.u64;
+    HttpConnection* connection = nullptr;
+    {
+      std::lock_guard lock(mutex_);
+      const auto found = connections_.find(id);
+      // Already ended by its deadline.
+      if (found == connections_.end() || !found->second.waiting) continue;
+      found->second.waiting = false;
+      connection = found->second.connection.get();
+    }
+    const HttpConnection::Wait wait = connection->Advance();
+    std::lock_guard lock(mutex_);
+    if (wait == HttpConnection::Wait::Closed)
+      CloseLocked(id);
+    else
+      WaitLocked(id, connections_.at(id), wait);
+  }
+}
+
+void HttpService::WaitLocked(std::uint64_t id, OpenConnection& open, HttpConnection::Wait wait) {
+  open.waiting = true;
+  open.deadline = open.connection->Deadline(wait, options_.receiveTimeout, kSendTimeout);
+  epoll_event watch{};
+  // A connection that has had its turn waits for room to send: a connected socket nearly
+  // always has it, so it comes back at once, behind the connections already ready.
+  watch.events = (wait == HttpConnection::Wait::Input ? EPOLLIN : EPOLLOUT) | EPOLLONESHOT;
+  watch.data.u64 = id;
+  if (::epoll_ctl(pollSet_.get(), EPOLL_CTL_MOD, open.connection->fd(), &watch) != 0) {
+    CloseLocked(id);
+    return;
+  }
+  // The reaper sleeps until the deadline it knows; only a sooner one must wake it.
+  if (open.deadline < reaperWakes_) reaperWake_.notify_one();
+}
+
+// Ends the connections whose client stayed silent, trickled past its request's deadline
+// or stopped reading its reply.
+void HttpService::RunReaper() {
+  std::unique_lock lock(mutex_);
+  while (!workersEnd_) {
+    const Clock::time_point now = Clock::now();
+    std::vector<std::uint64_t> expired;
+    Clock::time_point next = Clock::time_point::max();
+    for (const auto& [id, open] : connections_) {
+      if (!open.waiting) continue;
+      if (open.deadline <= now)
+        expired.push_back(id);
+      else
+        next = std::min(next, open.deadline);
+    }
+    for (const std::uint64_t id : expired) CloseLocked(id);
+    reaperWakes_ = next;
+    if (next == Clock::time_point::max())
+      reaperWake_.wait(lock);
+    else
+      reaperWake_.wait_until(lock, next);
+  }
+}
+
+void HttpService::CloseLocked(std::uint64_t id) {
+  // Closing the descriptor also takes it out of the poll set.
+  connections_.erase(id);
   changed_.notify_all();
 }
 

@@ -139,12 +139,9 @@ Selection SelectPage(const JobListFilter& filter, std::size_t recordCount, std::
   return selection;
 }
 
-// The records newest first, as every list walks them.
-std::vector<std::size_t> NewestFirst(std::span<const JobLogRecord> records) {
-  std::vector<std::size_t> order(records.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = records.size() - 1 - i;
-  return order;
-}
+// The record at place `item` of the log walked newest first, as every list walks it. An
+// index instead of a list of them: a request allocates nothing for the walk.
+std::size_t NewestFirst(std::span<const JobLogRecord> records, std::size_t item) { return records.size() - 1 - item; }
 
 std::string PageLink(std::int64_t firstRow, const std::string& label) {
   return "<a href=\"job_list_frame.html?n_first=" + std::to_string(firstRow) + "\" target=\"_parent\">" + label + "</a>";
@@ -227,8 +224,8 @@ struct JobGroup {
 std::vector<JobGroup> GroupByDescription(std::span<const JobLogRecord> records, const JobListFilter& filter) {
   std::vector<JobGroup> groups;
   std::unordered_map<std::string_view, std::size_t> groupOf;
-  for (const std::size_t index : NewestFirst(records)) {
-    const JobLogRecord& record = records[index];
+  for (std::size_t item = 0; item < records.size(); ++item) {
+    const JobLogRecord& record = records[NewestFirst(records, item)];
     if (!NameMatches(filter, record.description)) continue;
     const auto [found, added] = groupOf.try_emplace(record.description, groups.size());
     if (added) groups.push_back(JobGroup{record});
@@ -277,9 +274,8 @@ std::string BuildJobListPage(const JobListContext& context) {
   const std::vector<JobLogRecord>& records = *context.log;
   const JobListFilter& filter = context.filter;
   const Period period = RequestPeriod(filter, context.now, true);
-  const std::vector<std::size_t> order = NewestFirst(records);
-  const Selection page = SelectPage(filter, records.size(), order.size(), [&](std::size_t item) {
-    const JobLogRecord& record = records[order[item]];
+  const Selection page = SelectPage(filter, records.size(), records.size(), [&](std::size_t item) {
+    const JobLogRecord& record = records[NewestFirst(records, item)];
     return StartOf(record) >= period.start && StartOf(record) <= period.end && NameMatches(filter, record.description);
   });
 
@@ -294,7 +290,7 @@ std::string BuildJobListPage(const JobListContext& context) {
   }
   Totals totals;
   for (const std::size_t item : page.shown) {
-    const std::size_t index = order[item];
+    const std::size_t index = NewestFirst(records, item);
     const JobLogRecord& record = records[index];
     text += simple ? SimpleRow(record, index) : ExtendedRow(record, index, context);
     ++totals.rows;
@@ -363,16 +359,15 @@ std::string BuildTableHeaderPage(const JobListContext& context) {
 std::string BuildJobListCsv(const JobListContext& context) {
   const std::vector<JobLogRecord>& records = *context.log;
   const Period period = RequestPeriod(context.filter, context.now, false);
-  const std::vector<std::size_t> order = NewestFirst(records);
-  const Selection page = SelectPage(context.filter, records.size(), order.size(), [&](std::size_t item) {
-    const JobLogRecord& record = records[order[item]];
+  const Selection page = SelectPage(context.filter, records.size(), records.size(), [&](std::size_t item) {
+    const JobLogRecord& record = records[NewestFirst(records, item)];
     return StartOf(record) >= period.start && StartOf(record) <= period.end &&
            NameMatches(context.filter, record.description);
   });
   Totals totals;
   std::string rows;
   for (const std::size_t item : page.shown) {
-    const JobLogRecord& record = records[order[item]];
+    const JobLogRecord& record = records[NewestFirst(records, item)];
     const double ink = InkOf(record.inkUse);
     rows += FormatDate(StartOf(record), '/') + "," + CsvField(record.description) + "," +
             formatFixed(record.height / 1000.0, 2) + "," + FormatLongDuration(DurationOf(record)) + "," +

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -396,6 +397,42 @@ TEST_F(WebServiceTest, AClientTricklingItsRequestLosesItsConnection) {
   while (!closed && std::chrono::steady_clock::now() < giveUp) closed = !client.Send("a") || client.ClosedByService(50ms);
   EXPECT_TRUE(closed) << "the trickling client kept its place";
   EXPECT_TRUE(test_support::WaitFor([&] { return service->openConnections() == 0; }));
+}
+
+// The workers are few and shared: browsers that stop in the middle of a request, more of
+// them than there are workers, must not keep the others waiting.
+TEST_F(WebServiceTest, HalfSentRequestsHoldNoWorker) {
+  web::HttpServiceOptions options;
+  options.workers = 2;
+  auto service = Started(options);
+  std::vector<std::unique_ptr<RawClient>> halted;
+  for (int i = 0; i < 3; ++i) {
+    halted.push_back(std::make_unique<RawClient>(service->listeningPort()));
+    ASSERT_TRUE(halted.back()->Send("GET / HTTP/1.1\r\nX-Slow: "));
+  }
+  RawClient client(service->listeningPort());
+  ASSERT_TRUE(client.Send("GET /joblist HTTP/1.1\r\n\r\n"));
+  EXPECT_EQ("HTTP/1.1 200 OK", StatusLine(client.Receive()));
+  for (const auto& half : halted) {
+    ASSERT_TRUE(half->Send("1\r\n\r\n"));
+    EXPECT_EQ(ReadFile(fs::path(WEB_PAGES_DIR) / "frameset.html"), half->Receive().body);
+  }
+}
+
+// A client that sends many requests at once gets every reply, in order, even past the
+// share of replies a connection gets before the others have their turn.
+TEST_F(WebServiceTest, ManyRequestsSentAtOnceGetEveryReplyInOrder) {
+  web::HttpServiceOptions options;
+  options.workers = 1;
+  auto service = Started(options);
+  RawClient busy(service->listeningPort()), other(service->listeningPort());
+  std::string requests;
+  for (int i = 0; i < 50; ++i) requests += i % 2 == 0 ? "GET / HTTP/1.1\r\n\r\n" : "GET /missing.html HTTP/1.1\r\n\r\n";
+  ASSERT_TRUE(busy.Send(requests));
+  ASSERT_TRUE(other.Send("GET /missing.html HTTP/1.1\r\n\r\n"));
+  EXPECT_EQ("HTTP/1.1 404 Not Found", StatusLine(other.Receive()));
+  for (int i = 0; i < 50; ++i)
+    ASSERT_EQ(i % 2 == 0 ? "HTTP/1.1 200 OK" : "HTTP/1.1 404 Not Found", StatusLine(busy.Receive())) << i;
 }
 
 // 200 browsers at once, every one of them connected while all the others are: each gets

@@ -1,0 +1,101 @@
+#include "app/web/http_connection.h"
+
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+
+#include "app/web/job_list_site.h"
+
+namespace web {
+namespace {
+
+// Replies a connection gets in one turn while it keeps sending requests, so that a client
+// sending nothing but requests cannot keep a worker from the others.
+constexpr int kRepliesATurn = 16;
+constexpr std::size_t kReceiveBlock = 4096;
+
+}  // namespace
+
+HttpConnection::HttpConnection(platform::net::TcpConnection connection, JobListSite& site,
+                               std::chrono::milliseconds requestTimeout)
+    : connection_(std::move(connection)), site_(site), requestTimeout_(requestTimeout) {}
+
+HttpConnection::Wait HttpConnection::Advance() {
+  for (int replies = 0;;) {
+    while (sent_ < reply_.size()) {
+      const ssize_t done = ::send(fd(), reply_.data() + sent_, reply_.size() - sent_, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (done > 0) {
+        sent_ += static_cast<std::size_t>(done);
+      } else if (done < 0 && errno == EINTR) {
+        continue;
+      } else {
+        return done < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? Wait::Output : Wait::Closed;
+      }
+    }
+    if (!reply_.empty()) {
+      reply_.clear();
+      sent_ = 0;
+      if (++replies == kRepliesATurn) return Wait::Turn;
+    }
+    if (TakeInput()) continue;
+    if (refused_) return Wait::Closed;
+
+    // Everything received is used: the next bytes.
+    char block[kReceiveBlock];
+    const ssize_t got = ::recv(fd(), block, sizeof block, MSG_DONTWAIT);
+    input_.assign(block, got > 0 ? static_cast<std::size_t>(got) : 0);
+    next_ = 0;
+    if (got == 0) return Wait::Closed;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return errno == EAGAIN || errno == EWOULDBLOCK ? Wait::Input : Wait::Closed;
+    }
+    // A client that sends without pause is held to the request's deadline all the same.
+    if (requestStarted_ && Clock::now() >= requestDeadline_) return Wait::Closed;
+  }
+}
+
+bool HttpConnection::TakeInput() {
+  while (next_ < input_.size()) {
+    if (!inBody_) {
+      if (!requestStarted_) {
+        requestStarted_ = true;
+        requestDeadline_ = Clock::now() + requestTimeout_;
+      }
+      const RequestHeadReader::Step step = reader_.Feed(input_[next_++]);
+      if (step == RequestHeadReader::Step::Refused) {
+        refused_ = true;
+        return false;
+      }
+      if (step == RequestHeadReader::Step::More) continue;
+      inBody_ = true;
+      body_.clear();
+    }
+    const std::size_t take = std::min(reader_.request().bodyLength - body_.size(), input_.size() - next_);
+    body_.append(input_, next_, take);
+    next_ += take;
+    if (body_.size() < reader_.request().bodyLength) return false;
+
+    std::optional<std::string> reply = site_.Answer(reader_.request(), body_);
+    reader_.Reset();
+    inBody_ = false;
+    requestStarted_ = false;
+    if (reply) {
+      reply_ = std::move(*reply);
+      return true;
+    }
+  }
+  return false;
+}
+
+HttpConnection::Clock::time_point HttpConnection::Deadline(Wait wait, std::chrono::milliseconds idle,
+                                                           std::chrono::milliseconds sendIdle) const {
+  const Clock::time_point now = Clock::now();
+  if (wait == Wait::Output) return now + sendIdle;
+  const Clock::time_point quiet = now + idle;
+  return requestStarted_ ? std::min(quiet, requestDeadline_) : quiet;
+}
+
+}  // namespace web
