@@ -11,9 +11,9 @@
 namespace web {
 namespace {
 
-// Replies a connection gets in one turn while it keeps sending requests, so that a client
-// sending nothing but requests cannot keep a worker from the others.
-constexpr int kRepliesATurn = 16;
+// Replies sent and blocks received in one turn, so that a client that keeps sending
+// requests, or bytes that never end a request, cannot keep a worker from the others.
+constexpr int kStepsATurn = 16;
 constexpr std::size_t kReceiveBlock = 4096;
 
 }  // namespace
@@ -23,7 +23,7 @@ HttpConnection::HttpConnection(platform::net::TcpConnection connection, JobListS
     : connection_(std::move(connection)), site_(site), requestTimeout_(requestTimeout) {}
 
 HttpConnection::Wait HttpConnection::Advance() {
-  for (int replies = 0;;) {
+  for (int steps = 0;;) {
     while (sent_ < reply_.size()) {
       const ssize_t done = ::send(fd(), reply_.data() + sent_, reply_.size() - sent_, MSG_NOSIGNAL | MSG_DONTWAIT);
       if (done > 0) {
@@ -37,7 +37,7 @@ HttpConnection::Wait HttpConnection::Advance() {
     if (!reply_.empty()) {
       reply_.clear();
       sent_ = 0;
-      if (++replies == kRepliesATurn) return Wait::Turn;
+      if (++steps >= kStepsATurn) return Wait::Turn;
     }
     if (TakeInput()) continue;
     if (refused_) return Wait::Closed;
@@ -54,6 +54,8 @@ HttpConnection::Wait HttpConnection::Advance() {
     }
     // A client that sends without pause is held to the request's deadline all the same.
     if (requestStarted_ && Clock::now() >= requestDeadline_) return Wait::Closed;
+    // What was received is used on the next turn, which comes without a socket event.
+    if (++steps >= kStepsATurn) return Wait::Turn;
   }
 }
 

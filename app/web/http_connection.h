@@ -23,7 +23,7 @@ class HttpConnection {
   enum class Wait {
     Input,   // for the client's next bytes
     Output,  // for room to send the rest of a reply
-    Turn,    // for another turn: it still holds requests, but has had its share for now
+    Turn,    // for another turn: it could go on at once, but has had its share for now
     Closed,  // the client closed, broke a limit or failed; the connection is done
   };
 
