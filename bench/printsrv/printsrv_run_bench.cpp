@@ -1,9 +1,10 @@
 // The whole print server run of one job: `printsrv` loads a 1 m long page (1.6 m wide, or
 // the model's width when it is narrower), composes it, halftones it through
-// tundra_driver.drv and writes the device stream into a file port on /dev/null. Two pages:
+// tundra_driver.drv and writes the device stream into a file port on /dev/null. Three pages:
 // colour patches through a 4-ink calibration, and one photographic RGB picture (smooth
 // shapes with fine grain, never flat colour) through a measured 8-ink calibration with
-// 2-bit dots, the server pinned to two cores. Reported: the wall time of the run, the
+// 2-bit dots, the server pinned to two cores, once on the 1 m page and once stretched
+// over a page ten times as long, whose peak memory must stay that of the short one. Reported: the wall time of the run, the
 // page's megapixels per second and the peak resident memory of the server process
 // (ru_maxrss of its rusage when it is reaped). Beside them, in the same run, Little CMS
 // converts the picture's page pixels from sRGB to CMYK on the same two cores.
@@ -67,17 +68,19 @@ struct JobSetup {
   bool variableDots;  // 2-bit dots of three sizes, else one size
   bool measured;      // the density test measured from the sample's printing model
   bool picture;       // the photographic picture, else colour patches
+  int pageLengthMm;
 };
-const JobSetup kPatchJob{"Mimaki JV5-160.4C", {"Black", "Cyan", "Magenta", "Yellow"}, false, false, false};
-const JobSetup kPictureJob{"Mimaki JV5-160.8C",
-                           {"Black", "Cyan", "Magenta", "Yellow", "Light Cyan", "Light Magenta", "Orange", "Green"},
-                           true,
-                           true,
-                           true};
+constexpr int kPageLengthMm = 1000;
+const JobSetup kPatchJob{"Mimaki JV5-160.4C", {"Black", "Cyan", "Magenta", "Yellow"}, false, false, false, kPageLengthMm};
+const std::vector<const char*> kPictureInks{"Black",      "Cyan",          "Magenta", "Yellow",
+                                            "Light Cyan", "Light Magenta", "Orange",  "Green"};
+const JobSetup kPictureJob{"Mimaki JV5-160.8C", kPictureInks, true, true, true, kPageLengthMm};
+// The same picture stretched over a page ten times as long: the server's memory must not
+// grow with the page length.
+const JobSetup kLongPictureJob{"Mimaki JV5-160.8C", kPictureInks, true, true, true, 10 * kPageLengthMm};
 // The picture, enlarged to the page as a scan of a design would be.
 constexpr int kPictureWidth = 4000;
 constexpr int kPictureHeight = 2500;
-constexpr int kPageLengthMm = 1000;
 constexpr int kPageWidthMm = 1600;
 constexpr int kPatchMm = 100;
 constexpr double kDpi = 720;
@@ -85,8 +88,8 @@ constexpr auto kSuccessorWait = std::chrono::seconds(30);
 constexpr int kPinnedCores = 2;
 
 // The page in pixels at the job's resolution.
-std::int64_t PagePixels(int widthMm) {
-  return static_cast<std::int64_t>(widthMm / 25.4 * kDpi) * static_cast<std::int64_t>(kPageLengthMm / 25.4 * kDpi);
+std::int64_t PagePixels(int widthMm, int lengthMm) {
+  return static_cast<std::int64_t>(widthMm / 25.4 * kDpi) * static_cast<std::int64_t>(lengthMm / 25.4 * kDpi);
 }
 
 // Detail like a photograph's: a few smooth shapes of different scales, with grain.
@@ -127,10 +130,10 @@ bool WritePicture(const fs::path& path) {
 }
 
 // The picture over the whole page.
-std::string PictureLayout(const fs::path& picture, int widthMm) {
+std::string PictureLayout(const fs::path& picture, int widthMm, int lengthMm) {
   return "VX2_LAYOUT_V1\r\nIMAGE:" + picture.string() + ",0,0.000000,0.000000," + std::to_string(widthMm) +
-         ".000000," + std::to_string(kPageLengthMm) + ".000000," + std::to_string(widthMm) + ".000000," +
-         std::to_string(kPageLengthMm) + ".000000,0.000000,0.000000,1.00,0,0,0,3,0,0, , ,0,0,0,0,0,0,0,0,0\r\n";
+         ".000000," + std::to_string(lengthMm) + ".000000," + std::to_string(widthMm) + ".000000," +
+         std::to_string(lengthMm) + ".000000,0.000000,0.000000,1.00,0,0,0,3,0,0, , ,0,0,0,0,0,0,0,0,0\r\n";
 }
 
 // Keeps this process, and the programs it starts, on the first `cores` cores it may use,
@@ -346,7 +349,7 @@ void PrintServerRun(benchmark::State& state, const JobSetup& job) {
   }
   const fs::path layout = scratch.path() / (job.picture ? "Picture.ldf" : "Patches.ldf");
   if (!platform::replaceFileAtomically(layout.string(),
-                                       job.picture ? PictureLayout(picture, *widthMm) : PatchLayout(*widthMm))) {
+                                       job.picture ? PictureLayout(picture, *widthMm, job.pageLengthMm) : PatchLayout(*widthMm))) {
     state.SkipWithError("not prepared: the layout was not written");
     return;
   }
@@ -389,13 +392,14 @@ void PrintServerRun(benchmark::State& state, const JobSetup& job) {
   state.counters["peak_rss"] = benchmark::Counter(static_cast<double>(peakKiB) * 1024, benchmark::Counter::kDefaults,
                                                   benchmark::Counter::kIs1024);
   if (seconds > 0)
-    state.counters["Mpx_per_s"] = static_cast<double>(PagePixels(*widthMm)) * static_cast<double>(printed) / seconds / 1e6;
-  const auto lines = static_cast<std::int64_t>(kPageLengthMm / 25.4 * kDpi);
+    state.counters["Mpx_per_s"] = static_cast<double>(PagePixels(*widthMm, job.pageLengthMm)) * static_cast<double>(printed) / seconds / 1e6;
+  const auto lines = static_cast<std::int64_t>(job.pageLengthMm / 25.4 * kDpi);
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * lines);
 }
 
 void BM_PrintServerRun(benchmark::State& state) { PrintServerRun(state, kPatchJob); }
 void BM_PrintServerPicture(benchmark::State& state) { PrintServerRun(state, kPictureJob); }
+void BM_PrintServerLongPicture(benchmark::State& state) { PrintServerRun(state, kLongPictureJob); }
 
 // Little CMS converting the picture's page pixels (each page line built from its picture
 // row, enlarged across as the composer enlarges it) from sRGB to CMYK, a line at a time
@@ -449,11 +453,12 @@ void BM_LittleCmsPicturePixels(benchmark::State& state) {
   cmsCloseProfile(srgb);
   if (seconds > 0)
     state.counters["Mpx_per_s"] =
-        static_cast<double>(PagePixels(kPageWidthMm)) * static_cast<double>(state.iterations()) / seconds / 1e6;
+        static_cast<double>(PagePixels(kPageWidthMm, kPageLengthMm)) * static_cast<double>(state.iterations()) / seconds / 1e6;
 }
 
 }  // namespace
 
 BENCHMARK(BM_PrintServerRun)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_PrintServerPicture)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_PrintServerLongPicture)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_LittleCmsPicturePixels)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
