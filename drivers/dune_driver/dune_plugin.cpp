@@ -5,7 +5,6 @@
 #include <cstring>
 #include <optional>
 #include <span>
-#include <thread>
 
 #include "drivers/dune_driver/dune_models.h"
 #include "drivers/dune_driver/job_stream.h"
@@ -17,6 +16,7 @@
 #include "foundation/log/debug_log.h"
 #include "foundation/records/driver_devmode.h"
 #include "foundation/records/queue_entry.h"
+#include "foundation/system/system_info.h"
 #include "platform/byte_order.h"
 
 namespace dune {
@@ -262,7 +262,7 @@ platform::Status DunePlugin::StartPage(Job& job, int width, int height, std::uin
   const bool diffusion = record[field::kDithering] == kErrorDiffusion;
   LogPrintf(diffusion ? "Dithering mode: ERROR DIFFUSION\n" : "Dithering mode: MATRIX\n");
   const unsigned processors =
-      environment_.processors != 0 ? environment_.processors : std::max(1U, std::thread::hardware_concurrency());
+      environment_.processors != 0 ? environment_.processors : UsableProcessorCount();
   return job.halftoner.start(diffusion ? kHalftoneDiffusion : kHalftoneMatrix, bits, levels,
                              diffusion ? kDiffusionNoise : 0, job.channelCount, width, separation, processors);
 }

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <string>
-#include <thread>
 
 #include "drivers/tundra_driver/device_commands.h"
 #include "foundation/halftone/dot_counters.h"
 #include "foundation/log/debug_log.h"
 #include "foundation/records/driver_devmode.h"
+#include "foundation/system/system_info.h"
 
 namespace tundra {
 namespace {
@@ -72,7 +72,7 @@ platform::Status RasterOutput::startPage(RecordBytes& record, const ColorSepData
   if (platform::Status running =
           halftoner_.start(diffusion ? kHalftoneDiffusion : kHalftoneMatrix, dotSize.bitsPerPixel,
                            dotSize.highestLevel, noise, channelCount_, request.width, *separation_,
-                           std::thread::hardware_concurrency());
+                           UsableProcessorCount());
       !running)
     return platform::Error{"Halftoning: " + running.error()};
 
