@@ -262,13 +262,23 @@ const std::uint8_t* CLayout::BandPixel(int ink) const {
 
 void CLayout::ComposeLine(std::int64_t row, std::span<std::uint8_t> line) {
   const auto pixelBytes = static_cast<std::size_t>(context_.bytesPerPixel);
-  std::memset(line.data(), context_.background(), line.size());
   auto pixels = [&](std::int64_t first, std::int64_t count) {
     return line.subspan(static_cast<std::size_t>(first) * pixelBytes, static_cast<std::size_t>(count) * pixelBytes);
   };
   auto band = [&](int ink) { return std::span<const std::uint8_t>(BandPixel(ink), pixelBytes); };
 
   const std::int64_t y = ((row % height_) + height_) % height_;
+  const std::int64_t objectTop = topBand_ + topSpacing_;
+  if (y >= minY_ && y >= objectTop && y < height_ - bottomTail_ && ObjectAreaCovered(y - objectTop)) {
+    // A picture over the whole object area is the common page: clearing the area first
+    // would only double the line's memory traffic.
+    const std::int64_t inner = InnerWidth();
+    std::memset(line.data(), context_.background(), static_cast<std::size_t>(LeftBase()) * pixelBytes);
+    const std::span<std::uint8_t> right = pixels(LeftBase() + inner, width_ - LeftBase() - inner);
+    std::memset(right.data(), context_.background(), right.size());
+  } else {
+    std::memset(line.data(), context_.background(), line.size());
+  }
   if (y < minY_) return;
   if (y < topBand_) {
     if (bandInks_ == 0) return;
@@ -311,11 +321,27 @@ void CLayout::SelectObjects(std::int64_t objectRow) {
   });
 }
 
+std::int64_t CLayout::LeftBase() const { return std::int64_t{leftBand_} + leftSpacing_; }
+
+std::int64_t CLayout::InnerWidth() const { return width_ - LeftBase() - rightBand_ - rightSpacing_; }
+
+bool CLayout::ObjectAreaCovered(std::int64_t objectRow) {
+  SelectObjects(objectRow);
+  if (InnerWidth() <= 0) return false;
+  const std::int64_t axis = mirror_ ? objectsMinX_ : 0;
+  // Every object writes each pixel of the columns it is asked for, masked or not.
+  return std::any_of(active_.begin(), active_.end(), [&](std::uint32_t index) {
+    const D_LayoutObj& object = *objects_[index];
+    const std::int64_t ox = object.x - axis;
+    return ox <= 0 && ox + object.w >= InnerWidth();
+  });
+}
+
 void CLayout::DrawObjects(std::int64_t objectRow, std::span<std::uint8_t> line) {
   SelectObjects(objectRow);
   const auto pixelBytes = static_cast<std::size_t>(context_.bytesPerPixel);
-  const std::int64_t leftBase = leftBand_ + leftSpacing_;
-  const std::int64_t innerWidth = width_ - leftBase - rightBand_ - rightSpacing_;
+  const std::int64_t leftBase = LeftBase();
+  const std::int64_t innerWidth = InnerWidth();
   const std::int64_t axis = mirror_ ? objectsMinX_ : 0;
   for (std::uint32_t index : active_) {
     D_LayoutObj& object = *objects_[index];

@@ -92,6 +92,11 @@ class CLayout {
   // Composes `row` into `line`; runs on the worker.
   void ComposeLine(std::int64_t row, std::span<std::uint8_t> line);
   void DrawObjects(std::int64_t objectRow, std::span<std::uint8_t> line);
+  // Where the object area starts across the line, and its width, in pixels.
+  std::int64_t LeftBase() const;
+  std::int64_t InnerWidth() const;
+  // True when an object of `objectRow` covers the object area from edge to edge.
+  bool ObjectAreaCovered(std::int64_t objectRow);
   // Brings the list of objects that may cover `objectRow` up to date.
   void SelectObjects(std::int64_t objectRow);
   const std::uint8_t* BandPixel(int ink) const;

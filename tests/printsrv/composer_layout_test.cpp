@@ -43,6 +43,27 @@ TEST_F(ComposerPageTest, BandsOnEverySideFrameTheObjects) {
                                            }));
 }
 
+TEST_F(ComposerPageTest, ObjectRowsAfterATallBandKeepTheirSpacingsBlank) {
+  // The top band is taller than the composer's ring of lines, so the object rows are
+  // composed into lines that held band stripes across the spacings before.
+  ColorBandBlock bands;
+  bands.level = 50;
+  bands.topHeight = 300;
+  bands.topSpacing = 1;
+  bands.leftWidth = 6;
+  bands.leftSpacing = 1;
+  bands.rightWidth = 3;
+  bands.rightSpacing = 2;
+  ASSERT_TRUE(load({"VX2_LAYOUT_V1", "COLOR:0,0,4,2,CHANNEL,255,255,255,"}, bands)) << lastReport();
+  const std::vector<std::string> rows = picture(*layout, kBandLegend);
+  ASSERT_EQ(rows.size(), 303u);
+  EXPECT_EQ(std::vector<std::string>(rows.end() - 3, rows.end()), (std::vector<std::string>{
+                                                                      "ccmmyy.......cmy",
+                                                                      "ccmmyy.KKKK..cmy",
+                                                                      "ccmmyy.KKKK..cmy",
+                                                                  }));
+}
+
 TEST_F(ComposerPageTest, BottomSpaceCarriesTheBandsUpToItsBlankTail) {
   ColorBandBlock bands;
   bands.level = 50;
