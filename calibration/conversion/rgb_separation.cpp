@@ -13,6 +13,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "calibration/object/klt_v600.h"
 
@@ -81,8 +84,16 @@ std::uint8_t clampByte(int value) { return static_cast<std::uint8_t>(std::clamp(
 
 // (int)(x + 0.5) held to a byte; NaN gives 0.
 std::uint8_t roundedAmount(double x) {
-  // Written as minimum and maximum, which compile to no branch; std::max(0.0, NaN) is 0.
+#if defined(__SSE2__)
+  // GCC writes std::max on doubles as a branch, which image data mispredicts. maxsd gives
+  // its second operand when the first is NaN, as std::max(0.0, NaN) gives 0.0, and minsd
+  // its first below the second, as std::min does: the same byte for every x.
+  const __m128d atLeastZero = _mm_max_sd(_mm_set_sd(x), _mm_setzero_pd());
+  return static_cast<std::uint8_t>(
+      _mm_cvttsd_si32(_mm_min_sd(_mm_add_sd(atLeastZero, _mm_set_sd(0.5)), _mm_set_sd(255.0))));
+#else
   return static_cast<std::uint8_t>(static_cast<int>(std::min(std::max(0.0, x) + 0.5, 255.0)));
+#endif
 }
 
 // The channels of a vector of `size` bytes that the calibration fills.
