@@ -1,5 +1,7 @@
 #include "app/page_view/object_painter.h"
 
+#include "app/page_view/preview_tile_cache.h"
+
 #include <QFont>
 #include <QImage>
 #include <QPainter>
@@ -79,15 +81,12 @@ void PaintSelectionFrame(QPainter& painter, const LayoutObject& object, const La
   painter.restore();
 }
 
-void PaintPreviewTiles(QPainter& painter, const LayoutObject& object, const PreviewBitmap& preview,
+void PaintPreviewTiles(QPainter& painter, const LayoutObject& object, const std::shared_ptr<const PreviewBitmap>& preview,
                        const ObjectPaintContext& context, QSize size) {
   const ImageTiles layout = PreviewTiles(object, context.page->MmPerPixel(), context.fadeRepeats);
   if (layout.tileWidth <= 0 || layout.tileHeight <= 0) return;
-  const QImage source(preview.pixels.data(), preview.width, preview.height,
-                      preview.width * PreviewBitmap::kBytesPerPixel, QImage::Format_RGB32);
   // The preview is stretched once to the tile's size, then copied into every tile.
-  const bool fits = preview.width == layout.tileWidth && preview.height == layout.tileHeight;
-  const QPixmap tile = QPixmap::fromImage(fits ? source : source.scaled(layout.tileWidth, layout.tileHeight));
+  const QPixmap& tile = context.tiles.tile(preview, QSize(layout.tileWidth, layout.tileHeight));
   if (context.fadeRepeats) painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
   painter.save();
   painter.setClipRect(ToQRect(layout.area), Qt::IntersectClip);
@@ -106,7 +105,7 @@ void PaintImage(QPainter& painter, LayoutObject& object, const ObjectPaintContex
     preview = object.preview;
   }
   if (object.loaded && preview && preview->width > 0 && preview->height > 0) {
-    PaintPreviewTiles(painter, object, *preview, context, size);
+    PaintPreviewTiles(painter, object, preview, context, size);
     FillAll(painter, ColourBandFills(object, context.page->EngravingMode));
   } else {
     painter.setPen(Qt::black);

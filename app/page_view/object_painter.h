@@ -9,12 +9,15 @@
 
 class LayoutObject;
 class LayoutView;
+class PreviewTileCache;
 class QPainter;
 
 struct ObjectPaintContext {
   const LayoutView* page = nullptr;
   // The driver prints only the first repeats of an image: they fade out on the page.
   bool fadeRepeats = false;
+  // The previews stretched to their tiles, kept by the view between paints.
+  PreviewTileCache& tiles;
 };
 
 void PaintLayoutObject(QPainter& painter, LayoutObject& object, const QRect& window, const ObjectPaintContext& context);

@@ -211,6 +211,9 @@ void PageView::dragTo(QPoint cursor) {
   LayoutObject* object = drag_.object();
   if (object == nullptr) return;
   const PixelRect before = object->WindowRect(page_);
+  // Only the windows the move leaves and enters are painted again: a full repaint of a
+  // page of many objects per mouse move would not keep up with the cursor.
+  QRegion exposed = movableWindows();
   if (!drag_.Move(page_, cursor.x(), cursor.y())) return;
   // A snap line goes when its object moves on.
   if (markedObject_ == object && !(object->WindowRect(page_) == before)) clearGuideMarks();
@@ -218,8 +221,18 @@ void PageView::dragTo(QPoint cursor) {
     markedObject_ = object;
     guideMarkTimer_.start(kGuideMarkMs);
   }
-  viewport()->update();
+  exposed += movableWindows();
+  viewport()->update(exposed);
   if (hooks_.showPosition) hooks_.showPosition(*object);
+}
+
+QRegion PageView::movableWindows() const {
+  QRegion windows;
+  for (int index = 0; index < page_.ObjectCount(); ++index) {
+    const LayoutObject* object = page_.Object(index);
+    if (object->selected || object == drag_.object()) windows += ToQRect(object->WindowRect(page_));
+  }
+  return windows;
 }
 
 void PageView::autoScroll() {
@@ -448,16 +461,18 @@ void PageView::paintEvent(QPaintEvent* event) {
 
   // Objects in table order, the last one pressed on top; only those in the repainted area.
   const int capabilities = hooks_.driverCapabilities ? hooks_.driverCapabilities() : 0;
-  const ObjectPaintContext context{&page_, (capabilities & kFadeRepeatsCapability) != 0};
+  const ObjectPaintContext context{&page_, (capabilities & kFadeRepeatsCapability) != 0, tiles_};
   LayoutObject* raised = page_.IndexOf(raised_) >= 0 ? raised_ : nullptr;
+  const QRegion& exposed = event->region();
   auto paintObject = [&](LayoutObject& object) {
     const QRect rect = ToQRect(object.WindowRect(page_));
-    if (rect.intersects(area)) PaintLayoutObject(painter, object, rect, context);
+    if (exposed.intersects(rect)) PaintLayoutObject(painter, object, rect, context);
   };
   for (int index = 0; index < page_.ObjectCount(); ++index) {
     if (page_.Object(index) != raised) paintObject(*page_.Object(index));
   }
   if (raised != nullptr) paintObject(*raised);
+  tiles_.dropUnheld();
 
   // Guide lines lie over the objects, so that they show where objects will snap.
   for (const GuideStroke& stroke : GuideStrokes(page_)) {

@@ -14,9 +14,11 @@
 // with the image options, its colourways and its embedded profile.
 
 #include <QAbstractScrollArea>
+#include <QRegion>
 #include <QTimer>
 
 #include "app/page_view/page_view_hooks.h"
+#include "app/page_view/preview_tile_cache.h"
 #include "layout/object_mouse.h"
 
 class LayoutObject;
@@ -83,6 +85,8 @@ class PageView : public QAbstractScrollArea {
   void afterSelection(LayoutObject* shown);
   // The drag follows the cursor (or the view scrolled under it).
   void dragTo(QPoint cursor);
+  // The windows of the objects a drag moves: the selection and the pressed object.
+  QRegion movableWindows() const;
   // One auto-scroll step while a drag holds the cursor outside the view.
   void autoScroll();
   void clearGuideMarks();
@@ -97,4 +101,5 @@ class PageView : public QAbstractScrollArea {
   QTimer guideMarkTimer_;
   LayoutObject* markedObject_ = nullptr;  // the object the snap lines are drawn over
   LayoutObject* raised_ = nullptr;        // the object last pressed, drawn on top
+  PreviewTileCache tiles_;
 };
