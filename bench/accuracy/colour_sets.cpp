@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "bench/accuracy/reachable_colour.h"
 #include "calibration/colorimetry/reflectance_helpers.h"
 #include "foundation/colour/colour_space.h"
 
@@ -82,13 +83,15 @@ ColourSet SrgbGridSet(const std::array<float, 3>& paperXyz) {
   return set;
 }
 
-ColourSet InkTintSet(const simulation::PrintingModel& model, const std::vector<std::string>& inkNames) {
+ColourSet InkTintSet(const simulation::PrinterModel& model, const std::vector<std::string>& inkNames) {
   constexpr std::array<std::uint8_t, 5> kAmounts = {8, 16, 32, 48, 64};
   ColourSet set{"tints", {}};
   for (std::size_t position = 0; position < inkNames.size(); ++position)
-    for (std::uint8_t amount : kAmounts)
-      set.colours.push_back({inkNames[position] + " " + std::to_string(amount),
-                             LabOf(model.PrintInk(static_cast<int>(position), amount)), {}});
+    for (std::uint8_t amount : kAmounts) {
+      std::vector<std::uint8_t> amounts(inkNames.size(), 0);
+      amounts[position] = amount;
+      set.colours.push_back({inkNames[position] + " " + std::to_string(amount), LabOf(PrintOfAmounts(model, amounts)), {}});
+    }
   return set;
 }
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "calibration/colorimetry/colour_difference.h"
-#include "caltools/simulation/printing_model.h"
+#include "caltools/simulation/printer_model.h"
 
 namespace accuracy {
 
@@ -36,9 +36,9 @@ ColourSet CheckerSet();
 // paper's over the sRGB white's.
 ColourSet SrgbGridSet(const std::array<float, 3>& paperXyz);
 
-// Light tints of every ink of the model alone (amounts 8 to 64 of 255), asked for as
-// the Lab the model prints them at.
-ColourSet InkTintSet(const simulation::PrintingModel& model, const std::vector<std::string>& inkNames);
+// Light tints of every ink of the printer alone (amounts 8 to 64 of 255), asked for as
+// the Lab the printer prints them at.
+ColourSet InkTintSet(const simulation::PrinterModel& model, const std::vector<std::string>& inkNames);
 
 // Greys of a = b = 0 from L 20 to L 90, the light end closely spaced.
 ColourSet NeutralSet();

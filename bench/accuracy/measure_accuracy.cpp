@@ -2,12 +2,12 @@
 // asked for. A six-ink calibration is made in the calibration wizard's window at "Fast"
 // and at "Best" detail with simulated instruments (tests/support/wizard_run); then
 // colour sets are separated the way the print server separates them (Lab colours with
-// LabToInks, sRGB pixels with RgbToInks), printed through the simulated printing and read
-// back. The last lines give, per detail and set, the CIEDE2000 differences:
+// LabToInks, sRGB pixels with RgbToInks), printed on the simulated offscreen printer and
+// read back. The last lines give, per detail and set, the CIEDE2000 differences:
 //
 //   <Fast|Best> <checker|srgb|tints|neutrals|printable> mean <x> p95 <y> max <z>
 //
-// `printable` holds every colour of the other sets that the printing model itself can
+// `printable` holds every colour of the other sets that the simulated printer itself can
 // print (its nearest print within kPrintableDifference), so a colour outside the inks'
 // reach does not count against the calibration.
 //
@@ -124,7 +124,7 @@ std::vector<Measured> MeasureSets(KLT_CLASS& calibration, const std::vector<accu
   const std::vector<PatchRecord> chart = std::exchange(calibration.calibrationPage.records, patches);
   const simulation::Sheet sheet = instrument_test::CalibrationPageSheet(calibration);
   calibration.calibrationPage.records = chart;
-  const simulation::PrintingModel model = instrument_test::PrintingModelOf(calibration);
+  const simulation::PrinterModel model = instrument_test::PrinterModelOf(calibration);
   for (std::size_t i = 0; i < measured.size() && i < sheet.patches.size(); ++i) {
     Measured& m = measured[i];
     m.back = accuracy::LabOf(sheet.patches[i]);
@@ -176,7 +176,7 @@ int main(int argc, char** argv) {
                    GetCalibrationError().c_str());
       return 1;
     }
-    const simulation::PrintingModel model = instrument_test::PrintingModelOf(*calibration);
+    const simulation::PrinterModel model = instrument_test::PrinterModelOf(*calibration);
     const std::vector<accuracy::ColourSet> sets = {
         accuracy::CheckerSet(), accuracy::SrgbGridSet(calibration->paperXYZ),
         accuracy::InkTintSet(model, options.inks), accuracy::NeutralSet()};

@@ -4,18 +4,24 @@
 #include <array>
 
 #include "bench/accuracy/colour_sets.h"
+#include "caltools/simulation/stacked_coverage.h"
 
 namespace accuracy {
+
+Spectrum PrintOfAmounts(const simulation::PrinterModel& model, std::span<const std::uint8_t> amounts) {
+  return model.Printed(simulation::StackedCoverage(amounts, model.DropLevels()));
+}
+
 namespace {
 
-double DifferenceOf(const simulation::PrintingModel& model, const colour_difference::Lab& wanted,
+double DifferenceOf(const simulation::PrinterModel& model, const colour_difference::Lab& wanted,
                     const std::vector<std::uint8_t>& amounts) {
-  return colour_difference::Ciede2000(wanted, LabOf(model.Print(amounts)), {});
+  return colour_difference::Ciede2000(wanted, LabOf(PrintOfAmounts(model, amounts)), {});
 }
 
 // Coordinate descent on the amounts with halving steps: each ink in turn moves up or
 // down while that brings the print nearer.
-Reachable Descend(const simulation::PrintingModel& model, const colour_difference::Lab& wanted,
+Reachable Descend(const simulation::PrinterModel& model, const colour_difference::Lab& wanted,
                   std::vector<std::uint8_t> amounts) {
   double best = DifferenceOf(model, wanted, amounts);
   for (int step = 64; step >= 1; step /= 2) {
@@ -42,7 +48,7 @@ Reachable Descend(const simulation::PrintingModel& model, const colour_differenc
 
 }  // namespace
 
-Reachable NearestPrint(const simulation::PrintingModel& model, std::size_t positions,
+Reachable NearestPrint(const simulation::PrinterModel& model, std::size_t positions,
                        const colour_difference::Lab& wanted, std::span<const std::uint8_t> hint) {
   // Starts: paper, every ink alone and every pair of inks at half, and the hint; the
   // model's colours lie in valleys that one start alone does not always reach.

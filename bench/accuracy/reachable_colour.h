@@ -1,6 +1,6 @@
 #pragma once
-// The printing model's own gamut, asked colour by colour: the ink amounts (per ink
-// position) whose print comes nearest to a Lab colour in CIEDE2000, found by a search
+// The simulated printer's own gamut, asked colour by colour: the ink amounts (per ink
+// position, laid down as a stacked level table lays them) whose print comes nearest to a Lab colour in CIEDE2000, found by a search
 // over the amounts. A colour counts as printable when that nearest print lies within a
 // small difference.
 
@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "calibration/colorimetry/colour_difference.h"
-#include "caltools/simulation/printing_model.h"
+#include "caltools/simulation/printer_model.h"
 
 namespace accuracy {
 
-// Below this difference the model prints the colour.
+// Below this difference the printer prints the colour.
 inline constexpr double kPrintableDifference = 1.0;
 
 struct Reachable {
@@ -23,7 +23,10 @@ struct Reachable {
 
 // `hint`, amounts per position (may be empty), is one more place the search starts from:
 // the calibration's own separation, so a colour it prints is never judged unprintable.
-Reachable NearestPrint(const simulation::PrintingModel& model, std::size_t positions,
+// The printer's print of ink amounts without measurement noise.
+Spectrum PrintOfAmounts(const simulation::PrinterModel& model, std::span<const std::uint8_t> amounts);
+
+Reachable NearestPrint(const simulation::PrinterModel& model, std::size_t positions,
                        const colour_difference::Lab& wanted, std::span<const std::uint8_t> hint);
 
 }  // namespace accuracy

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "foundation/inks/ink_table.h"
 #include "foundation/records/driver_devmode.h"
 #include "layout/page_script.h"
 
@@ -107,18 +108,6 @@ platform::Result<std::vector<PatchCoverage>> CoverageOfPatches(const tundra_stre
   return coverage;
 }
 
-std::vector<std::uint8_t> NominalAmounts(const PatchCoverage& coverage, std::span<const double> dropShare) {
-  std::vector<std::uint8_t> amounts;
-  amounts.reserve(coverage.inks.size());
-  const std::size_t levels = std::min<std::size_t>(dropShare.size(), kDropLevels);
-  for (const InkCoverage& ink : coverage.inks) {
-    double amount = 0;
-    for (std::size_t level = 1; level < levels; ++level) amount += ink.dropShare[level] * dropShare[level];
-    amounts.push_back(static_cast<std::uint8_t>(std::lround(255 * std::clamp(amount, 0.0, 1.0))));
-  }
-  return amounts;
-}
-
 std::vector<std::uint8_t> InkIdsOfSettings(std::span<const std::uint8_t> settings) {
   const ConstDevmodeView head{settings};
   std::vector<std::uint8_t> ids;
@@ -127,25 +116,46 @@ std::vector<std::uint8_t> InkIdsOfSettings(std::span<const std::uint8_t> setting
   return ids;
 }
 
+platform::Result<PrinterModelParameters> PrinterWithInksOfSettings(const PrinterModelParameters& printer,
+                                                                   std::span<const std::uint8_t> settings) {
+  std::vector<std::string> names;
+  for (std::uint8_t id : InkIdsOfSettings(settings)) {
+    const InkTableRow* ink = FindInk(id);
+    // An id the table lacks gets a name no printer file can give an ink, so the error says
+    // which id it was.
+    names.push_back(ink != nullptr ? std::string(ink->name) : "ink id " + std::to_string(id));
+  }
+  return SelectInks(printer, names);
+}
+
+int DropLevelsOf(const tundra_stream::PrintMode& mode) {
+  int levels = 0;
+  for (std::size_t level = 1; level < mode.dropShare.size(); ++level)
+    if (mode.dropShare[level] > 0) levels = static_cast<int>(level);
+  return levels;
+}
+
 platform::Result<Sheet> SheetOfPrint(const tundra_stream::DecodedStream& stream, const PrintedPage& page,
-                                     const PrintingModel& model) {
+                                     const PrinterModelParameters& printer, std::uint64_t noiseSeed) {
   platform::Result<std::vector<PatchCoverage>> coverage = CoverageOfPatches(stream, page);
   if (!coverage) return platform::Error{coverage.error()};
   const tundra_stream::PrintMode mode = *tundra_stream::PrintModeOf(stream);
+  platform::Result<PrinterModel> model = PrinterModel::Make(printer, DropLevelsOf(mode), noiseSeed);
+  if (!model) return platform::Error{"the printer cannot print the stream's mode: " + model.error()};
   Sheet sheet;
   sheet.patches.reserve(coverage->size());
-  for (const PatchCoverage& patch : *coverage) sheet.patches.push_back(model.Print(NominalAmounts(patch, mode.dropShare)));
+  for (const PatchCoverage& patch : *coverage) sheet.patches.push_back(model->Print(patch));
   return sheet;
 }
 
 platform::Result<Sheet> SheetOfPrintedStream(std::span<const std::uint8_t> stream, const PrintedPage& page,
-                                             const PrintingModel& model) {
+                                             const PrinterModelParameters& printer, std::uint64_t noiseSeed) {
   if (stream.size() > kMaxPrintedStreamBytes)
     return platform::Error{"a printed stream of " + std::to_string(stream.size()) + " bytes, more than " +
                            std::to_string(kMaxPrintedStreamBytes)};
   platform::Result<tundra_stream::DecodedStream> decoded = tundra_stream::DecodeStream(stream);
   if (!decoded) return platform::Error{"the printed stream does not decode: " + decoded.error()};
-  return SheetOfPrint(*decoded, page, model);
+  return SheetOfPrint(*decoded, page, printer, noiseSeed);
 }
 
 }  // namespace simulation

@@ -3,19 +3,19 @@
 // tundra_driver command stream of a page decoded back to its drops, each patch of the
 // page averaged where the instrument sits on it (its middle, a margin inside its edges)
 // into the share of its pixels that got each ink's drops, and that coverage printed
-// through a printing model. Whatever happened between the page and the stream (the
+// on a simulated printer (printer_model.h) in the drop-level mode the stream prints in. Whatever happened between the page and the stream (the
 // composer, the separation, the curves, the screening, the driver's head order) shows in
 // the reading.
 //
 //   platform::Result<simulation::Sheet> sheet =
-//       simulation::SheetOfPrintedStream(bytes, {places, inkCount}, model);
+//       simulation::SheetOfPrintedStream(bytes, {places, inkCount}, printer);
 
 #include <cstdint>
 #include <span>
 #include <vector>
 
 #include "caltools/simulation/patch_coverage.h"
-#include "caltools/simulation/printing_model.h"
+#include "caltools/simulation/printer_model.h"
 #include "caltools/simulation/sheet.h"
 #include "caltools/simulation/tundra_stream.h"
 #include "layout/page_places.h"
@@ -40,21 +40,25 @@ struct PrintedPage {
 platform::Result<std::vector<PatchCoverage>> CoverageOfPatches(const tundra_stream::DecodedStream& stream,
                                                                const PrintedPage& page);
 
-// The ink amounts (0..255 per ink position) the current printing model takes for a
-// coverage: each level's share weighted by its drop's share of the largest drop
-// (`dropShare`, index = level), of full ink 255.
-std::vector<std::uint8_t> NominalAmounts(const PatchCoverage& coverage, std::span<const double> dropShare);
-
-// The ink ids of a settings record, one per ink position: the inks a printing model of its
-// printer holds.
+// The ink ids of a settings record, one per ink position.
 std::vector<std::uint8_t> InkIdsOfSettings(std::span<const std::uint8_t> settings);
 
-// The sheet of a printed page: its patches' coverage printed through the model.
+// The printer with the inks of a settings record, one per ink position, named as the ink
+// table names them; the error names the first ink the printer does not have.
+platform::Result<PrinterModelParameters> PrinterWithInksOfSettings(const PrinterModelParameters& printer,
+                                                                   std::span<const std::uint8_t> settings);
+
+// The number of drop levels a print mode prints: its largest level with a drop.
+int DropLevelsOf(const tundra_stream::PrintMode& mode);
+
+// The sheet of a printed page: its patches' coverage printed on `printer` (its inks by
+// ink position) in the stream's drop-level mode, with measurement noise from `noiseSeed`.
+// An error as CoverageOfPatches gives, or for a mode the printer does not print.
 platform::Result<Sheet> SheetOfPrint(const tundra_stream::DecodedStream& stream, const PrintedPage& page,
-                                     const PrintingModel& model);
+                                     const PrinterModelParameters& printer, std::uint64_t noiseSeed = 1);
 
 // The same from the stream's bytes, decoded first.
 platform::Result<Sheet> SheetOfPrintedStream(std::span<const std::uint8_t> stream, const PrintedPage& page,
-                                             const PrintingModel& model);
+                                             const PrinterModelParameters& printer, std::uint64_t noiseSeed = 1);
 
 }  // namespace simulation

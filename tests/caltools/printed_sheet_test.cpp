@@ -1,16 +1,20 @@
 // Sheets rendered from a printed tundra stream: a small page printed by hand with the
 // device's own commands, its patches read in their middle into coverage per ink and drop
-// level, the coverage turned into model amounts, and the streams and pages that cannot be
-// read refused.
+// level, the coverage printed on a simulated printer in the stream's drop-level mode, and
+// the streams, pages and printers that cannot print the sheet refused.
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
+#include <utility>
 
 #include "caltools/simulation/printed_sheet.h"
 #include "drivers/tundra_driver/device_commands.h"
 #include "foundation/inks/ink_table.h"
+#include "foundation/records/driver_devmode.h"
 
 namespace {
 
@@ -136,25 +140,73 @@ TEST(PrintedSheetTest, DropLevelsCountAsTheirShareOfTheLargestDrop) {
   ASSERT_TRUE(coverage) << coverage.error();
   const simulation::InkCoverage& black = (*coverage)[0].inks[0];
   for (int level = 1; level <= 3; ++level) EXPECT_DOUBLE_EQ(black.dropShare[static_cast<std::size_t>(level)], 0.25);
-  // A quarter each of a third, two thirds and all of full ink: half of it.
-  EXPECT_EQ(simulation::NominalAmounts((*coverage)[0], mode->dropShare), (std::vector<std::uint8_t>{128, 0, 0, 0}));
+  EXPECT_EQ(simulation::DropLevelsOf(*mode), 3);
 }
 
-TEST(PrintedSheetTest, TheSheetIsTheModelsPrintOfEachPatchsCoverage) {
-  const std::vector<std::uint8_t> inkIds = {*FindInkId("Black"), *FindInkId("Cyan"), *FindInkId("Magenta"),
-                                            *FindInkId("Yellow")};
-  const simulation::PrintingModel model(inkIds);
+// A printer of four flat inks, noiseless, with a one-level and a three-level mode.
+simulation::PrinterModelParameters FourInkPrinter() {
+  simulation::PrinterModelParameters printer;
+  printer.paper.fill(85);
+  printer.dropSizes = {{1.0}, {1.0 / 3, 2.0 / 3, 1.0}};
+  const std::pair<const char*, float> inks[] = {{"Black", 2}, {"Cyan", 40}, {"Magenta", 30}, {"Yellow", 70}};
+  for (const auto& [name, solid] : inks) {
+    simulation::PrinterInk& ink = printer.inks.emplace_back();
+    ink.name = name;
+    ink.solid.fill(solid);
+    ink.gain = 0.05;
+  }
+  return printer;
+}
+
+simulation::PatchCoverage CoverageOfInk(std::size_t position, std::initializer_list<double> levelShares) {
+  simulation::PatchCoverage coverage;
+  coverage.inks.resize(4);
+  std::size_t level = 1;
+  for (double share : levelShares) coverage.inks[position].dropShare[level++] = share;
+  return coverage;
+}
+
+TEST(PrintedSheetTest, TheSheetIsThePrintersPrintOfEachPatchsCoverageInTheStreamsMode) {
+  const simulation::PrinterModelParameters printer = FourInkPrinter();
+  const auto model = [&](int levels) { return *simulation::PrinterModel::Make(printer, levels); };
+
   const std::vector<PatchPlace> places = {kTwoPlaces[0], kTwoPlaces[1], {50, 0, 10, 10}};
-  platform::Result<simulation::Sheet> sheet = simulation::SheetOfPrintedStream(TwoPatches(), {places, 4}, model);
+  platform::Result<simulation::Sheet> sheet = simulation::SheetOfPrintedStream(TwoPatches(), {places, 4}, printer);
   ASSERT_TRUE(sheet) << sheet.error();
   ASSERT_EQ(sheet->patches.size(), 3u);
-  EXPECT_EQ(sheet->patches[0], model.Print(std::vector<std::uint8_t>{0, 128, 0, 0}));
-  EXPECT_EQ(sheet->patches[1], model.Print(std::vector<std::uint8_t>{255, 0, 0, 0}));
-  EXPECT_EQ(sheet->patches[2], model.Paper());
+  EXPECT_EQ(sheet->patches[0], model(1).Print(CoverageOfInk(1, {0.5})));
+  EXPECT_EQ(sheet->patches[1], model(1).Print(CoverageOfInk(0, {1.0})));
+  EXPECT_EQ(sheet->patches[2], printer.paper);
+
+  // Variable dots print in the three-level mode: its small drop is not the one-level solid.
+  const Bytes variable = Stream(kVariableDots, 2, 100, {0x00}, [](std::uint8_t, int x, int) { return x < 100 ? x % 4 : 0; });
+  platform::Result<simulation::Sheet> drops = simulation::SheetOfPrintedStream(variable, {{kTwoPlaces[0]}, 4}, printer);
+  ASSERT_TRUE(drops) << drops.error();
+  EXPECT_EQ(drops->patches[0], model(3).Print(CoverageOfInk(0, {0.25, 0.25, 0.25})));
+  EXPECT_NE(drops->patches[0], model(1).Print(CoverageOfInk(0, {0.75})));
+}
+
+TEST(PrintedSheetTest, APrinterTakesTheInksOfASettingsRecordByName) {
+  const simulation::PrinterModelParameters printer = FourInkPrinter();
+  std::array<std::uint8_t, devmode::kHeadLength> settings{};
+  const DevmodeView head{std::span<std::uint8_t>(settings)};
+  head.setChannelCount(2);
+  head.setInkId(0, *FindInkId("Yellow"));
+  head.setInkId(1, *FindInkId("Black"));
+  platform::Result<simulation::PrinterModelParameters> selected = simulation::PrinterWithInksOfSettings(printer, settings);
+  ASSERT_TRUE(selected) << selected.error();
+  ASSERT_EQ(selected->inks.size(), 2u);
+  EXPECT_EQ(selected->inks[0].name, "Yellow");
+  EXPECT_EQ(selected->inks[1].name, "Black");
+
+  head.setInkId(1, *FindInkId("Orange"));
+  platform::Result<simulation::PrinterModelParameters> lacking = simulation::PrinterWithInksOfSettings(printer, settings);
+  ASSERT_FALSE(lacking);
+  EXPECT_NE(lacking.error().find("Orange"), std::string::npos) << lacking.error();
 }
 
 TEST(PrintedSheetTest, StreamsAndPagesThatCannotBeReadAreRefused) {
-  const simulation::PrintingModel model({*FindInkId("Black")});
+  const simulation::PrinterModelParameters printer = FourInkPrinter();
   const double nan = std::numeric_limits<double>::quiet_NaN();
   Bytes cut = TwoPatches();
   cut.resize(cut.size() / 2);
@@ -175,7 +227,13 @@ TEST(PrintedSheetTest, StreamsAndPagesThatCannotBeReadAreRefused) {
       {"more patches than a sheet", TwoPatches(),
        {std::vector<PatchPlace>(simulation::kMaxSheetPatches + 1, kTwoPlaces[0]), 6}},
   };
-  for (const Case& c : cases) EXPECT_FALSE(simulation::SheetOfPrintedStream(c.stream, c.page, model)) << c.name;
+  for (const Case& c : cases) EXPECT_FALSE(simulation::SheetOfPrintedStream(c.stream, c.page, printer)) << c.name;
+
+  // A printer of one drop size cannot print a stream of three.
+  simulation::PrinterModelParameters oneSize = printer;
+  oneSize.dropSizes = {{1.0}};
+  const Bytes variable = Stream(kVariableDots, 2, 100, {0x00}, [](std::uint8_t, int, int) { return 3; });
+  EXPECT_FALSE(simulation::SheetOfPrintedStream(variable, {kTwoPlaces, 4}, oneSize));
 }
 
 }  // namespace

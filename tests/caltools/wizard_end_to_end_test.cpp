@@ -3,7 +3,7 @@
 // read by a simulated Spectrolino from a sheet rendered from the driver's print, the
 // colour calibration page printed at "Fast" detail and read by a simulated i1Pro 3 in
 // strips until the profile is made, and OK pressed. The calibration then separates colours
-// that the printing model prints back close to what was asked.
+// that the simulated printer prints back close to what was asked.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include "calibration/colorimetry/colour_difference.h"
 #include "calibration/colorimetry/reflectance_helpers.h"
 #include "calibration/factory/calibration_factory.h"
+#include "caltools/simulation/stacked_coverage.h"
 #include "tests/app/qt_test_application.h"
 #include "tests/support/calibration/calibration_fixture.h"
 #include "tests/support/instruments/printed_sheets.h"
@@ -101,11 +102,11 @@ TEST_F(WizardEndToEndTest, ASixInkCalibrationIsMadeFromItsRecordToItsProfile) {
       {{0, 0, 0, 24, 0, 0}, kTint, true},     {{0, 0, 0, 0, 24, 0}, kTint, true},
       {{0, 0, 0, 0, 0, 24}, kTint, true},     {{8, 0, 0, 0, 0, 0}, kLightGrey, false},
   };
-  const simulation::PrintingModel model = instrument_test::PrintingModelOf(*calibration);
+  const simulation::PrinterModel model = instrument_test::PrinterModelOf(*calibration);
   std::vector<colour_difference::Lab> wanted;
   std::vector<PatchRecord> separations;
   for (const Printable& colour : printable) {
-    wanted.push_back(LabOf(model.Print(colour.amounts)));
+    wanted.push_back(LabOf(model.Print(simulation::StackedCoverage(colour.amounts, model.DropLevels()))));
     std::array<std::uint8_t, 6> inks{};
     calibration->LabToInks(wanted.back().L, wanted.back().a, wanted.back().b, inks);
     // Black is the calibration's first channel.

@@ -1,6 +1,6 @@
 // The wizard's run reads what was printed: its sheets are rendered from the bytes
 // tundra_driver wrote for the queued pages. Printed as queued, every patch reads as its
-// ink values printed through the model, and printed-sheet renders the same sheet from the
+// ink values printed on the simulated printer, and printed-sheet renders the same sheet from the
 // stream in a file; a fault between the page and the print (two heads' colours swapped in
 // the stream) shows in the readings and in the calibration made from them.
 
@@ -15,6 +15,7 @@
 #include "calibration/colorimetry/colour_difference.h"
 #include "calibration/colorimetry/reflectance_helpers.h"
 #include "calibration/factory/calibration_factory.h"
+#include "caltools/simulation/stacked_coverage.h"
 #include "platform/child_process.h"
 #include "tests/app/qt_test_application.h"
 #include "tests/support/calibration/calibration_fixture.h"
@@ -42,7 +43,7 @@ struct Agreement {
   double worst = 0;
 };
 
-// How far each patch read lies from the patch's ink values printed through the model.
+// How far each patch read lies from the patch's ink values printed on the simulated printer.
 Agreement AgreementOf(const simulation::Sheet& read, const simulation::Sheet& expected) {
   Agreement agreement;
   EXPECT_EQ(read.patches.size(), expected.patches.size());
@@ -58,7 +59,7 @@ Agreement AgreementOf(const simulation::Sheet& read, const simulation::Sheet& ex
 // The mean difference between colours the inks print and the print of the calibration's
 // separations of them.
 double MeanSeparationDifference(KLT_CLASS& calibration) {
-  const simulation::PrintingModel model = instrument_test::PrintingModelOf(calibration);
+  const simulation::PrinterModel model = instrument_test::PrinterModelOf(calibration);
   const std::array<std::array<std::uint8_t, 6>, 6> printable = {{
       {0, 128, 0, 0, 0, 0},
       {0, 0, 128, 0, 0, 0},
@@ -70,7 +71,7 @@ double MeanSeparationDifference(KLT_CLASS& calibration) {
   std::vector<Spectrum> wanted;
   std::vector<PatchRecord> separations;
   for (const auto& amounts : printable) {
-    wanted.push_back(model.Print(amounts));
+    wanted.push_back(model.Print(simulation::StackedCoverage(amounts, model.DropLevels())));
     colour_difference::Lab lab{};
     PatchSpectrumToLab(wanted.back(), lab.L, lab.a, lab.b);
     std::array<std::uint8_t, 6> inks{};
@@ -95,13 +96,17 @@ TEST_F(WizardPrintReadingTest, TheReadingsAreThePagesAsPrinted) {
   ASSERT_EQ(run.failure, "");
   std::unique_ptr<KLT_CLASS> calibration = OpenCalibration(options.name, 4);
   ASSERT_NE(calibration, nullptr) << GetCalibrationError();
-  // Composer, driver, screen and reading lose next to nothing: each patch is its ink values.
+  // Composer, driver, screen and reading lose little: each patch is close to its ink
+  // values. The printer tells drop levels apart, and the screen mixes a patch's levels
+  // otherwise than the stacked table the ink values are laid down with, so mixed patches
+  // of the chart stand a few units off (measured: density mean 0.2 worst 1.1, chart mean
+  // 0.44 worst 4.4).
   const Agreement density = AgreementOf(run.densitySheet, instrument_test::DensityTestSheet(*calibration));
-  EXPECT_LT(density.mean, 0.2);
-  EXPECT_LT(density.worst, 1.0);
+  EXPECT_LT(density.mean, 0.3);
+  EXPECT_LT(density.worst, 1.5);
   const Agreement chart = AgreementOf(run.chartSheet, instrument_test::CalibrationPageSheet(*calibration));
-  EXPECT_LT(chart.mean, 0.2);
-  EXPECT_LT(chart.worst, 1.0);
+  EXPECT_LT(chart.mean, 0.6);
+  EXPECT_LT(chart.worst, 5.5);
   // The calibration made from them separates these colours within 5 on average.
   EXPECT_LT(MeanSeparationDifference(*calibration), 5.0);
   CloseCalibration(std::move(calibration));

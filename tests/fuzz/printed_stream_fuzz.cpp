@@ -1,12 +1,11 @@
 // Printed streams that a sheet is rendered from, which come from a printer's port file:
 // whatever the bytes, the stream is refused or every patch of a page gets a coverage
 // whose shares of one ink add up to at most the whole patch, and a sheet of reflectances
-// the model can print, for a printer of six inks and of eight (whose colour codes differ).
+// a printer can print, for a printer of six inks and of eight (whose colour codes differ).
 
 #include <cmath>
 
 #include "caltools/simulation/printed_sheet.h"
-#include "foundation/inks/ink_table.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
@@ -33,6 +32,22 @@ void CheckCoverage(const tundra_stream::DecodedStream& stream, int inks) {
   }
 }
 
+// Six flat inks with every mode of one to three drop sizes a stream can ask for.
+simulation::PrinterModelParameters SixInkPrinter() {
+  simulation::PrinterModelParameters printer;
+  printer.paper.fill(88);
+  printer.dropSizes = {{1.0}, {0.5, 1.0}, {1.0 / 3, 2.0 / 3, 1.0}};
+  float solid = 2;
+  for (const char* name : {"Black", "Cyan", "Magenta", "Yellow", "Orange", "Green"}) {
+    simulation::PrinterInk& ink = printer.inks.emplace_back();
+    ink.name = name;
+    ink.solid.fill(solid);
+    ink.gain = 0.08;
+    solid += 12;
+  }
+  return printer;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -40,9 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const platform::Result<tundra_stream::DecodedStream> stream = tundra_stream::DecodeStream(bytes);
   if (!stream) return 0;
   for (int inks : {6, 8}) CheckCoverage(*stream, inks);
-  const simulation::PrintingModel model({*FindInkId("Black"), *FindInkId("Cyan"), *FindInkId("Magenta"),
-                                         *FindInkId("Yellow"), *FindInkId("Orange"), *FindInkId("Green")});
-  const platform::Result<simulation::Sheet> sheet = simulation::SheetOfPrintedStream(bytes, {kPlaces, 6}, model);
+  static const simulation::PrinterModelParameters printer = SixInkPrinter();
+  const platform::Result<simulation::Sheet> sheet = simulation::SheetOfPrintedStream(bytes, {kPlaces, 6}, printer);
   if (!sheet) return 0;
   fuzz::expect(sheet->patches.size() == kPlaces.size(), "a sheet of other patches than the page's");
   for (const Spectrum& patch : sheet->patches)

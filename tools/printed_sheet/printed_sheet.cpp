@@ -4,10 +4,13 @@
 // calibration page prints into that file; this tool decodes it, reads each patch of the
 // page where the calibration's own page places it, and writes the sheet file the simulated
 // instruments read (SheetFile under SOFTWARE\QVR\Simulation, or instrument-sim's sheet).
+// The patches print on a simulated printer (a printer file, by default printers/
+// offscreen-printer.txt in the program folder) with the calibration's inks, in the drop-level
+// mode the stream prints in.
 //
-//   printed-sheet <stream> <sheet> <calibration> density-test <page width> [<size>]
-//   printed-sheet <stream> <sheet> <calibration> chart <x size> <y size> <x margin>
-//   printed-sheet <stream> <sheet> <calibration> i1-chart <page width> <x margin>
+//   printed-sheet [--printer <file>] <stream> <sheet> <calibration> density-test <page width> [<size>]
+//   printed-sheet [--printer <file>] <stream> <sheet> <calibration> chart <x size> <y size> <x margin>
+//   printed-sheet [--printer <file>] <stream> <sheet> <calibration> i1-chart <page width> <x margin>
 //
 // Lengths are whole millimetres as the wizard shows them; the density test's size is 1
 // (the wizard's), 2, 3 or 4 (for a scanning instrument). The calibration is opened from
@@ -26,7 +29,9 @@
 #include "calibration/pages/measuring_pages.h"
 #include "calibration/store/calibration_store.h"
 #include "caltools/simulation/printed_sheet.h"
+#include "caltools/simulation/printer_model_file.h"
 #include "caltools/wizard/wizard_pages.h"
+#include "foundation/system/system_folders.h"
 
 namespace {
 
@@ -34,11 +39,13 @@ constexpr int kNormalMode = 4;
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: printed-sheet <stream> <sheet> <calibration> density-test <page width> [<size 1..4>]\n"
-               "       printed-sheet <stream> <sheet> <calibration> chart <x size> <y size> <x margin>\n"
-               "       printed-sheet <stream> <sheet> <calibration> i1-chart <page width> <x margin>\n"
+               "usage: printed-sheet [--printer <file>] <stream> <sheet> <calibration> density-test <page width> [<size 1..4>]\n"
+               "       printed-sheet [--printer <file>] <stream> <sheet> <calibration> chart <x size> <y size> <x margin>\n"
+               "       printed-sheet [--printer <file>] <stream> <sheet> <calibration> i1-chart <page width> <x margin>\n"
                "  stream: what tundra_driver wrote to a FILE: port; sheet: the sheet file to write;\n"
-               "  lengths in whole millimetres, as the calibration wizard shows them\n");
+               "  lengths in whole millimetres, as the calibration wizard shows them;\n"
+               "  printer: the simulated printer's file (default printers/offscreen-printer.txt\n"
+               "  in the program folder)\n");
   return 2;
 }
 
@@ -50,8 +57,14 @@ bool WholeNumber(std::string_view text, int low, int high, int& value) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 6) return Usage();
-  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  std::vector<std::string_view> args(argv + 1, argv + argc);
+  std::string printerFile = GetSystemFolder(kProgramFolderKind) + "/printers/offscreen-printer.txt";
+  if (!args.empty() && args[0] == "--printer") {
+    if (args.size() < 2) return Usage();
+    printerFile = std::string(args[1]);
+    args.erase(args.begin(), args.begin() + 2);
+  }
+  if (args.size() < 5) return Usage();
   const std::string_view page = args[3];
   std::vector<int> numbers;
   for (std::size_t i = 4; i < args.size(); ++i) {
@@ -84,18 +97,29 @@ int main(int argc, char** argv) {
     const caltools::ChartPageGeometry geometry{0, 0, numbers[1], numbers[0]};
     caltools::I1CalibrationPage(*calibration, geometry, &printed.places);
   }
-  const simulation::PrintingModel model(simulation::InkIdsOfSettings(calibration->settingsHead));
+  const platform::Result<simulation::PrinterModelParameters> printerFileParameters =
+      simulation::ReadPrinterModelFile(printerFile);
+  if (!printerFileParameters) {
+    std::fprintf(stderr, "printed-sheet: %s\n", printerFileParameters.error().c_str());
+    return 1;
+  }
+  const platform::Result<simulation::PrinterModelParameters> printer =
+      simulation::PrinterWithInksOfSettings(*printerFileParameters, calibration->settingsHead);
   CloseCalibration(std::move(calibration));
+  if (!printer) {
+    std::fprintf(stderr, "printed-sheet: %s: %s\n", printerFile.c_str(), printer.error().c_str());
+    return 1;
+  }
 
   std::ifstream in{std::string(args[0]), std::ios::binary};
   if (!in) {
-    std::fprintf(stderr, "printed-sheet: cannot open the stream %s\n", argv[1]);
+    std::fprintf(stderr, "printed-sheet: cannot open the stream %s\n", std::string(args[0]).c_str());
     return 1;
   }
   const std::vector<std::uint8_t> stream{std::istreambuf_iterator<char>(in), {}};
-  const platform::Result<simulation::Sheet> sheet = simulation::SheetOfPrintedStream(stream, printed, model);
+  const platform::Result<simulation::Sheet> sheet = simulation::SheetOfPrintedStream(stream, printed, *printer);
   if (!sheet) {
-    std::fprintf(stderr, "printed-sheet: %s: %s\n", argv[1], sheet.error().c_str());
+    std::fprintf(stderr, "printed-sheet: %s: %s\n", std::string(args[0]).c_str(), sheet.error().c_str());
     return 1;
   }
   if (const platform::Status written = simulation::WriteSheetFile(std::string(args[1]), *sheet); !written) {

@@ -2,9 +2,15 @@
 
 #include <algorithm>
 #include <span>
+#include <stdexcept>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "calibration/conversion/level_tables.h"
 #include "caltools/simulation/printed_sheet.h"
+#include "caltools/simulation/printer_model_file.h"
+#include "caltools/simulation/stacked_coverage.h"
 
 namespace instrument_test {
 namespace {
@@ -34,20 +40,35 @@ std::vector<std::uint8_t> InkIdsOf(const KLT_CLASS& calibration) {
 
 // The patches of a grid, and the paper where the grid has it, in grid order.
 simulation::Sheet PrintRecords(const KLT_CLASS& calibration, const std::vector<PatchRecord>& records) {
-  const simulation::PrintingModel model = PrintingModelOf(calibration);
+  const simulation::PrinterModel model = PrinterModelOf(calibration);
   const std::size_t positions = InkIdsOf(calibration).size();
   simulation::Sheet sheet;
   for (const PatchRecord& record : records) {
-    if (record.kind() == kPatchPaper) sheet.patches.push_back(model.Paper());
-    if (record.kind() == kPatchColour) sheet.patches.push_back(model.Print(AmountsOf(calibration, record, positions)));
+    if (record.kind() == kPatchPaper) sheet.patches.push_back(model.Print({}));
+    if (record.kind() == kPatchColour)
+      sheet.patches.push_back(
+          model.Print(simulation::StackedCoverage(AmountsOf(calibration, record, positions), model.DropLevels())));
   }
   return sheet;
 }
 
 }  // namespace
 
-simulation::PrintingModel PrintingModelOf(const KLT_CLASS& calibration) {
-  return simulation::PrintingModel(InkIdsOf(calibration));
+simulation::PrinterModelParameters OffscreenPrinterOf(const KLT_CLASS& calibration) {
+  const std::string file = std::string(TESSARO_SIMULATED_PRINTERS_DIR) + "/offscreen-printer.txt";
+  platform::Result<simulation::PrinterModelParameters> printer = simulation::ReadPrinterModelFile(file);
+  if (!printer) throw std::runtime_error(printer.error());
+  platform::Result<simulation::PrinterModelParameters> inks =
+      simulation::PrinterWithInksOfSettings(*printer, calibration.settingsHead);
+  if (!inks) throw std::runtime_error(file + ": " + inks.error());
+  return *std::move(inks);
+}
+
+simulation::PrinterModel PrinterModelOf(const KLT_CLASS& calibration) {
+  platform::Result<simulation::PrinterModel> model = simulation::PrinterModel::Make(
+      OffscreenPrinterOf(calibration), std::max(DropLevelCount(calibration.settingsHead), 1));
+  if (!model) throw std::runtime_error("offscreen-printer.txt: " + model.error());
+  return *std::move(model);
 }
 
 simulation::Sheet DensityTestSheet(const KLT_CLASS& calibration) {

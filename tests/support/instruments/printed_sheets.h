@@ -1,8 +1,9 @@
 #pragma once
 // The sheets a calibration's records print when every patch prints exactly its ink values:
-// the density test and the calibration chart printed through the printing model of the
-// calibration's inks (caltools/simulation/printing_model.h), patch by patch in the order
-// the reading windows take them. Tests read these sheets with simulated instruments,
+// the density test and the calibration chart printed on the offscreen printer
+// (caltools/simulation/printers/offscreen-printer.txt) with the calibration's inks in its
+// drop-level mode, ink amounts laid down as a stacked level table lays them, patch by
+// patch in the order the reading windows take them. Tests read these sheets with simulated instruments,
 // compare what the calibration stored with the sheet, and compare the sheets rendered
 // from a real print (caltools/simulation/printed_sheet.h) with them.
 //
@@ -10,13 +11,18 @@
 //   simulation::Sheet sheet = instrument_test::DensityTestSheet(*calibration);
 
 #include "calibration/object/klt_class.h"
-#include "caltools/simulation/printing_model.h"
+#include "caltools/simulation/printer_model.h"
 #include "caltools/simulation/sheet.h"
 
 namespace instrument_test {
 
-// The model of the inks of the calibration's settings record, one per ink position.
-simulation::PrintingModel PrintingModelOf(const KLT_CLASS& calibration);
+// The offscreen printer with the inks of the calibration's settings record, one per ink
+// position. Throws std::runtime_error when the file does not read or lacks one of the inks.
+simulation::PrinterModelParameters OffscreenPrinterOf(const KLT_CLASS& calibration);
+
+// That printer printing as many drop levels as the record's dot setting. Throws
+// std::runtime_error as OffscreenPrinterOf does, or when the printer lacks that mode.
+simulation::PrinterModel PrinterModelOf(const KLT_CLASS& calibration);
 
 // The printed density test: the fabric, then the 24 steps of every ink row, row by row.
 simulation::Sheet DensityTestSheet(const KLT_CLASS& calibration);

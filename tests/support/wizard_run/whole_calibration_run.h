@@ -3,10 +3,10 @@
 // window, offscreen, on a machine without printer or instrument: the pages go into a queue
 // folder of the test's own, the print server prints each through tundra_driver into a file
 // (a Mimaki JV5 of six inks at 90 dpi), the sheets are rendered from the bytes the driver
-// wrote and the printing model of the calibration's inks, a simulated Spectrolino on a
-// pseudo-terminal reads the density test and a simulated i1Pro 3 reads the colour
-// calibration page in strips. The wizard's buttons
-// are clicked as the operator clicks them; the reading windows are driven by their timer
+// wrote, printed on the offscreen simulated printer with the calibration's inks in the
+// stream's drop-level mode; a simulated Spectrolino on a pseudo-terminal reads the
+// density test and a simulated i1Pro 3 reads the colour calibration page in strips. The
+// wizard's buttons are clicked as the operator clicks them; the reading windows are driven by their timer
 // ticks. Shared by the end-to-end test, which checks what the run saw, and the benchmark,
 // which times it.
 //
