@@ -2,9 +2,7 @@
 // the layout writer's golden files read back and composed, and hostile files that must
 // stop the load with a status text.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <clocale>
 #include <fstream>
@@ -13,6 +11,7 @@
 #include "foundation/log/debug_log.h"
 #include "layout/layout_file_syntax.h"
 #include "tests/printsrv/composer_test_support.h"
+#include "tests/support/debug_log_capture.h"
 #include "tests/support/fifo_guard.h"
 
 namespace {
@@ -20,36 +19,11 @@ namespace {
 using namespace composer_test;
 using Pixel = std::vector<std::uint8_t>;
 namespace fs = std::filesystem;
+using test_support::DebugLogCapture;
 
 std::array<std::uint8_t, 4> redThenBlue(int x, int) {
   return x % 2 == 0 ? std::array<std::uint8_t, 4>{255, 0, 0, 255} : std::array<std::uint8_t, 4>{0, 0, 255, 255};
 }
-
-// The debug log while the object lives, its console lines kept in a file.
-class DebugLogCapture {
- public:
-  explicit DebugLogCapture(fs::path console) : console_(std::move(console)) {
-    platform::resetDebugLogForTesting();
-    fd_ = ::open(console_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    platform::setDebugLogHooksForTesting({nullptr, 0, fd_});
-    SetDebugLogFlag(1);
-  }
-  ~DebugLogCapture() {
-    platform::resetDebugLogForTesting();
-    ::close(fd_);
-  }
-  DebugLogCapture(const DebugLogCapture&) = delete;
-  DebugLogCapture& operator=(const DebugLogCapture&) = delete;
-
-  std::string text() const {
-    std::ifstream in(console_, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
- private:
-  fs::path console_;
-  int fd_ = -1;
-};
 
 class ComposerReaderTest : public ComposerFixture {
  protected:

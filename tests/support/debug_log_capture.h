@@ -6,6 +6,10 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
 
 #include "foundation/log/debug_log.h"
 
@@ -13,9 +17,9 @@ namespace test_support {
 
 class DebugLogCapture {
  public:
-  explicit DebugLogCapture(const std::filesystem::path& console) {
+  explicit DebugLogCapture(std::filesystem::path console) : console_(std::move(console)) {
     platform::resetDebugLogForTesting();
-    fd_ = ::open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    fd_ = ::open(console_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     platform::setDebugLogHooksForTesting({nullptr, 0, fd_});
     SetDebugLogFlag(1);
   }
@@ -26,7 +30,14 @@ class DebugLogCapture {
   DebugLogCapture(const DebugLogCapture&) = delete;
   DebugLogCapture& operator=(const DebugLogCapture&) = delete;
 
+  // The console lines written so far.
+  std::string text() const {
+    std::ifstream in(console_, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
  private:
+  std::filesystem::path console_;
   int fd_ = -1;
 };
 
