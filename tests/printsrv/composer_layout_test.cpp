@@ -20,18 +20,23 @@ const Legend kBandLegend = {
 class ComposerPageTest : public ComposerFixture {
  protected:
   ComposerPageTest() { calibration.bandLevels = {200, 100, 50}; }
+
+  // Bands on the top, left and right of the objects, each with its spacing.
+  static ColorBandBlock framingBands(int topHeight) {
+    ColorBandBlock bands;
+    bands.level = 50;
+    bands.topHeight = topHeight;
+    bands.topSpacing = 1;
+    bands.leftWidth = 6;
+    bands.leftSpacing = 1;
+    bands.rightWidth = 3;
+    bands.rightSpacing = 2;
+    return bands;
+  }
 };
 
 TEST_F(ComposerPageTest, BandsOnEverySideFrameTheObjects) {
-  ColorBandBlock bands;
-  bands.level = 50;
-  bands.topHeight = 3;
-  bands.topSpacing = 1;
-  bands.leftWidth = 6;
-  bands.leftSpacing = 1;
-  bands.rightWidth = 3;
-  bands.rightSpacing = 2;
-  ASSERT_TRUE(load({"VX2_LAYOUT_V1", "COLOR:0,0,4,2,CHANNEL,255,255,255,"}, bands)) << lastReport();
+  ASSERT_TRUE(load({"VX2_LAYOUT_V1", "COLOR:0,0,4,2,CHANNEL,255,255,255,"}, framingBands(3))) << lastReport();
   // The top band's stripes are 2 mm wide; the left band's 6 / 3 and the right band's 3 / 3.
   EXPECT_EQ(picture(*layout, kBandLegend), (std::vector<std::string>{
                                                "ccmmyyccmmyyccmm",
@@ -46,15 +51,7 @@ TEST_F(ComposerPageTest, BandsOnEverySideFrameTheObjects) {
 TEST_F(ComposerPageTest, ObjectRowsAfterATallBandKeepTheirSpacingsBlank) {
   // The top band is taller than the composer's ring of lines, so the object rows are
   // composed into lines that held band stripes across the spacings before.
-  ColorBandBlock bands;
-  bands.level = 50;
-  bands.topHeight = 300;
-  bands.topSpacing = 1;
-  bands.leftWidth = 6;
-  bands.leftSpacing = 1;
-  bands.rightWidth = 3;
-  bands.rightSpacing = 2;
-  ASSERT_TRUE(load({"VX2_LAYOUT_V1", "COLOR:0,0,4,2,CHANNEL,255,255,255,"}, bands)) << lastReport();
+  ASSERT_TRUE(load({"VX2_LAYOUT_V1", "COLOR:0,0,4,2,CHANNEL,255,255,255,"}, framingBands(300))) << lastReport();
   const std::vector<std::string> rows = picture(*layout, kBandLegend);
   ASSERT_EQ(rows.size(), 303u);
   EXPECT_EQ(std::vector<std::string>(rows.end() - 3, rows.end()), (std::vector<std::string>{
