@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "calibration/pages/measuring_pages.h"
 #include "caltools/wizard/wizard_pages.h"
 
 namespace caltools {
@@ -14,6 +15,10 @@ constexpr int kMinimumEvaluationVersion = 700;
 constexpr std::size_t kModeOffset = 65;
 constexpr std::size_t kFlagsOffset = 60;
 constexpr std::uint8_t kNormalMode = 4;
+
+ChartPageGeometry GeometryOf(const CalibrationWizard& wizard) {
+  return {wizard.xSize(), wizard.ySize(), wizard.xMargin(), wizard.pageWidthMm()};
+}
 
 }  // namespace
 
@@ -28,7 +33,7 @@ void PrintWizardDensityTest(CalibrationWizard& wizard, WizardPrinter& printer) {
 
 bool PrintWizardCalibrationPage(CalibrationWizard& wizard, WizardPrinter& printer, std::string_view date) {
   KLT_CLASS& calibration = wizard.calibration();
-  const ChartPageGeometry geometry{wizard.xSize(), wizard.ySize(), wizard.xMargin(), wizard.pageWidthMm()};
+  const ChartPageGeometry geometry = GeometryOf(wizard);
   std::string page;
   std::string description;
   if (wizard.i1Shape) {
@@ -61,6 +66,26 @@ bool PrintWizardEvaluationTest(CalibrationWizard& wizard, WizardPrinter& printer
     return false;
   }
   return printer.QueuePage(kEvaluationTestDescription, *settings, page.str(), false);
+}
+
+std::vector<page_script::PatchPlace> WizardDensityTestPlaces(const KLT_CLASS& calibration, int pageWidthMm) {
+  calibration_pages::DensityTestPageOptions page;
+  page.size = kSmallDensityTest;
+  page.pageWidth = pageWidthMm;
+  page.valueCount = calibration.channelCount;
+  std::vector<page_script::PatchPlace> places;
+  std::ostringstream unused;
+  calibration_pages::WriteDensityTestPage(unused, calibration.densityTest, page, &places);
+  return places;
+}
+
+std::vector<page_script::PatchPlace> WizardCalibrationPagePlaces(CalibrationWizard& wizard) {
+  std::vector<page_script::PatchPlace> places;
+  if (wizard.i1Shape)
+    I1CalibrationPage(wizard.calibration(), GeometryOf(wizard), &places);
+  else
+    StandardCalibrationPage(wizard.calibration(), GeometryOf(wizard), "", &places);
+  return places;
 }
 
 }  // namespace caltools

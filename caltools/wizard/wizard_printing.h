@@ -13,6 +13,7 @@
 
 #include "caltools/dialogs/dialog_services.h"
 #include "caltools/wizard/calibration_wizard.h"
+#include "layout/page_places.h"
 
 namespace caltools {
 
@@ -39,5 +40,12 @@ void PrintWizardDensityTest(CalibrationWizard& wizard, WizardPrinter& printer);
 bool PrintWizardCalibrationPage(CalibrationWizard& wizard, WizardPrinter& printer, std::string_view date);
 // The evaluation test of a calibration of version 700 or later.
 bool PrintWizardEvaluationTest(CalibrationWizard& wizard, WizardPrinter& printer, DialogServices& services);
+
+// Where the patches of the pages above lie on their print, in the order the reading
+// windows read them, for whoever reads a print without an operator. The density test as
+// the wizard prints it on a page `pageWidthMm` wide:
+std::vector<page_script::PatchPlace> WizardDensityTestPlaces(const KLT_CLASS& calibration, int pageWidthMm);
+// The colour calibration page in the shape the wizard printed it last.
+std::vector<page_script::PatchPlace> WizardCalibrationPagePlaces(CalibrationWizard& wizard);
 
 }  // namespace caltools

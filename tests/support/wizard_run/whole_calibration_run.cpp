@@ -9,19 +9,17 @@
 #include <chrono>
 #include <memory>
 #include <optional>
-#include <sstream>
 
 #include "app/test_pages/queue_wizard_printer.h"
 #include "app/test_pages/test_pages.h"
 #include "calibration/factory/calibration_factory.h"
-#include "calibration/pages/measuring_pages.h"
 #include "calibration/store/calibration_store.h"
 #include "caltools/instrument_state.h"
 #include "caltools/reading/chart_reading_dialog.h"
 #include "caltools/reading/density_test_dialog.h"
 #include "caltools/simulation/printed_sheet.h"
 #include "caltools/wizard/calibration_wizard_dialog.h"
-#include "caltools/wizard/wizard_pages.h"
+#include "caltools/wizard/wizard_printing.h"
 #include "foundation/system/system_folders.h"
 #include "tests/support/instruments/bound_instruments.h"
 #include "tests/support/instruments/printed_sheets.h"
@@ -45,8 +43,6 @@ constexpr int kPageWidthMm = 1000;
 // Coarse enough that a chart of the finest detail prints in seconds, fine enough that the
 // middle of the smallest patch holds a few hundred pixels of the screen.
 constexpr int kPrintDpi = 90;
-// The wizard's density test is the small one.
-constexpr int kDensityTestSize = 1;
 // The profile of a "Best" chart takes minutes in a build with the sanitizers.
 constexpr std::chrono::minutes kProfileDeadline{20};
 
@@ -172,28 +168,11 @@ class Run {
 
   // Where the patches of the density test lie, as its page placed them.
   std::vector<page_script::PatchPlace> DensityTestPlaces() {
-    const KLT_CLASS& calibration = dialog_->wizard().calibration();
-    calibration_pages::DensityTestPageOptions page;
-    page.size = kDensityTestSize;
-    page.pageWidth = kPageWidthMm;
-    page.valueCount = calibration.channelCount;
-    std::vector<page_script::PatchPlace> places;
-    std::ostringstream unused;
-    calibration_pages::WriteDensityTestPage(unused, calibration.densityTest, page, &places);
-    return places;
+    return caltools::WizardDensityTestPlaces(dialog_->wizard().calibration(), kPageWidthMm);
   }
 
   // Where the patches of the colour calibration page lie, in the shape the wizard printed.
-  std::vector<page_script::PatchPlace> ChartPlaces() {
-    const caltools::CalibrationWizard& wizard = dialog_->wizard();
-    const caltools::ChartPageGeometry geometry{wizard.xSize(), wizard.ySize(), wizard.xMargin(), wizard.pageWidthMm()};
-    std::vector<page_script::PatchPlace> places;
-    if (wizard.i1Shape)
-      caltools::I1CalibrationPage(dialog_->wizard().calibration(), geometry, &places);
-    else
-      caltools::StandardCalibrationPage(dialog_->wizard().calibration(), geometry, "", &places);
-    return places;
-  }
+  std::vector<page_script::PatchPlace> ChartPlaces() { return caltools::WizardCalibrationPagePlaces(dialog_->wizard()); }
 
   // The page the wizard queued last, printed through the driver, and the sheet an
   // instrument reads from what the driver wrote.
