@@ -1,7 +1,5 @@
 #include "tests/support/wizard_run/file_port_printer.h"
 
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include "calibration/conversion/screening_matrices.h"
@@ -12,7 +10,7 @@
 #include "platform/byte_order.h"
 #include "platform/port_devices.h"
 #include "platform/settings_store.h"
-#include "printsrv/job_loop.h"
+#include "printsrv/file_port_job.h"
 
 namespace wizard_run {
 namespace {
@@ -22,11 +20,6 @@ namespace fs = std::filesystem;
 // The plug-in's own job settings it needs set here.
 constexpr std::size_t kDotSizeField = 152;   // 0: large drops only
 constexpr std::size_t kDitheringField = 174;  // 0: threshold matrix
-
-std::vector<std::uint8_t> FileBytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 }  // namespace
 
@@ -74,17 +67,7 @@ platform::Result<std::vector<std::uint8_t>> FilePortPrinter::NewSettingsRecord(c
 }
 
 platform::Result<std::vector<std::uint8_t>> FilePortPrinter::PrintHeadJob() {
-  std::error_code ignored;
-  fs::remove(port_, ignored);
-  PrintServerOptions options;
-  options.dataFolder = GetMakerFolder();
-  options.programFolder = programFolder_.string();
-  options.sleep = [](std::chrono::milliseconds) {};  // its pauses wait for no one here
-  const ServerOutcome outcome = PrintServerMain(kModel, options);
-  if (outcome != ServerOutcome::kCompleted)
-    return platform::Error{"the print server ended with outcome " + std::to_string(static_cast<int>(outcome))};
-  std::vector<std::uint8_t> stream = FileBytes(port_);
-  return stream;
+  return PrintHeadJobIntoFile({kModel, GetMakerFolder(), programFolder_.string(), port_});
 }
 
 }  // namespace wizard_run
