@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "bench/accuracy/reachable_colour.h"
+#include "caltools/simulation/reachable_colour.h"
 #include "calibration/colorimetry/reflectance_helpers.h"
 #include "foundation/colour/colour_space.h"
 

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "bench/accuracy/colour_sets.h"
-#include "bench/accuracy/reachable_colour.h"
+#include "caltools/simulation/reachable_colour.h"
 #include "calibration/factory/calibration_factory.h"
 #include "calibration/object/klt_class.h"
 #include "calibration/store/calibration_store.h"

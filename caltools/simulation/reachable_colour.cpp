@@ -1,9 +1,9 @@
-#include "bench/accuracy/reachable_colour.h"
+#include "caltools/simulation/reachable_colour.h"
 
 #include <algorithm>
 #include <array>
 
-#include "bench/accuracy/colour_sets.h"
+#include "calibration/colorimetry/reflectance_helpers.h"
 #include "caltools/simulation/stacked_coverage.h"
 
 namespace accuracy {
@@ -16,7 +16,9 @@ namespace {
 
 double DifferenceOf(const simulation::PrinterModel& model, const colour_difference::Lab& wanted,
                     const std::vector<std::uint8_t>& amounts) {
-  return colour_difference::Ciede2000(wanted, LabOf(PrintOfAmounts(model, amounts)), {});
+  colour_difference::Lab printed{};
+  PatchSpectrumToLab(PrintOfAmounts(model, amounts), printed.L, printed.a, printed.b);
+  return colour_difference::Ciede2000(wanted, printed, {});
 }
 
 // Coordinate descent on the amounts with halving steps: each ink in turn moves up or
