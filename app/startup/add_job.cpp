@@ -23,24 +23,6 @@ void Report(std::string_view text) {
   std::fprintf(stderr, "Tessaro -add: %s\n", line.c_str());
 }
 
-// The queue of the -add start-up: the bound printer's, without dialogs. The description
-// stays the layout's file name, as no operator is there to name the job.
-class AddJobQueueHost : public QueueHost {
- public:
-  explicit AddJobQueueHost(const PrinterDriver& driver) : driver_(driver) {}
-  std::string currentPrinterName() const override { return driver_.printerName(); }
-  ColourBandOptions colourBandOptions() const override {
-    return ReadColourBandOptions(platform::SettingsStore::fromEnvironment());
-  }
-  bool driverWantsJobName() const override { return false; }
-  std::optional<std::string> askJobName(const std::string& proposal) override { return proposal; }
-  void askCustomer() override {}
-  void queueChanged() override {}
-
- private:
-  const PrinterDriver& driver_;
-};
-
 bool IsListedCalibration(std::string_view name) {
   for (const CalibrationListEntry& entry : ListCalibrations())
     if (ConstDevmodeView(std::span<const std::uint8_t>(entry.settings)).calibrationName() == name) return true;
@@ -110,7 +92,7 @@ int QueueLayoutFromCommandLine(PrinterDriver& driver, std::string_view calibrati
     return kExitUnknownCalibration;
   }
 
-  AddJobQueueHost host(driver);
+  HeadlessQueueHost host(driver);
   CQueStatus::Options queueOptions;
   queueOptions.startServer = options.startServer;
   CQueStatus queue(host, queueOptions);

@@ -8,6 +8,7 @@
 // named calibration's settings record, and the print server is started for it.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -47,6 +48,25 @@ class HeadlessDriverHost : public PrinterDriverHost {
   void startSerialTrigger() override {}
   void calibrationChanged(std::string_view, const KLT_CLASS*) override {}
   void showInkUse(const LoggedJobInk&) override {}
+};
+
+// The bound printer's queue without dialogs, as the -add start-up and the programs that
+// queue pages without an operator use it: a job keeps the description it is given, as no
+// operator is there to name it.
+class HeadlessQueueHost : public QueueHost {
+ public:
+  explicit HeadlessQueueHost(const PrinterDriver& driver) : driver_(driver) {}
+  std::string currentPrinterName() const override { return driver_.printerName(); }
+  ColourBandOptions colourBandOptions() const override {
+    return ReadColourBandOptions(platform::SettingsStore::fromEnvironment());
+  }
+  bool driverWantsJobName() const override { return false; }
+  std::optional<std::string> askJobName(const std::string& proposal) override { return proposal; }
+  void askCustomer() override {}
+  void queueChanged() override {}
+
+ private:
+  const PrinterDriver& driver_;
 };
 
 struct AddJobOptions {
