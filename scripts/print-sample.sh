@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Prints a sample layout end to end: ink patches and a colour picture, separated through a
-# measured calibration. `Tessaro -add` queues it and starts `printsrv`, which prints it
-# through tundra_driver (a Mimaki JV5) into a file instead of a USB port.
+# calibration measured from its own pages, printed through printsrv and tundra_driver into
+# a file and read from the simulated printer's sheets. `Tessaro -add` queues the layout and
+# starts `printsrv`, which prints it through tundra_driver (a Mimaki JV5) into a file
+# instead of a USB port.
 # Everything it makes lives in one new scratch folder: the program folder (the programs,
 # the plug-in and Tessaro.mtx side by side, as the programs look for them beside
 # themselves), the data folder with the queue and the job log, the settings and the
@@ -21,6 +23,9 @@ bin="$work/bin"
 mkdir -p "$bin"
 . scripts/program-folder.sh
 copy_programs print-sample "$build" "$bin" Tessaro printsrv tundra_driver.drv Tessaro.mtx tessaro-sample-setup
+# The simulated printer the calibration's printed pages are read from.
+mkdir -p "$bin/printers"
+copy_programs print-sample "$build" "$bin/printers" offscreen-printer.txt
 
 export TESSARO_DATA_DIR="$work/data"
 export TESSARO_SETTINGS_DIR="$work/settings"
@@ -43,6 +48,7 @@ field() { dd if="$log" bs=1 skip="$1" count="$2" 2>/dev/null | tr -d '\0'; }
 echo "Printed \"$(field 20 80)\" with the calibration \"$(field 180 44)\": $(field 100 80)"
 echo "Printer output ($printer command stream of the ink patches and the picture, $(stat -c %s "$output") bytes): $output"
 echo "The picture printed: $work/sample.tif"
+echo "The calibration's last page printed (its colour calibration page): $work/calibration-pages.prn"
 echo "Job log and job files: $TESSARO_DATA_DIR/Que/Done"
 echo "To open the workstation on the sample's data and settings (it needs a display):"
 printf '  TESSARO_DATA_DIR=%q TESSARO_SETTINGS_DIR=%q %q\n' "$TESSARO_DATA_DIR" "$TESSARO_SETTINGS_DIR" "$bin/Tessaro"

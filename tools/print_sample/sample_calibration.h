@@ -1,7 +1,9 @@
 #pragma once
-// The sample calibration's measurements: a density test as a spectrophotometer would have
-// read it from a print of a small printing model, and the calibration's state moved past
-// the density step, so that the calibration separates colours into all its inks.
+// A quick stand-in for measuring a calibration: a density test as a spectrophotometer would
+// have read it from a print of a small printing model in memory, and the calibration's
+// state moved past the density step, so that the calibration separates colours into all
+// its inks. For runs that time printing, not measuring (the print server's benchmark); the
+// sample job measures its calibration from real prints (printed_calibration.h).
 
 #include <memory>
 

@@ -1,39 +1,61 @@
 #include "tools/print_sample/sample_image.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "platform/pxf/pxf.h"
 
 namespace sample {
 
-std::array<std::uint8_t, 3> ImageColour(int x, int y) {
-  if (y < kImageHeight / 2) {
-    switch (x * 3 / kImageWidth) {
-      case 0:
-        return {0, 255, 255};
-      case 1:
-        return {255, 0, 255};
-      default:
-        return {255, 255, 0};
-    }
-  }
-  // Six hue sectors across the width, full colour at the middle row, white at the bottom.
-  const int sector = x * 6 / kImageWidth;
-  const int rise = (x * 6 * 255 / kImageWidth) % 255;
-  std::array<int, 3> hue{};
+namespace {
+
+// The rows of hue tiles are muted, as the colours of most pictures are: each component
+// runs between these values instead of 0 and 255, a darker and a lighter row.
+constexpr std::array<std::pair<int, int>, kTileRows> kMutedRanges = {{{64, 170}, {128, 212}}};
+
+// The fully saturated colour of a hue on the RGB colour wheel, degrees from red.
+std::array<int, 3> HueColour(int degrees) {
+  const int sector = degrees / 60;
+  const int rise = (degrees % 60) * 255 / 60;
   switch (sector) {
-    case 0: hue = {255, rise, 0}; break;
-    case 1: hue = {255 - rise, 255, 0}; break;
-    case 2: hue = {0, 255, rise}; break;
-    case 3: hue = {0, 255 - rise, 255}; break;
-    case 4: hue = {rise, 0, 255}; break;
-    default: hue = {255, 0, 255 - rise}; break;
+    case 0: return {255, rise, 0};
+    case 1: return {255 - rise, 255, 0};
+    case 2: return {0, 255, rise};
+    case 3: return {0, 255 - rise, 255};
+    case 4: return {rise, 0, 255};
+    default: return {255, 0, 255 - rise};
   }
-  const int fade = (y - kImageHeight / 2) * 255 / (kImageHeight / 2);
-  std::array<std::uint8_t, 3> colour{};
-  for (std::size_t c = 0; c < 3; ++c) colour[c] = static_cast<std::uint8_t>(hue[c] + (255 - hue[c]) * fade / 255);
-  return colour;
+}
+
+}  // namespace
+
+std::vector<FlatRegion> FlatRegions() {
+  std::vector<FlatRegion> regions;
+  constexpr int kStripeWidth = kImageWidth / 3;
+  const std::array<std::array<std::uint8_t, 3>, 3> stripes = {{{0, 255, 255}, {255, 0, 255}, {255, 255, 0}}};
+  for (int stripe = 0; stripe < 3; ++stripe)
+    regions.push_back({stripe * kStripeWidth, 0, kStripeWidth, kImageHeight / 2, stripes[static_cast<std::size_t>(stripe)]});
+
+  constexpr int kTileWidth = kImageWidth / kHueTiles;
+  constexpr int kTileHeight = kImageHeight / 2 / kTileRows;
+  for (int row = 0; row < kTileRows; ++row)
+    for (int tile = 0; tile < kHueTiles; ++tile) {
+      const std::array<int, 3> hue = HueColour(tile * 360 / kHueTiles);
+      FlatRegion region{tile * kTileWidth, kImageHeight / 2 + row * kTileHeight, kTileWidth, kTileHeight, {}};
+      const auto [low, high] = kMutedRanges[static_cast<std::size_t>(row)];
+      for (std::size_t c = 0; c < 3; ++c) region.colour[c] = static_cast<std::uint8_t>(low + (high - low) * hue[c] / 255);
+      regions.push_back(region);
+    }
+  return regions;
+}
+
+std::array<std::uint8_t, 3> ImageColour(int x, int y) {
+  static const std::vector<FlatRegion> regions = FlatRegions();
+  for (const FlatRegion& region : regions)
+    if (x >= region.x && x < region.x + region.width && y >= region.y && y < region.y + region.height)
+      return region.colour;
+  return {255, 255, 255};
 }
 
 platform::Status WriteSampleImage(const std::string& path) {

@@ -15,6 +15,8 @@ inline constexpr double kImageWidthMm = 40;  // one repeat of the image
 inline constexpr double kImageHeightMm = 30;
 inline constexpr int kRepeats = 2;
 inline constexpr double kPatchMm = 5;
+// The picture's first repeat lies at the page's left edge, right under the band of patches.
+inline constexpr double kImageTopMm = kPatchMm;
 inline constexpr int kChannels = 4;
 inline constexpr int kPatchAmounts[] = {255, 192, 128, 64};
 

@@ -1,10 +1,15 @@
 // tessaro-sample-setup: makes what the sample print job needs in the data folder of the
 // environment ($TESSARO_DATA_DIR, settings in $TESSARO_SETTINGS_DIR):
 //   - the printer selection (the workstation's PrinterName and PrinterDriver),
-//   - optionally the printer's data port as a file (Ports\<model> = FILE:<path>),
+//   - optionally the printer's data port as a file (Ports\<model> = FILE:<path>) for the
+//     sample job,
 //   - a calibration for the printer, made from the driver's default settings record with
-//     four inks, as the calibration manager makes a new one, with its density test
-//     measured from a small printing model (sample_calibration.h),
+//     four inks, as the calibration manager makes a new one, and measured as the
+//     calibration wizard measures it: its density test and colour calibration page
+//     printed through the print server and the plug-in into a file (calibration-pages.prn
+//     beside the layout file), the sheets rendered from those bytes on the simulated
+//     printer of <program folder>/printers/offscreen-printer.txt and read patch by patch
+//     (printed_calibration.h),
 //   - a sample picture (sample.tif beside the layout file) and a layout that prints it
 //     twice across under a band of ink patches, each channel at four amounts, written
 //     by the layout writer as the workstation writes its layouts.
@@ -23,14 +28,22 @@
 #include "foundation/inks/ink_table.h"
 #include "foundation/records/driver_devmode.h"
 #include "platform/known_folders.h"
+#include "platform/port_devices.h"
 #include "platform/settings_store.h"
-#include "tools/print_sample/sample_calibration.h"
+#include "tools/print_sample/printed_calibration.h"
 #include "tools/print_sample/sample_image.h"
 #include "tools/print_sample/sample_layout.h"
 
 namespace {
 
-constexpr std::int32_t kCalibrationVersion = 681;
+// The version the calibration manager gives a new calibration, whose profile separates
+// the picture.
+constexpr std::int32_t kCalibrationVersion = 700;
+// The calibration's pages print on a strip of this width: the density test's rows hold
+// their steps and the chart of the "Fast" detail takes a few rows.
+constexpr int kPageWidthMm = 400;
+constexpr int kFastDetail = 0;
+constexpr char kSimulatedPrinter[] = "offscreen-printer.txt";
 const char* const kInks[] = {"Black", "Cyan", "Magenta", "Yellow"};
 
 int Fail(const std::string& text) {
@@ -47,16 +60,17 @@ int main(int argc, char** argv) {
   const std::string programFolder = argv[1], driverFile = argv[2], printer = argv[3], calibration = argv[4];
   const std::string layoutFile = argv[5];
 
+  const std::filesystem::path layoutPath = std::filesystem::absolute(layoutFile);
   std::error_code error;
   std::filesystem::create_directories(GetCalibrationRoot(), error);
   if (error) return Fail("cannot create " + GetCalibrationRoot() + ": " + error.message());
-  if (argc == 7) {
-    const std::string port = std::filesystem::absolute(argv[6]).string();
-    if (platform::Status stored = platform::SettingsStore::fromEnvironment().setString(
-            "SOFTWARE\\QVR\\Tessaro II\\Ports", printer, "FILE:" + port);
-        !stored)
-      return Fail(stored.error());
-  }
+  // The calibration's pages print into a file of their own, the sample job into the port
+  // file given (or the printer's own port).
+  platform::SettingsStore settings = platform::SettingsStore::fromEnvironment();
+  const std::filesystem::path pagesPort = layoutPath.parent_path() / "calibration-pages.prn";
+  if (platform::Status stored = settings.setString(platform::kPortsSettingsKey, printer, "FILE:" + pagesPort.string());
+      !stored)
+    return Fail(stored.error());
 
   // Binding stores the printer selection the workstation starts with.
   HeadlessDriverHost host;
@@ -74,11 +88,26 @@ int main(int argc, char** argv) {
   for (std::size_t slot = 0; slot < std::size(kInks); ++slot) head.setInkId(slot, FindInkId(kInks[slot]).value());
   std::unique_ptr<KLT_CLASS> made = CreateCalibration(*record, kCalibrationVersion);
   if (!made) return Fail("the calibration was not made: " + GetCalibrationError());
-  const platform::Status measured = sample::WriteMeasuredDensityTest(*made);
+  sample::PrintedCalibrationSetup measuring;
+  measuring.driver = &driver;
+  measuring.port = pagesPort;
+  measuring.dataFolder = platform::dataFolder();
+  measuring.programFolder = programFolder;
+  measuring.simulatedPrinter = std::filesystem::path(programFolder) / "printers" / kSimulatedPrinter;
+  measuring.pageWidthMm = kPageWidthMm;
+  measuring.detail = kFastDetail;
+  const platform::Status measured = sample::MeasureThroughPrints(made, measuring);
   CloseCalibration(std::move(made));
-  if (!measured) return Fail(measured.error());
+  if (!measured) return Fail("the calibration was not measured: " + measured.error());
 
-  const std::filesystem::path layoutPath = std::filesystem::absolute(layoutFile);
+  if (argc == 7) {
+    const std::string port = std::filesystem::absolute(argv[6]).string();
+    if (platform::Status stored = settings.setString(platform::kPortsSettingsKey, printer, "FILE:" + port); !stored)
+      return Fail(stored.error());
+  } else if (platform::Status removed = settings.deleteValue(platform::kPortsSettingsKey, printer); !removed) {
+    return Fail(removed.error());
+  }
+
   const std::string imagePath = (layoutPath.parent_path() / "sample.tif").string();
   if (platform::Status written = sample::WriteSampleImage(imagePath); !written) return Fail(written.error());
   sample::SampleLayoutRequest layout{layoutPath.string(), imagePath, platform::dataFolder(), calibration, printer,
