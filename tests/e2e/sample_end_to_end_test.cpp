@@ -170,10 +170,13 @@ TEST_F(SampleEndToEnd, TheMeasuredCalibrationPrintsThePicturesColoursItsPrinterR
   ASSERT_NE(calibration, nullptr) << GetCalibrationError();
   // The density test was read from its print: white paper, and every colour ink with the
   // hue of its colour.
-  EXPECT_GT(LabOf(calibration->densityTest.record(0, 0)->spectrum()).L, 80.0f);
+  const float paperL = LabOf(calibration->densityTest.record(0, 0)->spectrum()).L;
+  EXPECT_GT(paperL, 80.0f);
   ASSERT_EQ(calibration->channelCount, kInks);
+  std::string hues;
   for (int c = 0; c < calibration->channelCount; ++c) {
     const InkChannel& channel = calibration->channels[static_cast<std::size_t>(c)];
+    hues += " " + std::to_string(channel.hue);
     if (channel.group == kHueAchromatic) continue;
     EXPECT_NE(channel.hue, -1) << "channel " << c << " of hue group " << channel.group;
     EXPECT_LT(HueDistance(channel.hue, channel.group), 45) << "channel " << c << " measured at " << channel.hue;
@@ -225,8 +228,9 @@ TEST_F(SampleEndToEnd, TheMeasuredCalibrationPrintsThePicturesColoursItsPrinterR
   for (double difference : printable) total += difference;
   const double mean = total / static_cast<double>(printable.size());
   EXPECT_LE(mean, 3.0) << readings;
-  std::printf("The sample's picture: %zu of %zu regions within the printer's reach, mean CIEDE2000 %.2f%s\n",
-              printable.size(), places.size(), mean, readings.c_str());
+  std::printf("The sample's calibration: paper L* %.1f, channel hues%s; its picture: %zu of %zu regions within the "
+              "printer's reach, mean CIEDE2000 %.2f%s\n",
+              paperL, hues.c_str(), printable.size(), places.size(), mean, readings.c_str());
 }
 
 TEST_F(SampleEndToEnd, TheSetupWithoutItsSimulatedPrinterSaysSoBeforeItPrints) {
