@@ -186,7 +186,9 @@ TEST_F(CalibrationWizardDialogTest, RowsShowEveryInkAndTheStepsDecideWhatMayChan
       const CalibrationWizardDialog::InkRow& row = dialog.inkRow(ink);
       EXPECT_EQ(row.maxDensity->isEnabled(), ink == kSampled && c.settings) << ink;
       EXPECT_EQ(row.mixing->isEnabled(), c.workingStep == 0) << ink;
-      if (row.extraBlack) EXPECT_EQ(row.extraBlack->isEnabled(), c.settings) << ink;
+      if (row.extraBlack) {
+        EXPECT_EQ(row.extraBlack->isEnabled(), c.settings) << ink;
+      }
       EXPECT_TRUE(row.curve->isEnabled()) << "the curve editor shows read-only from step 3";
     }
     EXPECT_TRUE(enabled(WizardButton::kOk) && enabled(WizardButton::kLockStep) && enabled(WizardButton::kCancel));
