@@ -9,7 +9,9 @@
 // words after it are the table. Every process starts from the same built-in state (the
 // one RandomSeed(1) makes in a 31-word table). Not safe for several threads at once.
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -34,6 +36,68 @@ std::uint32_t* RandomInitState(std::uint32_t seed, std::span<std::uint32_t> stat
 // the previous state, or null with errno EINVAL when the position word names no valid
 // type and position; the current state then stays.
 std::uint32_t* RandomSetState(std::uint32_t* state);
+
+// The process generator's next values taken off it at once and cut into stretches that
+// several threads may draw side by side. Every table's recurrence is linear, so the place
+// where a stretch begins is reached by a jump from the row's start instead of by drawing
+// all that lies before it. The stretches together hold exactly the values one RandomFill
+// of the row would have drawn, and take() leaves the process generator exactly as that
+// RandomFill would (table, indices and all), so nothing else can tell the difference.
+class RandomStretches {
+ public:
+  static constexpr int kMostStretches = 16;
+
+  // Takes the process generator's next `count` values, cut into `stretches` (1 ..
+  // kMostStretches; fewer when count is smaller) of nearly equal length, and moves the
+  // process generator past them. The jumps are kept for the next take of the same count
+  // and stretches, so the rows of a page pay for them once. On the generator's thread;
+  // allocates nothing.
+  void take(std::size_t count, int stretches);
+
+  int stretches() const { return stretches_; }
+  std::size_t begin(int stretch) const { return std::min(static_cast<std::size_t>(stretch) * length_, count_); }
+  std::size_t size(int stretch) const { return begin(stretch + 1) - begin(stretch); }
+
+  static constexpr int kMostWords = 63;
+
+  // The generator at the start of one stretch: it draws the stretch's values in turn,
+  // over as many calls as wanted. Neither reads nor moves the process generator.
+  class Stretch {
+   public:
+    void fill(std::span<std::int32_t> values);
+
+   private:
+    friend class RandomStretches;
+    std::array<std::uint32_t, 1 + kMostWords> words_{};  // laid out as a state array
+    int type_ = 0;
+    int front_ = 0;
+    int rear_ = 0;
+  };
+
+  // Stretch `stretch` of the last take, to draw size(stretch) values from. Any thread,
+  // several stretches at once.
+  Stretch stretch(int stretch) const;
+
+ private:
+  using Words = std::array<std::uint32_t, kMostWords>;
+
+  // The row's start: the table as the process generator held it.
+  std::array<std::uint32_t, 1 + kMostWords> start_{};  // laid out as a state array
+  int type_ = 0;
+  int front_ = 0;
+  int rear_ = 0;
+  std::size_t count_ = 0;
+  std::size_t length_ = 0;  // of each stretch but maybe the last
+  int stretches_ = 0;
+  // jumps_[s] leads from the row's start to the first value of stretch s (1 .. stretches
+  // - 1), jumps_[stretches] to the row's end. For a table, the coefficients of x^distance
+  // modulo its recurrence; for the plain congruence, the multiplier and increment of that
+  // many steps.
+  std::array<Words, kMostStretches + 1> jumps_{};
+  int jumpType_ = -1;  // the table, row and cut the jumps belong to
+  std::size_t jumpCount_ = 0;
+  int jumpStretches_ = 0;
+};
 
 // A generator whose state belongs to its owner instead of the process: it draws the
 // sequence that RandomSeed(seed) starts in the built-in 31-word table, and neither reads

@@ -5,6 +5,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace {
@@ -126,6 +127,50 @@ TEST_F(PortableRandom, FillDrawsWhatSingleDrawsWouldInEveryTable) {
     }
     EXPECT_EQ(filled, single);
     platform::resetRandomGeneratorForTesting();
+  }
+}
+
+TEST_F(PortableRandom, StretchesHoldTheRowAndLeaveTheGeneratorAsSingleDrawsWould) {
+  struct Cut {
+    std::size_t count;
+    int stretches;
+  };
+  // Stretches shorter and longer than the tables and than a block of the fill, a jump far
+  // beyond them, more stretches than values, and an empty row.
+  const Cut cuts[] = {{70, 1}, {70, 3}, {70, 7}, {45001, 4}, {3, 8}, {1000, 16}, {0, 4}};
+  for (std::size_t words : {4u, 8u, 16u, 32u, 64u}) {
+    for (const Cut& cut : cuts) {
+      SCOPED_TRACE(testing::Message() << words << " words, " << cut.count << " values in " << cut.stretches);
+      // Two rows in turn, so the second takes the jumps kept from the first.
+      std::vector<std::uint32_t> state(words);
+      ASSERT_NE(RandomInitState(9, state), nullptr);
+      draw(3);
+      const std::vector<std::int32_t> firstRow = draw(cut.count);
+      const std::vector<std::int32_t> secondRow = draw(cut.count);
+      const std::vector<std::uint32_t> tableAfter = state;
+      const std::vector<std::int32_t> after = draw(5);
+
+      ASSERT_NE(RandomInitState(9, state), nullptr);
+      draw(3);
+      RandomStretches stretches;
+      for (const std::vector<std::int32_t>* row : {&firstRow, &secondRow}) {
+        stretches.take(cut.count, cut.stretches);
+        std::vector<std::int32_t> drawn(cut.count);
+        // Last stretch first, and each in two unequal calls: a stretch owes nothing to the others.
+        for (int i = stretches.stretches() - 1; i >= 0; --i) {
+          RandomStretches::Stretch stretch = stretches.stretch(i);
+          const std::span<std::int32_t> values = std::span(drawn).subspan(stretches.begin(i), stretches.size(i));
+          const std::size_t half = values.size() / 3;
+          stretch.fill(values.first(half));
+          stretch.fill(values.subspan(half));
+        }
+        EXPECT_EQ(drawn, *row);
+      }
+      // The generator's table reads as if every value had been drawn, and goes on from there.
+      EXPECT_EQ(state, tableAfter);
+      EXPECT_EQ(draw(5), after);
+      platform::resetRandomGeneratorForTesting();
+    }
   }
 }
 
