@@ -7,7 +7,6 @@
 #include <string>
 
 #include "foundation/maths/remainder.h"
-#include "foundation/random/portable_random.h"
 
 namespace {
 
@@ -61,21 +60,43 @@ Status ErrorDiffusionState::setUp(int highestLevel, int noiseAmplitude, int chan
   return Status::success();
 }
 
+void ErrorDiffusionState::discardFirstLineDraws(int lineIndex) {
+  if (lineIndex != 0) return;
+  // The row takes the draws that are only counted, and is cleared again where no noise follows.
+  for (int channel = 0; channel < channelCount_; ++channel) RandomFill(noise_);
+  if (noiseAmplitude_ == 0) std::fill(noise_.begin(), noise_.end(), 0);
+}
+
+template <class Draw>
+void ErrorDiffusionState::drawNoise(std::span<std::int32_t> row, Draw draw) const {
+  // Drawn a block at a time into a buffer that stays in the processor's cache and reduced
+  // from there, so the row is written once; reduced without a division per pixel.
+  const Remainder remainder(static_cast<std::uint32_t>(noiseAmplitude_));
+  const std::int32_t half = noiseAmplitude_ / 2;
+  std::array<std::int32_t, kNoiseBlock> drawn;
+  for (std::size_t done = 0; done < row.size(); done += drawn.size()) {
+    const std::span<std::int32_t> block = std::span(drawn).first(std::min(drawn.size(), row.size() - done));
+    draw(block);
+    std::int32_t* out = row.data() + done;
+    for (std::size_t i = 0; i < block.size(); ++i)
+      out[i] = static_cast<std::int32_t>(remainder.of(static_cast<std::uint32_t>(block[i]))) - half;
+  }
+}
+
 void ErrorDiffusionState::resetLine(int lineIndex) {
-  // The noise row is drawn on the caller's thread while every channel waits for it, so it
-  // is drawn a row at a time and reduced without a division per pixel.
-  if (lineIndex == 0) {
-    // The row takes the draws that are only counted, and is cleared again where no noise follows.
-    for (int channel = 0; channel < channelCount_; ++channel) RandomFill(noise_);
-    if (noiseAmplitude_ == 0) std::fill(noise_.begin(), noise_.end(), 0);
-  }
-  if (noiseAmplitude_ > 0) {
-    RandomFill(noise_);
-    const Remainder remainder(static_cast<std::uint32_t>(noiseAmplitude_));
-    const std::int32_t half = noiseAmplitude_ / 2;
-    for (std::int32_t& value : noise_)
-      value = static_cast<std::int32_t>(remainder.of(static_cast<std::uint32_t>(value))) - half;
-  }
+  discardFirstLineDraws(lineIndex);
+  if (noiseAmplitude_ > 0) drawNoise(noise_, [](std::span<std::int32_t> block) { RandomFill(block); });
+}
+
+void ErrorDiffusionState::takeLineNoise(int lineIndex, int stretches) {
+  discardFirstLineDraws(lineIndex);
+  if (noiseAmplitude_ > 0) noiseStretches_.take(noise_.size(), stretches);
+}
+
+void ErrorDiffusionState::drawLineNoise(int stretch) {
+  RandomStretches::Stretch drawn = noiseStretches_.stretch(stretch);
+  drawNoise(std::span(noise_).subspan(noiseStretches_.begin(stretch), noiseStretches_.size(stretch)),
+            [&drawn](std::span<std::int32_t> block) { drawn.fill(block); });
 }
 
 template <int kBits, bool kRightward>

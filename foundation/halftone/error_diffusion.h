@@ -8,6 +8,8 @@
 // Per line: resetLine on one thread (it draws the noise from the process-wide RandomNext),
 // then DiffuseLine2Bit or DiffuseLine4Bit once per channel, channels in parallel if wanted:
 // a channel's rows are touched only by its own call, and the noise row is only read.
+// Where several threads share a line, takeLineNoise stands for resetLine and leaves the
+// noise row to be drawn in stretches side by side (drawLineNoise) before any channel.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "foundation/halftone/halftone_kernels.h"
+#include "foundation/random/portable_random.h"
 #include "foundation/records/color_sep_data.h"
 #include "platform/result.h"
 
@@ -52,6 +55,18 @@ class ErrorDiffusionState {
   // (RandomNext mod amplitude) - amplitude / 2 per pixel. Allocates nothing.
   void resetLine(int lineIndex);
 
+  // Prepares line `lineIndex` as resetLine does, but only takes the line's noise off the
+  // process-wide generator, cut into at most `stretches` (1..RandomStretches::kMostStretches);
+  // the row is then drawn by one drawLineNoise per stretch. Allocates nothing.
+  void takeLineNoise(int lineIndex, int stretches);
+
+  // The stretches the last takeLineNoise left to draw: 0 when the line has no noise.
+  int lineNoiseStretches() const { return noiseAmplitude_ > 0 ? noiseStretches_.stretches() : 0; }
+
+  // Draws one stretch of the line's noise into the row. Any thread, the stretches at once;
+  // every stretch must be drawn before a channel of the line is diffused.
+  void drawLineNoise(int stretch);
+
   int width() const { return width_; }
   int channelCount() const { return channelCount_; }
 
@@ -60,6 +75,14 @@ class ErrorDiffusionState {
                              LevelCounts&);
   friend int DiffuseLine4Bit(ErrorDiffusionState&, int, std::span<const std::uint8_t>, std::span<std::uint8_t>, int,
                              LevelCounts&);
+
+  // Line 0 first takes the draws that are only counted.
+  void discardFirstLineDraws(int lineIndex);
+  // Fills `row` with (value mod amplitude) - amplitude / 2 of the values draw(block)
+  // gives, a block after the other.
+  static constexpr std::size_t kNoiseBlock = 768;
+  template <class Draw>
+  void drawNoise(std::span<std::int32_t> row, Draw draw) const;
 
   template <int kBits>
   int diffuse(int lineIndex, std::span<const std::uint8_t> input, std::span<std::uint8_t> output, int channel,
@@ -81,6 +104,7 @@ class ErrorDiffusionState {
   std::int32_t clampMax_ = 0;
   std::int32_t noiseAmplitude_ = 0;
   std::vector<std::int32_t> noise_;
+  RandomStretches noiseStretches_;
   std::vector<std::int32_t> rows_;
   std::vector<int> currentRow_;  // per channel, which of its two rows is the current one
   std::vector<std::int32_t> scaledTables_;  // per channel kInkValues entries

@@ -92,6 +92,9 @@ Status HalftonerState::start(int mode, int bitsPerPixel, int highestLevel, int n
 
   const int workers = HalftonerWorkerCount(processors);
   threads_ = processors <= 1 ? 1 : workers + 1;
+  splitsNoise_ = diffusion && threads_ > 1;
+  noiseTaken_ = false;
+  noisePieces_ = 0;
   if (screens) {
     // Bands start at whole screen periods, so each is the same kernel on a shorter line.
     const int wanted = divideRoundingUp(kPiecesPerThread * threads_, channelCount);
@@ -138,7 +141,14 @@ void HalftonerState::reset(int lineIndex) {
   finishLine();
   lineIndex_ = lineIndex;
   channelQueued_.fill(false);
-  if (diffusion_) diffusionState_.resetLine(lineIndex);
+  if (splitsNoise_) {
+    // The generator moves past the row now, as if it had been drawn, so whatever draws
+    // next draws what it would have; the row itself is drawn with the line.
+    diffusionState_.takeLineNoise(lineIndex, threads_);
+    noiseTaken_ = true;
+  } else if (diffusion_) {
+    diffusionState_.resetLine(lineIndex);
+  }
 }
 
 Status HalftonerState::queue(int channel, std::span<const std::uint8_t> input, std::span<std::uint8_t> output,
@@ -182,23 +192,50 @@ void HalftonerState::stop() {
   bandResults_ = {};
 }
 
-void HalftonerState::finishLine() {
-  if (requestCount_ == 0) return;
-  const auto pieces = static_cast<std::uint32_t>(requestCount_ * bands_);
-  unfinishedPieces_.store(pieces, std::memory_order_relaxed);
+void HalftonerState::deal(std::uint32_t first, std::uint32_t count) {
   // Each block's cursor, stored with release, hands the requests and the line's state to
   // whoever takes a piece from it.
   const auto threads = static_cast<std::uint32_t>(threads_);
   for (std::uint32_t thread = 0; thread < threads; ++thread) {
-    const std::uint32_t begin = thread * pieces / threads;
-    const std::uint32_t end = (thread + 1) * pieces / threads;
+    const std::uint32_t begin = first + thread * count / threads;
+    const std::uint32_t end = first + (thread + 1) * count / threads;
     blocks_[thread].cursor.store(end << kPieceBits | begin, std::memory_order_release);
   }
-  if (threads > 1) {
-    linesPublished_.fetch_add(1, std::memory_order_release);
+}
+
+void HalftonerState::dealChannels() {
+  deal(noisePieces_, static_cast<std::uint32_t>(requestCount_ * bands_));
+  // Threads that found no piece are watching the count, the caller among them.
+  linesPublished_.fetch_add(1, std::memory_order_release);
+  linesPublished_.notify_all();
+}
+
+void HalftonerState::finishLine() {
+  if (requestCount_ == 0) return;
+  noisePieces_ = noiseTaken_ ? static_cast<std::uint32_t>(diffusionState_.lineNoiseStretches()) : 0;
+  noiseTaken_ = false;
+  const auto channelPieces = static_cast<std::uint32_t>(requestCount_ * bands_);
+  unfinishedPieces_.store(noisePieces_ + channelPieces, std::memory_order_relaxed);
+  // The noise's stretches go first; the last one drawn deals the channels' pieces.
+  undrawnNoise_.store(noisePieces_, std::memory_order_relaxed);
+  if (noisePieces_ != 0)
+    deal(0, noisePieces_);
+  else
+    deal(0, channelPieces);
+  std::uint32_t published = linesPublished_.load(std::memory_order_relaxed);
+  if (threads_ > 1) {
+    published = linesPublished_.fetch_add(1, std::memory_order_release) + 1;
     linesPublished_.notify_all();
   }
-  while (runNextPiece(0)) {
+  // Every piece is out once the count has moved on past the channels' deal.
+  const std::uint32_t allDealt = published + (noisePieces_ != 0 ? 1 : 0);
+  for (;;) {
+    const std::uint32_t seen = linesPublished_.load(std::memory_order_acquire);
+    while (runNextPiece(0)) {
+    }
+    if (seen == allDealt) break;
+    if (!watch([&] { return linesPublished_.load(std::memory_order_acquire) != seen; }))
+      linesPublished_.wait(seen, std::memory_order_acquire);
   }
   const auto finished = [this] { return unfinishedPieces_.load(std::memory_order_acquire) == 0; };
   if (!watch(finished)) {
@@ -262,6 +299,13 @@ void HalftonerState::work(int thread) {
 }
 
 void HalftonerState::runPiece(std::uint32_t piece) {
+  if (piece < noisePieces_) {
+    diffusionState_.drawLineNoise(static_cast<int>(piece));
+    // The stretches drawn before are seen by whoever takes a channel's piece.
+    if (undrawnNoise_.fetch_sub(1, std::memory_order_acq_rel) == 1) dealChannels();
+    return;
+  }
+  piece -= noisePieces_;
   // Band-major, so that a block of pieces covers a stretch of the line in every channel,
   // and a thread reads only its part of the line.
   const auto requestIndex = static_cast<int>(piece % static_cast<std::uint32_t>(requestCount_));

@@ -17,7 +17,9 @@
 // cursor: error diffusion by channel, as a channel's error rows run from one pixel to the
 // next; matrix screening also by bands of whole screen periods across the line, so that a
 // few channels still keep every processor busy and a worker that comes late holds up
-// only a small piece.
+// only a small piece. In error diffusion the line's noise row comes first, drawn in
+// stretches side by side, one per thread; the channels' pieces are dealt once all are
+// drawn, so no thread draws the whole row while the others wait for it.
 //
 // There is one halftoner per process (ProcessHalftoner); the free functions work on it.
 // Its state is one object, so tests can run their own and stop it cleanly.
@@ -73,7 +75,9 @@ class HalftonerState {
                          const ColorSepData& data, unsigned processors);
 
   // Prepares line `lineIndex`, first finishing the previous line when it was not waited
-  // for; in error-diffusion mode draws the line's noise. Does nothing while stopped.
+  // for; in error-diffusion mode takes the line's noise off the process's random numbers
+  // (with several processors it is drawn with the line, but whatever draws after reset()
+  // gets what follows it). Does nothing while stopped.
   void reset(int lineIndex);
 
   // Takes one channel of the current line, to be halftoned into `output`
@@ -111,6 +115,8 @@ class HalftonerState {
   bool runNextPiece(int thread);
   bool takePiece(Block& block);
   void runPiece(std::uint32_t piece);
+  void deal(std::uint32_t first, std::uint32_t count);
+  void dealChannels();
   void finishLine();
 
   std::vector<std::thread> workers_;
@@ -120,6 +126,7 @@ class HalftonerState {
   alignas(64) std::atomic<std::uint32_t> linesPublished_{0};
   std::atomic<bool> stopping_{false};
   alignas(64) std::atomic<std::uint32_t> unfinishedPieces_{0};
+  std::atomic<std::uint32_t> undrawnNoise_{0};  // stretches of the line's noise not yet drawn
 
   // The current line, written by the caller between lines and only read by pieces.
   alignas(64) std::array<HalftoneRequest, kColorSepInks> requests_{};  // in the order queued
@@ -137,6 +144,9 @@ class HalftonerState {
   int channelCount_ = 0;
   int bitsPerPixel_ = 1;
   int bands_ = 1;          // of each request
+  bool splitsNoise_ = false;       // the noise row is drawn by the pieces, not by reset()
+  bool noiseTaken_ = false;        // the current line's noise waits for its pieces
+  std::uint32_t noisePieces_ = 0;  // the line's first pieces, each a stretch of its noise
   int bandWidth_ = 0;      // pixels, a whole number of screen periods
   int countedLevels_ = 0;  // the counters each band's kernel sets
   std::size_t outputBytes_ = 0;

@@ -58,9 +58,12 @@ struct PoolCase {
   std::int32_t kind;
 };
 
-// The direct kernel of a configuration, run channel after channel on this thread.
+// The direct kernel of a configuration, run channel after channel on this thread. With
+// `othersDraws`, another user of the process's random numbers draws once after each
+// reset, and what it drew is kept there.
 std::vector<ChannelLine> directPage(const PoolCase& c, const ColorSepData& data, int channels, int width,
-                                    const std::vector<std::vector<std::uint8_t>>& page) {
+                                    const std::vector<std::vector<std::uint8_t>>& page,
+                                    std::vector<std::int32_t>* othersDraws = nullptr) {
   platform::resetRandomGeneratorForTesting();
   ErrorDiffusionState diffusion;
   const bool diffuses = c.mode == kHalftoneDiffusion;
@@ -70,6 +73,7 @@ std::vector<ChannelLine> directPage(const PoolCase& c, const ColorSepData& data,
   std::vector<ChannelLine> lines;
   for (int y = 0; y < static_cast<int>(page.size()); ++y) {
     if (diffuses) diffusion.resetLine(y);
+    if (othersDraws != nullptr) othersDraws->push_back(RandomNext());
     const auto& input = page[static_cast<std::size_t>(y)];
     for (int channel = 0; channel < channels; ++channel) {
       ChannelLine line = untouchedLine(HalftoneLineBytes(width, c.bits));
@@ -93,12 +97,13 @@ std::vector<ChannelLine> directPage(const PoolCase& c, const ColorSepData& data,
 
 std::vector<ChannelLine> pooledPage(HalftonerState& halftoner, const PoolCase& c, const ColorSepData& data,
                                     int channels, int width, const std::vector<std::vector<std::uint8_t>>& page,
-                                    unsigned processors = 4) {
+                                    unsigned processors = 4, std::vector<std::int32_t>* othersDraws = nullptr) {
   platform::resetRandomGeneratorForTesting();
   EXPECT_TRUE(halftoner.start(c.mode, c.bits, c.highestLevel, 40000, channels, width, data, processors).ok());
   std::vector<ChannelLine> lines;
   for (int y = 0; y < static_cast<int>(page.size()); ++y) {
     halftoner.reset(y);
+    if (othersDraws != nullptr) othersDraws->push_back(RandomNext());
     std::vector<ChannelLine> line(static_cast<std::size_t>(channels), untouchedLine(HalftoneLineBytes(width, c.bits)));
     // Queued in reverse: a request names its channel, whatever the order.
     for (int channel = channels - 1; channel >= 0; --channel) {
@@ -166,6 +171,28 @@ TEST_F(HalftonerPool, GivesTheDirectKernelsOutputOnAnyNumberOfProcessors) {
       const ColorSepData& data = *(c.kind != kByteMatrices ? words : c.bits == 2 ? bytes3 : bytes5).data;
       const std::vector<ChannelLine> direct = directPage(c, data, shape.channels, shape.width, page);
       EXPECT_EQ(pooledPage(halftoner, c, data, shape.channels, shape.width, page, shape.processors), direct);
+    }
+  }
+}
+
+TEST_F(HalftonerPool, ADrawBetweenResetAndWaitTakesWhatFollowsTheLinesNoise) {
+  // Threads draw a line's noise while the line is halftoned, after reset() has returned;
+  // a draw made in between must neither take the noise's values nor shift them.
+  constexpr int kChannels = 4;
+  constexpr int kWidth = 5003;
+  std::vector<std::vector<std::uint8_t>> page;
+  for (std::uint32_t y = 0; y < 4; ++y) page.push_back(halftone_test::randomLine(kWidth * kChannels, 300 + y));
+  const Separation separation = halftone_test::randomSeparation(kChannels, kWordMatrices, 0, 13);
+  HalftonerState halftoner;
+  for (const PoolCase& c : kEveryRoutine) {
+    if (c.mode != kHalftoneDiffusion) continue;
+    for (unsigned processors : {1u, 4u, 16u}) {
+      SCOPED_TRACE(std::string(c.what) + " on " + std::to_string(processors) + " processors");
+      std::vector<std::int32_t> directDraws;
+      std::vector<std::int32_t> pooledDraws;
+      const std::vector<ChannelLine> direct = directPage(c, *separation.data, kChannels, kWidth, page, &directDraws);
+      EXPECT_EQ(pooledPage(halftoner, c, *separation.data, kChannels, kWidth, page, processors, &pooledDraws), direct);
+      EXPECT_EQ(pooledDraws, directDraws);
     }
   }
 }
