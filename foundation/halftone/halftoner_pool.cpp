@@ -22,8 +22,11 @@ constexpr int kNarrowestBand = 16 * kScreenSide;
 
 // How long a thread that runs out of pieces keeps watching before it sleeps. Lines follow
 // each other closely, and a sleeping thread takes tens of microseconds to wake, most of
-// all on a virtual machine whose idle processors halt; a line that size is lost for it.
-constexpr std::chrono::microseconds kWatchBeforeSleeping{100};
+// all on a virtual machine whose idle processors halt; waking the workers costs the caller
+// as much again, before its own piece. The watch outlasts a whole channel of a wide line
+// in error diffusion (a few hundred microseconds), so the threads that finish their
+// channels first are still awake when the next line comes.
+constexpr std::chrono::microseconds kWatchBeforeSleeping{1000};
 
 // True once ready() is; false when it still is not after kWatchBeforeSleeping. The
 // watcher gives way to any other thread waiting for its processor now and then, so on a
