@@ -15,6 +15,7 @@ platform::Result<std::vector<std::uint8_t>> PrintHeadJobIntoFile(const FilePortJ
   options.dataFolder = job.dataFolder;
   options.programFolder = job.programFolder;
   options.sleep = [](std::chrono::milliseconds) {};  // its pauses wait for no one here
+  options.openCalibration = job.openCalibration;
   const ServerOutcome outcome = PrintServerMain(job.printer, options);
   if (outcome != ServerOutcome::kCompleted)
     return platform::Error{"the print server ended with outcome " + std::to_string(static_cast<int>(outcome))};

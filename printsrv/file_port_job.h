@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "platform/result.h"
+#include "printsrv/job_loop.h"
 
 struct FilePortJob {
   std::string printer;        // the queue's printer, its model name
   std::string dataFolder;     // "<data>", which holds the queue
   std::string programFolder;  // the plug-ins and the screening matrices
   std::filesystem::path port; // the file the printer's port writes
+  JobCalibrationOpener openCalibration;  // empty: the job's own calibration, as the server opens it
 };
 
 // The bytes of the printed job; an error when the server did not complete it.

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Measures how closely a calibration made without hardware prints what it is asked for:
 # a six-ink calibration made through the calibration wizard with simulated instruments at
-# "Fast" and "Best" detail, the colour checker, an sRGB grid, light ink tints and a
-# neutral ramp separated, printed through the simulated printing and read back. The last
-# lines give the CIEDE2000 figures per detail and set:
+# "Fast" and "Best" detail, then the colour checker, an sRGB grid, light ink tints and a
+# neutral ramp printed with it as an operator's job through the print server and
+# tundra_driver, and read back from the sheet rendered from that print. The last lines
+# give the CIEDE2000 figures per detail and set:
 #   <Fast|Best> <checker|srgb|tints|neutrals|printable> mean <x> p95 <y> max <z>
 # It builds in build/bench (Release, as scripts/run-benchmarks.sh does).
 #

@@ -1,9 +1,11 @@
 // measure_accuracy: how closely a calibration made without hardware prints what it is
 // asked for. A six-ink calibration is made in the calibration wizard's window at "Fast"
-// and at "Best" detail with simulated instruments (tests/support/wizard_run); then
-// colour sets are separated the way the print server separates them (Lab colours with
-// LabToInks, sRGB pixels with RgbToInks), printed on the simulated offscreen printer and
-// read back. The last lines give, per detail and set, the CIEDE2000 differences:
+// and at "Best" detail with simulated instruments (tests/support/wizard_run); then the
+// colour sets are printed with it on one page as an operator's job prints: the sRGB
+// colours as patches of an RGB picture, the Lab colours on a colour chart page, queued,
+// separated and composed by the print server, printed by tundra_driver into a file, and
+// read back from the sheet rendered from that print on the simulated offscreen printer.
+// The last lines give, per detail and set, the CIEDE2000 differences:
 //
 //   <Fast|Best> <checker|srgb|tints|neutrals|printable> mean <x> p95 <y> max <z>
 //
@@ -12,7 +14,8 @@
 // reach does not count against the calibration.
 //
 //   measure_accuracy [--verbose] [Fast|Best ...]
-// --verbose lists every colour: asked, separated, read back.
+// --verbose lists every colour: asked, the share of each ink position the print laid
+// down in percent, read back.
 
 #include <algorithm>
 #include <cmath>
@@ -32,6 +35,7 @@
 #include "tests/app/qt_test_application.h"
 #include "tests/support/calibration/synthetic_calibration.h"
 #include "tests/support/instruments/printed_sheets.h"
+#include "tests/support/wizard_run/colour_page_print.h"
 #include "tests/support/wizard_run/whole_calibration_run.h"
 
 // Fontconfig keeps its caches to the end of the process (a build with the leak checker).
@@ -97,37 +101,36 @@ std::string LabText(const colour_difference::Lab& lab) {
 struct Measured {
   const accuracy::ColourSet* set;
   const accuracy::TargetColour* colour;
-  std::vector<std::uint8_t> inks;  // by channel
+  std::vector<double> printed;  // per ink position, percent of the patch's inside
   colour_difference::Lab back{};
   double difference = 0;
   double reachable = 0;  // the model's nearest print of the colour
 };
 
-// Separates, prints and reads back every colour of the sets with one calibration.
-std::vector<Measured> MeasureSets(KLT_CLASS& calibration, const std::vector<accuracy::ColourSet>& sets,
-                                  std::size_t positions) {
+// Prints every colour of the sets on one page with the calibration as an operator's job
+// prints (sRGB colours in a picture, Lab colours on a chart page) and reads it back.
+std::vector<Measured> MeasureSets(const std::string& calibrationName, const simulation::PrinterModel& model,
+                                  const std::vector<accuracy::ColourSet>& sets, std::size_t positions) {
   std::vector<Measured> measured;
-  std::vector<PatchRecord> patches;
+  std::vector<wizard_run::PageColour> colours;
   for (const accuracy::ColourSet& set : sets)
     for (const accuracy::TargetColour& colour : set.colours) {
-      std::vector<std::uint8_t> inks(kPatchInkValues, 0);
-      if (colour.rgb)
-        calibration.RgbToInks((*colour.rgb)[0], (*colour.rgb)[1], (*colour.rgb)[2], inks);
-      else
-        calibration.LabToInks(colour.lab.L, colour.lab.a, colour.lab.b, inks);
-      inks.resize(static_cast<std::size_t>(calibration.channelCount));
-      patches.emplace_back().makePatch(inks);
-      measured.push_back({&set, &colour, inks});
+      colours.push_back({colour.lab, colour.rgb});
+      measured.push_back({&set, &colour, {}});
     }
-  // The separations go onto the sheet the way the calibration's own chart did, so what
-  // turns a page into a sheet is the same for both.
-  const std::vector<PatchRecord> chart = std::exchange(calibration.calibrationPage.records, patches);
-  const simulation::Sheet sheet = instrument_test::CalibrationPageSheet(calibration);
-  calibration.calibrationPage.records = chart;
-  const simulation::PrinterModel model = instrument_test::PrinterModelOf(calibration);
-  for (std::size_t i = 0; i < measured.size() && i < sheet.patches.size(); ++i) {
+  platform::Result<wizard_run::PrintedColourPage> page = wizard_run::PrintColourPage(calibrationName, colours);
+  if (!page) {
+    std::fprintf(stderr, "measure_accuracy: the page of colours: %s\n", page.error().c_str());
+    std::exit(1);
+  }
+  for (std::size_t i = 0; i < measured.size(); ++i) {
     Measured& m = measured[i];
-    m.back = accuracy::LabOf(sheet.patches[i]);
+    for (const simulation::InkCoverage& ink : page->coverage[i].inks) {
+      double share = 0;
+      for (double level : ink.dropShare) share += level;
+      m.printed.push_back(100 * share);
+    }
+    m.back = accuracy::LabOf(page->sheet.patches[i]);
     m.difference = colour_difference::Ciede2000(m.colour->lab, m.back, {});
     m.reachable = m.difference < accuracy::kPrintableDifference
                       ? m.difference
@@ -180,8 +183,8 @@ int main(int argc, char** argv) {
     const std::vector<accuracy::ColourSet> sets = {
         accuracy::CheckerSet(), accuracy::SrgbGridSet(calibration->paperXYZ),
         accuracy::InkTintSet(model, options.inks), accuracy::NeutralSet()};
-    const std::vector<Measured> measured = MeasureSets(*calibration, sets, options.inks.size());
     CloseCalibration(std::move(calibration));
+    const std::vector<Measured> measured = MeasureSets(options.name, model, sets, options.inks.size());
 
     std::vector<double> printable;
     for (const accuracy::ColourSet& set : sets) {
@@ -192,8 +195,12 @@ int main(int argc, char** argv) {
         if (m.reachable < accuracy::kPrintableDifference) printable.push_back(m.difference);
         if (!verbose) continue;
         std::string inks;
-        for (std::uint8_t value : m.inks) inks += " " + std::to_string(value);
-        std::printf("%s %-8s %-16s asked %s inks%s back %s dE %5.2f%s\n", detail.name, set.name.c_str(),
+        for (double share : m.printed) {
+          char value[16];
+          std::snprintf(value, sizeof value, " %5.1f", share);
+          inks += value;
+        }
+        std::printf("%s %-8s %-16s asked %s printed%s back %s dE %5.2f%s\n", detail.name, set.name.c_str(),
                     m.colour->name.c_str(), LabText(m.colour->lab).c_str(), inks.c_str(), LabText(m.back).c_str(),
                     m.difference, m.reachable < accuracy::kPrintableDifference ? "" : " (not printable)");
       }

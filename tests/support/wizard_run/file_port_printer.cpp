@@ -66,8 +66,8 @@ platform::Result<std::vector<std::uint8_t>> FilePortPrinter::NewSettingsRecord(c
   return record;
 }
 
-platform::Result<std::vector<std::uint8_t>> FilePortPrinter::PrintHeadJob() {
-  return PrintHeadJobIntoFile({kModel, GetMakerFolder(), programFolder_.string(), port_});
+platform::Result<std::vector<std::uint8_t>> FilePortPrinter::PrintHeadJob(JobCalibrationOpener openCalibration) {
+  return PrintHeadJobIntoFile({kModel, GetMakerFolder(), programFolder_.string(), port_, std::move(openCalibration)});
 }
 
 }  // namespace wizard_run

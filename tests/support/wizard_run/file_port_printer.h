@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/result.h"
+#include "printsrv/job_loop.h"
 
 namespace wizard_run {
 
@@ -32,8 +33,9 @@ class FilePortPrinter {
                                                                 const std::vector<std::string>& inks, int dpi) const;
 
   // Prints the head job of the printer's queue to its end; the bytes the plug-in wrote to
-  // the port.
-  platform::Result<std::vector<std::uint8_t>> PrintHeadJob();
+  // the port. `openCalibration` stands in for the server's own opening of the job's
+  // calibration (empty: the server's own).
+  platform::Result<std::vector<std::uint8_t>> PrintHeadJob(JobCalibrationOpener openCalibration = {});
 
  private:
   std::filesystem::path programFolder_;
