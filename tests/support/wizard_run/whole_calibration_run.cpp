@@ -14,6 +14,7 @@
 #include "app/test_pages/test_pages.h"
 #include "calibration/factory/calibration_factory.h"
 #include "calibration/store/calibration_store.h"
+#include "caltools/curves/curve_editor_logic.h"
 #include "caltools/instrument_state.h"
 #include "caltools/reading/chart_reading_dialog.h"
 #include "caltools/reading/density_test_dialog.h"
@@ -70,6 +71,10 @@ class Run {
     context_.dataFolder = GetMakerFolder();
     context_.programFolder = GetMakerFolder();
     context_.services = &services_;
+    context_.runCurveEditor = [](CurveEditorLogic& logic) {
+      logic.ChooseType(CurveEditorLogic::kSampledSlot);
+      return true;
+    };
     context_.runReading = [this](WizardReading reading, const std::string& name, QWidget* parent) {
       if (reading == WizardReading::kDensityTest)
         ReadDensityTest(name, parent);
@@ -141,6 +146,14 @@ class Run {
       if (!densityTestRead_) return Fail("the density test's reading window did not run");
     }
     NoteSteps("density test read");
+    if (options_.sampledCurves)
+      for (int ink = 0; ink < dialog.inkRowCount(); ++ink) {
+        QPushButton* curve = dialog.inkRow(ink).curve;
+        if (!curve->isEnabled()) return Fail("the curve of ink " + std::to_string(ink + 1) + " is disabled");
+        curve->click();
+        if (dialog.wizard().curveBlock(ink).type != CurveEditorLogic::kSampledSlot)
+          return Fail("ink " + std::to_string(ink + 1) + " kept its curve");
+      }
 
     dialog.detailBox()->setCurrentIndex(options_.detail);
     if (!Click(WizardButton::kPrintColourPage, "Print color calibration page")) return;

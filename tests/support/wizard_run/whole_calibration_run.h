@@ -30,6 +30,10 @@ struct RunOptions {
   // ink values and printed amounts are the same numbers.
   std::vector<std::string> inks = {"Black", "Cyan", "Magenta", "Yellow", "Orange", "Green"};
   int detail = 0;  // the detail box's item: 0 "Fast" .. 4 "Best"
+  // The operator picks every ink's sampled curve (measured from the density test) in the
+  // curve window before the colour page is printed, so the chart and every later page
+  // print through the curves; false: the wizard's linear curves stay.
+  bool sampledCurves = false;
   // A change made to every print between the driver and the sheet (a fault the reading
   // must see); empty: the sheets show what the driver wrote.
   std::function<void(tundra_stream::DecodedStream&)> alterPrint;
