@@ -2,8 +2,9 @@
 // calibration of six inks is created, its density test printed into a queue folder and
 // read by a simulated Spectrolino from a sheet rendered from the driver's print, the
 // colour calibration page printed at "Fast" detail and read by a simulated i1Pro 3 in
-// strips until the profile is made, and OK pressed. The calibration then separates colours
-// that the simulated printer prints back close to what was asked.
+// strips until the profile is made, and OK pressed. Colours the simulated printer can
+// print, asked for on a page printed with the calibration as an operator's job, then read
+// back close to what was asked.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include "tests/app/qt_test_application.h"
 #include "tests/support/calibration/calibration_fixture.h"
 #include "tests/support/instruments/printed_sheets.h"
+#include "tests/support/wizard_run/colour_page_print.h"
 #include "tests/support/wizard_run/whole_calibration_run.h"
 
 namespace wizard_run {
@@ -80,18 +82,18 @@ TEST_F(WizardEndToEndTest, ASixInkCalibrationIsMadeFromItsRecordToItsProfile) {
   ASSERT_NE(calibration, nullptr) << GetCalibrationError();
   EXPECT_EQ(calibration->parms.state, 5);
 
-  // Colours the inks can print (amounts by ink position), asked for by their Lab values; the
-  // calibration's separations printed as chart patches are, on the sheet, what was asked.
-  // "Fast" measures four levels of every ink and interpolates between them: colours of
-  // full and mixed inks come back close; a light tint lies between the paper and an ink's
-  // first level, and black's first level is far darker than a light grey, so those come
-  // back farther. A tint of one colour ink never takes black.
+  // Colours the inks can print (amounts by ink position), asked for by their Lab values on
+  // a chart page printed with the calibration, come back as asked. "Fast" measures four
+  // levels of every ink and interpolates between them: colours of full and mixed inks come
+  // back close (measured: at most 1.8); a light tint lies between the paper and an ink's
+  // first level, so tints come back a little farther (at most 2.2, a light grey 0.5). A
+  // tint of one colour ink never takes black.
   struct Printable {
     std::array<std::uint8_t, 6> amounts;  // Black, Cyan, Magenta, Yellow, Orange, Green
     double bound;                         // CIEDE2000
     bool tint;                            // one colour ink alone, lightly
   };
-  constexpr double kMixed = 3.5, kTint = 7.0, kLightGrey = 11.5;
+  constexpr double kMixed = 3.0, kTint = 3.5;
   const std::vector<Printable> printable = {
       {{0, 128, 0, 0, 0, 0}, kMixed, false},  {{0, 0, 128, 0, 0, 0}, kMixed, false},
       {{0, 0, 0, 128, 0, 0}, kMixed, false},  {{0, 96, 96, 0, 0, 0}, kMixed, false},
@@ -100,33 +102,35 @@ TEST_F(WizardEndToEndTest, ASixInkCalibrationIsMadeFromItsRecordToItsProfile) {
       {{0, 0, 0, 0, 0, 128}, kMixed, false},  {{32, 64, 64, 64, 0, 0}, kMixed, false},
       {{0, 24, 0, 0, 0, 0}, kTint, true},     {{0, 0, 24, 0, 0, 0}, kTint, true},
       {{0, 0, 0, 24, 0, 0}, kTint, true},     {{0, 0, 0, 0, 24, 0}, kTint, true},
-      {{0, 0, 0, 0, 0, 24}, kTint, true},     {{8, 0, 0, 0, 0, 0}, kLightGrey, false},
+      {{0, 0, 0, 0, 0, 24}, kTint, true},     {{8, 0, 0, 0, 0, 0}, kTint, false},
   };
   const simulation::PrinterModel model = instrument_test::PrinterModelOf(*calibration);
   std::vector<colour_difference::Lab> wanted;
-  std::vector<PatchRecord> separations;
+  std::vector<wizard_run::PageColour> page;
   for (const Printable& colour : printable) {
     wanted.push_back(LabOf(model.Print(simulation::StackedCoverage(colour.amounts, model.DropLevels()))));
+    page.push_back({wanted.back(), std::nullopt});
     std::array<std::uint8_t, 6> inks{};
     calibration->LabToInks(wanted.back().L, wanted.back().a, wanted.back().b, inks);
     // Black is the calibration's first channel.
-    if (colour.tint) EXPECT_LE(int{inks[0]}, 2) << "tint " << separations.size() << " took black";
-    separations.emplace_back().makePatch(inks);
+    if (colour.tint) {
+      EXPECT_LE(int{inks[0]}, 2) << "tint " << page.size() - 1 << " took black";
+    }
   }
-  calibration->calibrationPage.records = separations;
-  const simulation::Sheet printed = instrument_test::CalibrationPageSheet(*calibration);
-  ASSERT_EQ(printed.patches.size(), wanted.size());
+  CloseCalibration(std::move(calibration));
+  const platform::Result<wizard_run::PrintedColourPage> printed = wizard_run::PrintColourPage(options.name, page);
+  ASSERT_TRUE(printed) << printed.error();
+  ASSERT_EQ(printed->sheet.patches.size(), wanted.size());
   double total = 0;
   for (std::size_t i = 0; i < wanted.size(); ++i) {
-    const colour_difference::Lab back = LabOf(printed.patches[i]);
+    const colour_difference::Lab back = LabOf(printed->sheet.patches[i]);
     const double difference = colour_difference::Ciede2000(wanted[i], back, {});
     EXPECT_LT(difference, printable[i].bound)
         << "colour " << i << ": L " << wanted[i].L << " a " << wanted[i].a << " b " << wanted[i].b
         << " came back as L " << back.L << " a " << back.a << " b " << back.b;
     total += difference;
   }
-  EXPECT_LT(total / static_cast<double>(wanted.size()), 4.0);
-  CloseCalibration(std::move(calibration));
+  EXPECT_LT(total / static_cast<double>(wanted.size()), 2.0);  // measured: 1.0
 }
 
 }  // namespace
