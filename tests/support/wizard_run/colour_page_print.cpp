@@ -33,7 +33,7 @@ namespace fs = std::filesystem;
 constexpr double kPageWidthMm = 1000;
 constexpr double kMarginMm = 10;
 // Patches of a size an instrument reads comfortably: at the printer's 90 dpi the inside
-// of one holds some 400 pixels of the screen.
+// of one holds some 600 pixels of the screen.
 constexpr double kPatchMm = 12;
 constexpr int kColumns = 25;
 // The chart page's gap between its patches and the space between the picture and it.
@@ -47,8 +47,10 @@ constexpr std::size_t kMaxChartRows = 255;
 int RowsFor(std::size_t count) { return static_cast<int>((count + kColumns - 1) / kColumns); }
 
 // The RGB picture of the sRGB colours, kColumns patches a row, each a block of pixels: an
-// LZW TIFF in strips, as pictures reach a print shop, which the print server reads row by
-// row and separates pixel by pixel.
+// LZW TIFF in strips, which the print server reads row by row and separates pixel by
+// pixel. A picture it can only decode from the top (PNG, JPEG) is pre-ripped and
+// separated through the calibration's colour map instead, which a version-700
+// calibration builds with the hue separation, not through its profile.
 platform::Status WritePicture(const fs::path& file, std::span<const std::array<std::uint8_t, 3>> pixels) {
   const int width = kColumns * kPicturePixelsPerPatch;
   const int height = RowsFor(pixels.size()) * kPicturePixelsPerPatch;
