@@ -2,7 +2,8 @@
 // calibration on a line of a natural image and on flat runs of equal pixels (rgb_lines.h),
 // the version-700 path through XYZ and Lab, and beside them Little CMS converting the
 // same pixels from sRGB to CMYK through a profile (8-bit, no cache) for comparison. The
-// counter ns_per_pixel gives the time per pixel.
+// counter ns_per_pixel gives the time per pixel. The RgbLineToInks rows convert the same
+// lines through the whole-line entry.
 //
 // The version-700 path ends in the channel gamut's grid lookup; a small stand-in answers
 // it here, so the figure is the conversion's own cost.
@@ -121,11 +122,30 @@ void convertLine(benchmark::State& state, KLT_CLASS& calibration, const Line& li
   perPixel(state);
 }
 
+// The same through the whole-line entry: one call a line.
+void convertWholeLine(benchmark::State& state, KLT_CLASS& calibration, const Line& line) {
+  const auto n = static_cast<std::size_t>(calibration.channelCount);
+  std::vector<std::uint8_t> inks(n * kWidth);
+  for (auto _ : state) {
+    calibration.RgbLineToInks(line, inks, n);
+    benchmark::DoNotOptimize(inks.data());
+    benchmark::ClobberMemory();
+  }
+  perPixel(state);
+}
+
 void BM_RgbToInks4Natural(benchmark::State& state) { convertLine(state, *Bench().fourInks, naturalLine()); }
 void BM_RgbToInks4Flat(benchmark::State& state) { convertLine(state, *Bench().fourInks, flatLine()); }
 void BM_RgbToInks8Natural(benchmark::State& state) { convertLine(state, *Bench().eightInks, naturalLine()); }
 void BM_RgbToInks8Flat(benchmark::State& state) { convertLine(state, *Bench().eightInks, flatLine()); }
 void BM_RgbToInksV700Natural(benchmark::State& state) { convertLine(state, *Bench().version700, naturalLine()); }
+void BM_RgbLineToInks4Natural(benchmark::State& state) { convertWholeLine(state, *Bench().fourInks, naturalLine()); }
+void BM_RgbLineToInks4Flat(benchmark::State& state) { convertWholeLine(state, *Bench().fourInks, flatLine()); }
+void BM_RgbLineToInks8Natural(benchmark::State& state) { convertWholeLine(state, *Bench().eightInks, naturalLine()); }
+void BM_RgbLineToInks8Flat(benchmark::State& state) { convertWholeLine(state, *Bench().eightInks, flatLine()); }
+void BM_RgbLineToInksV700Natural(benchmark::State& state) {
+  convertWholeLine(state, *Bench().version700, naturalLine());
+}
 
 void littleCms(benchmark::State& state, const Line& line) {
   std::vector<std::uint8_t> cmyk(4 * static_cast<std::size_t>(kWidth));
@@ -145,6 +165,11 @@ BENCHMARK(BM_RgbToInks4Flat);
 BENCHMARK(BM_RgbToInks8Natural);
 BENCHMARK(BM_RgbToInks8Flat);
 BENCHMARK(BM_RgbToInksV700Natural);
+BENCHMARK(BM_RgbLineToInks4Natural);
+BENCHMARK(BM_RgbLineToInks4Flat);
+BENCHMARK(BM_RgbLineToInks8Natural);
+BENCHMARK(BM_RgbLineToInks8Flat);
+BENCHMARK(BM_RgbLineToInksV700Natural);
 BENCHMARK(BM_LittleCmsCmykNatural);
 BENCHMARK(BM_LittleCmsCmykFlat);
 

@@ -178,6 +178,15 @@ void KLT_CLASS_V700::RgbToInks(int red, int green, int blue, std::span<std::uint
                             static_cast<float>(200.0 * (fy - fz)), inks);
 }
 
+void KLT_CLASS_V700::RgbLineToInks(std::span<const std::uint8_t> rgb, std::span<std::uint8_t> inks,
+                                   std::size_t inksPerPixel) {
+  if (inksPerPixel == 0) return;
+  const std::size_t pixels = std::min(rgb.size() / 3, inks.size() / inksPerPixel);
+  for (std::size_t x = 0; x < pixels; ++x)
+    KLT_CLASS_V700::RgbToInks(rgb[3 * x], rgb[3 * x + 1], rgb[3 * x + 2],
+                              inks.subspan(x * inksPerPixel, inksPerPixel));
+}
+
 int KLT_CLASS_V700::LabToInks(float L, float a, float b, std::span<std::uint8_t> inks) {
   // The channel gamut answers with eight levels, whatever the calibration holds.
   std::array<std::uint8_t, 8> levels{};
@@ -200,6 +209,11 @@ int KLT_CLASS_V700::InksToLab(std::span<const std::uint8_t> inks, float& L, floa
 
 void KLT_CLASS_V630_CHANNEL::RgbToInks(int red, int green, int blue, std::span<std::uint8_t> inks) {
   markBlack(*this, red, green, blue, inks);
+}
+
+void KLT_CLASS_V630_CHANNEL::RgbLineToInks(std::span<const std::uint8_t> rgb, std::span<std::uint8_t> inks,
+                                           std::size_t inksPerPixel) {
+  KLT_CLASS::RgbLineToInks(rgb, inks, inksPerPixel);
 }
 
 void KLT_CLASS_V630_CHANNEL::RgbToInksB(int red, int green, int blue, std::span<std::uint8_t> inks) {

@@ -343,6 +343,21 @@ void convertThroughCache(KLT_CLASS_V600& calibration, RgbInkCache& cache, int re
   copyInks(cache.inks.data(), inks.data(), static_cast<std::size_t>(channelsIn(calibration, inks.size())));
 }
 
+// RgbToInks over a line through one cache; flat runs of one colour cost a copy a pixel.
+void convertLineThroughCache(KLT_CLASS_V600& calibration, RgbInkCache& cache, std::span<const std::uint8_t> rgb,
+                             std::span<std::uint8_t> inks, std::size_t inksPerPixel, bool transparentRule) noexcept {
+  if (inksPerPixel == 0) return;
+  const std::size_t pixels = std::min(rgb.size() / 3, inks.size() / inksPerPixel);
+  const auto n = static_cast<std::size_t>(channelsIn(calibration, inksPerPixel));
+  const std::uint8_t* from = rgb.data();
+  std::uint8_t* to = inks.data();
+  for (std::size_t x = 0; x < pixels; ++x, from += 3, to += inksPerPixel) {
+    if (cache.red != from[0] || cache.green != from[1] || cache.blue != from[2])
+      refillCache(calibration, cache, from[0], from[1], from[2], transparentRule);
+    copyInks(cache.inks.data(), to, n);
+  }
+}
+
 }  // namespace
 
 void KLT_CLASS_V600::SeparateRgb(int map, int red, int green, int blue, std::span<std::uint8_t> inks,
@@ -399,8 +414,18 @@ void KLT_CLASS_V600::RgbToInksB(int red, int green, int blue, std::span<std::uin
   convertThroughCache(*this, rgbInkCacheB, red, green, blue, inks, false);
 }
 
+void KLT_CLASS_V600::RgbLineToInks(std::span<const std::uint8_t> rgb, std::span<std::uint8_t> inks,
+                                   std::size_t inksPerPixel) {
+  convertLineThroughCache(*this, rgbInkCache, rgb, inks, inksPerPixel, false);
+}
+
 void KLT_CLASS_V630::RgbToInks(int red, int green, int blue, std::span<std::uint8_t> inks) {
   convertThroughCache(*this, rgbInkCache, red, green, blue, inks, true);
+}
+
+void KLT_CLASS_V630::RgbLineToInks(std::span<const std::uint8_t> rgb, std::span<std::uint8_t> inks,
+                                   std::size_t inksPerPixel) {
+  convertLineThroughCache(*this, rgbInkCache, rgb, inks, inksPerPixel, true);
 }
 
 void KLT_CLASS_V600::ApplyTransparentRule(std::span<std::uint8_t>) {}

@@ -112,6 +112,11 @@ class KLT_CLASS {
   virtual int WriteSpotCurves(std::span<const std::uint8_t> records);
   virtual ColourMap ExtractChannel(const PxfImageInfo& info, int inkKind, int channel);
   virtual int MakeEvaluationPage(std::ostream& out, int levelOffset, int pageWidth);
+  // A line of RGB pixels (three bytes each) into ink pixels of `inksPerPixel` bytes each, as
+  // RgbToInks converts each pixel; as many pixels as both lines hold. A calibration whose
+  // conversion can run a line without a call per pixel overrides it.
+  virtual void RgbLineToInks(std::span<const std::uint8_t> rgb, std::span<std::uint8_t> inks,
+                             std::size_t inksPerPixel);
 
   // ---- Non-virtual members -----------------------------------------------------------
 

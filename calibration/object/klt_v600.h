@@ -26,6 +26,9 @@ class KLT_CLASS_V600 : public KLT_CLASS {
   void Unload() override;
   void RgbToInks(int red, int green, int blue, std::span<std::uint8_t> inks) override;
   void RgbToInksB(int red, int green, int blue, std::span<std::uint8_t> inks) override;
+  // The cached separation over the whole line, no call per pixel.
+  void RgbLineToInks(std::span<const std::uint8_t> rgb, std::span<std::uint8_t> inks,
+                     std::size_t inksPerPixel) override;
   void RgbToInksProfile(int red, int green, int blue, std::span<std::uint8_t> inks) override;
   void RgbToPreviewRgb(int red, int green, int blue, std::uint8_t& outRed, std::uint8_t& outGreen,
                        std::uint8_t& outBlue) override;
@@ -215,6 +218,8 @@ class KLT_CLASS_V630 : public KLT_CLASS_V620 {
   ~KLT_CLASS_V630() override;
   // The cached separation, then the transparent-ink rule.
   void RgbToInks(int red, int green, int blue, std::span<std::uint8_t> inks) override;
+  void RgbLineToInks(std::span<const std::uint8_t> rgb, std::span<std::uint8_t> inks,
+                     std::size_t inksPerPixel) override;
   void ApplyTransparentRule(std::span<std::uint8_t> inks) override;
   // The ink of segments that cover no level is carried into the next one.
   void GetInkLabCurve(int ink, std::span<float, kCurveLevels> curve) override;
@@ -269,6 +274,8 @@ class KLT_CLASS_V700 : public KLT_CLASS_V630 {
   int DiscardBackup() override;
   // Through XYZ, Lab and the channel gamut; below step 4 no ink.
   void RgbToInks(int red, int green, int blue, std::span<std::uint8_t> inks) override;
+  void RgbLineToInks(std::span<const std::uint8_t> rgb, std::span<std::uint8_t> inks,
+                     std::size_t inksPerPixel) override;
   int LabToInks(float L, float a, float b, std::span<std::uint8_t> inks) override;
   int InksToLab(std::span<const std::uint8_t> inks, float& L, float& a, float& b) override;
   // The drop levels follow the mixing parameters.

@@ -1,0 +1,173 @@
+// The whole-line conversion must give every pixel what RgbToInks gives it, whichever
+// class converts: a class that converts pixels its own way (the device-channel
+// calibration derives the separation but only marks black) must not fall into the
+// separation's line loop, and the transparent rule must still run on each new colour.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "calibration/object/gamut_link.h"
+#include "calibration/object/klt_v600.h"
+#include "calibration/object/klt_variants.h"
+
+namespace {
+
+constexpr int kChannels = 5;
+constexpr std::uint8_t kUntouched = 0xEE;
+
+// Hue maps and settings that make neighbouring colours separate differently, and a
+// transparent ink (the last channel) that fills what the others leave free.
+void makeBusy(KLT_CLASS_V600& calibration, bool transparentInk) {
+  calibration.version = 681;
+  calibration.channelCount = calibration.processChannelCount = kChannels;
+  calibration.loaded = true;
+  for (std::size_t p = 0; p < kHueMapPositions; ++p) {
+    calibration.HueChannelMap[p] = static_cast<std::uint8_t>(1 + p % (kChannels - 1));
+    calibration.HueRampTable[p] = {static_cast<std::uint8_t>(p % 251), static_cast<std::uint8_t>(p * 7 % 253)};
+  }
+  calibration.parms.ucrChoice = 1;
+  for (std::size_t i = 0; i < calibration.parms.UcrCurve.size(); ++i)
+    calibration.parms.UcrCurve[i] = 1.0F - static_cast<float>(i) / 700.0F;
+  calibration.parms.rgbInkLimit = 120;
+  calibration.parms.extraBlackLevels = 60;
+  for (std::size_t row = 0; row < calibration.ExtraBlackTable.size(); ++row)
+    for (std::size_t c = 0; c < kChannelSlots; ++c)
+      calibration.ExtraBlackTable[row][c] = static_cast<std::uint8_t>((row * 3 + c * 17) % 200);
+  if (!transparentInk) return;
+  calibration.processChannelCount = kChannels - 1;
+  calibration.transparentChannelCount = 1;
+  calibration.transparent.mixingMode = 4;
+  calibration.transparent.transparentChannel = kChannels - 1;
+  calibration.transparent.inkLimit = 300;
+  for (auto& channel : calibration.channels)
+    for (std::size_t v = 0; v < channel.curve.size(); ++v) channel.curve[v] = static_cast<float>(v) * 100.0F / 255.0F;
+}
+
+// Lab onto three levels, so the version-700 line shows each pixel's own colour.
+class LabLevels : public GamutLink {
+ public:
+  int OpenProfileGamut(const std::string&) override { return 0; }
+  void SetGamutOption(int, unsigned char) override {}
+  void CloseGamut(int) override {}
+  int GamutLabToChannels(int, float L, float a, float b, std::span<std::uint8_t, 8> levels) noexcept override {
+    std::fill(levels.begin(), levels.end(), std::uint8_t{0});
+    levels[0] = static_cast<std::uint8_t>(std::clamp(2.5F * L, 0.0F, 255.0F));
+    levels[1] = static_cast<std::uint8_t>(std::clamp(128.0F + 2.0F * a, 0.0F, 255.0F));
+    levels[2] = static_cast<std::uint8_t>(std::clamp(128.0F + 2.0F * b, 0.0F, 255.0F));
+    return 0;
+  }
+};
+
+struct Case {
+  const char* name;
+  std::function<std::unique_ptr<KLT_CLASS>()> make;
+};
+
+std::vector<Case> cases() {
+  return {
+      {"hue separation",
+       [] {
+         auto calibration = std::make_unique<KLT_CLASS_V600>();
+         makeBusy(*calibration, false);
+         return std::unique_ptr<KLT_CLASS>(std::move(calibration));
+       }},
+      {"separation with the transparent ink",
+       [] {
+         auto calibration = std::make_unique<KLT_CLASS_V681>();
+         makeBusy(*calibration, true);
+         return std::unique_ptr<KLT_CLASS>(std::move(calibration));
+       }},
+      {"version 700",
+       [] {
+         auto calibration = std::make_unique<KLT_CLASS_V700>();
+         calibration->version = 700;
+         calibration->channelCount = calibration->processChannelCount = 4;
+         calibration->parms.state = 4;
+         calibration->paperXYZ = {94.81F, 100.0F, 107.33F};
+         return std::unique_ptr<KLT_CLASS>(std::move(calibration));
+       }},
+      {"device channels",
+       [] {
+         auto calibration = std::make_unique<KLT_CLASS_V630_CHANNEL>();
+         makeBusy(*calibration, false);
+         return std::unique_ptr<KLT_CLASS>(std::move(calibration));
+       }},
+  };
+}
+
+// Small steps, flat runs, black, and a first pixel equal to the colour a fresh cache
+// would hold if it started at zero.
+std::vector<std::uint8_t> testLine() {
+  std::vector<std::uint8_t> rgb = {0, 0, 0, 0, 0, 0};
+  std::array<int, 3> colour = {200, 90, 30};
+  for (int x = 0; x < 2000; ++x) {
+    const int run = x % 7 == 0 ? 5 : 1;
+    for (std::size_t c = 0; c < 3; ++c) colour[c] = (colour[c] + static_cast<int>(c) * 37 + x * 11) % 256;
+    for (int i = 0; i < run; ++i)
+      for (const int component : colour) rgb.push_back(static_cast<std::uint8_t>(component));
+  }
+  return rgb;
+}
+
+// Each pixel through RgbToInks on a calibration of its own, so no cache is shared.
+std::vector<std::uint8_t> pixelByPixel(const Case& c, std::span<const std::uint8_t> rgb, std::size_t pixels,
+                                       std::size_t stride, std::size_t size) {
+  auto calibration = c.make();
+  std::vector<std::uint8_t> inks(size, kUntouched);
+  for (std::size_t x = 0; x < pixels; ++x)
+    calibration->RgbToInks(rgb[3 * x], rgb[3 * x + 1], rgb[3 * x + 2], std::span(inks).subspan(x * stride, stride));
+  return inks;
+}
+
+TEST(RgbLineConversion, EveryPixelAsRgbToInksGivesIt) {
+  LabLevels gamut;
+  SetGamutLink(&gamut);
+  const std::vector<std::uint8_t> rgb = testLine();
+  const std::size_t pixels = rgb.size() / 3;
+  for (const Case& c : cases()) {
+    // Ink pixels of fewer bytes than the calibration's channels, as many, and more (the
+    // bytes past the channels stay as they were).
+    for (const std::size_t stride : {std::size_t{3}, std::size_t{kChannels}, std::size_t{9}}) {
+      auto calibration = c.make();
+      std::vector<std::uint8_t> inks(pixels * stride, kUntouched);
+      calibration->RgbLineToInks(rgb, inks, stride);
+      const std::vector<std::uint8_t> expected = pixelByPixel(c, rgb, pixels, stride, inks.size());
+      ASSERT_EQ(inks, expected) << c.name << ", " << stride << " bytes a pixel";
+    }
+  }
+  SetGamutLink(nullptr);
+}
+
+TEST(RgbLineConversion, ConvertsOnlyThePixelsBothLinesHold) {
+  LabLevels gamut;
+  SetGamutLink(&gamut);
+  const std::vector<std::uint8_t> rgb = testLine();
+  for (const Case& c : cases()) {
+    auto calibration = c.make();
+    // Ten RGB pixels and a partial one, room for twenty ink pixels: ten are written.
+    const std::span<const std::uint8_t> tenAndABit = std::span(rgb).first(3 * 10 + 2);
+    std::vector<std::uint8_t> inks(20 * kChannels, kUntouched);
+    calibration->RgbLineToInks(tenAndABit, inks, kChannels);
+    EXPECT_EQ(inks, pixelByPixel(c, rgb, 10, kChannels, inks.size())) << c.name;
+    // Room for seven ink pixels and a partial one: seven are written.
+    std::vector<std::uint8_t> short_(7 * kChannels + 3, kUntouched);
+    calibration = c.make();
+    calibration->RgbLineToInks(rgb, short_, kChannels);
+    EXPECT_EQ(short_, pixelByPixel(c, rgb, 7, kChannels, short_.size())) << c.name;
+    // No bytes a pixel: nothing to write into.
+    std::vector<std::uint8_t> none(8, kUntouched);
+    calibration->RgbLineToInks(rgb, none, 0);
+    EXPECT_EQ(none, std::vector<std::uint8_t>(8, kUntouched)) << c.name;
+  }
+  SetGamutLink(nullptr);
+}
+
+}  // namespace
