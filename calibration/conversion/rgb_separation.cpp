@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -343,7 +344,8 @@ void convertThroughCache(KLT_CLASS_V600& calibration, RgbInkCache& cache, int re
   copyInks(cache.inks.data(), inks.data(), static_cast<std::size_t>(channelsIn(calibration, inks.size())));
 }
 
-// RgbToInks over a line through one cache; flat runs of one colour cost a copy a pixel.
+// RgbToInks over a line through one cache, each new colour through refillCache and its
+// rules; flat runs of one colour cost a copy a pixel.
 void convertLineThroughCache(KLT_CLASS_V600& calibration, RgbInkCache& cache, std::span<const std::uint8_t> rgb,
                              std::span<std::uint8_t> inks, std::size_t inksPerPixel, bool transparentRule) noexcept {
   if (inksPerPixel == 0) return;
@@ -356,6 +358,217 @@ void convertLineThroughCache(KLT_CLASS_V600& calibration, RgbInkCache& cache, st
       refillCache(calibration, cache, from[0], from[1], from[2], transparentRule);
     copyInks(cache.inks.data(), to, n);
   }
+}
+
+// ---- The separation of a whole line -------------------------------------------------------
+//
+// A line whose colours need nothing after the separation (no white-ink rule, no transparent
+// rule) runs through a loop of its own: the settings are read once a line, and only a
+// colour that differs from its left neighbour is separated, straight into the line. A
+// chromatic colour holds ink in at most three channels (black and the hue pair), so it is
+// separated here without the general separation's loops; the dark colours that extra black
+// reaches take the general one. Every byte is what the cached separation gives: the same
+// double arithmetic, and the ink limit in integers where they are exact (below).
+//
+// The colours go in blocks, first the hue and saturation of every new colour of the block,
+// then their inks: one colour's chain of dependent steps is long, and two short loops let
+// the processor overlap many colours where one long loop overlaps barely two.
+
+// What a line's separation reads of the calibration, once a line.
+struct LineSettings {
+  int n = 0;  // channels separated, 1..16
+  int m = 0;  // process channels: the hue pair wraps from m - 1 to 1
+  bool ucr = false;
+  // Colours darker than this (largest component below it) may take extra black.
+  int extraBlackLevels = 0;
+  // The ink limit in percent; so high when there is none that no colour exceeds it.
+  std::int64_t inkLimit = 0;
+  // The least sum of black and pair ink whose total exceeds the limit (766: none does).
+  int limitedSum = 0;
+};
+
+// The new colours of a stretch of the line: where each is, its hue position, darkness and
+// saturation (the under-colour-removal curve applied).
+struct ColourBlock {
+  static constexpr std::size_t kSize = 64;
+  std::size_t count = 0;
+  std::array<std::uint32_t, kSize> x{};
+  std::array<std::uint16_t, kSize> position{};
+  std::array<std::uint8_t, kSize> darkness{};
+  std::array<double, kSize> saturation{};
+};
+
+// Zeroes n bytes as two overlapping blocks of `Block`, sizeof(Block) <= n <= 2 sizeof(Block).
+template <typename Block>
+void clearInks(std::uint8_t* to, std::size_t n) noexcept {
+  constexpr Block zero = 0;
+  std::memcpy(to, &zero, sizeof zero);
+  std::memcpy(to + n - sizeof zero, &zero, sizeof zero);
+}
+
+// Copies n bytes as two overlapping blocks of `Block`, sizeof(Block) <= n <= 2 sizeof(Block).
+template <typename Block>
+void copyInkBlocks(const std::uint8_t* from, std::uint8_t* to, std::size_t n) noexcept {
+  if constexpr (sizeof(Block) == 1) {
+    *to = *from;
+  } else {
+    Block block;
+    std::memcpy(&block, from, sizeof block);
+    std::memcpy(to, &block, sizeof block);
+    std::memcpy(&block, from + n - sizeof block, sizeof block);
+    std::memcpy(to + n - sizeof block, &block, sizeof block);
+  }
+}
+
+// The inks of colour i of the block, above the extra-black levels, into the first `out`
+// bytes at `to`, as separate() gives them with every option over s.n channels: black from
+// the darkness, the hue pair's amounts, the ink limit.
+template <typename Block>
+[[gnu::always_inline]] inline void chromaticInks(const KLT_CLASS_V600& calibration, const LineSettings& s,
+                                                 const ColourBlock& block, std::size_t i, std::uint8_t* to,
+                                                 std::size_t out) noexcept {
+  const std::size_t position = block.position[i];
+  const double saturation = block.saturation[i];
+  const int darkness = block.darkness[i];
+  const int e = calibration.HueChannelMap[position];
+  const int f = e + 1 == s.m ? 1 : e + 1;
+  const bool pair = e >= 1 && e < s.m;
+  // A grey (saturation 0) rounds to no ink on either channel, as separate() gives it.
+  int first = roundedAmount(calibration.HueRampTable[position][0] * saturation);
+  int second = roundedAmount(calibration.HueRampTable[position][1] * saturation);
+  // A single hue channel prints the larger amount once.
+  if (e == f) {
+    first = std::max(first, second);
+    second = 0;
+  }
+  const int inkE = pair && e < s.n ? first : 0;
+  const int inkF = pair && f < s.n ? second : 0;
+
+  // The ink limit takes (total - limit) / 2 percent of each pair channel's ink. In double
+  // that is ink * k / 2 / 100 truncated, k = total - limit a whole number below 2^32:
+  // ink * k / 2 is exact, and its quotient by 100 lies within 2^-20 of ink * k / 200, which
+  // is a whole number or at least 1/200 from one, so the truncation is the integer quotient.
+  // Most colours stay below the limit; the test on the sum spares them the arithmetic. From
+  // k = 200 on, all the ink goes, so k is held there to stay in 32 bits.
+  unsigned k = 0;
+  if (darkness + inkE + inkF >= s.limitedSum) {
+    const int total = (darkness + inkE + inkF) * 100 / 255;
+    k = static_cast<unsigned>(std::clamp<std::int64_t>(total - s.inkLimit, 0, 200));
+  }
+  const auto limited = [k](int ink) {
+    const auto amount = static_cast<unsigned>(ink);
+    return static_cast<std::uint8_t>(amount - amount * k / 200);
+  };
+
+  // Black last: without a pair, e and f may name channel 0.
+  if constexpr (sizeof(Block) > 1) clearInks<Block>(to, out);
+  if (static_cast<std::size_t>(f) < out) to[f] = limited(inkF);
+  if (static_cast<std::size_t>(e) < out) to[e] = limited(inkE);
+  to[0] = static_cast<std::uint8_t>(darkness);
+}
+
+// A dark colour through the general separation, into the first `out` bytes at `to`. Kept
+// out of line, as the colours it serves are few.
+[[gnu::noinline]] void darkInks(const KLT_CLASS_V600& calibration, const std::uint8_t* rgb, std::uint8_t* to,
+                                std::size_t out) noexcept {
+  std::array<std::uint8_t, kChannelSlots> inks{};
+  separate<true>(calibration, 0, rgb[0], rgb[1], rgb[2], inks.data(), channelsIn(calibration, inks.size()),
+                 kSeparateAll);
+  std::copy_n(inks.begin(), out, to);
+}
+
+// The line through the cache's colour as the first left neighbour; the cache ends with the
+// line's last colour. Each pixel gets `out` bytes, written in blocks of `Block`.
+template <typename Block>
+void separateLine(KLT_CLASS_V600& calibration, const LineSettings& s, RgbInkCache& cache, const std::uint8_t* rgb,
+                  std::uint8_t* inks, std::size_t pixels, std::size_t inksPerPixel, std::size_t out) noexcept {
+  int red = cache.red, green = cache.green, blue = cache.blue;
+  // The left neighbour's inks: the cache's, or those of the pixel its colour was separated into.
+  const std::uint8_t* separated = cache.inks.data();
+  const int darkLimit = 255 - s.extraBlackLevels;  // darker than this: the general separation
+  ColourBlock block;
+  std::size_t x = 0;
+  while (x < pixels) {
+    // The new colours of the next stretch, up to a block of them.
+    const std::size_t stretch = x;
+    block.count = 0;
+    for (; x < pixels && block.count < ColourBlock::kSize; ++x) {
+      const std::uint8_t* pixel = rgb + 3 * x;
+      if (pixel[0] == red && pixel[1] == green && pixel[2] == blue) continue;
+      red = pixel[0];
+      green = pixel[1];
+      blue = pixel[2];
+      const int max = std::max({red, green, blue});
+      const int min = std::min({red, green, blue});
+      const RgbHue hue = rgbHue(red, green, blue, max, min);
+      double saturation = hue.saturation;
+      if (s.ucr) saturation *= calibration.parms.UcrCurve[static_cast<std::size_t>(255 - max)];
+      if (!(saturation > 0)) saturation = 0;
+      const std::size_t i = block.count++;
+      block.x[i] = static_cast<std::uint32_t>(x);
+      block.position[i] = static_cast<std::uint16_t>(hue.position);
+      block.darkness[i] = static_cast<std::uint8_t>(255 - max);
+      block.saturation[i] = saturation;
+    }
+    // Their inks, each copied over the run of equal colours that follows it.
+    std::size_t next = stretch;
+    for (std::size_t i = 0; i <= block.count; ++i) {
+      const std::size_t at = i < block.count ? block.x[i] : x;
+      for (; next < at; ++next) copyInkBlocks<Block>(separated, inks + next * inksPerPixel, out);
+      if (i == block.count) break;
+      std::uint8_t* to = inks + at * inksPerPixel;
+      if (block.darkness[i] <= darkLimit)
+        chromaticInks<Block>(calibration, s, block, i, to, out);
+      else
+        darkInks(calibration, rgb + 3 * at, to, out);
+      separated = to;
+      next = at + 1;
+    }
+  }
+  // The cache holds every channel, which the line may not.
+  if (separated != cache.inks.data()) {
+    cache.red = red;
+    cache.green = green;
+    cache.blue = blue;
+    cache.inks = {};
+    separate<true>(calibration, 0, red, green, blue, cache.inks.data(), channelsIn(calibration, cache.inks.size()),
+                   kSeparateAll);
+  }
+}
+
+// RgbToInks over a line: through separateLine where no rule follows the separation, else
+// through refillCache.
+void convertLine(KLT_CLASS_V600& calibration, RgbInkCache& cache, std::span<const std::uint8_t> rgb,
+                 std::span<std::uint8_t> inks, std::size_t inksPerPixel, bool transparentRule) noexcept {
+  LineSettings s;
+  s.n = channelsIn(calibration, cache.inks.size());
+  if (inksPerPixel == 0 || s.n == 0 || calibration.whiteMode != 0 ||
+      (transparentRule && calibration.transparentChannelCount > 0)) {
+    convertLineThroughCache(calibration, cache, rgb, inks, inksPerPixel, transparentRule);
+    return;
+  }
+  const CalibrationParms& parms = calibration.parms;
+  s.m = std::clamp(calibration.processChannelCount, 0, s.n);
+  s.ucr = (parms.ucrChoice & 0xFF) != 0;
+  s.extraBlackLevels = parms.extraBlackLevels;
+  // Black alone never exceeds a limit (only the pair's ink is taken), so no limit is one
+  // that no total reaches.
+  s.inkLimit = parms.rgbInkLimit != 0 ? parms.rgbInkLimit : std::numeric_limits<std::int64_t>::max() / 2;
+  while (s.limitedSum < 3 * 255 + 1 && s.limitedSum * 100 / 255 <= s.inkLimit) ++s.limitedSum;
+
+  const std::size_t pixels = std::min(rgb.size() / 3, inks.size() / inksPerPixel);
+  const std::size_t out = std::min(static_cast<std::size_t>(s.n), inksPerPixel);
+  const auto run = [&](auto block) {
+    separateLine<decltype(block)>(calibration, s, cache, rgb.data(), inks.data(), pixels, inksPerPixel, out);
+  };
+  if (out >= 8)
+    run(std::uint64_t{});
+  else if (out >= 4)
+    run(std::uint32_t{});
+  else if (out >= 2)
+    run(std::uint16_t{});
+  else
+    run(std::uint8_t{});
 }
 
 }  // namespace
@@ -416,7 +629,7 @@ void KLT_CLASS_V600::RgbToInksB(int red, int green, int blue, std::span<std::uin
 
 void KLT_CLASS_V600::RgbLineToInks(std::span<const std::uint8_t> rgb, std::span<std::uint8_t> inks,
                                    std::size_t inksPerPixel) {
-  convertLineThroughCache(*this, rgbInkCache, rgb, inks, inksPerPixel, false);
+  convertLine(*this, rgbInkCache, rgb, inks, inksPerPixel, false);
 }
 
 void KLT_CLASS_V630::RgbToInks(int red, int green, int blue, std::span<std::uint8_t> inks) {
@@ -425,7 +638,7 @@ void KLT_CLASS_V630::RgbToInks(int red, int green, int blue, std::span<std::uint
 
 void KLT_CLASS_V630::RgbLineToInks(std::span<const std::uint8_t> rgb, std::span<std::uint8_t> inks,
                                    std::size_t inksPerPixel) {
-  convertLineThroughCache(*this, rgbInkCache, rgb, inks, inksPerPixel, true);
+  convertLine(*this, rgbInkCache, rgb, inks, inksPerPixel, true);
 }
 
 void KLT_CLASS_V600::ApplyTransparentRule(std::span<std::uint8_t>) {}

@@ -146,6 +146,72 @@ TEST(RgbLineConversion, EveryPixelAsRgbToInksGivesIt) {
   SetGamutLink(nullptr);
 }
 
+// The separation's line loop takes shortcuts of its own (a colour's inks put together from
+// black and the hue pair, the ink limit in integers), so every setting that changes which
+// channels get ink, and every size of ink pixel, must still give what RgbToInks gives.
+TEST(RgbLineConversion, EverySeparationSettingAsRgbToInksGivesIt) {
+  struct Setting {
+    const char* name;
+    std::function<void(KLT_CLASS_V600&)> setUp;
+  };
+  const std::vector<Setting> settings = {
+      {"every option", [](KLT_CLASS_V600&) {}},
+      {"no ink limit, no curve, no extra black",
+       [](KLT_CLASS_V600& c) {
+         c.parms.rgbInkLimit = 0;
+         c.parms.ucrChoice = 0;
+         c.parms.extraBlackLevels = 0;
+       }},
+      // Below zero the excess passes 200 percent, where all the pair's ink goes.
+      {"an ink limit below zero", [](KLT_CLASS_V600& c) { c.parms.rgbInkLimit = -2000000000; }},
+      {"extra black by hand", [](KLT_CLASS_V600& c) { c.manualExtraBlack = true; }},
+      {"extra black for every colour", [](KLT_CLASS_V600& c) { c.parms.extraBlackLevels = 256; }},
+      {"a single hue channel", [](KLT_CLASS_V600& c) { c.processChannelCount = 2; }},
+      {"hue map not built", [](KLT_CLASS_V600& c) { c.HueChannelMap.fill(0); }},
+      {"sixteen channels",
+       [](KLT_CLASS_V600& c) {
+         c.channelCount = c.processChannelCount = 16;
+         for (std::size_t p = 0; p < kHueMapPositions; ++p) c.HueChannelMap[p] = static_cast<std::uint8_t>(1 + p % 15);
+       }},
+      {"white ink", [](KLT_CLASS_V600& c) {
+         c.whiteMode = 2;
+         c.whiteChannels = {3};
+       }},
+  };
+  const std::vector<std::uint8_t> rgb = testLine();
+  const std::size_t pixels = rgb.size() / 3;
+  for (const Setting& setting : settings) {
+    const Case c{setting.name, [&setting] {
+                   auto calibration = std::make_unique<KLT_CLASS_V600>();
+                   makeBusy(*calibration, false);
+                   setting.setUp(*calibration);
+                   return std::unique_ptr<KLT_CLASS>(std::move(calibration));
+                 }};
+    for (const std::size_t stride : {1, 2, 3, 4, 7, 8, 9, 16, 17}) {
+      auto calibration = c.make();
+      std::vector<std::uint8_t> inks(pixels * stride, kUntouched);
+      calibration->RgbLineToInks(rgb, inks, stride);
+      ASSERT_EQ(inks, pixelByPixel(c, rgb, pixels, stride, inks.size())) << c.name << ", " << stride << " bytes a pixel";
+    }
+  }
+}
+
+// A line of pixels narrower than the calibration's channels still leaves every channel of
+// its last colour cached: a wider pixel of that colour next gets all of its inks.
+TEST(RgbLineConversion, TheLinesLastColourStaysCachedWithEveryChannel) {
+  const std::vector<std::uint8_t> rgb = testLine();
+  const std::span<const std::uint8_t> last = std::span(rgb).last(3);
+  auto calibration = std::make_unique<KLT_CLASS_V600>();
+  makeBusy(*calibration, false);
+  std::vector<std::uint8_t> narrow(rgb.size() / 3 * 2);
+  calibration->RgbLineToInks(rgb, narrow, 2);
+  std::array<std::uint8_t, kChannels> inks{};
+  calibration->RgbToInks(last[0], last[1], last[2], inks);
+  std::array<std::uint8_t, kChannels> separated{};
+  calibration->SeparateRgb(0, last[0], last[1], last[2], separated, kSeparateAll);
+  EXPECT_EQ(inks, separated);
+}
+
 TEST(RgbLineConversion, ConvertsOnlyThePixelsBothLinesHold) {
   LabLevels gamut;
   SetGamutLink(&gamut);
