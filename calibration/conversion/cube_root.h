@@ -47,8 +47,9 @@ inline constexpr std::array<Segment, 3 << kSegmentBits> kSegments = [] {
 
 }  // namespace cube_root
 
-// t^(1/3) for a positive normal t.
-inline double CubeRoot(double t) noexcept {
+// t^(1/3) for a positive normal t. Named apart from the colorimetry's pow-based CubeRoot:
+// with one name, a build that does not inline this one links that one in its place.
+inline double SegmentCubeRoot(double t) noexcept {
   using namespace cube_root;
   // t = u 2^(3q) with u in [1, 8): the root is u's root times 2^q.
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(t);

@@ -164,7 +164,7 @@ void KLT_CLASS_V700::RgbToInks(int red, int green, int blue, std::span<std::uint
   const double Z = 0.0193 * r + 0.1192 * g + 0.9505 * b;
   // Lab of that XYZ as XYZToLab forms it, rounded to float where it rounds, with the
   // divisions by constants turned into products and the cube roots taken from
-  // CubeRoot: three pow calls and six divisions were most of a pixel's time.
+  // SegmentCubeRoot: three pow calls and six divisions were most of a pixel's time.
   const colour_space::WhitePoint& white = colour_space::kReferenceWhite;
   const auto ratio = [](double scaled, double whiteValue) {
     return static_cast<double>(static_cast<float>(static_cast<float>(scaled) * (1 / whiteValue)));
@@ -172,7 +172,9 @@ void KLT_CLASS_V700::RgbToInks(int red, int green, int blue, std::span<std::uint
   const double tx = ratio(paperXYZ[0] * X * (1 / 0.9505), white.X);
   const double ty = ratio(paperXYZ[1] * Y, white.Y);
   const double tz = ratio(paperXYZ[2] * Z * (1 / 1.089), white.Z);
-  const auto f = [](double t) { return t > 0.008856 ? CubeRoot(t) : 7.787 * t + colour_space::kLabLinearOffset; };
+  const auto f = [](double t) {
+    return t > 0.008856 ? SegmentCubeRoot(t) : 7.787 * t + colour_space::kLabLinearOffset;
+  };
   const double fx = f(tx), fy = f(ty), fz = f(tz);
   KLT_CLASS_V700::LabToInks(static_cast<float>(116.0 * fy - 16.0), static_cast<float>(500.0 * (fx - fy)),
                             static_cast<float>(200.0 * (fy - fz)), inks);

@@ -182,13 +182,13 @@ TEST(SeparationShortcuts, CachedConversionGivesEachPixelItsOwnSeparation) {
 
 // ---- The version-700 path ------------------------------------------------------------------
 
-TEST(CubeRoot, WithinAFewPartsIn10To13OfTheRoot) {
+TEST(SegmentCubeRoot, WithinAFewPartsIn10To13OfTheRoot) {
   // Over the range Lab's companding takes it and beyond, across every segment boundary.
   for (double t = 0.008856; t < 9.0; t *= 1.0000113) {
-    const double root = CubeRoot(t);
+    const double root = SegmentCubeRoot(t);
     ASSERT_NEAR(root / std::cbrt(t), 1.0, 1e-12) << t;
   }
-  for (const double t : {1.0, 8.0, 0.125, 1e-30, 1e30}) EXPECT_NEAR(CubeRoot(t) / std::cbrt(t), 1.0, 1e-12) << t;
+  for (const double t : {1.0, 8.0, 0.125, 1e-30, 1e30}) EXPECT_NEAR(SegmentCubeRoot(t) / std::cbrt(t), 1.0, 1e-12) << t;
 }
 
 // Channel levels that show the Lab they came from at a finer scale than one unit:
