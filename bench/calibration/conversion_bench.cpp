@@ -40,11 +40,13 @@ class ChannelGamutStandIn : public GamutLink {
   int OpenProfileGamut(const std::string&) override { return 0; }
   void SetGamutOption(int, unsigned char) override {}
   void CloseGamut(int) override {}
-  int GamutLabToChannels(int, float L, float a, float b, std::span<std::uint8_t, 8> levels) noexcept override {
-    std::fill(levels.begin(), levels.end(), std::uint8_t{0});
-    levels[0] = static_cast<std::uint8_t>(std::clamp(255.0F - 2.55F * L, 0.0F, 255.0F));
-    levels[1] = static_cast<std::uint8_t>(std::clamp(128.0F + a, 0.0F, 255.0F));
-    levels[2] = static_cast<std::uint8_t>(std::clamp(128.0F + b, 0.0F, 255.0F));
+  int GamutLabToChannels(int, float L, float a, float b, std::span<std::uint8_t> levels) noexcept override {
+    const auto level = [](float value) { return static_cast<std::uint8_t>(std::clamp(value, 0.0F, 255.0F)); };
+    const std::size_t n = levels.size();
+    if (n > 0) levels[0] = level(255.0F - 2.55F * L);
+    if (n > 1) levels[1] = level(128.0F + a);
+    if (n > 2) levels[2] = level(128.0F + b);
+    for (std::size_t c = 3; c < n; ++c) levels[c] = 0;
     return 0;
   }
 };

@@ -148,23 +148,25 @@ int KLT_CLASS_V600::SpectrumToInks(SpectrumView spectrum, std::span<std::uint8_t
 
 // ---- Version 700: through XYZ, Lab and the channel gamut ---------------------------------
 
-void KLT_CLASS_V700::RgbToInks(int red, int green, int blue, std::span<std::uint8_t> inks) {
-  // Before the calibration page is measured there is no channel gamut to go through.
-  if (parms.state < 4) {
-    clearChannels(*this, inks);
-    return;
-  }
-  const std::array<double, 256>& linear = linearLevels();
+namespace {
+
+struct LabColour {
+  float L = 0, a = 0, b = 0;
+};
+
+// The Lab of an 8-bit RGB colour on the version-700 path: through XYZ (sRGB primaries, D65)
+// scaled from the sRGB white onto the paper's white, as XYZToLab forms it, rounded to float
+// where it rounds, with the divisions by constants turned into products and the cube roots
+// taken from SegmentCubeRoot: three pow calls and six divisions were most of a pixel's time.
+[[gnu::always_inline]] inline LabColour version700Lab(const std::array<double, 256>& linear,
+                                                      const std::array<float, 3>& paperXYZ, int red, int green,
+                                                      int blue) noexcept {
   const double r = linear[byteOf(red)];
   const double g = linear[byteOf(green)];
   const double b = linear[byteOf(blue)];
-  // sRGB primaries (D65), scaled from the sRGB white onto the paper's white.
   const double X = 0.4124 * r + 0.3576 * g + 0.1805 * b;
   const double Y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
   const double Z = 0.0193 * r + 0.1192 * g + 0.9505 * b;
-  // Lab of that XYZ as XYZToLab forms it, rounded to float where it rounds, with the
-  // divisions by constants turned into products and the cube roots taken from
-  // SegmentCubeRoot: three pow calls and six divisions were most of a pixel's time.
   const colour_space::WhitePoint& white = colour_space::kReferenceWhite;
   const auto ratio = [](double scaled, double whiteValue) {
     return static_cast<double>(static_cast<float>(static_cast<float>(scaled) * (1 / whiteValue)));
@@ -176,27 +178,104 @@ void KLT_CLASS_V700::RgbToInks(int red, int green, int blue, std::span<std::uint
     return t > 0.008856 ? SegmentCubeRoot(t) : 7.787 * t + colour_space::kLabLinearOffset;
   };
   const double fx = f(tx), fy = f(ty), fz = f(tz);
-  KLT_CLASS_V700::LabToInks(static_cast<float>(116.0 * fy - 16.0), static_cast<float>(500.0 * (fx - fy)),
-                            static_cast<float>(200.0 * (fy - fz)), inks);
+  return {static_cast<float>(116.0 * fy - 16.0), static_cast<float>(500.0 * (fx - fy)),
+          static_cast<float>(200.0 * (fy - fz))};
+}
+
+#if defined(__SSE2__)
+// version700Lab of two colours at once, each lane the same steps in the same order, so each
+// colour gets the very floats version700Lab gives it.
+[[gnu::always_inline]] inline void version700LabPair(const std::array<double, 256>& linear,
+                                                     const std::array<float, 3>& paperXYZ, const std::uint8_t* first,
+                                                     const std::uint8_t* second, LabColour& firstLab,
+                                                     LabColour& secondLab) noexcept {
+  const __m128d r = _mm_set_pd(linear[second[0]], linear[first[0]]);
+  const __m128d g = _mm_set_pd(linear[second[1]], linear[first[1]]);
+  const __m128d b = _mm_set_pd(linear[second[2]], linear[first[2]]);
+  const auto sum = [&](double kr, double kg, double kb) {
+    return _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_set1_pd(kr), r), _mm_mul_pd(_mm_set1_pd(kg), g)),
+                      _mm_mul_pd(_mm_set1_pd(kb), b));
+  };
+  const __m128d X = sum(0.4124, 0.3576, 0.1805);
+  const __m128d Y = sum(0.2126, 0.7152, 0.0722);
+  const __m128d Z = sum(0.0193, 0.1192, 0.9505);
+  const colour_space::WhitePoint& white = colour_space::kReferenceWhite;
+  const auto ratio = [](__m128d scaled, double whiteValue) {
+    const __m128d rounded = _mm_cvtps_pd(_mm_cvtpd_ps(scaled));
+    return _mm_cvtps_pd(_mm_cvtpd_ps(_mm_mul_pd(rounded, _mm_set1_pd(1 / whiteValue))));
+  };
+  const auto paper = [&](std::size_t i) { return _mm_set1_pd(static_cast<double>(paperXYZ[i])); };
+  const __m128d tx = ratio(_mm_mul_pd(_mm_mul_pd(paper(0), X), _mm_set1_pd(1 / 0.9505)), white.X);
+  const __m128d ty = ratio(_mm_mul_pd(paper(1), Y), white.Y);
+  const __m128d tz = ratio(_mm_mul_pd(_mm_mul_pd(paper(2), Z), _mm_set1_pd(1 / 1.089)), white.Z);
+  const auto f = [](__m128d t) {
+    const __m128d cube = _mm_cmpgt_pd(t, _mm_set1_pd(0.008856));
+    const __m128d linearPart =
+        _mm_add_pd(_mm_mul_pd(_mm_set1_pd(7.787), t), _mm_set1_pd(colour_space::kLabLinearOffset));
+    return _mm_or_pd(_mm_and_pd(cube, SegmentCubeRootPair(t)), _mm_andnot_pd(cube, linearPart));
+  };
+  const __m128d fx = f(tx), fy = f(ty), fz = f(tz);
+  alignas(16) std::array<float, 4> L{}, a{}, bb{};
+  _mm_store_ps(L.data(), _mm_cvtpd_ps(_mm_sub_pd(_mm_mul_pd(_mm_set1_pd(116.0), fy), _mm_set1_pd(16.0))));
+  _mm_store_ps(a.data(), _mm_cvtpd_ps(_mm_mul_pd(_mm_set1_pd(500.0), _mm_sub_pd(fx, fy))));
+  _mm_store_ps(bb.data(), _mm_cvtpd_ps(_mm_mul_pd(_mm_set1_pd(200.0), _mm_sub_pd(fy, fz))));
+  firstLab = {L[0], a[0], bb[0]};
+  secondLab = {L[1], a[1], bb[1]};
+}
+#endif
+
+// The channel gamut's levels of a Lab colour straight into the first n (0..16) bytes of an
+// ink vector: it answers at most eight, the channels beyond them get none.
+int channelGamutInks(GamutLink& gamuts, int handle, const LabColour& lab, std::uint8_t* inks, std::size_t n) noexcept {
+  const std::size_t levels = std::min<std::size_t>(n, 8);
+  const int result = gamuts.GamutLabToChannels(handle, lab.L, lab.a, lab.b, std::span(inks, levels));
+  // Rarely any: a library call for none costs as much as the gamut's answer.
+  for (std::size_t c = levels; c < n; ++c) inks[c] = 0;
+  return result;
+}
+
+}  // namespace
+
+void KLT_CLASS_V700::RgbToInks(int red, int green, int blue, std::span<std::uint8_t> inks) {
+  // Before the calibration page is measured there is no channel gamut to go through.
+  if (parms.state < 4) {
+    clearChannels(*this, inks);
+    return;
+  }
+  const LabColour lab = version700Lab(linearLevels(), paperXYZ, red, green, blue);
+  channelGamutInks(*GetGamutLink(), gamutHandle, lab, inks.data(), channelsIn(*this, inks.size()));
 }
 
 void KLT_CLASS_V700::RgbLineToInks(std::span<const std::uint8_t> rgb, std::span<std::uint8_t> inks,
                                    std::size_t inksPerPixel) {
   if (inksPerPixel == 0) return;
   const std::size_t pixels = std::min(rgb.size() / 3, inks.size() / inksPerPixel);
-  for (std::size_t x = 0; x < pixels; ++x)
-    KLT_CLASS_V700::RgbToInks(rgb[3 * x], rgb[3 * x + 1], rgb[3 * x + 2],
-                              inks.subspan(x * inksPerPixel, inksPerPixel));
+  const std::size_t n = channelsIn(*this, inksPerPixel);
+  if (parms.state < 4) {
+    for (std::size_t x = 0; x < pixels; ++x) std::fill_n(inks.begin() + x * inksPerPixel, n, std::uint8_t{0});
+    return;
+  }
+  // A block of colours to Lab first, then through the gamut: the Lab loop runs without a
+  // call, so the processor overlaps many colours' cube roots.
+  const std::array<double, 256>& linear = linearLevels();
+  GamutLink& gamuts = *GetGamutLink();
+  constexpr std::size_t kBlock = 64;
+  std::array<LabColour, kBlock> lab;
+  for (std::size_t start = 0; start < pixels; start += kBlock) {
+    const std::size_t count = std::min(kBlock, pixels - start);
+    const std::uint8_t* from = rgb.data() + 3 * start;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 1 < count; i += 2, from += 6) version700LabPair(linear, paperXYZ, from, from + 3, lab[i], lab[i + 1]);
+#endif
+    for (; i < count; ++i, from += 3) lab[i] = version700Lab(linear, paperXYZ, from[0], from[1], from[2]);
+    std::uint8_t* to = inks.data() + start * inksPerPixel;
+    for (i = 0; i < count; ++i, to += inksPerPixel) channelGamutInks(gamuts, gamutHandle, lab[i], to, n);
+  }
 }
 
 int KLT_CLASS_V700::LabToInks(float L, float a, float b, std::span<std::uint8_t> inks) {
-  // The channel gamut answers with eight levels, whatever the calibration holds.
-  std::array<std::uint8_t, 8> levels{};
-  const int result = GetGamutLink()->GamutLabToChannels(gamutHandle, L, a, b, levels);
-  const std::size_t n = channelsIn(*this, inks.size());
-  std::fill_n(inks.begin(), n, std::uint8_t{0});
-  std::copy_n(levels.begin(), std::min(n, levels.size()), inks.begin());
-  return result;
+  return channelGamutInks(*GetGamutLink(), gamutHandle, {L, a, b}, inks.data(), channelsIn(*this, inks.size()));
 }
 
 int KLT_CLASS_V700::InksToLab(std::span<const std::uint8_t> inks, float& L, float& a, float& b) {

@@ -1,6 +1,5 @@
 #include "calibration/object/gamut_link.h"
 
-#include <array>
 #include <atomic>
 
 #include "foundation/gamut/gamut_grid.h"
@@ -24,11 +23,8 @@ class FoundationGamutLink final : public GamutLink {
   int GamutDeviceToLab(int handle, int R, int G, int B, float& L, float& a, float& b) noexcept override {
     return ::GamutDeviceToLab(handle, R, G, B, L, a, b);
   }
-  int GamutLabToChannels(int handle, float L, float a, float b, std::span<std::uint8_t, 8> levels) noexcept override {
-    std::array<std::uint8_t, kMaxGamutChannels> found{};
-    int result = ::GamutLabToChannels(handle, L, a, b, found);
-    std::copy(found.begin(), found.end(), levels.begin());
-    return result;
+  int GamutLabToChannels(int handle, float L, float a, float b, std::span<std::uint8_t> levels) noexcept override {
+    return ::GamutLabToChannels(handle, L, a, b, levels);
   }
   int GamutChannelsToLab(int handle, std::span<const std::uint8_t> levels, float& L, float& a,
                          float& b) noexcept override {

@@ -36,9 +36,11 @@ class GamutLink {
     L = a = b = 0;
     return 0;
   }
-  // Lab to the levels of a channel gamut (the levels are zeroed first); 0.
+  // Lab to the levels of a channel gamut, written straight into the caller's ink vector:
+  // `levels` is its first 0 to 8 bytes, and each of them is written (zero where the gamut
+  // has no level); 0.
   virtual int GamutLabToChannels(int /*handle*/, float /*L*/, float /*a*/, float /*b*/,
-                                 std::span<std::uint8_t, 8> levels) noexcept {
+                                 std::span<std::uint8_t> levels) noexcept {
     std::fill(levels.begin(), levels.end(), std::uint8_t{0});
     return 0;
   }

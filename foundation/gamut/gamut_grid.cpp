@@ -302,13 +302,13 @@ void GridLabToDevice(const GamutRecord& record, const GamutVector& lab, GamutVec
       }
 }
 
-void GridLabToChannels(const GamutRecord& record, const GamutVector& lab,
-                       std::array<std::uint8_t, kMaxGamutChannels>& levels) noexcept {
-  levels.fill(0);
-  if (!record.hasGridAxes()) return;
+void GridLabToChannels(const GamutRecord& record, const GamutVector& lab, std::span<std::uint8_t> levels) noexcept {
+  const int written = static_cast<int>(std::min<std::size_t>(levels.size(), kMaxGamutChannels));
+  const int channels = record.hasGridAxes() ? std::clamp(record.channelCount, 0, written) : 0;
+  std::fill(levels.begin() + channels, levels.begin() + written, std::uint8_t{0});
+  if (channels == 0) return;
   const GridCell g = gridCell(record, lab);
   const auto between = [](double v0, double v1, double t) { return std::trunc((1.0 - t) * v0 + t * v1); };
-  const int channels = std::clamp(record.channelCount, 0, kMaxGamutChannels);
   for (int c = 0; c < channels; ++c) {
     const auto level = [&](int i, int j, int k) {
       return static_cast<double>(gridSample(record, g.l + i, g.a + j, g.b + k).levels[static_cast<std::size_t>(c)]);
@@ -556,10 +556,12 @@ int GamutChannelsToLab(int handle, std::span<const std::uint8_t> levels, float& 
   return 1;
 }
 
-int GamutLabToChannels(int handle, float L, float a, float b, std::array<std::uint8_t, kMaxGamutChannels>& levels) {
-  levels.fill(0);
+int GamutLabToChannels(int handle, float L, float a, float b, std::span<std::uint8_t> levels) {
   const GamutRecord* record = gamutTables().record(handle);
-  if (record != nullptr && record->kind == kChannelGamut) GridLabToChannels(*record, {L, a, b}, levels);
+  if (record != nullptr && record->kind == kChannelGamut)
+    GridLabToChannels(*record, {L, a, b}, levels);
+  else
+    std::fill_n(levels.begin(), std::min<std::size_t>(levels.size(), kMaxGamutChannels), std::uint8_t{0});
   return 0;
 }
 

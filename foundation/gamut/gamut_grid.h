@@ -61,9 +61,10 @@ int GamutSurroundsPoint(int handle, float L, float a, float b);
 // other handles or too few levels; else 1.
 int GamutChannelsToLab(int handle, std::span<const std::uint8_t> levels, float& L, float& a, float& b);
 
-// Zeroes the eight levels and, for a channel gamut with a grid, fills them from it.
-// Always 0.
-int GamutLabToChannels(int handle, float L, float a, float b, std::array<std::uint8_t, kMaxGamutChannels>& levels);
+// The first min(levels.size(), 8) levels of a channel gamut with a grid, each byte written
+// once, straight into the caller's vector; zero for other handles and beyond the gamut's
+// channels. Always 0.
+int GamutLabToChannels(int handle, float L, float a, float b, std::span<std::uint8_t> levels);
 
 // The eight samples of the cell around device colour (R, G, B): (r + 1, g, b), (r, g,
 // b), (r + 1, g + 1, b), (r, g + 1, b), then the same with b + 1. 1; 0 for a handle that
@@ -79,9 +80,9 @@ void InterpolateChannelLab(const GamutRecord& record, const GamutSample& sample,
 void GridLabToDevice(const GamutRecord& record, const GamutVector& lab, GamutVector& rgb) noexcept;
 
 // Channel levels of a Lab value through the grid of a channel gamut, interpolated along
-// L, then a, then b, truncating after each axis; zero for a record without grid axes.
-void GridLabToChannels(const GamutRecord& record, const GamutVector& lab,
-                       std::array<std::uint8_t, kMaxGamutChannels>& levels) noexcept;
+// L, then a, then b, truncating after each axis, into the first min(levels.size(), 8)
+// bytes of `levels`; zero for a record without grid axes and beyond its channels.
+void GridLabToChannels(const GamutRecord& record, const GamutVector& lab, std::span<std::uint8_t> levels) noexcept;
 
 namespace gamut {
 

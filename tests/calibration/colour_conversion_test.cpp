@@ -78,12 +78,11 @@ class FakeGamutLink : public GamutLink {
     b = static_cast<float>(B);
     return 1;
   }
-  int GamutLabToChannels(int, float L, float a, float b, std::span<std::uint8_t, 8> levels) noexcept override {
-    std::fill(levels.begin(), levels.end(), std::uint8_t{0});
-    levels[0] = static_cast<std::uint8_t>(std::lround(L));
-    levels[1] = static_cast<std::uint8_t>(128 + std::lround(a));
-    levels[2] = static_cast<std::uint8_t>(128 + std::lround(b));
-    levels[7] = 77;
+  // Writes every level it is given, the eighth 77 so that a vector of eight or more shows
+  // where the gamut's levels end.
+  int GamutLabToChannels(int, float L, float a, float b, std::span<std::uint8_t> levels) noexcept override {
+    const std::array<long, 8> found = {std::lround(L), 128 + std::lround(a), 128 + std::lround(b), 0, 0, 0, 0, 77};
+    for (std::size_t c = 0; c < levels.size() && c < found.size(); ++c) levels[c] = static_cast<std::uint8_t>(found[c]);
     return 0;
   }
   int GamutChannelsToLab(int, std::span<const std::uint8_t> levels, float& L, float& a, float& b) noexcept override {
@@ -449,6 +448,31 @@ TEST_F(ColourConversion, Version700GoesThroughTheChannelGamut) {
   EXPECT_EQ(calibration->InksToLab(std::array<std::uint8_t, 5>{10, 20, 0, 0, 0}, L, a, b), 0);
   EXPECT_FLOAT_EQ(L, 50);
   EXPECT_EQ(calibration->InksToLab(std::array<std::uint8_t, 5>{10, 20, 0, 30, 0}, L, a, b), 1);
+}
+
+// The gamut writes its levels straight into the ink vector: the calibration's channels up
+// to the eighth, channels beyond the gamut's eight empty, and nothing past the channels,
+// whether the vector is shorter or longer than the calibration.
+TEST_F(ColourConversion, Version700GamutLevelsLandOnlyInTheCalibrationsChannels) {
+  struct Case {
+    int channels;
+    std::size_t vector;
+    std::vector<int> expected;  // the whole vector; 0xEE left untouched
+  };
+  const std::vector<Case> cases = {
+      {5, 16, {60, 138, 108, 0, 0, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE}},
+      {10, 16, {60, 138, 108, 0, 0, 0, 0, 77, 0, 0, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE}},
+      {10, 4, {60, 138, 108, 0}},
+      {16, 9, {60, 138, 108, 0, 0, 0, 0, 77, 0}},
+      {2, 3, {60, 138, 0xEE}},
+  };
+  for (const Case& c : cases) {
+    auto calibration = version700<KLT_CLASS_V700>(5);
+    calibration->channelCount = calibration->processChannelCount = c.channels;
+    std::vector<std::uint8_t> inks(c.vector, 0xEE);
+    calibration->LabToInks(60, 10, -20, inks);
+    EXPECT_THAT(inks, ElementsAreArray(c.expected)) << c.channels << " channels, " << c.vector << " bytes";
+  }
 }
 
 TEST_F(ColourConversion, ChannelAndSpotCalibrationsOnlyMarkBlack) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <span>
@@ -57,11 +58,10 @@ class LabLevels : public GamutLink {
   int OpenProfileGamut(const std::string&) override { return 0; }
   void SetGamutOption(int, unsigned char) override {}
   void CloseGamut(int) override {}
-  int GamutLabToChannels(int, float L, float a, float b, std::span<std::uint8_t, 8> levels) noexcept override {
-    std::fill(levels.begin(), levels.end(), std::uint8_t{0});
-    levels[0] = static_cast<std::uint8_t>(std::clamp(2.5F * L, 0.0F, 255.0F));
-    levels[1] = static_cast<std::uint8_t>(std::clamp(128.0F + 2.0F * a, 0.0F, 255.0F));
-    levels[2] = static_cast<std::uint8_t>(std::clamp(128.0F + 2.0F * b, 0.0F, 255.0F));
+  int GamutLabToChannels(int, float L, float a, float b, std::span<std::uint8_t> levels) noexcept override {
+    const std::array<float, 3> found = {2.5F * L, 128.0F + 2.0F * a, 128.0F + 2.0F * b};
+    for (std::size_t c = 0; c < levels.size(); ++c)
+      levels[c] = c < found.size() ? static_cast<std::uint8_t>(std::clamp(found[c], 0.0F, 255.0F)) : 0;
     return 0;
   }
 };
@@ -191,7 +191,8 @@ TEST(RgbLineConversion, EverySeparationSettingAsRgbToInksGivesIt) {
       auto calibration = c.make();
       std::vector<std::uint8_t> inks(pixels * stride, kUntouched);
       calibration->RgbLineToInks(rgb, inks, stride);
-      ASSERT_EQ(inks, pixelByPixel(c, rgb, pixels, stride, inks.size())) << c.name << ", " << stride << " bytes a pixel";
+      ASSERT_EQ(inks, pixelByPixel(c, rgb, pixels, stride, inks.size()))
+          << c.name << ", " << stride << " bytes a pixel";
     }
   }
 }
@@ -210,6 +211,57 @@ TEST(RgbLineConversion, TheLinesLastColourStaysCachedWithEveryChannel) {
   std::array<std::uint8_t, kChannels> separated{};
   calibration->SeparateRgb(0, last[0], last[1], last[2], separated, kSeparateAll);
   EXPECT_EQ(inks, separated);
+}
+
+// Keeps the Lab of every colour it is asked about.
+class LabRecorder : public GamutLink {
+ public:
+  int OpenProfileGamut(const std::string&) override { return 0; }
+  void SetGamutOption(int, unsigned char) override {}
+  void CloseGamut(int) override {}
+  int GamutLabToChannels(int, float L, float a, float b, std::span<std::uint8_t> levels) noexcept override {
+    lab.push_back({L, a, b});
+    std::fill(levels.begin(), levels.end(), std::uint8_t{0});
+    return 0;
+  }
+  std::vector<std::array<float, 3>> lab;
+};
+
+// The version-700 line finds the Lab of two colours at a time: each must be the very Lab
+// RgbToInks finds, to the last bit of the float, for every colour of a 6-bit grid and for
+// colours between its values.
+TEST(RgbLineConversion, Version700LineFindsEachPixelsOwnLab) {
+  LabRecorder recorder;
+  SetGamutLink(&recorder);
+  KLT_CLASS_V700 calibration;
+  calibration.version = 700;
+  calibration.channelCount = calibration.processChannelCount = 4;
+  calibration.parms.state = 4;
+  calibration.paperXYZ = {96.0F, 100.0F, 118.5F};
+  for (const int between : {0, 2}) {
+    const auto value = [between](int v) {
+      return static_cast<std::uint8_t>(std::min((v * 255 + 31) / 63 + between, 255));
+    };
+    std::vector<std::uint8_t> rgb;
+    for (int red = 0; red < 64; ++red)
+      for (int green = 0; green < 64; ++green)
+        for (int blue = 0; blue < 64; ++blue)
+          for (const int v : {red, green, blue}) rgb.push_back(value(v));
+    std::vector<std::uint8_t> inks(rgb.size() / 3 * 4);
+    recorder.lab.clear();
+    recorder.lab.reserve(rgb.size() / 3);
+    calibration.RgbLineToInks(rgb, inks, 4);
+    const std::vector<std::array<float, 3>> line = std::move(recorder.lab);
+    recorder.lab.clear();
+    recorder.lab.reserve(rgb.size() / 3);
+    for (std::size_t x = 0; x < rgb.size() / 3; ++x)
+      calibration.RgbToInks(rgb[3 * x], rgb[3 * x + 1], rgb[3 * x + 2], std::span(inks).first(4));
+    ASSERT_EQ(line.size(), recorder.lab.size());
+    for (std::size_t x = 0; x < line.size(); ++x)
+      ASSERT_EQ(std::memcmp(line[x].data(), recorder.lab[x].data(), sizeof line[x]), 0)
+          << int{rgb[3 * x]} << "," << int{rgb[3 * x + 1]} << "," << int{rgb[3 * x + 2]};
+  }
+  SetGamutLink(nullptr);
 }
 
 TEST(RgbLineConversion, ConvertsOnlyThePixelsBothLinesHold) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -191,6 +192,23 @@ TEST(SegmentCubeRoot, WithinAFewPartsIn10To13OfTheRoot) {
   for (const double t : {1.0, 8.0, 0.125, 1e-30, 1e30}) EXPECT_NEAR(SegmentCubeRoot(t) / std::cbrt(t), 1.0, 1e-12) << t;
 }
 
+#if defined(__SSE2__)
+// The version-700 line takes its roots two at a time: each lane must be SegmentCubeRoot's double,
+// to the bit, over Lab's range (every segment of every binade) and at its ends.
+TEST(SegmentCubeRoot, ThePairGivesEachLaneTheSameDouble) {
+  std::vector<double> values;
+  for (double t = 0.008856; t < 9.0; t *= 1.0000313) values.push_back(t);
+  for (const double t : {1.0, 2.0, 4.0, 8.0, 0.125, 1e-30, 1e30}) values.push_back(t);
+  for (std::size_t i = 0; i + 1 < values.size(); ++i) {
+    alignas(16) std::array<double, 2> roots{};
+    _mm_store_pd(roots.data(), SegmentCubeRootPair(_mm_set_pd(values[i + 1], values[i])));
+    for (std::size_t lane = 0; lane < 2; ++lane)
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(roots[lane]), std::bit_cast<std::uint64_t>(SegmentCubeRoot(values[i + lane])))
+          << values[i + lane];
+  }
+}
+#endif
+
 // Channel levels that show the Lab they came from at a finer scale than one unit:
 // L x 2.5, 128 + 2a and 128 + 2b.
 class FineLabGamut : public GamutLink {
@@ -198,12 +216,10 @@ class FineLabGamut : public GamutLink {
   int OpenProfileGamut(const std::string&) override { return 0; }
   void SetGamutOption(int, unsigned char) override {}
   void CloseGamut(int) override {}
-  int GamutLabToChannels(int, float L, float a, float b, std::span<std::uint8_t, 8> levels) noexcept override {
-    auto level = [](double value) { return static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L)); };
-    std::fill(levels.begin(), levels.end(), std::uint8_t{0});
-    levels[0] = level(2.5 * L);
-    levels[1] = level(128 + 2.0 * a);
-    levels[2] = level(128 + 2.0 * b);
+  int GamutLabToChannels(int, float L, float a, float b, std::span<std::uint8_t> levels) noexcept override {
+    const std::array<double, 3> found = {2.5 * L, 128 + 2.0 * a, 128 + 2.0 * b};
+    for (std::size_t c = 0; c < levels.size(); ++c)
+      levels[c] = c < found.size() ? static_cast<std::uint8_t>(std::clamp(std::lround(found[c]), 0L, 255L)) : 0;
     return 0;
   }
 };
