@@ -299,24 +299,31 @@ template <bool kCleared>
   }
 }
 
+// Copies n bytes as two overlapping blocks of `Block`, sizeof(Block) <= n <= 2 sizeof(Block).
+template <typename Block>
+void copyInkBlocks(const std::uint8_t* from, std::uint8_t* to, std::size_t n) noexcept {
+  if constexpr (sizeof(Block) == 1) {
+    *to = *from;
+  } else {
+    Block block;
+    std::memcpy(&block, from, sizeof block);
+    std::memcpy(to, &block, sizeof block);
+    std::memcpy(&block, from + n - sizeof block, sizeof block);
+    std::memcpy(to + n - sizeof block, &block, sizeof block);
+  }
+}
+
 // Copies n (0..16) bytes as two overlapping blocks: a call to memmove for a few bytes
 // costs as much as the separation it returns.
 void copyInks(const std::uint8_t* from, std::uint8_t* to, std::size_t n) noexcept {
-  auto copyBlocks = [&](auto block) {
-    constexpr std::size_t size = sizeof(block);
-    std::memcpy(&block, from, size);
-    std::memcpy(to, &block, size);
-    std::memcpy(&block, from + n - size, size);
-    std::memcpy(to + n - size, &block, size);
-  };
   if (n >= 8)
-    copyBlocks(std::uint64_t{});
+    copyInkBlocks<std::uint64_t>(from, to, n);
   else if (n >= 4)
-    copyBlocks(std::uint32_t{});
+    copyInkBlocks<std::uint32_t>(from, to, n);
   else if (n >= 2)
-    copyBlocks(std::uint16_t{});
+    copyInkBlocks<std::uint16_t>(from, to, n);
   else if (n == 1)
-    to[0] = from[0];
+    copyInkBlocks<std::uint8_t>(from, to, n);
 }
 
 // Separates a colour into the cache (then the white-ink rule and, where asked, the
@@ -404,20 +411,6 @@ void clearInks(std::uint8_t* to, std::size_t n) noexcept {
   constexpr Block zero = 0;
   std::memcpy(to, &zero, sizeof zero);
   std::memcpy(to + n - sizeof zero, &zero, sizeof zero);
-}
-
-// Copies n bytes as two overlapping blocks of `Block`, sizeof(Block) <= n <= 2 sizeof(Block).
-template <typename Block>
-void copyInkBlocks(const std::uint8_t* from, std::uint8_t* to, std::size_t n) noexcept {
-  if constexpr (sizeof(Block) == 1) {
-    *to = *from;
-  } else {
-    Block block;
-    std::memcpy(&block, from, sizeof block);
-    std::memcpy(to, &block, sizeof block);
-    std::memcpy(&block, from + n - sizeof block, sizeof block);
-    std::memcpy(to + n - sizeof block, &block, sizeof block);
-  }
 }
 
 // The inks of colour i of the block, above the extra-black levels, into the first `out`
