@@ -46,7 +46,7 @@ class ChannelGamutStandIn : public GamutLink {
     if (n > 0) levels[0] = level(255.0F - 2.55F * L);
     if (n > 1) levels[1] = level(128.0F + a);
     if (n > 2) levels[2] = level(128.0F + b);
-    for (std::size_t c = 3; c < n; ++c) levels[c] = 0;
+    if (n > 3) std::fill(levels.begin() + 3, levels.end(), std::uint8_t{0});
     return 0;
   }
 };

@@ -6,10 +6,8 @@
 
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace cube_root {
 
@@ -18,7 +16,6 @@ struct Segment {
   double inverse = 0;
   double root = 0;
 };
-static_assert(sizeof(Segment) == 2 * sizeof(double), "a segment is read as one pair of doubles");
 
 // Segments of 2^-8 of each binade of [1, 2), [2, 4) and [4, 8): their middles are the
 // numbers whose mantissa is the segment's top eight bits followed by a one.
@@ -71,34 +68,50 @@ inline double SegmentCubeRoot(double t) noexcept {
   return segment.root * series * binade(q);
 }
 
-#if defined(__SSE2__)
-// The cube roots of two positive normal t at once, each lane the very double SegmentCubeRoot gives:
-// the same steps, two lanes wide, and only the table read one lane at a time.
-inline __m128d SegmentCubeRootPair(__m128d t) noexcept {
+// Lanes of doubles, of their bits and of floats: two (16 bytes of doubles) or four (32
+// bytes, one AVX register where the processor has them, two SSE registers where not).
+template <std::size_t kLanes>
+struct DoubleLanes;
+template <>
+struct DoubleLanes<2> {
+  typedef double Doubles __attribute__((vector_size(16)));
+  typedef std::uint64_t Bits __attribute__((vector_size(16)));
+  typedef float Floats __attribute__((vector_size(8)));
+};
+template <>
+struct DoubleLanes<4> {
+  typedef double Doubles __attribute__((vector_size(32)));
+  typedef std::uint64_t Bits __attribute__((vector_size(32)));
+  typedef float Floats __attribute__((vector_size(16)));
+};
+
+// The cube roots of kLanes positive normal t at once, each lane the very double
+// SegmentCubeRoot gives: the same steps lane by lane, only the table read one lane at a
+// time. Through references, so that four lanes pass no AVX value between functions.
+template <std::size_t kLanes>
+[[gnu::always_inline]] inline void SegmentCubeRootLanes(const typename DoubleLanes<kLanes>::Doubles& t,
+                                                        typename DoubleLanes<kLanes>::Doubles& root) noexcept {
   using namespace cube_root;
-  const __m128i bits = _mm_castpd_si128(t);
+  using Doubles = typename DoubleLanes<kLanes>::Doubles;
+  using Bits = typename DoubleLanes<kLanes>::Bits;
+  const auto bits = __builtin_bit_cast(Bits, t);
   // exponent + 3 * 1023 = biased exponent + 2046, under 2^13; its third by a product, as
   // x * 43691 / 2^17 = x / 3 (1 + 2^-17) stays below the next whole number for x < 2^17.
-  const __m128i shifted = _mm_add_epi64(_mm_srli_epi64(bits, 52), _mm_set1_epi64x(2046));
-  const __m128i third = _mm_srli_epi64(_mm_mul_epu32(shifted, _mm_set1_epi64x(43691)), 17);  // q + 1023
-  const __m128i r = _mm_sub_epi64(shifted, _mm_add_epi64(third, _mm_add_epi64(third, third)));
-  const __m128i mantissa = _mm_and_si128(bits, _mm_set1_epi64x(static_cast<std::int64_t>(kMantissaMask)));
-  const __m128i uBits = _mm_or_si128(_mm_slli_epi64(_mm_add_epi64(r, _mm_set1_epi64x(1023)), 52), mantissa);
-  const __m128i middleBits =
-      _mm_or_si128(_mm_andnot_si128(_mm_set1_epi64x(static_cast<std::int64_t>(kBelowSegment)), uBits),
-                   _mm_set1_epi64x(static_cast<std::int64_t>(kSegmentMiddle)));
-  const __m128i index = _mm_add_epi64(_mm_slli_epi64(r, kSegmentBits), _mm_srli_epi64(mantissa, 52 - kSegmentBits));
-  const Segment& first = kSegments[static_cast<std::size_t>(_mm_cvtsi128_si64(index))];
-  const Segment& second = kSegments[static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(index, index)))];
-  const __m128d firstSegment = _mm_loadu_pd(reinterpret_cast<const double*>(&first));
-  const __m128d secondSegment = _mm_loadu_pd(reinterpret_cast<const double*>(&second));
-  const __m128d inverse = _mm_unpacklo_pd(firstSegment, secondSegment);
-  const __m128d root = _mm_unpackhi_pd(firstSegment, secondSegment);
-
-  const __m128d d = _mm_mul_pd(_mm_sub_pd(_mm_castsi128_pd(uBits), _mm_castsi128_pd(middleBits)), inverse);
-  __m128d series = _mm_add_pd(_mm_set1_pd(-1.0 / 9), _mm_mul_pd(d, _mm_set1_pd(5.0 / 81)));
-  series = _mm_add_pd(_mm_set1_pd(1.0 / 3), _mm_mul_pd(d, series));
-  series = _mm_add_pd(_mm_set1_pd(1.0), _mm_mul_pd(d, series));
-  return _mm_mul_pd(_mm_mul_pd(root, series), _mm_castsi128_pd(_mm_slli_epi64(third, 52)));
+  const Bits shifted = (bits >> 52) + 2046;
+  // Held to 32 bits, the product is one 32-bit multiply a lane.
+  const Bits third = ((shifted & 0xFFFFFFFF) * 43691) >> 17;  // q + 1023
+  const Bits r = shifted - 3 * third;
+  const Bits mantissa = bits & kMantissaMask;
+  const Bits uBits = ((r + 1023) << 52) | mantissa;
+  const Bits middleBits = (uBits & ~kBelowSegment) | kSegmentMiddle;
+  const Bits index = (r << kSegmentBits) + (mantissa >> (52 - kSegmentBits));
+  Doubles inverse{}, segmentRoot{};
+  for (std::size_t lane = 0; lane < kLanes; ++lane) {
+    const Segment& segment = kSegments[static_cast<std::size_t>(index[lane])];
+    inverse[lane] = segment.inverse;
+    segmentRoot[lane] = segment.root;
+  }
+  const Doubles d = (__builtin_bit_cast(Doubles, uBits) - __builtin_bit_cast(Doubles, middleBits)) * inverse;
+  const Doubles series = 1 + d * (1.0 / 3 + d * (-1.0 / 9 + d * (5.0 / 81)));
+  root = segmentRoot * series * __builtin_bit_cast(Doubles, third << 52);
 }
-#endif

@@ -182,47 +182,85 @@ struct LabColour {
           static_cast<float>(200.0 * (fy - fz))};
 }
 
-#if defined(__SSE2__)
-// version700Lab of two colours at once, each lane the same steps in the same order, so each
-// colour gets the very floats version700Lab gives it.
-[[gnu::always_inline]] inline void version700LabPair(const std::array<double, 256>& linear,
-                                                     const std::array<float, 3>& paperXYZ, const std::uint8_t* first,
-                                                     const std::uint8_t* second, LabColour& firstLab,
-                                                     LabColour& secondLab) noexcept {
-  const __m128d r = _mm_set_pd(linear[second[0]], linear[first[0]]);
-  const __m128d g = _mm_set_pd(linear[second[1]], linear[first[1]]);
-  const __m128d b = _mm_set_pd(linear[second[2]], linear[first[2]]);
-  const auto sum = [&](double kr, double kg, double kb) {
-    return _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_set1_pd(kr), r), _mm_mul_pd(_mm_set1_pd(kg), g)),
-                      _mm_mul_pd(_mm_set1_pd(kb), b));
-  };
-  const __m128d X = sum(0.4124, 0.3576, 0.1805);
-  const __m128d Y = sum(0.2126, 0.7152, 0.0722);
-  const __m128d Z = sum(0.0193, 0.1192, 0.9505);
+// The ratio of scaled values to a white, rounded to float where the one-colour path rounds.
+template <std::size_t kLanes>
+[[gnu::always_inline]] inline void ratioThroughFloat(typename DoubleLanes<kLanes>::Doubles& scaled,
+                                                     double whiteValue) noexcept {
+  using Doubles = typename DoubleLanes<kLanes>::Doubles;
+  using Floats = typename DoubleLanes<kLanes>::Floats;
+  const Doubles ratio = __builtin_convertvector(__builtin_convertvector(scaled, Floats), Doubles) * (1 / whiteValue);
+  scaled = __builtin_convertvector(__builtin_convertvector(ratio, Floats), Doubles);
+}
+
+// version700Lab of kLanes colours at once (three bytes each from `rgb`), each lane the same
+// steps in the same order, so each colour gets the very floats version700Lab gives it.
+template <std::size_t kLanes>
+[[gnu::always_inline]] inline void version700LabLanes(const std::array<double, 256>& linear,
+                                                      const std::array<float, 3>& paperXYZ, const std::uint8_t* rgb,
+                                                      LabColour* lab) noexcept {
+  using Doubles = typename DoubleLanes<kLanes>::Doubles;
+  using Floats = typename DoubleLanes<kLanes>::Floats;
+  Doubles r{}, g{}, b{};
+  for (std::size_t lane = 0; lane < kLanes; ++lane) {
+    r[lane] = linear[rgb[3 * lane]];
+    g[lane] = linear[rgb[3 * lane + 1]];
+    b[lane] = linear[rgb[3 * lane + 2]];
+  }
+  const Doubles X = 0.4124 * r + 0.3576 * g + 0.1805 * b;
+  const Doubles Y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  const Doubles Z = 0.0193 * r + 0.1192 * g + 0.9505 * b;
   const colour_space::WhitePoint& white = colour_space::kReferenceWhite;
-  const auto ratio = [](__m128d scaled, double whiteValue) {
-    const __m128d rounded = _mm_cvtps_pd(_mm_cvtpd_ps(scaled));
-    return _mm_cvtps_pd(_mm_cvtpd_ps(_mm_mul_pd(rounded, _mm_set1_pd(1 / whiteValue))));
-  };
-  const auto paper = [&](std::size_t i) { return _mm_set1_pd(static_cast<double>(paperXYZ[i])); };
-  const __m128d tx = ratio(_mm_mul_pd(_mm_mul_pd(paper(0), X), _mm_set1_pd(1 / 0.9505)), white.X);
-  const __m128d ty = ratio(_mm_mul_pd(paper(1), Y), white.Y);
-  const __m128d tz = ratio(_mm_mul_pd(_mm_mul_pd(paper(2), Z), _mm_set1_pd(1 / 1.089)), white.Z);
-  const auto f = [](__m128d t) {
-    const __m128d cube = _mm_cmpgt_pd(t, _mm_set1_pd(0.008856));
-    const __m128d linearPart =
-        _mm_add_pd(_mm_mul_pd(_mm_set1_pd(7.787), t), _mm_set1_pd(colour_space::kLabLinearOffset));
-    return _mm_or_pd(_mm_and_pd(cube, SegmentCubeRootPair(t)), _mm_andnot_pd(cube, linearPart));
-  };
-  const __m128d fx = f(tx), fy = f(ty), fz = f(tz);
-  alignas(16) std::array<float, 4> L{}, a{}, bb{};
-  _mm_store_ps(L.data(), _mm_cvtpd_ps(_mm_sub_pd(_mm_mul_pd(_mm_set1_pd(116.0), fy), _mm_set1_pd(16.0))));
-  _mm_store_ps(a.data(), _mm_cvtpd_ps(_mm_mul_pd(_mm_set1_pd(500.0), _mm_sub_pd(fx, fy))));
-  _mm_store_ps(bb.data(), _mm_cvtpd_ps(_mm_mul_pd(_mm_set1_pd(200.0), _mm_sub_pd(fy, fz))));
-  firstLab = {L[0], a[0], bb[0]};
-  secondLab = {L[1], a[1], bb[1]};
+  Doubles tx = static_cast<double>(paperXYZ[0]) * X * (1 / 0.9505);
+  Doubles ty = static_cast<double>(paperXYZ[1]) * Y;
+  Doubles tz = static_cast<double>(paperXYZ[2]) * Z * (1 / 1.089);
+  ratioThroughFloat<kLanes>(tx, white.X);
+  ratioThroughFloat<kLanes>(ty, white.Y);
+  ratioThroughFloat<kLanes>(tz, white.Z);
+  Doubles rx{}, ry{}, rz{};
+  SegmentCubeRootLanes<kLanes>(tx, rx);
+  SegmentCubeRootLanes<kLanes>(ty, ry);
+  SegmentCubeRootLanes<kLanes>(tz, rz);
+  const Doubles fx = tx > 0.008856 ? rx : 7.787 * tx + colour_space::kLabLinearOffset;
+  const Doubles fy = ty > 0.008856 ? ry : 7.787 * ty + colour_space::kLabLinearOffset;
+  const Doubles fz = tz > 0.008856 ? rz : 7.787 * tz + colour_space::kLabLinearOffset;
+  const Floats L = __builtin_convertvector(116.0 * fy - 16.0, Floats);
+  const Floats a = __builtin_convertvector(500.0 * (fx - fy), Floats);
+  const Floats bb = __builtin_convertvector(200.0 * (fy - fz), Floats);
+  for (std::size_t lane = 0; lane < kLanes; ++lane) lab[lane] = {L[lane], a[lane], bb[lane]};
+}
+
+// The Lab of `count` colours, as many as it can kLanes at a time; the number done.
+template <std::size_t kLanes>
+[[gnu::always_inline]] inline std::size_t version700LabBlockLanes(const std::array<double, 256>& linear,
+                                                                  const std::array<float, 3>& paperXYZ,
+                                                                  const std::uint8_t* rgb, std::size_t count,
+                                                                  LabColour* lab) noexcept {
+  std::size_t i = 0;
+  for (; i + kLanes <= count; i += kLanes) version700LabLanes<kLanes>(linear, paperXYZ, rgb + 3 * i, lab + i);
+  return i;
+}
+
+// Four lanes where the processor has AVX2, two where not; the rest one by one.
+#if defined(__x86_64__)
+[[gnu::target("avx2")]] std::size_t version700LabBlockWide(const std::array<double, 256>& linear,
+                                                           const std::array<float, 3>& paperXYZ,
+                                                           const std::uint8_t* rgb, std::size_t count,
+                                                           LabColour* lab) noexcept {
+  return version700LabBlockLanes<4>(linear, paperXYZ, rgb, count, lab);
 }
 #endif
+
+void version700LabBlock(const std::array<double, 256>& linear, const std::array<float, 3>& paperXYZ,
+                        const std::uint8_t* rgb, std::size_t count, LabColour* lab) noexcept {
+#if defined(__x86_64__)
+  static const bool wide = __builtin_cpu_supports("avx2");
+  std::size_t i = wide ? version700LabBlockWide(linear, paperXYZ, rgb, count, lab)
+                       : version700LabBlockLanes<2>(linear, paperXYZ, rgb, count, lab);
+#else
+  std::size_t i = version700LabBlockLanes<2>(linear, paperXYZ, rgb, count, lab);
+#endif
+  for (; i < count; ++i) lab[i] = version700Lab(linear, paperXYZ, rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
+}
 
 // The channel gamut's levels of a Lab colour straight into the first n (0..16) bytes of an
 // ink vector: it answers at most eight, the channels beyond them get none.
@@ -230,7 +268,7 @@ int channelGamutInks(GamutLink& gamuts, int handle, const LabColour& lab, std::u
   const std::size_t levels = std::min<std::size_t>(n, 8);
   const int result = gamuts.GamutLabToChannels(handle, lab.L, lab.a, lab.b, std::span(inks, levels));
   // Rarely any: a library call for none costs as much as the gamut's answer.
-  for (std::size_t c = levels; c < n; ++c) inks[c] = 0;
+  if (n > levels) std::fill(inks + levels, inks + n, std::uint8_t{0});
   return result;
 }
 
@@ -263,14 +301,9 @@ void KLT_CLASS_V700::RgbLineToInks(std::span<const std::uint8_t> rgb, std::span<
   std::array<LabColour, kBlock> lab;
   for (std::size_t start = 0; start < pixels; start += kBlock) {
     const std::size_t count = std::min(kBlock, pixels - start);
-    const std::uint8_t* from = rgb.data() + 3 * start;
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    for (; i + 1 < count; i += 2, from += 6) version700LabPair(linear, paperXYZ, from, from + 3, lab[i], lab[i + 1]);
-#endif
-    for (; i < count; ++i, from += 3) lab[i] = version700Lab(linear, paperXYZ, from[0], from[1], from[2]);
+    version700LabBlock(linear, paperXYZ, rgb.data() + 3 * start, count, lab.data());
     std::uint8_t* to = inks.data() + start * inksPerPixel;
-    for (i = 0; i < count; ++i, to += inksPerPixel) channelGamutInks(gamuts, gamutHandle, lab[i], to, n);
+    for (std::size_t i = 0; i < count; ++i, to += inksPerPixel) channelGamutInks(gamuts, gamutHandle, lab[i], to, n);
   }
 }
 

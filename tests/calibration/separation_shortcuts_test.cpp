@@ -192,22 +192,28 @@ TEST(SegmentCubeRoot, WithinAFewPartsIn10To13OfTheRoot) {
   for (const double t : {1.0, 8.0, 0.125, 1e-30, 1e30}) EXPECT_NEAR(SegmentCubeRoot(t) / std::cbrt(t), 1.0, 1e-12) << t;
 }
 
-#if defined(__SSE2__)
-// The version-700 line takes its roots two at a time: each lane must be SegmentCubeRoot's double,
-// to the bit, over Lab's range (every segment of every binade) and at its ends.
-TEST(SegmentCubeRoot, ThePairGivesEachLaneTheSameDouble) {
+// The version-700 line takes its roots two or four at a time: each lane must be
+// SegmentCubeRoot's double, to the bit, over Lab's range (every segment of every binade)
+// and at its ends.
+template <std::size_t kLanes>
+void expectLanesAsOneByOne() {
   std::vector<double> values;
   for (double t = 0.008856; t < 9.0; t *= 1.0000313) values.push_back(t);
   for (const double t : {1.0, 2.0, 4.0, 8.0, 0.125, 1e-30, 1e30}) values.push_back(t);
-  for (std::size_t i = 0; i + 1 < values.size(); ++i) {
-    alignas(16) std::array<double, 2> roots{};
-    _mm_store_pd(roots.data(), SegmentCubeRootPair(_mm_set_pd(values[i + 1], values[i])));
-    for (std::size_t lane = 0; lane < 2; ++lane)
-      ASSERT_EQ(std::bit_cast<std::uint64_t>(roots[lane]), std::bit_cast<std::uint64_t>(SegmentCubeRoot(values[i + lane])))
-          << values[i + lane];
+  typename DoubleLanes<kLanes>::Doubles t{}, roots{};
+  for (std::size_t i = 0; i + kLanes <= values.size(); ++i) {
+    for (std::size_t lane = 0; lane < kLanes; ++lane) t[lane] = values[i + lane];
+    SegmentCubeRootLanes<kLanes>(t, roots);
+    for (std::size_t lane = 0; lane < kLanes; ++lane)
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(roots[lane]), std::bit_cast<std::uint64_t>(SegmentCubeRoot(t[lane])))
+          << kLanes << " lanes, " << t[lane];
   }
 }
-#endif
+
+TEST(SegmentCubeRoot, EachLaneGivesTheSameDouble) {
+  expectLanesAsOneByOne<2>();
+  expectLanesAsOneByOne<4>();
+}
 
 // Channel levels that show the Lab they came from at a finer scale than one unit:
 // L x 2.5, 128 + 2a and 128 + 2b.
