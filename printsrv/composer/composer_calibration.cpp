@@ -16,6 +16,20 @@ void storeRgb(int red, int green, int blue, std::array<std::uint8_t, 3>& rgb) {
 
 }  // namespace
 
+void ComposerCalibration::RgbLineToInks(std::span<const std::uint8_t> rgb, std::span<std::uint8_t> inks,
+                                        std::size_t inksPerPixel, bool secondCache) {
+  if (inksPerPixel == 0) return;
+  const std::size_t pixels = std::min(rgb.size() / 3, inks.size() / inksPerPixel);
+  for (std::size_t x = 0; x < pixels; ++x) {
+    const std::span<std::uint8_t> pixel = inks.subspan(x * inksPerPixel, inksPerPixel);
+    if (secondCache) {
+      RgbToInksB(rgb[3 * x], rgb[3 * x + 1], rgb[3 * x + 2], pixel);
+    } else {
+      RgbToInks(rgb[3 * x], rgb[3 * x + 1], rgb[3 * x + 2], pixel);
+    }
+  }
+}
+
 int KltComposerCalibration::ChannelCount() const { return calibration_.channelCount; }
 
 int KltComposerCalibration::Version() const { return calibration_.version; }
@@ -32,6 +46,15 @@ void KltComposerCalibration::RgbToInks(int red, int green, int blue, std::span<s
 
 void KltComposerCalibration::RgbToInksB(int red, int green, int blue, std::span<std::uint8_t> inks) {
   calibration_.RgbToInksB(red, green, blue, inks);
+}
+
+void KltComposerCalibration::RgbLineToInks(std::span<const std::uint8_t> rgb, std::span<std::uint8_t> inks,
+                                           std::size_t inksPerPixel, bool secondCache) {
+  if (secondCache) {
+    ComposerCalibration::RgbLineToInks(rgb, inks, inksPerPixel, true);
+  } else {
+    calibration_.RgbLineToInks(rgb, inks, inksPerPixel);
+  }
 }
 
 void KltComposerCalibration::RgbToInksProfile(int red, int green, int blue, std::span<std::uint8_t> inks) {

@@ -10,6 +10,7 @@
 #include <lcms2.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -53,6 +54,12 @@ class ComposerCalibration {
   virtual void RgbToInks(int red, int green, int blue, std::span<std::uint8_t> inks) = 0;
   // The same conversion through the calibration's own cache (images in direct mode 1).
   virtual void RgbToInksB(int red, int green, int blue, std::span<std::uint8_t> inks) = 0;
+  // A line of RGB pixels (three bytes each) into pixels of `inksPerPixel` ink bytes each,
+  // as RgbToInks converts each pixel (RgbToInksB with `secondCache`); as many pixels as both
+  // spans hold. By default pixel by pixel; a calibration with a line conversion of its own
+  // overrides it, so that a long line costs one call.
+  virtual void RgbLineToInks(std::span<const std::uint8_t> rgb, std::span<std::uint8_t> inks,
+                             std::size_t inksPerPixel, bool secondCache);
   // The same through the calibration's ICC transform.
   virtual void RgbToInksProfile(int red, int green, int blue, std::span<std::uint8_t> inks) = 0;
   // Nonzero when the colour lay outside the gamut and was mapped into it.
@@ -105,6 +112,9 @@ class KltComposerCalibration final : public ComposerCalibration {
   int GetInkChannelMap(std::span<std::uint8_t> map) override;
   void RgbToInks(int red, int green, int blue, std::span<std::uint8_t> inks) override;
   void RgbToInksB(int red, int green, int blue, std::span<std::uint8_t> inks) override;
+  // The calibration's own line conversion; the second cache has none and goes pixel by pixel.
+  void RgbLineToInks(std::span<const std::uint8_t> rgb, std::span<std::uint8_t> inks, std::size_t inksPerPixel,
+                     bool secondCache) override;
   void RgbToInksProfile(int red, int green, int blue, std::span<std::uint8_t> inks) override;
   int LabToInks(float L, float a, float b, std::span<std::uint8_t> inks) override;
   int GetSpotColor(std::string_view name, std::array<float, 12>& values) override;

@@ -71,7 +71,8 @@ D_LayoutObj_IMAGE::~D_LayoutObj_IMAGE() {
 
 std::size_t D_LayoutObj_IMAGE::keptBytes() const {
   std::size_t bytes = line_.size() + mask_.size() + colourTable_.size() + entryAlpha_.size() +
-                      columns_.size() * sizeof(int);
+                      columns_.size() * sizeof(int) + runRgb_.size() + runInks_.size() +
+                      runLengths_.size() * sizeof(int);
   for (const SourceRow& row : rows_) {
     bytes += row.bytes.size() + row.indices.size() * sizeof(std::uint32_t) + row.converted.size();
   }
@@ -170,6 +171,7 @@ Status D_LayoutObj_IMAGE::FinishLoad(const std::string& fileName, int rotation) 
   }
   line_.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(bytesPerPixel_), 0);
   columns_.assign(static_cast<std::size_t>(w), 0);
+  if (!preview_ && (mode_ == ReadMode::kRgb || mode_ == ReadMode::kRgba)) AllocateRuns();
   SetRepeat(w, h, 0, 0);
   return {};
 }
@@ -324,6 +326,12 @@ void D_LayoutObj_IMAGE::SetRepeatOffset(int vertical, int horizontal) {
   offsetY_ = std::max(vertical, 0);
   offsetX_ = std::max(horizontal, 0);
   lineKey_ = {};
+}
+
+void D_LayoutObj_IMAGE::AllocateRuns() {
+  runRgb_.assign(kRunsPerCall * 3, 0);
+  runInks_.assign(kRunsPerCall * static_cast<std::size_t>(bytesPerPixel_), 0);
+  runLengths_.assign(kRunsPerCall, 0);
 }
 
 void D_LayoutObj_IMAGE::AllocateRows() {

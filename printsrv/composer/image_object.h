@@ -152,6 +152,8 @@ class D_LayoutObj_IMAGE : public D_LayoutObj {
   // one, else through the shared image.
   platform::Status ReadImageRow(int row, std::span<std::uint8_t> bytes, std::span<std::uint32_t> indices);
   void AllocateRows();
+  // The buffers ConvertRgb needs; before its first call.
+  void AllocateRuns();
   // The row of the image, read (and converted) unless held already; null when it cannot
   // be read.
   const SourceRow* FetchRow(int imageRow);
@@ -229,7 +231,11 @@ class D_LayoutObj_IMAGE : public D_LayoutObj {
   int lineFirst_ = 0;  // the first column of the last GetLine
   bool lineFailed_ = false;  // a row of the line could not be read
   bool reportedReadFailure_ = false;
-  // The last colour converted, and its ink values.
-  int lastRgb_ = -1;
-  PixelValue lastInks_{};
+  // Runs of one colour of an RGB segment, converted together (see ConvertRgb): their
+  // colour after the tone curve, their ink values and their length in pixels. A bounded
+  // number, so that a very wide object keeps no more than a fixed amount for them.
+  static constexpr std::size_t kRunsPerCall = 1024;
+  std::vector<std::uint8_t> runRgb_;
+  std::vector<std::uint8_t> runInks_;
+  std::vector<int> runLengths_;
 };

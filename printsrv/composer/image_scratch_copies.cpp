@@ -44,6 +44,7 @@ Status D_LayoutObj_IMAGE::PreRip(const std::string& fileName, const PxfImageInfo
     std::vector<int> columns(entries);
     std::iota(columns.begin(), columns.end(), 0);
     table.emplace(entries * inkBytes);
+    AllocateRuns();
     ConvertRgb(ripped->colours.data(), static_cast<std::size_t>(ripped->colourBytes), columns.data(),
                static_cast<int>(entries), table->data());
   }

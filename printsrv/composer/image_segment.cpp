@@ -15,6 +15,8 @@ namespace {
 constexpr std::uint32_t kLabIndexMask = 0x00FF'FFFF;
 // Column steps of colour-table images are 18.14 fixed point.
 constexpr int kFixedShift = 14;
+// No packed RGB colour: the first pixel of a segment always starts a run.
+constexpr std::uint32_t kNoColour = 0xFFFF'FFFF;
 
 composer::SharedImage::RowForm rowForm(D_LayoutObj_IMAGE::ReadMode mode) {
   using Form = composer::SharedImage::RowForm;
@@ -29,6 +31,18 @@ composer::SharedImage::RowForm rowForm(D_LayoutObj_IMAGE::ReadMode mode) {
       break;
   }
   return Form::kRgb;
+}
+
+// Fills `bytes` bytes at `output` with copies of the `pixelBytes` bytes at `pixel`, doubling
+// the part filled at each step: an enlarged pixel costs a few copies, not one per pixel.
+void fillRepeated(std::uint8_t* output, std::size_t bytes, const std::uint8_t* pixel, std::size_t pixelBytes) {
+  std::size_t filled = std::min(bytes, pixelBytes);
+  std::memcpy(output, pixel, filled);
+  while (filled < bytes) {
+    const std::size_t part = std::min(filled, bytes - filled);
+    std::memcpy(output + filled, output, part);
+    filled += part;
+  }
 }
 
 }  // namespace
@@ -181,22 +195,42 @@ void D_LayoutObj_IMAGE::ReadSegment(int tileRow, int tileColumn, int count, std:
 
 void D_LayoutObj_IMAGE::ConvertRgb(const std::uint8_t* pixels, std::size_t pixelBytes, const int* columns, int count,
                                    std::uint8_t* output) {
+  // An enlarged image shows each of its pixels many times over, and flat areas repeat a
+  // colour: each run of one colour is converted once, up to kRunsPerCall runs in one call.
   const auto inkBytes = static_cast<std::size_t>(bytesPerPixel_);
   const bool secondCache = ((colourFlags_ >> 4) & 0x0F) == 1;
-  const std::span<std::uint8_t> inks(lastInks_.data(), inkBytes);
-  for (int k = 0; k < count; ++k) {
-    const std::uint8_t* source = pixels + static_cast<std::size_t>(columns[k]) * pixelBytes;
-    const int red = tone_[source[0]], green = tone_[source[1]], blue = tone_[source[2]];
-    const int rgb = (red << 16) | (green << 8) | blue;
-    if (rgb != lastRgb_) {
-      if (secondCache) {
-        calibration_->RgbToInksB(red, green, blue, inks);
-      } else {
-        calibration_->RgbToInks(red, green, blue, inks);
+  std::uint8_t* const runRgb = runRgb_.data();
+  int* const runLengths = runLengths_.data();
+  int k = 0;
+  while (k < count) {
+    std::size_t runs = 0;
+    std::uint32_t runColour = kNoColour;
+    for (; k < count; ++k) {
+      const std::uint8_t* source = pixels + static_cast<std::size_t>(columns[k]) * pixelBytes;
+      const std::uint8_t red = tone_[source[0]], green = tone_[source[1]], blue = tone_[source[2]];
+      const std::uint32_t colour = (std::uint32_t{red} << 16) | (std::uint32_t{green} << 8) | blue;
+      if (colour != runColour) {
+        if (runs == kRunsPerCall) break;
+        std::uint8_t* rgb = runRgb + 3 * runs;
+        rgb[0] = red;
+        rgb[1] = green;
+        rgb[2] = blue;
+        runLengths[runs++] = 0;
+        runColour = colour;
       }
-      lastRgb_ = rgb;
+      ++runLengths[runs - 1];
     }
-    std::memcpy(output + static_cast<std::size_t>(k) * inkBytes, lastInks_.data(), inkBytes);
+
+    // Ink bytes beyond the calibration's channels stay empty, as they are for every pixel.
+    const std::span<std::uint8_t> inks(runInks_.data(), runs * inkBytes);
+    std::memset(inks.data(), 0, inks.size());
+    calibration_->RgbLineToInks(std::span<const std::uint8_t>(runRgb, 3 * runs), inks, inkBytes, secondCache);
+    const std::uint8_t* from = inks.data();
+    for (std::size_t run = 0; run < runs; ++run, from += inkBytes) {
+      const std::size_t runBytes = static_cast<std::size_t>(runLengths[run]) * inkBytes;
+      fillRepeated(output, runBytes, from, inkBytes);
+      output += runBytes;
+    }
   }
 }
 

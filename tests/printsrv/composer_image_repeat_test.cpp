@@ -389,6 +389,70 @@ TEST_F(ImageRepeatTest, AWideImageIsReadRowByRow) {
   }
 }
 
+// Converts as the fake does; the second cache marks its inks in the fourth channel, so
+// that a test sees which conversion a pixel went through. The fifth channel is one the
+// conversion leaves alone.
+class SecondCacheCalibration : public FakeCalibration {
+ public:
+  SecondCacheCalibration() : FakeCalibration(5) {}
+  void RgbToInksB(int red, int green, int blue, std::span<std::uint8_t> inks) override {
+    RgbToInks(red, green, blue, inks);
+    inks[3] = 1;
+  }
+};
+
+// RGB rows are converted a run of one colour at a time, many runs in one call: every pixel
+// still gets the inks of its own colour after the tone curve, through the conversion its
+// colour flags choose, and each run is converted once.
+TEST(ImageRgbConversion, EveryPixelGetsTheInksOfItsOwnColourAndEachRunIsConvertedOnce) {
+  // Runs of 2 and 3 image pixels, enlarged twice across: more runs in the line than one
+  // call converts, each colour differing from the next. The page is one line, so the rows
+  // the composer runs ahead to repeat it without converting again.
+  constexpr int kImageWidth = 3000, kWidth = 2 * kImageWidth;
+  constexpr double kGamma = 1.8;
+  const auto colour = [](int x, int) {
+    const int run = x * 2 / 5;
+    return Pixel{static_cast<std::uint8_t>(run % 256), static_cast<std::uint8_t>(run / 256 * 40), 95, 255};
+  };
+  test_support::ScratchFolder folder;
+  const fs::path image = folder.path() / "runs.tif";
+  writeImage(image, kImageWidth, 1, colour);
+  const composer::ByteTable tone = composer::ImageToneTable(kGamma, 0, 0);
+
+  const struct {
+    const char* name;
+    int colourFlags;
+    std::uint8_t mark;  // the fourth channel
+  } cases[] = {{"the calibration's conversion", 0x00, 0}, {"its second cache", 0x10, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SecondCacheCalibration calibration;
+    ImageLine line{image.string(), 0, 0, kWidth, 1, kWidth, 1};
+    line.gamma = kGamma;
+    line.colourFlags = c.colourFlags;
+    const fs::path page = folder.path() / "page.ldf";
+    writeLayout(page, {"VX2_LAYOUT_V1", line.str()});
+    CLayout layout;
+    ASSERT_EQ(layout.Load(page.string(), 25.4, 25.4, {}, calibration, false, false), 1);
+
+    const std::uint8_t* composed = layout.GetLine(0);
+    ASSERT_NE(composed, nullptr);
+    int runs = 0;
+    std::array<std::uint8_t, 3> last{};
+    for (int x = 0; x < kWidth; ++x) {
+      const Pixel source = colour(x / 2, 0);
+      const std::array<std::uint8_t, 3> toned = {tone[source[0]], tone[source[1]], tone[source[2]]};
+      if (x == 0 || toned != last) ++runs;
+      last = toned;
+      const std::vector<std::uint8_t> expected = {static_cast<std::uint8_t>(255 - toned[0]),
+                                                  static_cast<std::uint8_t>(255 - toned[1]),
+                                                  static_cast<std::uint8_t>(255 - toned[2]), c.mark, 0};
+      ASSERT_EQ(pixelAt(composed, x, 5), expected) << "pixel " << x;
+    }
+    EXPECT_EQ(calibration.rgbConversions, runs);
+  }
+}
+
 TEST(SourceImageNames, OnlyTheExtensionOfTheFileNameChanges) {
   const struct {
     const char* path;
