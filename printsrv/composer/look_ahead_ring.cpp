@@ -9,7 +9,10 @@ LookAheadRing::LookAheadRing(std::size_t lineBytes, int lookAhead, ComposeLine c
     : lineBytes_(std::max<std::size_t>(lineBytes, 1)),
       lookAhead_(std::max(lookAhead, 1)),
       compose_(std::move(compose)),
+      refillBatch_(std::max(lookAhead_ / 4, 1)),
       lines_(lineBytes_ * static_cast<std::size_t>(lookAhead_ + 1)) {}
+
+std::int64_t LookAheadRing::FreeLines() const { return lookAhead_ + 1 - (next_ - held_); }
 
 LookAheadRing::~LookAheadRing() { Stop(); }
 
@@ -41,12 +44,15 @@ void LookAheadRing::Stop() {
 }
 
 void LookAheadRing::Run() {
+  std::int64_t wanted = 1;  // the free lines the worker waits for
   for (;;) {
     std::int64_t row = 0;
     {
       std::unique_lock lock(mutex_);
-      spaceFreed_.wait(lock, [this] { return stop_ || next_ - held_ <= lookAhead_; });
+      if (FreeLines() <= 0) wanted = refillBatch_;
+      spaceFreed_.wait(lock, [this, wanted] { return stop_ || FreeLines() >= wanted; });
       if (stop_) return;
+      wanted = 1;
       row = next_;
     }
     // The consumer holds row held_ and never takes a row before next_, so this buffer is
@@ -65,7 +71,8 @@ std::span<const std::uint8_t> LookAheadRing::Take(std::int64_t row) {
     std::unique_lock lock(mutex_);
     assert(row == held_ + 1 && worker_.joinable());
     held_ = row;
-    spaceFreed_.notify_one();
+    // A full ring's worker sleeps until a batch of lines is free (see Run).
+    if (FreeLines() >= refillBatch_) spaceFreed_.notify_one();
     lineReady_.wait(lock, [this, row] { return next_ > row; });
   }
   return Slot(row);

@@ -7,6 +7,11 @@
 // r only while r lies at most lookAhead rows past the row the consumer holds, so it never
 // writes into the buffer of that row: a taken line stays valid, unchanged, until the
 // consumer takes the next one. Restarting at another row stops and joins the worker first.
+//
+// A worker that has filled the ring sleeps until a quarter of it is free again and then
+// composes those lines in one go: a wake-up per batch rather than per line, so that on a
+// machine with as few processors as the job has threads the worker takes the halftoner's
+// processor away seldom.
 
 #include <condition_variable>
 #include <cstddef>
@@ -47,10 +52,14 @@ class LookAheadRing {
  private:
   void Run();
   std::span<std::uint8_t> Slot(std::int64_t row);
+  // Lines the worker may compose before it reaches the one the consumer holds; under the
+  // mutex.
+  std::int64_t FreeLines() const;
 
   std::size_t lineBytes_;
   int lookAhead_;
   ComposeLine compose_;
+  std::int64_t refillBatch_;  // free lines that wake a worker which found the ring full
   std::vector<std::uint8_t> lines_;  // lookAhead + 1 lines
 
   mutable std::mutex mutex_;
