@@ -1,10 +1,7 @@
 #include "bench/accuracy/colour_sets.h"
 
-#include <cmath>
-
 #include "caltools/simulation/reachable_colour.h"
-#include "calibration/colorimetry/reflectance_helpers.h"
-#include "foundation/colour/colour_space.h"
+#include "tests/support/calibration/patch_colours.h"
 
 namespace accuracy {
 namespace {
@@ -42,20 +39,8 @@ constexpr std::array<CheckerPatch, 24> kChecker = {{
     {"black", 20.461f, -0.079f, -0.973f},
 }};
 
-// The sRGB transfer curve (IEC 61966-2-1), not a plain power: the measurement asks what
-// an sRGB picture should look like, whatever the separation assumes.
-double SrgbToLinear(int value) {
-  const double v = value / 255.0;
-  return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-}
 
 }  // namespace
-
-colour_difference::Lab LabOf(const Spectrum& spectrum) {
-  colour_difference::Lab lab{};
-  PatchSpectrumToLab(spectrum, lab.L, lab.a, lab.b);
-  return lab;
-}
 
 ColourSet CheckerSet() {
   ColourSet set{"checker", {}};
@@ -69,15 +54,10 @@ ColourSet SrgbGridSet(const std::array<float, 3>& paperXyz) {
   for (int red : kLevels)
     for (int green : kLevels)
       for (int blue : kLevels) {
-        const double r = SrgbToLinear(red), g = SrgbToLinear(green), b = SrgbToLinear(blue);
-        const double X = 0.4124 * r + 0.3576 * g + 0.1805 * b;
-        const double Y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
-        const double Z = 0.0193 * r + 0.1192 * g + 0.9505 * b;
         TargetColour colour;
         colour.name = "RGB " + std::to_string(red) + " " + std::to_string(green) + " " + std::to_string(blue);
-        XYZToLab(static_cast<float>(paperXyz[0] * X / 0.9505), static_cast<float>(paperXyz[1] * Y),
-                 static_cast<float>(paperXyz[2] * Z / 1.089), colour.lab.L, colour.lab.a, colour.lab.b);
         colour.rgb = {static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green), static_cast<std::uint8_t>(blue)};
+        colour.lab = calibration_test::SrgbOnPaperLab(*colour.rgb, paperXyz);
         set.colours.push_back(colour);
       }
   return set;
@@ -90,7 +70,7 @@ ColourSet InkTintSet(const simulation::PrinterModel& model, const std::vector<st
     for (std::uint8_t amount : kAmounts) {
       std::vector<std::uint8_t> amounts(inkNames.size(), 0);
       amounts[position] = amount;
-      set.colours.push_back({inkNames[position] + " " + std::to_string(amount), LabOf(PrintOfAmounts(model, amounts)), {}});
+      set.colours.push_back({inkNames[position] + " " + std::to_string(amount), calibration_test::LabOf(PrintOfAmounts(model, amounts)), {}});
     }
   return set;
 }

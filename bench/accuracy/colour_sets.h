@@ -43,7 +43,4 @@ ColourSet InkTintSet(const simulation::PrinterModel& model, const std::vector<st
 // Greys of a = b = 0 from L 20 to L 90, the light end closely spaced.
 ColourSet NeutralSet();
 
-// The Lab of a 16-sample spectrum as the engine measures it.
-colour_difference::Lab LabOf(const Spectrum& spectrum);
-
 }  // namespace accuracy

@@ -33,6 +33,7 @@
 #include "calibration/object/klt_class.h"
 #include "calibration/store/calibration_store.h"
 #include "tests/app/qt_test_application.h"
+#include "tests/support/calibration/patch_colours.h"
 #include "tests/support/calibration/synthetic_calibration.h"
 #include "tests/support/instruments/printed_sheets.h"
 #include "tests/support/wizard_run/colour_page_print.h"
@@ -130,7 +131,7 @@ std::vector<Measured> MeasureSets(const std::string& calibrationName, const simu
       for (double level : ink.dropShare) share += level;
       m.printed.push_back(100 * share);
     }
-    m.back = accuracy::LabOf(page->sheet.patches[i]);
+    m.back = calibration_test::LabOf(page->sheet.patches[i]);
     m.difference = colour_difference::Ciede2000(m.colour->lab, m.back, {});
     m.reachable = m.difference < accuracy::kPrintableDifference
                       ? m.difference

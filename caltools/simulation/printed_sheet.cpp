@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "caltools/simulation/printer_model_file.h"
 #include "foundation/inks/ink_table.h"
 #include "foundation/records/driver_devmode.h"
 #include "layout/page_script.h"
@@ -126,6 +127,15 @@ platform::Result<PrinterModelParameters> PrinterWithInksOfSettings(const Printer
     names.push_back(ink != nullptr ? std::string(ink->name) : "ink id " + std::to_string(id));
   }
   return SelectInks(printer, names);
+}
+
+platform::Result<PrinterModelParameters> ReadPrinterWithInksOfSettings(const std::filesystem::path& file,
+                                                                       std::span<const std::uint8_t> settings) {
+  platform::Result<PrinterModelParameters> printer = ReadPrinterModelFile(file);
+  if (!printer) return platform::Error{printer.error()};
+  platform::Result<PrinterModelParameters> inks = PrinterWithInksOfSettings(*printer, settings);
+  if (!inks) return platform::Error{file.string() + ": " + inks.error()};
+  return inks;
 }
 
 int DropLevelsOf(const tundra_stream::PrintMode& mode) {

@@ -11,6 +11,7 @@
 //       simulation::SheetOfPrintedStream(bytes, {places, inkCount}, printer);
 
 #include <cstdint>
+#include <filesystem>
 #include <span>
 #include <vector>
 
@@ -47,6 +48,11 @@ std::vector<std::uint8_t> InkIdsOfSettings(std::span<const std::uint8_t> setting
 // table names them; the error names the first ink the printer does not have.
 platform::Result<PrinterModelParameters> PrinterWithInksOfSettings(const PrinterModelParameters& printer,
                                                                    std::span<const std::uint8_t> settings);
+
+// The printer of a printer file (printer_model_file.h) with the inks of a settings record;
+// every error names the file.
+platform::Result<PrinterModelParameters> ReadPrinterWithInksOfSettings(const std::filesystem::path& file,
+                                                                       std::span<const std::uint8_t> settings);
 
 // The number of drop levels a print mode prints: its largest level with a drop.
 int DropLevelsOf(const tundra_stream::PrintMode& mode);

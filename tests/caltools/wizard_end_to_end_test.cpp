@@ -18,6 +18,7 @@
 #include "caltools/simulation/stacked_coverage.h"
 #include "tests/app/qt_test_application.h"
 #include "tests/support/calibration/calibration_fixture.h"
+#include "tests/support/calibration/patch_colours.h"
 #include "tests/support/instruments/printed_sheets.h"
 #include "tests/support/wizard_run/colour_page_print.h"
 #include "tests/support/wizard_run/whole_calibration_run.h"
@@ -31,12 +32,6 @@ void PrintTo(const StepDisplay& display, std::ostream* out) {
 namespace {
 
 using wizard_run::StepDisplay;
-
-colour_difference::Lab LabOf(const Spectrum& spectrum) {
-  colour_difference::Lab lab{};
-  PatchSpectrumToLab(spectrum, lab.L, lab.a, lab.b);
-  return lab;
-}
 
 class WizardEndToEndTest : public calibration_test::CalibrationFolderTest {
  protected:
@@ -108,7 +103,7 @@ TEST_F(WizardEndToEndTest, ASixInkCalibrationIsMadeFromItsRecordToItsProfile) {
   std::vector<colour_difference::Lab> wanted;
   std::vector<wizard_run::PageColour> page;
   for (const Printable& colour : printable) {
-    wanted.push_back(LabOf(model.Print(simulation::StackedCoverage(colour.amounts, model.DropLevels()))));
+    wanted.push_back(calibration_test::LabOf(model.Print(simulation::StackedCoverage(colour.amounts, model.DropLevels()))));
     page.push_back({wanted.back(), std::nullopt});
     std::array<std::uint8_t, 6> inks{};
     calibration->LabToInks(wanted.back().L, wanted.back().a, wanted.back().b, inks);
@@ -123,7 +118,7 @@ TEST_F(WizardEndToEndTest, ASixInkCalibrationIsMadeFromItsRecordToItsProfile) {
   ASSERT_EQ(printed->sheet.patches.size(), wanted.size());
   double total = 0;
   for (std::size_t i = 0; i < wanted.size(); ++i) {
-    const colour_difference::Lab back = LabOf(printed->sheet.patches[i]);
+    const colour_difference::Lab back = calibration_test::LabOf(printed->sheet.patches[i]);
     const double difference = colour_difference::Ciede2000(wanted[i], back, {});
     EXPECT_LT(difference, printable[i].bound)
         << "colour " << i << ": L " << wanted[i].L << " a " << wanted[i].a << " b " << wanted[i].b

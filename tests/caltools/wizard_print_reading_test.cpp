@@ -23,6 +23,7 @@
 #include "platform/child_process.h"
 #include "tests/app/qt_test_application.h"
 #include "tests/support/calibration/calibration_fixture.h"
+#include "tests/support/calibration/patch_colours.h"
 #include "tests/support/instruments/printed_sheets.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/wizard_run/colour_page_print.h"
@@ -35,13 +36,9 @@ namespace {
 constexpr std::uint8_t kCyanCode = 0x01;
 constexpr std::uint8_t kMagentaCode = 0x02;
 
-colour_difference::Lab LabOf(const Spectrum& spectrum) {
-  colour_difference::Lab lab{};
-  PatchSpectrumToLab(spectrum, lab.L, lab.a, lab.b);
-  return lab;
+double Difference(const Spectrum& a, const Spectrum& b) {
+  return colour_difference::Ciede2000(calibration_test::LabOf(a), calibration_test::LabOf(b), {});
 }
-
-double Difference(const Spectrum& a, const Spectrum& b) { return colour_difference::Ciede2000(LabOf(a), LabOf(b), {}); }
 
 struct Agreement {
   double mean = 0;
@@ -84,7 +81,7 @@ std::vector<colour_difference::Lab> PrintableColours(const std::string& calibrat
   CloseCalibration(std::move(calibration));
   std::vector<colour_difference::Lab> colours;
   for (const auto& amounts : kPrintable)
-    colours.push_back(LabOf(model.Print(simulation::StackedCoverage(amounts, model.DropLevels()))));
+    colours.push_back(calibration_test::LabOf(model.Print(simulation::StackedCoverage(amounts, model.DropLevels()))));
   return colours;
 }
 
@@ -93,7 +90,7 @@ double MeanDifference(const std::vector<colour_difference::Lab>& wanted, const s
   EXPECT_GE(sheet.patches.size(), wanted.size());
   double total = 0;
   for (std::size_t i = 0; i < std::min(wanted.size(), sheet.patches.size()); ++i)
-    total += colour_difference::Ciede2000(wanted[i], LabOf(sheet.patches[i]), {});
+    total += colour_difference::Ciede2000(wanted[i], calibration_test::LabOf(sheet.patches[i]), {});
   return total / static_cast<double>(std::max<std::size_t>(wanted.size(), 1));
 }
 

@@ -30,6 +30,7 @@
 #include "foundation/colour/colour_space.h"
 #include "foundation/inks/ink_table.h"
 #include "tests/e2e/e2e_harness.h"
+#include "tests/support/calibration/patch_colours.h"
 #include "tests/support/instruments/printed_sheets.h"
 #include "tools/print_sample/sample_image.h"
 #include "tools/print_sample/sample_layout.h"
@@ -110,29 +111,6 @@ int HueDistance(int first, int second) {
   return std::min(d, 360 - d);
 }
 
-colour_difference::Lab LabOf(const Spectrum& spectrum) {
-  colour_difference::Lab lab{};
-  PatchSpectrumToLab(spectrum, lab.L, lab.a, lab.b);
-  return lab;
-}
-
-// What an sRGB pixel asks the print for: its colour (the sRGB transfer curve and
-// primaries) relative to the paper, whose white stands for the sRGB white.
-colour_difference::Lab AskedColour(const std::array<std::uint8_t, 3>& rgb, const std::array<float, 3>& paperXyz) {
-  std::array<double, 3> linear{};
-  for (std::size_t c = 0; c < 3; ++c) {
-    const double v = rgb[c] / 255.0;
-    linear[c] = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-  }
-  const double X = 0.4124 * linear[0] + 0.3576 * linear[1] + 0.1805 * linear[2];
-  const double Y = 0.2126 * linear[0] + 0.7152 * linear[1] + 0.0722 * linear[2];
-  const double Z = 0.0193 * linear[0] + 0.1192 * linear[1] + 0.9505 * linear[2];
-  colour_difference::Lab lab{};
-  XYZToLab(static_cast<float>(paperXyz[0] * X / 0.9505), static_cast<float>(paperXyz[1] * Y),
-           static_cast<float>(paperXyz[2] * Z / 1.089), lab.L, lab.a, lab.b);
-  return lab;
-}
-
 TEST_F(SampleEndToEnd, TheSamplePrintsItsStripesInTheirInks) {
   const tundra_stream::DecodedStream decoded = PrintSample();
   ASSERT_FALSE(HasFailure());
@@ -170,7 +148,7 @@ TEST_F(SampleEndToEnd, TheMeasuredCalibrationPrintsThePicturesColoursItsPrinterR
   ASSERT_NE(calibration, nullptr) << GetCalibrationError();
   // The density test was read from its print: white paper, and every colour ink with the
   // hue of its colour.
-  const float paperL = LabOf(calibration->densityTest.record(0, 0)->spectrum()).L;
+  const float paperL = calibration_test::LabOf(calibration->densityTest.record(0, 0)->spectrum()).L;
   EXPECT_GT(paperL, 80.0f);
   ASSERT_EQ(calibration->channelCount, kInks);
   std::string hues;
@@ -208,8 +186,8 @@ TEST_F(SampleEndToEnd, TheMeasuredCalibrationPrintsThePicturesColoursItsPrinterR
   std::vector<double> printable;
   std::string readings;
   for (std::size_t i = 0; i < places.size(); ++i) {
-    const colour_difference::Lab asked = AskedColour(placed[i]->colour, paperXyz);
-    const colour_difference::Lab back = LabOf(sheet->patches[i]);
+    const colour_difference::Lab asked = calibration_test::SrgbOnPaperLab(placed[i]->colour, paperXyz);
+    const colour_difference::Lab back = calibration_test::LabOf(sheet->patches[i]);
     const double difference = colour_difference::Ciede2000(asked, back, {});
     const bool reachable = difference < accuracy::kPrintableDifference ||
                            accuracy::NearestPrint(model, kInks, asked, {}).difference < accuracy::kPrintableDifference;

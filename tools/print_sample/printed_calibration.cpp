@@ -23,7 +23,6 @@
 #include "caltools/reading/reading_host.h"
 #include "caltools/reading/sheet_reading_instrument.h"
 #include "caltools/simulation/printed_sheet.h"
-#include "caltools/simulation/printer_model_file.h"
 #include "caltools/wizard/calibration_wizard.h"
 #include "caltools/wizard/wizard_pages.h"
 #include "caltools/wizard/wizard_printing.h"
@@ -117,12 +116,9 @@ class Run {
   platform::Status Go() {
     // A printer file that is missing fails the run before anything prints.
     platform::Result<simulation::PrinterModelParameters> printer =
-        simulation::ReadPrinterModelFile(setup_.simulatedPrinter);
+        simulation::ReadPrinterWithInksOfSettings(setup_.simulatedPrinter, wizard_.calibration().settingsHead);
     if (!printer) return platform::Error{printer.error()};
-    platform::Result<simulation::PrinterModelParameters> inks =
-        simulation::PrinterWithInksOfSettings(*printer, wizard_.calibration().settingsHead);
-    if (!inks) return platform::Error{setup_.simulatedPrinter.string() + ": " + inks.error()};
-    simulatedPrinter_ = std::move(*inks);
+    simulatedPrinter_ = std::move(*printer);
 
     if (platform::Status opened = queue_.OpenQueue(); !opened) return platform::Error{"the queue: " + opened.error()};
     caltools::DensityTestReading::ClearBusy();

@@ -29,7 +29,6 @@
 #include "calibration/pages/measuring_pages.h"
 #include "calibration/store/calibration_store.h"
 #include "caltools/simulation/printed_sheet.h"
-#include "caltools/simulation/printer_model_file.h"
 #include "caltools/wizard/wizard_pages.h"
 #include "foundation/system/system_folders.h"
 
@@ -97,17 +96,11 @@ int main(int argc, char** argv) {
     const caltools::ChartPageGeometry geometry{0, 0, numbers[1], numbers[0]};
     caltools::I1CalibrationPage(*calibration, geometry, &printed.places);
   }
-  const platform::Result<simulation::PrinterModelParameters> printerFileParameters =
-      simulation::ReadPrinterModelFile(printerFile);
-  if (!printerFileParameters) {
-    std::fprintf(stderr, "printed-sheet: %s\n", printerFileParameters.error().c_str());
-    return 1;
-  }
   const platform::Result<simulation::PrinterModelParameters> printer =
-      simulation::PrinterWithInksOfSettings(*printerFileParameters, calibration->settingsHead);
+      simulation::ReadPrinterWithInksOfSettings(printerFile, calibration->settingsHead);
   CloseCalibration(std::move(calibration));
   if (!printer) {
-    std::fprintf(stderr, "printed-sheet: %s: %s\n", printerFile.c_str(), printer.error().c_str());
+    std::fprintf(stderr, "printed-sheet: %s\n", printer.error().c_str());
     return 1;
   }
 

@@ -9,7 +9,6 @@
 
 #include "calibration/conversion/level_tables.h"
 #include "caltools/simulation/printed_sheet.h"
-#include "caltools/simulation/printer_model_file.h"
 #include "caltools/simulation/stacked_coverage.h"
 
 namespace instrument_test {
@@ -56,12 +55,10 @@ simulation::Sheet PrintRecords(const KLT_CLASS& calibration, const std::vector<P
 
 simulation::PrinterModelParameters OffscreenPrinterOf(const KLT_CLASS& calibration) {
   const std::string file = std::string(TESSARO_SIMULATED_PRINTERS_DIR) + "/offscreen-printer.txt";
-  platform::Result<simulation::PrinterModelParameters> printer = simulation::ReadPrinterModelFile(file);
+  platform::Result<simulation::PrinterModelParameters> printer =
+      simulation::ReadPrinterWithInksOfSettings(file, calibration.settingsHead);
   if (!printer) throw std::runtime_error(printer.error());
-  platform::Result<simulation::PrinterModelParameters> inks =
-      simulation::PrinterWithInksOfSettings(*printer, calibration.settingsHead);
-  if (!inks) throw std::runtime_error(file + ": " + inks.error());
-  return *std::move(inks);
+  return *std::move(printer);
 }
 
 simulation::PrinterModel PrinterModelOf(const KLT_CLASS& calibration) {
