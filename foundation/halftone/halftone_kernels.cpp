@@ -5,18 +5,7 @@
 
 namespace {
 
-// What one ink value does on this line: compare its threshold with the cell at
-// rowOffset + (x mod 256) of the line's matrix rows and take upper or lower. Built once per
-// call, so the pixel loop is one lookup, one load and one compare, and the checks on the
-// record's levels are made 256 times rather than once per pixel.
-struct CellRule {
-  std::uint16_t threshold;
-  std::uint8_t upper;
-  std::uint8_t lower;
-  std::uint32_t rowOffset;
-};
-
-using CellRules = std::array<CellRule, kInkValues>;
+using CellRules = std::array<ScreenCellRule, kInkValues>;
 
 // Byte-matrix rows per line for each output depth.
 constexpr int byteMatrixRows(int bits) { return bits == 1 ? 1 : bits == 2 ? 3 : 5; }
@@ -30,15 +19,16 @@ int inkByte(const ColorSepData& data, int channel) {
   return byte >= 0 && byte < data.channelCount ? byte : -1;
 }
 
-CellRules makeRules(const ColorSepData& data, int channel, int bits) {
+// The checks on the record's levels are made here, 256 times, so that the pixel loop is
+// one lookup, one load and one compare.
+void makeRules(const ColorSepData& data, int channel, int bits, CellRules& rules) {
   const auto& items = data.levelItems[static_cast<std::size_t>(channel)];
   const bool byteCells = data.matrixKind == kByteMatrices;
   const int rows = byteMatrixRows(bits);
   const std::uint8_t top = highestLevel(bits);
-  CellRules rules;
   for (std::size_t v = 0; v < rules.size(); ++v) {
     const LevelItem& item = items[v];
-    CellRule& rule = rules[v];
+    ScreenCellRule& rule = rules[v];
     if (bits == 1) {
       rule = {item.threshold, 1, 0, 0};
     } else if (!byteCells) {
@@ -51,7 +41,6 @@ CellRules makeRules(const ColorSepData& data, int channel, int bits) {
               static_cast<std::uint32_t>((rows - upper) * kScreenSide)};
     }
   }
-  return rules;
 }
 
 // Screens one channel with cells of type Cell at `bits` per pixel; the matrix rows of the
@@ -69,7 +58,7 @@ int screenLine(const Cell* cells, const CellRules& rules, const std::uint8_t* pi
   std::int32_t dots = 0;
 
   for (int x = 0; x < width; ++x, pixel += stride) {
-    const CellRule& rule = rules[*pixel];
+    const ScreenCellRule& rule = rules[*pixel];
     const Cell cell = cells[rule.rowOffset + static_cast<std::uint32_t>(x & (kScreenSide - 1))];
     // Selected by mask: the compare follows random matrix cells, so a branch would
     // mispredict on every other pixel.
@@ -114,12 +103,11 @@ int screenLine(const Cell* cells, const CellRules& rules, const std::uint8_t* pi
 }
 
 template <int kBits>
-int halftoneLine(int lineIndex, std::span<const std::uint8_t> input, std::span<std::uint8_t> output, int width,
-                 const ColorSepData& data, int channel, LevelCounts& counts) {
+int screenChannelLine(const ChannelScreen& screen, int lineIndex, std::span<const std::uint8_t> input,
+                      std::span<std::uint8_t> output, int width, LevelCounts& counts) {
   const std::size_t lineBytes = HalftoneLineBytes(width, kBits);
   assert(output.size() >= lineBytes);
-  const int byte = inkByte(data, channel);
-  if (width <= 0 || byte < 0) {
+  if (width <= 0 || screen.inkByte < 0) {
     std::fill_n(output.begin(), lineBytes, std::uint8_t{0});
     if constexpr (kBits == 8) {
       return 1;
@@ -128,20 +116,26 @@ int halftoneLine(int lineIndex, std::span<const std::uint8_t> input, std::span<s
       return 0;
     }
   }
-  assert(input.size() >= ComposedLineBytes(width, data));
+  assert(input.size() >= static_cast<std::size_t>(width) * screen.pixelBytes);
 
   const auto row = static_cast<std::size_t>(static_cast<unsigned>(lineIndex) % kScreenSide);
-  const auto ink = static_cast<std::size_t>(channel);
-  const CellRules rules = makeRules(data, channel, kBits);
-  const std::uint8_t* pixel = input.data() + byte;
-  const auto stride = static_cast<std::size_t>(data.channelCount);
-  if (data.matrixKind == kByteMatrices) {
+  const std::uint8_t* pixel = input.data() + screen.inkByte;
+  if (screen.byteCells) {
     const auto rows = static_cast<std::size_t>(byteMatrixRows(kBits));
-    const auto* cells = static_cast<const std::uint8_t*>(data.matrices) + (ink * kScreenSide + row) * rows * kScreenSide;
-    return screenLine<std::uint8_t, kBits>(cells, rules, pixel, stride, width, output.data(), counts);
+    const auto* cells = static_cast<const std::uint8_t*>(screen.cells) + row * rows * kScreenSide;
+    return screenLine<std::uint8_t, kBits>(cells, screen.rules, pixel, screen.pixelBytes, width, output.data(),
+                                           counts);
   }
-  const auto* cells = static_cast<const std::uint16_t*>(data.matrices) + ink * kScreenCells + row * kScreenSide;
-  return screenLine<std::uint16_t, kBits>(cells, rules, pixel, stride, width, output.data(), counts);
+  const auto* cells = static_cast<const std::uint16_t*>(screen.cells) + row * kScreenSide;
+  return screenLine<std::uint16_t, kBits>(cells, screen.rules, pixel, screen.pixelBytes, width, output.data(), counts);
+}
+
+// The direct kernels prepare the channel's screen for the one line they are asked for.
+template <int kBits>
+int halftoneLine(int lineIndex, std::span<const std::uint8_t> input, std::span<std::uint8_t> output, int width,
+                 const ColorSepData& data, int channel, LevelCounts& counts) {
+  const ChannelScreen screen = MakeChannelScreen(data, channel, kBits);
+  return screenChannelLine<kBits>(screen, lineIndex, input, output, width, counts);
 }
 
 }  // namespace
@@ -174,4 +168,32 @@ int HalftoneLine4Bit(int lineIndex, std::span<const std::uint8_t> input, std::sp
 int HalftoneLine8Bit(int lineIndex, std::span<const std::uint8_t> input, std::span<std::uint8_t> output, int width,
                      const ColorSepData& data, int channel, LevelCounts& counts) {
   return halftoneLine<8>(lineIndex, input, output, width, data, channel, counts);
+}
+
+ChannelScreen MakeChannelScreen(const ColorSepData& data, int channel, int bitsPerPixel) {
+  assert(bitsPerPixel == 1 || bitsPerPixel == 2 || bitsPerPixel == 4 || bitsPerPixel == 8);
+  ChannelScreen screen;
+  screen.bitsPerPixel = bitsPerPixel;
+  screen.inkByte = inkByte(data, channel);
+  if (screen.inkByte < 0) return screen;
+  screen.pixelBytes = static_cast<std::size_t>(data.channelCount);
+  screen.byteCells = data.matrixKind == kByteMatrices;
+  const auto ink = static_cast<std::size_t>(channel);
+  if (screen.byteCells)
+    screen.cells = static_cast<const std::uint8_t*>(data.matrices) +
+                   ink * kScreenCells * static_cast<std::size_t>(byteMatrixRows(bitsPerPixel));
+  else
+    screen.cells = static_cast<const std::uint16_t*>(data.matrices) + ink * kScreenCells;
+  makeRules(data, channel, bitsPerPixel, screen.rules);
+  return screen;
+}
+
+int ScreenChannelLine(const ChannelScreen& screen, int lineIndex, std::span<const std::uint8_t> input,
+                      std::span<std::uint8_t> output, int width, LevelCounts& counts) {
+  switch (screen.bitsPerPixel) {
+    case 1: return screenChannelLine<1>(screen, lineIndex, input, output, width, counts);
+    case 2: return screenChannelLine<2>(screen, lineIndex, input, output, width, counts);
+    case 4: return screenChannelLine<4>(screen, lineIndex, input, output, width, counts);
+    default: return screenChannelLine<8>(screen, lineIndex, input, output, width, counts);
+  }
 }

@@ -57,3 +57,34 @@ int HalftoneLine4Bit(int lineIndex, std::span<const std::uint8_t> input, std::sp
 // 8 bits: the counts are not touched and the result is always 1.
 int HalftoneLine8Bit(int lineIndex, std::span<const std::uint8_t> input, std::span<std::uint8_t> output, int width,
                      const ColorSepData& data, int channel, LevelCounts& counts);
+
+// What one ink value does on a line: compare its threshold with the cell at rowOffset +
+// (x mod 256) of the line's matrix rows and take upper or lower.
+struct ScreenCellRule {
+  std::uint16_t threshold;
+  std::uint8_t upper;
+  std::uint8_t lower;
+  std::uint32_t rowOffset;
+};
+
+// One channel's screening at one depth, prepared from the record once: its ink's byte, its
+// matrix and the rule of each of the 256 ink values. Lines of a page screen with it from
+// any number of threads at once, as they only read it. It points into the record's
+// matrices, so it is valid while they are and must be made again when the record changes.
+struct ChannelScreen {
+  int bitsPerPixel = 1;        // 1, 2, 4 or 8
+  int inkByte = -1;            // within a pixel; -1: the channel yields no dots
+  std::size_t pixelBytes = 0;  // bytes of one composed pixel
+  const void* cells = nullptr; // the channel's matrix: uint8 rows for byte matrices, else uint16
+  bool byteCells = false;
+  std::array<ScreenCellRule, kInkValues> rules{};
+};
+
+// The screening of `channel` at `bitsPerPixel` (1, 2, 4 or 8, asserted); a channel that
+// yields no dots (see above) gives a screen whose lines have none.
+ChannelScreen MakeChannelScreen(const ColorSepData& data, int channel, int bitsPerPixel);
+
+// The line of HalftoneLine<bits>Bit for the screen's channel and depth, with the same
+// buffers, counts and result; `input` holds width x screen.pixelBytes bytes at least.
+int ScreenChannelLine(const ChannelScreen& screen, int lineIndex, std::span<const std::uint8_t> input,
+                      std::span<std::uint8_t> output, int width, LevelCounts& counts);

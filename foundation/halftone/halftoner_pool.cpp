@@ -86,6 +86,12 @@ Status HalftonerState::start(int mode, int bitsPerPixel, int highestLevel, int n
   }
   const bool screens = routine_ != Routine::Diffuse2Bit && routine_ != Routine::Diffuse4Bit;
   if (screens && data.matrices == nullptr) return Error{"the separation has no screening matrices"};
+  // Each channel's cell rules are made once for the page and read by every piece, rather
+  // than made again for each band of each line.
+  screens_.clear();
+  if (screens)
+    for (int channel = 0; channel < channelCount; ++channel)
+      screens_.push_back(MakeChannelScreen(data, channel, bitsPerPixel));
   // Error-diffusion mode prepares its rows and draws its noise even where the depth screens
   // by matrix, so the random sequence of the process is the same for every depth.
   if (diffusion) {
@@ -193,6 +199,7 @@ void HalftonerState::stop() {
   diffusionState_ = ErrorDiffusionState();
   bandCounts_ = {};
   bandResults_ = {};
+  screens_ = {};
 }
 
 void HalftonerState::deal(std::uint32_t first, std::uint32_t count) {
@@ -326,10 +333,12 @@ void HalftonerState::runPiece(std::uint32_t piece) {
       request.output.subspan(static_cast<std::size_t>(firstPixel) * static_cast<std::size_t>(bitsPerPixel_) / 8);
   const int channel = request.channel;
   switch (routine_) {
-    case Routine::Line1Bit: result = HalftoneLine1Bit(lineIndex_, input, output, width, *data_, channel, counts); break;
-    case Routine::Line2Bit: result = HalftoneLine2Bit(lineIndex_, input, output, width, *data_, channel, counts); break;
-    case Routine::Line4Bit: result = HalftoneLine4Bit(lineIndex_, input, output, width, *data_, channel, counts); break;
-    case Routine::Line8Bit: result = HalftoneLine8Bit(lineIndex_, input, output, width, *data_, channel, counts); break;
+    case Routine::Line1Bit:
+    case Routine::Line2Bit:
+    case Routine::Line4Bit:
+    case Routine::Line8Bit:
+      result = ScreenChannelLine(screens_[static_cast<std::size_t>(channel)], lineIndex_, input, output, width, counts);
+      break;
     case Routine::Diffuse2Bit:
       result = DiffuseLine2Bit(diffusionState_, lineIndex_, input, output, channel, counts);
       break;

@@ -70,7 +70,8 @@ class HalftonerState {
   // 4 or 8; highestLevel 1 .. 2^bits - 1; noiseAmplitude for error diffusion (0 or less:
   // no noise); channelCount 1..16; width >= 1 pixels. `data` needs 1..16 bytes per pixel
   // and, for every kernel that screens by matrix, its matrices block; it must stay valid
-  // until stop(), and is never changed. Refuses anything else and then stays stopped.
+  // until stop(), and is never changed: its levels are made into each channel's screen
+  // here, once for the page. Refuses anything else and then stays stopped.
   platform::Status start(int mode, int bitsPerPixel, int highestLevel, int noiseAmplitude, int channelCount, int width,
                          const ColorSepData& data, unsigned processors);
 
@@ -136,6 +137,8 @@ class HalftonerState {
   // result once the line is done.
   std::vector<LevelCounts> bandCounts_;
   std::vector<int> bandResults_;
+  // Matrix screening: each channel's screen of the page, by channel.
+  std::vector<ChannelScreen> screens_;
 
   bool started_ = false;
   Routine routine_ = Routine::Line1Bit;

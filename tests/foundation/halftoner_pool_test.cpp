@@ -197,6 +197,26 @@ TEST_F(HalftonerPool, ADrawBetweenResetAndWaitTakesWhatFollowsTheLinesNoise) {
   }
 }
 
+TEST_F(HalftonerPool, EachPageScreensWithTheLevelsItStartedWith) {
+  // A driver may change the record's levels between pages (raised drop sizes); the next
+  // page must screen with the new ones, not with rules kept from the page before.
+  constexpr int kChannels = 3;
+  constexpr int kWidth = 2100;
+  std::vector<std::vector<std::uint8_t>> page;
+  for (std::uint32_t y = 0; y < 3; ++y) page.push_back(halftone_test::randomLine(kWidth * kChannels, 400 + y));
+  Separation separation = halftone_test::randomSeparation(kChannels, kWordMatrices, 0, 17);
+  HalftonerState halftoner;
+  for (const PoolCase& c : kEveryRoutine) {
+    if (c.kind != kWordMatrices || c.mode != kHalftoneMatrix) continue;
+    SCOPED_TRACE(c.what);
+    (void)pooledPage(halftoner, c, *separation.data, kChannels, kWidth, page);
+    for (auto& items : separation.data->levelItems)
+      for (LevelItem& item : items) item = {static_cast<std::uint16_t>(65535 - item.threshold), item.lower, item.upper};
+    const std::vector<ChannelLine> direct = directPage(c, *separation.data, kChannels, kWidth, page);
+    EXPECT_EQ(pooledPage(halftoner, c, *separation.data, kChannels, kWidth, page), direct);
+  }
+}
+
 TEST_F(HalftonerPool, ALineNotWaitedForIsFinishedByTheNextLineOrTheStop) {
   constexpr int kWidth = 20000;
   Separation separation = halftone_test::randomSeparation(2, kWordMatrices, 0, 5);
