@@ -15,10 +15,11 @@ using platform::Error;
 using platform::Status;
 
 // Pieces a line is cut into per thread, so that threads that start late or run slower
-// still finish together; and the narrowest band, so that what a piece costs to set up
-// (the kernel's 256 cell rules) stays small beside the pixels it screens.
+// still finish together; and the narrowest band, so that taking a piece (an exchange on a
+// cursor other threads share) stays small beside the pixels it screens. The cell rules
+// are the page's, so a narrow band costs no more to set up than a wide one.
 constexpr int kPiecesPerThread = 4;
-constexpr int kNarrowestBand = 16 * kScreenSide;
+constexpr int kNarrowestBand = 4 * kScreenSide;
 
 // How long a thread that runs out of pieces keeps watching before it sleeps. Lines follow
 // each other closely, and a sleeping thread takes tens of microseconds to wake, most of
