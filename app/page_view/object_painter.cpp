@@ -1,5 +1,6 @@
 #include "app/page_view/object_painter.h"
 
+#include "app/page_view/object_picture_cache.h"
 #include "app/page_view/preview_tile_cache.h"
 
 #include <QFont>
@@ -7,6 +8,7 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include <cmath>
 #include <memory>
 #include <mutex>
 
@@ -122,6 +124,7 @@ void PaintImage(QPainter& painter, LayoutObject& object, const ObjectPaintContex
 }
 
 void PaintMissingImage(QPainter& painter, const LayoutObject& object, QSize size) {
+  painter.fillRect(QRect(QPoint(0, 0), size), kWindowBackground);
   painter.setPen(kMissingRed);
   painter.setBrush(Qt::NoBrush);
   painter.drawRect(0, 0, size.width() - 1, size.height() - 1);
@@ -150,6 +153,56 @@ void PaintText(QPainter& painter, const LayoutObject& object, const LayoutView& 
   painter.restore();
 }
 
+// Paints the object's window from its kept picture, painting the picture first where it
+// is missing or shows an older look. The picture is painted by the same code at the same
+// scale, so it holds the very pixels a direct paint would give; where the window is too
+// large to keep, or a window's origin could fall between device pixels, it is painted
+// directly.
+template <typename Paint>
+void PaintThroughPicture(QPainter& painter, const LayoutObject& object, const PictureLook& look,
+                         ObjectPictureCache& pictures, const Paint& paint) {
+  const QSize size = look.size;
+  if (static_cast<long long>(size.width()) * size.height() > ObjectPictureCache::kMaxPicturePixels ||
+      look.pixelRatio != std::floor(look.pixelRatio)) {
+    paint(painter);
+    return;
+  }
+  const QImage* picture = pictures.find(object, look);
+  if (picture == nullptr) {
+    QImage fresh(size * look.pixelRatio, QImage::Format_RGB32);
+    fresh.setDevicePixelRatio(look.pixelRatio);
+    QPainter onPicture(&fresh);
+    paint(onPicture);
+    onPicture.end();
+    picture = &pictures.keep(object, look, std::move(fresh));
+  }
+  painter.drawImage(0, 0, *picture);
+}
+
+PictureLook MissingImageLook(const LayoutObject& object, QSize size, qreal pixelRatio) {
+  PictureLook look;
+  look.kind = object.kind;
+  look.size = size;
+  look.pixelRatio = pixelRatio;
+  look.text = object.imagePath;
+  return look;
+}
+
+PictureLook TextLook(const LayoutObject& object, const LayoutView& page, QSize size, qreal pixelRatio) {
+  PictureLook look;
+  look.kind = object.kind;
+  look.size = size;
+  look.pixelRatio = pixelRatio;
+  if (const TextObjectData* text = object.textData.get()) {
+    look.text = text->text;
+    look.font = text->font;
+    look.textPixels = TextPixelHeight(object, page.MmPerPixel());
+    look.colour = text->colour;
+    look.angle = text->angle;
+  }
+  return look;
+}
+
 }  // namespace
 
 void PaintLayoutObject(QPainter& painter, LayoutObject& object, const QRect& window, const ObjectPaintContext& context) {
@@ -158,26 +211,33 @@ void PaintLayoutObject(QPainter& painter, LayoutObject& object, const QRect& win
   painter.save();
   painter.translate(window.topLeft());
   painter.setClipRect(QRect(QPoint(0, 0), size), Qt::IntersectClip);
-  painter.fillRect(QRect(QPoint(0, 0), size), kWindowBackground);
+  const qreal pixelRatio = context.pixelRatio;
+  const QRect all(QPoint(0, 0), size);
   switch (object.kind) {
     case ObjectKind::kAtlasPage:
     case ObjectKind::kSquarePage:
     case ObjectKind::kSaturationPage:
+      painter.fillRect(all, kWindowBackground);
       FillAll(painter, AtlasChips(object, size.width(), size.height()));
       break;
     case ObjectKind::kChartPage:
+      painter.fillRect(all, kWindowBackground);
       FillAll(painter, ChartCells(object, size.width(), size.height(), page.MmPerPixel()));
       break;
     case ObjectKind::kMissingImage:
-      PaintMissingImage(painter, object, size);
+      PaintThroughPicture(painter, object, MissingImageLook(object, size, pixelRatio), context.pictures,
+                          [&](QPainter& on) { PaintMissingImage(on, object, size); });
       break;
     case ObjectKind::kImage:
+      painter.fillRect(all, kWindowBackground);
       PaintImage(painter, object, context, size);
       break;
     case ObjectKind::kText:
-      PaintText(painter, object, page, size);
+      PaintThroughPicture(painter, object, TextLook(object, page, size, pixelRatio), context.pictures,
+                          [&](QPainter& on) { PaintText(on, object, page, size); });
       break;
     case ObjectKind::kNone:
+      painter.fillRect(all, kWindowBackground);
       break;
   }
   PaintSelectionFrame(painter, object, page, size);

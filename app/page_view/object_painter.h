@@ -9,6 +9,7 @@
 
 class LayoutObject;
 class LayoutView;
+class ObjectPictureCache;
 class PreviewTileCache;
 class QPainter;
 
@@ -18,6 +19,10 @@ struct ObjectPaintContext {
   bool fadeRepeats = false;
   // The previews stretched to their tiles, kept by the view between paints.
   PreviewTileCache& tiles;
+  // The pictures of texts and missing images, kept by the view between paints.
+  ObjectPictureCache& pictures;
+  // Device pixels to one pixel of the view.
+  qreal pixelRatio = 1;
 };
 
 void PaintLayoutObject(QPainter& painter, LayoutObject& object, const QRect& window, const ObjectPaintContext& context);

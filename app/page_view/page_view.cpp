@@ -461,7 +461,8 @@ void PageView::paintEvent(QPaintEvent* event) {
 
   // Objects in table order, the last one pressed on top; only those in the repainted area.
   const int capabilities = hooks_.driverCapabilities ? hooks_.driverCapabilities() : 0;
-  const ObjectPaintContext context{&page_, (capabilities & kFadeRepeatsCapability) != 0, tiles_};
+  const ObjectPaintContext context{&page_, (capabilities & kFadeRepeatsCapability) != 0, tiles_, pictures_,
+                                   painter.device()->devicePixelRatio()};
   LayoutObject* raised = page_.IndexOf(raised_) >= 0 ? raised_ : nullptr;
   const QRegion& exposed = event->region();
   auto paintObject = [&](LayoutObject& object) {

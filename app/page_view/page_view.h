@@ -17,6 +17,7 @@
 #include <QRegion>
 #include <QTimer>
 
+#include "app/page_view/object_picture_cache.h"
 #include "app/page_view/page_view_hooks.h"
 #include "app/page_view/preview_tile_cache.h"
 #include "layout/object_mouse.h"
@@ -102,4 +103,5 @@ class PageView : public QAbstractScrollArea {
   LayoutObject* markedObject_ = nullptr;  // the object the snap lines are drawn over
   LayoutObject* raised_ = nullptr;        // the object last pressed, drawn on top
   PreviewTileCache tiles_;
+  ObjectPictureCache pictures_;
 };
