@@ -8,7 +8,6 @@
 #include <QPainter>
 #include <QPixmap>
 
-#include <cmath>
 #include <memory>
 #include <mutex>
 
@@ -154,45 +153,41 @@ void PaintText(QPainter& painter, const LayoutObject& object, const LayoutView& 
 }
 
 // Paints the object's window from its kept picture, painting the picture first where it
-// is missing or shows an older look. The picture is painted by the same code at the same
-// scale, so it holds the very pixels a direct paint would give; where the window is too
-// large to keep, or a window's origin could fall between device pixels, it is painted
-// directly.
+// is missing or shows an older look. The picture is painted by the same code, so it holds
+// the very pixels a direct paint would give; where the window is too large to keep, or
+// the painter does not lay pixels one to one, the window is painted directly.
 template <typename Paint>
 void PaintThroughPicture(QPainter& painter, const LayoutObject& object, const PictureLook& look,
-                         ObjectPictureCache& pictures, const Paint& paint) {
+                         const ObjectPaintContext& context, const Paint& paint) {
   const QSize size = look.size;
-  if (static_cast<long long>(size.width()) * size.height() > ObjectPictureCache::kMaxPicturePixels ||
-      look.pixelRatio != std::floor(look.pixelRatio)) {
+  if (!context.oneToOne ||
+      static_cast<long long>(size.width()) * size.height() > ObjectPictureCache::kMaxPicturePixels) {
     paint(painter);
     return;
   }
-  const QImage* picture = pictures.find(object, look);
+  const QImage* picture = context.pictures.find(object, look);
   if (picture == nullptr) {
-    QImage fresh(size * look.pixelRatio, QImage::Format_RGB32);
-    fresh.setDevicePixelRatio(look.pixelRatio);
+    QImage fresh(size, QImage::Format_RGB32);
     QPainter onPicture(&fresh);
     paint(onPicture);
     onPicture.end();
-    picture = &pictures.keep(object, look, std::move(fresh));
+    picture = &context.pictures.keep(object, look, std::move(fresh));
   }
   painter.drawImage(0, 0, *picture);
 }
 
-PictureLook MissingImageLook(const LayoutObject& object, QSize size, qreal pixelRatio) {
+PictureLook MissingImageLook(const LayoutObject& object, QSize size) {
   PictureLook look;
   look.kind = object.kind;
   look.size = size;
-  look.pixelRatio = pixelRatio;
   look.text = object.imagePath;
   return look;
 }
 
-PictureLook TextLook(const LayoutObject& object, const LayoutView& page, QSize size, qreal pixelRatio) {
+PictureLook TextLook(const LayoutObject& object, const LayoutView& page, QSize size) {
   PictureLook look;
   look.kind = object.kind;
   look.size = size;
-  look.pixelRatio = pixelRatio;
   if (const TextObjectData* text = object.textData.get()) {
     look.text = text->text;
     look.font = text->font;
@@ -211,7 +206,6 @@ void PaintLayoutObject(QPainter& painter, LayoutObject& object, const QRect& win
   painter.save();
   painter.translate(window.topLeft());
   painter.setClipRect(QRect(QPoint(0, 0), size), Qt::IntersectClip);
-  const qreal pixelRatio = context.pixelRatio;
   const QRect all(QPoint(0, 0), size);
   switch (object.kind) {
     case ObjectKind::kAtlasPage:
@@ -225,7 +219,7 @@ void PaintLayoutObject(QPainter& painter, LayoutObject& object, const QRect& win
       FillAll(painter, ChartCells(object, size.width(), size.height(), page.MmPerPixel()));
       break;
     case ObjectKind::kMissingImage:
-      PaintThroughPicture(painter, object, MissingImageLook(object, size, pixelRatio), context.pictures,
+      PaintThroughPicture(painter, object, MissingImageLook(object, size), context,
                           [&](QPainter& on) { PaintMissingImage(on, object, size); });
       break;
     case ObjectKind::kImage:
@@ -233,7 +227,7 @@ void PaintLayoutObject(QPainter& painter, LayoutObject& object, const QRect& win
       PaintImage(painter, object, context, size);
       break;
     case ObjectKind::kText:
-      PaintThroughPicture(painter, object, TextLook(object, page, size, pixelRatio), context.pictures,
+      PaintThroughPicture(painter, object, TextLook(object, page, size), context,
                           [&](QPainter& on) { PaintText(on, object, page, size); });
       break;
     case ObjectKind::kNone:

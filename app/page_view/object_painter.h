@@ -21,8 +21,9 @@ struct ObjectPaintContext {
   PreviewTileCache& tiles;
   // The pictures of texts and missing images, kept by the view between paints.
   ObjectPictureCache& pictures;
-  // Device pixels to one pixel of the view.
-  qreal pixelRatio = 1;
+  // The painter lays pixels one to one onto the device's (see device_pixels.h): texts
+  // and missing images may come from their pictures, else they are painted directly.
+  bool oneToOne = true;
 };
 
 void PaintLayoutObject(QPainter& painter, LayoutObject& object, const QRect& window, const ObjectPaintContext& context);

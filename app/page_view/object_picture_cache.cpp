@@ -11,8 +11,8 @@ std::size_t BytesOf(const QImage& picture) { return static_cast<std::size_t>(pic
 }  // namespace
 
 bool ObjectPictureCache::Entry::shows(const PictureLook& look) const {
-  return kind == look.kind && size == look.size && pixelRatio == look.pixelRatio && textPixels == look.textPixels &&
-         colour == look.colour && angle == look.angle && text == look.text && font == look.font;
+  return kind == look.kind && size == look.size && textPixels == look.textPixels && colour == look.colour &&
+         angle == look.angle && text == look.text && font == look.font;
 }
 
 const QImage* ObjectPictureCache::find(const LayoutObject& object, const PictureLook& look) {
@@ -27,7 +27,6 @@ const QImage& ObjectPictureCache::keep(const LayoutObject& object, const Picture
   bytes_ -= BytesOf(entry.picture);
   entry.kind = look.kind;
   entry.size = look.size;
-  entry.pixelRatio = look.pixelRatio;
   entry.text.assign(look.text);
   entry.font.assign(look.font);
   entry.textPixels = look.textPixels;

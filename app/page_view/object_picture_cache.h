@@ -17,13 +17,11 @@
 
 #include "layout/layout_object.h"
 
-// What an object's picture shows: its kind, its window's size in device-independent
-// pixels and the device pixels to one of them, and its text with what the text is drawn
-// in (for a missing image, the path).
+// What an object's picture shows: its kind, its window's size, and its text with what the
+// text is drawn in (for a missing image, the path).
 struct PictureLook {
   ObjectKind kind = ObjectKind::kNone;
   QSize size;
-  qreal pixelRatio = 1;
   std::string_view text;
   std::string_view font;
   int textPixels = 0;
@@ -51,7 +49,6 @@ class ObjectPictureCache {
   struct Entry {
     ObjectKind kind = ObjectKind::kNone;
     QSize size;
-    qreal pixelRatio = 1;
     std::string text, font;
     int textPixels = 0;
     std::int32_t colour = 0;

@@ -23,6 +23,7 @@
 #include <optional>
 #include <utility>
 
+#include "app/page_view/device_pixels.h"
 #include "app/page_view/object_painter.h"
 #include "app/page_view/workstation_drop_actions.h"
 #include "layout/colorway_commands.h"
@@ -462,7 +463,7 @@ void PageView::paintEvent(QPaintEvent* event) {
   // Objects in table order, the last one pressed on top; only those in the repainted area.
   const int capabilities = hooks_.driverCapabilities ? hooks_.driverCapabilities() : 0;
   const ObjectPaintContext context{&page_, (capabilities & kFadeRepeatsCapability) != 0, tiles_, pictures_,
-                                   painter.device()->devicePixelRatio()};
+                                   PaintsOneToOne(painter)};
   LayoutObject* raised = page_.IndexOf(raised_) >= 0 ? raised_ : nullptr;
   const QRegion& exposed = event->region();
   auto paintObject = [&](LayoutObject& object) {
