@@ -23,8 +23,10 @@
 #include <optional>
 #include <utility>
 
+#include "app/page_view/banded_scroll_bar_style.h"
 #include "app/page_view/device_pixels.h"
 #include "app/page_view/object_painter.h"
+#include "app/page_view/paint_bands.h"
 #include "app/page_view/workstation_drop_actions.h"
 #include "layout/colorway_commands.h"
 #include "layout/layout_command_state.h"
@@ -73,6 +75,10 @@ PageView::PageView(LayoutView& page, PageViewHooks hooks, QWidget* parent)
   setFrameShape(QFrame::NoFrame);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  // Made after the scroll bars, the style goes after them with the view.
+  auto* scrollBarStyle = new BandedScrollBarStyle(this);
+  verticalScrollBar()->setStyle(scrollBarStyle);
+  horizontalScrollBar()->setStyle(scrollBarStyle);
   setAcceptDrops(true);
   viewport()->setAcceptDrops(true);
   viewport()->setMouseTracking(true);
@@ -456,7 +462,10 @@ void PageView::paintEvent(QPaintEvent* event) {
     for (const PixelRect& cell : mask->cells) covered -= QRegion(ToQRect(cell));
     painter.save();
     painter.setClipRegion(covered);
-    painter.fillRect(area, QBrush(kMaskColour, Qt::BDiagPattern));
+    const QBrush hatch(kMaskColour, Qt::BDiagPattern);
+    const int bandRows = PaintBandRows(painter);
+    for (int top = area.top(); top <= area.bottom(); top += bandRows)
+      painter.fillRect(QRect(area.left(), top, area.width(), std::min(bandRows, area.bottom() + 1 - top)), hatch);
     painter.restore();
   }
 
