@@ -460,13 +460,14 @@ void PageView::paintEvent(QPaintEvent* event) {
   if (const std::optional<MaskOverlay> mask = MaskOverlayOf(page_)) {
     QRegion covered(ToQRect(mask->area).intersected(rect()));
     for (const PixelRect& cell : mask->cells) covered -= QRegion(ToQRect(cell));
-    painter.save();
-    painter.setClipRegion(covered);
+    // Rectangle by rectangle rather than through a clip, which would give each row of a
+    // band as many spans as the row has pieces.
     const QBrush hatch(kMaskColour, Qt::BDiagPattern);
     const int bandRows = PaintBandRows(painter);
-    for (int top = area.top(); top <= area.bottom(); top += bandRows)
-      painter.fillRect(QRect(area.left(), top, area.width(), std::min(bandRows, area.bottom() + 1 - top)), hatch);
-    painter.restore();
+    for (const QRect& part : covered.intersected(area)) {
+      for (int top = part.top(); top <= part.bottom(); top += bandRows)
+        painter.fillRect(QRect(part.left(), top, part.width(), std::min(bandRows, part.bottom() + 1 - top)), hatch);
+    }
   }
 
   // Objects in table order, the last one pressed on top; only those in the repainted area.
