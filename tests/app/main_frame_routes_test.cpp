@@ -144,9 +144,9 @@ TEST_F(MainFrameRoutesTest, ADoubleClickOnThePrinterPanesOpensTheDriversSettings
       SCOPED_TRACE(pane);
       const std::size_t before = log.calls("SetDevmode").size();
       QTest::mouseDClick(bar.pane(pane), Qt::LeftButton);
-      const std::vector<test_driver::Call> settings = log.calls("SetDevmode");
-      ASSERT_EQ(settings.size(), before + 1);
-      EXPECT_EQ(settings.back().args.at(1), kCalibration) << "the current calibration's settings";
+      const std::vector<test_driver::Call> devmodeCalls = log.calls("SetDevmode");
+      ASSERT_EQ(devmodeCalls.size(), before + 1);
+      EXPECT_EQ(devmodeCalls.back().args.at(1), kCalibration) << "the current calibration's settings";
 
       bool selection = false;
       widget_testing::AnswerNext<PrinterListDialog>([&selection](PrinterListDialog* dialog) {

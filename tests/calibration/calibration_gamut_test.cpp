@@ -179,7 +179,9 @@ TEST_F(CalibrationGamut, LightTintsOfEveryInkSeparateWithoutBlackOnAFourLevelCha
       // Between grid points a trace of the greyer neighbours' ink is left, never more.
       EXPECT_LE(int{separated[0]}, 2) << tint;
       for (std::size_t c = 1; c < separated.size(); ++c)
-        if (c != own) EXPECT_LT(int{separated[c]}, int{separated[own]}) << tint;
+        if (c != own) {
+          EXPECT_LT(int{separated[c]}, int{separated[own]}) << tint;
+        }
     }
 }
 
@@ -236,7 +238,9 @@ TEST_F(CalibrationGamut, RecomputeRerunsItsStepAndEndsDone) {
     SCOPED_TRACE(c.version);
     KLT_CLASS& object = Open(c.version, 5, 3, "Re" + std::to_string(c.version));
     EXPECT_EQ(object.Recompute(), c.expected) << GetCalibrationError();
-    if (c.version == 620) EXPECT_EQ(WaitForEnd(object), kProgressDone);
+    if (c.version == 620) {
+      EXPECT_EQ(WaitForEnd(object), kProgressDone);
+    }
     if (c.version == 681 || c.version == 700) {
       int percent = 0;
       EXPECT_EQ(object.GetProgress(percent), kProgressDone);

@@ -94,7 +94,9 @@ TEST_F(CalibrationSteps, CreatingACalibrationSavesItsEmptyDensityTestAndStepOne)
     EXPECT_EQ(test.header.rows, channels + 1);
     EXPECT_EQ(fs::exists(folder / "transparent"), c.transparentFiles);
     EXPECT_EQ(fs::exists(folder / "transparent_info"), c.transparentFiles);
-    if (c.transparentFiles) EXPECT_EQ(fs::file_size(folder / "transparent"), 3180u);
+    if (c.transparentFiles) {
+      EXPECT_EQ(fs::file_size(folder / "transparent"), 3180u);
+    }
     EXPECT_EQ(fs::exists(folder / "mix_parms"), c.version == 700);
   }
 }

@@ -388,7 +388,7 @@ TEST_F(ChartManagerDialogTest, TheSettingsWindowRunsTheChartManagerOnItsOwnCalib
   }
   std::vector<KLT_CLASS*> ranOn;
   advanced_settings::SettingsWindowRunners runners;
-  runners.manageSpotCharts = [&](KLT_CLASS& calibration) { ranOn.push_back(&calibration); };
+  runners.manageSpotCharts = [&](KLT_CLASS& opened) { ranOn.push_back(&opened); };
   advanced_settings::AdvancedSettingsDialog settings(host, "Charts", nullptr, std::move(runners));
   ASSERT_TRUE(settings.opened());
   QPushButton* button = ButtonOf(settings, "Spot color chart manager");

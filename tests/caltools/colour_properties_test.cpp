@@ -170,7 +170,9 @@ TEST_F(ColourPropertiesTest, EachNotationIsTakenIntoRangeAndFillsTheOthers) {
     p.SetInputMode(c.mode);
     c.type(p.fields);
     EXPECT_TRUE(p.Recompute()) << c.what;
-    if (c.rgb != nullptr) EXPECT_EQ(rgbText(p), c.rgb) << c.what;
+    if (c.rgb != nullptr) {
+      EXPECT_EQ(rgbText(p), c.rgb) << c.what;
+    }
     EXPECT_EQ(p.colour(), (ColourValues{LeadingInteger(p.fields.red), LeadingInteger(p.fields.green),
                                         LeadingInteger(p.fields.blue)}))
         << c.what;

@@ -341,7 +341,9 @@ TEST_F(ColourSearchTest, AColourNameSwitchesToTheNotationOfItsPatch) {
     search.FindChartColour();
     EXPECT_EQ(search.mode(), c.mode) << c.name;
     EXPECT_EQ(search.statusText(), c.status) << c.name;
-    if (c.rgb != nullptr) EXPECT_EQ(rgbText(search), c.rgb) << c.name;
+    if (c.rgb != nullptr) {
+      EXPECT_EQ(rgbText(search), c.rgb) << c.name;
+    }
     EXPECT_EQ(ReadWorkstationString(kColourSearchPathValue), c.path) << c.name;
     const bool notFound = std::string(c.status) == "Color NOT found";
     EXPECT_EQ(search.paintSwatch().kind == SearchSwatch::Kind::kNotFoundPattern, notFound) << c.name;
@@ -412,12 +414,14 @@ TEST_F(ColourSearchTest, TheInstrumentIsCalibratedThenReadEveryTick) {
     script_.needsZero = c.needsZero;
     script_.calibrations = c.calibrations;
     services_.answers = c.answers;
-    ColourSearch& search = openSearch();
+    openSearch();
     EXPECT_EQ(script_.openedMode, c.openedMode) << c.what;
     EXPECT_EQ(script_.readingsPerCalibration, 385) << c.what;
     EXPECT_EQ(services_.messages.size(), c.questions) << c.what;
     EXPECT_EQ(services_.TimerRunning(kSearchMeasureTimer), c.measuring) << c.what;
-    if (c.measuring) EXPECT_EQ(services_.runningTimers[kSearchMeasureTimer], 300) << c.what;
+    if (c.measuring) {
+      EXPECT_EQ(services_.runningTimers[kSearchMeasureTimer], 300) << c.what;
+    }
     EXPECT_EQ(services_.LastMessage(), c.lastQuestion) << c.what;
     search_.reset();
     EXPECT_TRUE(script_.closed) << c.what;

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     unsigned sum = 0;
     for (const std::span<const std::uint8_t> row : line.rows)
       for (const std::uint8_t byte : row) sum += byte;
-    static volatile unsigned sink;
+    [[maybe_unused]] static volatile unsigned sink;
     sink = sum;
     rest = rest.subspan(bytes.size());
   }
