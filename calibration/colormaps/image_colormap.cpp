@@ -101,6 +101,14 @@ ColourMap KLT_CLASS_V600::CreateImageColormap(PxfImageInfo& info, int colorway, 
   }
 }
 
+ColourMap KLT_CLASS_V700::CreateImageColormap(PxfImageInfo& info, int colorway, ToneTable tone, int layered,
+                                              int renderWord, cmsHTRANSFORM transform) {
+  // The print server's line path takes RgbToInksB where the render word's mode is 1, and
+  // RgbToInks otherwise, whatever the rendering kind.
+  entriesThroughSecondCache_ = ((renderWord >> 4) & 0xF) == 1;
+  return KLT_CLASS_V600::CreateImageColormap(info, colorway, tone, layered, renderWord, transform);
+}
+
 ColourMap KLT_CLASS_V600::ExtractChannel(const PxfImageInfo& info, int inkKind, int channel) {
   using namespace colormaps;
   if (platform::Status status = CheckCalibrationChannels(*this); !status) return RefuseColourMap(status.error());

@@ -372,3 +372,14 @@ ColourMap KLT_CLASS_V640::CreateColormap_RGB(PxfImageInfo& info, int colorway, T
   return colormaps::BuildRgbColormap(*this, info, colorway, tone, mode, transform, colormaps::RgbVariant::kV640,
                                      OwnSeparation(*this));
 }
+
+ColourMap KLT_CLASS_V700::CreateColormap_RGB(PxfImageInfo& info, int colorway, ToneTable tone, int mode,
+                                             cmsHTRANSFORM transform) {
+  colormaps::RgbSeparator separate;
+  if (entriesThroughSecondCache_)
+    separate = [this](int red, int green, int blue, std::span<std::uint8_t> row) { RgbToInksB(red, green, blue, row); };
+  else
+    separate = [this](int red, int green, int blue, std::span<std::uint8_t> row) { RgbToInks(red, green, blue, row); };
+  return colormaps::BuildRgbColormap(*this, info, colorway, tone, mode, transform, colormaps::RgbVariant::kV600,
+                                     separate);
+}

@@ -274,6 +274,15 @@ class KLT_CLASS_V700 : public KLT_CLASS_V630 {
   int DiscardBackup() override;
   // Through XYZ, Lab and the channel gamut; below step 4 no ink.
   void RgbToInks(int red, int green, int blue, std::span<std::uint8_t> inks) override;
+  // Notes which of RgbToInks and RgbToInksB the render word's line path separates with, so
+  // that the colour map's entries are separated the same way.
+  ColourMap CreateImageColormap(PxfImageInfo& info, int colorway, ToneTable tone, int layered, int renderWord,
+                                cmsHTRANSFORM transform) override;
+  // Each entry as the line path gives that RGB: RgbToInks here differs from the hue
+  // separation the earlier versions' colour maps use, and a picture must print in the same
+  // colours whether it is pre-ripped through its map or read row by row.
+  ColourMap CreateColormap_RGB(PxfImageInfo& info, int colorway, ToneTable tone, int mode,
+                               cmsHTRANSFORM transform) override;
   void RgbLineToInks(std::span<const std::uint8_t> rgb, std::span<std::uint8_t> inks,
                      std::size_t inksPerPixel) override;
   int LabToInks(float L, float a, float b, std::span<std::uint8_t> inks) override;
@@ -303,4 +312,8 @@ class KLT_CLASS_V700 : public KLT_CLASS_V630 {
   // Sets one channel's curve by type (0 measured, 1 identity, 2 the given curve; curve
   // may be empty).
   void SetInkCurve(int channel, int type, std::span<const float> curve);
+
+ private:
+  // Set by CreateImageColormap for the map it builds: its entries through RgbToInksB.
+  bool entriesThroughSecondCache_ = false;
 };
