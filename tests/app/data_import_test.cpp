@@ -39,15 +39,15 @@ class DataImportTest : public testing::Test {
   std::string errorList() const { return ReadText(dataFolder / kDataImportErrorListName); }
 
   // Runs a whole copy and records what it reported.
-  ImportOutcome copy(DataImport& import) {
-    import.ListFiles();
+  ImportOutcome copy(DataImport& copying) {
+    copying.ListFiles();
     ImportCopyReport report;
     report.message = [this](const std::string& text) { messages.push_back(text); };
     report.progress = [this](int percent, const std::string* text) {
       percents.push_back(percent);
       if (text != nullptr) texts.push_back(*text);
     };
-    return import.CopyFiles(report);
+    return copying.CopyFiles(report);
   }
 
   test_support::ScratchFolder scratch;

@@ -38,7 +38,9 @@ TEST(FormQueuePoll, ShowsTheHeadJobAndRestsTheTriggerWhileJobsWait) {
     PollQueueStatus(targets);
     EXPECT_EQ(shown, c.shown) << c.what;
     EXPECT_EQ(text, c.text) << c.what;
-    if (c.shown) EXPECT_EQ(percent, c.head.percent) << c.what;
+    if (c.shown) {
+      EXPECT_EQ(percent, c.head.percent) << c.what;
+    }
     EXPECT_EQ(trigger, c.trigger) << c.what;
   }
 }

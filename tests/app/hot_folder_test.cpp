@@ -319,7 +319,9 @@ TEST_F(HotFolderTest, StopFromInsideAFilesPrintIsFinishedByTheNextStop) {
     Start();
     host_.duringPrint = [&] {
       folder_.Stop();
-      if (startInBetween) EXPECT_TRUE(folder_.Start(hot_.string()).ok());
+      if (startInBetween) {
+        EXPECT_TRUE(folder_.Start(hot_.string()).ok());
+      }
     };
     const std::size_t posted = host_.postedCount() + 1;
     const std::size_t printed = host_.prints.size() + 1;

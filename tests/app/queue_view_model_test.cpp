@@ -166,23 +166,23 @@ TEST_F(QueueViewModelTest, CommandsChangeTheSelectedJobOrGroup) {
       {"move the head to top", {a, b}, 0, QueueCommand::kMoveToTop, CommandOutcome::kNotApplicable},
       {"move a group to top", {a, g0, g1, g2}, 1, QueueCommand::kMoveToTop, CommandOutcome::kNotApplicable},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+  for (const Case& command : cases) {
+    SCOPED_TRACE(command.what);
     starter.started.clear();
     ender.ended.clear();
-    auto model = ShowQueue(c.queue);
+    auto model = ShowQueue(command.queue);
     const std::vector<std::string> before = Described(folder.read());
-    model->SelectRow(c.row);
+    model->SelectRow(command.row);
     ASSERT_TRUE(model->hasSelection());
 
-    EXPECT_EQ(model->Run(c.command), c.outcome);
-    const bool done = c.outcome == CommandOutcome::kDone;
-    EXPECT_EQ(Described(folder.read()), done ? c.after : before);
-    for (const QueueEntry& entry : c.queue) {
-      const bool removed = std::find(c.removed.begin(), c.removed.end(), entry.jobName) != c.removed.end();
+    EXPECT_EQ(model->Run(command.command), command.outcome);
+    const bool done = command.outcome == CommandOutcome::kDone;
+    EXPECT_EQ(Described(folder.read()), done ? command.after : before);
+    for (const QueueEntry& entry : command.queue) {
+      const bool removed = std::find(command.removed.begin(), command.removed.end(), entry.jobName) != command.removed.end();
       EXPECT_EQ(folder.hasFiles(entry.jobName), !removed) << entry.jobName;
     }
-    EXPECT_EQ(ender.ended.size(), c.serverEnded ? 1u : 0u);
+    EXPECT_EQ(ender.ended.size(), command.serverEnded ? 1u : 0u);
     EXPECT_EQ(starter.started.size(), done ? 1u : 0u);  // every change starts the print server
     // The rows show the queue as it now is.
     EXPECT_EQ(model->rows().size(), QueueRowSpans(folder.read()).size());

@@ -69,7 +69,9 @@ TEST(WebRequestTest, OverlongMethodOrTargetIsMarkedNotCut) {
     const Fed fed = Feed(c.line + "\r\n\r\n");
     EXPECT_EQ(Step::Done, fed.step);
     EXPECT_EQ(c.tooLong, fed.request.tooLong) << c.line;
-    if (c.tooLong) EXPECT_TRUE(fed.request.path.empty() && fed.request.method.empty());
+    if (c.tooLong) {
+      EXPECT_TRUE(fed.request.path.empty() && fed.request.method.empty());
+    }
   }
 }
 
@@ -97,7 +99,9 @@ TEST(WebRequestTest, BodyLengthsAndTheHeadsThatEndTheConnection) {
   for (const Case& c : cases) {
     const Fed fed = Feed("POST /joblist_filter HTTP/1.1\r\n" + c.header + "\r\n\r\n");
     EXPECT_EQ(c.step, fed.step) << c.header.substr(0, 40);
-    if (c.step == Step::Done) EXPECT_EQ(c.bodyLength, fed.request.bodyLength) << c.header.substr(0, 40);
+    if (c.step == Step::Done) {
+      EXPECT_EQ(c.bodyLength, fed.request.bodyLength) << c.header.substr(0, 40);
+    }
   }
 }
 

@@ -45,12 +45,6 @@ void SetTime(const fs::path& path, std::int64_t seconds) {
   fs::last_write_time(path, fs::file_time_type::clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(seconds))));
 }
 
-std::int64_t FileTime(const fs::path& path) {
-  struct stat status {};
-  ::stat(path.c_str(), &status);
-  return status.st_mtim.tv_sec;
-}
-
 class SpoolServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
