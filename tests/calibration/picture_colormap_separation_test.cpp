@@ -12,27 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "calibration/object/gamut_link.h"
 #include "calibration/object/klt_v600.h"
+#include "tests/calibration/lab_levels_gamut.h"
 
 namespace {
 
 constexpr std::size_t kChannels = 4;
-
-// Lab onto three levels (and none for the fourth channel), so each colour's gamut inks
-// differ from what the hue separation gives it.
-class LabLevels : public GamutLink {
- public:
-  int OpenProfileGamut(const std::string&) override { return 0; }
-  void SetGamutOption(int, unsigned char) override {}
-  void CloseGamut(int) override {}
-  int GamutLabToChannels(int, float L, float a, float b, std::span<std::uint8_t> levels) noexcept override {
-    const std::array<float, 3> found = {2.5F * L, 128.0F + 2.0F * a, 128.0F + 2.0F * b};
-    for (std::size_t c = 0; c < levels.size(); ++c)
-      levels[c] = c < found.size() ? static_cast<std::uint8_t>(std::clamp(found[c], 0.0F, 255.0F)) : 0;
-    return 0;
-  }
-};
 
 // Hue maps that put ink into every hue channel.
 void setHueMaps(KLT_CLASS_V600& calibration, int version) {

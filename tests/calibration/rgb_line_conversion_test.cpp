@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "calibration/object/gamut_link.h"
 #include "calibration/object/klt_v600.h"
 #include "calibration/object/klt_variants.h"
+#include "tests/calibration/lab_levels_gamut.h"
 
 namespace {
 
@@ -51,20 +51,6 @@ void makeBusy(KLT_CLASS_V600& calibration, bool transparentInk) {
   for (auto& channel : calibration.channels)
     for (std::size_t v = 0; v < channel.curve.size(); ++v) channel.curve[v] = static_cast<float>(v) * 100.0F / 255.0F;
 }
-
-// Lab onto three levels, so the version-700 line shows each pixel's own colour.
-class LabLevels : public GamutLink {
- public:
-  int OpenProfileGamut(const std::string&) override { return 0; }
-  void SetGamutOption(int, unsigned char) override {}
-  void CloseGamut(int) override {}
-  int GamutLabToChannels(int, float L, float a, float b, std::span<std::uint8_t> levels) noexcept override {
-    const std::array<float, 3> found = {2.5F * L, 128.0F + 2.0F * a, 128.0F + 2.0F * b};
-    for (std::size_t c = 0; c < levels.size(); ++c)
-      levels[c] = c < found.size() ? static_cast<std::uint8_t>(std::clamp(found[c], 0.0F, 255.0F)) : 0;
-    return 0;
-  }
-};
 
 struct Case {
   const char* name;
