@@ -149,12 +149,17 @@ platform::Result<Sheet> SheetOfPrint(const tundra_stream::DecodedStream& stream,
                                      const PrinterModelParameters& printer, std::uint64_t noiseSeed) {
   platform::Result<std::vector<PatchCoverage>> coverage = CoverageOfPatches(stream, page);
   if (!coverage) return platform::Error{coverage.error()};
-  const tundra_stream::PrintMode mode = *tundra_stream::PrintModeOf(stream);
+  // CoverageOfPatches has refused a stream without its print mode.
+  return SheetOfCoverage(*coverage, *tundra_stream::PrintModeOf(stream), printer, noiseSeed);
+}
+
+platform::Result<Sheet> SheetOfCoverage(std::span<const PatchCoverage> coverage, const tundra_stream::PrintMode& mode,
+                                        const PrinterModelParameters& printer, std::uint64_t noiseSeed) {
   platform::Result<PrinterModel> model = PrinterModel::Make(printer, DropLevelsOf(mode), noiseSeed);
   if (!model) return platform::Error{"the printer cannot print the stream's mode: " + model.error()};
   Sheet sheet;
-  sheet.patches.reserve(coverage->size());
-  for (const PatchCoverage& patch : *coverage) sheet.patches.push_back(model->Print(patch));
+  sheet.patches.reserve(coverage.size());
+  for (const PatchCoverage& patch : coverage) sheet.patches.push_back(model->Print(patch));
   return sheet;
 }
 

@@ -63,6 +63,10 @@ int DropLevelsOf(const tundra_stream::PrintMode& mode);
 platform::Result<Sheet> SheetOfPrint(const tundra_stream::DecodedStream& stream, const PrintedPage& page,
                                      const PrinterModelParameters& printer, std::uint64_t noiseSeed = 1);
 
+// The same from coverage already found (CoverageOfPatches) for a stream printed in `mode`.
+platform::Result<Sheet> SheetOfCoverage(std::span<const PatchCoverage> coverage, const tundra_stream::PrintMode& mode,
+                                        const PrinterModelParameters& printer, std::uint64_t noiseSeed = 1);
+
 // The same from the stream's bytes, decoded first.
 platform::Result<Sheet> SheetOfPrintedStream(std::span<const std::uint8_t> stream, const PrintedPage& page,
                                              const PrinterModelParameters& printer, std::uint64_t noiseSeed = 1);

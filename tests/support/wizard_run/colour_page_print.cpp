@@ -239,7 +239,8 @@ platform::Result<PrintedColourPage> PrintColourPage(const std::string& calibrati
     page.places.push_back(colour.rgb ? plan->picturePlaces[nextPixel++] : chartPlaces[nextLab++]);
   platform::Result<std::vector<simulation::PatchCoverage>> coverage = simulation::CoverageOfPatches(*stream, page);
   if (!coverage) return platform::Error{"the print's patches: " + coverage.error()};
-  platform::Result<simulation::Sheet> sheet = simulation::SheetOfPrint(*stream, page, printer);
+  platform::Result<simulation::Sheet> sheet =
+      simulation::SheetOfCoverage(*coverage, *tundra_stream::PrintModeOf(*stream), printer);
   if (!sheet) return platform::Error{"no sheet from the print: " + sheet.error()};
   return PrintedColourPage{std::move(*coverage), std::move(*sheet)};
 }
