@@ -27,15 +27,6 @@ constexpr int kColumns = 40, kRows = 25;
 constexpr double kStepMm = 40, kObjectMm = 36;
 constexpr int kPreviewPixels = 240;
 
-QApplication& Application() {
-  static int argc = 1;
-  static char name[] = "page_view_bench";
-  static char* argv[] = {name, nullptr};
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static QApplication application(argc, argv);
-  return application;
-}
-
 std::shared_ptr<const PreviewBitmap> Preview(int seed) {
   auto preview = std::make_shared<PreviewBitmap>(kPreviewPixels, kPreviewPixels);
   for (int y = 0; y < preview->height; ++y) {
@@ -79,7 +70,6 @@ std::unique_ptr<LayoutObject> MakeObject(int index) {
 class FullPage {
  public:
   FullPage() {
-    Application();
     page_.PageWidth = kColumns * kStepMm;
     page_.PageLength = kRows * kStepMm;
     for (int index = 0; index < kColumns * kRows; ++index) (void)page_.AddObject(MakeObject(index));
@@ -149,3 +139,15 @@ BENCHMARK(BM_FullRepaintOf1000Objects)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DragStepAmong1000Objects)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// The application lives on main's stack: one left to the exit handlers ends after parts
+// of Qt it still calls on, and the program crashes once every benchmark has run.
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication application(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

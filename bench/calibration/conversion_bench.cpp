@@ -25,6 +25,7 @@
 #include "bench/calibration/rgb_lines.h"
 #include "calibration/factory/calibration_factory.h"
 #include "calibration/object/gamut_link.h"
+#include "tests/support/calibration/lab_levels_gamut.h"
 #include "tests/support/calibration/synthetic_calibration.h"
 
 namespace {
@@ -33,23 +34,6 @@ using bench_lines::flatLine;
 using bench_lines::kWidth;
 using bench_lines::Line;
 using bench_lines::naturalLine;
-
-// Stands in for the channel gamut's grid: Lab straight onto three levels.
-class ChannelGamutStandIn : public GamutLink {
- public:
-  int OpenProfileGamut(const std::string&) override { return 0; }
-  void SetGamutOption(int, unsigned char) override {}
-  void CloseGamut(int) override {}
-  int GamutLabToChannels(int, float L, float a, float b, std::span<std::uint8_t> levels) noexcept override {
-    const auto level = [](float value) { return static_cast<std::uint8_t>(std::clamp(value, 0.0F, 255.0F)); };
-    const std::size_t n = levels.size();
-    if (n > 0) levels[0] = level(255.0F - 2.55F * L);
-    if (n > 1) levels[1] = level(128.0F + a);
-    if (n > 2) levels[2] = level(128.0F + b);
-    if (n > 3) std::fill(levels.begin() + 3, levels.end(), std::uint8_t{0});
-    return 0;
-  }
-};
 
 // The calibrations and the CMYK profile, in a data folder of their own removed at exit.
 class Setting {
@@ -96,7 +80,7 @@ class Setting {
   }
 
   bench_support::BenchDataFolder folder_;
-  ChannelGamutStandIn standIn_;
+  LabLevels standIn_;  // stands in for the channel gamut's grid
   cmsHPROFILE srgb_ = nullptr;
   cmsHPROFILE cmyk_ = nullptr;
 };

@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -111,20 +112,23 @@ void OneThread(benchmark::State& state) {
   setLabel(state, mode, channels, width, "one thread");
 }
 
+// Each line is submitted while the one before is still in flight, and the last is waited
+// for at the end, as the drivers do; the lines take turns in two sets of outputs.
 void ThroughThePool(benchmark::State& state) {
   const Mode& mode = kModes[state.range(0)];
   const int channels = static_cast<int>(state.range(1));
   const int width = static_cast<int>(state.range(2));
-  Page page(channels, mode.bits, width);
+  std::array<Page, 2> pages{Page(channels, mode.bits, width), Page(channels, mode.bits, width)};
   HalftonerState halftoner;
   const unsigned processors = UsableProcessorCount();
-  if (!halftoner.start(mode.mode, mode.bits, mode.highestLevel, 40000, channels, width, *page.data, processors)
+  if (!halftoner.start(mode.mode, mode.bits, mode.highestLevel, 40000, channels, width, *pages[0].data, processors)
            .ok()) {
     state.SkipWithError("setup refused");
     return;
   }
   int line = 0;
   for (auto _ : state) {
+    Page& page = pages[static_cast<std::size_t>(line % 2)];
     halftoner.reset(line++);
     for (int c = 0; c < channels; ++c) {
       const auto i = static_cast<std::size_t>(c);
@@ -133,8 +137,9 @@ void ThroughThePool(benchmark::State& state) {
         return;
       }
     }
-    halftoner.wait();
+    halftoner.submit();
   }
+  halftoner.wait();
   const int workers = halftoner.workerCount();
   halftoner.stop();
   platform::resetRandomGeneratorForTesting();

@@ -330,6 +330,11 @@ void KLT_CLASS_V630_CHANNEL::RgbLineToInks(std::span<const std::uint8_t> rgb, st
   KLT_CLASS::RgbLineToInks(rgb, inks, inksPerPixel);
 }
 
+void KLT_CLASS_V630_CHANNEL::RgbLineToInksB(std::span<const std::uint8_t> rgb, std::span<std::uint8_t> inks,
+                                            std::size_t inksPerPixel) {
+  KLT_CLASS::RgbLineToInksB(rgb, inks, inksPerPixel);
+}
+
 void KLT_CLASS_V630_CHANNEL::RgbToInksB(int red, int green, int blue, std::span<std::uint8_t> inks) {
   markBlack(*this, red, green, blue, inks);
 }

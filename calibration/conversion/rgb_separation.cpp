@@ -625,6 +625,11 @@ void KLT_CLASS_V600::RgbLineToInks(std::span<const std::uint8_t> rgb, std::span<
   convertLine(*this, rgbInkCache, rgb, inks, inksPerPixel, false);
 }
 
+void KLT_CLASS_V600::RgbLineToInksB(std::span<const std::uint8_t> rgb, std::span<std::uint8_t> inks,
+                                    std::size_t inksPerPixel) {
+  convertLine(*this, rgbInkCacheB, rgb, inks, inksPerPixel, false);
+}
+
 void KLT_CLASS_V630::RgbToInks(int red, int green, int blue, std::span<std::uint8_t> inks) {
   convertThroughCache(*this, rgbInkCache, red, green, blue, inks, true);
 }

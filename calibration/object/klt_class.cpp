@@ -56,10 +56,18 @@ void KLT_CLASS::RgbToInksB(int, int, int, std::span<std::uint8_t>) {}
 
 void KLT_CLASS::RgbLineToInks(std::span<const std::uint8_t> rgb, std::span<std::uint8_t> inks,
                               std::size_t inksPerPixel) {
+  convertEachPixel(rgb, inks, inksPerPixel, &KLT_CLASS::RgbToInks);
+}
+void KLT_CLASS::RgbLineToInksB(std::span<const std::uint8_t> rgb, std::span<std::uint8_t> inks,
+                               std::size_t inksPerPixel) {
+  convertEachPixel(rgb, inks, inksPerPixel, &KLT_CLASS::RgbToInksB);
+}
+void KLT_CLASS::convertEachPixel(std::span<const std::uint8_t> rgb, std::span<std::uint8_t> inks,
+                                 std::size_t inksPerPixel, PixelConversion convert) {
   if (inksPerPixel == 0) return;
   const std::size_t pixels = std::min(rgb.size() / 3, inks.size() / inksPerPixel);
   for (std::size_t x = 0; x < pixels; ++x)
-    RgbToInks(rgb[3 * x], rgb[3 * x + 1], rgb[3 * x + 2], inks.subspan(x * inksPerPixel, inksPerPixel));
+    (this->*convert)(rgb[3 * x], rgb[3 * x + 1], rgb[3 * x + 2], inks.subspan(x * inksPerPixel, inksPerPixel));
 }
 void KLT_CLASS::RgbToInksProfile(int, int, int, std::span<std::uint8_t>) {}
 void KLT_CLASS::RgbToPreviewRgb(int, int, int, std::uint8_t&, std::uint8_t&, std::uint8_t&) {}

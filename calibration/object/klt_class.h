@@ -117,6 +117,9 @@ class KLT_CLASS {
   // conversion can run a line without a call per pixel overrides it.
   virtual void RgbLineToInks(std::span<const std::uint8_t> rgb, std::span<std::uint8_t> inks,
                              std::size_t inksPerPixel);
+  // The same line as RgbToInksB converts each pixel, through the second cache.
+  virtual void RgbLineToInksB(std::span<const std::uint8_t> rgb, std::span<std::uint8_t> inks,
+                              std::size_t inksPerPixel);
 
   // ---- Non-virtual members -----------------------------------------------------------
 
@@ -191,6 +194,10 @@ class KLT_CLASS {
   bool ReadCheckedSettingsHead();
 
  private:
+  using PixelConversion = void (KLT_CLASS::*)(int, int, int, std::span<std::uint8_t>);
+  void convertEachPixel(std::span<const std::uint8_t> rgb, std::span<std::uint8_t> inks, std::size_t inksPerPixel,
+                        PixelConversion convert);
+
   std::vector<int> ownedGamuts_;
   std::thread worker_;
   std::function<void()> requestWorkerStop_;

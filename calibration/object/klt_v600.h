@@ -29,6 +29,8 @@ class KLT_CLASS_V600 : public KLT_CLASS {
   // The cached separation over the whole line, no call per pixel.
   void RgbLineToInks(std::span<const std::uint8_t> rgb, std::span<std::uint8_t> inks,
                      std::size_t inksPerPixel) override;
+  void RgbLineToInksB(std::span<const std::uint8_t> rgb, std::span<std::uint8_t> inks,
+                      std::size_t inksPerPixel) override;
   void RgbToInksProfile(int red, int green, int blue, std::span<std::uint8_t> inks) override;
   void RgbToPreviewRgb(int red, int green, int blue, std::uint8_t& outRed, std::uint8_t& outGreen,
                        std::uint8_t& outBlue) override;

@@ -60,6 +60,8 @@ class KLT_CLASS_V630_CHANNEL : public KLT_CLASS_V630 {
   // Pixel by pixel through the marker above, not the separation this class derives.
   void RgbLineToInks(std::span<const std::uint8_t> rgb, std::span<std::uint8_t> inks,
                      std::size_t inksPerPixel) override;
+  void RgbLineToInksB(std::span<const std::uint8_t> rgb, std::span<std::uint8_t> inks,
+                      std::size_t inksPerPixel) override;
   int LabToInks(float L, float a, float b, std::span<std::uint8_t> inks) override;
   // The version-600 record with the device inks on a fixed channel order.
   ColorSepData* GetColorSepData(std::int32_t flags) override;

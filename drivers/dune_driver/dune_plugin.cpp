@@ -47,8 +47,20 @@ struct DunePlugin::Job {
   std::size_t rowBytes = 0;   // the composed line the server hands over
   int line = 0;
   std::array<std::uint8_t, kHeadPositions> headChannel{};
-  std::array<LevelCounts, kHeadPositions> counts{};
-  std::array<int, kHeadPositions> results{};
+
+  // A halftoned line from its hand-over to the halftoner until it is sent: the server's row
+  // is only valid during its call, so the halftoner reads a copy, and the line's records
+  // are built here and copied to the writer's fill position at send.
+  struct LineInFlight {
+    std::vector<std::uint8_t> row;
+    Bytes records;
+    std::size_t size = 0;
+    std::array<bool, kHeadPositions> queued{};
+    std::array<LevelCounts, kHeadPositions> counts{};
+    std::array<int, kHeadPositions> results{};
+  };
+  std::array<LineInFlight, 2> lines;  // taken in turn
+  bool lineInFlight = false;          // the last line handed over is still to be sent
 
   std::string model() const { return ConstDevmodeView(std::span<const std::uint8_t>(record)).modelName(); }
 };
@@ -97,6 +109,7 @@ void DunePlugin::Fail(Job& job, const std::string& text) {
 // Stops the halftoner and the sender, then closes the data port.
 void DunePlugin::Release(Job& job) {
   job.halftoner.stop();
+  job.lineInFlight = false;
   job.writer.reset();
   job.dataPort.Close();
   job.dataPortOpen = false;
@@ -211,6 +224,12 @@ platform::Status DunePlugin::StartPage(Job& job, int width, int height, std::uin
                                   LineEndRecord().size();
   job.writer = std::make_unique<BlockWriter>(job.dataPort.socket(), environment_.timings.socket.send,
                                              environment_.blockThreshold, longestLine);
+  job.lineInFlight = false;
+  if (!job.continuousTone)
+    for (Job::LineInFlight& line : job.lines) {
+      line.row.assign(job.rowBytes, 0);
+      line.records.assign(longestLine, 0);
+    }
 
   // The job's header.
   const std::uint8_t letter = record[field::kPrintMode];
@@ -284,13 +303,19 @@ int DunePlugin::SendPrinterLine(const std::uint8_t* row) {
   if (!current.failed && !current.writer) Fail(current, "The page has not been started");
   if (current.failed || row == nullptr) return 1;
   const ColorSepData& separation = *current.separation;
-  const std::span<const std::uint8_t> input(row, current.rowBytes);
+  const bool halftoned = !current.continuousTone;
 
-  // The line is built in place at the writer's fill position.
-  const std::span<std::uint8_t> room = current.writer->fillRoom();
+  // A halftoned line is built in its own buffer from a copy of the row, as it is sent
+  // while the next line is halftoned; a continuous-tone line in place at the writer's fill
+  // position.
+  Job::LineInFlight& line = current.lines[static_cast<std::size_t>(current.line % 2)];
+  if (halftoned) std::copy_n(row, current.rowBytes, line.row.begin());
+  const std::span<const std::uint8_t> input =
+      halftoned ? std::span<const std::uint8_t>(line.row) : std::span<const std::uint8_t>(row, current.rowBytes);
+  const std::span<std::uint8_t> room = halftoned ? std::span<std::uint8_t>(line.records) : current.writer->fillRoom();
   std::size_t size = 0;
-  std::array<bool, kHeadPositions> queued{};
-  if (!current.continuousTone) current.halftoner.reset(current.line);
+  line.queued.fill(false);
+  if (halftoned) current.halftoner.reset(current.line);
   for (int position = 0; position < current.channelCount; ++position) {
     const auto p = static_cast<std::size_t>(position);
     const int channel = current.headChannel[p];
@@ -298,38 +323,37 @@ int DunePlugin::SendPrinterLine(const std::uint8_t* row) {
     const std::int32_t offset = separation.inkChannels[static_cast<std::size_t>(channel)];
     if (offset == kInkNotPrinted) {
       // Positions are not renumbered: a channel the calibration does not print leaves a gap.
-      if (!current.continuousTone)
-        (void)current.halftoner.queue(channel, {}, {}, current.counts[p], current.results[p]);
+      if (halftoned) (void)current.halftoner.queue(channel, {}, {}, line.counts[p], line.results[p]);
       continue;
     }
     WriteLineDataHeader(room.subspan(size).first<kLineDataHeaderSize>(), position, current.lineBytes);
     const std::span<std::uint8_t> data = room.subspan(size + kLineDataHeaderSize, current.lineBytes);
     size += kLineDataHeaderSize + current.lineBytes;
-    if (current.continuousTone) {
+    if (!halftoned) {
       const auto step = static_cast<std::size_t>(separation.channelCount);
       for (std::size_t x = 0; x < data.size(); ++x) data[x] = input[x * step + static_cast<std::size_t>(offset)];
       continue;
     }
-    current.counts[p] = {};
-    if (platform::Status taken = current.halftoner.queue(channel, input, data, current.counts[p], current.results[p]);
+    line.counts[p] = {};
+    if (platform::Status taken = current.halftoner.queue(channel, input, data, line.counts[p], line.results[p]);
         !taken) {
-      current.halftoner.wait();
-      Fail(current, taken.error());
+      // The lines before this one still go out; this one does not.
+      if (SendLineInFlight(current)) Fail(current, taken.error());
       return 1;
     }
-    queued[p] = true;
-  }
-  if (!current.continuousTone) {
-    current.halftoner.wait();
-    for (int position = 0; position < current.channelCount; ++position)
-      if (queued[static_cast<std::size_t>(position)])
-        AddDotCounts(current.headChannel[static_cast<std::size_t>(position)],
-                     current.counts[static_cast<std::size_t>(position)]);
+    line.queued[p] = true;
   }
   const Bytes lineEnd = LineEndRecord();
   std::copy(lineEnd.begin(), lineEnd.end(), room.begin() + static_cast<std::ptrdiff_t>(size));
   size += lineEnd.size();
-  if (!current.writer->Commit(size)) {
+  line.size = size;
+
+  if (halftoned) {
+    // Returns once the line before this one is halftoned; this one is halftoned meanwhile.
+    current.halftoner.submit();
+    if (current.lineInFlight && !SendLine(current, current.line - 1)) return 1;
+    current.lineInFlight = true;
+  } else if (!current.writer->Commit(size)) {
     Fail(current, kWriteFailedText);
     return 1;
   }
@@ -337,11 +361,32 @@ int DunePlugin::SendPrinterLine(const std::uint8_t* row) {
   return 0;
 }
 
+bool DunePlugin::SendLine(Job& job, int lineNumber) {
+  const Job::LineInFlight& line = job.lines[static_cast<std::size_t>(lineNumber % 2)];
+  for (int position = 0; position < job.channelCount; ++position)
+    if (line.queued[static_cast<std::size_t>(position)])
+      AddDotCounts(job.headChannel[static_cast<std::size_t>(position)], line.counts[static_cast<std::size_t>(position)]);
+  std::copy_n(line.records.begin(), line.size, job.writer->fillRoom().begin());
+  if (!job.writer->Commit(line.size)) {
+    Fail(job, kWriteFailedText);
+    return false;
+  }
+  return true;
+}
+
+bool DunePlugin::SendLineInFlight(Job& job) {
+  job.halftoner.wait();
+  if (!job.lineInFlight || job.failed) return !job.failed;
+  job.lineInFlight = false;
+  return SendLine(job, job.line - 1);
+}
+
 int DunePlugin::EndPrinterPage() {
   if (!job_) return 0;
   Job& current = *job_;
   if (current.writer && !current.failed) {
-    if (Send(current, JobEndRecord(current.aborted)) && !current.writer->Flush()) Fail(current, kWriteFailedText);
+    if (SendLineInFlight(current) && Send(current, JobEndRecord(current.aborted)) && !current.writer->Flush())
+      Fail(current, kWriteFailedText);
   }
   Release(current);
   return 0;
@@ -351,7 +396,8 @@ int DunePlugin::AbortPrinterJob() {
   LogPrintf("AbortPrinterJob\n");
   Job& current = job();
   current.aborted = true;
-  if (current.writer) Send(current, JobEndRecord(true));
+  // The line handed over last goes out before the end, as the lines before it did.
+  if (current.writer && SendLineInFlight(current)) Send(current, JobEndRecord(true));
   return 0;
 }
 

@@ -66,6 +66,12 @@ class DunePlugin {
   bool Send(Job& job, std::span<const std::uint8_t> bytes);
   void Fail(Job& job, const std::string& text);
   void Release(Job& job);
+  // Adds the dot counts of a halftoned line and sends its records; false when the write
+  // failed.
+  bool SendLine(Job& job, int lineNumber);
+  // Waits for the halftoner and sends the line still in flight, if any; false once the job
+  // has failed.
+  bool SendLineInFlight(Job& job);
 
   DuneEnvironment environment_;
   std::unique_ptr<Job> job_;

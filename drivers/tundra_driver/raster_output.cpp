@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "drivers/tundra_driver/device_commands.h"
 #include "foundation/halftone/dot_counters.h"
@@ -81,13 +82,18 @@ platform::Status RasterOutput::startPage(RecordBytes& record, const ColorSepData
   bytesPerLine_ = bytesPerLine;
   rowBytes_ = static_cast<std::size_t>(width_) * static_cast<std::size_t>(separation.channelCount);
   stride_ = (bytesPerLine + 3) / 4 * 4;
-  buffers_.assign(stride_ * (kHeadPositions + 1), 0);
+  for (LineInFlight& line : lines_) {
+    line.row.assign(rowBytes_, 0);
+    line.buffers.assign(stride_ * kHeadPositions, 0);
+  }
+  lineInFlight_ = false;
+  merged_.assign(stride_, 0);
   whiteSkipping_ = (record[field::kWhiteSkipping] & 1) != 0;
   for (int position = 0; position < kHeadPositions; ++position) {
     headOrder_[static_cast<std::size_t>(position)] = record[field::kHeadOrder + static_cast<std::size_t>(position)];
     codes_[static_cast<std::size_t>(position)] = ChannelCode(channelCount_, position);
   }
-  sentLines_ = 0;
+  halftonedLines_ = 0;
   whiteLines_ = 0;
 
   merge_.reset();
@@ -117,8 +123,8 @@ platform::Status RasterOutput::startPage(RecordBytes& record, const ColorSepData
   return platform::Status::success();
 }
 
-std::span<std::uint8_t> RasterOutput::lineBuffer(int position) {
-  return std::span<std::uint8_t>(buffers_).subspan(static_cast<std::size_t>(position) * stride_, stride_);
+std::span<std::uint8_t> RasterOutput::lineBuffer(LineInFlight& line, int position) {
+  return std::span<std::uint8_t>(line.buffers).subspan(static_cast<std::size_t>(position) * stride_, stride_);
 }
 
 void RasterOutput::sendBlock(std::uint8_t code, std::span<const std::uint8_t> dots, ByteSink& out) {
@@ -133,53 +139,69 @@ void RasterOutput::sendLine(const std::uint8_t* row, ByteSink& out) {
     ++whiteLines_;
     return;
   }
-  // Every white line before this one is fed, a single one included: left out, it would
-  // pull the rest of the page up by a line until the next longer run.
-  if (whiteLines_ > 0) {
-    appendCommand(out, CommandQX(static_cast<std::uint32_t>(whiteLines_)));
-    LogPrintf("WhiteOptimization (LineToSkip = %d)\r\n", whiteLines_);
-    whiteLines_ = 0;
-  }
 
-  std::fill(buffers_.begin(), buffers_.end(), 0);
-  halftoner_.reset(sentLines_);
-  const std::span<const std::uint8_t> input(row, rowBytes_);
-  std::array<bool, kHeadPositions> present{};
+  // The halftoner reads the row after this call has returned, so it gets a copy.
+  LineInFlight& line = lines_[static_cast<std::size_t>(halftonedLines_ % 2)];
+  line.number = halftonedLines_++;
+  line.whitesBefore = std::exchange(whiteLines_, 0);
+  std::copy_n(row, rowBytes_, line.row.begin());
+  std::fill(line.buffers.begin(), line.buffers.end(), 0);
+  halftoner_.reset(line.number);
   for (int position = 0; position < channelCount_; ++position) {
     const auto p = static_cast<std::size_t>(position);
     const int channel = headOrder_[p];
-    present[p] = separation_->inkChannels[static_cast<std::size_t>(channel)] != kInkNotPrinted;
-    counts_[p] = {};
-    hasDots_[p] = 0;
-    platform::Status queued = halftoner_.queue(channel, present[p] ? input : std::span<const std::uint8_t>(),
-                                               lineBuffer(position), counts_[p], hasDots_[p]);
+    line.present[p] = separation_->inkChannels[static_cast<std::size_t>(channel)] != kInkNotPrinted;
+    line.counts[p] = {};
+    line.hasDots[p] = 0;
+    platform::Status queued =
+        halftoner_.queue(channel, line.present[p] ? std::span<const std::uint8_t>(line.row) : std::span<const std::uint8_t>(),
+                         lineBuffer(line, position), line.counts[p], line.hasDots[p]);
     if (!queued) LogPrintf("SendPrinterLine: channel %d not halftoned: %s\r\n", channel, queued.error().c_str());
   }
+  // Returns once the line before this one is halftoned; this one is halftoned meanwhile.
+  halftoner_.submit();
+  if (lineInFlight_) send(lines_[static_cast<std::size_t>((line.number - 1) % 2)], out);
+  lineInFlight_ = true;
+}
+
+void RasterOutput::sendLineInFlight(ByteSink& out) {
+  if (!lineInFlight_) return;
   halftoner_.wait();
+  send(lines_[static_cast<std::size_t>((halftonedLines_ - 1) % 2)], out);
+  lineInFlight_ = false;
+}
+
+void RasterOutput::send(LineInFlight& line, ByteSink& out) {
+  // Every white line before this one is fed, a single one included: left out, it would
+  // pull the rest of the page up by a line until the next longer run.
+  if (line.whitesBefore > 0) {
+    appendCommand(out, CommandQX(static_cast<std::uint32_t>(line.whitesBefore)));
+    LogPrintf("WhiteOptimization (LineToSkip = %d)\r\n", line.whitesBefore);
+  }
   for (int position = 0; position < channelCount_; ++position)
-    if (present[static_cast<std::size_t>(position)])
-      AddDotCounts(headOrder_[static_cast<std::size_t>(position)], counts_[static_cast<std::size_t>(position)]);
+    if (line.present[static_cast<std::size_t>(position)])
+      AddDotCounts(headOrder_[static_cast<std::size_t>(position)], line.counts[static_cast<std::size_t>(position)]);
 
   if (merge_) {
-    const HeadMergeRule::Masks& masks = merge_->masksForLine(sentLines_);
-    std::span<std::uint8_t> merged = lineBuffer(kHeadPositions).first(bytesPerLine_);
+    const HeadMergeRule::Masks& masks = merge_->masksForLine(line.number);
+    std::span<std::uint8_t> merged = std::span<std::uint8_t>(merged_).first(bytesPerLine_);
     for (int headIndex = 0; headIndex < kMergedHeads; ++headIndex) {
       const HeadMergeRule::Pair& pair = merge_->heads[static_cast<std::size_t>(headIndex)];
-      MergeHeadLine(lineBuffer(pair.a), lineBuffer(pair.b), masks, merged);
+      MergeHeadLine(lineBuffer(line, pair.a), lineBuffer(line, pair.b), masks, merged);
       sendBlock(ChannelCode(kMergedChannels, headIndex), merged, out);
     }
   } else {
     for (int position = 0; position < channelCount_; ++position) {
       const auto p = static_cast<std::size_t>(position);
-      if (present[p] && hasDots_[p] != 0) sendBlock(codes_[p], lineBuffer(position), out);
+      if (line.present[p] && line.hasDots[p] != 0) sendBlock(codes_[p], lineBuffer(line, position), out);
     }
   }
   appendCommand(out, CommandQR(true));
-  ++sentLines_;
 }
 
 void RasterOutput::endPage(ByteSink& out, bool writeEnd) {
   if (!started_) return;
+  sendLineInFlight(out);
   if (writeEnd) {
     const std::vector<std::uint8_t> end = JobEndSequence();
     out.append(end.data(), end.size());

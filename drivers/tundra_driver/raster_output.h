@@ -9,6 +9,11 @@
 // Positions without dots send nothing. The line number the halftoner screens with, and
 // the JP5HS masks follow, counts sent lines only.
 //
+// A line is sent while the next one is halftoned: each line is handed to the halftoner
+// with its own copy of the composed row and its own buffers, and the line before it goes
+// out once the halftoner gives it back; the page's end (or its release) sends the last
+// one. The stream is the same as if every line went out in its own call.
+//
 // Everything runs on the print server's thread; the object keeps the page's state from
 // startPage to endPage.
 
@@ -55,17 +60,32 @@ class RasterOutput {
   platform::Status startPage(RecordBytes& record, const ColorSepData& separation, const PageRequest& request,
                              ByteSink& out);
 
-  // One composed line of width x (the separation's bytes per pixel) bytes.
+  // One composed line of width x (the separation's bytes per pixel) bytes, read during the
+  // call only; appends the line before it.
   void sendLine(const std::uint8_t* row, ByteSink& out);
 
-  // Appends QR 1 and QE when `writeEnd` is set, and stops the halftoner.
+  // Appends the line still being halftoned, then QR 1 and QE when `writeEnd` is set, and
+  // stops the halftoner.
   void endPage(ByteSink& out, bool writeEnd);
 
   bool started() const { return started_; }
 
  private:
-  std::span<std::uint8_t> lineBuffer(int position);
+  // A line from its hand-over to the halftoner until it is sent.
+  struct LineInFlight {
+    std::vector<std::uint8_t> row;      // the composed line, copied
+    std::vector<std::uint8_t> buffers;  // one stride per head position
+    std::array<bool, kHeadPositions> present{};
+    std::array<LevelCounts, kHeadPositions> counts{};
+    std::array<int, kHeadPositions> hasDots{};
+    int number = 0;        // among the sent lines
+    int whitesBefore = 0;  // white lines skipped just before it
+  };
+
+  std::span<std::uint8_t> lineBuffer(LineInFlight& line, int position);
   void sendBlock(std::uint8_t code, std::span<const std::uint8_t> dots, ByteSink& out);
+  void send(LineInFlight& line, ByteSink& out);
+  void sendLineInFlight(ByteSink& out);
 
   bool started_ = false;
   HalftonerState halftoner_;
@@ -82,11 +102,11 @@ class RasterOutput {
 
   std::array<int, kHeadPositions> headOrder_{};
   std::array<std::uint8_t, kHeadPositions> codes_{};
-  std::vector<std::uint8_t> buffers_;  // one stride per head position, then the merged line
-  std::array<LevelCounts, kHeadPositions> counts_{};
-  std::array<int, kHeadPositions> hasDots_{};
+  std::array<LineInFlight, 2> lines_;  // taken in turn
+  bool lineInFlight_ = false;          // the last line handed over is still to be sent
+  std::vector<std::uint8_t> merged_;   // the JP5HS merged line
 
-  int sentLines_ = 0;
+  int halftonedLines_ = 0;
   int whiteLines_ = 0;
 };
 

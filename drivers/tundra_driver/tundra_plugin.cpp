@@ -66,8 +66,10 @@ void TundraPlugin::reset() {
 // Stops the halftoner and the sender of a job whose output has ended; the sender closes
 // the data port as it ends.
 void TundraPlugin::releaseOutput(Job& job) {
+  // The line still being halftoned was handed over before the page ended: it goes out as
+  // the lines before it did.
   NullSink nothing;
-  job.raster.endPage(nothing, false);
+  job.raster.endPage(job.ring ? static_cast<ByteSink&>(*job.ring) : nothing, false);
   if (job.ring) job.ring->stop();
 }
 

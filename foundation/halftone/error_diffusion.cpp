@@ -40,7 +40,10 @@ Status ErrorDiffusionState::setUp(int highestLevel, int noiseAmplitude, int chan
   channelCount_ = channelCount;
   clampMax_ = highestLevel * (kUnit - 1);
   noiseAmplitude_ = std::max(noiseAmplitude, 0);
-  noise_.assign(static_cast<std::size_t>(width), 0);
+  for (auto& row : noise_) row.assign(static_cast<std::size_t>(width), 0);
+  noiseRow_ = 0;
+  drawnInStretches_ = false;
+  lookedAhead_ = false;
   rows_.assign(static_cast<std::size_t>(channelCount) * 2 * rowStride(), 0);
   currentRow_.assign(static_cast<std::size_t>(channelCount), 0);
 
@@ -63,8 +66,9 @@ Status ErrorDiffusionState::setUp(int highestLevel, int noiseAmplitude, int chan
 void ErrorDiffusionState::discardFirstLineDraws(int lineIndex) {
   if (lineIndex != 0) return;
   // The row takes the draws that are only counted, and is cleared again where no noise follows.
-  for (int channel = 0; channel < channelCount_; ++channel) RandomFill(noise_);
-  if (noiseAmplitude_ == 0) std::fill(noise_.begin(), noise_.end(), 0);
+  std::vector<std::int32_t>& row = noise_[static_cast<std::size_t>(noiseRow_)];
+  for (int channel = 0; channel < channelCount_; ++channel) RandomFill(row);
+  if (noiseAmplitude_ == 0) std::fill(row.begin(), row.end(), 0);
 }
 
 template <class Draw>
@@ -84,23 +88,53 @@ void ErrorDiffusionState::drawNoise(std::span<std::int32_t> row, Draw draw) cons
 }
 
 void ErrorDiffusionState::resetLine(int lineIndex) {
+  drawnInStretches_ = false;
+  lookedAhead_ = false;
   discardFirstLineDraws(lineIndex);
-  if (noiseAmplitude_ > 0) drawNoise(noise_, [](std::span<std::int32_t> block) { RandomFill(block); });
+  if (noiseAmplitude_ > 0)
+    drawNoise(noise_[static_cast<std::size_t>(noiseRow_)], [](std::span<std::int32_t> block) { RandomFill(block); });
 }
 
-void ErrorDiffusionState::takeLineNoise(int lineIndex, int stretches) {
-  discardFirstLineDraws(lineIndex);
-  if (noiseAmplitude_ > 0) noiseStretches_.take(noise_.size(), stretches);
+bool ErrorDiffusionState::keepsLookAhead(int lineIndex, int stretches) const {
+  // Line 0 draws its discarded values before its row, so its row never follows a look ahead.
+  return lookedAhead_ && lineIndex != 0 && lookAheadCut_ == stretches &&
+         noiseStretches_[static_cast<std::size_t>(noiseRow_ ^ 1)].standsAtProcessGenerator();
 }
 
-void ErrorDiffusionState::drawLineNoise(int stretch) {
-  RandomStretches::Stretch drawn = noiseStretches_.stretch(stretch);
-  drawNoise(std::span(noise_).subspan(noiseStretches_.begin(stretch), noiseStretches_.size(stretch)),
+bool ErrorDiffusionState::takeLineNoise(int lineIndex, int stretches) {
+  const bool keeps = keepsLookAhead(lineIndex, stretches);
+  // Written only when it changes: the channels of a line still in flight read it.
+  if (!drawnInStretches_) drawnInStretches_ = true;
+  lookedAhead_ = false;
+  noiseRow_ ^= 1;
+  RandomStretches& cut = noiseStretches_[static_cast<std::size_t>(noiseRow_)];
+  if (keeps) {
+    cut.takePeeked();
+    return true;
+  }
+  // The discarded draws of line 0 go through the row that is about to be cut.
+  discardFirstLineDraws(lineIndex);
+  if (noiseAmplitude_ > 0) cut.take(static_cast<std::size_t>(width_), stretches);
+  return false;
+}
+
+void ErrorDiffusionState::lookAhead(int stretches) {
+  if (noiseAmplitude_ <= 0) return;
+  noiseStretches_[static_cast<std::size_t>(noiseRow_ ^ 1)].peek(static_cast<std::size_t>(width_), stretches);
+  lookedAhead_ = true;
+  lookAheadCut_ = stretches;
+}
+
+void ErrorDiffusionState::drawNoiseStretch(int row, int stretch) {
+  const RandomStretches& stretches = noiseStretches_[static_cast<std::size_t>(row)];
+  RandomStretches::Stretch drawn = stretches.stretch(stretch);
+  const std::span<std::int32_t> values(noise_[static_cast<std::size_t>(row)]);
+  drawNoise(values.subspan(stretches.begin(stretch), stretches.size(stretch)),
             [&drawn](std::span<std::int32_t> block) { drawn.fill(block); });
 }
 
-template <int kBits, bool kRightward>
-int ErrorDiffusionState::scan(const std::uint8_t* pixel, std::size_t stride, const std::int32_t* table,
+template <int kBits, bool kRightward, bool kGated>
+int ErrorDiffusionState::scan(int noiseRow, const std::uint8_t* pixel, std::size_t stride, const std::int32_t* table,
                               std::int32_t* current, std::int32_t* next, std::uint8_t* output,
                               LevelCounts& counts) const {
   constexpr int kPerByte = 8 / kBits;
@@ -109,7 +143,7 @@ int ErrorDiffusionState::scan(const std::uint8_t* pixel, std::size_t stride, con
   // a level never spills into its neighbour's bits.
   const std::int32_t clampMax = std::min(clampMax_, ((1 << kBits) - 1) * (kUnit - 1));
   const int width = width_;
-  const std::int32_t* noise = noise_.data();
+  const std::int32_t* noise = noise_[static_cast<std::size_t>(noiseRow)].data();
   std::array<LevelCounts, 4> perLevel{};
   std::uint32_t packed = 0;
   std::uint32_t written = 0;
@@ -119,14 +153,30 @@ int ErrorDiffusionState::scan(const std::uint8_t* pixel, std::size_t stride, con
   std::int32_t nextBehind = 0;  // the cell behind x: the shares of the two pixels before x
   std::int32_t nextBelow = 0;   // the cell below x: the share of the pixel before x
 
+  // Where the noise is still being drawn, the scan waits only for the stretch it is about
+  // to enter, so it starts before the whole row is drawn. `gateAt` is the scan position of
+  // the next stretch's first pixel.
+  const RandomStretches& cut = noiseStretches_[static_cast<std::size_t>(noiseRow)];
+  [[maybe_unused]] const int stretches = kGated ? cut.stretches() : 0;
+  [[maybe_unused]] int entered = 0;  // stretches the scan has waited for
+  [[maybe_unused]] int gateAt = 0;
   for (int i = 0; i < width; ++i) {
+    if constexpr (kGated) {
+      if (i == gateAt) [[unlikely]] {
+        const int stretch = kRightward ? entered : stretches - 1 - entered;
+        gate_->awaitStretch(noiseRow, stretch);
+        ++entered;
+        gateAt += static_cast<int>(cut.size(stretch));
+      }
+    }
     const int x = kRightward ? i : width - 1 - i;
     const std::uint8_t value = pixel[static_cast<std::size_t>(x) * stride];
     // The carry from the previous pixel is the one term that has to wait: added last.
     std::int64_t sum = std::int64_t{current[x]} + table[value];
     if (value != 0) sum += noise[x];
     sum += carry;
-    const DiffusionStep step = QuantizeDiffusion(static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, 0, clampMax)));
+    const DiffusionStep step =
+        QuantizeDiffusion(static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, 0, clampMax)));
     ++perLevel[static_cast<std::size_t>(i & 3)][static_cast<std::size_t>(step.level)];
     carry = step.toNext;
     next[x - kStep] = nextBehind + step.behind;
@@ -151,8 +201,8 @@ int ErrorDiffusionState::scan(const std::uint8_t* pixel, std::size_t stride, con
 }
 
 template <int kBits>
-int ErrorDiffusionState::diffuse(int lineIndex, std::span<const std::uint8_t> input, std::span<std::uint8_t> output,
-                                 int channel, LevelCounts& counts) {
+int ErrorDiffusionState::diffuse(int noiseRow, int lineIndex, std::span<const std::uint8_t> input,
+                                 std::span<std::uint8_t> output, int channel, LevelCounts& counts) {
   const std::size_t lineBytes = HalftoneLineBytes(width_, kBits);
   assert(output.size() >= lineBytes);
   counts.fill(0);
@@ -172,16 +222,33 @@ int ErrorDiffusionState::diffuse(int lineIndex, std::span<const std::uint8_t> in
   const std::uint8_t* pixel = input.data() + byte;
   const auto stride = static_cast<std::size_t>(data_->channelCount);
   const std::int32_t* table = scaledTables_.data() + static_cast<std::size_t>(channel) * kInkValues;
-  if ((lineIndex & 1) == 0) return scan<kBits, true>(pixel, stride, table, current, next, output.data(), counts);
-  return scan<kBits, false>(pixel, stride, table, current, next, output.data(), counts);
+  // The scan that waits for the noise costs a test per pixel; it is taken only while a
+  // stretch is still to be drawn.
+  bool drawn = true;
+  if (gate_ != nullptr && drawnInStretches_)
+    for (int stretch = 0; stretch < noiseStretches(noiseRow) && drawn; ++stretch)
+      drawn = gate_->stretchDrawn(noiseRow, stretch);
+  std::uint8_t* out = output.data();
+  if ((lineIndex & 1) == 0) {
+    if (drawn) return scan<kBits, true, false>(noiseRow, pixel, stride, table, current, next, out, counts);
+    return scan<kBits, true, true>(noiseRow, pixel, stride, table, current, next, out, counts);
+  }
+  if (drawn) return scan<kBits, false, false>(noiseRow, pixel, stride, table, current, next, out, counts);
+  return scan<kBits, false, true>(noiseRow, pixel, stride, table, current, next, out, counts);
+}
+
+int ErrorDiffusionState::diffuseOnNoiseRow(int bits, int noiseRow, int lineIndex, std::span<const std::uint8_t> input,
+                                           std::span<std::uint8_t> output, int channel, LevelCounts& counts) {
+  return bits == 2 ? diffuse<2>(noiseRow, lineIndex, input, output, channel, counts)
+                   : diffuse<4>(noiseRow, lineIndex, input, output, channel, counts);
 }
 
 int DiffuseLine2Bit(ErrorDiffusionState& state, int lineIndex, std::span<const std::uint8_t> input,
                     std::span<std::uint8_t> output, int channel, LevelCounts& counts) {
-  return state.diffuse<2>(lineIndex, input, output, channel, counts);
+  return state.diffuse<2>(state.noiseRow_, lineIndex, input, output, channel, counts);
 }
 
 int DiffuseLine4Bit(ErrorDiffusionState& state, int lineIndex, std::span<const std::uint8_t> input,
                     std::span<std::uint8_t> output, int channel, LevelCounts& counts) {
-  return state.diffuse<4>(lineIndex, input, output, channel, counts);
+  return state.diffuse<4>(state.noiseRow_, lineIndex, input, output, channel, counts);
 }

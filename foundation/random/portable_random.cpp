@@ -307,7 +307,12 @@ void moveIndices(Position& at, std::size_t distance) {
 }  // namespace
 
 void RandomStretches::take(std::size_t count, int stretches) {
-  Position& current = generator().current;
+  peek(count, stretches);
+  takePeeked();
+}
+
+void RandomStretches::peek(std::size_t count, int stretches) {
+  const Position& current = generator().current;
   const int degree = std::max(current.degree(), 1);
   std::copy_n(current.table(), degree, start_.begin() + 1);
   type_ = current.type;
@@ -328,10 +333,21 @@ void RandomStretches::take(std::size_t count, int stretches) {
     jumpCount_ = count_;
     jumpStretches_ = stretches_;
   }
+}
 
+bool RandomStretches::standsAtProcessGenerator() const {
+  const Position& current = generator().current;
+  if (current.type != type_ || current.front != front_ || current.rear != rear_) return false;
+  const int degree = std::max(current.degree(), 1);
+  return std::equal(start_.begin() + 1, start_.begin() + 1 + degree, current.table());
+}
+
+void RandomStretches::takePeeked() const {
   // The process generator goes on from the row's end, with its table laid out and its
   // indices moved on as drawing the whole row would have left them.
-  const Position from{start_.data(), type_, front_, rear_};
+  Position& current = generator().current;
+  std::array<std::uint32_t, 1 + kMostWords> start = start_;
+  const Position from{start.data(), type_, front_, rear_};
   moveIndices(current, count_);
   jump(from, jumps_[static_cast<std::size_t>(stretches_)], current);
 }

@@ -54,6 +54,20 @@ class RandomStretches {
   // allocates nothing.
   void take(std::size_t count, int stretches);
 
+  // Cuts the process generator's next `count` values as take() does, but leaves the
+  // process generator where it is, so that they can be drawn before it is known whether
+  // they will be taken. On the generator's thread; allocates nothing.
+  void peek(std::size_t count, int stretches);
+
+  // True while the process generator stands where the last peek() or take() began: then
+  // the values that peek() cut are the very ones it would give next. On its thread.
+  bool standsAtProcessGenerator() const;
+
+  // Moves the process generator past the values the last peek() cut, as take() would have
+  // done; only while standsAtProcessGenerator(). Reads this object only, so stretches of
+  // it may be drawn meanwhile. On the generator's thread.
+  void takePeeked() const;
+
   int stretches() const { return stretches_; }
   std::size_t begin(int stretch) const { return std::min(static_cast<std::size_t>(stretch) * length_, count_); }
   std::size_t size(int stretch) const { return begin(stretch + 1) - begin(stretch); }

@@ -51,7 +51,7 @@ void KltComposerCalibration::RgbToInksB(int red, int green, int blue, std::span<
 void KltComposerCalibration::RgbLineToInks(std::span<const std::uint8_t> rgb, std::span<std::uint8_t> inks,
                                            std::size_t inksPerPixel, bool secondCache) {
   if (secondCache) {
-    ComposerCalibration::RgbLineToInks(rgb, inks, inksPerPixel, true);
+    calibration_.RgbLineToInksB(rgb, inks, inksPerPixel);
   } else {
     calibration_.RgbLineToInks(rgb, inks, inksPerPixel);
   }

@@ -112,7 +112,7 @@ class KltComposerCalibration final : public ComposerCalibration {
   int GetInkChannelMap(std::span<std::uint8_t> map) override;
   void RgbToInks(int red, int green, int blue, std::span<std::uint8_t> inks) override;
   void RgbToInksB(int red, int green, int blue, std::span<std::uint8_t> inks) override;
-  // The calibration's own line conversion; the second cache has none and goes pixel by pixel.
+  // The calibration's own line conversion, through either cache.
   void RgbLineToInks(std::span<const std::uint8_t> rgb, std::span<std::uint8_t> inks, std::size_t inksPerPixel,
                      bool secondCache) override;
   void RgbToInksProfile(int red, int green, int blue, std::span<std::uint8_t> inks) override;

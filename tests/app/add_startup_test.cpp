@@ -15,18 +15,14 @@
 #include "tests/app/printer_fakes.h"
 #include "tests/app/queue_fakes.h"
 #include "tests/drivers/test_driver_support.h"
+#include "tests/support/file_contents.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kPrinter = "Test JV-A";
-constexpr const char* kCalibration = "Silk 720";
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test_driver::kPrinter;
+using printer_fakes::kCalibration;
 
 TEST(WorkstationCommandLine, TakesTheArgumentsAfterAddAndAnArchiveByItsEnding) {
   struct Case {
@@ -91,7 +87,7 @@ class AddStartupTest : public testing::Test {
   int add(const std::string& calibration, const std::string& file) { return run({"-add", calibration, file}); }
 
   std::vector<QueueEntry> queued() const {
-    const std::string bytes = ReadText(queueFolder() / (std::string(kPrinter) + ".que"));
+    const std::string bytes = test_support::FileContents(queueFolder() / (std::string(kPrinter) + ".que"));
     std::vector<QueueEntry> records;
     for (std::size_t at = 0; at + QueueEntry::kSize <= bytes.size(); at += QueueEntry::kSize)
       records.push_back(QueueEntry::decode(std::span<const std::uint8_t, QueueEntry::kSize>(
@@ -135,8 +131,8 @@ TEST_F(AddStartupTest, QueuesACopyOfTheLayoutWithTheCalibrationsRecordAndStartsT
   EXPECT_EQ(jobs[0].bandDensity, 100);
   EXPECT_EQ(jobs[0].bandSizeLeft, 20);
   EXPECT_EQ(jobs[0].bandSpaceTop, 5);
-  EXPECT_EQ(ReadText(queueFolder() / (jobs[0].jobName + ".ldf")), ReadText(layout));
-  const std::string cfg = ReadText(queueFolder() / (jobs[0].jobName + ".cfg"));
+  EXPECT_EQ(test_support::FileContents(queueFolder() / (jobs[0].jobName + ".ldf")), test_support::FileContents(layout));
+  const std::string cfg = test_support::FileContents(queueFolder() / (jobs[0].jobName + ".cfg"));
   ASSERT_EQ(cfg.size(), test_driver::kFullRecordLength);
   ConstDevmodeView head(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(cfg.data()), cfg.size()));
   EXPECT_EQ(head.modelName(), kPrinter);

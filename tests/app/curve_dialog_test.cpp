@@ -22,7 +22,7 @@ namespace {
 
 using calibration_test::CalibrationFolder;
 using calibration_test::SyntheticCalibration;
-using Slider = CalibrationCurvesLogic::Slider;
+using CurvesSlider = CalibrationCurvesLogic::Slider;
 
 const std::vector<std::string> kFourInks = {"Black", "Cyan", "Magenta", "Yellow"};
 const std::vector<std::string> kSixteenInks = {"Black", "Red",   "Orange", "Golden Yellow", "Yellow", "Green",
@@ -96,8 +96,8 @@ TEST_F(CurveDialogTest, ShowsEachInksFourCurves) {
 
   logic_.SelectColour(2);
   EXPECT_EQ(window.curve(CalibrationCurvesLogic::kCustomSlot).label, "Cyan curve");
-  EXPECT_EQ(logic_.slider(Slider::kRounding).position, 20);
-  EXPECT_EQ(logic_.slider(Slider::kRounding).text, " 1.00");
+  EXPECT_EQ(logic_.slider(CurvesSlider::kRounding).position, 20);
+  EXPECT_EQ(logic_.slider(CurvesSlider::kRounding).text, " 1.00");
   logic_.ChooseSet(0);
   EXPECT_EQ(window.displayMask(), curve_flags::kFirstSet);
   EXPECT_EQ(logic_.setIndex(), 0);
@@ -112,8 +112,8 @@ TEST_F(CurveDialogTest, TheBleedPointStartsAtTheInksBleedPercentage) {
   EXPECT_FLOAT_EQ(logic_.parameters(1).bleedPoint,
                   calibration_->channels[1].inkLimit == 0 ? 1.0f : calibration_->channels[1].inkLimit / 100.0f);
   // The slider shows the first ink's, as it does after a click on the ink.
-  EXPECT_EQ(logic_.slider(Slider::kBleedPoint).position, 80);
-  EXPECT_EQ(logic_.slider(Slider::kBleedPoint).text, "80%");
+  EXPECT_EQ(logic_.slider(CurvesSlider::kBleedPoint).position, 80);
+  EXPECT_EQ(logic_.slider(CurvesSlider::kBleedPoint).text, "80%");
   EXPECT_NEAR(logic_.curves().curve(CalibrationCurvesLogic::kCustomSlot).y[31], 0.8f * 255, 1e-3);
 }
 
@@ -121,32 +121,32 @@ TEST_F(CurveDialogTest, TheBleedPointSnapsToStepsOfFive) {
   Open(WriteCalibration("Four", kFourInks));
   const std::pair<int, int> snaps[] = {{51, 55}, {52, 50}, {54, 50}, {56, 60}, {55, 55}, {100, 100}, {0, 0}};
   for (auto [moved, snapped] : snaps) {
-    logic_.MoveSlider(Slider::kBleedPoint, moved);
-    EXPECT_EQ(logic_.slider(Slider::kBleedPoint).position, snapped) << moved;
-    EXPECT_EQ(logic_.slider(Slider::kBleedPoint).text, std::to_string(snapped) + "%") << moved;
+    logic_.MoveSlider(CurvesSlider::kBleedPoint, moved);
+    EXPECT_EQ(logic_.slider(CurvesSlider::kBleedPoint).position, snapped) << moved;
+    EXPECT_EQ(logic_.slider(CurvesSlider::kBleedPoint).text, std::to_string(snapped) + "%") << moved;
     EXPECT_FLOAT_EQ(logic_.parameters(0).bleedPoint, snapped / 100.0f) << moved;
   }
-  logic_.MoveSlider(Slider::kBleedPoint, 51);
+  logic_.MoveSlider(CurvesSlider::kBleedPoint, 51);
   EXPECT_NEAR(logic_.curves().curve(CalibrationCurvesLogic::kCustomSlot).y[31], 0.55f * 255, 1e-3);
 }
 
 TEST_F(CurveDialogTest, EditsStayWithTheirInkAndApplyToAllKeepsTheLabels) {
   Open(WriteCalibration("Four", kFourInks));
   logic_.SelectColour(1);
-  logic_.MoveSlider(Slider::kContrast, 15);
+  logic_.MoveSlider(CurvesSlider::kContrast, 15);
   CurveModel& window = logic_.curves();
   const std::vector<float> y = {40};
   window.SetCurveValues(CalibrationCurvesLogic::kCustomSlot, 1, y);  // as a drag leaves it
   logic_.SelectColour(2);
   EXPECT_NE(window.curve(CalibrationCurvesLogic::kCustomSlot).y[0], 40);
   // Every slider shows the ink's own value, the contrast too.
-  EXPECT_EQ(logic_.slider(Slider::kContrast).position, 10);
-  EXPECT_EQ(logic_.slider(Slider::kContrast).text, " 1.00");
+  EXPECT_EQ(logic_.slider(CurvesSlider::kContrast).position, 10);
+  EXPECT_EQ(logic_.slider(CurvesSlider::kContrast).text, " 1.00");
   logic_.SelectColour(1);
   EXPECT_EQ(window.curve(CalibrationCurvesLogic::kCustomSlot).y[0], 40);
   EXPECT_FLOAT_EQ(logic_.parameters(1).contrast, 1.5f);
-  EXPECT_EQ(logic_.slider(Slider::kContrast).position, 15);
-  EXPECT_EQ(logic_.slider(Slider::kContrast).text, " 1.50");
+  EXPECT_EQ(logic_.slider(CurvesSlider::kContrast).position, 15);
+  EXPECT_EQ(logic_.slider(CurvesSlider::kContrast).text, " 1.50");
 
   logic_.ApplyToAll();
   for (int colour = 0; colour < 4; ++colour) {
@@ -167,7 +167,7 @@ TEST_F(CurveDialogTest, OkWritesOneRecordPerInkForFourAndSixteenInks) {
     logic_.SelectColour(last);
     if (!logic_.customChecked()) logic_.ToggleCustom();
     EXPECT_EQ(logic_.rows()[static_cast<std::size_t>(last)].custom, "*");
-    logic_.MoveSlider(Slider::kContrast, 18);
+    logic_.MoveSlider(CurvesSlider::kContrast, 18);
     logic_.SelectColour(0);
     if (logic_.customChecked()) logic_.ToggleCustom();
     ASSERT_TRUE(logic_.Ok());
@@ -204,7 +204,7 @@ TEST_F(CurveDialogTest, SpotModeListsTheSpotColoursAndWritesOnlySpotCurves) {
   EXPECT_EQ(logic_.curves().curve(CalibrationCurvesLogic::kCustomSlot).label, "Color 1");
   EXPECT_EQ(logic_.curves().curve(CalibrationCurvesLogic::kReadingsSlot).flags, curve_flags::kInUse);
 
-  logic_.MoveSlider(Slider::kBleedPoint, 80);
+  logic_.MoveSlider(CurvesSlider::kBleedPoint, 80);
   ASSERT_TRUE(logic_.Ok());
   EXPECT_FALSE(std::filesystem::exists(CurvesFile(name)));
   const std::vector<CurveFileRecord> records = ReadRecords(CalibrationFolder(name) / "spot_curves");
@@ -267,7 +267,7 @@ TEST_F(CurveDialogTest, ACalibrationBelowVersion600OnlyShowsWhyAndOkWritesNothin
   EXPECT_EQ(logic_.caption(), "Calibration not valid: version < 600");
   EXPECT_TRUE(logic_.rows().empty());
   EXPECT_FALSE(logic_.curves().curve(0).inUse());
-  logic_.MoveSlider(Slider::kContrast, 15);
+  logic_.MoveSlider(CurvesSlider::kContrast, 15);
   logic_.ToggleCustom();
   EXPECT_TRUE(logic_.Ok());
   EXPECT_FALSE(std::filesystem::exists(CurvesFile(name)));

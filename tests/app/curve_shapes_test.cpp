@@ -13,7 +13,7 @@
 
 namespace {
 
-using Slider = CurveEditorLogic::Slider;
+using EditorSlider = CurveEditorLogic::Slider;
 
 TEST(CurveShapesTest, TheStraightCorrectionCurveRisesIn256ThirtyFirsts) {
   CurveRecord curve;
@@ -107,18 +107,18 @@ TEST(CurveEditorTest, SlidersSnapAndShapeTheCustomCurve) {
   const CurveRecord& custom = editor->curves().curve(CurveEditorLogic::kCustomSlot);
 
   // Contrast at its start: the straight S ramp, 12.8 per point.
-  editor->MoveSlider(Slider::kContrast, 10);
+  editor->MoveSlider(EditorSlider::kContrast, 10);
   for (int k = 0; k < 21; ++k) EXPECT_NEAR(custom.y[k], k <= 10 ? 12.8f * k : 255 - 12.8f * (20 - k), 1e-3) << k;
 
   struct Move {
-    Slider slider;
+    EditorSlider slider;
     int position;
     int snapped;
     const char* text;
   };
   const Move moves[] = {
-      {Slider::kBleedPoint, 53, 50, "50%"}, {Slider::kRounding, 7, 6, " 0.60"},   {Slider::kGamma, 123, 120, " 1.20"},
-      {Slider::kGamma, 100, 100, " 1.00"},  {Slider::kContrast, 15, 15, " 1.50"}, {Slider::kRounding, 10, 10, " 1.00"},
+      {EditorSlider::kBleedPoint, 53, 50, "50%"}, {EditorSlider::kRounding, 7, 6, " 0.60"},   {EditorSlider::kGamma, 123, 120, " 1.20"},
+      {EditorSlider::kGamma, 100, 100, " 1.00"},  {EditorSlider::kContrast, 15, 15, " 1.50"}, {EditorSlider::kRounding, 10, 10, " 1.00"},
   };
   for (const Move& move : moves) {
     editor->MoveSlider(move.slider, move.position);
@@ -127,20 +127,20 @@ TEST(CurveEditorTest, SlidersSnapAndShapeTheCustomCurve) {
   }
 
   // Rounding at 1 snaps to 0: every shaped point is the bleed point's share of full ink.
-  editor->MoveSlider(Slider::kRounding, 1);
-  EXPECT_EQ(editor->slider(Slider::kRounding).text, " 0.00");
+  editor->MoveSlider(EditorSlider::kRounding, 1);
+  EXPECT_EQ(editor->slider(EditorSlider::kRounding).text, " 0.00");
   for (int k = 0; k < 21; ++k) EXPECT_NEAR(custom.y[k], 0.5f * 255, 1e-3) << k;
 
   // The sampled type shapes the custom curve from the sampled one; linear leaves it.
   editor->ChooseType(CurveEditorLogic::kSampled);
-  editor->MoveSlider(Slider::kRounding, 10);
-  editor->MoveSlider(Slider::kBleedPoint, 100);
-  editor->MoveSlider(Slider::kContrast, 10);
+  editor->MoveSlider(EditorSlider::kRounding, 10);
+  editor->MoveSlider(EditorSlider::kBleedPoint, 100);
+  editor->MoveSlider(EditorSlider::kContrast, 10);
   EXPECT_NEAR(custom.y[0], 255.0f - 127 * 0, 1e-3);  // sampled 255: 255 - 0 * 127
   EXPECT_NEAR(custom.y[20], 0, 1e-3);
   const std::vector<float> before(custom.y.begin(), custom.y.begin() + 21);
   editor->ChooseType(CurveEditorLogic::kLinear);
-  editor->MoveSlider(Slider::kContrast, 20);
+  editor->MoveSlider(EditorSlider::kContrast, 20);
   EXPECT_EQ(std::vector<float>(custom.y.begin(), custom.y.begin() + 21), before);
 }
 

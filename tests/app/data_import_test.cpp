@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/file_contents.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -18,11 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::uint64_t kMegabyte = 1048576;
-
-std::string ReadText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // A program folder with old data beside it, a data folder and settings whose machine
 // scope records an earlier installation unless a test removes it.
@@ -36,7 +32,7 @@ class DataImportTest : public testing::Test {
     scratch.writeFile("program/" + relativePath, std::string(size, 'x'));
   }
   bool markerExists() const { return fs::exists(dataFolder / kDataImportMarkerName); }
-  std::string errorList() const { return ReadText(dataFolder / kDataImportErrorListName); }
+  std::string errorList() const { return test_support::FileContents(dataFolder / kDataImportErrorListName); }
 
   // Runs a whole copy and records what it reported.
   ImportOutcome copy(DataImport& copying) {
@@ -122,7 +118,7 @@ TEST_F(DataImportTest, OldFoldersInAnyLetterCaseLandInTheDataFoldersOwnSpelling)
 
   EXPECT_EQ(outcome.errorCount, 0);
   for (const char* copied : {"Klt/x.klt", "Klt/y.klt", "Que/deep/er/q.que", "guidelines/g.gdl"})
-    EXPECT_EQ(ReadText(dataFolder / copied), std::string(10, 'x')) << copied;
+    EXPECT_EQ(test_support::FileContents(dataFolder / copied), std::string(10, 'x')) << copied;
   EXPECT_EQ(import.files().size(), 4u);
   ASSERT_EQ(import.folders().size(), 4u);
   EXPECT_EQ(import.folders()[0].oldPath, (programFolder / "KLT").string());
@@ -160,8 +156,8 @@ TEST_F(DataImportTest, ExistingTargetsAreKeptLoggedAndCountedAndAForcedRunCopies
 
   EXPECT_EQ(outcome.errorCount, 1);
   EXPECT_EQ(outcome.errorMessage, "Some errors occur during the copy (1)!");
-  EXPECT_EQ(ReadText(dataFolder / "Que/one.que"), "mine");
-  EXPECT_EQ(ReadText(dataFolder / "Que/two.que"), "xxxx");
+  EXPECT_EQ(test_support::FileContents(dataFolder / "Que/one.que"), "mine");
+  EXPECT_EQ(test_support::FileContents(dataFolder / "Que/two.que"), "xxxx");
   EXPECT_EQ(errorList(), (programFolder / "que/one.que").string() + " (Err=" + std::to_string(EEXIST) + ")\r\n");
   EXPECT_TRUE(markerExists());
 
@@ -171,7 +167,7 @@ TEST_F(DataImportTest, ExistingTargetsAreKeptLoggedAndCountedAndAForcedRunCopies
   ASSERT_TRUE(again.PreparePaths(true));
   outcome = copy(again);
   EXPECT_EQ(outcome.errorCount, 2);
-  EXPECT_EQ(ReadText(dataFolder / "Que/three.que"), "xx");
+  EXPECT_EQ(test_support::FileContents(dataFolder / "Que/three.que"), "xx");
   const std::string eexist = " (Err=" + std::to_string(EEXIST) + ")\r\n";
   EXPECT_EQ(errorList(), (programFolder / "que/one.que").string() + eexist + (programFolder / "que/two.que").string() + eexist);
 }
@@ -187,7 +183,7 @@ TEST_F(DataImportTest, FailuresToCreateFoldersAreReportedAndTheCopyGoesOn) {
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0], "Unable to create directory (" + std::to_string(ENOTDIR) + "):\n" + dataFolder.string() + "/Klt");
   EXPECT_EQ(outcome.errorCount, 1);
-  EXPECT_EQ(ReadText(dataFolder / "Que/b.que"), "x");
+  EXPECT_EQ(test_support::FileContents(dataFolder / "Que/b.que"), "x");
   EXPECT_EQ(errorList().rfind((programFolder / "klt/a.klt").string() + " (Err=", 0), 0u);
 }
 

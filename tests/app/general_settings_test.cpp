@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr const char* kSettings = "SOFTWARE\\QVR\\Tessaro II\\Settings";
+constexpr const char* kSettingsKey = "SOFTWARE\\QVR\\Tessaro II\\Settings";
 constexpr const char* kMainFrame = "SOFTWARE\\QVR\\Tessaro II\\MainFrame";
 
 // A service whose answers the test sets.
@@ -51,9 +51,9 @@ TEST_F(GeneralSettingsTest, OpensWithThePageTheUnitAndTheSettings) {
   page_.PageWidth = 1234.7;
   page_.BottomSpace = 20.9;
   page_.RepeatPadding = 1;
-  ASSERT_TRUE(settings_.setDword(kSettings, "InkPrice", 90).ok());
-  ASSERT_TRUE(settings_.setDword(kSettings, "CostWarning", 12500).ok());
-  ASSERT_TRUE(settings_.setDword(kSettings, "Customer_AskEveryPrinting", 1).ok());
+  ASSERT_TRUE(settings_.setDword(kSettingsKey, "InkPrice", 90).ok());
+  ASSERT_TRUE(settings_.setDword(kSettingsKey, "CostWarning", 12500).ok());
+  ASSERT_TRUE(settings_.setDword(kSettingsKey, "Customer_AskEveryPrinting", 1).ok());
   ASSERT_TRUE(settings_.setDword(kMainFrame, "HTTP_service_autostart", 1).ok());
   GeneralSettingsLogic logic = Opened();
   const GeneralSettingsValues& values = logic.values();
@@ -98,9 +98,9 @@ TEST_F(GeneralSettingsTest, OkStoresThePageValuesTheUnitAndTheCosts) {
     values.unit = 3;
     values.askRepeatPadding = true;
     ASSERT_TRUE(logic.OnOK().ok());
-    EXPECT_EQ(settings_.readDword(kSettings, "CostWarning"), c.stored) << c.typed;
+    EXPECT_EQ(settings_.readDword(kSettingsKey, "CostWarning"), c.stored) << c.typed;
     EXPECT_DOUBLE_EQ(Opened().values().costWarning, c.stored / 1000.0) << "shown again";
-    EXPECT_EQ(settings_.readDword(kSettings, "InkPrice"), 75u);
+    EXPECT_EQ(settings_.readDword(kSettingsKey, "InkPrice"), 75u);
     EXPECT_EQ(page_.BottomSpace, 30);
     EXPECT_EQ(page_.RepeatPadding, 1);
     EXPECT_EQ(logic.unit(), 3);
@@ -114,36 +114,36 @@ TEST_F(GeneralSettingsTest, CustomerTextAndTheCustomerListsHandBack) {
   };
   for (const Case& c : {Case{"_None_", "No customer selected"}, Case{"", "Current customer: "},
                         Case{"Rossi SpA", "Current customer: Rossi SpA"}}) {
-    ASSERT_TRUE(settings_.setString(kSettings, "Customer_LastSelection", c.stored).ok());
+    ASSERT_TRUE(settings_.setString(kSettingsKey, "Customer_LastSelection", c.stored).ok());
     EXPECT_EQ(Opened().customerText(), c.shown) << c.stored;
   }
 
-  ASSERT_TRUE(settings_.setString(kSettings, "Customer_LastSelection", "Rossi SpA").ok());
+  ASSERT_TRUE(settings_.setString(kSettingsKey, "Customer_LastSelection", "Rossi SpA").ok());
   GeneralSettingsLogic logic = Opened();
   // Cancel in the customer list stores nothing: the customer stays.
   logic.CustomerListClosed();
   EXPECT_EQ(logic.customerName(), "Rossi SpA");
   // OK there stores its choice and its ask box; OK here keeps both.
   logic.values().askEveryPrinting = false;
-  ASSERT_TRUE(settings_.setString(kSettings, "Customer_LastSelection", "Bianchi").ok());
-  ASSERT_TRUE(settings_.setDword(kSettings, "Customer_AskEveryPrinting", 1).ok());
+  ASSERT_TRUE(settings_.setString(kSettingsKey, "Customer_LastSelection", "Bianchi").ok());
+  ASSERT_TRUE(settings_.setDword(kSettingsKey, "Customer_AskEveryPrinting", 1).ok());
   logic.CustomerListClosed();
   EXPECT_EQ(logic.customerText(), "Current customer: Bianchi");
   EXPECT_TRUE(logic.values().askEveryPrinting);
   ASSERT_TRUE(logic.OnOK().ok());
-  EXPECT_EQ(settings_.readString(kSettings, "Customer_LastSelection"), "Bianchi");
-  EXPECT_EQ(settings_.readDword(kSettings, "Customer_AskEveryPrinting"), 1u);
+  EXPECT_EQ(settings_.readString(kSettingsKey, "Customer_LastSelection"), "Bianchi");
+  EXPECT_EQ(settings_.readDword(kSettingsKey, "Customer_AskEveryPrinting"), 1u);
 }
 
 TEST_F(GeneralSettingsTest, TheRepeatPaddingAndAutostartBoxesWriteAtOnce) {
   GeneralSettingsLogic logic = Opened();
   ASSERT_TRUE(logic.SetAskRepeatPadding(true).ok());
   EXPECT_EQ(page_.RepeatPadding, 1);
-  EXPECT_EQ(settings_.readDword(kSettings, "RepeatPadding"), 1u);
+  EXPECT_EQ(settings_.readDword(kSettingsKey, "RepeatPadding"), 1u);
   ASSERT_TRUE(logic.service().SetAutostart(true).ok());
   EXPECT_EQ(settings_.readDword(kMainFrame, "HTTP_service_autostart"), 1u);
   // Nothing else was stored: the dialog was not closed with OK.
-  EXPECT_FALSE(settings_.readDword(kSettings, "InkPrice"));
+  EXPECT_FALSE(settings_.readDword(kSettingsKey, "InkPrice"));
   ASSERT_TRUE(logic.service().SetAutostart(false).ok());
   EXPECT_EQ(settings_.readDword(kMainFrame, "HTTP_service_autostart"), 0u);
 }

@@ -16,18 +16,12 @@
 #include "app/guides/mask_settings_logic.h"
 #include "layout/guide_sets.h"
 #include "layout/mask_presets.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 GuideState TwoLines() {
   GuideState guides;
@@ -70,7 +64,7 @@ TEST_F(GuideManagerTest, SavesUnderDefaultAndFailsOnceReset) {
   EXPECT_FALSE(saved.warning);
   EXPECT_EQ(guides.name, "Default");
   EXPECT_EQ(logic.items().back(), "Default") << "the list is filled again";
-  const std::string written = ReadFile(Stored("Default"));
+  const std::string written = test_support::FileContents(Stored("Default"));
   EXPECT_NE(written.find("pos_y=250.50\r\n"), std::string::npos);
 
   // Reset empties the set but keeps its snap distance and every file.
@@ -81,7 +75,7 @@ TEST_F(GuideManagerTest, SavesUnderDefaultAndFailsOnceReset) {
   const GuideManagerLogic::Message failed = logic.Save("Default");
   EXPECT_EQ(failed.text, "Operation failed!");
   EXPECT_TRUE(failed.warning);
-  EXPECT_EQ(ReadFile(Stored("Default")), written) << "a set without lines is never written";
+  EXPECT_EQ(test_support::FileContents(Stored("Default")), written) << "a set without lines is never written";
 }
 
 TEST_F(GuideManagerTest, ChoosingAnItemLoadsItsSetAndTheFixedItemsDoNot) {

@@ -40,12 +40,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path Artefacts() { return widget_testing::ArtefactFolder(fs::path(TESSARO_TEST_ARTEFACTS_DIR)); }
-
-void KeepScreenshot(QWidget& window, const char* name) {
+void ShowAndKeepScreenshot(QWidget& window, const char* name) {
   window.show();
   QApplication::processEvents();
-  EXPECT_TRUE(window.grab().save(QString::fromStdString((Artefacts() / name).string()))) << name;
+  EXPECT_TRUE(window.grab().save(QString::fromStdString((widget_testing::ArtefactFolder(TESSARO_TEST_ARTEFACTS_DIR) / name).string()))) << name;
 }
 
 // The text of the next message box, answered with `button`.
@@ -93,7 +91,7 @@ TEST_F(GuidesWidgetTest, GuideManagerSavesChoosesAndFailsOnAResetSet) {
   EXPECT_EQ(names->currentText(), "Tiles");
   EXPECT_TRUE(Child<QCheckBox>(dialog, "show")->isChecked());
   EXPECT_TRUE(save->isEnabled());
-  KeepScreenshot(dialog, "guide-manager.png");
+  ShowAndKeepScreenshot(dialog, "guide-manager.png");
 
   QString message;
   AnswerNextMessage(message);
@@ -130,7 +128,7 @@ TEST_F(GuidesWidgetTest, GuideSettingShowsATenthAndKeepsAnUnchangedPosition) {
     GuideSettingDialog dialog(guides, 1, guides.lines[1].x);
     EXPECT_EQ(Child<QLineEdit>(dialog, "measure")->text(), "12.3");
     EXPECT_TRUE(Child<QCheckBox>(dialog, "snap")->isChecked());
-    KeepScreenshot(dialog, "guide-settings.png");
+    ShowAndKeepScreenshot(dialog, "guide-settings.png");
     Child<QCheckBox>(dialog, "snap")->click();
     dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
   }
@@ -175,7 +173,7 @@ TEST_F(GuidesWidgetTest, MaskSettingsUnlockWithTheTypedWord) {
   QApplication::processEvents();
   EXPECT_FALSE(save->isVisible());
   EXPECT_FALSE(Child<QPushButton>(dialog, "export")->isVisible());
-  KeepScreenshot(dialog, "mask-settings.png");
+  ShowAndKeepScreenshot(dialog, "mask-settings.png");
 
   // The word typed into the focused preset list unlocks; the keys still reach the list.
   auto* presets = Child<QComboBox>(dialog, "presets");
@@ -183,7 +181,7 @@ TEST_F(GuidesWidgetTest, MaskSettingsUnlockWithTheTypedWord) {
   QTest::keyClicks(QApplication::focusWidget(), "tursk");
   EXPECT_TRUE(columns->isEnabled());
   EXPECT_TRUE(save->isVisible());
-  KeepScreenshot(dialog, "mask-settings-unlocked.png");
+  ShowAndKeepScreenshot(dialog, "mask-settings-unlocked.png");
 
   columns->setValue(4);
   EXPECT_EQ(grid.columns, 4);
@@ -233,7 +231,7 @@ class GridReplicatorWidgetTest : public GuidesWidgetTest {
 TEST_F(GridReplicatorWidgetTest, ACheckedColumnCopiesTheImageIntoItsMasks) {
   GridReplicatorDialog dialog(page_, 0);
   EXPECT_EQ(dialog.findChildren<QCheckBox*>().size(), 1 + 3 + 2 + 6);
-  KeepScreenshot(dialog, "grid-replicator.png");
+  ShowAndKeepScreenshot(dialog, "grid-replicator.png");
   const QRect cell = Child<QCheckBox>(dialog, "cell2_1")->geometry();
   EXPECT_EQ(cell.topLeft(), QPoint(10 + 30 + 32, 80 + 16));
 

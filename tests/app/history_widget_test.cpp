@@ -26,8 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path Artefacts() { return widget_testing::ArtefactFolder(fs::path(TESSARO_TEST_ARTEFACTS_DIR)); }
-
 class RecordingHistoryHost : public JobHistoryHost {
  public:
   bool askYesNo(std::string_view) override { return true; }
@@ -86,7 +84,7 @@ TEST_F(HistoryWidgetsTest, TheJobListFollowsClicksAndDeletesTheChosenRows) {
   EXPECT_EQ(list->topLevelItem(0)->text(8), "Rossi SpA");
   EXPECT_EQ(dialog.totals()->headerItem()->text(0), "3 printed jobs");
   EXPECT_EQ(dialog.totals()->headerItem()->text(4), "3:00:00");
-  EXPECT_TRUE(dialog.grab().save(QString::fromStdString((Artefacts() / "printed-job-list.png").string())));
+  EXPECT_TRUE(dialog.grab().save(QString::fromStdString((widget_testing::ArtefactFolder(TESSARO_TEST_ARTEFACTS_DIR) / "printed-job-list.png").string())));
 
   auto* load = dialog.findChild<QPushButton*>("load");
   auto* remove = dialog.findChild<QPushButton*>("delete");
@@ -140,7 +138,7 @@ TEST_F(HistoryWidgetsTest, TheInkWindowAnimatesUntilItsFirstFill) {
   EXPECT_EQ(window.rowName(1), "Cyan");
   EXPECT_EQ(window.rowAmount(0), "10.00 ml");
   EXPECT_EQ(window.rowName(5), "Not used");
-  EXPECT_TRUE(window.grab().save(QString::fromStdString((Artefacts() / "ink-consumption.png").string())));
+  EXPECT_TRUE(window.grab().save(QString::fromStdString((widget_testing::ArtefactFolder(TESSARO_TEST_ARTEFACTS_DIR) / "ink-consumption.png").string())));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "layout/layout_object.h"
 #include "tests/app/queue_fakes.h"
 #include "tests/pxf/image_fixtures.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/wait_for.h"
 
@@ -100,11 +101,6 @@ class PrintingHost : public HotFolderHost {
   std::deque<std::function<void()>> posted_;
 };
 
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 CQueStatus::Options QueueOptions(const test_support::ScratchFolder& data, queue_fakes::FakeClock& clock,
                                  queue_fakes::FakeStarter& starter) {
   CQueStatus::Options options;
@@ -151,7 +147,7 @@ TEST(HotFolderPrintTest, DroppedPictureBecomesAQueuedJobAtTheSizeAndRepeatOfItsN
 
   ASSERT_GE(queue.ReadAll(), 0);
   ASSERT_EQ(queue.recordCount(), 1);
-  const std::string layout = ReadText(data.path() / "Que" / (queue.records()[0].jobName + ".ldf"));
+  const std::string layout = test_support::FileContents(data.path() / "Que" / (queue.records()[0].jobName + ".ldf"));
   const std::size_t image = layout.find("-design_500_400_1000_800.tif,");
   ASSERT_NE(image, std::string::npos) << layout;
   // Colourway, x, y, then the size and the repeat.

@@ -12,17 +12,13 @@
 #include <vector>
 
 #include "tests/app/pinned_time_zone.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using time_zone::LocalTime;
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class FakeHistoryHost : public JobHistoryHost {
  public:
@@ -209,14 +205,14 @@ TEST_F(JobHistoryTest, ClearCopiesTheLogFirstAndAFailedCopyChangesNothing) {
   Log("J1");
   history_.Load();
   Log("LATE");
-  const std::string before = ReadBytes(log());
+  const std::string before = test_support::FileContents(log());
 
   // The Documents folder is a file: no copy can be made.
   host_.documents = folder_.writeFile("NotAFolder", "x").string();
   history_.OnClearLog();
   EXPECT_EQ(host_.questions.back(), JobHistory::kClearQuestion);
   ASSERT_EQ(host_.errors.size(), 1u);
-  EXPECT_EQ(ReadBytes(log()), before);
+  EXPECT_EQ(test_support::FileContents(log()), before);
   EXPECT_TRUE(HasFiles("J0"));
   EXPECT_EQ(history_.rowCount(), 2);
 
@@ -224,7 +220,7 @@ TEST_F(JobHistoryTest, ClearCopiesTheLogFirstAndAFailedCopyChangesNothing) {
   folder_.writeFile("Documents/vxlogbkg", "an older copy");
   history_.OnClearLog();
   EXPECT_EQ(host_.errors.size(), 1u);
-  EXPECT_EQ(ReadBytes(folder_.path() / "Documents/vxlogbkg"), before) << "the copy holds the late job too";
+  EXPECT_EQ(test_support::FileContents(folder_.path() / "Documents/vxlogbkg"), before) << "the copy holds the late job too";
   EXPECT_EQ(fs::file_size(log()), 0u);
   for (const char* name : {"J0", "J1", "LATE"}) EXPECT_FALSE(HasFiles(name)) << name;
   EXPECT_EQ(history_.rowCount(), 0);

@@ -41,8 +41,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path Artefacts() { return widget_testing::ArtefactFolder(fs::path(TESSARO_TEST_ARTEFACTS_DIR)); }
-
 class RecordingNewJobsHost : public NewJobsHost {
  public:
   std::int64_t clock = 0;
@@ -83,7 +81,7 @@ TEST_F(JobWindowsTest, TheNewJobsListLoadsTheJobOfThePressedRow) {
   EXPECT_EQ(table->model()->headerData(7, Qt::Horizontal).toString(), "Meter");
   EXPECT_EQ(table->model()->index(2, 7).data().toString(), "12.50");
   EXPECT_EQ(dialog.windowTitle(), "New jobs list");
-  EXPECT_TRUE(dialog.grab().save(QString::fromStdString((Artefacts() / "new-jobs-list.png").string())));
+  EXPECT_TRUE(dialog.grab().save(QString::fromStdString((widget_testing::ArtefactFolder(TESSARO_TEST_ARTEFACTS_DIR) / "new-jobs-list.png").string())));
 
   // "Today", then the second row pressed and loaded.
   dialog.findChild<QComboBox*>("period")->setCurrentIndex(1);
@@ -149,7 +147,7 @@ TEST_F(JobWindowsTest, TheSequenceManagerHandsOverItsLinesOnOk) {
   dialog.findChild<QComboBox*>("whiteMode1")->setCurrentIndex(2);
   emit dialog.findChild<QComboBox*>("whiteMode1")->activated(2);
   dialog.findChild<QCheckBox*>("enable")->setChecked(true);
-  EXPECT_TRUE(dialog.grab().save(QString::fromStdString((Artefacts() / "sequence-manager.png").string())));
+  EXPECT_TRUE(dialog.grab().save(QString::fromStdString((widget_testing::ArtefactFolder(TESSARO_TEST_ARTEFACTS_DIR) / "sequence-manager.png").string())));
 
   dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
   EXPECT_EQ(dialog.result(), QDialog::Accepted);

@@ -14,6 +14,7 @@
 #include "app/options/head_band.h"
 #include "app/options/option_bits.h"
 #include "app/options/remark_options.h"
+#include "app/startup/editions.h"
 #include "layout/layout_object.h"
 #include "layout/layout_view.h"
 
@@ -22,7 +23,6 @@ namespace {
 using namespace object_options;
 using namespace option_command;
 
-constexpr int kEdition = 0;
 constexpr int kAllOptionsAllowed = 97;  // bands, codes and remarks
 constexpr int kRemarksOnlyAllowed = 64;
 
@@ -43,7 +43,7 @@ class LayoutOptionsTest : public ::testing::Test {
     object->options = options;
     object->allowedOptions = allowed;
     LayoutObject* added = page_.AddObject(std::move(object)).value();
-    added->SetPlacement(nullptr, page_, kEdition);
+    added->SetPlacement(nullptr, page_, kEditionStandard);
     return added;
   }
 
@@ -98,7 +98,7 @@ TEST_F(LayoutOptionsTest, ItemStatesFollowTheCurrentImageOrTheDefaults) {
 TEST_F(LayoutOptionsTest, SwitchesActOnEverySelectedObjectAndNeverOnTheDefaults) {
   // Nothing selected: the defaults stay as they are.
   page_.Options = kBands | kMirror;
-  EXPECT_TRUE(RunOptionSwitch(page_, kColorChips, kEdition));
+  EXPECT_TRUE(RunOptionSwitch(page_, kColorChips, kEditionStandard));
   EXPECT_EQ(page_.Options, kBands | kMirror);
 
   // The current object has chips on, the other off: both take the opposite of the current.
@@ -106,7 +106,7 @@ TEST_F(LayoutOptionsTest, SwitchesActOnEverySelectedObjectAndNeverOnTheDefaults)
   LayoutObject* other = AddImage("b.tif", kBandLeft);
   LayoutObject* unselected = AddImage("c.tif", kBands | kBandLeft);
   Select({current, other});
-  EXPECT_TRUE(RunOptionSwitch(page_, kColorChips, kEdition));
+  EXPECT_TRUE(RunOptionSwitch(page_, kColorChips, kEditionStandard));
   EXPECT_EQ(current->options, kBandLeft);
   EXPECT_EQ(other->options, kBandLeft);
   EXPECT_EQ(unselected->options, kBands | kBandLeft);
@@ -115,16 +115,16 @@ TEST_F(LayoutOptionsTest, SwitchesActOnEverySelectedObjectAndNeverOnTheDefaults)
   // objects are placed again, so the chips count in their total width.
   current->options = other->options = kBandRight | kRemarks;
   current->bandWidth = other->bandWidth = 30;
-  EXPECT_TRUE(RunOptionSwitch(page_, kChipsLeft, kEdition));
+  EXPECT_TRUE(RunOptionSwitch(page_, kChipsLeft, kEditionStandard));
   EXPECT_EQ(current->options, kBands | kBandLeft | kRemarks);
   EXPECT_EQ(other->options, kBands | kBandLeft | kRemarks);
   EXPECT_DOUBLE_EQ(current->totalWidth, 130);
 
   // The mirror switch is the page's.
-  EXPECT_TRUE(RunOptionSwitch(page_, kMirrorX, kEdition));
+  EXPECT_TRUE(RunOptionSwitch(page_, kMirrorX, kEditionStandard));
   EXPECT_EQ(page_.Options, kBands);
   // The dialog commands are the caller's.
-  EXPECT_FALSE(RunOptionSwitch(page_, kPrintColorChips, kEdition));
+  EXPECT_FALSE(RunOptionSwitch(page_, kPrintColorChips, kEditionStandard));
 }
 
 TEST_F(LayoutOptionsTest, ChipDialogShowsAndStoresTheBitsAsListIndices) {
@@ -148,13 +148,13 @@ TEST_F(LayoutOptionsTest, ChipDialogShowsAndStoresTheBitsAsListIndices) {
     EXPECT_EQ(settings.codeHeight, 3);
 
     // Stored back unchanged, then the other way round: the remark bits stay.
-    StoreChipSettings(page_, settings, kEdition);
+    StoreChipSettings(page_, settings, kEditionStandard);
     const int expected = test.options == 0 ? kBandLeft | 0x100 : test.options;
     EXPECT_EQ(object->options, expected | kRemarks | kRemarksBelow);
     settings.chipsOn = settings.codesOn = true;
     settings.position = 3 - test.position;
     settings.codeFormat = 8 - test.codeType;
-    StoreChipSettings(page_, settings, kEdition);
+    StoreChipSettings(page_, settings, kEditionStandard);
     EXPECT_EQ(ChipPositionIndex(object->options), 3 - test.position);
     EXPECT_EQ(CodeTypeIndex(object->options), 8 - test.codeType);
     EXPECT_EQ(object->options & (kBands | kBandCodes | kRemarks | kRemarksBelow),
@@ -182,7 +182,7 @@ TEST_F(LayoutOptionsTest, ChipDialogWithoutSelectionEditsTheDefaults) {
   settings.codeHeight = 4;
   settings.chipWidth = 40;
   settings.layerNumbers = true;
-  StoreChipSettings(page_, settings, kEdition);
+  StoreChipSettings(page_, settings, kEditionStandard);
   EXPECT_EQ(page_.Options, kMirror | kBandTop | 0x400);
   EXPECT_EQ(page_.RemarkFontSize, 7);
   EXPECT_DOUBLE_EQ(page_.BlockWidth, 40);
@@ -264,7 +264,7 @@ TEST_F(LayoutOptionsTest, RemarkDialogStoresPrefixBitsAndPosition) {
     settings.position = test.position;
     settings.heightChoice = 2;
     EXPECT_EQ(ReplaceCommas(settings), test.commaMessage) << test.what;
-    StoreRemarkSettings(page_, settings, kEdition);
+    StoreRemarkSettings(page_, settings, kEditionStandard);
     EXPECT_EQ(current->remarks, test.stored) << test.what;
     EXPECT_EQ(other->remarks, test.stored) << test.what;
     EXPECT_EQ(current->options, kBands | test.bits) << test.what;
@@ -282,7 +282,7 @@ TEST_F(LayoutOptionsTest, RemarkDialogWithoutSelectionEditsTheDefaults) {
   EXPECT_EQ(settings.position, 1);  // the dialog's own
 
   settings.text.clear();
-  StoreRemarkSettings(page_, settings, kEdition);
+  StoreRemarkSettings(page_, settings, kEditionStandard);
   EXPECT_EQ(page_.DefaultRemarks, "#04#");
   EXPECT_EQ(page_.Options, kMirror | kRemarksBelow);
 }
@@ -358,7 +358,7 @@ TEST_F(LayoutOptionsTest, HeadBandOkCutsRepeatsThatReachIntoTheSideBands) {
   typed.marginLeft = typed.marginRight = 5.5f;
   typed.ruler = true;
   typed.density = 60;
-  band.Ok(typed, kEdition);
+  band.Ok(typed, kEditionStandard);
   EXPECT_EQ(page_.Options & kPageBands, 0);  // "Enable" was not clicked
   EXPECT_EQ(page_.Ruler, 1);
   EXPECT_EQ(page_.BandLevel, 60);
@@ -389,9 +389,9 @@ TEST_F(LayoutOptionsTest, CopyGridFillsColumnsUntilThePageEnds) {
     source->repeatWidth = 300;
     source->x = 0.4;
     source->y = 20;
-    source->SetPlacement(nullptr, page_, kEdition);
+    source->SetPlacement(nullptr, page_, kEditionStandard);
     Select({source});
-    EXPECT_EQ(CopyIntoGrid(page_, test.columns, test.rows, kEdition), static_cast<int>(test.copies.size()));
+    EXPECT_EQ(CopyIntoGrid(page_, test.columns, test.rows, kEditionStandard), static_cast<int>(test.copies.size()));
     ASSERT_EQ(page_.ObjectCount(), 1 + static_cast<int>(test.copies.size()));
     for (std::size_t index = 0; index < test.copies.size(); ++index) {
       const LayoutObject& copy = *page_.Object(static_cast<int>(index) + 1);
@@ -409,7 +409,7 @@ TEST_F(LayoutOptionsTest, CopyGridStopsAtAFullPageAndChecksItsCounts) {
   LayoutObject* source = AddImage("a.tif");
   Select({source});
   EXPECT_TRUE(CanCopyCurrentObject(page_));
-  EXPECT_EQ(CopyIntoGrid(page_, 3, 3, kEdition), 1);
+  EXPECT_EQ(CopyIntoGrid(page_, 3, 3, kEditionStandard), 1);
   EXPECT_EQ(page_.ObjectCount(), LayoutView::kMaxObjects);
   EXPECT_FALSE(CanCopyCurrentObject(page_));
 

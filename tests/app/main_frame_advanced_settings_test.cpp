@@ -45,7 +45,7 @@ namespace {
 using main_window_test::Workstation;
 using widget_testing::AnswerNext;
 
-constexpr const char* kCalibration = "Silk 720";
+using printer_fakes::kCalibration;
 constexpr int kAdvancedSettingsCommand = 32847;
 
 // A calibration object that saves without a folder and counts its saves.

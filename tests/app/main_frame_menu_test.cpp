@@ -73,7 +73,7 @@ using namespace command_ids;
 namespace fs = std::filesystem;
 
 using main_window_test::kPrinter;
-constexpr const char* kCalibration = "Silk 720";
+using printer_fakes::kCalibration;
 
 // The texts of a menu's items, "-" for a separator and "<text>>" for a submenu.
 std::vector<std::string> ItemTexts(const QMenu& menu) {
@@ -116,7 +116,7 @@ QAction* MenuItem(const QMenuBar& bar, const QString& text) {
 }
 
 // The main window with a way to its menu items.
-struct Workstation : main_window_test::Workstation {
+struct MenuWorkstation : main_window_test::Workstation {
   using main_window_test::Workstation::Workstation;
 
   // Triggers the menu item with this text, found through the menu bar.
@@ -137,14 +137,14 @@ class MainFrameMenuTest : public main_window_test::MainWindowTest {
     main_window_test::WriteUsableCalibration(kCalibration);
   }
 
-  std::unique_ptr<Workstation> open(int edition) {
+  std::unique_ptr<MenuWorkstation> open(int edition) {
     WorkstationApp::Options appOptions = AppOptions(calibrations.opener());
     appOptions.openTextMeasurer = []() -> platform::Result<std::unique_ptr<text_measure::Measurer>> {
       platform::Result<std::unique_ptr<FreeTypeTextMeasurer>> font = FreeTypeTextMeasurer::Open();
       if (!font) return platform::Error{font.error()};
       return std::unique_ptr<text_measure::Measurer>(std::move(*font));
     };
-    return Open<Workstation>(std::move(appOptions), edition);
+    return Open<MenuWorkstation>(std::move(appOptions), edition);
   }
 
   // The base's image, the selected object.
@@ -179,7 +179,7 @@ TEST_F(MainFrameMenuTest, EachEditionShowsItsMenusOrKeepsOnlyTheKeys) {
            {kEditionStandard, true}, {kEditionWz, false}, {kEditionRb, true}, {kEditionPj, true},
            {kEditionGn, true}, {kEditionHvn, false}}) {
     SCOPED_TRACE(edition);
-    std::unique_ptr<Workstation> w = open(edition);
+    std::unique_ptr<MenuWorkstation> w = open(edition);
     MainFrame& frame = *w->frame;
     if (hasMenu) {
       std::vector<std::string> shown;
@@ -217,7 +217,7 @@ TEST_F(MainFrameMenuTest, EachEditionShowsItsMenusOrKeepsOnlyTheKeys) {
 }
 
 TEST_F(MainFrameMenuTest, ItemsAreEnabledAndCheckedByThePageAndTheCalibration) {
-  std::unique_ptr<Workstation> w = open(kEditionStandard);
+  std::unique_ptr<MenuWorkstation> w = open(kEditionStandard);
   MainFrame& frame = *w->frame;
   const std::vector<int> ids = {kSaveLayout, kSaveArchive, kDelete,  kDuplicate,        kAutoPosition,      kPrint,
                                 kPrintSuspended, kRotate0, kRotate90, kMaskCenterAcross, kImagesPrintingMode};
@@ -244,7 +244,7 @@ TEST_F(MainFrameMenuTest, ItemsAreEnabledAndCheckedByThePageAndTheCalibration) {
 }
 
 TEST_F(MainFrameMenuTest, ItemsReachTheirEffects) {
-  std::unique_ptr<Workstation> w = open(kEditionStandard);
+  std::unique_ptr<MenuWorkstation> w = open(kEditionStandard);
   ASSERT_TRUE(w->app.driver().SelectCalibration(kCalibration, false));
   LayoutObject* image = PlaceImage();
 
@@ -322,7 +322,7 @@ TEST_F(MainFrameMenuTest, ItemsReachTheirEffects) {
 // The serial print trigger runs Print this way: the states the menus show are refreshed
 // only now and then, and a page that just became ready must print.
 TEST_F(MainFrameMenuTest, ACommandRunDirectlyIsEnabledByThePageAsItIsNow) {
-  std::unique_ptr<Workstation> w = open(kEditionStandard);
+  std::unique_ptr<MenuWorkstation> w = open(kEditionStandard);
   w->frame->UpdateCommandStates();
   ASSERT_FALSE(w->frame->commandAction(kPrint)->isEnabled());
   EXPECT_FALSE(w->frame->RunCommand(kPrint)) << "an empty page";
@@ -350,7 +350,7 @@ TEST_F(MainFrameMenuTest, TheHeadItemsFollowTheDriversExportsAndReachTheDriver) 
     ASSERT_TRUE(settings.setString(kWorkstationSettingsKey, "PrinterName", c.printer).ok());
     ASSERT_TRUE(settings.setString(kWorkstationSettingsKey, "PrinterDriver", std::string(c.plugin)).ok());
     test_driver::CallLog log;
-    std::unique_ptr<Workstation> w = open(kEditionStandard);
+    std::unique_ptr<MenuWorkstation> w = open(kEditionStandard);
     ASSERT_EQ(w->app.driver().driverFile(), c.plugin);
     w->frame->UpdateCommandStates();
     EXPECT_EQ(w->frame->commandAction(kHeadsTestDraw)->isEnabled(), c.exported);
@@ -372,7 +372,7 @@ TEST_F(MainFrameMenuTest, TheHeadItemsFollowTheDriversExportsAndReachTheDriver) 
 // Ctrl+Alt+Shift+Z is taken and does nothing; Ctrl+Alt+D, the old data import's key, is
 // never enabled, whatever the page holds.
 TEST_F(MainFrameMenuTest, TheBareKeysDoNothing) {
-  std::unique_ptr<Workstation> w = open(kEditionStandard);
+  std::unique_ptr<MenuWorkstation> w = open(kEditionStandard);
   ASSERT_TRUE(w->app.driver().SelectCalibration(kCalibration, false));
   LayoutObject* image = PlaceImage();
   EXPECT_TRUE(w->frame->RunCommand(kIdleKey));
@@ -384,7 +384,7 @@ TEST_F(MainFrameMenuTest, TheBareKeysDoNothing) {
 }
 
 TEST_F(MainFrameMenuTest, TheReferenceManualOpensInTheWorkstationsLanguageOrSaysWhereItBelongs) {
-  std::unique_ptr<Workstation> w = open(kEditionStandard);
+  std::unique_ptr<MenuWorkstation> w = open(kEditionStandard);
   const fs::path manual = plugins.scratch().path() / "Manual";
   // The desktop's opener is replaced, case by case, by a browser that keeps the page it was
   // given, and the workstation's language is chosen. Both are put back however the test ends.
@@ -446,7 +446,7 @@ TEST_F(MainFrameMenuTest, TheReferenceManualOpensInTheWorkstationsLanguageOrSays
 TEST_F(MainFrameMenuTest, ObjectMenuItemsRunTheWindowsCommands) {
   using namespace object_command;
   namespace bits = object_options;
-  std::unique_ptr<Workstation> w = open(kEditionStandard);
+  std::unique_ptr<MenuWorkstation> w = open(kEditionStandard);
   LayoutObject* image = PlaceImage();
   image->allowedOptions = 97;  // bands, codes and remarks
   struct Case {
@@ -492,7 +492,7 @@ TEST_F(MainFrameMenuTest, ObjectMenuItemsRunTheWindowsCommands) {
 }
 
 TEST_F(MainFrameMenuTest, TheImagesPrintingModeNeedsACalibrationAndAHotFolder) {
-  std::unique_ptr<Workstation> w = open(kEditionStandard);
+  std::unique_ptr<MenuWorkstation> w = open(kEditionStandard);
   const auto chooseAndRead = [&] {
     std::string message;
     widget_testing::AnswerNextModal([&](QWidget* modal) {
@@ -523,7 +523,7 @@ TEST_F(MainFrameMenuTest, TheImagesPrintingModeNeedsACalibrationAndAHotFolder) {
 }
 
 TEST_F(MainFrameMenuTest, SortByNameImportsThePagesImagesAgainInTheOrderOfTheirNames) {
-  std::unique_ptr<Workstation> w = open(kEditionStandard);
+  std::unique_ptr<MenuWorkstation> w = open(kEditionStandard);
   w->frame->UpdateCommandStates();
   EXPECT_FALSE(w->frame->commandAction(kSortObjectsByName)->isEnabled()) << "an empty page";
   pxf_test::TiffSpec spec;
@@ -552,7 +552,7 @@ TEST_F(MainFrameMenuTest, SortByNameImportsThePagesImagesAgainInTheOrderOfTheirN
 }
 
 TEST_F(MainFrameMenuTest, GeneralSettingsWebServiceAndAboutOpenTheirWindows) {
-  std::unique_ptr<Workstation> w = open(kEditionStandard);
+  std::unique_ptr<MenuWorkstation> w = open(kEditionStandard);
   QString title;
   // General settings: the unit chosen there becomes the application's.
   widget_testing::AnswerNextModal([&](QWidget* modal) {
@@ -607,7 +607,7 @@ TEST_F(MainFrameMenuTest, GeneralSettingsWebServiceAndAboutOpenTheirWindows) {
 }
 
 TEST_F(MainFrameMenuTest, CropOpensTheSelectedImagesCropDialog) {
-  std::unique_ptr<Workstation> w = open(kEditionStandard);
+  std::unique_ptr<MenuWorkstation> w = open(kEditionStandard);
   LayoutObject* image = PlaceImage();
   QString title;
   widget_testing::AnswerNextModal([&](QWidget* modal) {
@@ -623,7 +623,7 @@ TEST_F(MainFrameMenuTest, CropOpensTheSelectedImagesCropDialog) {
 }
 
 TEST_F(MainFrameMenuTest, GuideAndMaskItemsOpenTheirWindows) {
-  std::unique_ptr<Workstation> w = open(kEditionStandard);
+  std::unique_ptr<MenuWorkstation> w = open(kEditionStandard);
   MainFrame& frame = *w->frame;
   EXPECT_NE(MenuItem(*frame.menuBar(), "Guide manager ..."), nullptr);
   EXPECT_NE(MenuItem(*frame.menuBar(), "Mask grid ..."), nullptr);
@@ -654,7 +654,7 @@ TEST_F(MainFrameMenuTest, GuideAndMaskItemsOpenTheirWindows) {
 }
 
 TEST_F(MainFrameMenuTest, SpectrophotometerConfigurationStoresTheChosenInstrumentOnOk) {
-  std::unique_ptr<Workstation> w = open(kEditionStandard);
+  std::unique_ptr<MenuWorkstation> w = open(kEditionStandard);
   ASSERT_EQ(caltools::WriteSpectroSettings(caltools::kSpectroNotInstalled, 1), 1);
   widget_testing::AnswerNextModal([](QWidget* modal) {
     EXPECT_EQ(modal->windowTitle(), "Spectrophotometer Configuration");
@@ -671,7 +671,7 @@ TEST_F(MainFrameMenuTest, SpectrophotometerConfigurationStoresTheChosenInstrumen
 
 TEST_F(MainFrameMenuTest, OptionItemsReachTheImageThePageAndTheTextWindow) {
   using namespace option_command;
-  std::unique_ptr<Workstation> w = open(kEditionStandard);
+  std::unique_ptr<MenuWorkstation> w = open(kEditionStandard);
   MainFrame& frame = *w->frame;
   ASSERT_TRUE(w->app.driver().SelectCalibration(kCalibration, false));
   LayoutObject* image = PlaceImage();

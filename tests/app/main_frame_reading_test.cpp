@@ -39,8 +39,10 @@
 #include "tests/drivers/test_driver_support.h"
 #include "tests/support/calibration/synthetic_calibration.h"
 #include "tests/support/instruments/bound_instruments.h"
+#include "tests/support/instruments/instrument_models.h"
 #include "tests/support/instruments/printed_sheets.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/wait_for.h"
 
 namespace {
 
@@ -49,9 +51,9 @@ using main_window_test::Workstation;
 
 constexpr int kReadDensityTest = 32789;
 constexpr int kReadColourCalibration = 32788;
-constexpr char kSpectrolino[] = "Gretag Spectrolino";
-constexpr char kI1Pro3[] = "Xrite i1 Pro 3";
-constexpr int kDeadlineMs = 60000;
+using instrument_test::kSpectrolino;
+using instrument_test::kI1Pro3;
+using test_support::kDeadlineMs;
 
 bool InstrumentOpen() { return caltools::spectroState().openMarker != 0; }
 

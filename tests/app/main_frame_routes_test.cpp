@@ -41,7 +41,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kCalibration = "Silk 720";
+using printer_fakes::kCalibration;
 
 // Every message box that shows while the watch lives, modal or not: its text is kept and
 // the box closed, so that a box that should not be there fails the test instead of

@@ -61,13 +61,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kDeadlineMs = 60'000;
+using test_support::kDeadlineMs;
 
 using main_window_test::kPrinter;
 using main_window_test::WriteUsableCalibration;
 
 // The main window with a way to its splitters.
-struct Workstation : main_window_test::Workstation {
+struct PanesWorkstation : main_window_test::Workstation {
   using main_window_test::Workstation::Workstation;
 
   QSplitter* splitter(const char* name) const { return frame->findChild<QSplitter*>(name); }
@@ -75,8 +75,8 @@ struct Workstation : main_window_test::Workstation {
 
 class MainFrameTest : public main_window_test::MainWindowTest {
  protected:
-  std::unique_ptr<Workstation> open(int edition) {
-    return Open<Workstation>(AppOptions(calibrations.opener()), edition);
+  std::unique_ptr<PanesWorkstation> open(int edition) {
+    return Open<PanesWorkstation>(AppOptions(calibrations.opener()), edition);
   }
 
   std::optional<int> stored(std::string_view section, std::string_view name) const {
@@ -109,7 +109,7 @@ TEST_F(MainFrameTest, EachEditionArrangesItsPanesAndBars) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.edition);
-    std::unique_ptr<Workstation> w = open(c.edition);
+    std::unique_ptr<PanesWorkstation> w = open(c.edition);
     MainFrame& frame = *w->frame;
     EXPECT_EQ(frame.windowTitle().toStdString(), c.title);
     EXPECT_EQ(frame.menuWidget() != nullptr, c.menu);
@@ -151,7 +151,7 @@ TEST_F(MainFrameTest, ThePlacementComesFromTheSettingsAndGoesBackWhenTheWindowCl
   for (auto [name, value] : {std::pair{"x", 30}, std::pair{"y", 40}, std::pair{"w", 1000}, std::pair{"h", 760},
                              std::pair{"LeftSplitSize", 200}, std::pair{"BottomSplitSize", 120}})
     ASSERT_TRUE(settings.setDword(WorkstationSettingsKey("MainFrame"), name, static_cast<std::uint32_t>(value)).ok());
-  std::unique_ptr<Workstation> w = open(kEditionStandard);
+  std::unique_ptr<PanesWorkstation> w = open(kEditionStandard);
   MainFrame& frame = *w->frame;
   EXPECT_EQ(frame.pos(), QPoint(30, 40));
   EXPECT_EQ(frame.size(), QSize(1000, 760));
@@ -187,7 +187,7 @@ TEST_F(MainFrameTest, TheChooserOffersThePrintersCalibrationsAndMakesTheChosenOn
   printer_fakes::WriteCalibration("Six inks", sixInks);
   ASSERT_TRUE(settings.setString(kLastCalibrationsKey, kPrinter, "Velvet").ok());
 
-  std::unique_ptr<Workstation> w = open(kEditionStandard);
+  std::unique_ptr<PanesWorkstation> w = open(kEditionStandard);
   QComboBox* chooser = w->frame->calibrationChooser();
   ASSERT_EQ(chooser->count(), 2);
   EXPECT_EQ(chooser->itemText(0), "Silk 720");
@@ -216,7 +216,7 @@ TEST_F(MainFrameTest, TheChooserOffersThePrintersCalibrationsAndMakesTheChosenOn
 TEST_F(MainFrameTest, SelectingAnotherPrinterFitsThePageAndTheChooserToIt) {
   plugins.install(test_driver::kRequiredOnlyPlugin);
   WriteUsableCalibration("Silk 720");
-  std::unique_ptr<Workstation> w = open(kEditionStandard);
+  std::unique_ptr<PanesWorkstation> w = open(kEditionStandard);
   ASSERT_EQ(w->frame->calibrationChooser()->count(), 1);
   page.PageWidth = 500;
 
@@ -240,7 +240,7 @@ TEST_F(MainFrameTest, SelectingAnotherPrinterFitsThePageAndTheChooserToIt) {
 }
 
 TEST_F(MainFrameTest, AJobQueuedThroughTheApplicationShowsAtOnceAndIsSuspendedAndResumed) {
-  std::unique_ptr<Workstation> w = open(kEditionStandard);
+  std::unique_ptr<PanesWorkstation> w = open(kEditionStandard);
   QueueViewWidget* view = w->frame->queueView();
   ASSERT_NE(view, nullptr);
   ASSERT_EQ(view->model()->rowCount(), 0);
@@ -297,7 +297,7 @@ TEST_F(MainFrameTest, TheLoaderPaintsAnImagesPreviewOnThePageAndEndsWithTheWindo
   spec.width = spec.height = 1;
   pxf_test::writeTiff(image, spec);
 
-  std::unique_ptr<Workstation> w = open(kEditionStandard);
+  std::unique_ptr<PanesWorkstation> w = open(kEditionStandard);
   PageView& view = *w->frame->pagePane()->pageView();
   auto object = std::make_unique<LayoutObject>();
   object->imagePath = image;
@@ -328,7 +328,7 @@ TEST_F(MainFrameTest, OpenImageAddsTheChosenFileAsAnObjectWhosePreviewAppears) {
   spec.width = spec.height = 1;
   spec.xResolution = spec.yResolution = 0.5F;
   pxf_test::writeTiff(image, spec);
-  std::unique_ptr<Workstation> w = open(kEditionStandard);
+  std::unique_ptr<PanesWorkstation> w = open(kEditionStandard);
   ASSERT_EQ(w->frame->openImageAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
 
   QStringList offered;
@@ -363,7 +363,7 @@ TEST_F(MainFrameTest, AnImageDroppedOnThePageIsImportedAndLoaded) {
   spec.width = spec.height = 1;
   spec.pixelsPerMetre = 25;
   pxf_test::writePng(image, spec);
-  std::unique_ptr<Workstation> w = open(kEditionStandard);
+  std::unique_ptr<PanesWorkstation> w = open(kEditionStandard);
   ASSERT_EQ(w->app.driver().calibrationName(), "Silk 720");
 
   w->frame->pagePane()->pageView()->dropFiles({image});
@@ -379,7 +379,7 @@ TEST_F(MainFrameTest, AnImageDroppedOnThePageIsImportedAndLoaded) {
 TEST_F(MainFrameTest, ThePropertiesFormFollowsTheSelectionTheCalibrationAndTheColourwayCommands) {
   WriteUsableCalibration("Silk 720");
   ASSERT_TRUE(settings.setString(kLastCalibrationsKey, kPrinter, "Silk 720").ok());
-  std::unique_ptr<Workstation> w = open(kEditionStandard);
+  std::unique_ptr<PanesWorkstation> w = open(kEditionStandard);
   ObjectPropertiesForm* form = w->frame->propertiesForm();
   ASSERT_NE(form, nullptr);
   EXPECT_EQ(w->frame->propertiesPane(), form);

@@ -59,7 +59,7 @@ std::vector<QAction*> MenuActions(const QMenuBar& bar) {
   return found;
 }
 
-struct Workstation : main_window_test::Workstation {
+struct ToolbarWorkstation : main_window_test::Workstation {
   using main_window_test::Workstation::Workstation;
 
   QToolBar& toolbar() const { return *frame->findChild<QToolBar*>("mainToolBar"); }
@@ -87,7 +87,7 @@ struct Workstation : main_window_test::Workstation {
 
 class MainFrameToolbarTest : public main_window_test::MainWindowTest {
  protected:
-  std::unique_ptr<Workstation> open(int edition) { return Open<Workstation>(AppOptions(calibrations.opener()), edition); }
+  std::unique_ptr<ToolbarWorkstation> open(int edition) { return Open<ToolbarWorkstation>(AppOptions(calibrations.opener()), edition); }
 };
 
 TEST_F(MainFrameToolbarTest, EachEditionsToolbarHoldsItsButtonsInOrderAsTheCommandsOwnActions) {
@@ -117,7 +117,7 @@ TEST_F(MainFrameToolbarTest, EachEditionsToolbarHoldsItsButtonsInOrderAsTheComma
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.edition);
-    std::unique_ptr<Workstation> w = open(c.edition);
+    std::unique_ptr<ToolbarWorkstation> w = open(c.edition);
     MainFrame& frame = *w->frame;
     // The test plug-in prints no sequences: the sequence button, after Print, stays hidden.
     EXPECT_EQ(w->entries(), c.entries);
@@ -159,7 +159,7 @@ TEST_F(MainFrameToolbarTest, EachEditionsToolbarHoldsItsButtonsInOrderAsTheComma
 }
 
 TEST_F(MainFrameToolbarTest, TheUnitsButtonSwitchesMillimetresAndInchesInTheSettingsTheFormAndTheRulers) {
-  std::unique_ptr<Workstation> w = open(kEditionStandard);
+  std::unique_ptr<ToolbarWorkstation> w = open(kEditionStandard);
   MainFrame& frame = *w->frame;
   // An image 100 mm wide, selected: the form shows its width and the page's.
   auto object = std::make_unique<LayoutObject>();

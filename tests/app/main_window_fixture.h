@@ -37,8 +37,8 @@
 
 namespace main_window_test {
 
-constexpr const char* kPrinter = "Test JV-A";
-constexpr std::int32_t kPrinterGroup = 25;  // Test JV-A's group in the test plug-in
+using test_driver::kPrinter;
+using test_driver::kPrinterGroup;
 
 // The application object, the queue's model and the main window of one edition, started
 // and shown; the window is exposed before the test drives it.

@@ -28,17 +28,13 @@
 #include "tests/app/pinned_time_zone.h"
 #include "tests/app/queue_fakes.h"
 #include "tests/support/debug_log_capture.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using time_zone::LocalTime;
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::vector<std::string> ShownIds(const NewJobList& list) {
   std::vector<std::string> ids;
@@ -114,7 +110,7 @@ TEST_F(NewJobsTest, TheFileIsReadWithEitherLineEndAndAMissingFileIsEmpty) {
 
   // Written lines end in CR LF.
   ASSERT_TRUE(WriteNewJobsFile(path, {ParseNewJobLine("A|A.ldf|2026-03-18", now_)}).ok());
-  EXPECT_EQ(ReadText(path), "A|A.ldf|2026-03-18|0||||||0.00\r\n");
+  EXPECT_EQ(test_support::FileContents(path), "A|A.ldf|2026-03-18|0||||||0.00\r\n");
 }
 
 TEST_F(NewJobsTest, ThePeriodShowsTheEntriesOfItsDays) {
@@ -248,7 +244,7 @@ TEST_F(NewJobsDialogTest, LoadAndDeleteTakeTheEntryOfThePressedRowUnderAFilter) 
 
   logic_.OnDelete();
   EXPECT_EQ(host_.questions, std::vector<std::string>{"Do you want to delete selected item?"});
-  EXPECT_EQ(ReadText(data_.path() / "ListaLavori.txt"),
+  EXPECT_EQ(test_support::FileContents(data_.path() / "ListaLavori.txt"),
             "OLD1|OLD1.ldf|2026-03-12|0||Silk|Older|Not separeted||1.00\r\n"
             "NEW1|NEW1.ldf|2026-03-18|0||Silk|First|Not separeted||2.00\r\n");
   EXPECT_EQ(ShownIds(logic_.list()), std::vector<std::string>{"NEW1"});  // read again, still "Today"
@@ -258,7 +254,7 @@ TEST_F(NewJobsDialogTest, LoadAndDeleteTakeTheEntryOfThePressedRowUnderAFilter) 
 TEST_F(NewJobsDialogTest, NothingIsLoadedOrDeletedWithoutARowOrAYes) {
   ASSERT_EQ(logic_.LoadList(), 1);
   logic_.FillList();
-  const std::string before = ReadText(data_.path() / "ListaLavori.txt");
+  const std::string before = test_support::FileContents(data_.path() / "ListaLavori.txt");
 
   host_.answerYes = false;
   logic_.OnDelete();
@@ -270,7 +266,7 @@ TEST_F(NewJobsDialogTest, NothingIsLoadedOrDeletedWithoutARowOrAYes) {
   logic_.OnDelete();
   EXPECT_TRUE(host_.loaded.empty());
   EXPECT_EQ(host_.questions.size(), 1u);
-  EXPECT_EQ(ReadText(data_.path() / "ListaLavori.txt"), before);
+  EXPECT_EQ(test_support::FileContents(data_.path() / "ListaLavori.txt"), before);
 
   // A job whose layout file is gone is reported and its settings are not offered.
   logic_.list().Press(2);
@@ -317,13 +313,13 @@ TEST_F(NewJobsDialogTest, AListThatCannotBeReadIsReportedAndLeftAsItIs) {
     ASSERT_EQ(host_.errors.size(), 1u);
     EXPECT_EQ(host_.errors[0].rfind(NewJobsDialogLogic::kUnreadableListText, 0), 0u) << host_.errors[0];
     EXPECT_NE(host_.errors[0].find(c.reason), std::string::npos) << host_.errors[0];
-    EXPECT_NE(ReadText(console).find(NewJobsDialogLogic::kUnreadableListText), std::string::npos) << ReadText(console);
+    EXPECT_NE(test_support::FileContents(console).find(NewJobsDialogLogic::kUnreadableListText), std::string::npos) << test_support::FileContents(console);
     EXPECT_EQ(logic_.loadError().empty(), false);
 
     // Delete finds no row to take out, so the file is not rewritten from the empty list.
     logic_.FillList();
     EXPECT_EQ(logic_.list().rowCount(), 0);
-    const auto kept = [&] { return fs::is_directory(list) ? std::string("a folder") : ReadText(list); };
+    const auto kept = [&] { return fs::is_directory(list) ? std::string("a folder") : test_support::FileContents(list); };
     const std::string before = kept();
     logic_.OnDelete();
     EXPECT_TRUE(host_.questions.empty());
@@ -413,10 +409,10 @@ TEST_F(NewJobAppenderTest, AJobIsFiledWithItsLineAndItsTwoFiles) {
   const std::string id = JobNameFromClock("", now_);
   // The design is the description the layout was written with, cut to its field.
   EXPECT_EQ(page_.JobDescription(), "pattern.tif#A night of deep blue over the sea");
-  EXPECT_EQ(ReadText(data_.path() / "ListaLavori.txt"),
+  EXPECT_EQ(test_support::FileContents(data_.path() / "ListaLavori.txt"),
             id + "|" + id + ".ldf|2026-03-18|0||Silk 720|pattern.tif#A night of deep blue|(1) A night of deep blue ove|ACME|2.35\r\n");
   EXPECT_EQ(Files(data_.path() / "Que" / "NewJobsToPrint"), (std::set<std::string>{id + ".ldf", id + ".cfg"}));
-  EXPECT_EQ(ReadText(data_.path() / "Que" / "NewJobsToPrint" / (id + ".ldf")).rfind("VX2_LAYOUT_V1", 0), 0u);
+  EXPECT_EQ(test_support::FileContents(data_.path() / "Que" / "NewJobsToPrint" / (id + ".ldf")).rfind("VX2_LAYOUT_V1", 0), 0u);
   EXPECT_TRUE(Files(data_.path() / "Que").empty());  // nothing is queued
 
   // "_None_" is no customer; a page without a multichannel image is not separated.

@@ -27,19 +27,13 @@
 #include "layout/layout_view.h"
 #include "tests/app/page_view_fakes.h"
 #include "tests/app/qt_test_application.h"
+#include "tests/support/widget_testing.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr int kGenerousMs = 10000;
-
-fs::path ArtefactFolder() {
-  const char* chosen = std::getenv("TESSARO_TEST_ARTEFACTS");
-  fs::path folder = chosen != nullptr && *chosen != '\0' ? fs::path(chosen) : fs::path(TESSARO_TEST_ARTEFACTS_DIR);
-  fs::create_directories(folder);
-  return folder;
-}
 
 // Runs `answer` on the next popup menu once it shows.
 void AnswerNextMenu(std::function<void(QMenu&)> answer) {
@@ -308,7 +302,7 @@ TEST_F(ObjectMouseTest, EachKindDrawsItselfAndTheSelectionIsFramed) {
   page.SelectObject(chart, false, true);
   view->refresh();
   const QImage shot = viewport().grab().toImage();
-  EXPECT_TRUE(shot.save(QString::fromStdString((ArtefactFolder() / "page-objects.png").string())));
+  EXPECT_TRUE(shot.save(QString::fromStdString((widget_testing::ArtefactFolder(TESSARO_TEST_ARTEFACTS_DIR) / "page-objects.png").string())));
 
   auto at = [&](const LayoutObject* object, int x, int y) { return shot.pixelColor(object->pxX + x, object->pxY + y); };
   EXPECT_EQ(at(lost, 60, 79), QColor(255, 0, 0)) << "a missing image: red frame";

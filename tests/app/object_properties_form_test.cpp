@@ -23,20 +23,14 @@
 #include "layout/layout_view.h"
 #include "tests/app/qt_test_application.h"
 #include "tests/layout/object_form_fakes.h"
+#include "tests/support/wait_for.h"
+#include "tests/support/widget_testing.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kDeadlineMs = 60'000;
-
-// The test program's artefacts: $TESSARO_TEST_ARTEFACTS, else the build tree's folder.
-fs::path ArtefactFolder() {
-  const char* chosen = std::getenv("TESSARO_TEST_ARTEFACTS");
-  fs::path folder = chosen != nullptr && *chosen != '\0' ? fs::path(chosen) : fs::path(TESSARO_TEST_ARTEFACTS_DIR);
-  fs::create_directories(folder);
-  return folder;
-}
+using test_support::kDeadlineMs;
 
 class PropertiesFormWidgetTest : public testing::Test {
  protected:
@@ -121,7 +115,7 @@ TEST_F(PropertiesFormWidgetTest, EachEditionArrangesTheSameForm) {
     EXPECT_EQ(form->list(FormChoice::kColorway)->currentText().toStdString(), "Autumn");
     EXPECT_EQ(form->findChild<QLabel*>("renderingIntent")->text().toStdString(), "Relative colorimetric");
 
-    const fs::path shot = ArtefactFolder() / ("properties-form-edition-" + std::to_string(c.edition) + ".png");
+    const fs::path shot = widget_testing::ArtefactFolder(TESSARO_TEST_ARTEFACTS_DIR) / ("properties-form-edition-" + std::to_string(c.edition) + ".png");
     EXPECT_TRUE(form->grab().save(QString::fromStdString(shot.string()))) << shot;
   }
 }

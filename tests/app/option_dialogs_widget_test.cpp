@@ -50,12 +50,7 @@ std::string RefusedOk(QDialog& dialog) {
   return message;
 }
 
-template <typename T>
-T* Child(QWidget& parent, const char* name) {
-  T* child = parent.findChild<T*>(name);
-  EXPECT_NE(child, nullptr) << name;
-  return child;
-}
+using widget_testing::Child;
 
 class OptionDialogsTest : public ::testing::Test {
  protected:

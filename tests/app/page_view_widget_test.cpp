@@ -33,17 +33,11 @@
 #include "layout/rulers.h"
 #include "tests/app/page_view_fakes.h"
 #include "tests/app/qt_test_application.h"
+#include "tests/support/widget_testing.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path ArtefactFolder() {
-  const char* chosen = std::getenv("TESSARO_TEST_ARTEFACTS");
-  fs::path folder = chosen != nullptr && *chosen != '\0' ? fs::path(chosen) : fs::path(TESSARO_TEST_ARTEFACTS_DIR);
-  fs::create_directories(folder);
-  return folder;
-}
 
 LayoutObject* AddImage(LayoutView& page, const char* path, double x, double y, double width, double height) {
   auto object = std::make_unique<LayoutObject>();
@@ -127,7 +121,7 @@ TEST_F(PageFrameFixture, ScreenshotsAtThreeZoomLevels) {
     EXPECT_DOUBLE_EQ(page.MmPerPixel(), page.PageWidth / page.ClientWidth() / c.zoom);
     const QImage shot = frame->grab().toImage();
     ASSERT_FALSE(shot.isNull());
-    EXPECT_TRUE(shot.save(QString::fromStdString((ArtefactFolder() / c.file).string()))) << c.file;
+    EXPECT_TRUE(shot.save(QString::fromStdString((widget_testing::ArtefactFolder(TESSARO_TEST_ARTEFACTS_DIR) / c.file).string()))) << c.file;
 
     // Rulers grey, the page white below the bands, the vertical guide's mark red.
     EXPECT_EQ(Pixel(shot, 25, 25), QColor(192, 192, 192)) << c.file;
@@ -274,7 +268,7 @@ TEST_F(PageFrameFixture, PagePreviewFitsTheWholePage) {
   EXPECT_EQ(page.ClientWidth(), 640);
   EXPECT_DOUBLE_EQ(page.MmPerPixel(), 2.5);
   const QImage shot = frame->grab().toImage();
-  shot.save(QString::fromStdString((ArtefactFolder() / "page-view-preview.png").string()));
+  shot.save(QString::fromStdString((widget_testing::ArtefactFolder(TESSARO_TEST_ARTEFACTS_DIR) / "page-view-preview.png").string()));
 
   QTest::keyClick(frame.get(), Qt::Key_F8);
   EXPECT_FALSE(frame->pagePreview());

@@ -11,6 +11,7 @@
 
 #include "foundation/records/driver_devmode.h"
 #include "tests/app/queue_fakes.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -20,7 +21,7 @@ using queue_fakes::FakeClock;
 using queue_fakes::FakeHost;
 using queue_fakes::FakeStarter;
 
-constexpr std::int64_t kNoon = 0x65A1B2C3;
+using queue_fakes::kNoon;
 
 // The binding: settings records named after their calibration; some calibrations refused.
 class FakePrinter : public PrintJobSettings {
@@ -66,11 +67,6 @@ class FakeCommandHost : public PrintCommandHost {
   }
   void showMessage(std::string_view text) override { messages.emplace_back(text); }
 };
-
-std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // A value of a head keyword line ("JOB_TYPE 3"), or -1 when the file has none.
 int KeywordValue(const std::string& file, const std::string& keyword) {
@@ -229,12 +225,12 @@ TEST(PrintCommandBranches, EachBranchQueuesItsJobs) {
       EXPECT_EQ(jobs[i].copies, want.groupSize);
       EXPECT_EQ(jobs[i].currentCopy, want.groupIndex);
       EXPECT_EQ(jobs[i].status, kQueueQueued);
-      const std::string layout = ReadText(fixture.jobFile(jobs[i], "ldf"));
+      const std::string layout = test_support::FileContents(fixture.jobFile(jobs[i], "ldf"));
       EXPECT_EQ(layout.rfind("VX2_LAYOUT_V1", 0), 0u);
       EXPECT_EQ(KeywordValue(layout, "JOB_TYPE"), want.jobType);
       EXPECT_EQ(ImageLayer(layout), want.layer);
       EXPECT_EQ(KeywordValue(layout, "WHITE_MANAGEMENT"), want.whiteManagement);
-      const std::string cfg = ReadText(fixture.jobFile(jobs[i], "cfg"));
+      const std::string cfg = test_support::FileContents(fixture.jobFile(jobs[i], "cfg"));
       ASSERT_GE(cfg.size(), devmode::kHeadLength);
       EXPECT_EQ(ConstDevmodeView(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(cfg.data()), cfg.size()))
                     .calibrationName(),

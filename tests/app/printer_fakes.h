@@ -18,6 +18,9 @@
 
 namespace printer_fakes {
 
+// The calibration the workstation tests install and choose.
+inline constexpr const char* kCalibration = "Silk 720";
+
 // Records everything the binding shows or asks, in order, as "kind:text".
 class FakeDriverHost : public PrinterDriverHost {
  public:

@@ -17,6 +17,9 @@
 
 namespace queue_fakes {
 
+// An ordinary time for the fake clocks: 2024-01-12, in seconds.
+inline constexpr std::int64_t kNoon = 0x65A1B2C3;
+
 class FakeHost : public QueueHost {
  public:
   std::string printer = "Mimaki JV5-160.4C";

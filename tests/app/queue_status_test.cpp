@@ -14,6 +14,7 @@
 
 #include "platform/settings_store.h"
 #include "tests/app/queue_fakes.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -24,12 +25,7 @@ using queue_fakes::FakeHost;
 using queue_fakes::FakeStarter;
 
 constexpr const char* kSettingsKey = "SOFTWARE\\QVR\\Tessaro II\\Settings";
-constexpr std::int64_t kNoon = 0x65A1B2C3;  // 2024-01-12, an ordinary time
-
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using queue_fakes::kNoon;
 
 class QueueStatusTest : public testing::Test {
  protected:
@@ -63,7 +59,7 @@ class QueueStatusTest : public testing::Test {
   }
 
   std::vector<QueueEntry> queueOnDisk() const {
-    const std::string bytes = readFile(queueFile());
+    const std::string bytes = test_support::FileContents(queueFile());
     std::vector<QueueEntry> records;
     for (std::size_t at = 0; at + QueueEntry::kSize <= bytes.size(); at += QueueEntry::kSize)
       records.push_back(QueueEntry::decode(
@@ -199,7 +195,7 @@ TEST_F(QueueStatusTest, AddedJobHasItsSettingsFileAndRecord) {
   platform::Status result = addJob(queue, std::string(90, 'p') + ".tif", &added);
   ASSERT_TRUE(result) << result.error();
 
-  const std::string cfg = readFile(data.path() / "Que" / (added.jobName + ".cfg"));
+  const std::string cfg = test_support::FileContents(data.path() / "Que" / (added.jobName + ".cfg"));
   EXPECT_EQ(cfg, std::string(settings.begin(), settings.end()));
   const std::vector<QueueEntry> records = queueOnDisk();
   ASSERT_EQ(records.size(), 1u);

@@ -21,6 +21,7 @@
 #include "tests/app/queue_fakes.h"
 #include "tests/app/queue_view_fakes.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/wait_for.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ using namespace std::chrono_literals;
 using queue_view_fakes::Job;
 
 // Far beyond the view's one-second tick on a loaded machine.
-constexpr int kDeadlineMs = 60'000;
+using test_support::kDeadlineMs;
 
 class QueueViewWidgetTest : public testing::Test {
  protected:

@@ -25,7 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kCalibration = "Silk 720";
+using printer_fakes::kCalibration;
 
 // Keeps the messages shown; answers No.
 class RecordingWindows : public WorkstationWindows {

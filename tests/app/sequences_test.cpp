@@ -15,17 +15,13 @@
 #include "foundation/records/driver_devmode.h"
 #include "layout/layout_object.h"
 #include "tests/app/queue_fakes.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 TEST(SequenceFileTest, LinesReadWithTheirLastTwoFieldsAsNumbers) {
   const std::string longName(200, 'n');
@@ -88,7 +84,7 @@ TEST_F(SequenceManagerTest, SavingDropsEmptyLinesAndLoadingFillsTheFirstLines) {
   EXPECT_FALSE(manager.lineEnabled(1));
   const std::string path = data_.str() + "/two.wzs";
   ASSERT_TRUE(manager.SaveSequence(path).ok());
-  EXPECT_EQ(ReadText(path), "Cotton,1,2\r\nWool,3,1\r\n");
+  EXPECT_EQ(test_support::FileContents(path), "Cotton,1,2\r\nWool,3,1\r\n");
 
   SequenceManagerLogic other = Manager();
   other.Open();
@@ -128,7 +124,7 @@ TEST_F(SequenceManagerTest, OkHandsOverTheLinesAndTheFlagAndKeepsThemForNextTime
   EXPECT_TRUE(handed.enabled);
   EXPECT_EQ(handed.lines[3].repeat, 4);
   EXPECT_EQ(handed.lines[3].calibrationName, "Cotton");
-  EXPECT_EQ(ReadText(data_.path() / "last.wzs"), "Cotton,0,4\r\n");
+  EXPECT_EQ(test_support::FileContents(data_.path() / "last.wzs"), "Cotton,0,4\r\n");
 
   SequenceManagerLogic next = Manager();
   next.Open();
@@ -137,7 +133,7 @@ TEST_F(SequenceManagerTest, OkHandsOverTheLinesAndTheFlagAndKeepsThemForNextTime
 }
 
 // The binding: settings records named after their calibration; "Gone" is refused.
-class FakePrinter : public PrintJobSettings {
+class SequencePrinter : public PrintJobSettings {
  public:
   int GetDevCaps(int mask) const override { return 0x20 & mask; }
   bool HasCalibration() const override { return true; }
@@ -150,7 +146,7 @@ class FakePrinter : public PrintJobSettings {
   }
 };
 
-class FakeCommandHost : public PrintCommandHost {
+class SequenceCommandHost : public PrintCommandHost {
  public:
   std::vector<std::string> messages;
   bool progressRunning() const override { return false; }
@@ -181,8 +177,8 @@ TEST_F(SequenceManagerTest, PrintMakesOneGroupOfJobsAndRestoresTheWhiteMode) {
   object->height = object->imageHeightMm = 100;
   object->pixelsPerMm = 10;
   page.AddObject(std::move(object)).value();
-  FakePrinter printer;
-  FakeCommandHost host;
+  SequencePrinter printer;
+  SequenceCommandHost host;
   PrintCommand command(page, printer, queue, host);
 
   SequenceManagerLogic manager = Manager(false);  // Print works whether or not it is enabled
@@ -207,17 +203,17 @@ TEST_F(SequenceManagerTest, PrintMakesOneGroupOfJobsAndRestoresTheWhiteMode) {
     EXPECT_EQ(jobs[i].copies, 3);
     EXPECT_EQ(jobs[i].currentCopy, i);
     EXPECT_EQ(jobs[i].isInternalJob(), internal[i]);
-    const std::string cfg = ReadText(data_.path() / "Que" / (jobs[i].jobName + ".cfg"));
+    const std::string cfg = test_support::FileContents(data_.path() / "Que" / (jobs[i].jobName + ".cfg"));
     ASSERT_GE(cfg.size(), devmode::kHeadLength);
     EXPECT_EQ(ConstDevmodeView(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(cfg.data()), cfg.size()))
                   .calibrationName(),
               calibration[i]);
-    const std::string layout = ReadText(data_.path() / "Que" / (jobs[i].jobName + ".ldf"));
+    const std::string layout = test_support::FileContents(data_.path() / "Que" / (jobs[i].jobName + ".ldf"));
     EXPECT_NE(layout.find("\r\nWHITE_MANAGEMENT " + std::to_string(whiteModes[i]) + "\r\n"), std::string::npos);
   }
   EXPECT_EQ(page.WhiteManagement, 2);
   EXPECT_TRUE(host.messages.empty());
-  EXPECT_EQ(ReadText(data_.path() / "last.wzs"), "Cotton,1,2\r\nWool,3,1\r\n");
+  EXPECT_EQ(test_support::FileContents(data_.path() / "last.wzs"), "Cotton,1,2\r\nWool,3,1\r\n");
 
   // A line whose calibration gives no settings record is left out and reported; the
   // white mode still comes back.

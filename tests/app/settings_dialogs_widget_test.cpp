@@ -33,8 +33,6 @@ namespace fs = std::filesystem;
 constexpr const char* kSettings = "SOFTWARE\\QVR\\Tessaro II\\Settings";
 constexpr const char* kMainFrame = "SOFTWARE\\QVR\\Tessaro II\\MainFrame";
 
-fs::path Artefacts() { return widget_testing::ArtefactFolder(fs::path(TESSARO_TEST_ARTEFACTS_DIR)); }
-
 class SettingsDialogsTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -83,7 +81,7 @@ TEST_F(SettingsDialogsTest, StartWithThePortTakenShowsTheErrorOnlyInTheWebServic
   EXPECT_EQ(generalPanel.statusLabel()->text(), "HTTP Service starting ...");
   EXPECT_TRUE(generalPanel.startButton()->isEnabled());
   EXPECT_FALSE(generalPanel.stopButton()->isEnabled());
-  EXPECT_TRUE(general.grab().save(QString::fromStdString((Artefacts() / "general-settings.png").string())));
+  EXPECT_TRUE(general.grab().save(QString::fromStdString((widget_testing::ArtefactFolder(TESSARO_TEST_ARTEFACTS_DIR) / "general-settings.png").string())));
 
   HttpServiceDialog web(control, settings_);
   web.show();
@@ -98,7 +96,7 @@ TEST_F(SettingsDialogsTest, StartWithThePortTakenShowsTheErrorOnlyInTheWebServic
   // The autostart box is written at once, though the dialog is then closed without OK.
   webPanel.autostartBox()->click();
   EXPECT_EQ(settings_.readDword(kMainFrame, "HTTP_service_autostart"), 1u);
-  EXPECT_TRUE(web.grab().save(QString::fromStdString((Artefacts() / "web-service.png").string())));
+  EXPECT_TRUE(web.grab().save(QString::fromStdString((widget_testing::ArtefactFolder(TESSARO_TEST_ARTEFACTS_DIR) / "web-service.png").string())));
   web.reject();
   general.reject();
   EXPECT_FALSE(settings_.readDword(kSettings, "CostWarning"));

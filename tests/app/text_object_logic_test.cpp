@@ -10,12 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "app/startup/editions.h"
 #include "layout/layout_object.h"
 #include "layout/layout_view.h"
 
 namespace {
-
-constexpr int kEdition = 0;
 
 // A text is as wide as 0.6 of its height per character, and as high as its height.
 class FakeMeasurer : public text_measure::Measurer {
@@ -50,9 +49,9 @@ TEST_F(TextObjectLogicTest, InsertsEachTextAtItsOwnFreePlace) {
   typed.red = 300;  // only the low byte counts: 44
   typed.green = 2;
   typed.blue = 255;
-  EXPECT_EQ(logic_.Apply(typed, kEdition), TextObjectLogic::Outcome::kInserted);
+  EXPECT_EQ(logic_.Apply(typed, kEditionStandard), TextObjectLogic::Outcome::kInserted);
   typed.text = "Summer collection";
-  EXPECT_EQ(logic_.Apply(typed, kEdition), TextObjectLogic::Outcome::kInserted);
+  EXPECT_EQ(logic_.Apply(typed, kEditionStandard), TextObjectLogic::Outcome::kInserted);
   EXPECT_FALSE(logic_.updating());
 
   ASSERT_EQ(page_.ObjectCount(), 2);
@@ -78,7 +77,7 @@ TEST_F(TextObjectLogicTest, UpdateRemeasuresAndReplacesTheEditedObject) {
   TextFields typed;
   typed.text = "Old";
   typed.size = 10;
-  ASSERT_EQ(logic_.Apply(typed, kEdition), TextObjectLogic::Outcome::kInserted);
+  ASSERT_EQ(logic_.Apply(typed, kEditionStandard), TextObjectLogic::Outcome::kInserted);
   LayoutObject& object = *page_.Object(0);
   object.textData->colour = 0x0A0B0C;
   object.textData->font = "Courier";
@@ -98,7 +97,7 @@ TEST_F(TextObjectLogicTest, UpdateRemeasuresAndReplacesTheEditedObject) {
   TextFields changed = shown;
   changed.text = "Newer";
   changed.size = 30;
-  EXPECT_EQ(editor.Apply(changed, kEdition), TextObjectLogic::Outcome::kUpdated);
+  EXPECT_EQ(editor.Apply(changed, kEditionStandard), TextObjectLogic::Outcome::kUpdated);
   EXPECT_EQ(page_.ObjectCount(), 1);
   EXPECT_EQ(object.textData->text, "Newer");
   EXPECT_EQ(object.textData->font, "Courier");
@@ -110,7 +109,7 @@ TEST_F(TextObjectLogicTest, UpdateRemeasuresAndReplacesTheEditedObject) {
   TextObjectLogic late(page_, measurer_);
   late.EditTextObject(object);
   ASSERT_TRUE(page_.DeleteObject(0));
-  EXPECT_EQ(late.Apply(changed, kEdition), TextObjectLogic::Outcome::kUpdated);
+  EXPECT_EQ(late.Apply(changed, kEditionStandard), TextObjectLogic::Outcome::kUpdated);
   EXPECT_EQ(page_.ObjectCount(), 0);
 }
 
@@ -153,7 +152,7 @@ TEST_F(TextObjectLogicTest, AFullPageTakesNoText) {
     object->CreateTextWindow(page_);
     ASSERT_TRUE(page_.AddObject(std::move(object)));
   }
-  EXPECT_EQ(logic_.Apply(TextFields{}, kEdition), TextObjectLogic::Outcome::kNothing);
+  EXPECT_EQ(logic_.Apply(TextFields{}, kEditionStandard), TextObjectLogic::Outcome::kNothing);
   EXPECT_EQ(page_.ObjectCount(), LayoutView::kMaxObjects);
 }
 

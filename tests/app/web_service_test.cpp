@@ -21,6 +21,7 @@
 #include "platform/net/tcp_socket.h"
 #include "tests/app/web_form_state.h"
 #include "tests/app/web_job_log_fixture.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/wait_for.h"
 
@@ -29,13 +30,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace web_test;
 using namespace std::chrono_literals;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
 
 struct Reply {
   std::string head;  // status line and header lines, each with CR LF, without the empty line
@@ -164,7 +158,7 @@ TEST_F(WebServiceTest, CurlGetsTheFramesetByteForByteAndA404ForAMissingPage) {
   const std::string code = RunCommand("curl -s -o '" + saved.string() + "' -w '%{http_code}' " + Url(*service, "/"), &status);
   ASSERT_EQ(0, status) << "curl failed";
   EXPECT_EQ("200", code);
-  EXPECT_EQ(ReadFile(fs::path(WEB_PAGES_DIR) / "frameset.html"), ReadFile(saved));
+  EXPECT_EQ(test_support::FileContents(fs::path(WEB_PAGES_DIR) / "frameset.html"), test_support::FileContents(saved));
   EXPECT_EQ("404", RunCommand("curl -s -o /dev/null -w '%{http_code}' " + Url(*service, "/missing.html")));
 }
 
@@ -181,7 +175,7 @@ TEST_F(WebServiceTest, RepliesHaveTheExactWireFormat) {
                 "\r\nContent-type: application/octet-stream;\r\n",
             csv.head);
   EXPECT_NE(std::string::npos, csv.body.find(",Poster,"));
-  EXPECT_EQ(csv.body, ReadFile(scratch.path() / "documents/VX_joblist.csv")) << "the export is kept in documents";
+  EXPECT_EQ(csv.body, test_support::FileContents(scratch.path() / "documents/VX_joblist.csv")) << "the export is kept in documents";
   const Reply list = client.Receive();
   EXPECT_EQ("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(list.body.size()) +
                 "\r\nContent-Type: text/html; charset=UTF-8\r\n",
@@ -195,7 +189,7 @@ TEST_F(WebServiceTest, HeadGets501AndTheConnectionServesTheNextRequest) {
   ASSERT_TRUE(client.Send("HEAD / HTTP/1.1\r\nHost: x\r\n\r\n"));
   EXPECT_EQ("HTTP/1.1 501 Not implemented", StatusLine(client.Receive()));
   ASSERT_TRUE(client.Send("GET / HTTP/1.1\r\nHost: x\r\n\r\n"));
-  EXPECT_EQ(ReadFile(fs::path(WEB_PAGES_DIR) / "frameset.html"), client.Receive().body);
+  EXPECT_EQ(test_support::FileContents(fs::path(WEB_PAGES_DIR) / "frameset.html"), client.Receive().body);
 
   // curl sees the same: it keeps the connection for its second request.
   const std::string log =
@@ -239,7 +233,7 @@ TEST_F(WebServiceTest, ThePostedFormSetsTheFilterOfEveryClient) {
   const std::string form = "type=estesa&last_x=mese&name_string=Poster&item_number=all";
   ASSERT_TRUE(poster.Send("POST /joblist_filter HTTP/1.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
                           "Content-Length: " + std::to_string(form.size()) + "\r\n\r\n" + form));
-  EXPECT_EQ(ReadFile(fs::path(WEB_PAGES_DIR) / "job_list_frame.html"), poster.Receive().body);
+  EXPECT_EQ(test_support::FileContents(fs::path(WEB_PAGES_DIR) / "job_list_frame.html"), poster.Receive().body);
 
   RawClient other(service->listeningPort());
   ASSERT_TRUE(other.Send("GET /joblist HTTP/1.1\r\n\r\nGET /table_header HTTP/1.1\r\n\r\n"));
@@ -263,7 +257,7 @@ TEST_F(WebServiceTest, TheFormPageShowsThePostedFilter) {
   const std::string form = "type=estesa&last_x=tutti&name_string=Poster&item_number=100&group_name=on";
   ASSERT_TRUE(client.Send("POST /joblist_filter HTTP/1.1\r\nContent-Length: " + std::to_string(form.size()) +
                           "\r\n\r\n" + form));
-  EXPECT_EQ(ReadFile(fs::path(WEB_PAGES_DIR) / "job_list_frame.html"), client.Receive().body);
+  EXPECT_EQ(test_support::FileContents(fs::path(WEB_PAGES_DIR) / "job_list_frame.html"), client.Receive().body);
   RawClient other(service->listeningPort());
   ASSERT_TRUE(other.Send("GET /job_list_filter.html HTTP/1.1\r\n\r\n"));
   EXPECT_EQ(FormState(other.Receive().body),
@@ -415,7 +409,7 @@ TEST_F(WebServiceTest, HalfSentRequestsHoldNoWorker) {
   EXPECT_EQ("HTTP/1.1 200 OK", StatusLine(client.Receive()));
   for (const auto& half : halted) {
     ASSERT_TRUE(half->Send("1\r\n\r\n"));
-    EXPECT_EQ(ReadFile(fs::path(WEB_PAGES_DIR) / "frameset.html"), half->Receive().body);
+    EXPECT_EQ(test_support::FileContents(fs::path(WEB_PAGES_DIR) / "frameset.html"), half->Receive().body);
   }
 }
 

@@ -37,7 +37,7 @@ namespace fs = std::filesystem;
 
 using test_support::WaitFor;
 
-constexpr const char* kPrinter = "Test JV-A";
+using test_driver::kPrinter;
 
 // Records what the application shows, in order, as "kind:text"; the printer selection
 // runs a scripted choice.

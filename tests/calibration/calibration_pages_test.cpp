@@ -34,7 +34,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using Rgb = std::array<std::uint8_t, 3>;
 
-const std::vector<std::string> kFourInks = {"Black", "Cyan", "Magenta", "Yellow"};
+const std::vector<std::string> kPageInks = {"Black", "Cyan", "Magenta", "Yellow"};
 // Eight ink positions in six channels: the light inks print with their dark inks.
 const std::vector<std::string> kEightInks = {"Black",      "Cyan",          "Magenta", "Yellow",
                                              "Light Cyan", "Light Magenta", "Red",     "Blue"};
@@ -96,7 +96,7 @@ TEST(CalibrationPageLabels, PatchRowsAreLabelledWithoutRunningOutOfLetters) {
 }
 
 TEST_F(CalibrationPages, PatchRangeOfSmallAndLargeGrids) {
-  std::unique_ptr<KLT_CLASS_V600> calibration = open(kFourInks);
+  std::unique_ptr<KLT_CLASS_V600> calibration = open(kPageInks);
   ASSERT_NE(calibration, nullptr);
   calibration->SetPatchesPerRow(24);
   // Small grids: three blocks each way with a header row above each; large grids: a
@@ -110,7 +110,7 @@ TEST_F(CalibrationPages, PatchRangeOfSmallAndLargeGrids) {
 }
 
 TEST_F(CalibrationPages, Version700LaysOutItsMixingChart) {
-  std::unique_ptr<KLT_CLASS_V600> calibration = open(kFourInks, 700);
+  std::unique_ptr<KLT_CLASS_V600> calibration = open(kPageInks, 700);
   ASSERT_NE(calibration, nullptr);
   // 729 colours for each of the three channels after black, 24 a row: 92 patch rows and
   // a header row before every ten.
@@ -120,7 +120,7 @@ TEST_F(CalibrationPages, Version700LaysOutItsMixingChart) {
   EXPECT_EQ(calibration->calibrationPage.header.rows, 102);
   EXPECT_EQ(calibration->calibrationPage.records.size(), 25U * 102U);
   // The other versions only keep the grid size.
-  std::unique_ptr<KLT_CLASS_V600> older = open(kFourInks, 681);
+  std::unique_ptr<KLT_CLASS_V600> older = open(kPageInks, 681);
   const CalibrationPage page = older->calibrationPage;
   older->SetGridSize(5, 24);
   EXPECT_EQ(older->parms.gridSize, 5);
@@ -130,7 +130,7 @@ TEST_F(CalibrationPages, Version700LaysOutItsMixingChart) {
 // ---- Small grids -------------------------------------------------------------------------
 
 TEST_F(CalibrationPages, SmallGridOfNineHoldsEveryBlueLevelInItsBlocks) {
-  std::unique_ptr<KLT_CLASS_V600> calibration = open(kFourInks);
+  std::unique_ptr<KLT_CLASS_V600> calibration = open(kPageInks);
   ASSERT_NE(calibration, nullptr);
   ASSERT_EQ(calibration->BuildSmallPatchGrid(9), 1);
   const CalibrationPage& page = calibration->calibrationPage;
@@ -160,7 +160,7 @@ TEST_F(CalibrationPages, SmallGridOfNineHoldsEveryBlueLevelInItsBlocks) {
 }
 
 TEST_F(CalibrationPages, EverySmallGridHoldsItsWholeCubeOnceAndWhiteBeyond) {
-  std::unique_ptr<KLT_CLASS_V600> calibration = open(kFourInks);
+  std::unique_ptr<KLT_CLASS_V600> calibration = open(kPageInks);
   ASSERT_NE(calibration, nullptr);
   for (int n = 2; n <= 9; ++n) {
     SCOPED_TRACE(n);
@@ -195,7 +195,7 @@ TEST_F(CalibrationPages, EverySmallGridHoldsItsWholeCubeOnceAndWhiteBeyond) {
 // ---- Large grids -------------------------------------------------------------------------
 
 TEST_F(CalibrationPages, LargeGridFillsPatchRowsInCubeOrderThenWhite) {
-  std::unique_ptr<KLT_CLASS_V600> calibration = open(kFourInks);
+  std::unique_ptr<KLT_CLASS_V600> calibration = open(kPageInks);
   ASSERT_NE(calibration, nullptr);
   calibration->SetPatchesPerRow(24);
   ASSERT_EQ(calibration->BuildPatchGrid(10), 1);
@@ -228,7 +228,7 @@ TEST_F(CalibrationPages, LargeGridFillsPatchRowsInCubeOrderThenWhite) {
 }
 
 TEST_F(CalibrationPages, GridsThatCannotBeBuiltAreRefusedAndThePageKept) {
-  std::unique_ptr<KLT_CLASS_V600> calibration = open(kFourInks);
+  std::unique_ptr<KLT_CLASS_V600> calibration = open(kPageInks);
   ASSERT_NE(calibration, nullptr);
   calibration->SetPatchesPerRow(24);
   ASSERT_EQ(calibration->BuildPatchGrid(3), 1);
@@ -244,7 +244,7 @@ TEST_F(CalibrationPages, GridsThatCannotBeBuiltAreRefusedAndThePageKept) {
 // ---- The density test ----------------------------------------------------------------------
 
 TEST_F(CalibrationPages, DeletingTheDensityTestDropsItsRecordsAndFile) {
-  std::unique_ptr<KLT_CLASS_V600> calibration = open(kFourInks);
+  std::unique_ptr<KLT_CLASS_V600> calibration = open(kPageInks);
   ASSERT_NE(calibration, nullptr);
   const auto file = CalibrationFolder("Pages") / "density_test";
   ASSERT_TRUE(std::filesystem::exists(file));
@@ -266,9 +266,9 @@ TEST_F(CalibrationPages, DensityTestPagesMatchTheirGoldenFiles) {
     std::string file;
   };
   const std::vector<Case> cases = {
-      {kFourInks, 1, 1000, "", "density_test_4_inks_small.txt"},
+      {kPageInks, 1, 1000, "", "density_test_4_inks_small.txt"},
       {kEightInks, 3, 1000, "", "density_test_8_inks_large.txt"},
-      {kFourInks, 4, 300, "720x720 dpi, 8 passes", "density_test_4_inks_scan.txt"},
+      {kPageInks, 4, 300, "720x720 dpi, 8 passes", "density_test_4_inks_scan.txt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -291,7 +291,7 @@ TEST_F(CalibrationPages, DensityTestPagesMatchTheirGoldenFiles) {
 }
 
 TEST_F(CalibrationPages, DensityTestGeometryBySize) {
-  std::unique_ptr<KLT_CLASS_V600> calibration = open(kFourInks);
+  std::unique_ptr<KLT_CLASS_V600> calibration = open(kPageInks);
   ASSERT_NE(calibration, nullptr);
   // Row 1 of the test: the black header at column 0 and its 100 % patch at column 1.
   auto page = [&](int size, double width, std::string mode) {
@@ -331,7 +331,7 @@ TEST_F(CalibrationPages, DensityTestGeometryBySize) {
 }
 
 TEST_F(CalibrationPages, CalibrationPageMatchesItsGoldenFile) {
-  std::unique_ptr<KLT_CLASS_V600> calibration = open(kFourInks, 681, 5);
+  std::unique_ptr<KLT_CLASS_V600> calibration = open(kPageInks, 681, 5);
   ASSERT_NE(calibration, nullptr);
   ASSERT_EQ(calibration->BuildPatchGrid(3), 1);
   calibration_pages::CalibrationPageOptions options;
@@ -351,7 +351,7 @@ TEST_F(CalibrationPages, CalibrationPageMatchesItsGoldenFile) {
 
 TEST_F(CalibrationPages, EvaluationPagesMatchTheirGoldenFiles) {
   for (auto [inks, width, offset, file] :
-       {std::tuple{kFourInks, 1000, 0, "evaluation_page_4_inks.txt"},
+       {std::tuple{kPageInks, 1000, 0, "evaluation_page_4_inks.txt"},
         std::tuple{kEightInks, 600, 5, "evaluation_page_8_inks_narrow.txt"}}) {
     SCOPED_TRACE(file);
     std::unique_ptr<KLT_CLASS_V600> calibration = open(inks, 700);
@@ -371,7 +371,7 @@ TEST_F(CalibrationPages, EvaluationPagesMatchTheirGoldenFiles) {
 }
 
 TEST_F(CalibrationPages, EvaluationPageNarrowsBelow644AndClampsItsLevels) {
-  std::unique_ptr<KLT_CLASS_V600> calibration = open(kFourInks, 700);
+  std::unique_ptr<KLT_CLASS_V600> calibration = open(kPageInks, 700);
   ASSERT_NE(calibration, nullptr);
   auto page = [&](int offset, int width) {
     std::ostringstream out;
@@ -401,7 +401,7 @@ TEST_F(CalibrationPages, EvaluationPageNeedsThreeChannels) {
   EXPECT_EQ(calibration->MakeEvaluationPage(out, 0, 1000), 1);
   EXPECT_TRUE(out.str().empty());
   // Other versions have no evaluation page.
-  std::unique_ptr<KLT_CLASS_V600> older = open(kFourInks, 681);
+  std::unique_ptr<KLT_CLASS_V600> older = open(kPageInks, 681);
   EXPECT_EQ(older->MakeEvaluationPage(out, 0, 1000), 0);
   EXPECT_TRUE(out.str().empty());
 }

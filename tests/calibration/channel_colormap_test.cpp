@@ -20,22 +20,23 @@
 #include "calibration/store/calibration_store.h"
 #include "caltools/simulation/printing_model.h"
 #include "tests/support/calibration/synthetic_calibration.h"
+#include "tests/support/colour_values.h"
 
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using Lab = std::array<float, 3>;
+using LabTriple = std::array<float, 3>;
 
 // Black, cyan, magenta, yellow and one spot ink, printed by the model.
 const std::vector<std::string> kInkNames = {"Black", "Cyan", "Magenta", "Yellow", "Spot1"};
 
-Lab labOf(const Spectrum& spectrum) {
-  Lab lab{};
+LabTriple labOf(const Spectrum& spectrum) {
+  LabTriple lab{};
   PatchSpectrumToLab(spectrum, lab[0], lab[1], lab[2]);
   return lab;
 }
-float deltaE(const Lab& x, const Lab& y) { return std::hypot(x[0] - y[0], x[1] - y[1], x[2] - y[2]); }
+float deltaE(const LabTriple& x, const LabTriple& y) { return std::hypot(x[0] - y[0], x[1] - y[1], x[2] - y[2]); }
 
 // A calibration whose inks print as the model says. Lab is separated by searching the
 // cyan, magenta and yellow the model prints closest to it; RGB is written into the first
@@ -50,7 +51,7 @@ class ModelCalibration : public KLT_CLASS_V600 {
     for (std::size_t c = 0; c < kInkNames.size(); ++c) channels[c].SetName(kInkNames[c]);
   }
 
-  Lab Print(std::span<const std::uint8_t> inks) const { return labOf(model_.Print(inks)); }
+  LabTriple Print(std::span<const std::uint8_t> inks) const { return labOf(model_.Print(inks)); }
 
   void InksToSpectrum(std::span<const std::uint8_t> inks, Spectrum& spectrum) override {
     spectrum = model_.Print(inks);
@@ -63,7 +64,7 @@ class ModelCalibration : public KLT_CLASS_V600 {
   }
   int LabToInks(float L, float a, float b, std::span<std::uint8_t> inks) override {
     ++separations;
-    const Lab target{L, a, b};
+    const LabTriple target{L, a, b};
     std::array<std::uint8_t, 5> best{};
     float bestError = deltaE(Print(best), target);
     auto tryInks = [&](std::array<std::uint8_t, 5> candidate) {
@@ -99,12 +100,6 @@ class ModelCalibration : public KLT_CLASS_V600 {
  private:
   simulation::PrintingModel model_;
 };
-
-std::array<std::uint8_t, 256> identityTone() {
-  std::array<std::uint8_t, 256> tone{};
-  std::iota(tone.begin(), tone.end(), 0);
-  return tone;
-}
 
 // A channel of 256 levels whose tint is its level.
 PxfChannel channel(std::string name, std::vector<std::uint8_t> levels, int weight = 0) {
@@ -172,7 +167,7 @@ TEST(SpectralColormap, MixesPrintAsTheChannelsTogetherWithinTwoDeltaE) {
   PxfImageInfo info = design({channel("Ground", ground), channel("Teal", teal), channel("Sun", sun), channel("Rose", rose)},
                              {kPaper, kTeal, kSun, kRose});
   ModelCalibration calibration;
-  const ColourMap map = colormaps::BuildSpectralColormap(calibration, info, 0, identityTone());
+  const ColourMap map = colormaps::BuildSpectralColormap(calibration, info, 0, test_support::IdentityTone());
   ASSERT_TRUE(map) << GetCalibrationError();
   ASSERT_EQ(map->size(), std::size(entries) * 5);
 
@@ -206,7 +201,7 @@ TEST(SpectralColormap, SpotNamedChannelsFeedOnlyTheirInkByTint) {
                               channel("Tinted", {0, 0, 0, 0, 102})},
                              {kPaper, kTeal, kRose, kRose, inkColour({0, 0, 0, 50, 90})});
   ModelCalibration calibration;
-  const ColourMap map = colormaps::BuildSpectralColormap(calibration, info, 0, identityTone());
+  const ColourMap map = colormaps::BuildSpectralColormap(calibration, info, 0, test_support::IdentityTone());
   ASSERT_TRUE(map) << GetCalibrationError();
   EXPECT_THAT(rowOf(map, 0, 5), ElementsAre(0, 180, 0, 0, 100)) << "teal alone; the spot at its tint";
   EXPECT_THAT(rowOf(map, 1, 5), ElementsAre(0, 180, 0, 0, 0));
@@ -228,7 +223,7 @@ TEST(SpectralColormap, ColoursWithoutInkStayOutAndMeasuredColoursPrint) {
               channel("Measured", {0, 255, 255})},
              {kPaper, kTeal, kindOnly(kColorKindNone), measured});
   ModelCalibration calibration;
-  const ColourMap map = colormaps::BuildSpectralColormap(calibration, info, 0, identityTone());
+  const ColourMap map = colormaps::BuildSpectralColormap(calibration, info, 0, test_support::IdentityTone());
   ASSERT_TRUE(map) << GetCalibrationError();
   EXPECT_THAT(rowOf(map, 0, 5), ElementsAre(0, 180, 0, 0, 0)) << "a colour of no kind adds nothing";
   const std::vector<int> alone = rowOf(map, 2, 5);
@@ -248,7 +243,7 @@ TEST(SpectralColormap, ReportsProgressEveryThousandEntries) {
   ModelCalibration calibration;
   calibration.SetProgressCallback(
       [](std::string_view text, int percent) { reports.emplace_back(std::string(text), percent); });
-  ASSERT_TRUE(colormaps::BuildSpectralColormap(calibration, info, 0, identityTone()));
+  ASSERT_TRUE(colormaps::BuildSpectralColormap(calibration, info, 0, test_support::IdentityTone()));
   EXPECT_THAT(reports, ElementsAre(std::pair<std::string, int>{"Compute colors...", 0},
                                    std::pair<std::string, int>{"Compute colors...", 40},
                                    std::pair<std::string, int>{"Compute colors...", 80}));
@@ -276,10 +271,10 @@ TEST(ChannelColormaps, DesignsTheBuildersCannotMixAreRefused) {
     if (c.group) info.groups = {{200, 200, 200, {0}}};
     ModelCalibration calibration;
     ClearCalibrationError();
-    EXPECT_FALSE(colormaps::BuildSpectralColormap(calibration, info, 0, identityTone()));
+    EXPECT_FALSE(colormaps::BuildSpectralColormap(calibration, info, 0, test_support::IdentityTone()));
     EXPECT_THAT(GetCalibrationError(), HasSubstr(c.why));
     ClearCalibrationError();
-    EXPECT_FALSE(colormaps::BuildLayerColormap(calibration, info, 0, identityTone()));
+    EXPECT_FALSE(colormaps::BuildLayerColormap(calibration, info, 0, test_support::IdentityTone()));
     EXPECT_THAT(GetCalibrationError(), HasSubstr(c.why));
   }
   ClearCalibrationError();
@@ -302,7 +297,7 @@ TEST(LayerColormap, ARowPerSetOfPresentChannels) {
   colours[3].red = 0, colours[3].green = 200, colours[3].blue = 200;
 
   ModelCalibration calibration;
-  const ColourMap map = colormaps::BuildLayerColormap(calibration, info, 0, identityTone());
+  const ColourMap map = colormaps::BuildLayerColormap(calibration, info, 0, test_support::IdentityTone());
   ASSERT_TRUE(map) << GetCalibrationError();
   ASSERT_EQ(map->size(), 8U * 5U);
   EXPECT_THAT(rowOf(map, 0, 5), ElementsAre(0, 0, 0, 0, 0));
@@ -329,7 +324,7 @@ TEST(LayerColormap, WithoutAColourwayTheChannelsOwnColours) {
   info.channels[1].blue = 20;
   info.channels[1].tint[255] = 255;
   ModelCalibration calibration;
-  const ColourMap map = colormaps::BuildLayerColormap(calibration, info, -1, identityTone());
+  const ColourMap map = colormaps::BuildLayerColormap(calibration, info, -1, test_support::IdentityTone());
   ASSERT_TRUE(map) << GetCalibrationError();
   // Channel 1 alone: its own RGB through the (echoing) separation.
   EXPECT_THAT(rowOf(map, 1, 5), ElementsAre(200, 10, 20, 0, 0));
@@ -351,7 +346,7 @@ TEST(ChannelColormaps, ColorwayColourToInksByKind) {
   ColorwayColor measured = kindOnly(kColorKindSpectrum);
   measured.spectra = {teal, Spectrum{}};  // the first reading counts here
   ColorwayColor lab = kindOnly(kColorKindLab);
-  const Lab sunLab = calibration.Print(std::vector<std::uint8_t>{0, 0, 0, 160, 0});
+  const LabTriple sunLab = calibration.Print(std::vector<std::uint8_t>{0, 0, 0, 160, 0});
   lab.lab = {sunLab[0], sunLab[1], sunLab[2]};
 
   struct Case {

@@ -13,6 +13,7 @@
 #include "calibration/object/gamut_link.h"
 #include "calibration/object/klt_variants.h"
 #include "tests/support/calibration/calibration_fixture.h"
+#include "tests/support/calibration/gamut_link_stand_in.h"
 
 namespace {
 
@@ -61,11 +62,8 @@ std::vector<int> firstInks(std::span<const std::uint8_t> inks, std::size_t n) {
 
 // A gamut engine for the Lab paths: Lab to a fixed device colour, and Lab to channel
 // levels that show the Lab they came from (L, 128 + a, 128 + b).
-class FakeGamutLink : public GamutLink {
+class FakeGamutLink : public GamutLinkStandIn {
  public:
-  int OpenProfileGamut(const std::string&) override { return 0; }
-  void SetGamutOption(int, unsigned char) override {}
-  void CloseGamut(int) override {}
   int GamutLabToDevice(int, float, float, float, int& R, int& G, int& B) noexcept override {
     R = device[0];
     G = device[1];

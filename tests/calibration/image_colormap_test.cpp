@@ -26,6 +26,7 @@
 #include "calibration/object/klt_variants.h"
 #include "calibration/store/calibration_store.h"
 #include "tests/support/calibration/calibration_fixture.h"
+#include "tests/support/colour_values.h"
 
 namespace {
 
@@ -94,12 +95,6 @@ void echoSeparation(int red, int green, int blue, std::span<std::uint8_t> row) {
   row[0] = static_cast<std::uint8_t>(red);
   row[1] = static_cast<std::uint8_t>(green);
   row[2] = static_cast<std::uint8_t>(blue);
-}
-
-std::array<std::uint8_t, 256> identityTone() {
-  std::array<std::uint8_t, 256> tone{};
-  std::iota(tone.begin(), tone.end(), 0);
-  return tone;
 }
 
 std::array<std::uint8_t, 256> invertingTone() {
@@ -321,7 +316,7 @@ TEST(ImageColormap, RgbBuilderRowsByImage) {
     else
       calibration = std::make_unique<FakeV640>(*c.calibrationInks, processCount);
     PxfImageInfo info = c.image();
-    const auto tone = c.invertTone ? invertingTone() : identityTone();
+    const auto tone = c.invertTone ? invertingTone() : test_support::IdentityTone();
     ColourMap map =
         colormaps::BuildRgbColormap(*calibration, info, c.colorway, tone, 1, nullptr, c.variant, echoSeparation);
     ASSERT_TRUE(map) << GetCalibrationError();
@@ -335,7 +330,7 @@ TEST(ImageColormap, RgbBuilderWritesEntryAndDeviceColoursBack) {
   PxfImageInfo info = singleChannelColours();
   info.palette.assign(5, PxfPaletteEntry{255, 1, 2, 3});
   ColourMap map =
-      colormaps::BuildRgbColormap(calibration, info, 0, identityTone(), 1, nullptr, RgbVariant::kV600, echoSeparation);
+      colormaps::BuildRgbColormap(calibration, info, 0, test_support::IdentityTone(), 1, nullptr, RgbVariant::kV600, echoSeparation);
   ASSERT_TRUE(map);
   // The palette holds each entry's colour, the records their device RGB.
   EXPECT_EQ(info.palette[1].red, 216);
@@ -355,7 +350,7 @@ TEST(ImageColormap, TransparentRuleOnlyInTheVersion640Form) {
       FakeV640 calibration(*plan, 4);
       PxfImageInfo info = indexed({{255, 10, 20, 30}, {255, 40, 50, 60}});
       ColourMap map =
-          colormaps::BuildRgbColormap(calibration, info, 0, identityTone(), 1, nullptr, variant, echoSeparation);
+          colormaps::BuildRgbColormap(calibration, info, 0, test_support::IdentityTone(), 1, nullptr, variant, echoSeparation);
       ASSERT_TRUE(map);
       const bool ruled = variant == RgbVariant::kV640 && plan == &withTransparent;
       if (calibration.channelCount < 5) continue;
@@ -453,7 +448,7 @@ const HostileCase kHostileCases[] = {
 };
 
 TEST(ImageColormap, HostileDescriptionsAreRefusedByEveryMap) {
-  const std::array<std::uint8_t, 256> tone = identityTone();
+  const std::array<std::uint8_t, 256> tone = test_support::IdentityTone();
   struct Map {
     const char* name;
     bool readsColourway;
@@ -498,7 +493,7 @@ TEST(ImageColormap, HostileDescriptionsAreRefusedByEveryMap) {
 }
 
 TEST(ImageColormap, ColourwaysAreCheckedByIndex) {
-  const std::array<std::uint8_t, 256> tone = identityTone();
+  const std::array<std::uint8_t, 256> tone = test_support::IdentityTone();
   FakeV600 calibration(kWithSpots, 4);
   for (int colorway : {1, -2}) {
     PxfImageInfo info = soundDescription();
@@ -550,7 +545,7 @@ TEST(ImageColormap, CreateImageColormapChoosesTheBuilder) {
       {"layered", false, 1, 0x100, -1, "Number of layers out of limit"},
       {"kind 2", false, 0, 0x210, -1, "Rendering kind 2"},
   };
-  const std::array<std::uint8_t, 256> tone = identityTone();
+  const std::array<std::uint8_t, 256> tone = test_support::IdentityTone();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DispatchProbe probe;
@@ -591,7 +586,7 @@ TEST(ImageColormap, SpotNamesOfTheColourwayResolveBeforeTheBuilder) {
                    {displayed(1, 2, 3), ownRgb(4, 5, 6), displayed(7, 7, 7)});
   info.colorways[0].colors[1].name = "Sand";
   info.colorways[0].colors[2].name = "Sand";
-  ASSERT_TRUE(probe.CreateImageColormap(info, 0, identityTone(), 0, 0x100, nullptr));
+  ASSERT_TRUE(probe.CreateImageColormap(info, 0, test_support::IdentityTone(), 0, 0x100, nullptr));
   const std::vector<ColorwayColor>& colours = probe.seen.colorways[0].colors;
   EXPECT_EQ(colours[1].kind, kColorKindLab);
   EXPECT_EQ(colours[1].lab, (std::array<float, 3>{70.5F, 3.25F, 24.0F}));
@@ -611,7 +606,7 @@ TEST(ImageColormap, DirectMapsOfSpotAndChannelCalibrations) {
   PxfImageInfo wide = withChannels;
   for (int i = 0; i < 3; ++i) wide.channels.push_back(channel("More", {0, 0, 0}, 2, {1, 1, 1}));
   PxfImageInfo plain = indexed({{}, {}, {}, {}, {}});
-  const std::array<std::uint8_t, 256> tone = identityTone();
+  const std::array<std::uint8_t, 256> tone = test_support::IdentityTone();
   const std::vector<Ink> three = {{"Spot1", InkKind::Spot}, {"Spot2", InkKind::Spot}, {"Spot3", InkKind::Spot}};
 
   std::vector<std::unique_ptr<KLT_CLASS>> calibrations;
@@ -666,7 +661,7 @@ TEST(ImageColormap, ExtractChannelSendsALayerToTheWhiteOrGlossyInk) {
     setInks(*other, plan, 2);
     EXPECT_FALSE(other->ExtractChannel(info, 4, 1));
   }
-  EXPECT_FALSE(engrave.CreateImageColormap(info, 0, identityTone(), 0, 0x100, nullptr));
+  EXPECT_FALSE(engrave.CreateImageColormap(info, 0, test_support::IdentityTone(), 0, 0x100, nullptr));
 }
 
 class LoadedColourMaps : public calibration_test::CalibrationFolderTest {};
@@ -694,7 +689,7 @@ TEST_F(LoadedColourMaps, PaletteRowsAreTheCalibrationsOwnSeparation) {
   const std::vector<PxfPaletteEntry> palette = {
       {255, 255, 255, 255}, {255, 0, 0, 0}, {255, 200, 30, 40}, {255, 90, 160, 210}};
   PxfImageInfo info = indexed(palette);
-  const std::array<std::uint8_t, 256> tone = identityTone();
+  const std::array<std::uint8_t, 256> tone = test_support::IdentityTone();
   Rows rows = rowsOf(calibration->CreateImageColormap(info, 0, tone, 0, 0x000, nullptr), 4);
   ASSERT_EQ(rows.size(), palette.size()) << GetCalibrationError();
   for (std::size_t e = 0; e < palette.size(); ++e) {

@@ -14,6 +14,7 @@
 #include "calibration/object/klt_v600.h"
 #include "platform/byte_order.h"
 #include "tests/support/calibration/calibration_fixture.h"
+#include "tests/support/colour_values.h"
 
 namespace {
 
@@ -36,12 +37,6 @@ float lightnessOf(SpectrumView spectrum) {
   float L = 0, a = 0, b = 0;
   PatchSpectrumToLab(spectrum, L, a, b);
   return L;
-}
-
-Spectrum flat(float reflectance) {
-  Spectrum spectrum;
-  spectrum.fill(reflectance);
-  return spectrum;
 }
 
 bool isIdentity(std::span<const float> curve) {
@@ -96,11 +91,11 @@ class InkCurves : public calibration_test::CalibrationFolderTest {
   // Gives channel k a grey ink measured as flat spectra: reflectance[i] for the step
   // P[i], the paper at 80 %.
   static void measureGrey(KLT_CLASS_V600& calibration, int k, const std::array<float, 24>& reflectance) {
-    calibration.densityTest.record(0, 0)->setSpectrum(flat(80));
-    calibration.paperSpectrum = flat(80);
+    calibration.densityTest.record(0, 0)->setSpectrum(test_support::FlatSpectrum(80));
+    calibration.paperSpectrum = test_support::FlatSpectrum(80);
     for (int i = 0; i < 24; ++i) {
       PatchRecord& patch = *calibration.densityTest.record(k + 1, i + 1);
-      patch.setSpectrum(flat(reflectance[static_cast<std::size_t>(i)]));
+      patch.setSpectrum(test_support::FlatSpectrum(reflectance[static_cast<std::size_t>(i)]));
       patch.setMeasured(true);
     }
     calibration.channels[static_cast<std::size_t>(k)].measured = 1;

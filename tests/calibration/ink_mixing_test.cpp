@@ -15,25 +15,20 @@
 #include "calibration/object/klt_v600.h"
 #include "calibration/store/calibration_store.h"
 #include "foundation/colour/kubelka_munk.h"
+#include "tests/support/colour_values.h"
 
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-Spectrum flat(float reflectance) {
-  Spectrum s;
-  s.fill(reflectance);
-  return s;
-}
-
 // Spectra with a band of absorption each, over a light paper.
 Spectrum band(int from, int to, float inside) {
-  Spectrum s = flat(85);
+  Spectrum s = test_support::FlatSpectrum(85);
   for (int i = from; i <= to; ++i) s[static_cast<std::size_t>(i)] = inside;
   return s;
 }
-const Spectrum kPaper = flat(88);
+const Spectrum kPaperSpectrum = test_support::FlatSpectrum(88);
 const Spectrum kCyan = band(9, 15, 12);
 const Spectrum kYellow = band(0, 5, 9);
 const Spectrum kMagenta = band(5, 10, 15);
@@ -59,7 +54,7 @@ class LabProbe : public KLT_CLASS_V600 {
   // Channel 0 the paper, then the given spectra at weight 0.
   void load(const std::vector<Spectrum>& inks) {
     AllocSpectrumCache(static_cast<int>(inks.size()) + 1, 0);
-    SetChannelSpectrum(0, 0, kPaper);
+    SetChannelSpectrum(0, 0, kPaperSpectrum);
     for (std::size_t c = 0; c < inks.size(); ++c) SetChannelSpectrum(static_cast<int>(c) + 1, 0, inks[c]);
   }
 
@@ -120,14 +115,14 @@ TEST(InkMixing, WeightsKeepOneSpectrumOrBoth) {
 TEST(InkMixing, ChannelTablesBlendFromTheReferenceAndSkipItsCopies) {
   LabProbe calibration;
   calibration.AllocSpectrumCache(4, 0);
-  calibration.SetChannelSpectrum(0, 0, kPaper);
+  calibration.SetChannelSpectrum(0, 0, kPaperSpectrum);
   calibration.SetChannelSpectrum(1, 0, kCyan);
-  calibration.SetChannelSpectrum(2, 0, kPaper);   // the paper again, no weight: skipped
-  calibration.SetChannelSpectrum(3, 30, kPaper);  // the paper with a weight still mixes
+  calibration.SetChannelSpectrum(2, 0, kPaperSpectrum);   // the paper again, no weight: skipped
+  calibration.SetChannelSpectrum(3, 30, kPaperSpectrum);  // the paper with a weight still mixes
   const SpectrumCache& cache = calibration.spectrumCache;
   ASSERT_EQ(cache.Count(), 4);
   expectSpectraNear(cache.tables.Level(1, 255), kCyan, 1e-4F);
-  expectSpectraNear(cache.tables.Level(1, 0), kPaper, 1e-4F);
+  expectSpectraNear(cache.tables.Level(1, 0), kPaperSpectrum, 1e-4F);
   EXPECT_TRUE(cache.channels[2].skip);
   EXPECT_FALSE(cache.channels[3].skip);
   EXPECT_EQ(cache.channels[3].weight, 30);

@@ -20,7 +20,7 @@ namespace {
 
 using calibration_test::LegacyFolder;
 using calibration_test::WriteAndOpenLegacy;
-using Inks = std::vector<std::uint8_t>;
+using InkAmounts = std::vector<std::uint8_t>;
 
 class LegacyInkColour : public calibration_test::CalibrationFolderTest {};
 
@@ -33,7 +33,7 @@ TEST_F(LegacyInkColour, NoInkIsThePaperAndBlackAloneIsAGreyOfItsBrightness) {
     ASSERT_NE(calibration, nullptr) << GetCalibrationError();
 
     float L, a, b, paperL, paperA, paperB;
-    EXPECT_EQ(calibration->InksToLab(Inks(16, 0), L, a, b), 4);
+    EXPECT_EQ(calibration->InksToLab(InkAmounts(16, 0), L, a, b), 4);
     // The folder's measurements begin with the paper.
     const auto data1 = calibration_test::ReadBytes(calibration_test::CalibrationFolder(o.name) / "data1");
     Spectrum paper;
@@ -46,7 +46,7 @@ TEST_F(LegacyInkColour, NoInkIsThePaperAndBlackAloneIsAGreyOfItsBrightness) {
     for (int black : {0, 60, 128, 255}) {
       SCOPED_TRACE(black);
       int R = -1, G = -1, B = -1;
-      Inks inks(16, 0);
+      InkAmounts inks(16, 0);
       inks[0] = std::uint8_t(black);
       EXPECT_EQ(calibration->InksToDevice(inks, R, G, B), 0);
       const int V = 255 - black;
@@ -62,7 +62,7 @@ TEST_F(LegacyInkColour, CombinationsChooseTheHueOrTheSpectralModel) {
   // closes from channel 4 to 1; from version 584 only the process colours 1 to 3 form it.
   struct Case {
     std::int32_t version;
-    Inks inks;
+    InkAmounts inks;
     int model;  // 0 hue, 4 spectral
   };
   const std::vector<Case> cases = {
@@ -84,7 +84,7 @@ TEST_F(LegacyInkColour, CombinationsChooseTheHueOrTheSpectralModel) {
     auto calibration = WriteAndOpenLegacy(o);
     ASSERT_NE(calibration, nullptr) << GetCalibrationError();
     int R = -1, G = -1, B = -1;
-    Inks inks = c.inks;
+    InkAmounts inks = c.inks;
     inks.resize(16);
     EXPECT_EQ(calibration->InksToDevice(inks, R, G, B), c.model);
     for (int value : {R, G, B}) {
@@ -123,7 +123,7 @@ TEST_F(LegacyInkColour, OldVersionsTakeTheBlacksBrightnessFromItsLevelMap) {
   };
   for (const Case& c : {Case{100, 255 - 50}, Case{254, 255 - 255}, Case{101, 255 - 101}, Case{0, 255}}) {
     SCOPED_TRACE(c.black);
-    Inks inks(16, 0);
+    InkAmounts inks(16, 0);
     inks[0] = std::uint8_t(c.black);
     int R = -1, G = -1, B = -1;
     EXPECT_EQ(opened->InksToDevice(inks, R, G, B), 0);
@@ -140,7 +140,7 @@ TEST_F(LegacyInkColour, ASingleColourTakesItsOwnHueAndItsAmountAsSaturation) {
   for (int colour = 1; colour < calibration->ProcessInkCount(); ++colour) {
     SCOPED_TRACE(colour);
     const int channel = colour;  // the hue model reads colour k from channel k
-    Inks full(16, 0), half(16, 0);
+    InkAmounts full(16, 0), half(16, 0);
     full[channel] = 255;
     half[channel] = 128;
     int R1, G1, B1, R2, G2, B2;

@@ -13,21 +13,21 @@
 #include <vector>
 
 #include "calibration/object/klt_v600.h"
-#include "tests/calibration/lab_levels_gamut.h"
+#include "tests/support/calibration/lab_levels_gamut.h"
 
 namespace {
 
-constexpr std::size_t kChannels = 4;
+constexpr std::size_t kMapChannels = 4;
 
 // Hue maps that put ink into every hue channel.
 void setHueMaps(KLT_CLASS_V600& calibration, int version) {
   calibration.version = version;
-  calibration.channelCount = calibration.processChannelCount = static_cast<int>(kChannels);
+  calibration.channelCount = calibration.processChannelCount = static_cast<int>(kMapChannels);
   calibration.loaded = true;
   calibration.parms.state = 4;
   calibration.paperXYZ = {94.81F, 100.0F, 107.33F};
   for (std::size_t p = 0; p < kHueMapPositions; ++p) {
-    calibration.HueChannelMap[p] = static_cast<std::uint8_t>(1 + p % (kChannels - 1));
+    calibration.HueChannelMap[p] = static_cast<std::uint8_t>(1 + p % (kMapChannels - 1));
     calibration.HueRampTable[p] = {static_cast<std::uint8_t>(p % 251), static_cast<std::uint8_t>(p * 7 % 253)};
   }
 }
@@ -61,9 +61,9 @@ using Rows = std::vector<std::vector<int>>;
 Rows rowsOf(const ColourMap& map) {
   Rows rows;
   if (!map) return rows;
-  for (std::size_t at = 0; at + kChannels <= map->size(); at += kChannels)
+  for (std::size_t at = 0; at + kMapChannels <= map->size(); at += kMapChannels)
     rows.emplace_back(map->begin() + static_cast<std::ptrdiff_t>(at),
-                      map->begin() + static_cast<std::ptrdiff_t>(at + kChannels));
+                      map->begin() + static_cast<std::ptrdiff_t>(at + kMapChannels));
   return rows;
 }
 
@@ -72,13 +72,13 @@ Rows rowsOf(const ColourMap& map) {
 Rows lineInks(KLT_CLASS_V700& calibration, bool secondCache) {
   std::vector<std::uint8_t> rgb;
   for (const PxfPaletteEntry& e : pictureColours()) rgb.insert(rgb.end(), {e.red, e.green, e.blue});
-  std::vector<std::uint8_t> inks(rgb.size() / 3 * kChannels);
+  std::vector<std::uint8_t> inks(rgb.size() / 3 * kMapChannels);
   if (secondCache) {
     for (std::size_t x = 0; x < rgb.size() / 3; ++x)
       calibration.RgbToInksB(rgb[3 * x], rgb[3 * x + 1], rgb[3 * x + 2],
-                             std::span(inks).subspan(x * kChannels, kChannels));
+                             std::span(inks).subspan(x * kMapChannels, kMapChannels));
   } else {
-    calibration.RgbLineToInks(rgb, inks, kChannels);
+    calibration.RgbLineToInks(rgb, inks, kMapChannels);
   }
   return rowsOf(ColourMap(std::move(inks)));
 }
@@ -123,7 +123,7 @@ TEST(PictureColormapSeparation, EarlierVersionsKeepTheHueSeparation) {
     const Rows map = rowsOf(calibration.CreateImageColormap(info, -1, identityTone(), 0, renderWord, nullptr));
     Rows hue;
     for (const PxfPaletteEntry& e : pictureColours()) {
-      std::vector<std::uint8_t> inks(kChannels);
+      std::vector<std::uint8_t> inks(kMapChannels);
       calibration.SeparateRgb(0, e.red, e.green, e.blue, inks, kSeparateAll);
       hue.emplace_back(inks.begin(), inks.end());
     }

@@ -17,7 +17,7 @@
 
 #include "calibration/object/klt_v600.h"
 #include "calibration/object/klt_variants.h"
-#include "tests/calibration/lab_levels_gamut.h"
+#include "tests/support/calibration/lab_levels_gamut.h"
 
 namespace {
 
@@ -103,32 +103,49 @@ std::vector<std::uint8_t> testLine() {
   return rgb;
 }
 
-// Each pixel through RgbToInks on a calibration of its own, so no cache is shared.
-std::vector<std::uint8_t> pixelByPixel(const Case& c, std::span<const std::uint8_t> rgb, std::size_t pixels,
-                                       std::size_t stride, std::size_t size) {
+using PixelConversion = void (KLT_CLASS::*)(int, int, int, std::span<std::uint8_t>);
+using LineConversion = void (KLT_CLASS::*)(std::span<const std::uint8_t>, std::span<std::uint8_t>, std::size_t);
+
+// Each pixel through `convert` on a calibration of its own, so no cache is shared.
+std::vector<std::uint8_t> pixelByPixel(const Case& c, PixelConversion convert, std::span<const std::uint8_t> rgb,
+                                       std::size_t pixels, std::size_t stride, std::size_t size) {
   auto calibration = c.make();
   std::vector<std::uint8_t> inks(size, kUntouched);
   for (std::size_t x = 0; x < pixels; ++x)
-    calibration->RgbToInks(rgb[3 * x], rgb[3 * x + 1], rgb[3 * x + 2], std::span(inks).subspan(x * stride, stride));
+    ((*calibration).*convert)(rgb[3 * x], rgb[3 * x + 1], rgb[3 * x + 2], std::span(inks).subspan(x * stride, stride));
   return inks;
 }
 
+std::vector<std::uint8_t> pixelByPixel(const Case& c, std::span<const std::uint8_t> rgb, std::size_t pixels,
+                                       std::size_t stride, std::size_t size) {
+  return pixelByPixel(c, &KLT_CLASS::RgbToInks, rgb, pixels, stride, size);
+}
+
+// Both caches: the line forms give what their pixel forms give.
 TEST(RgbLineConversion, EveryPixelAsRgbToInksGivesIt) {
   LabLevels gamut;
   SetGamutLink(&gamut);
   const std::vector<std::uint8_t> rgb = testLine();
   const std::size_t pixels = rgb.size() / 3;
-  for (const Case& c : cases()) {
-    // Ink pixels of fewer bytes than the calibration's channels, as many, and more (the
-    // bytes past the channels stay as they were).
-    for (const std::size_t stride : {std::size_t{3}, std::size_t{kChannels}, std::size_t{9}}) {
-      auto calibration = c.make();
-      std::vector<std::uint8_t> inks(pixels * stride, kUntouched);
-      calibration->RgbLineToInks(rgb, inks, stride);
-      const std::vector<std::uint8_t> expected = pixelByPixel(c, rgb, pixels, stride, inks.size());
-      ASSERT_EQ(inks, expected) << c.name << ", " << stride << " bytes a pixel";
+  struct Form {
+    const char* name;
+    LineConversion line;
+    PixelConversion pixel;
+  };
+  const Form forms[] = {{"first cache", &KLT_CLASS::RgbLineToInks, &KLT_CLASS::RgbToInks},
+                        {"second cache", &KLT_CLASS::RgbLineToInksB, &KLT_CLASS::RgbToInksB}};
+  for (const Form& form : forms)
+    for (const Case& c : cases()) {
+      // Ink pixels of fewer bytes than the calibration's channels, as many, and more (the
+      // bytes past the channels stay as they were).
+      for (const std::size_t stride : {std::size_t{3}, std::size_t{kChannels}, std::size_t{9}}) {
+        auto calibration = c.make();
+        std::vector<std::uint8_t> inks(pixels * stride, kUntouched);
+        ((*calibration).*form.line)(rgb, inks, stride);
+        const std::vector<std::uint8_t> expected = pixelByPixel(c, form.pixel, rgb, pixels, stride, inks.size());
+        ASSERT_EQ(inks, expected) << form.name << ", " << c.name << ", " << stride << " bytes a pixel";
+      }
     }
-  }
   SetGamutLink(nullptr);
 }
 
@@ -200,11 +217,8 @@ TEST(RgbLineConversion, TheLinesLastColourStaysCachedWithEveryChannel) {
 }
 
 // Keeps the Lab of every colour it is asked about.
-class LabRecorder : public GamutLink {
+class LabRecorder : public GamutLinkStandIn {
  public:
-  int OpenProfileGamut(const std::string&) override { return 0; }
-  void SetGamutOption(int, unsigned char) override {}
-  void CloseGamut(int) override {}
   int GamutLabToChannels(int, float L, float a, float b, std::span<std::uint8_t> levels) noexcept override {
     lab.push_back({L, a, b});
     std::fill(levels.begin(), levels.end(), std::uint8_t{0});

@@ -20,6 +20,7 @@
 #include "calibration/object/klt_v600.h"
 #include "foundation/colour/colour_space.h"
 #include "tests/calibration/hsv_separation_reference.h"
+#include "tests/support/calibration/lab_levels_gamut.h"
 
 namespace {
 
@@ -98,14 +99,14 @@ TEST(SeparationShortcuts, EveryHueSeparatesAsThePlainComputation) {
 }
 
 TEST(SeparationShortcuts, EverySettingSeparatesAsThePlainComputation) {
-  struct Case {
+  struct SettingCase {
     const char* name;
     std::function<void(KLT_CLASS_V630&)> setUp;
     int map = 0;
     std::int32_t flags = kSeparateAll;
     std::size_t vector = kChannelSlots;
   };
-  const std::vector<Case> cases = {
+  const std::vector<SettingCase> cases = {
       {"all settings", [](KLT_CLASS_V630&) {}},
       {"second hue map", [](KLT_CLASS_V630&) {}, 1},
       {"no options", [](KLT_CLASS_V630&) {}, 0, 0},
@@ -136,7 +137,7 @@ TEST(SeparationShortcuts, EverySettingSeparatesAsThePlainComputation) {
          fillRevealingHueMaps(c);
        }},
   };
-  for (const Case& c : cases) {
+  for (const SettingCase& c : cases) {
     SCOPED_TRACE(c.name);
     auto calibration = busyCalibration(kFiveChannels);
     c.setUp(*calibration);
@@ -215,21 +216,6 @@ TEST(SegmentCubeRoot, EachLaneGivesTheSameDouble) {
   expectLanesAsOneByOne<4>();
 }
 
-// Channel levels that show the Lab they came from at a finer scale than one unit:
-// L x 2.5, 128 + 2a and 128 + 2b.
-class FineLabGamut : public GamutLink {
- public:
-  int OpenProfileGamut(const std::string&) override { return 0; }
-  void SetGamutOption(int, unsigned char) override {}
-  void CloseGamut(int) override {}
-  int GamutLabToChannels(int, float L, float a, float b, std::span<std::uint8_t> levels) noexcept override {
-    const std::array<double, 3> found = {2.5 * L, 128 + 2.0 * a, 128 + 2.0 * b};
-    for (std::size_t c = 0; c < levels.size(); ++c)
-      levels[c] = c < found.size() ? static_cast<std::uint8_t>(std::clamp(std::lround(found[c]), 0L, 255L)) : 0;
-    return 0;
-  }
-};
-
 // The version-700 conversion as XYZToLab computes it, with pow.
 std::array<std::uint8_t, 8> plainVersion700(const KLT_CLASS_V700& calibration, int red, int green, int blue) {
   auto linear = [](int v) { return std::pow(static_cast<double>(v) / 255.0, 2.2); };
@@ -247,7 +233,7 @@ std::array<std::uint8_t, 8> plainVersion700(const KLT_CLASS_V700& calibration, i
 }
 
 TEST(Version700Shortcuts, WithinOneLevelOfThePlainComputation) {
-  FineLabGamut gamut;
+  LabLevels gamut;
   SetGamutLink(&gamut);
   // The reference white, and a paper whiter in blue than it.
   for (const std::array<float, 3> paper : {std::array<float, 3>{94.81F, 100.0F, 107.33F}, {96.0F, 100.0F, 118.5F}}) {

@@ -28,12 +28,17 @@ struct NoWorkstation : caltools::CalibrationManagerHost {
   void RunWizard(std::unique_ptr<KLT_CLASS>&) override {}
 };
 
-// The rows as the list shows them, every column.
+constexpr int kDateColumn = 2;
+
+// The rows as the list shows them, every column but the date: an imported calibration's
+// files are new, so its date is the minute of the import, which may not be the minute the
+// calibration was written in.
 std::vector<QStringList> RowsOf(const QTreeWidget& list) {
   std::vector<QStringList> rows;
   for (int i = 0; i < list.topLevelItemCount(); ++i) {
     QStringList row;
-    for (int column = 0; column < list.columnCount(); ++column) row << list.topLevelItem(i)->text(column);
+    for (int column = 0; column < list.columnCount(); ++column)
+      if (column != kDateColumn) row << list.topLevelItem(i)->text(column);
     rows.push_back(row);
   }
   return rows;

@@ -93,6 +93,14 @@ void WriteCalibration(const std::string& name, std::int32_t version, std::int32_
   calibration_test::WriteBytes(CalibrationFolder(name) / "cfg", record);
 }
 
+// An imported calibration's files are new, so its date is the minute of the import, which
+// may not be the minute the calibration was written in: rows compare without it.
+std::vector<caltools::CalibrationRow> RowsWithoutDates(const CalibrationManager& manager) {
+  std::vector<caltools::CalibrationRow> rows = manager.rows();
+  for (caltools::CalibrationRow& row : rows) row.date.clear();
+  return rows;
+}
+
 std::vector<std::string> NamesOf(const CalibrationManager& manager) {
   std::vector<std::string> names;
   for (const caltools::CalibrationRow& row : manager.rows()) names.push_back(row.name);
@@ -305,7 +313,7 @@ TEST_F(CalibrationManagerTest, ExportDeleteAndImportBringTheCalibrationBack) {
   // Two megabytes of body: the export's bar counts megabytes.
   calibration_test::WriteBytes(CalibrationFolder("Gloss") / "big", std::vector<std::uint8_t>(2 * 1048576, 7));
   manager.Open();
-  const std::vector<caltools::CalibrationRow> originals = manager.rows();
+  const std::vector<caltools::CalibrationRow> originals = RowsWithoutDates(manager);
   std::vector<int> ranges;
   manager.changed = [&] {
     if (manager.busy().shown) ranges.push_back(manager.busy().rangeMax);
@@ -330,7 +338,7 @@ TEST_F(CalibrationManagerTest, ExportDeleteAndImportBringTheCalibrationBack) {
   services.filesToOpen = {archive};
   manager.ImportArchive();
   EXPECT_EQ(MessageTexts().back(), "Calibration imported correctly.");
-  EXPECT_EQ(manager.rows(), originals);
+  EXPECT_EQ(RowsWithoutDates(manager), originals);
   EXPECT_EQ(manager.rowInView(), RowOf("Gloss"));
   EXPECT_EQ(calibration_test::SnapshotFolder(CalibrationFolder("Gloss")), files);
   EXPECT_EQ(host.chooserRefills, 1);

@@ -29,13 +29,14 @@
 #include "tests/app/qt_test_application.h"
 #include "tests/caltools/colour_calibrations.h"
 #include "tests/caltools/simulated_instrument.h"
+#include "tests/support/instruments/instrument_models.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
 
 using namespace caltools;
 
-constexpr int kSpectrolino = 1;
+using instrument_test::kSpectrolinoKind;
 
 // Answers OK to every message box that shows while it lives (the instrument's questions).
 class AcceptingMessages {
@@ -84,7 +85,7 @@ class ColourSearchWindow : public caltools_test::SimulatedInstrumentTest {
 };
 
 TEST_F(ColourSearchWindow, ATypedLabColourAndAReadingShowTheirInksAndSwatches) {
-  simulation::InstrumentSimulator& instrument = startInstrument(kSpectrolino);
+  simulation::InstrumentSimulator& instrument = startInstrument(kSpectrolinoKind);
   ASSERT_EQ(WriteSpectroSettings("Gretag Spectrolino", caltools_test::kPort), 1);
   std::unique_ptr<ColourSearchDialog> dialog;
   std::vector<std::vector<int>> marked;  // red, green, blue and atlas kind of each colour marked

@@ -12,6 +12,7 @@
 #include "printsrv/composer/layout_reader.h"
 #include "tests/app/queue_fakes.h"
 #include "tests/printsrv/composer_test_support.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/recording_dialog_services.h"
 #include "tests/support/scratch_folder.h"
 
@@ -19,11 +20,6 @@ namespace {
 
 using caltools::RecordingDialogServices;
 using namespace std::chrono_literals;
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 TEST(GridSetup, SpacingIsAMultipleOfFiveOfAtLeastFive) {
   const std::pair<double, double> cases[] = {{12, 10}, {12.5, 15}, {2, 5}, {0, 5}, {-20, 5}, {50, 50}, {52.4, 50}};
@@ -68,7 +64,7 @@ TEST(GridSetup, ThePrintAreaIsThePageAndPrintNeedsLines) {
 TEST(GridPage, MatchesTheGoldenPage) {
   std::ostringstream page;
   WriteGridPage(page, {10, 20, 120, 400}, 4);
-  const std::string golden = ReadFile(std::filesystem::path(CALTOOLS_GOLDEN_DIR) / "grid_page.ldf");
+  const std::string golden = test_support::FileContents(std::filesystem::path(CALTOOLS_GOLDEN_DIR) / "grid_page.ldf");
   EXPECT_EQ(page.str(), golden);
   EXPECT_NE(golden.find("COLOR:50,0,0.500000,400,CHANNEL,255,0,0,0,\r\n"), std::string::npos);
   EXPECT_NE(golden.find("COLOR:60,0,0.200000,400,CHANNEL,255,0,0,0,\r\n"), std::string::npos);
@@ -119,8 +115,8 @@ TEST_F(GridPrint, QueuesTheGridPageThatThePrintServerReads) {
     if (entry.path().extension() == ".cfg") cfg = entry.path();
   }
   ASSERT_FALSE(ldf.empty());
-  EXPECT_EQ(ReadFile(ldf), ReadFile(std::filesystem::path(CALTOOLS_GOLDEN_DIR) / "grid_page.ldf"));
-  const std::string record = ReadFile(cfg);
+  EXPECT_EQ(test_support::FileContents(ldf), test_support::FileContents(std::filesystem::path(CALTOOLS_GOLDEN_DIR) / "grid_page.ldf"));
+  const std::string record = test_support::FileContents(cfg);
   ASSERT_GE(record.size(), 66u);
   EXPECT_EQ(record[65], 4);  // a plain calibration print
   EXPECT_EQ(record.substr(60, 4), std::string(4, '\0'));

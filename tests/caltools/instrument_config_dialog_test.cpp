@@ -9,6 +9,7 @@
 #include "caltools/instrument_config/instrument_config_dialog.h"
 #include "tests/app/qt_test_application.h"
 #include "tests/caltools/simulated_instrument.h"
+#include "tests/support/instruments/instrument_models.h"
 #include "tests/support/widget_testing.h"
 
 namespace caltools_test {
@@ -16,8 +17,8 @@ namespace {
 
 using namespace caltools;
 
-constexpr char kSpectrolino[] = "Gretag Spectrolino";
-constexpr int kSpectrolinoKind = 1;
+using instrument_test::kSpectrolino;
+using instrument_test::kSpectrolinoKind;
 
 class SpectroConfigDialogTest : public SimulatedInstrumentTest {
  protected:

@@ -11,6 +11,7 @@
 #include "platform/port_devices.h"
 #include "platform/settings_store.h"
 #include "tests/caltools/simulated_instrument.h"
+#include "tests/support/instruments/instrument_models.h"
 #include "tests/support/recording_dialog_services.h"
 
 namespace caltools_test {
@@ -18,8 +19,8 @@ namespace {
 
 using namespace caltools;
 
-constexpr char kSpectrolino[] = "Gretag Spectrolino";
-constexpr int kSpectrolinoKind = 1;
+using instrument_test::kSpectrolino;
+using instrument_test::kSpectrolinoKind;
 
 class SpectroConfigTest : public SimulatedInstrumentTest {
  protected:

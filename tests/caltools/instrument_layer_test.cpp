@@ -12,14 +12,15 @@
 #include "platform/port_devices.h"
 #include "platform/settings_store.h"
 #include "tests/caltools/simulated_instrument.h"
+#include "tests/support/instruments/instrument_models.h"
 
 namespace caltools_test {
 namespace {
 
 using namespace caltools;
 
-constexpr char kSpectrolino[] = "Gretag Spectrolino";
-constexpr int kSpectrolinoKind = 1;
+using instrument_test::kSpectrolino;
+using instrument_test::kSpectrolinoKind;
 
 TEST(SpectroModels, TheListAndTheCapabilitiesFollowTheModelTable) {
   const char* const* names = ListSpectroModels();

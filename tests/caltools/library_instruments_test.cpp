@@ -15,6 +15,7 @@
 #include "caltools/library/library_instrument_calls.h"
 #include "caltools/library/library_state.h"
 #include "tests/caltools/fake_libraries.h"
+#include "tests/support/instruments/instrument_models.h"
 
 namespace caltools_test {
 namespace {
@@ -22,8 +23,8 @@ namespace {
 using namespace caltools;
 using Calls = std::vector<std::string>;
 
-constexpr char kEyeOne[] = "Gretag Eye-One";
-constexpr char kI1Pro3[] = "Xrite i1 Pro 3";
+using instrument_test::kEyeOne;
+using instrument_test::kI1Pro3;
 
 class LibraryInstrumentTest : public testing::Test {
  protected:

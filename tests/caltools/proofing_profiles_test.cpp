@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "layout/layout_view.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/recording_dialog_services.h"
 #include "tests/support/scratch_folder.h"
 
@@ -16,13 +17,6 @@ namespace {
 
 using namespace caltools;
 namespace fs = std::filesystem;
-
-std::string readText(const fs::path& path) {
-  std::ifstream file(path);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 class ProofingProfilesTest : public testing::Test {
  protected:
@@ -87,7 +81,7 @@ TEST_F(ProofingProfilesTest, OkStoresTheChosenEntry) {
     profiles.Select(c.chosen != nullptr ? indexOf(c.chosen) : -1);
     profiles.Accept();
     EXPECT_EQ(page_.ProofingProfile(), c.profile) << (c.chosen ? c.chosen : "(none)");
-    EXPECT_EQ(readText(defaultFile()), c.defaultText) << (c.chosen ? c.chosen : "(none)");
+    EXPECT_EQ(test_support::FileContents(defaultFile()), c.defaultText) << (c.chosen ? c.chosen : "(none)");
     EXPECT_TRUE(services_.messages.empty());
   }
   // The layout read at the next start finds the same profile.
@@ -117,7 +111,7 @@ TEST_F(ProofingProfilesTest, OpenCopiesAProfileInAndMakesItCurrent) {
 
   profiles.Select(ProofingProfiles::kOpenEntry);
   EXPECT_EQ(services_.fileRequests.back().filter, "ICC Profiles|*.icc; *.icm||");
-  EXPECT_EQ(readText(folder() / "new.icc"), "new profile");
+  EXPECT_EQ(test_support::FileContents(folder() / "new.icc"), "new profile");
   EXPECT_EQ(profiles.entries(), (Entries{"None", "Open ...", " ", "A.icc", "new.icc"}));
   EXPECT_EQ(profiles.currentIndex(), 4);
   EXPECT_EQ(profiles.selected(), 4);
@@ -146,7 +140,7 @@ TEST_F(ProofingProfilesTest, DeletingTheCurrentProfileEndsProofing) {
   profiles.Delete();
   EXPECT_FALSE(fs::exists(folder() / "b.icc"));
   EXPECT_EQ(page_.ProofingProfile(), "");
-  EXPECT_EQ(readText(defaultFile()), "None");
+  EXPECT_EQ(test_support::FileContents(defaultFile()), "None");
   EXPECT_EQ(profiles.selected(), 0);
   EXPECT_FALSE(profiles.deleteEnabled());
   profiles.Delete();  // "None" is never deleted

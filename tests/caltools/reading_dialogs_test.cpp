@@ -20,13 +20,14 @@
 #include "tests/app/qt_test_application.h"
 #include "tests/caltools/reading_test_support.h"
 #include "tests/support/calibration/calibration_fixture.h"
+#include "tests/support/wait_for.h"
 
 namespace {
 
 using namespace caltools;
 using calibration_test::SyntheticCalibration;
 
-constexpr int kDeadlineMs = 60000;
+using test_support::kDeadlineMs;
 
 std::string BoxText(const ColorBox* box) { return box->look().text.value_or(""); }
 

@@ -25,6 +25,7 @@
 #include "tests/caltools/reading_test_support.h"
 #include "tests/support/calibration/calibration_fixture.h"
 #include "tests/support/instruments/bound_instruments.h"
+#include "tests/support/instruments/instrument_models.h"
 #include "tests/support/instruments/printed_sheets.h"
 #include "tests/support/wait_for.h"
 
@@ -35,11 +36,11 @@ using calibration_test::SyntheticCalibration;
 using test_support::WaitFor;
 
 constexpr int kColumns = 25;
-constexpr char kSpectrolino[] = "Gretag Spectrolino";
-constexpr char kI1Pro3[] = "Xrite i1 Pro 3";
+using instrument_test::kSpectrolino;
+using instrument_test::kI1Pro3;
 constexpr int kPatchesPerRow = 28;
 
-std::string BoxText(const ColorBox* box) { return box->look().text.value_or(""); }
+std::string ShownText(const ColorBox* box) { return box->look().text.value_or(""); }
 
 std::string LightnessText(const Spectrum& spectrum) {
   float L = 0, a = 0, b = 0;
@@ -127,7 +128,7 @@ TEST_F(ReadingEndToEndTest, ASpectrolinoReadsThePrintedDensityTestIntoTheCalibra
   ASSERT_TRUE(dialog.logic().hasGrid());
   ASSERT_EQ(dialog.logic().rows(), 5);
   EXPECT_FALSE(dialog.stripSwitch()->isVisibleTo(&dialog)) << "the Spectrolino reads no strips";
-  EXPECT_EQ(BoxText(dialog.box(0)), "Fabric");
+  EXPECT_EQ(ShownText(dialog.box(0)), "Fabric");
   EXPECT_EQ(dialog.rowNameField(1)->text(), "* Black");
 
   // The operator reads the sheet patch by patch; each reading moves the frame on.
@@ -142,14 +143,14 @@ TEST_F(ReadingEndToEndTest, ASpectrolinoReadsThePrintedDensityTestIntoTheCalibra
   }
   EXPECT_EQ(dialog.logic().currentPatch(), -1);
 
-  EXPECT_EQ(BoxText(dialog.box(0)), LightnessText(sheet.patches[0]));
+  EXPECT_EQ(ShownText(dialog.box(0)), LightnessText(sheet.patches[0]));
   const QRegularExpression percent("^[0-9]+%$");
   for (int row = 1; row < 5; ++row) {
     SCOPED_TRACE(row);
-    EXPECT_EQ(BoxText(dialog.box(row * kColumns + 1)), "100%") << "the strongest step";
+    EXPECT_EQ(ShownText(dialog.box(row * kColumns + 1)), "100%") << "the strongest step";
     int previous = 101;
     for (int column = 1; column < kColumns; ++column) {
-      const QString text = QString::fromStdString(BoxText(dialog.box(row * kColumns + column)));
+      const QString text = QString::fromStdString(ShownText(dialog.box(row * kColumns + column)));
       ASSERT_TRUE(percent.match(text).hasMatch()) << text.toStdString();
       const int value = text.chopped(1).toInt();
       EXPECT_LE(value, previous) << "column " << column;

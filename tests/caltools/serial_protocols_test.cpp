@@ -30,7 +30,7 @@ struct Model {
 };
 
 const Model kSpm{"Gretag SPM", 0, kSpectroSpot};
-const Model kSpectrolino{"Gretag Spectrolino", 1, kSpectroSpot};
+const Model kSpectrolinoSpot{"Gretag Spectrolino", 1, kSpectroSpot};
 const Model kSpectrolinoEmission{"Gretag Spectrolino", 1, kSpectroEmission};
 const Model kSpectroScanTable{"Gretag SpectroScan", 2, kSpectroTable};
 const Model kXrite{"X-Rite SP Serie", 3, kSpectroSpot};
@@ -99,14 +99,14 @@ TEST_P(EveryFamily, RepliesInPiecesAndPaddedWithZeroBytesReadTheSame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SerialInstruments, EveryFamily,
-                         testing::Values(kSpm, kSpectrolino, kSpectroScanTable, kXrite, kMinolta, kSpectroEye),
+                         testing::Values(kSpm, kSpectrolinoSpot, kSpectroScanTable, kXrite, kMinolta, kSpectroEye),
                          [](const testing::TestParamInfo<Model>& param) { return std::to_string(param.param.kind); });
 
 TEST_F(SerialProtocolTest, ReadingsAreTheSameUnderADecimalCommaLocale) {
   const std::string previous = std::setlocale(LC_ALL, nullptr);
   if (!std::setlocale(LC_ALL, "de_DE.UTF-8") && !std::setlocale(LC_ALL, "de_DE.utf8"))
     GTEST_SKIP() << "no decimal-comma locale here";
-  for (const Model& model : {kSpectrolino, kXrite, kMinolta}) {
+  for (const Model& model : {kSpectrolinoSpot, kXrite, kMinolta}) {
     SCOPED_TRACE(model.name);
     const simulation::Sheet cyan{{SmallSheet().patches[1]}};
     startInstrument(model.kind, cyan);
@@ -159,9 +159,9 @@ const std::optional<std::string> kSilence;
 
 std::vector<ScriptedCase> ScriptedCases() {
   return {
-      {"Gretag open: \"; 0\" answered with another code than 11", kSpectrolino, {{"; 0", {": 12 0 0 0 0 1\r\n"}}},
+      {"Gretag open: \"; 0\" answered with another code than 11", kSpectrolinoSpot, {{"; 0", {": 12 0 0 0 0 1\r\n"}}},
        {}, Step::Open, 0},
-      {"Gretag open: a reply of 399 bytes without its end is no reply", kSpectrolino,
+      {"Gretag open: a reply of 399 bytes without its end is no reply", kSpectrolinoSpot,
        {{"; 0", {": 11" + std::string(395, '0')}}}, {}, Step::Open, 0},
       {"Gretag open: a step that gets no reply", kSpm, {{"; 22 1 1 2 1", {kSilence}}}, {}, Step::Open, 0},
       {"SPM white calibration answered 37 and 19", kSpm, {{"; 34 9 1", {": 37 19\r\n"}}}, {}, Step::Calibrate, 1, 7,
@@ -173,13 +173,13 @@ std::vector<ScriptedCase> ScriptedCases() {
        {{"; 208 6 0 ", {": 208 0 3\r\n"}}}, {}, Step::Calibrate, 3, 7, 1},
       {"SpectroScan table not answering before the white calibration", kSpectroScanTable,
        {{"; 208 6 0 ", {kSilence}}}, {}, Step::Calibrate, 1, 7, 1},
-      {"Spectrolino reading: another line before the spectrum, without error", kSpectrolino,
+      {"Spectrolino reading: another line before the spectrum, without error", kSpectrolinoSpot,
        {{"; 5 9 0", {Spectral(18, 1, 0) + Spectral(16, 9, 0)}}}, {}, Step::Measure, 1, 6},
-      {"Spectrolino reading: another line before the spectrum, with an error", kSpectrolino,
+      {"Spectrolino reading: another line before the spectrum, with an error", kSpectrolinoSpot,
        {{"; 5 9 0", {Spectral(18, 1, 4) + Spectral(16, 9, 0)}}}, {}, Step::Measure, 0, 7},
-      {"Spectrolino reading: another line and then nothing", kSpectrolino, {{"; 5 9 0", {Spectral(18, 1, 0)}}}, {},
+      {"Spectrolino reading: another line and then nothing", kSpectrolinoSpot, {{"; 5 9 0", {Spectral(18, 1, 0)}}}, {},
        Step::Measure, 0, 7},
-      {"Spectrolino reading: a value that is no number", kSpectrolino, {{"; 5 9 0", {Spectral(16, 9, 0, "nan")}}},
+      {"Spectrolino reading: a value that is no number", kSpectrolinoSpot, {{"; 5 9 0", {Spectral(16, 9, 0, "nan")}}},
        {}, Step::Measure, 0, 7},
       {"Spectrolino emission calibration: the dark reading answered 37 and 0", kSpectrolinoEmission,
        {{"; 34 9 8", {": 37 0\r\n"}}}, {}, Step::Calibrate, 0, 7, 1},
@@ -261,7 +261,7 @@ TEST_F(SerialProtocolTest, InstrumentsGetThePausesTheyNeed) {
     std::vector<milliseconds> pauses;
   };
   const Case cases[] = {
-      {kSpectrolino, false, {}},
+      {kSpectrolinoSpot, false, {}},
       {kSpectroEye, false, {milliseconds(5500)}},
       {kSpm, true, {milliseconds(2000)}},
       {kMinolta, false, {milliseconds(200), milliseconds(200), milliseconds(200)}},
@@ -290,9 +290,9 @@ TEST_F(SerialProtocolTest, TheHostTriggerStartsAGretagReadingOnlyWithReadingsLef
     bool sent;
   };
   const Case cases[] = {
-      {kSpectrolino, ": 37 0\r\n", 5, 1, true},
-      {kSpectrolino, ": 38 0\r\n", 5, 0, true},
-      {kSpectrolino, {}, 0, 0, false},
+      {kSpectrolinoSpot, ": 37 0\r\n", 5, 1, true},
+      {kSpectrolinoSpot, ": 38 0\r\n", 5, 0, true},
+      {kSpectrolinoSpot, {}, 0, 0, false},
       {kXrite, {}, 5, 1, false},
       {kMinolta, {}, 5, 1, false},
   };
@@ -342,8 +342,8 @@ TEST_F(SerialProtocolTest, TheScanningTableCommandsGiveTheNumbersOfTheirReplies)
 }
 
 TEST_F(SerialProtocolTest, TheTableCommandsNeedAnOpenSpectroScan) {
-  simulation::InstrumentSimulator& sim = startInstrument(kSpectrolino.kind);
-  ASSERT_NE(open(kSpectrolino), 0);
+  simulation::InstrumentSimulator& sim = startInstrument(kSpectrolinoSpot.kind);
+  ASSERT_NE(open(kSpectrolinoSpot), 0);
   const std::size_t before = sim.received().size();
   int first = 0, second = 0;
   EXPECT_EQ(SetSpectroTableMode(1), 0);
@@ -358,10 +358,10 @@ TEST_F(SerialProtocolTest, TheTableCommandsNeedAnOpenSpectroScan) {
 }
 
 TEST_F(SerialProtocolTest, WithSpmDebugSetCommandsAndRepliesAreTraced) {
-  startInstrument(kSpectrolino.kind);
+  startInstrument(kSpectrolinoSpot.kind);
   ASSERT_EQ(::setenv("SPM_DEBUG", "", 1), 0);
   testing::internal::CaptureStdout();
-  const int opened = open(kSpectrolino);
+  const int opened = open(kSpectrolinoSpot);
   const std::string trace = testing::internal::GetCapturedStdout();
   ::unsetenv("SPM_DEBUG");
   ASSERT_NE(opened, 0);
@@ -370,7 +370,7 @@ TEST_F(SerialProtocolTest, WithSpmDebugSetCommandsAndRepliesAreTraced) {
   CloseSpectro();
 
   testing::internal::CaptureStdout();
-  ASSERT_NE(open(kSpectrolino), 0);
+  ASSERT_NE(open(kSpectrolinoSpot), 0);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "without SPM_DEBUG at the open";
 }
 
@@ -390,10 +390,10 @@ int Measure() { return MeasureSpectro(nullptr); }
 TEST_F(SerialProtocolTest, EveryWaitForASilentInstrumentEndsWithNothingAtTheReplyLimit) {
   const milliseconds limit(1000);
   const SilentCase cases[] = {
-      {"Gretag white calibration", kSpectrolino, {}, false, {}, CalibrateSpectro},
-      {"Gretag status request", kSpectrolino, {}, false, {}, Measure},
-      {"Gretag spectrum request", kSpectrolino, {"; 5 9 0"}, true, {}, Measure},
-      {"Gretag host trigger", kSpectrolino, {}, false, {}, TriggerSpectroMeasurement},
+      {"Gretag white calibration", kSpectrolinoSpot, {}, false, {}, CalibrateSpectro},
+      {"Gretag status request", kSpectrolinoSpot, {}, false, {}, Measure},
+      {"Gretag spectrum request", kSpectrolinoSpot, {"; 5 9 0"}, true, {}, Measure},
+      {"Gretag host trigger", kSpectrolinoSpot, {}, false, {}, TriggerSpectroMeasurement},
       {"X-Rite white calibration", kXrite, {"yw"}, false, {}, CalibrateSpectro},
       {"X-Rite error query", kXrite, {"me"}, true, {}, Measure},
       {"X-Rite reading that stops half way", kXrite, {}, true, std::string(20, '\r'), Measure},

@@ -13,6 +13,7 @@
 #include "caltools/library/simulated_library_device.h"
 #include "platform/settings_store.h"
 #include "tests/caltools/simulated_instrument.h"
+#include "tests/support/instruments/instrument_models.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/wait_for.h"
 
@@ -21,8 +22,8 @@ namespace {
 
 using namespace caltools;
 
-constexpr char kEyeOne[] = "Gretag Eye-One";
-constexpr char kI1Pro3[] = "Xrite i1 Pro 3";
+using instrument_test::kEyeOne;
+using instrument_test::kI1Pro3;
 
 class SimulatedLibraryTest : public testing::Test {
  protected:

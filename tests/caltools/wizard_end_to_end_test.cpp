@@ -82,7 +82,9 @@ TEST_F(WizardEndToEndTest, ASixInkCalibrationIsMadeFromItsRecordToItsProfile) {
   // levels of every ink and interpolates between them: colours of full and mixed inks come
   // back close (measured: at most 1.8); a light tint lies between the paper and an ink's
   // first level, so tints come back a little farther (at most 2.2, a light grey 0.5). A
-  // tint of one colour ink never takes black.
+  // tint of one colour ink takes no more than a trace of black: the darker corners of its
+  // grid cell are light greys, which no pair of neighbouring colour inks prints, so they
+  // hold black, and the lookup between the corners passes a share of it on.
   struct Printable {
     std::array<std::uint8_t, 6> amounts;  // Black, Cyan, Magenta, Yellow, Orange, Green
     double bound;                         // CIEDE2000

@@ -28,6 +28,10 @@ inline constexpr std::string_view kNoModelsLibrary = "no_models.drv";     // no 
 inline constexpr std::size_t kFullRecordLength = 252;
 inline constexpr std::size_t kRequiredOnlyRecordLength = 200;
 
+// The full plug-in's model the workstation tests print on, and its group.
+inline constexpr const char* kPrinter = "Test JV-A";
+inline constexpr std::int32_t kPrinterGroup = 25;
+
 // A program folder for one test, holding copies of test plug-ins under chosen names.
 class PluginFolder {
  public:

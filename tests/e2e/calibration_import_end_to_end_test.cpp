@@ -20,11 +20,13 @@
 #include "tests/e2e/e2e_harness.h"
 #include "tests/support/calibration/synthetic_calibration.h"
 
+// The scenario's names (its printer, calibration, sizes) are its own.
+namespace calibration_import_end_to_end {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kPrinter = "Test JV-A";
+using test_driver::kPrinter;
 constexpr const char* kCalibration = "E2E Archive";
 
 std::map<std::string, std::string> FilesOf(const fs::path& folder) {
@@ -112,3 +114,4 @@ TEST_F(CalibrationImport, DeclinedOverwriteKeepsTheCalibrationAndIsNoFailure) {
 }
 
 }  // namespace
+}  // namespace calibration_import_end_to_end

@@ -29,6 +29,8 @@
 #include "tests/e2e/e2e_harness.h"
 #include "tests/support/calibration/synthetic_calibration.h"
 
+// The scenario's names (its printer, calibration, sizes) are its own.
+namespace calibration_pages_end_to_end {
 namespace {
 
 namespace fs = std::filesystem;
@@ -197,3 +199,4 @@ TEST_F(CurvesPrint, AStoredCurvePrintsTheInkItAsksFor) {
 }
 
 }  // namespace
+}  // namespace calibration_pages_end_to_end

@@ -22,12 +22,14 @@
 #include "tests/e2e/e2e_harness.h"
 #include "tests/support/calibration/synthetic_calibration.h"
 
+// The scenario's names (its printer, calibration, sizes) are its own.
+namespace calibration_steps_end_to_end {
 namespace {
 
 namespace fs = std::filesystem;
 using test_driver::Call;
 
-constexpr const char* kPrinter = "Test JV-A";
+using test_driver::kPrinter;
 constexpr const char* kCalibration = "E2E Steps";
 constexpr int kDpi = 50;
 
@@ -116,3 +118,4 @@ TEST_F(CalibrationStepsPrint, AJobPrintsWithTheGamutTheStepsWrote) {
 }
 
 }  // namespace
+}  // namespace calibration_steps_end_to_end

@@ -27,6 +27,8 @@
 #include "platform/settings_store.h"
 #include "tests/e2e/e2e_harness.h"
 
+// The scenario's names (its printer, calibration, sizes) are its own.
+namespace cobalt_end_to_end {
 namespace {
 
 namespace fs = std::filesystem;
@@ -169,3 +171,4 @@ TEST_F(CobaltEndToEnd, WithoutAChosenFolderTheJobGoesToTheDataFolder) {
 }
 
 }  // namespace
+}  // namespace cobalt_end_to_end

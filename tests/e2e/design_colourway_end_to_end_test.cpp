@@ -23,13 +23,15 @@
 #include "tests/pxf/design_files.h"
 #include "tests/support/calibration/synthetic_calibration.h"
 
+// The scenario's names (its printer, calibration, sizes) are its own.
+namespace design_colourway_end_to_end {
 namespace {
 
 namespace fs = std::filesystem;
 using e2e::WaitFor;
 using test_driver::Call;
 
-constexpr const char* kPrinter = "Test JV-A";
+using test_driver::kPrinter;
 constexpr const char* kCalibration = "E2E Design";
 
 // Four bands of 3 x 1 pixels, one under the other: band c holds channel c alone, at full.
@@ -185,3 +187,4 @@ TEST_F(DesignColourways, TheNewJobsLineAndReportNameTheColourwayOfAOneObjectJob)
 }
 
 }  // namespace
+}  // namespace design_colourway_end_to_end

@@ -29,6 +29,8 @@
 #include "tests/drivers/dune_driver/zorur_simulator.h"
 #include "tests/e2e/e2e_harness.h"
 
+// The scenario's names (its printer, calibration, sizes) are its own.
+namespace dune_end_to_end {
 namespace {
 
 namespace fs = std::filesystem;
@@ -140,3 +142,4 @@ TEST_F(DuneEndToEnd, ThePrinterReceivesEveryLineAndTheLoggedInk) {
 }
 
 }  // namespace
+}  // namespace dune_end_to_end

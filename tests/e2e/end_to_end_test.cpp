@@ -21,6 +21,8 @@
 #include "tests/e2e/e2e_harness.h"
 #include "tests/support/calibration/synthetic_calibration.h"
 
+// The scenario's names (its printer, calibration, sizes) are its own.
+namespace end_to_end {
 namespace {
 
 using namespace std::chrono_literals;
@@ -28,7 +30,7 @@ namespace fs = std::filesystem;
 using e2e::WaitFor;
 using test_driver::Call;
 
-constexpr const char* kPrinter = "Test JV-A";
+using test_driver::kPrinter;
 constexpr const char* kCalibration = "E2E Silk";
 
 // Four colour patches of 20 x 20 mm, one ink each, one under the other: at 720 dpi a page
@@ -258,3 +260,4 @@ TEST_F(EndToEnd, AddRefusesWhatItCannotQueue) {
 }
 
 }  // namespace
+}  // namespace end_to_end

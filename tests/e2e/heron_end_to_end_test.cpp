@@ -18,6 +18,8 @@
 #include "tests/drivers/heron_driver/rtl_stream_decoder.h"
 #include "tests/e2e/e2e_harness.h"
 
+// The scenario's names (its printer, calibration, sizes) are its own.
+namespace heron_end_to_end {
 namespace {
 
 namespace fs = std::filesystem;
@@ -76,3 +78,4 @@ TEST_F(HeronEndToEnd, TheSinkReceivesEveryLineAndTheLoggedInk) {
 }
 
 }  // namespace
+}  // namespace heron_end_to_end

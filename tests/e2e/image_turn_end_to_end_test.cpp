@@ -18,6 +18,8 @@
 #include "tests/e2e/e2e_harness.h"
 #include "tests/support/calibration/synthetic_calibration.h"
 
+// The scenario's names (its printer, calibration, sizes) are its own.
+namespace image_turn_end_to_end {
 namespace {
 
 namespace fs = std::filesystem;
@@ -25,7 +27,7 @@ using e2e::WaitFor;
 using test_driver::Call;
 using Rgba = std::array<std::uint8_t, 4>;
 
-constexpr const char* kPrinter = "Test JV-A";
+using test_driver::kPrinter;
 constexpr const char* kCalibration = "E2E Silk";
 
 // A black hook on a grey background, 6 x 4 pixels.
@@ -161,3 +163,4 @@ TEST_F(ImageTurnEndToEnd, FailedTurnEndsTheJobWithoutLeavingScratchFiles) {
 }
 
 }  // namespace
+}  // namespace image_turn_end_to_end

@@ -30,6 +30,8 @@
 #include "tests/support/calibration/legacy_folder.h"
 #include "tests/support/calibration/synthetic_calibration.h"
 
+// The scenario's names (its printer, calibration, sizes) are its own.
+namespace legacy_calibration_end_to_end {
 namespace {
 
 namespace fs = std::filesystem;
@@ -215,3 +217,4 @@ INSTANTIATE_TEST_SUITE_P(DotSizes, LegacyCalibrationEndToEnd,
                          [](const testing::TestParamInfo<DotSizeCase>& test) { return test.param.name; });
 
 }  // namespace
+}  // namespace legacy_calibration_end_to_end

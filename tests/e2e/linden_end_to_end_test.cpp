@@ -19,8 +19,11 @@
 #include "foundation/records/job_log_record.h"
 #include "tests/drivers/linden_driver/escp2_decoder.h"
 #include "tests/e2e/e2e_harness.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/private_cupsd.h"
 
+// The scenario's names (its printer, calibration, sizes) are its own.
+namespace linden_end_to_end {
 namespace {
 
 namespace fs = std::filesystem;
@@ -59,9 +62,9 @@ TEST_F(LindenEndToEnd, TheQueuesDeviceHoldsEveryChannelsBand) {
 
   std::string printed;
   ASSERT_TRUE(e2e::WaitFor([&] {
-    printed = test_support::ReadWhole(cupsd->deviceFile("Proof"));
+    printed = test_support::FileContents(cupsd->deviceFile("Proof"));
     return !printed.empty() && printed.back() == '@';
-  })) << test_support::ReadWhole(cupsd->errorLog());
+  })) << test_support::FileContents(cupsd->errorLog());
   const std::vector<std::uint8_t> bytes(printed.begin(), printed.end());
   platform::Result<linden_test::DecodedStream> decoded = linden_test::DecodeStream(bytes);
   ASSERT_TRUE(decoded) << decoded.error();
@@ -77,3 +80,4 @@ TEST_F(LindenEndToEnd, TheQueuesDeviceHoldsEveryChannelsBand) {
 }
 
 }  // namespace
+}  // namespace linden_end_to_end

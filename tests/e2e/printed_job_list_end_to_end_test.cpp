@@ -20,11 +20,13 @@
 #include "tests/e2e/e2e_harness.h"
 #include "tests/support/calibration/synthetic_calibration.h"
 
+// The scenario's names (its printer, calibration, sizes) are its own.
+namespace printed_job_list_end_to_end {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kPrinter = "Test JV-A";
+using test_driver::kPrinter;
 constexpr const char* kCalibration = "E2E Silk";
 
 // One colour patch of 20 x 20 mm in the first channel.
@@ -101,3 +103,4 @@ TEST_F(PrintedJobListEndToEnd, APrintedJobIsListedLoadsBackAndIsReported) {
 }
 
 }  // namespace
+}  // namespace printed_job_list_end_to_end

@@ -20,6 +20,8 @@
 #include "tests/drivers/quill_driver/quill_stream_decoder.h"
 #include "tests/e2e/e2e_harness.h"
 
+// The scenario's names (its printer, calibration, sizes) are its own.
+namespace quill_end_to_end {
 namespace {
 
 namespace fs = std::filesystem;
@@ -79,3 +81,4 @@ TEST_F(QuillEndToEnd, TheFilePortHoldsEveryLineWithItsChannelsDots) {
 }
 
 }  // namespace
+}  // namespace quill_end_to_end

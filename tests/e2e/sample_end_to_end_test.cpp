@@ -35,6 +35,8 @@
 #include "tools/print_sample/sample_image.h"
 #include "tools/print_sample/sample_layout.h"
 
+// The scenario's names (its printer, calibration, sizes) are its own.
+namespace sample_end_to_end {
 namespace {
 
 namespace fs = std::filesystem;
@@ -218,3 +220,4 @@ TEST_F(SampleEndToEnd, TheSetupWithoutItsSimulatedPrinterSaysSoBeforeItPrints) {
 }
 
 }  // namespace
+}  // namespace sample_end_to_end

@@ -19,6 +19,8 @@
 #include "tests/printsrv/pattern_test_fixtures.h"
 #include "tests/support/calibration/engraving_calibration.h"
 
+// The scenario's names (its printer, calibration, sizes) are its own.
+namespace separation_end_to_end {
 namespace {
 
 namespace fs = std::filesystem;
@@ -26,7 +28,7 @@ using e2e::WaitFor;
 using test_driver::Call;
 using Rgba = std::array<std::uint8_t, 4>;
 
-constexpr const char* kPrinter = "Test JV-A";
+using test_driver::kPrinter;
 constexpr const char* kCalibration = "E2E Engraving";
 
 // Millimetres of whole pixels at the plug-in's 720 dpi (a little over, as the reader
@@ -130,3 +132,4 @@ TEST_F(SeparationEndToEnd, AMissingPatternStopsTheJobWithTheReason) {
 }
 
 }  // namespace
+}  // namespace separation_end_to_end

@@ -32,6 +32,8 @@
 #include "caltools/simulation/tundra_stream.h"
 #include "tests/e2e/e2e_harness.h"
 
+// The scenario's names (its printer, calibration, sizes) are its own.
+namespace tundra_end_to_end {
 namespace {
 
 namespace fs = std::filesystem;
@@ -196,3 +198,4 @@ INSTANTIATE_TEST_SUITE_P(DotSizes, TundraEndToEnd,
                          [](const testing::TestParamInfo<DotSizeCase>& test) { return test.param.name; });
 
 }  // namespace
+}  // namespace tundra_end_to_end

@@ -36,13 +36,15 @@
 #include "tests/support/calibration/synthetic_calibration.h"
 #include "tests/support/widget_testing.h"
 
+// The scenario's names (its printer, calibration, sizes) are its own.
+namespace workstation_print_end_to_end {
 namespace {
 
 namespace fs = std::filesystem;
 using e2e::WaitFor;
 
-constexpr const char* kPrinter = "Test JV-A";
-constexpr std::int32_t kPrinterGroup = 25;  // Test JV-A's group in the test plug-in
+using test_driver::kPrinter;
+using test_driver::kPrinterGroup;
 constexpr const char* kCalibration = "E2E Window Print";
 
 // A picture of one colour, 40 x 20 pixels at 10 pixels a millimetre: 4 x 2 mm.
@@ -202,3 +204,4 @@ TEST_F(WorkstationPrint, ALayoutLoadedAndPrintedFromTheWindowPrintsAndIsLoggedAs
 }
 
 }  // namespace
+}  // namespace workstation_print_end_to_end

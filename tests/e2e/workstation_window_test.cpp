@@ -21,15 +21,17 @@
 #include "tests/e2e/e2e_harness.h"
 #include "tests/support/calibration/synthetic_calibration.h"
 
+// The scenario's names (its printer, calibration, sizes) are its own.
+namespace workstation_window {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using e2e::WaitFor;
 
-constexpr const char* kPrinter = "Test JV-A";
+using test_driver::kPrinter;
+using test_driver::kPrinterGroup;
 constexpr const char* kCalibration = "E2E Window";
-constexpr std::int32_t kPrinterGroup = 25;  // Test JV-A's group in the test plug-in
 
 class WorkstationWindow : public e2e::ProgramFolderTest {
  protected:
@@ -120,3 +122,4 @@ TEST_F(WorkstationWindow, WithoutADisplaySaysSoAndEnds) {
 }
 
 }  // namespace
+}  // namespace workstation_window

@@ -11,7 +11,7 @@
 
 namespace {
 
-using Rows = std::vector<std::string>;
+using MaskRows = std::vector<std::string>;
 using Rgb = std::array<std::uint8_t, 3>;
 
 constexpr std::uint8_t kPadding = 0xEE;
@@ -23,7 +23,7 @@ class Picture {
  public:
   // Lower-case letters are opaque pixels of the palette's colour; the same letter in upper
   // case is a transparent pixel of that colour.
-  static Picture FromColours(const Rows& rows, const std::map<char, Rgb>& palette) {
+  static Picture FromColours(const MaskRows& rows, const std::map<char, Rgb>& palette) {
     Picture picture(rows);
     for (int y = 0; y < picture.height_; ++y)
       for (int x = 0; x < picture.width_; ++x) {
@@ -36,7 +36,7 @@ class Picture {
   }
 
   // '#' is opaque, '.' transparent; the colour bytes vary so that a cleared row shows.
-  static Picture FromOpacity(const Rows& rows) {
+  static Picture FromOpacity(const MaskRows& rows) {
     Picture picture(rows);
     for (int y = 0; y < picture.height_; ++y)
       for (int x = 0; x < picture.width_; ++x) {
@@ -49,8 +49,8 @@ class Picture {
 
   MaskImage image() { return {bytes_.data(), width_, height_, rowBytes()}; }
 
-  Rows opacity() const {
-    Rows rows;
+  MaskRows opacity() const {
+    MaskRows rows;
     for (int y = 0; y < height_; ++y) {
       std::string row;
       for (int x = 0; x < width_; ++x) row += pixel(x, y)[3] != 0 ? '#' : '.';
@@ -78,7 +78,7 @@ class Picture {
   }
 
  private:
-  explicit Picture(const Rows& rows)
+  explicit Picture(const MaskRows& rows)
       : width_(rows.empty() ? 0 : static_cast<int>(rows[0].size())), height_(static_cast<int>(rows.size())) {
     bytes_.assign(static_cast<std::size_t>(height_ * rowBytes()), kPadding);
   }
@@ -112,9 +112,9 @@ const std::map<char, Rgb> kPalette = {
 
 struct WandCase {
   const char* name;
-  Rows picture;
+  MaskRows picture;
   int column, row;
-  Rows expected;
+  MaskRows expected;
 };
 
 TEST(MagicWand, ClearsWhatIsConnectedToTheSeed) {
@@ -171,7 +171,7 @@ TEST(MagicWand, TakesPixelsUpToADistanceOf31FromTheSeedColour) {
     SCOPED_TRACE(testing::Message() << int{c.other[0]} << "," << int{c.other[1]} << "," << int{c.other[2]});
     Picture picture = Picture::FromColours({"so"}, {{'s', seed}, {'o', c.other}});
     MagicWandClear(picture.image(), 0, 0, work);
-    EXPECT_EQ(picture.opacity(), Rows{c.cleared ? ".." : ".#"});
+    EXPECT_EQ(picture.opacity(), MaskRows{c.cleared ? ".." : ".#"});
   }
 }
 
@@ -188,7 +188,7 @@ TEST(MagicWand, FillsAnAreaOfMoreRunsThanTheStackFirstHolds) {
 
   std::string combLeft(kWidth, '.');
   for (int x = 1; x < kWidth; x += 2) combLeft[static_cast<std::size_t>(x)] = '#';
-  EXPECT_TRUE(picture.opacity() == (Rows{std::string(kWidth, '.'), combLeft}));
+  EXPECT_TRUE(picture.opacity() == (MaskRows{std::string(kWidth, '.'), combLeft}));
   EXPECT_TRUE(picture.paddingIntact());
 }
 
@@ -243,14 +243,14 @@ TEST(ClipMaskBackground, LeavesPicturesWithoutPixelsAlone) {
 TEST(ErodeMask, PeelsEdgePixelsOnePerPass) {
   struct Case {
     const char* name;
-    Rows picture;
+    MaskRows picture;
     int level;
-    Rows expected;
+    MaskRows expected;
   };
-  const Rows block = {"........", "........", ".#####..", ".#####..", ".#####..",
+  const MaskRows block = {"........", "........", ".#####..", ".#####..", ".#####..",
                       ".#####..", ".#####..", "........"};
-  const Rows full = {"####", "####", "####", "####"};
-  const Rows line = {".......", ".......", ".#####.", ".......", "......."};
+  const MaskRows full = {"####", "####", "####", "####"};
+  const MaskRows line = {".......", ".......", ".#####.", ".......", "......."};
   const Case cases[] = {
       {"level 0 changes nothing", full, 0, full},
       {"level 1 changes nothing", full, 1, full},
@@ -297,7 +297,7 @@ TEST(ErodeMask, ZeroesTheFirstAndLastRowsWholeAndOnlyTheAlphaElsewhere) {
   for (const int y : {1, 2})
     for (int x = 0; x < 3; ++x)
       for (int b = 0; b < 3; ++b) EXPECT_EQ(picture.pixel(x, y)[b], before.pixel(x, y)[b]);
-  EXPECT_EQ(picture.opacity(), (Rows{"...", "...", ".#.", "..."}));
+  EXPECT_EQ(picture.opacity(), (MaskRows{"...", "...", ".#.", "..."}));
 }
 
 }  // namespace

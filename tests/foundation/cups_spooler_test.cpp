@@ -21,6 +21,7 @@
 #include "foundation/spooler/spooler_job.h"
 #include "platform/byte_order.h"
 #include "platform/child_process.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/private_cupsd.h"
 #include "tests/support/wait_for.h"
 
@@ -28,7 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::PrivateCupsd;
-using test_support::ReadWhole;
+using test_support::FileContents;
 using test_support::TestQueue;
 using Bytes = std::vector<std::uint8_t>;
 using Entry = std::array<std::uint8_t, QueueEntry::kSize>;
@@ -114,7 +115,7 @@ TEST_F(CupsSpoolerTest, AJobsBytesArriveUnchangedAtTheDevice) {
   Entry entry{};
   Reports seen{.entry = &entry};
   reports = &seen;
-  EXPECT_EQ(job.WaitSpoolerJob(kModel, entry, RecordingCallback), 1) << ReadWhole(cupsd_->errorLog());
+  EXPECT_EQ(job.WaitSpoolerJob(kModel, entry, RecordingCallback), 1) << FileContents(cupsd_->errorLog());
   reports = nullptr;
   // The share the scheduler has taken, at each percent while it takes the bytes in
   // pieces of 64 KiB, then all of it while the job is printed and when it has left.
@@ -126,7 +127,7 @@ TEST_F(CupsSpoolerTest, AJobsBytesArriveUnchangedAtTheDevice) {
   EXPECT_EQ(platform::loadFixedText(entry, 100, QueueEntry::kStatusTextWidth), "Waiting...");
   EXPECT_EQ(JobState(cupsd_->socket(), job.jobId()), IPP_JSTATE_COMPLETED);
 
-  const std::string printed = ReadWhole(cupsd_->deviceFile("Proof"));
+  const std::string printed = FileContents(cupsd_->deviceFile("Proof"));
   EXPECT_EQ(printed.size(), data.size());
   EXPECT_TRUE(printed == std::string(data.begin(), data.end()));
   EXPECT_FALSE(fs::exists(cupsd_->deviceFile("Office")));
@@ -160,7 +161,7 @@ TEST_F(CupsSpoolerTest, ADeleteRequestCancelsTheSpooledJob) {
     int stateAtFirstReport = 0;
     seen.atFirst = [&] { stateAtFirstReport = JobState(cupsd_->socket(), job.jobId()); };
     reports = &seen;
-    EXPECT_EQ(job.WaitSpoolerJob(kModel, entry, RecordingCallback), 1) << ReadWhole(cupsd_->errorLog());
+    EXPECT_EQ(job.WaitSpoolerJob(kModel, entry, RecordingCallback), 1) << FileContents(cupsd_->errorLog());
     reports = nullptr;
     // Handed over, the job was released to print; deleted before, it never was.
     EXPECT_EQ(stateAtFirstReport, c.deleteBefore ? IPP_JSTATE_CANCELED : IPP_JSTATE_PENDING);

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr float kUntouched = -1.0f;
+constexpr float kUnfilled = -1.0f;
 
 // p(t) for coefficients c0 + c1 t + c2 t^2 + ...
 double polynomialAt(const std::vector<double>& coefficients, double t) {
@@ -82,7 +82,7 @@ TEST(CurveFitting, RecoversAKnownPolynomialFromItsSamples) {
   for (const Case& c : cases) {
     const Samples s = sample(c.coefficients, 5);
     std::array<float, kFitTable> table;
-    table.fill(kUntouched);
+    table.fill(kUnfilled);
     ASSERT_EQ(FitPolynomial(static_cast<int>(s.x.size()), s.x, s.y, kFitTable, table, c.degree), 1) << c.name;
     for (int x = 0; x <= 100; ++x) {
       EXPECT_NEAR(fittedAt(table, x), polynomialAt(c.coefficients, x / 100.0), c.valueTolerance) << c.name << " at " << x;
@@ -161,9 +161,9 @@ TEST(CurveFitting, RefusesSystemsThatCannotBeSolved) {
   };
   for (const Case& c : cases) {
     std::array<float, 10> table;
-    table.fill(kUntouched);
+    table.fill(kUnfilled);
     EXPECT_EQ(FitPolynomial(c.count, c.x, y, c.n, table, c.degree), 0) << c.name;
-    for (float value : table) ASSERT_EQ(value, kUntouched) << c.name;
+    for (float value : table) ASSERT_EQ(value, kUnfilled) << c.name;
   }
 }
 
@@ -182,7 +182,7 @@ void expectTable(const std::vector<float>& table, const TableCase& c, int alsoWr
     if (i >= c.first && i <= c.last) {
       EXPECT_TRUE(std::isfinite(table[i])) << c.name << " entry " << i;
     } else if (i != alsoWritten) {
-      EXPECT_EQ(table[i], kUntouched) << c.name << " entry " << i;
+      EXPECT_EQ(table[i], kUnfilled) << c.name << " entry " << i;
     }
   }
 }
@@ -214,7 +214,7 @@ TEST(CurveTable, FillsKnownTables) {
       {"1024 entries", {0, 255}, {0, 1}, 1024, 0, 1023, {{512, 0.5f}, {1022, 1022 / 1024.0f}, {1023, 1}}},
   };
   for (const TableCase& c : cases) {
-    std::vector<float> table(c.size + 4, kUntouched);  // room past the size must stay untouched too
+    std::vector<float> table(c.size + 4, kUnfilled);  // room past the size must stay untouched too
     ASSERT_EQ(FillCurveTable(static_cast<int>(c.x.size()), c.y, c.x, c.size, table), 1) << c.name;
     expectTable(table, c);
   }
@@ -239,9 +239,9 @@ TEST(CurveTable, RefusesBadPointsAndSizesWithoutWriting) {
       {"size beyond the table", 2, {0, 255}, {0, 255}, 257},
   };
   for (const Case& c : cases) {
-    std::vector<float> table(256, kUntouched);
+    std::vector<float> table(256, kUnfilled);
     EXPECT_EQ(FillCurveTable(c.count, c.y, c.x, c.size, table), 0) << c.name;
-    for (float value : table) ASSERT_EQ(value, kUntouched) << c.name;
+    for (float value : table) ASSERT_EQ(value, kUnfilled) << c.name;
   }
 }
 
@@ -258,7 +258,7 @@ TEST(CurveResample, FillsKnownTablesAndKeepsTheEndPoints) {
       {"a repeated position", {50, 50, 100}, {7, 3, 9}, 256, 0, 255, {{127, 7}, {128, 3}, {191, 3 + 63 * 6 / 128.0f}}},
   };
   for (const TableCase& c : cases) {
-    std::vector<float> table(kCurveTableSize, kUntouched);
+    std::vector<float> table(kCurveTableSize, kUnfilled);
     std::vector<std::int32_t> positions(c.x.begin(), c.x.end());
     ASSERT_EQ(ResampleCurve(static_cast<int>(c.y.size()), c.y, positions, c.size, table), 1) << c.name;
     EXPECT_EQ(table[0], c.y.front()) << c.name;
@@ -287,9 +287,9 @@ TEST(CurveResample, RefusesBadPointsAndSizesWithoutWriting) {
   };
   const float y[] = {1, 2, 3, 4};
   for (const Case& c : cases) {
-    std::vector<float> table(c.tableSize, kUntouched);
+    std::vector<float> table(c.tableSize, kUnfilled);
     EXPECT_EQ(ResampleCurve(c.count, std::span(y).first(3), c.positions, c.size, table), 0) << c.name;
-    for (float value : table) ASSERT_EQ(value, kUntouched) << c.name;
+    for (float value : table) ASSERT_EQ(value, kUnfilled) << c.name;
   }
 }
 
@@ -358,11 +358,11 @@ TEST(CurveHelpers, RescaleToRangeMapsMinToZeroAndMaxToScale) {
 
   // Equal values have no range: refused rather than 0 / 0.
   const float flat[] = {5, 5, 5};
-  float untouched[3] = {kUntouched, kUntouched, kUntouched};
+  float untouched[3] = {kUnfilled, kUnfilled, kUnfilled};
   EXPECT_EQ(RescaleToRange(3, flat, untouched, 1.0f), 0);
   EXPECT_EQ(RescaleToRange(0, in, untouched, 1.0f), 0);
   EXPECT_EQ(RescaleToRange(4, in, untouched, 1.0f), 0);
-  for (float value : untouched) EXPECT_EQ(value, kUntouched);
+  for (float value : untouched) EXPECT_EQ(value, kUnfilled);
 }
 
 TEST(CurvePointSet, LoadsPointsAcrossLinesAndRefusesShortFiles) {

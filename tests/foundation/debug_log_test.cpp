@@ -17,14 +17,10 @@
 
 #include "foundation/system/system_folders.h"
 #include "platform/settings_store.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
-
-std::string readWhole(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::int64_t localSeconds(int year, int month, int day, int hour, int minute, int second) {
   std::tm calendar{};
@@ -67,7 +63,7 @@ class DebugLog : public testing::Test {
 
   static std::filesystem::path logFolder() { return std::filesystem::path(GetMakerFolder()) / "VXSdebug"; }
   static std::string stamp() { return TimeStampText(kOpeningSeconds, kOpeningMilliseconds, false); }
-  std::string console() const { return readWhole(consolePath_); }
+  std::string console() const { return test_support::FileContents(consolePath_); }
 
  private:
   test_support::ScratchFolder scratch_;
@@ -93,7 +89,7 @@ TEST_F(DebugLog, FirstMessageOpensAFileNamedFromItsMomentAndCloseCompletesIt) {
   std::filesystem::path file = logFolder() / "VXS0303140509";
   std::string expected = stamp() + file.string() + stamp() + "Printing job, line 12\n" + later +
                          "Closing log... (Wait 6 seconds)";
-  EXPECT_EQ(readWhole(file), expected);
+  EXPECT_EQ(test_support::FileContents(file), expected);
   EXPECT_EQ(console(), expected);
 }
 
@@ -106,8 +102,8 @@ TEST_F(DebugLog, ALogOpenedInTheSameSecondKeepsTheFirst) {
   std::filesystem::path first = logFolder() / "VXS0303140509";
   std::filesystem::path second = logFolder() / "VXS0303140509_2";
   const std::string closing = stamp() + "Closing log... (Wait 6 seconds)";
-  EXPECT_EQ(readWhole(first), stamp() + first.string() + closing);
-  EXPECT_EQ(readWhole(second), stamp() + second.string() + stamp() + "second log\n" + closing);
+  EXPECT_EQ(test_support::FileContents(first), stamp() + first.string() + closing);
+  EXPECT_EQ(test_support::FileContents(second), stamp() + second.string() + stamp() + "second log\n" + closing);
 }
 
 TEST_F(DebugLog, ALogFileThatCannotBeCreatedLeavesTheConsole) {
@@ -140,7 +136,7 @@ TEST_F(DebugLog, ManyThreadsLogWholeLines) {
   LogPrintf(nullptr);
 
   std::filesystem::path file = logFolder() / "VXS0303140509";
-  std::string content = readWhole(file);
+  std::string content = test_support::FileContents(file);
   EXPECT_EQ(console(), content);
 
   std::istringstream lines(content);

@@ -14,16 +14,10 @@
 #include "foundation/gamut/gamut_handles.h"
 #include "platform/text_numbers.h"
 #include "tests/foundation/gamut_test_models.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
-
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> result;
@@ -59,7 +53,7 @@ TEST_F(GamutFileTest, SampleListRoundTrip) {
   GetGamutInfo(handle, nullptr, &created, nullptr, nullptr, nullptr);
   ASSERT_EQ(WriteGamutFile(handle, path("list.gamut")), 1);
 
-  const std::vector<std::string> written = lines(readAll(path("list.gamut")));
+  const std::vector<std::string> written = lines(test_support::FileContents(path("list.gamut")));
   ASSERT_EQ(written.size(), 10u + 1331u);
   EXPECT_EQ(written[4], "!   Data per Color:  11");
   EXPECT_EQ(written[7], "!   Creation date: " + gamut::CtimeText(created));
@@ -114,7 +108,7 @@ TEST_F(GamutFileTest, ComputedGamutRoundTrip) {
   ASSERT_EQ(SetGamutDescription(handle, "Proof paper"), 1);
   ASSERT_EQ(ComputeGamut(handle), 1);
   ASSERT_EQ(WriteGamutFile(handle, path("computed.dcc")), 1);
-  const std::string text = readAll(path("computed.dcc"));
+  const std::string text = test_support::FileContents(path("computed.dcc"));
   EXPECT_TRUE(text.starts_with("QVR Gamut Version: 2\r\n\r\nDescription: Proof paper\r\n")) << text.substr(0, 80);
 
   auto read = ReadGamutFile(path("computed.dcc"));
@@ -140,7 +134,7 @@ TEST_F(GamutFileTest, ChannelGamutRoundTripWithAndWithoutGrid) {
   const int handle = CreateGamut(3, 4, gamut_test::channelMeasurements(3, 4));
   ASSERT_EQ(SetGamutDescription(handle, "Eight inks"), 1);
   ASSERT_EQ(WriteGamutFile(handle, path("fresh.dcc")), 1);
-  const std::string fresh = readAll(path("fresh.dcc"));
+  const std::string fresh = test_support::FileContents(path("fresh.dcc"));
   EXPECT_NE(fresh.find("Number of L   samples: 0\r\n"), std::string::npos);
   EXPECT_NE(fresh.find("LABtoCHANNELS table\r\n\r\n"), std::string::npos);
   auto empty = ReadGamutFile(path("fresh.dcc"));
@@ -348,7 +342,7 @@ TEST_F(GamutFileTest, DamagedFilesAreReadOrRefusedButNeverOverrun) {
   std::mt19937 random(99);
   int read = 0;
   for (const char* name : {"list", "v2", "v3"}) {
-    const std::string original = readAll(path(name));
+    const std::string original = test_support::FileContents(path(name));
     ASSERT_TRUE(ReadGamutFile(path(name))) << name;
     for (int trial = 0; trial < 150; ++trial) {
       std::string damaged = original;
@@ -380,7 +374,7 @@ TEST_F(GamutFileTest, DamagedFilesAreReadOrRefusedButNeverOverrun) {
 TEST_F(GamutFileTest, LineEndsOfEitherKindAreRead) {
   const int handle = gamut_test::createRgbGamut(2, gamut_test::affineLab);
   ASSERT_EQ(WriteGamutFile(handle, path("crlf.gamut")), 1);
-  std::string text = readAll(path("crlf.gamut"));
+  std::string text = test_support::FileContents(path("crlf.gamut"));
   ASSERT_NE(text.find("\r\n"), std::string::npos);
   std::string lf;
   for (char c : text)
@@ -414,7 +408,7 @@ TEST_F(GamutFileTest, CreationDatesRoundTripInSummerTime) {
 TEST_F(GamutFileTest, SmallGamutDump) {
   const int handle = gamut_test::createRgbGamut(9, gamut_test::affineLab);
   ASSERT_EQ(WriteSmallGamut(handle, 3, folder_.str()), 1);
-  const std::vector<std::string> dump = lines(readAll(path("SmallGamut.txt")));
+  const std::vector<std::string> dump = lines(test_support::FileContents(path("SmallGamut.txt")));
   ASSERT_EQ(dump.size(), 27u);
   // Every fourth sample per axis: the corners and the middle of the cube.
   const GamutVector middle = gamut_test::affineLab({0.5, 0.5, 0.5});

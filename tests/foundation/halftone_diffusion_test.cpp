@@ -13,8 +13,8 @@ namespace {
 
 using halftone_test::Separation;
 
-constexpr std::uint8_t kUntouched = 0xAA;
-constexpr std::size_t kGuardBytes = 3;
+using halftone_test::kUntouched;
+constexpr std::size_t kLineGuardBytes = 3;
 
 TEST(HalftoneDiffusion, QuantizesAndSpreadsWithArithmeticShifts) {
   struct Case {
@@ -115,11 +115,11 @@ struct LineResult {
   bool operator==(const LineResult&) const = default;
 };
 
-constexpr int kChannels = 2;
+constexpr int kDiffusionChannels = 2;
 
 Separation twoInkSeparation() {
   Separation separation;
-  separation.setLayout(kChannels, {1, 0});
+  separation.setLayout(kDiffusionChannels, {1, 0});
   for (auto& table : separation.data->levelTable)
     for (int v = 0; v < kInkValues; ++v) table[static_cast<std::size_t>(v)] = v;
   return separation;
@@ -128,7 +128,7 @@ Separation twoInkSeparation() {
 std::vector<std::vector<std::uint8_t>> randomPage(int width, int lines) {
   std::vector<std::vector<std::uint8_t>> page;
   for (int y = 0; y < lines; ++y)
-    page.push_back(halftone_test::randomLine(static_cast<std::size_t>(width * kChannels), static_cast<std::uint32_t>(y)));
+    page.push_back(halftone_test::randomLine(static_cast<std::size_t>(width * kDiffusionChannels), static_cast<std::uint32_t>(y)));
   return page;
 }
 
@@ -137,17 +137,17 @@ std::vector<LineResult> diffusePage(const ColorSepData& data, int bits, int high
                                     const std::vector<std::vector<std::uint8_t>>& page, int width) {
   platform::resetRandomGeneratorForTesting();
   ErrorDiffusionState state;
-  EXPECT_TRUE(state.setUp(highestLevel, amplitude, kChannels, width, data).ok());
+  EXPECT_TRUE(state.setUp(highestLevel, amplitude, kDiffusionChannels, width, data).ok());
   std::vector<LineResult> results;
   for (int y = 0; y < static_cast<int>(page.size()); ++y) {
     state.resetLine(y);
-    for (int channel = 0; channel < kChannels; ++channel) {
-      LineResult line{std::vector<std::uint8_t>(HalftoneLineBytes(width, bits) + kGuardBytes, kUntouched), {}, 0};
+    for (int channel = 0; channel < kDiffusionChannels; ++channel) {
+      LineResult line{std::vector<std::uint8_t>(HalftoneLineBytes(width, bits) + kLineGuardBytes, kUntouched), {}, 0};
       line.result = (bits == 2 ? DiffuseLine2Bit : DiffuseLine4Bit)(state, y, page[static_cast<std::size_t>(y)],
                                                                      line.bytes, channel, line.counts);
-      EXPECT_TRUE(std::all_of(line.bytes.end() - kGuardBytes, line.bytes.end(),
+      EXPECT_TRUE(std::all_of(line.bytes.end() - kLineGuardBytes, line.bytes.end(),
                               [](std::uint8_t b) { return b == kUntouched; }));
-      line.bytes.resize(line.bytes.size() - kGuardBytes);
+      line.bytes.resize(line.bytes.size() - kLineGuardBytes);
       results.push_back(line);
     }
   }
@@ -165,11 +165,11 @@ TEST(HalftoneDiffusion, MatchesThePlainAlgorithmLineByLine) {
       const std::vector<LineResult> fast = diffusePage(*separation.data, bits, highestLevel, 40000, page, width);
 
       platform::resetRandomGeneratorForTesting();
-      ReferenceDiffusion reference(width, kChannels, highestLevel, 40000, *separation.data);
+      ReferenceDiffusion reference(width, kDiffusionChannels, highestLevel, 40000, *separation.data);
       std::vector<LineResult> plain;
       for (int y = 0; y < static_cast<int>(page.size()); ++y) {
         reference.reset(y);
-        for (int channel = 0; channel < kChannels; ++channel) {
+        for (int channel = 0; channel < kDiffusionChannels; ++channel) {
           LineResult line;
           line.bytes = reference.diffuse(y, channel, page[static_cast<std::size_t>(y)], bits, line.counts, line.result);
           plain.push_back(line);
@@ -207,18 +207,18 @@ TEST(HalftoneDiffusion, PacksPixelsInPlaceOnEvenAndOddLines) {
   for (const Case& c : cases) {
     const int width = static_cast<int>(c.values.size());
     Separation separation = twoInkSeparation();
-    std::vector<std::uint8_t> composed(c.values.size() * kChannels, 0);
-    for (std::size_t x = 0; x < c.values.size(); ++x) composed[x * kChannels] = c.values[x];  // ink 1
+    std::vector<std::uint8_t> composed(c.values.size() * kDiffusionChannels, 0);
+    for (std::size_t x = 0; x < c.values.size(); ++x) composed[x * kDiffusionChannels] = c.values[x];  // ink 1
     ErrorDiffusionState state;
-    ASSERT_TRUE(state.setUp(c.highestLevel, 0, kChannels, width, *separation.data).ok());
+    ASSERT_TRUE(state.setUp(c.highestLevel, 0, kDiffusionChannels, width, *separation.data).ok());
     for (int line = 0; line < 4; ++line) {
       SCOPED_TRACE(testing::Message() << c.bits << " bits, width " << width << ", line " << line);
       state.resetLine(line);
-      std::vector<std::uint8_t> output(c.expected.size() + kGuardBytes, kUntouched);
+      std::vector<std::uint8_t> output(c.expected.size() + kLineGuardBytes, kUntouched);
       LevelCounts counts;
       const int result = (c.bits == 2 ? DiffuseLine2Bit : DiffuseLine4Bit)(state, line, composed, output, 1, counts);
       std::vector<std::uint8_t> expected = c.expected;
-      expected.insert(expected.end(), kGuardBytes, kUntouched);
+      expected.insert(expected.end(), kLineGuardBytes, kUntouched);
       EXPECT_EQ(output, expected);
       EXPECT_EQ(counts, c.counts);
       EXPECT_NE(result, 0);
@@ -230,7 +230,7 @@ TEST(HalftoneDiffusion, NoInkPrintsNothingDespiteNoise) {
   Separation separation = twoInkSeparation();
   const std::vector<std::uint8_t> blank(2 * 30, 0);
   ErrorDiffusionState state;
-  ASSERT_TRUE(state.setUp(3, 200000, kChannels, 30, *separation.data).ok());
+  ASSERT_TRUE(state.setUp(3, 200000, kDiffusionChannels, 30, *separation.data).ok());
   for (int line = 0; line < 3; ++line) {
     state.resetLine(line);
     std::vector<std::uint8_t> output(HalftoneLineBytes(30, 2), kUntouched);

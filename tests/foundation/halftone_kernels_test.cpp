@@ -13,8 +13,8 @@ namespace {
 
 using halftone_test::Separation;
 
-constexpr std::uint8_t kUntouched = 0xAA;  // output bytes before the kernel runs
-constexpr std::int32_t kCountUntouched = 77;
+using halftone_test::kUntouched;
+using halftone_test::kCountUntouched;
 constexpr std::size_t kGuardBytes = 4;  // after the line, must stay kUntouched
 constexpr int kBytesPerPixel = 3;
 constexpr int kInkByte = 1;  // ink 0 reads byte 1 of each pixel

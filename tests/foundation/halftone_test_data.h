@@ -11,6 +11,11 @@
 
 namespace halftone_test {
 
+// What an output holds before a kernel writes it, so the bytes and counts it must leave
+// alone can be told.
+inline constexpr std::uint8_t kUntouched = 0xAA;
+inline constexpr std::int32_t kCountUntouched = 77;
+
 struct Separation {
   std::unique_ptr<ColorSepData> data = std::make_unique<ColorSepData>();  // zeroed
   std::vector<std::uint16_t> wordCells;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,8 +14,8 @@ namespace {
 
 using halftone_test::Separation;
 
-constexpr std::uint8_t kUntouched = 0xAA;
-constexpr std::int32_t kCountUntouched = 77;
+using halftone_test::kUntouched;
+using halftone_test::kCountUntouched;
 
 struct ChannelLine {
   std::vector<std::uint8_t> bytes;
@@ -58,12 +59,16 @@ struct PoolCase {
   std::int32_t kind;
 };
 
+// Which channels of a line are halftoned; the others are skipped (queued without a line).
+using Queues = bool (*)(int line, int channel);
+bool everyChannel(int, int) { return true; }
+
 // The direct kernel of a configuration, run channel after channel on this thread. With
 // `othersDraws`, another user of the process's random numbers draws once after each
 // reset, and what it drew is kept there.
 std::vector<ChannelLine> directPage(const PoolCase& c, const ColorSepData& data, int channels, int width,
                                     const std::vector<std::vector<std::uint8_t>>& page,
-                                    std::vector<std::int32_t>* othersDraws = nullptr) {
+                                    std::vector<std::int32_t>* othersDraws = nullptr, Queues queues = everyChannel) {
   platform::resetRandomGeneratorForTesting();
   ErrorDiffusionState diffusion;
   const bool diffuses = c.mode == kHalftoneDiffusion;
@@ -77,6 +82,10 @@ std::vector<ChannelLine> directPage(const PoolCase& c, const ColorSepData& data,
     const auto& input = page[static_cast<std::size_t>(y)];
     for (int channel = 0; channel < channels; ++channel) {
       ChannelLine line = untouchedLine(HalftoneLineBytes(width, c.bits));
+      if (!queues(y, channel)) {
+        lines.push_back(line);
+        continue;
+      }
       if (diffuses && c.bits == 2)
         line.result = DiffuseLine2Bit(diffusion, y, input, line.bytes, channel, line.counts);
       else if (diffuses && c.bits == 4)
@@ -95,23 +104,62 @@ std::vector<ChannelLine> directPage(const PoolCase& c, const ColorSepData& data,
   return lines;
 }
 
+// How the caller hands its lines to the pool: waiting for each, or submitting each while
+// the line before is still in flight, as the drivers do.
+enum class Handing { Waits, Submits };
+
+struct PoolRun {
+  unsigned processors = 4;
+  Handing handing = Handing::Waits;
+  std::vector<std::int32_t>* othersDraws = nullptr;  // as for directPage
+  Queues queues = everyChannel;
+};
+
+// The pool's lines, read as soon as the pool gives them back: after wait(), or after the
+// submit() of the next line. Submitted lines take turns in two sets of buffers, input
+// included, so a line given back too early is overwritten by the line after next.
 std::vector<ChannelLine> pooledPage(HalftonerState& halftoner, const PoolCase& c, const ColorSepData& data,
                                     int channels, int width, const std::vector<std::vector<std::uint8_t>>& page,
-                                    unsigned processors = 4, std::vector<std::int32_t>* othersDraws = nullptr) {
+                                    const PoolRun& run = {}) {
   platform::resetRandomGeneratorForTesting();
-  EXPECT_TRUE(halftoner.start(c.mode, c.bits, c.highestLevel, 40000, channels, width, data, processors).ok());
+  EXPECT_TRUE(halftoner.start(c.mode, c.bits, c.highestLevel, 40000, channels, width, data, run.processors).ok());
+  const auto blankLine = [&] {
+    return std::vector<ChannelLine>(static_cast<std::size_t>(channels), untouchedLine(HalftoneLineBytes(width, c.bits)));
+  };
+  std::array<std::vector<ChannelLine>, 2> outputs{blankLine(), blankLine()};
+  std::array<std::vector<std::uint8_t>, 2> inputs;
   std::vector<ChannelLine> lines;
-  for (int y = 0; y < static_cast<int>(page.size()); ++y) {
+  const auto giveBack = [&](int y) {
+    std::vector<ChannelLine>& line = outputs[static_cast<std::size_t>(y % 2)];
+    lines.insert(lines.end(), line.begin(), line.end());
+    line = blankLine();
+    std::fill(inputs[static_cast<std::size_t>(y % 2)].begin(), inputs[static_cast<std::size_t>(y % 2)].end(), 0xA5);
+  };
+  const int height = static_cast<int>(page.size());
+  for (int y = 0; y < height; ++y) {
     halftoner.reset(y);
-    if (othersDraws != nullptr) othersDraws->push_back(RandomNext());
-    std::vector<ChannelLine> line(static_cast<std::size_t>(channels), untouchedLine(HalftoneLineBytes(width, c.bits)));
+    if (run.othersDraws != nullptr) run.othersDraws->push_back(RandomNext());
+    std::vector<std::uint8_t>& input = inputs[static_cast<std::size_t>(y % 2)];
+    input = page[static_cast<std::size_t>(y)];
+    std::vector<ChannelLine>& line = outputs[static_cast<std::size_t>(y % 2)];
     // Queued in reverse: a request names its channel, whatever the order.
     for (int channel = channels - 1; channel >= 0; --channel) {
       ChannelLine& out = line[static_cast<std::size_t>(channel)];
-      EXPECT_TRUE(halftoner.queue(channel, page[static_cast<std::size_t>(y)], out.bytes, out.counts, out.result).ok());
+      const std::span<const std::uint8_t> in =
+          run.queues(y, channel) ? std::span<const std::uint8_t>(input) : std::span<const std::uint8_t>();
+      EXPECT_TRUE(halftoner.queue(channel, in, out.bytes, out.counts, out.result).ok());
     }
+    if (run.handing == Handing::Waits) {
+      halftoner.wait();
+      giveBack(y);
+    } else {
+      halftoner.submit();
+      if (y > 0) giveBack(y - 1);
+    }
+  }
+  if (run.handing == Handing::Submits && height > 0) {
     halftoner.wait();
-    lines.insert(lines.end(), line.begin(), line.end());
+    giveBack(height - 1);
   }
   halftoner.stop();
   return lines;
@@ -147,19 +195,25 @@ TEST_F(HalftonerPool, GivesTheDirectKernelsOutput) {
 
 TEST_F(HalftonerPool, GivesTheDirectKernelsOutputOnAnyNumberOfProcessors) {
   // Wide lines with few channels are cut into bands; their ends fall on screen periods but
-  // not on the line's end, which may stop in the middle of a byte.
+  // not on the line's end, which may stop in the middle of a byte. Submitted lines overlap:
+  // pieces of two lines run at once, and a channel's error rows pass from one to the next.
   struct Shape {
     int channels;
     int width;
     unsigned processors;
+    Handing handing;
+    int lines;
   };
   const Shape shapes[] = {
-      {1, 40001, 16}, {3, 12289, 8}, {4, 10000, 4}, {16, 9000, 2}, {5, 4097, 1}, {2, 1, 3},
+      {1, 40001, 16, Handing::Waits, 3},   {3, 12289, 8, Handing::Waits, 3},  {4, 10000, 4, Handing::Waits, 3},
+      {16, 9000, 2, Handing::Waits, 3},    {5, 4097, 1, Handing::Waits, 3},   {2, 1, 3, Handing::Waits, 3},
+      {4, 3001, 4, Handing::Submits, 9},   {16, 1500, 16, Handing::Submits, 9}, {16, 2500, 2, Handing::Submits, 9},
+      {1, 20001, 4, Handing::Submits, 9},  {5, 4097, 1, Handing::Submits, 5},
   };
   HalftonerState halftoner;
   for (const Shape& shape : shapes) {
     std::vector<std::vector<std::uint8_t>> page;
-    for (std::uint32_t y = 0; y < 3; ++y)
+    for (std::uint32_t y = 0; y < static_cast<std::uint32_t>(shape.lines); ++y)
       page.push_back(halftone_test::randomLine(static_cast<std::size_t>(shape.width * shape.channels), 200 + y));
     // Byte matrices have 3 rows per line at 2 bits and 5 at 4 bits.
     const Separation words = halftone_test::randomSeparation(shape.channels, kWordMatrices, 0, 11);
@@ -167,10 +221,12 @@ TEST_F(HalftonerPool, GivesTheDirectKernelsOutputOnAnyNumberOfProcessors) {
     const Separation bytes5 = halftone_test::randomSeparation(shape.channels, kByteMatrices, 5, 11);
     for (const PoolCase& c : kEveryRoutine) {
       SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(shape.channels) + " channels of " +
-                   std::to_string(shape.width) + " pixels on " + std::to_string(shape.processors) + " processors");
+                   std::to_string(shape.width) + " pixels on " + std::to_string(shape.processors) + " processors" +
+                   (shape.handing == Handing::Submits ? ", submitted" : ""));
       const ColorSepData& data = *(c.kind != kByteMatrices ? words : c.bits == 2 ? bytes3 : bytes5).data;
       const std::vector<ChannelLine> direct = directPage(c, data, shape.channels, shape.width, page);
-      EXPECT_EQ(pooledPage(halftoner, c, data, shape.channels, shape.width, page, shape.processors), direct);
+      EXPECT_EQ(pooledPage(halftoner, c, data, shape.channels, shape.width, page, {shape.processors, shape.handing}),
+                direct);
     }
   }
 }
@@ -186,13 +242,62 @@ TEST_F(HalftonerPool, ADrawBetweenResetAndWaitTakesWhatFollowsTheLinesNoise) {
   HalftonerState halftoner;
   for (const PoolCase& c : kEveryRoutine) {
     if (c.mode != kHalftoneDiffusion) continue;
-    for (unsigned processors : {1u, 4u, 16u}) {
-      SCOPED_TRACE(std::string(c.what) + " on " + std::to_string(processors) + " processors");
-      std::vector<std::int32_t> directDraws;
-      std::vector<std::int32_t> pooledDraws;
-      const std::vector<ChannelLine> direct = directPage(c, *separation.data, kChannels, kWidth, page, &directDraws);
-      EXPECT_EQ(pooledPage(halftoner, c, *separation.data, kChannels, kWidth, page, processors, &pooledDraws), direct);
-      EXPECT_EQ(pooledDraws, directDraws);
+    for (const Handing handing : {Handing::Waits, Handing::Submits}) {
+      for (unsigned processors : {1u, 4u, 16u}) {
+        SCOPED_TRACE(std::string(c.what) + " on " + std::to_string(processors) + " processors" +
+                     (handing == Handing::Submits ? ", submitted" : ""));
+        std::vector<std::int32_t> directDraws;
+        std::vector<std::int32_t> pooledDraws;
+        const std::vector<ChannelLine> direct =
+            directPage(c, *separation.data, kChannels, kWidth, page, &directDraws);
+        EXPECT_EQ(pooledPage(halftoner, c, *separation.data, kChannels, kWidth, page,
+                             {processors, handing, &pooledDraws}),
+                  direct);
+        EXPECT_EQ(pooledDraws, directDraws);
+      }
+    }
+  }
+}
+
+TEST_F(HalftonerPool, LinesThatDiffuseNothingStillTakeTheirNoiseInTurn) {
+  // Idle workers draw the next line's noise ahead. A line may leave them unwatched: every
+  // channel skipped, or only channels whose ink is not printed, which wait for no noise.
+  // The lines after it must still get the noise that is theirs. A channel skipped on a
+  // line carries its error rows over to the next line it is diffused on, which with lines
+  // in flight may follow while the line before the skip is still being halftoned.
+  constexpr int kChannels = 4;
+  constexpr int kWidth = 6007;
+  constexpr int kLines = 7;
+  std::vector<std::vector<std::uint8_t>> page;
+  for (std::uint32_t y = 0; y < kLines; ++y) page.push_back(halftone_test::randomLine(kWidth * kChannels, 500 + y));
+  Separation separation = halftone_test::randomSeparation(kChannels, kWordMatrices, 0, 19);
+  separation.data->inkChannels[2] = kInkNotPrinted;
+  separation.data->inkChannels[3] = kInkNotPrinted;
+  struct Case {
+    const char* what;
+    Queues queues;
+  };
+  const Case cases[] = {
+      {"lines 1, 2 and 5 skip every channel", [](int y, int) { return y != 1 && y != 2 && y != 5; }},
+      {"lines 1, 2 and 5 diffuse only unprinted inks",
+       [](int y, int c) { return c >= 2 || (y != 1 && y != 2 && y != 5); }},
+      {"each channel skips every third line, the channels in turn", [](int y, int c) { return (y + c) % 3 != 0; }},
+  };
+  HalftonerState halftoner;
+  for (const Case& c : cases) {
+    for (const int bits : {2, 4}) {
+      const PoolCase routine{"error diffusion", kHalftoneDiffusion, bits, (1 << bits) - 1, kWordMatrices};
+      const std::vector<ChannelLine> direct =
+          directPage(routine, *separation.data, kChannels, kWidth, page, nullptr, c.queues);
+      for (const Handing handing : {Handing::Waits, Handing::Submits}) {
+        for (const unsigned processors : {2u, 4u, 16u}) {
+          SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(bits) + " bits on " + std::to_string(processors) +
+                       " processors" + (handing == Handing::Submits ? ", submitted" : ""));
+          EXPECT_EQ(pooledPage(halftoner, routine, *separation.data, kChannels, kWidth, page,
+                               {processors, handing, nullptr, c.queues}),
+                    direct);
+        }
+      }
     }
   }
 }
@@ -334,6 +439,8 @@ TEST_F(HalftonerPool, RefusesRequestsOutsideThePage) {
       << "short line";
   EXPECT_TRUE(halftoner.queue(0, line, out.bytes, out.counts, out.result).ok());
   EXPECT_FALSE(halftoner.queue(0, line, out.bytes, out.counts, out.result).ok()) << "queued twice";
+  halftoner.submit();
+  EXPECT_FALSE(halftoner.queue(1, line, out.bytes, out.counts, out.result).ok()) << "the line is handed out";
   halftoner.wait();
 
   halftoner.reset(1);

@@ -11,14 +11,9 @@
 
 #include "foundation/colour/kubelka_munk.h"
 #include "foundation/gamut/gamut_handles.h"
+#include "tests/support/colour_values.h"
 
 namespace {
-
-Spectrum flat(float reflectance) {
-  Spectrum s;
-  s.fill(reflectance);
-  return s;
-}
 
 // A cyan-like ink: dark in the red, light in the blue.
 Spectrum cyanInk() {
@@ -60,7 +55,7 @@ TEST(KubelkaMunk, OutputMayBeAnInputAndBlackStaysANumber) {
   EXPECT_EQ(a, expected);
 
   Spectrum black{};
-  kubelka_munk::MixSpectra(flat(0), flat(50), 1, 1, black);
+  kubelka_munk::MixSpectra(test_support::FlatSpectrum(0), test_support::FlatSpectrum(50), 1, 1, black);
   for (float sample : black) {
     EXPECT_FALSE(std::isnan(sample));
     EXPECT_LT(sample, 1e-3F);
@@ -71,7 +66,7 @@ class InkChannelMixerTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(mixer.Allocate(3));
-    mixer.SetChannel(0, flat(90));
+    mixer.SetChannel(0, test_support::FlatSpectrum(90));
     mixer.SetChannel(1, cyanInk());
     mixer.SetChannel(2, yellowInk());
   }
@@ -81,9 +76,9 @@ class InkChannelMixerTest : public testing::Test {
 TEST_F(InkChannelMixerTest, LevelsBlendFromTheReferenceByTheSquareRoot) {
   SpectrumLevelTables tables;
   ASSERT_TRUE(tables.Allocate(2, 4));
-  tables.SetReference(flat(90));
-  tables.Fill(1, flat(10));
-  EXPECT_EQ(tables.Level(1, 0), flat(90));
+  tables.SetReference(test_support::FlatSpectrum(90));
+  tables.Fill(1, test_support::FlatSpectrum(10));
+  EXPECT_EQ(tables.Level(1, 0), test_support::FlatSpectrum(90));
   EXPECT_NEAR(tables.Level(1, 255)[3], 10.0F, 1e-4F);
   // sqrt(64 / 255) = 0.501: half way already at a quarter of the levels.
   EXPECT_NEAR(tables.Level(1, 64)[3], 10.0F * 0.50098F + 90.0F * 0.49902F, 1e-3F);
@@ -126,13 +121,13 @@ TEST_F(InkChannelMixerTest, LaterInksAreTakenUpSlightlyLess) {
   }
   // A third ink: the mix of the first two and the third, both scaled.
   ASSERT_TRUE(mixer.Allocate(4));
-  mixer.SetChannel(0, flat(90));
+  mixer.SetChannel(0, test_support::FlatSpectrum(90));
   mixer.SetChannel(1, cyanInk());
   mixer.SetChannel(2, yellowInk());
-  mixer.SetChannel(3, flat(40));
+  mixer.SetChannel(3, test_support::FlatSpectrum(40));
   Spectrum expected{};
   kubelka_munk::MixSpectra(cyanInk(), yellowInk(), 1, 1, expected);
-  kubelka_munk::MixSpectra(expected, flat(40), InkChannelMixer::MixFactor(2), InkChannelMixer::MixFactor(2), expected);
+  kubelka_munk::MixSpectra(expected, test_support::FlatSpectrum(40), InkChannelMixer::MixFactor(2), InkChannelMixer::MixFactor(2), expected);
   float L = 0, a = 0, b = 0, eL = 0, ea = 0, eb = 0;
   ASSERT_EQ(mixer.MixToLab(std::vector<std::uint8_t>{0, 255, 255, 255}, L, a, b), 1);
   SpectrumToLab(expected, eL, ea, eb);
@@ -146,7 +141,7 @@ TEST_F(InkChannelMixerTest, NothingToMixLeavesTheOutputs) {
   EXPECT_EQ(mixer.MixToLab(std::vector<std::uint8_t>{}, L, a, b), 0);
   InkChannelMixer one;
   ASSERT_TRUE(one.Allocate(1));
-  one.SetChannel(0, flat(90));
+  one.SetChannel(0, test_support::FlatSpectrum(90));
   EXPECT_EQ(one.MixToLab(std::vector<std::uint8_t>{0, 255}, L, a, b), 0);
   EXPECT_EQ(L, -1);
   EXPECT_FALSE(one.Allocate(InkChannelMixer::kMaxChannels + 1));
@@ -170,7 +165,7 @@ TEST_F(SpectrumToDeviceTest, GoesThroughTheGamutHandle) {
     Spectrum spectrum;
     int grey;
   };
-  const Case cases[] = {{"white", flat(100), 255}, {"black", flat(0), 0}};
+  const Case cases[] = {{"white", test_support::FlatSpectrum(100), 255}, {"black", test_support::FlatSpectrum(0), 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     int R = -1, G = -1, B = -1;
@@ -182,7 +177,7 @@ TEST_F(SpectrumToDeviceTest, GoesThroughTheGamutHandle) {
   // The mixer's device colour is its Lab's.
   InkChannelMixer mixer;
   ASSERT_TRUE(mixer.Allocate(2));
-  mixer.SetChannel(0, flat(90));
+  mixer.SetChannel(0, test_support::FlatSpectrum(90));
   mixer.SetChannel(1, yellowInk());
   int R = 0, G = 0, B = 0;
   ASSERT_EQ(mixer.MixToDevice(std::vector<std::uint8_t>{0, 255}, srgb, R, G, B), 1);

@@ -5,6 +5,8 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <span>
 #include <vector>
 
@@ -172,6 +174,56 @@ TEST_F(PortableRandom, StretchesHoldTheRowAndLeaveTheGeneratorAsSingleDrawsWould
       platform::resetRandomGeneratorForTesting();
     }
   }
+}
+
+TEST_F(PortableRandom, APeekCutsTheNextValuesWithoutTakingThem) {
+  for (std::size_t words : {4u, 32u, 64u}) {
+    for (const auto& [count, cut] : {std::pair<std::size_t, int>{1000, 4}, {45001, 16}, {3, 8}}) {
+      SCOPED_TRACE(testing::Message() << words << " words, " << count << " values in " << cut);
+      std::vector<std::uint32_t> state(words);
+      ASSERT_NE(RandomInitState(9, state), nullptr);
+      draw(3);
+      const std::vector<std::int32_t> row = draw(count);
+      const std::vector<std::uint32_t> tableAfter = state;
+      const std::vector<std::int32_t> after = draw(5);
+
+      ASSERT_NE(RandomInitState(9, state), nullptr);
+      draw(3);
+      const std::vector<std::uint32_t> tableBefore = state;
+      RandomStretches ahead;
+      ahead.peek(count, cut);
+      EXPECT_EQ(state, tableBefore) << "a peek moved the generator";
+      ASSERT_TRUE(ahead.standsAtProcessGenerator());
+      std::vector<std::int32_t> drawn(count);
+      for (int i = 0; i < ahead.stretches(); ++i)
+        ahead.stretch(i).fill(std::span(drawn).subspan(ahead.begin(i), ahead.size(i)));
+      EXPECT_EQ(drawn, row);
+      ahead.takePeeked();
+      EXPECT_EQ(state, tableAfter);
+      EXPECT_FALSE(ahead.standsAtProcessGenerator()) << "the values are taken";
+      EXPECT_EQ(draw(5), after);
+      platform::resetRandomGeneratorForTesting();
+    }
+  }
+
+  // Any draw, a reseed or another state in between, and the values peeked are no longer next.
+  std::vector<std::uint32_t> other(32);
+  const std::function<void()> moves[] = {[] { RandomNext(); },
+                                         [] {
+                                           std::int32_t one = 0;
+                                           RandomFill(std::span(&one, 1));
+                                         },
+                                         [] { RandomSeed(5); },
+                                         [&other] { ASSERT_NE(RandomInitState(3, other), nullptr); }};
+  for (const auto& move : moves) {
+    platform::resetRandomGeneratorForTesting();
+    draw(2);
+    RandomStretches ahead;
+    ahead.peek(100, 4);
+    move();
+    EXPECT_FALSE(ahead.standsAtProcessGenerator());
+  }
+  platform::resetRandomGeneratorForTesting();
 }
 
 TEST_F(PortableRandom, AnOwnedGeneratorDrawsItsOwnSequenceBesideTheProcessOne) {

@@ -11,17 +11,13 @@
 #include "foundation/raster/raster_lines.h"
 #include "platform/byte_order.h"
 #include "tests/foundation/raster_test_files.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/scratch_folder.h"
 
 using namespace raster;
 using namespace raster_test;
 
 namespace {
-
-std::string readWhole(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 RasterRecord recordOf(RasterFileHandle& handle, int tag, int* count = nullptr) {
   RasterRecord record;
@@ -656,7 +652,7 @@ TEST_F(RasterFileTest, AWrittenFileHidesItsDirectoryAndFixedRecords) {
   ASSERT_EQ(CloseRasterFile(std::move(out)), 0);
   RasterFile in = OpenRasterFile(path("masked.tr"), "r");
   ASSERT_TRUE(in);
-  const std::string bytes = readWhole(path("masked.tr"));
+  const std::string bytes = test_support::FileContents(path("masked.tr"));
   EXPECT_EQ(bytes.substr(0, 8), std::string("WMXF\x0e\0\0\0", 8));
 
   // The plain forms of what must not be readable without the mask.
@@ -732,7 +728,7 @@ TEST_F(RasterFileTest, AFileClosedBeforeItsLastLineStaysUnfinished) {
   ASSERT_EQ(WriteRasterRecord(*out, kInfoTag, design.info), 0);
   ASSERT_EQ(WriteRasterLine(*out, expectedLine(0)), 0);
   EXPECT_EQ(CloseRasterFile(std::move(out)), 0);
-  EXPECT_EQ(readWhole(path("short.tr")).substr(0, 8), std::string(8, '\0'));
+  EXPECT_EQ(test_support::FileContents(path("short.tr")).substr(0, 8), std::string(8, '\0'));
   errno = 0;
   EXPECT_FALSE(OpenRasterFile(path("short.tr"), "r"));
   EXPECT_EQ(errno, kRasterFileUnreadable);
@@ -785,7 +781,7 @@ TEST_F(RasterFileTest, ACopyStoppedByItsCallbackLeavesTheTargetUnfinished) {
   int calls = 0;
   EXPECT_EQ(CopyRasterFile(source, path("stopped.tr"), [&](int, int) { return ++calls < 2; }), ECANCELED);
   EXPECT_EQ(calls, 2);
-  EXPECT_EQ(readWhole(path("stopped.tr")).substr(0, 8), std::string(8, '\0'));
+  EXPECT_EQ(test_support::FileContents(path("stopped.tr")).substr(0, 8), std::string(8, '\0'));
 }
 
 TEST_F(RasterFileTest, ACopyReportsTheFirstFailure) {

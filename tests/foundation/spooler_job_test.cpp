@@ -41,7 +41,7 @@ struct CallbackLog {
 };
 CallbackLog* currentCallbackLog = nullptr;
 
-int RecordingCallback(int wait) {
+int LoggingCallback(int wait) {
   EXPECT_EQ(wait, 1);
   CallbackLog& log = *currentCallbackLog;
   log.lines.push_back(CurrentLine(*log.entry));
@@ -87,7 +87,7 @@ class SpoolerJobTest : public testing::Test {
     return options;
   }
 
-  int wait(spooler::SpoolerJob& job) { return job.WaitSpoolerJob(kPrefix, entry_, RecordingCallback); }
+  int wait(spooler::SpoolerJob& job) { return job.WaitSpoolerJob(kPrefix, entry_, LoggingCallback); }
   const FakeJob& onlyJob() const { return spooler_.jobs.begin()->second; }
 
   FakeSpooler spooler_;

@@ -10,14 +10,10 @@
 #include <set>
 
 #include "platform/known_folders.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
-
-std::string readWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 TEST(SystemFolders, KindsResolveFromTheEnvironmentOnceAndStay) {
   const std::string& program = GetSystemFolder(kProgramFolderKind);
@@ -59,7 +55,7 @@ TEST(SystemFolders, ComponentFoldersComeFromRegistrationFiles) {
   EXPECT_EQ(GetComponentFolder("NoSuchComponent"), registration);
 
   ASSERT_EQ(RegisterComponentFolder("Tessaro"), 0);
-  EXPECT_EQ(readWhole(GetMakerFolder() + "/Tessaro"), GetSystemFolder(kProgramFolderKind));
+  EXPECT_EQ(test_support::FileContents(GetMakerFolder() + "/Tessaro"), GetSystemFolder(kProgramFolderKind));
   EXPECT_EQ(GetComponentFolder("Tessaro"), GetSystemFolder(kProgramFolderKind));
 
   std::ofstream(GetMakerFolder() + "/Plotter", std::ios::binary) << "/opt/plotter\r\nsecond line\r\n";

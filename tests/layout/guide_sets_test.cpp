@@ -15,16 +15,12 @@
 #include "layout/object_mouse.h"
 #include "layout/preset_folder.h"
 #include "platform/byte_order.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
 
 constexpr std::string_view kSettingsKey = "SOFTWARE\\QVR\\Tessaro II\\Settings";
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 void WriteFile(const std::filesystem::path& path, std::string_view text) {
   std::filesystem::create_directories(path.parent_path());
@@ -39,7 +35,7 @@ GuideState FlatbedSet() {
   return state;
 }
 
-GuideState Read(std::string_view text, GuideState state = {}) {
+GuideState ReadGuides(std::string_view text, GuideState state = {}) {
   std::istringstream in{std::string(text)};
   ReadGuideSet(in, state);
   return state;
@@ -51,10 +47,10 @@ std::string Block(int number, double y) {
 }
 
 TEST(GuideSetFile, MatchesTheGoldenFileAndReadsItBack) {
-  const std::string golden = ReadFile(std::filesystem::path(LAYOUT_GOLDEN_DIR) / "guide_set.gui");
+  const std::string golden = test_support::FileContents(std::filesystem::path(LAYOUT_GOLDEN_DIR) / "guide_set.gui");
   EXPECT_EQ(FormatGuideSet(FlatbedSet()), golden);
 
-  const GuideState read = Read(golden);
+  const GuideState read = ReadGuides(golden);
   EXPECT_EQ(read.name, "Flatbed A");
   EXPECT_EQ(read.flags, GuideState::kShowLines);
   ASSERT_EQ(read.count(), 2);
@@ -71,7 +67,7 @@ TEST(GuideSetFile, WritesTheCFormUnderADecimalCommaLocale) {
   const std::string saved = previous ? previous : "C";
   if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) GTEST_SKIP() << "no German locale installed";
   const std::string text = FormatGuideSet(FlatbedSet());
-  const GuideState read = Read(text);
+  const GuideState read = ReadGuides(text);
   std::setlocale(LC_NUMERIC, saved.c_str());
   EXPECT_NE(text.find("pos_y=250.50\r\n"), std::string::npos);
   EXPECT_FLOAT_EQ(read.lines[0].y, 250.5f);
@@ -103,7 +99,7 @@ TEST(GuideSetFile, ReaderStaysWithinTheTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const GuideState read = Read(c.text);
+    const GuideState read = ReadGuides(c.text);
     EXPECT_EQ(read.name, c.name);
     ASSERT_EQ(read.count(), c.count);
     if (c.count > 0) {
@@ -115,7 +111,7 @@ TEST(GuideSetFile, ReaderStaysWithinTheTable) {
 TEST(GuideSetFile, FileWithoutLinesForASetKeepsTheOtherFields) {
   GuideState state = FlatbedSet();
   state.snapDistance = 4;
-  const GuideState read = Read("flags=0\n", state);
+  const GuideState read = ReadGuides("flags=0\n", state);
   EXPECT_EQ(read.name, "Flatbed A");
   EXPECT_EQ(read.count(), 2);
   EXPECT_EQ(read.flags, 0);
@@ -134,7 +130,7 @@ TEST_F(GuideSetFolder, SavesUnderDefaultWhenUnnamedAndLoadsByName) {
   state.name.clear();
   ASSERT_TRUE(SaveGuideLineSet(state, data));
   EXPECT_EQ(state.name, "Default");
-  EXPECT_EQ(ReadFile(folder / "Default.gui").substr(0, 14), "name=Default\r\n");
+  EXPECT_EQ(test_support::FileContents(folder / "Default.gui").substr(0, 14), "name=Default\r\n");
 
   GuideState loaded;
   LoadGuideLineSet(loaded, data, "Default");

@@ -11,6 +11,7 @@
 #include "platform/gzip_file.h"
 #include "platform/paths.h"
 #include "tests/layout/layout_scenes.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -18,13 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 using layout_scenes::add;
 using layout_scenes::image;
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::vector<std::string> namesIn(const fs::path& folder) {
   std::vector<std::string> names;
@@ -86,7 +80,7 @@ class LayoutArchive : public testing::Test {
       questions.push_back(question);
       return replace;
     };
-    result.adoptJobSettings = [this](const std::string& file) { adopted = readFile(file); };
+    result.adoptJobSettings = [this](const std::string& file) { adopted = test_support::FileContents(file); };
     return result;
   }
 
@@ -126,9 +120,9 @@ TEST_F(LayoutArchive, LayoutTravelsWithItsImagesAndSettings) {
   EXPECT_EQ(imported, (std::vector<std::string>{folder + "tile.tif", folder + "tile.tif", folder + "tile~2.tif",
                                                 folder + longName + ".tif"}));
   EXPECT_EQ(namesIn(extracted()), (std::vector<std::string>{longName + ".tif", "tile.tif", "tile~2.tif"}));
-  EXPECT_EQ(readFile(extracted() / "tile.tif"), "first tile");
-  EXPECT_EQ(readFile(extracted() / "tile~2.tif"), "second tile, another folder");
-  EXPECT_EQ(readFile(extracted() / (longName + ".tif")), std::string(70000, 'x'));
+  EXPECT_EQ(test_support::FileContents(extracted() / "tile.tif"), "first tile");
+  EXPECT_EQ(test_support::FileContents(extracted() / "tile~2.tif"), "second tile, another folder");
+  EXPECT_EQ(test_support::FileContents(extracted() / (longName + ".tif")), std::string(70000, 'x'));
   EXPECT_EQ(adopted, std::string(context.driver.settings.begin(), context.driver.settings.end()));
   ASSERT_EQ(read.ObjectCount(), 4);
   EXPECT_EQ(read.Object(3)->x, 60);
@@ -160,7 +154,7 @@ TEST_F(LayoutArchive, FailedWriteKeepsTheEarlierArchive) {
   LayoutView view;
   add(view, image((scratch.path() / "gone.tif").string(), 0, 0, 10, 10));
   EXPECT_FALSE(WriteLayoutArchive(view, archive().string(), "", layout_scenes::demoContext()).ok());
-  EXPECT_EQ(readFile(archive()), "earlier archive");
+  EXPECT_EQ(test_support::FileContents(archive()), "earlier archive");
   EXPECT_EQ(namesIn(scratch.path() / "jobs"), std::vector<std::string>{"Banner.lsd"});
 }
 
@@ -233,9 +227,9 @@ TEST_F(LayoutArchive, ArchiveOf150FilesAndTheReplaceQuestion) {
   LayoutView read;
   ASSERT_TRUE(ReadLayoutArchive(read, archive().string(), hooks(read)).ok());
   EXPECT_EQ(questions, std::vector<std::string>{"File i1 already exists. Do you want to replace it?"});
-  EXPECT_EQ(readFile(extracted() / "i1"), "mine");
-  EXPECT_EQ(readFile(extracted() / "i2"), "i2");
-  EXPECT_EQ(readFile(extracted() / "i3"), "i3");
+  EXPECT_EQ(test_support::FileContents(extracted() / "i1"), "mine");
+  EXPECT_EQ(test_support::FileContents(extracted() / "i2"), "i2");
+  EXPECT_EQ(test_support::FileContents(extracted() / "i3"), "i3");
   EXPECT_EQ(namesIn(extracted()).size(), 148u);
   EXPECT_EQ(adopted, "cfg");
   EXPECT_EQ(read.ObjectCount(), 2);

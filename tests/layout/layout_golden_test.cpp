@@ -17,19 +17,13 @@
 #include "layout/page_script.h"
 #include "platform/text_lines.h"
 #include "tests/layout/layout_scenes.h"
+#include "tests/support/file_contents.h"
 
 namespace {
 
 using layout_scenes::Scene;
 
 std::string goldenPath(const Scene& scene) { return std::string(LAYOUT_GOLDEN_DIR) + "/" + scene.file; }
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::string formatScene(const Scene& scene) {
   LayoutView view = scene.build();
@@ -46,7 +40,7 @@ TEST(LayoutGolden, WriterGivesTheGoldenFiles) {
       std::ofstream(goldenPath(scene), std::ios::binary) << text;
       continue;
     }
-    EXPECT_EQ(text, readFile(goldenPath(scene))) << scene.file;
+    EXPECT_EQ(text, test_support::FileContents(goldenPath(scene))) << scene.file;
   }
 }
 
@@ -57,7 +51,7 @@ TEST(LayoutGolden, DecimalCommaLocaleWritesTheSameBytes) {
   for (const char* name : {"de_DE.UTF-8", "de_DE.utf8"}) switched = switched || std::setlocale(LC_ALL, name) != nullptr;
   if (!switched) GTEST_SKIP() << "no de_DE locale is installed here";
   for (const Scene& scene : layout_scenes::scenes()) {
-    EXPECT_EQ(formatScene(scene), readFile(goldenPath(scene))) << scene.file;
+    EXPECT_EQ(formatScene(scene), test_support::FileContents(goldenPath(scene))) << scene.file;
   }
   std::setlocale(LC_ALL, previous.c_str());
 }

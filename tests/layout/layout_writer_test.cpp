@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/layout/layout_scenes.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -28,13 +29,6 @@ std::size_t countOf(const std::string& text, const std::string& part) {
   std::size_t count = 0;
   for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
   return count;
-}
-
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 TEST(LayoutWriter, EmptyPageHasOnlyTheHead) {
@@ -190,7 +184,7 @@ TEST(LayoutWriterFile, WritesAtomicallyAndKeepsTheDescription) {
   folder.writeFile("job.ldf", "old content");
 
   ASSERT_TRUE(WriteLayoutFile(view, path, nullptr, true, demoContext()).ok());
-  EXPECT_EQ(readFile(path), FormatLayoutFile(view, nullptr, true, demoContext())->text);
+  EXPECT_EQ(test_support::FileContents(path), FormatLayoutFile(view, nullptr, true, demoContext())->text);
   EXPECT_EQ(view.JobDescription(), "a.tif");
   EXPECT_EQ(view.Object(0)->driverCapsBit64, 64);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);

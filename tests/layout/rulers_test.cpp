@@ -13,7 +13,7 @@
 namespace {
 
 // A page of `pageWidth` mm shown `clientWidth` pixels wide, 2000 pixels high.
-LayoutView PageAt(double pageWidth, int clientWidth, double pageLength = 20000) {
+LayoutView RulerPageAt(double pageWidth, int clientWidth, double pageLength = 20000) {
   LayoutView view;
   view.PageWidth = pageWidth;
   view.PageLength = pageLength;
@@ -68,7 +68,7 @@ TEST(RulerTicks, FollowUnitZoomScrollAndGrid) {
        {{51, true, "160"}, {91, true, "180"}}},
   };
   for (const Case& c : cases) {
-    LayoutView view = PageAt(c.pageWidth, c.clientWidth);
+    LayoutView view = RulerPageAt(c.pageWidth, c.clientWidth);
     view.GridShow = c.gridShow;
     view.GridStepX = view.GridStepY = c.gridStep;
     view.SetScrollPosition(0, c.scroll);
@@ -82,7 +82,7 @@ TEST(RulerTicks, FollowUnitZoomScrollAndGrid) {
 }
 
 TEST(RulerTicks, ZoomedInRulerStartsAtTheVisibleEdge) {
-  LayoutView view = PageAt(400, 800);
+  LayoutView view = RulerPageAt(400, 800);
   ASSERT_TRUE(view.SetZoomFactor(4));
   view.RecalcZoom();  // 0.125 mm per pixel
   view.SetScrollPosition(1600, 0);  // 200 mm
@@ -128,7 +128,7 @@ TEST(RulerGuides, ClicksCreateSelectAndDragLines) {
       {"zoomed in: no lines", {}, 2, {132, 10}, RulerPress::kIgnored, -1, {}},
   };
   for (const Case& c : cases) {
-    LayoutView view = PageAt(400, 800);
+    LayoutView view = RulerPageAt(400, 800);
     ASSERT_TRUE(view.SetZoomFactor(c.zoom));
     view.RecalcZoom();
     view.Guides.lines = c.before;
@@ -146,7 +146,7 @@ TEST(RulerGuides, ClicksCreateSelectAndDragLines) {
 }
 
 TEST(RulerGuides, TheFirstLineNamesTheSetAndShowsIt) {
-  LayoutView view = PageAt(400, 800);
+  LayoutView view = RulerPageAt(400, 800);
   ASSERT_EQ(PressOnRuler(view, 132, 10), RulerPress::kDragging);
   EXPECT_EQ(view.Guides.name, "Default");
   EXPECT_TRUE(view.Guides.visible());
@@ -161,7 +161,7 @@ TEST(RulerGuides, TheFirstLineNamesTheSetAndShowsIt) {
 }
 
 TEST(RulerGuides, DraggingMovesTheSelectedLineAndStaysOnThePage) {
-  LayoutView view = PageAt(400, 800);
+  LayoutView view = RulerPageAt(400, 800);
   view.SetScrollPosition(0, 400);  // 200 mm down
   ASSERT_EQ(PressOnRuler(view, 10, 232), RulerPress::kDragging);
   EXPECT_FLOAT_EQ(view.Guides.lines[0].y, 300);  // 200 px below the ruler + 200 mm scrolled
@@ -181,7 +181,7 @@ TEST(RulerGuides, DraggingMovesTheSelectedLineAndStaysOnThePage) {
 
 TEST(RulerGuides, RightClickFindsTheLineWithinTheTolerance) {
   // 1500 mm page: the tolerance is 15 mm; 1500 mm over 750 px is 2 mm per pixel.
-  LayoutView view = PageAt(1500, 750);
+  LayoutView view = RulerPageAt(1500, 750);
   view.Guides.lines = {{100, 0, GuideType::kVertical, 1, 0}, {110, 0, GuideType::kVertical, 1, 0},
                        {0, 100, GuideType::kHorizontal, 1, 0}};
   EXPECT_EQ(GuideUnderRightClick(view, 32 + 53, 10), 1);   // 106 mm: nearer 110
@@ -192,7 +192,7 @@ TEST(RulerGuides, RightClickFindsTheLineWithinTheTolerance) {
 }
 
 TEST(RulerGuides, MarksSitOnTheirRulers) {
-  LayoutView view = PageAt(400, 800);
+  LayoutView view = RulerPageAt(400, 800);
   view.Guides.lines = {{50, 0, GuideType::kVertical, 1, 0}, {0, 100, GuideType::kHorizontal, 1, 0},
                        {0, 0, GuideType::kVertical, 1, 0}};
   view.Guides.selected = 1;

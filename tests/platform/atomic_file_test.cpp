@@ -6,15 +6,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/file_contents.h"
 #include "tests/support/scratch_folder.h"
 
 namespace platform {
 namespace {
-
-std::string readWhole(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::size_t entriesIn(const std::filesystem::path& folder) {
   return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder), {}));
@@ -24,9 +20,9 @@ TEST(AtomicFile, ReplacesWholeAndLeavesNoTemporaryFile) {
   test_support::ScratchFolder folder;
   std::string path = folder.writeFile("queue.que", "old content").string();
   ASSERT_TRUE(replaceFileAtomically(path, std::string_view("new")).ok());
-  EXPECT_EQ(readWhole(path), "new");
+  EXPECT_EQ(test_support::FileContents(path), "new");
   ASSERT_TRUE(replaceFileAtomically(folder.str() + "/fresh", std::string_view("")).ok());
-  EXPECT_EQ(readWhole(folder.str() + "/fresh"), "");
+  EXPECT_EQ(test_support::FileContents(folder.str() + "/fresh"), "");
   EXPECT_EQ(entriesIn(folder.path()), 2u);
 }
 
@@ -63,7 +59,7 @@ TEST(AtomicFile, CreateNeverReplacesAnExistingFile) {
   Result<bool> again = createFileAtomically(path, second);
   ASSERT_TRUE(again.ok());
   EXPECT_FALSE(again.value());
-  EXPECT_EQ(readWhole(path), std::string("\x01\x02\x03", 3));
+  EXPECT_EQ(test_support::FileContents(path), std::string("\x01\x02\x03", 3));
   EXPECT_EQ(entriesIn(folder.path()), 1u);
 }
 

@@ -17,6 +17,7 @@
 #include <thread>
 #include <utility>
 
+#include "tests/support/file_contents.h"
 #include "tests/support/scratch_folder.h"
 
 namespace platform {
@@ -29,14 +30,9 @@ constexpr std::string_view kSettingsKey = R"(SOFTWARE\QVR\Tessaro II\Settings)";
 constexpr std::string_view kIoSetupKey = R"(SOFTWARE\QVR\Tessaro II\IOSetup)";
 constexpr std::string_view kVendorKey = R"(SOFTWARE\QVR)";
 
-std::string readText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 class SettingsStoreTest : public testing::Test {
  protected:
-  std::string userFileText() const { return readText(userFolder / "settings.reg"); }
+  std::string userFileText() const { return test_support::FileContents(userFolder / "settings.reg"); }
 
   test_support::ScratchFolder scratch;
   fs::path userFolder = scratch.path() / "user";
@@ -166,7 +162,7 @@ TEST_F(SettingsStoreTest, UserValueWinsAndMissingOnesFallBackToTheMachine) {
   ASSERT_TRUE(store.deleteValue(kVendorKey, "Both").ok());
   EXPECT_EQ(store.readDword(kVendorKey, "Both"), 1u);
   EXPECT_TRUE(store.deleteValue(kVendorKey, "Both").ok());
-  EXPECT_EQ(readText(machineFolder / "settings.reg"), machineText);
+  EXPECT_EQ(test_support::FileContents(machineFolder / "settings.reg"), machineText);
 }
 
 TEST_F(SettingsStoreTest, KeyExistsWhenItOrAKeyBelowItHoldsAValueInTheScope) {
@@ -567,7 +563,7 @@ TEST(SettingsStoreEnvironment, FactoryStoreUsesTheSettingsDir) {
   SettingsStore store = SettingsStore::fromEnvironment();
   ASSERT_TRUE(store.setString(kVendorKey, "FromUser", "u").ok());
   EXPECT_EQ(store.readDword(kVendorKey, "FromMachine"), 7u);
-  EXPECT_NE(readText(scratch.path() / "user" / "settings.reg").find("\"FromUser\"=\"u\""), std::string::npos);
+  EXPECT_NE(test_support::FileContents(scratch.path() / "user" / "settings.reg").find("\"FromUser\"=\"u\""), std::string::npos);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 namespace {
 
 using namespace composer_test;
-using Pixel = std::vector<std::uint8_t>;
+using PixelBytes = std::vector<std::uint8_t>;
 
 class ComposerPatchTest : public ComposerFixture {
  protected:
@@ -27,7 +27,7 @@ TEST_F(ComposerPatchTest, EveryColourTypeGivesItsValues) {
     const char* line;
     int channels;
     bool preview;
-    Pixel pixel;
+    PixelBytes pixel;
   };
   const Case cases[] = {
       {"COLOR:0,0,2,1,CHANNEL,10,20,30,", 3, false, {10, 20, 30}},
@@ -67,20 +67,20 @@ TEST_F(ComposerPatchTest, EveryColourTypeGivesItsValues) {
 // pixels, its left edge 28 pixels in and its bottom 28 lines above the patch's last line.
 class ComposerMarkTest : public ComposerPatchTest {
  protected:
-  Pixel at(int row, int x) { return pixelAt(layout->GetLine(row), x, 3); }
+  PixelBytes at(int row, int x) { return pixelAt(layout->GetLine(row), x, 3); }
   void loadPatch(const std::string& lab, const std::vector<std::string>& before = {}) {
     std::vector<std::string> lines{"VX2_LAYOUT_V1"};
     lines.insert(lines.end(), before.begin(), before.end());
     lines.push_back("COLOR:0,0,10,10,LAB," + lab);
     ASSERT_TRUE(load(lines, {}, 720)) << lastReport();
   }
-  const Pixel black{255, 255, 255};  // the fake's inks of RGB 0, 0, 0
-  const Pixel white{0, 0, 0};
+  const PixelBytes black{255, 255, 255};  // the fake's inks of RGB 0, 0, 0
+  const PixelBytes white{0, 0, 0};
 };
 
 TEST_F(ComposerMarkTest, LightColourOutsideTheGamutCarriesABlackTriangle) {
   loadPatch("95.0,0.0,0.0");
-  const Pixel patch{95, 128, 128};
+  const PixelBytes patch{95, 128, 128};
   // The symbol's last row of cells, full width: lines 252 to 254, pixels 28 to 195.
   EXPECT_EQ(at(254, 27), patch);
   EXPECT_EQ(at(254, 28), black);
@@ -99,14 +99,14 @@ TEST_F(ComposerMarkTest, LightColourOutsideTheGamutCarriesABlackTriangle) {
 TEST_F(ComposerMarkTest, DarkColourCarriesAWhiteTriangle) {
   loadPatch("20.0,0.0,0.0");
   EXPECT_EQ(at(254, 28), white);
-  EXPECT_EQ(at(254, 27), (Pixel{20, 128, 128}));
+  EXPECT_EQ(at(254, 27), (PixelBytes{20, 128, 128}));
 }
 
 TEST_F(ComposerMarkTest, NoTriangleInsideTheGamutOrWhenSwitchedOff) {
   loadPatch("50.0,0.0,0.0");
-  EXPECT_EQ(at(254, 28), (Pixel{50, 128, 128}));
+  EXPECT_EQ(at(254, 28), (PixelBytes{50, 128, 128}));
   loadPatch("95.0,0.0,0.0", {"OPT_COLORS TOP,30.000000,15.000000,1"});
-  EXPECT_EQ(at(254, 28), (Pixel{95, 128, 128}));
+  EXPECT_EQ(at(254, 28), (PixelBytes{95, 128, 128}));
   // The switch holds for the Lab colours after it only.
   loadPatch("95.0,0.0,0.0", {"OPT_COLORS TOP,30.000000,15.000000,1", "OPT_COLORS TOP,30.000000,15.000000,0"});
   EXPECT_EQ(at(254, 28), black);
@@ -117,7 +117,7 @@ TEST_F(ComposerMarkTest, TriangleStaysInsideANarrowPatch) {
   // a wider one drawn first.
   ASSERT_TRUE(load({"VX2_LAYOUT_V1", "COLOR:0,0,10,10,CHANNEL,0,0,9,", "COLOR:0,0,3,10,LAB,95.0,0.0,0.0"}, {}, 720));
   EXPECT_EQ(at(254, 84), black);
-  EXPECT_EQ(at(254, 85), (Pixel{0, 0, 9}));
+  EXPECT_EQ(at(254, 85), (PixelBytes{0, 0, 9}));
 }
 
 // The composer's view of a calibration object forwards to it and keeps display colours

@@ -17,7 +17,7 @@
 namespace {
 
 using namespace composer_test;
-using Pixel = std::vector<std::uint8_t>;
+using PixelBytes = std::vector<std::uint8_t>;
 namespace fs = std::filesystem;
 using test_support::DebugLogCapture;
 
@@ -197,7 +197,7 @@ TEST_F(ComposerReaderTest, WritersGoldenFilesCompose) {
     for (int row = 0; row < height; ++row) ASSERT_NE(layout->GetLine(row), nullptr);
     if (std::string(name) == "objects.ldf") {
       // The red patch at 10, 1500 mm (stretched by 0.5 percent across) under its label.
-      EXPECT_EQ(pixelAt(layout->GetLine(1510), 35, 3), (Pixel{0, 255, 255}));
+      EXPECT_EQ(pixelAt(layout->GetLine(1510), 35, 3), (PixelBytes{0, 255, 255}));
     }
   }
 }
@@ -280,7 +280,7 @@ TEST_F(ComposerReaderTest, OddValuesAreReadAsTheCLibraryReadsThemAndLogged) {
   struct Case {
     const char* name;
     std::string line;
-    Pixel pixel;       // at 0, 0 (3 channels)
+    PixelBytes pixel;       // at 0, 0 (3 channels)
     const char* logged;
   };
   const Case cases[] = {

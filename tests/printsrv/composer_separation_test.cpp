@@ -157,9 +157,10 @@ TEST_F(SeparationTest, ChannelAndRgbImagesPrintWhereTheirValueExceedsTheThreshol
                     [&](int x, int y, int c) { return static_cast<std::uint8_t>(c == 1 ? channelOne[y][x] : 255); });
 
   const fs::path rgb = folder.path() / "rgb.tif";
-  constexpr Pixel kBlack{0, 0, 0, 255}, kWhite{255, 255, 255, 255};
-  constexpr Pixel kBlue{100, 150, 200, 255};  // grey 140, printed as 115 (an even mean would be 105)
-  const std::vector<std::vector<Pixel>> colours = {{kBlack, kBlack, kWhite, kBlue}, {kBlue, kBlack, kWhite, kBlue}};
+  constexpr Pixel kRgbBlack{0, 0, 0, 255}, kRgbWhite{255, 255, 255, 255};
+  constexpr Pixel kRgbSteelBlue{100, 150, 200, 255};  // grey 140, printed as 115 (an even mean would be 105)
+  const std::vector<std::vector<Pixel>> colours = {{kRgbBlack, kRgbBlack, kRgbWhite, kRgbSteelBlue},
+                                                   {kRgbSteelBlue, kRgbBlack, kRgbWhite, kRgbSteelBlue}};
   writeImage(rgb, 4, 2, [&](int x, int y) { return colours[y][x]; });
 
   struct Case {

@@ -33,17 +33,17 @@ namespace fs = std::filesystem;
 using test_driver::Call;
 using test_driver::ScopedEnv;
 
-constexpr const char* kPrinter = "Test JV-A";
+using test_driver::kPrinter;
 constexpr int kChannels = 4;
 constexpr double kResolution = 720;
 // The scripted page: one inch wide, a tenth of an inch long at the job's resolution.
-constexpr int kWidth = 720;
-constexpr int kHeight = 72;
+constexpr int kPageWidth = 720;
+constexpr int kPageHeight = 72;
 
 // A calibration whose only use here is its separation record.
-class SeparationCalibration : public KLT_CLASS {
+class LoopSeparationCalibration : public KLT_CLASS {
  public:
-  SeparationCalibration() {
+  LoopSeparationCalibration() {
     channelCount = kChannels;
     separation_.channelCount = kChannels;
     for (int i = 0; i < kColorSepInks; ++i) separation_.inkChannels[i] = i < kChannels ? i : kInkNotPrinted;
@@ -65,7 +65,7 @@ struct ComposerScript {
   std::optional<int> noJobLineAt, noPreviewLineAt;  // rows the composer cannot give
 };
 
-// A page of kWidth x kHeight whose pixel bytes tell row and channel apart; a preview
+// A page of kPageWidth x kPageHeight whose pixel bytes tell row and channel apart; a preview
 // composer makes the page at its own resolution with three bytes a pixel.
 class ScriptedComposer : public JobComposer {
  public:
@@ -85,8 +85,8 @@ class ScriptedComposer : public JobComposer {
       return 0;
     }
     progress_("Loading layout", 50);
-    width_ = static_cast<int>(std::lround(x * kWidth / kResolution));
-    height_ = static_cast<int>(std::lround(y * kHeight / kResolution));
+    width_ = static_cast<int>(std::lround(x * kPageWidth / kResolution));
+    height_ = static_cast<int>(std::lround(y * kPageHeight / kResolution));
     bytes_ = preview ? 3 : kChannels;
     line_.resize(static_cast<std::size_t>(width_ * bytes_));
     return 1;
@@ -125,7 +125,7 @@ class ScriptedComposer : public JobComposer {
 std::string LineHex(int row) {
   static const char kDigits[] = "0123456789abcdef";
   std::string text;
-  for (int i = 0; i < kWidth * kChannels; ++i) {
+  for (int i = 0; i < kPageWidth * kChannels; ++i) {
     const auto byte = static_cast<std::uint8_t>(row * 16 + i % kChannels);
     text += kDigits[byte >> 4];
     text += kDigits[byte & 15];
@@ -156,7 +156,7 @@ class JobLoopTest : public testing::Test {
         SetCalibrationError(kCalibrationNotFoundText);
         return nullptr;
       }
-      return std::make_unique<SeparationCalibration>();
+      return std::make_unique<LoopSeparationCalibration>();
     };
     options.restart = [this](const std::string& printer) {
       restarts.push_back(printer);
@@ -240,27 +240,27 @@ TEST_F(JobLoopTest, PrintsEveryLineKeepsTheHeadCurrentAndCompletesTheJob) {
 
   // Every line reached the plug-in once, in order, with the composer's bytes.
   const std::vector<Call> lines = calls.calls("SendPrinterLine");
-  ASSERT_EQ(lines.size(), static_cast<std::size_t>(kHeight));
-  for (int row = 0; row < kHeight; ++row) {
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(kPageHeight));
+  for (int row = 0; row < kPageHeight; ++row) {
     ASSERT_EQ(lines[row].args, (std::vector<std::string>{std::to_string(row), LineHex(row)})) << row;
   }
   const std::vector<Call> pages = calls.calls("StartPrinterPage");
   ASSERT_EQ(pages.size(), 1u);
-  EXPECT_EQ(pages[0].args, (std::vector<std::string>{"3", "5", std::to_string(kWidth), std::to_string(kHeight)}));
+  EXPECT_EQ(pages[0].args, (std::vector<std::string>{"3", "5", std::to_string(kPageWidth), std::to_string(kPageHeight)}));
   EXPECT_EQ(calls.calls("SetJobType")[0].args[0], "3");
   EXPECT_EQ(calls.calls("SetJobLenght")[0].args, (std::vector<std::string>{"2", "1"}));
   EXPECT_TRUE(calls.calls("AbortPrinterJob").empty());
   EXPECT_EQ(calls.names().back(), "EndPrinterPage");
 
   // The head record showed the job printing, its size and its progress.
-  ASSERT_EQ(heads.size(), static_cast<std::size_t>(kHeight));
+  ASSERT_EQ(heads.size(), static_cast<std::size_t>(kPageHeight));
   EXPECT_EQ(heads.front().status, kQueuePrinting);
   EXPECT_EQ(heads.front().statusText, "Printing...");
-  EXPECT_EQ(heads.front().rasterWidth, kWidth);
-  EXPECT_EQ(heads.front().rasterHeight, kHeight);
-  EXPECT_EQ(heads.back().totalLines, static_cast<std::uint32_t>(kHeight));
+  EXPECT_EQ(heads.front().rasterWidth, kPageWidth);
+  EXPECT_EQ(heads.front().rasterHeight, kPageHeight);
+  EXPECT_EQ(heads.back().totalLines, static_cast<std::uint32_t>(kPageHeight));
   EXPECT_GT(heads.back().currentLine, 0u);
-  EXPECT_LT(heads.back().currentLine, static_cast<std::uint32_t>(kHeight));
+  EXPECT_LT(heads.back().currentLine, static_cast<std::uint32_t>(kPageHeight));
   EXPECT_NE(heads.back().startTime, 0);
 
   // Logged, dropped, files moved; the next job waits at the head for the next server.
@@ -436,7 +436,7 @@ TEST_F(JobLoopTest, RequestsWhileSendingAbortThePage) {
     const std::vector<Call> sent = jobCalls.calls("SendPrinterLine");
     const int linesSent = static_cast<int>(sent.size());
     EXPECT_GT(linesSent, 10);
-    EXPECT_LT(linesSent, kHeight);
+    EXPECT_LT(linesSent, kPageHeight);
     if (c.request == kQueueDeleteRequested) {
       // Logged as aborted with the lines sent, and gone from the queue.
       const std::vector<JobLogRecord> log = jobLog();
@@ -470,7 +470,7 @@ TEST_F(JobLoopTest, AJobNoLongerAtTheHeadStopsPrinting) {
   EXPECT_EQ(run(), ServerOutcome::kDeleted);
   const std::size_t linesSent = calls.calls("SendPrinterLine").size();
   EXPECT_GT(linesSent, 10u);
-  EXPECT_LT(linesSent, static_cast<std::size_t>(kHeight));
+  EXPECT_LT(linesSent, static_cast<std::size_t>(kPageHeight));
   EXPECT_EQ(calls.calls("AbortPrinterJob").size(), 1u);
   EXPECT_EQ(calls.names().back(), "EndPrinterPage");
   const std::vector<QueueEntry> queue = queueOnDisk();
@@ -559,7 +559,7 @@ TEST_F(JobLoopTest, TheSuspendFilePausesSendingAndADeleteStillEndsTheJob) {
   EXPECT_EQ(run(), ServerOutcome::kCompleted);
   ASSERT_EQ(sentAtPolls.size(), 3u);
   EXPECT_EQ(sentAtPolls.front(), sentAtPolls.back());  // nothing was sent while paused
-  EXPECT_EQ(calls.calls("SendPrinterLine").size(), static_cast<std::size_t>(kHeight));
+  EXPECT_EQ(calls.calls("SendPrinterLine").size(), static_cast<std::size_t>(kPageHeight));
   EXPECT_EQ(jobLog().at(0).result, "OK");
 
   // Paused again, the workstation deletes the job.
@@ -599,7 +599,7 @@ TEST_F(JobLoopTest, ALineTheDriverAsksForAgainIsSentAgain) {
   ScopedEnv repeat("TESSARO_TEST_DRIVER_REPEAT_LINE", "3");
   writeQueue({job("65A1B2C30")});
   EXPECT_EQ(run(), ServerOutcome::kCompleted);
-  EXPECT_EQ(calls.calls("SendPrinterLine").size(), static_cast<std::size_t>(kHeight + 1));
+  EXPECT_EQ(calls.calls("SendPrinterLine").size(), static_cast<std::size_t>(kPageHeight + 1));
   EXPECT_EQ(std::count(script.rows.begin(), script.rows.end(), 3), 2);
   EXPECT_EQ(jobLog().at(0).result, "OK");
 }

@@ -32,6 +32,10 @@ std::uint16_t sampleAt(int x, int y, int s, int bits);
 // The 8-bit value the layer must deliver for a stored 16-bit sample.
 inline std::uint8_t rounded16(std::uint16_t value) { return static_cast<std::uint8_t>((value * 255u + 32767u) / 65535u); }
 
+// The expected eight-bit value of sample s at (x, y) in an image of 8 and of 16 bits.
+inline std::uint8_t eight(int x, int y, int s) { return static_cast<std::uint8_t>(sampleAt(x, y, s, 8)); }
+inline std::uint8_t sixteen(int x, int y, int s) { return rounded16(sampleAt(x, y, s, 16)); }
+
 struct TiffSpec {
   int width = 7;
   int height = 5;

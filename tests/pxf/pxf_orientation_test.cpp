@@ -37,8 +37,6 @@ StoredAt storedPixel(int orientation, int x, int y, int w, int h) {
   }
 }
 
-std::uint8_t eight(int x, int y, int s) { return static_cast<std::uint8_t>(sampleAt(x, y, s, 8)); }
-
 struct Storage {
   const char* name;
   std::function<void(TiffSpec&)> apply;

@@ -69,7 +69,7 @@ TEST(PxfPng, PaletteImageWithProfileAndTransparency) {
   }
 }
 
-struct PixelCase {
+struct PngPixelCase {
   const char* name;
   int colourType;
   int bitDepth;
@@ -77,11 +77,8 @@ struct PixelCase {
   std::function<Rgba(int x, int y)> expect;
 };
 
-std::uint8_t eight(int x, int y, int s) { return static_cast<std::uint8_t>(sampleAt(x, y, s, 8)); }
-std::uint8_t sixteen(int x, int y, int s) { return rounded16(sampleAt(x, y, s, 16)); }
-
 TEST(PxfPng, RowsOfEachColourType) {
-  const PixelCase cases[] = {
+  const PngPixelCase cases[] = {
       {"rgb", PNG_COLOR_TYPE_RGB, 8, kPxfTypeRgb,
        [](int x, int y) { return Rgba{eight(x, y, 0), eight(x, y, 1), eight(x, y, 2), 255}; }},
       {"rgb 16-bit", PNG_COLOR_TYPE_RGB, 16, kPxfTypeRgb,
@@ -97,7 +94,7 @@ TEST(PxfPng, RowsOfEachColourType) {
        }},
   };
   test_support::ScratchFolder folder;
-  for (const PixelCase& c : cases) {
+  for (const PngPixelCase& c : cases) {
     SCOPED_TRACE(c.name);
     PngSpec spec;
     spec.colourType = c.colourType;

@@ -37,8 +37,6 @@ std::vector<std::uint16_t> greyRampColourMap(int bits) {
   return map;
 }
 
-std::uint8_t eight(int x, int y, int s) { return static_cast<std::uint8_t>(sampleAt(x, y, s, 8)); }
-std::uint8_t sixteen(int x, int y, int s) { return rounded16(sampleAt(x, y, s, 16)); }
 std::uint8_t complement(int ink, int black) { return static_cast<std::uint8_t>(((255 - ink) * (255 - black) + 127) / 255); }
 
 TiffSpec rgb(std::uint16_t compression) {
@@ -195,7 +193,7 @@ TEST(PxfTiff, ResolutionInPixelsPerMillimetreAndTheProfileBytes) {
 
 // --- Pixels -------------------------------------------------------------------------
 
-struct PixelCase {
+struct TiffPixelCase {
   const char* name;
   std::function<TiffSpec()> spec;
   std::function<Rgba(int x, int y)> expect;
@@ -204,7 +202,7 @@ struct PixelCase {
 Rgba rgbOf(int x, int y) { return {eight(x, y, 0), eight(x, y, 1), eight(x, y, 2), 255}; }
 
 TEST(PxfTiff, RgbaRowsOfEveryLayoutAndCompression) {
-  const PixelCase cases[] = {
+  const TiffPixelCase cases[] = {
       {"uncompressed", [] { return rgb(COMPRESSION_NONE); }, rgbOf},
       {"LZW", [] { return rgb(COMPRESSION_LZW); }, rgbOf},
       {"Deflate", [] { return rgb(COMPRESSION_ADOBE_DEFLATE); }, rgbOf},
@@ -301,7 +299,7 @@ TEST(PxfTiff, RgbaRowsOfEveryLayoutAndCompression) {
        }},
   };
   test_support::ScratchFolder folder;
-  for (const PixelCase& c : cases) {
+  for (const TiffPixelCase& c : cases) {
     SCOPED_TRACE(c.name);
     TiffSpec spec = c.spec();
     writeTiff(folder.path() / "pixels.tif", spec);

@@ -14,6 +14,7 @@
 #include "spoolsvc/spool_connection.h"
 #include "spoolsvc/spool_server.h"
 #include "tests/spoolsvc/spool_test_client.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/wait_for.h"
 
@@ -24,11 +25,6 @@ using spool_test::Bytes;
 using spool_test::RawClient;
 using spoolsvc::PrinterJob;
 using spoolsvc::PrinterJobState;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::string Text(const Bytes& bytes, std::size_t offset, std::size_t width) {
   const auto begin = bytes.begin() + static_cast<std::ptrdiff_t>(offset);
@@ -374,9 +370,9 @@ TEST_F(SpoolServerTest, StoredSpoolFileStartsThePrintProgram) {
   RawClient client = Client(true);
   ASSERT_TRUE(client.Command(3) && client.Field("job7", 16) && client.ClientInt(100000) && client.Send(body));
   EXPECT_EQ(client.ReceiveByte(), std::optional<std::uint8_t>(1));
-  EXPECT_EQ(ReadFile(root_.path() / "Corvane/spool/job7.spl"), std::string(body.begin(), body.end()));
+  EXPECT_EQ(test_support::FileContents(root_.path() / "Corvane/spool/job7.spl"), std::string(body.begin(), body.end()));
   EXPECT_TRUE(test_support::WaitFor([&] { return fs::exists(started); }));
-  EXPECT_EQ(ReadFile(started), "\n");  // started without arguments
+  EXPECT_EQ(test_support::FileContents(started), "\n");  // started without arguments
 
   // An empty file is stored too; a name that fails its check stores nothing, but its
   // bytes are taken so that the next command is understood.
@@ -473,8 +469,8 @@ TEST_F(SpoolServerTest, HostileRequestsTouchNothingOutside) {
     }
   }
 
-  EXPECT_EQ(ReadFile(outside / "victim"), "keep me");
-  EXPECT_EQ(ReadFile(outside / "victim.spl"), "keep me");
+  EXPECT_EQ(test_support::FileContents(outside / "victim"), "keep me");
+  EXPECT_EQ(test_support::FileContents(outside / "victim.spl"), "keep me");
   EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 4);
   EXPECT_TRUE(fs::is_symlink(root_.path() / "Corvane/spool/linked"));
   EXPECT_TRUE(fs::is_symlink(root_.path() / "Corvane/spool/linked.spl"));
@@ -499,10 +495,10 @@ TEST_F(SpoolServerTest, LayoutGoesToTheWorkstationByArgumentVector) {
     ASSERT_TRUE(client.Command(23) && client.LittleInt(12) && client.Send(std::string("Proof Matte\0", 12)) &&
                 client.LittleInt(static_cast<std::int32_t>(layout.size())) && client.Send(layout));
     EXPECT_EQ(client.ReceiveLittleInt(), 7);
-    const std::string argv = ReadFile(record);
+    const std::string argv = test_support::FileContents(record);
     ASSERT_TRUE(argv.starts_with("-add\nProof Matte\n" + folders_.temporary + "/")) << argv;
     EXPECT_TRUE(argv.ends_with(".ldf\n")) << argv;
-    EXPECT_EQ(ReadFile(record.string() + ".ldf"), layout);
+    EXPECT_EQ(test_support::FileContents(record.string() + ".ldf"), layout);
     // The layout file is gone once the workstation has ended.
     EXPECT_TRUE(fs::is_empty(folders_.temporary));
   }

@@ -11,6 +11,7 @@
 #include "spoolsvc/service_log.h"
 #include "spoolsvc/service_manager.h"
 #include "spoolsvc/svcnetd_frame.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -149,11 +150,6 @@ TEST(SvcnetdCommandLine, DispatchTable) {
   EXPECT_NE(created.unitText.find("\nRestart=on-failure\n"), std::string::npos);
 }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class ServiceLogTest : public ::testing::Test {
  protected:
   spoolsvc::ServiceLog::Options Options() {
@@ -199,7 +195,7 @@ TEST_F(ServiceLogTest, MadeOnlyWhenSwitchedOnAndNamedByTheClock) {
   log.Write("svcnetd", "Got command code: 5");
   const fs::path file = folder_.path() / "svcnetd-S240520101502";
   EXPECT_EQ(log.path(), file.string());
-  EXPECT_EQ(ReadFile(file), "svcnetd: Listening...\n\nsvcnetd: Got command code: 5\n\n");
+  EXPECT_EQ(test_support::FileContents(file), "svcnetd: Listening...\n\nsvcnetd: Got command code: 5\n\n");
   EXPECT_EQ(Console(), "svcnetd: Listening...\nsvcnetd: Got command code: 5\n");
 }
 
@@ -207,16 +203,16 @@ TEST_F(ServiceLogTest, LongLinesAreCutAndClosingPausesThenStartsAFreshFile) {
   spoolsvc::ServiceLog log(Options());
   log.SwitchOn();
   log.Write("svcnetd", std::string(300, 'x'));
-  const std::string first = ReadFile(folder_.path() / "svcnetd-S240520101502");
+  const std::string first = test_support::FileContents(folder_.path() / "svcnetd-S240520101502");
   EXPECT_EQ(first, "svcnetd: " + std::string(199 - 9, 'x') + "\n\n");
 
   log.Close("svcnetd");
   EXPECT_EQ(pauses_, std::vector<std::chrono::seconds>{std::chrono::seconds(10)});
-  EXPECT_TRUE(ReadFile(folder_.path() / "svcnetd-S240520101502").ends_with("svcnetd: Closing log... (Wait 10 seconds)\n\n"));
+  EXPECT_TRUE(test_support::FileContents(folder_.path() / "svcnetd-S240520101502").ends_with("svcnetd: Closing log... (Wait 10 seconds)\n\n"));
   EXPECT_EQ(log.path(), "");
   // The same second again: the first file is kept and the new one takes "_2".
   log.Write("svcnetd", "again");
-  EXPECT_EQ(ReadFile(folder_.path() / "svcnetd-S240520101502_2"), "svcnetd: again\n\n");
+  EXPECT_EQ(test_support::FileContents(folder_.path() / "svcnetd-S240520101502_2"), "svcnetd: again\n\n");
 }
 
 }  // namespace

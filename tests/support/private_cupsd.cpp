@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "foundation/spooler/cups_spooler.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/wait_for.h"
 
 namespace test_support {
@@ -35,11 +36,6 @@ std::string MinimalPpd(const std::string& makeAndModel) {
 
 }  // namespace
 
-std::string ReadWhole(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 std::unique_ptr<PrivateCupsd> PrivateCupsd::start(const std::vector<TestQueue>& queues, std::string& why) {
   std::string cupsd = "/usr/sbin/cupsd";
   if (access(cupsd.c_str(), X_OK) != 0) {
@@ -62,7 +58,7 @@ std::unique_ptr<PrivateCupsd> PrivateCupsd::start(const std::vector<TestQueue>& 
     return client.queues().size() == queues.size() || !server->running();
   });
   if (!ready || !server->running()) {
-    why = "cupsd did not come up; its log:\n" + ReadWhole(server->root_ / "log/error_log");
+    why = "cupsd did not come up; its log:\n" + test_support::FileContents(server->root_ / "log/error_log");
     return nullptr;
   }
   return server;

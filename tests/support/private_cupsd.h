@@ -14,8 +14,6 @@
 
 namespace test_support {
 
-std::string ReadWhole(const std::filesystem::path& path);
-
 // A queue of the private scheduler: its printer model comes from a minimal PPD (a queue
 // without one always says "Local Raw Printer"), its device is a file.
 struct TestQueue {

@@ -4,6 +4,8 @@
 // dialogs a command may show, and the folder
 // where screenshots are kept as test artefacts.
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -53,6 +55,14 @@ inline void AcceptingDialogs(const std::function<void()>& action) {
   });
   timer.start(10);
   action();
+}
+
+// The child of `parent` of type T named `name`; the test fails where there is none.
+template <typename T>
+T* Child(QWidget& parent, const char* name) {
+  T* child = parent.findChild<T*>(name);
+  EXPECT_NE(child, nullptr) << name;
+  return child;
 }
 
 // $TESSARO_TEST_ARTEFACTS, else `fallback` (the build tree's folder), made on first use.

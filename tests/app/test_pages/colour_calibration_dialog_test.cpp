@@ -22,12 +22,7 @@
 
 namespace {
 
-template <class Widget>
-Widget* Child(QWidget& dialog, const char* name) {
-  Widget* child = dialog.findChild<Widget*>(name);
-  EXPECT_NE(child, nullptr) << name;
-  return child;
-}
+using widget_testing::Child;
 
 TEST(ColourCalibrationDialogWidget, ChoosesTheChipAndCurveAndPreparesTheCalibration) {
   qt_test::EnsureApplication();

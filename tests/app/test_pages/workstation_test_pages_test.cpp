@@ -23,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kPrinter = "Test JV-A";
+using test_driver::kPrinter;
 
 TEST(WorkstationTestPages, TheHeadOrderTestTakesTheDriversDefaultRecord) {
   qt_test::EnsureApplication();

@@ -1,15 +1,21 @@
 // dune_driver's job stream against a simulated ZoRur: the header records and their order,
 // each line's positions and data in the three dithering modes, the curves of continuous
 // tone, the preview, the dot counters, the end and abort records, the block writer's
-// hand-over of lines wider than its fixed headroom, and a printer that goes away.
+// hand-over of lines wider than its fixed headroom, and a printer that goes away; halftoned
+// lines against the kernels.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <set>
 
 #include "drivers/dune_driver/job_stream.h"
 #include "foundation/halftone/dot_counters.h"
+#include "foundation/halftone/error_diffusion.h"
+#include "foundation/halftone/halftone_kernels.h"
+#include "foundation/random/portable_random.h"
 #include "foundation/records/driver_devmode.h"
 #include "platform/byte_order.h"
 #include "tests/drivers/dune_driver/dune_test_support.h"
@@ -202,6 +208,66 @@ TEST(DuneOutput, ErrorDiffusionPrintsWithinTheModesLevels) {
       dots += level > 0;
     }
   EXPECT_GT(dots, 0);
+}
+
+TEST(DuneOutput, HalftonedLinesAreTheKernelsLinesThoughTheServerReusesItsRow) {
+  // A line is halftoned while the server hands over the next one in the same row buffer,
+  // so the plug-in works from its own copy; each line must still be the one the kernels
+  // make of its own row, with its own line number and, in error diffusion, the error rows
+  // and noise of the lines before it.
+  // Lines wide enough that the next one is handed over while this one is halftoned.
+  constexpr int kWidth = 12001;
+  constexpr int kLines = 5;
+  auto separation = driver_test::MakeSeparation(kInks);
+  std::mt19937 random(5);
+  Rows rows(kLines, Bytes(static_cast<std::size_t>(kWidth * kInks)));
+  for (Bytes& row : rows)
+    for (std::uint8_t& value : row) value = static_cast<std::uint8_t>(random());
+
+  for (const int dithering : {dune::kMatrix, dune::kErrorDiffusion}) {
+    SCOPED_TRACE(dithering == dune::kMatrix ? "matrix" : "error diffusion");
+    const RecordBytes record = Record('A', dithering);
+    PrintingJob job;
+    job.Ready();
+    platform::resetRandomGeneratorForTesting();
+    job.plugin->SetPrinterMode(record.data(), separation.data.get());
+    ASSERT_EQ(job.plugin->GetPrinterStatus(job.entry.data()), 1);
+    ASSERT_EQ(job.plugin->StartPrinterPage(0, 0, kWidth, kLines, job.entry.data() + 232), 0);
+    Bytes serverRow;
+    for (const Bytes& row : rows) {
+      serverRow = row;
+      EXPECT_EQ(job.plugin->SendPrinterLine(serverRow.data()), 0);
+      std::fill(serverRow.begin(), serverRow.end(), std::uint8_t{0x5A});
+    }
+    job.plugin->EndPrinterPage();
+    platform::Result<DecodedJob> decoded = dune_test::DecodeJob(job.Received());
+    ASSERT_TRUE(decoded) << decoded.error();
+    ASSERT_EQ(decoded->rows.size(), static_cast<std::size_t>(kLines));
+
+    const int channels = record[devmode::kChannelCountOffset];
+    const int levels = record[devmode::kDotSettingOffset];
+    platform::resetRandomGeneratorForTesting();
+    ErrorDiffusionState diffusion;
+    if (dithering == dune::kErrorDiffusion) {
+      ASSERT_TRUE(diffusion.setUp(levels, 40000, channels, kWidth, *separation.data).ok());
+    }
+    for (int y = 0; y < kLines; ++y) {
+      if (dithering == dune::kErrorDiffusion) diffusion.resetLine(y);
+      for (int position = 0; position < channels; ++position) {
+        const int channel = record[dune::HeadOrderOffset(position)];
+        if (channel >= channels) continue;
+        Bytes expected(HalftoneLineBytes(kWidth, 4));
+        LevelCounts counts{};
+        const Bytes& row = rows[static_cast<std::size_t>(y)];
+        if (dithering == dune::kErrorDiffusion)
+          DiffuseLine4Bit(diffusion, y, row, expected, channel, counts);
+        else
+          HalftoneLine4Bit(y, row, expected, kWidth, *separation.data, channel, counts);
+        EXPECT_EQ(decoded->rows[static_cast<std::size_t>(y)].at(position), expected)
+            << "line " << y << ", position " << position;
+      }
+    }
+  }
 }
 
 TEST(DuneOutput, CurvesHoldFullScaleAt65535) {

@@ -14,6 +14,7 @@
 #include "foundation/spooler/cups_spooler.h"
 #include "tests/drivers/linden_driver/escp2_decoder.h"
 #include "tests/drivers/test_separation.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/private_cupsd.h"
 #include "tests/support/wait_for.h"
 
@@ -50,9 +51,9 @@ TEST(LindenThroughCups, TheStreamArrivesWholeInTheQueuesDevice) {
   // The job has left the spooler by now; its device file holds the whole stream.
   std::string printed;
   ASSERT_TRUE(test_support::WaitFor([&] {
-    printed = test_support::ReadWhole(cupsd->deviceFile("Proof"));
+    printed = test_support::FileContents(cupsd->deviceFile("Proof"));
     return !printed.empty() && printed.back() == '@';
-  })) << test_support::ReadWhole(cupsd->errorLog());
+  })) << test_support::FileContents(cupsd->errorLog());
   const std::vector<std::uint8_t> bytes(printed.begin(), printed.end());
   platform::Result<linden_test::DecodedStream> decoded = linden_test::DecodeStream(bytes);
   ASSERT_TRUE(decoded) << decoded.error();

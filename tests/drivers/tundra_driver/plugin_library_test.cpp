@@ -14,6 +14,7 @@
 #include "drivers/driver_interface.h"
 #include "foundation/records/driver_devmode.h"
 #include "platform/byte_order.h"
+#include "platform/port_devices.h"
 #include "platform/settings_store.h"
 #include "tests/drivers/plugin_library_fixture.h"
 #include "caltools/simulation/tundra_stream.h"
@@ -26,7 +27,7 @@ using namespace tundra_test;
 using namespace tundra_stream;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::string_view kPortsKey = R"(SOFTWARE\QVR\Tessaro II\Ports)";
+using platform::kPortsSettingsKey;
 constexpr std::string_view kIoSetupKey = R"(SOFTWARE\QVR\Tessaro II\IOSetup)";
 
 class TundraLibrary : public driver_test::PluginLibraryTest {
@@ -35,8 +36,8 @@ class TundraLibrary : public driver_test::PluginLibraryTest {
 
   // Settings values a test sets are removed again, so tests do not see each other's.
   void setPort(const std::string& name, const std::string& value) {
-    ASSERT_TRUE(store_.setString(kPortsKey, name, value).ok());
-    cleanups_.push_back({std::string(kPortsKey), name});
+    ASSERT_TRUE(store_.setString(kPortsSettingsKey, name, value).ok());
+    cleanups_.push_back({std::string(kPortsSettingsKey), name});
   }
   void setBeltPort(const std::string& model, std::int32_t port) {
     Bytes bytes(4);

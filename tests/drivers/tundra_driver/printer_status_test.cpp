@@ -24,6 +24,7 @@
 #include "foundation/log/debug_log.h"
 #include "foundation/system/system_folders.h"
 #include "platform/byte_order.h"
+#include "platform/port_devices.h"
 #include "platform/settings_store.h"
 #include "platform/unique_fd.h"
 #include "caltools/simulation/tundra_stream.h"
@@ -227,7 +228,7 @@ TEST(DebugLog, AJobIsLoggedStepByStep) {
 
 constexpr char kFlat33[] = "MS Flat33-160.4C";
 constexpr int kBeltPort = 5;
-constexpr std::string_view kPortsKey = R"(SOFTWARE\QVR\Tessaro II\Ports)";
+using platform::kPortsSettingsKey;
 
 // Belt timings for a controller that answers: far longer than any answer takes on a
 // loaded machine; the calls end as soon as the answer is there.
@@ -252,14 +253,14 @@ class BeltController {
     EXPECT_EQ(unlockpt(master_.get()), 0);
     slave_ = ptsname(master_.get());
     EXPECT_TRUE(driver_shared::StoreBeltPortNumber(kFlat33, kBeltPort).ok());
-    EXPECT_TRUE(platform::SettingsStore::fromEnvironment().setString(kPortsKey, "COM5", slave_).ok());
+    EXPECT_TRUE(platform::SettingsStore::fromEnvironment().setString(kPortsSettingsKey, "COM5", slave_).ok());
     thread_ = std::thread([this] { run(); });
   }
 
   ~BeltController() {
     stopAnswering();
     platform::SettingsStore store = platform::SettingsStore::fromEnvironment();
-    (void)store.deleteValue(kPortsKey, "COM5");
+    (void)store.deleteValue(kPortsSettingsKey, "COM5");
     (void)store.deleteValue(R"(SOFTWARE\QVR\Tessaro II\IOSetup)", kFlat33);
   }
 

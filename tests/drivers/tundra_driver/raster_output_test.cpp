@@ -162,18 +162,21 @@ TEST(RasterOutput, LinesAndBlocksFollowThePage) {
     std::string_view pattern;
     bool whiteSkipping;
     int feeds;  // QX commands after the start's QX 0
+    int width = 29;
   };
   const Case cases[] = {
       {"lines with some channels only", "0123", true, 0},
       {"white lines sent as lines without blocks", "wg3ww1", false, 0},
       {"white page", "wwww", true, 0},
       {"long white run", "g" "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww" "2", true, 1},
+      // A line is halftoned while the next one is handed over in the server's row buffer.
+      {"wide lines", "g1g2wg0g", true, 1, 12001},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const RecordBytes record = MakeRecord("Mimaki JV5-130.4C", 3, c.whiteSkipping);
     TestSeparation separation = MakeSeparation(4);
-    const TestPage page = MakePage(29, 4, c.pattern);
+    const TestPage page = MakePage(c.width, 4, c.pattern);
     SimulatedJob job;
     EXPECT_EQ(job.print(record, *separation.data, page), 0);
     const DecodedStream decoded = decode(job.printer.received());

@@ -117,8 +117,14 @@ int SimulatedJob::print(const RecordBytes& record, ColorSepData& separation, con
   EXPECT_EQ(plugin.GetPrinterStatus(entry.data()), 1);
   plugin.StartPrinterPage(0, 0, page.width, static_cast<int>(page.rows.size()), statistics());
   int refused = 0;
-  for (const std::vector<std::uint8_t>& row : page.rows)
-    if (plugin.SendPrinterLine(row.data()) != 0) ++refused;
+  // As the print server does, every line is handed over in the same row buffer, which is
+  // the plug-in's to read only during the call.
+  std::vector<std::uint8_t> serverRow;
+  for (const std::vector<std::uint8_t>& row : page.rows) {
+    serverRow = row;
+    if (plugin.SendPrinterLine(serverRow.data()) != 0) ++refused;
+    std::fill(serverRow.begin(), serverRow.end(), std::uint8_t{0x5A});
+  }
   plugin.SetUpdateQFunc(nullptr, entry.data());
   plugin.EndPrinterPage();
   return refused;

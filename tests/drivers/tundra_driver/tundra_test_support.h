@@ -64,7 +64,8 @@ struct SimulatedJob {
   explicit SimulatedJob(tundra::TundraTimings timings = FastTimings());
 
   // Runs a whole job: SetPrinterMode, GetPrinterStatus (must be ready), StartPrinterPage,
-  // the lines, EndPrinterPage. Returns how many lines were refused.
+  // the lines (one row buffer, overwritten after each call), EndPrinterPage. Returns how
+  // many lines were refused.
   int print(const RecordBytes& record, ColorSepData& separation, const TestPage& page);
 
   std::uint8_t* statistics() { return entry.data() + 232; }

@@ -23,6 +23,7 @@
 #include "caltools/wizard/wizard_printing.h"
 #include "foundation/system/system_folders.h"
 #include "tests/support/instruments/bound_instruments.h"
+#include "tests/support/instruments/instrument_models.h"
 #include "tests/support/instruments/printed_sheets.h"
 #include "tests/support/queued_test_pages.h"
 #include "tests/support/recording_dialog_services.h"
@@ -37,8 +38,8 @@ using caltools::WizardReading;
 using test_support::WaitFor;
 
 constexpr const char* kPrinter = FilePortPrinter::kModel;
-constexpr char kSpectrolino[] = "Gretag Spectrolino";
-constexpr char kI1Pro3[] = "Xrite i1 Pro 3";
+using instrument_test::kSpectrolino;
+using instrument_test::kI1Pro3;
 constexpr int kSpectrolinoPort = 2;
 constexpr int kPageWidthMm = 1000;
 // Coarse enough that a chart of the finest detail prints in seconds, fine enough that the
