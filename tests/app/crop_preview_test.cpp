@@ -66,9 +66,10 @@ TEST(CropPreviewTest, AFileThatCannotBeReadLeavesThePreviewUnloaded) {
   const auto path = folder.writeFile("not-an-image.tif", "this is text");
   std::atomic<int> notified = 0;
   CropPreviewLoader loader(path.string(), -1, *PlacePreview(40, 20, 32, 22), [&] { ++notified; });
-  ASSERT_TRUE(test_support::WaitFor([&] { return loader.finished(); }));
+  // The worker marks itself finished before it calls back: the call is the last thing it does.
+  ASSERT_TRUE(test_support::WaitFor([&] { return notified.load() == 1; }));
+  EXPECT_TRUE(loader.finished());
   EXPECT_FALSE(loader.loaded());
-  EXPECT_EQ(notified.load(), 1);
 }
 
 TEST(CropPreviewTest, DroppingTheLoaderWhileItReadsStopsAndJoinsTheWorker) {
