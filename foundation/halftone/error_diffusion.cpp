@@ -144,7 +144,6 @@ int ErrorDiffusionState::scan(int noiseRow, const std::uint8_t* pixel, std::size
   const std::int32_t clampMax = std::min(clampMax_, ((1 << kBits) - 1) * (kUnit - 1));
   const int width = width_;
   const std::int32_t* noise = noise_[static_cast<std::size_t>(noiseRow)].data();
-  std::array<LevelCounts, 4> perLevel{};
   std::uint32_t packed = 0;
   std::uint32_t written = 0;
   std::int32_t carry = 0;
@@ -177,7 +176,6 @@ int ErrorDiffusionState::scan(int noiseRow, const std::uint8_t* pixel, std::size
     sum += carry;
     const DiffusionStep step =
         QuantizeDiffusion(static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, 0, clampMax)));
-    ++perLevel[static_cast<std::size_t>(i & 3)][static_cast<std::size_t>(step.level)];
     carry = step.toNext;
     next[x - kStep] = nextBehind + step.behind;
     nextBehind = nextBelow + step.below;
@@ -195,8 +193,11 @@ int ErrorDiffusionState::scan(int noiseRow, const std::uint8_t* pixel, std::size
   }
   // The cell below the last pixel in scan order takes no share.
   next[kRightward ? width - 1 : 0] = 0;
-  for (std::size_t level = 0; level < counts.size(); ++level)
-    counts[level] = perLevel[0][level] + perLevel[1][level] + perLevel[2][level] + perLevel[3][level];
+  // Counted from the packed line, whose bytes no longer wait on the scan.
+  counts.fill(0);
+  CountPackedLevels(kBits, std::span<const std::uint8_t>(output, HalftoneLineBytes(width, kBits)), counts);
+  counts[0] = width;
+  for (std::size_t level = 1; level < counts.size(); ++level) counts[0] -= counts[level];
   return static_cast<int>(written);
 }
 

@@ -1,7 +1,9 @@
 #include "foundation/halftone/halftone_kernels.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
+#include <cstring>
 
 namespace {
 
@@ -43,15 +45,54 @@ void makeRules(const ColorSepData& data, int channel, int bits, CellRules& rules
   }
 }
 
+// Two bits a pixel: the level bits of 32 pixels are split into a low and a high plane of
+// a 64-bit word, whose population counts give levels 1, 2 and 3. Four bits: a histogram of
+// bytes (two pixels each), four of them taken in turn so that runs of one level do not
+// wait on each other's increments, folded into levels at the end.
+template <int kBits>
+void countPackedLevels(std::span<const std::uint8_t> packed, LevelCounts& counts) {
+  if constexpr (kBits == 2) {
+    constexpr std::uint64_t kLowBits = 0x5555555555555555u;
+    std::int64_t ones = 0, twos = 0, threes = 0;
+    const auto add = [&](std::uint64_t word) {
+      const std::uint64_t low = word & kLowBits, high = (word >> 1) & kLowBits;
+      ones += std::popcount(low & ~high);
+      twos += std::popcount(high & ~low);
+      threes += std::popcount(low & high);
+    };
+    std::size_t i = 0;
+    for (; i + 8 <= packed.size(); i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, packed.data() + i, sizeof word);
+      add(word);
+    }
+    if (i < packed.size()) {
+      std::uint64_t rest = 0;
+      std::memcpy(&rest, packed.data() + i, packed.size() - i);
+      add(rest);
+    }
+    counts[1] = static_cast<std::int32_t>(ones);
+    counts[2] = static_cast<std::int32_t>(twos);
+    counts[3] = static_cast<std::int32_t>(threes);
+  } else {
+    std::array<std::array<std::int32_t, 256>, 4> perByte{};
+    for (std::size_t i = 0; i < packed.size(); ++i) ++perByte[i & 3][packed[i]];
+    std::array<std::int32_t, 16> perLevel{};
+    for (std::size_t byte = 0; byte < 256; ++byte) {
+      const std::int32_t n = perByte[0][byte] + perByte[1][byte] + perByte[2][byte] + perByte[3][byte];
+      perLevel[byte >> 4] += n;
+      perLevel[byte & 15] += n;
+    }
+    std::copy(perLevel.begin() + 1, perLevel.end(), counts.begin() + 1);
+  }
+}
+
 // Screens one channel with cells of type Cell at `bits` per pixel; the matrix rows of the
 // line start at `cells`.
 template <class Cell, int kBits>
 int screenLine(const Cell* cells, const CellRules& rules, const std::uint8_t* pixel, std::size_t stride, int width,
                std::uint8_t* output, LevelCounts& counts) {
   constexpr int kPerByte = 8 / kBits;
-  // Four histograms taken in turn, so that runs of one level do not wait on each other's
-  // increments.
-  std::array<std::array<std::int32_t, kLevelCounters>, 4> perLevel{};
   std::uint32_t packed = 0;
   int filled = 0;
   std::uint8_t* out = output;
@@ -67,12 +108,8 @@ int screenLine(const Cell* cells, const CellRules& rules, const std::uint8_t* pi
     if constexpr (kBits == 8) {
       *out++ = static_cast<std::uint8_t>(level);
     } else {
-      // A dot is level 1, so adding the levels counts them; a population count of each byte
-      // would be a library call on processors assumed to lack the instruction.
-      if constexpr (kBits == 1)
-        dots += static_cast<std::int32_t>(level);
-      else
-        ++perLevel[static_cast<std::size_t>(x & 3)][level];
+      // A dot is level 1, so adding the levels counts them.
+      if constexpr (kBits == 1) dots += static_cast<std::int32_t>(level);
       packed = (packed << kBits) | level;
       if (++filled == kPerByte) {
         *out++ = static_cast<std::uint8_t>(packed);
@@ -90,13 +127,12 @@ int screenLine(const Cell* cells, const CellRules& rules, const std::uint8_t* pi
       counts[1] = dots;
       return dots != 0 ? 1 : 0;
     } else {
-      constexpr int kLevels = 1 << kBits;
-      bool anyDot = false;
+      // Counted from the packed line afterwards, where the bytes no longer wait on the
+      // screening: the padding of the last byte is level 0, which is not counted.
       counts[0] = 0;
-      for (std::size_t level = 1; level < kLevels; ++level) {
-        counts[level] = perLevel[0][level] + perLevel[1][level] + perLevel[2][level] + perLevel[3][level];
-        anyDot = anyDot || counts[level] != 0;
-      }
+      CountPackedLevels(kBits, std::span<const std::uint8_t>(output, out), counts);
+      bool anyDot = false;
+      for (int level = 1; level < (1 << kBits); ++level) anyDot = anyDot || counts[static_cast<std::size_t>(level)] != 0;
       return anyDot ? 1 : 0;
     }
   }
@@ -148,6 +184,14 @@ std::size_t HalftoneLineBytes(int width, int bitsPerPixel) {
 std::size_t ComposedLineBytes(int width, const ColorSepData& data) {
   if (width <= 0 || data.channelCount <= 0) return 0;
   return static_cast<std::size_t>(width) * static_cast<std::size_t>(data.channelCount);
+}
+
+void CountPackedLevels(int bitsPerPixel, std::span<const std::uint8_t> packed, LevelCounts& counts) {
+  assert(bitsPerPixel == 2 || bitsPerPixel == 4);
+  if (bitsPerPixel == 2)
+    countPackedLevels<2>(packed, counts);
+  else
+    countPackedLevels<4>(packed, counts);
 }
 
 int HalftoneLine1Bit(int lineIndex, std::span<const std::uint8_t> input, std::span<std::uint8_t> output, int width,

@@ -42,6 +42,12 @@ std::size_t HalftoneLineBytes(int width, int bitsPerPixel);
 // Bytes a composed line of `width` pixels must hold for `data`.
 std::size_t ComposedLineBytes(int width, const ColorSepData& data);
 
+// The pixels of each drop level in a packed line of 2 or 4 bits a pixel (padding bits 0):
+// counts[1 .. 2^bits - 1] are set; counts[0] and the counters beyond the depth's levels are
+// left as they are. Counted once the line is packed, the kernels' pixel loops carry no
+// increment of a counter in memory.
+void CountPackedLevels(int bitsPerPixel, std::span<const std::uint8_t> packed, LevelCounts& counts);
+
 // Each kernel needs `input` of ComposedLineBytes(width, data) bytes and `output` of
 // HalftoneLineBytes(width, bits) bytes (asserted).
 //

@@ -194,4 +194,28 @@ TEST(HalftoneKernels, InkWithoutPixelByteGivesAnEmptyLine) {
   }
 }
 
+// The counts are taken from the packed bytes in words of eight: lines that end inside a word,
+// on its edge and after it must count every pixel's level, and nothing else.
+TEST(HalftoneKernels, PackedLevelsAreCountedPixelByPixel) {
+  for (int bits : {2, 4}) {
+    for (std::size_t bytes : {0u, 1u, 7u, 8u, 9u, 16u, 23u}) {
+      SCOPED_TRACE(testing::Message() << bits << " bits, " << bytes << " bytes");
+      std::vector<std::uint8_t> packed(bytes);
+      for (std::size_t i = 0; i < bytes; ++i) packed[i] = static_cast<std::uint8_t>((i * 151 + 29) ^ (i >> 2));
+      LevelCounts expected;
+      expected.fill(kCountUntouched);
+      for (int level = 1; level < (1 << bits); ++level) expected[static_cast<std::size_t>(level)] = 0;
+      for (std::uint8_t byte : packed)
+        for (int shift = 0; shift < 8; shift += bits) {
+          const int level = (byte >> shift) & ((1 << bits) - 1);
+          if (level != 0) ++expected[static_cast<std::size_t>(level)];
+        }
+      LevelCounts counts;
+      counts.fill(kCountUntouched);
+      CountPackedLevels(bits, packed, counts);
+      EXPECT_EQ(counts, expected);
+    }
+  }
+}
+
 }  // namespace
