@@ -220,6 +220,13 @@ AxisCell levelCell(const GamutRecord& record, std::uint8_t level) {
   return {k, (level / 255.0 - low) / (high - low)};
 }
 
+// Levels of two channels of a grid point as lanes of doubles (one SSE2 register), and
+// their truncations.
+constexpr int kChannelLanes = 2;
+static_assert(kMaxGamutChannels % kChannelLanes == 0);
+typedef double ChannelLanes __attribute__((vector_size(kChannelLanes * sizeof(double))));
+typedef std::int32_t ChannelInts __attribute__((vector_size(kChannelLanes * sizeof(std::int32_t))));
+
 // The grid cell below a Lab value and the fractions into it, after clamping to the span.
 struct GridCell {
   int l, a, b;
@@ -308,16 +315,31 @@ void GridLabToChannels(const GamutRecord& record, const GamutVector& lab, std::s
   std::fill(levels.begin() + channels, levels.begin() + written, std::uint8_t{0});
   if (channels == 0) return;
   const GridCell g = gridCell(record, lab);
-  const auto between = [](double v0, double v1, double t) { return std::trunc((1.0 - t) * v0 + t * v1); };
-  for (int c = 0; c < channels; ++c) {
+  // Two channels at a time, each lane the very steps one channel alone takes. Truncating
+  // through 32-bit integers is std::trunc for the levels' range and takes two packed
+  // instructions where std::trunc takes a dozen a value without SSE4.1.
+  struct Weights {
+    ChannelLanes keep, take;  // 1 - t and t in every lane, made once a lookup
+  };
+  const auto weights = [](double t) { return Weights{ChannelLanes{1.0 - t, 1.0 - t}, ChannelLanes{t, t}}; };
+  const Weights wl = weights(g.tl), wa = weights(g.ta), wb = weights(g.tb);
+  const auto between = [](ChannelLanes v0, ChannelLanes v1, const Weights& w) {
+    return __builtin_convertvector(__builtin_convertvector(w.keep * v0 + w.take * v1, ChannelInts), ChannelLanes);
+  };
+  for (int first = 0; first < channels; first += kChannelLanes) {
     const auto level = [&](int i, int j, int k) {
-      return static_cast<double>(gridSample(record, g.l + i, g.a + j, g.b + k).levels[static_cast<std::size_t>(c)]);
+      const auto& cell = gridSample(record, g.l + i, g.a + j, g.b + k).levels;
+      ChannelLanes lanes;
+      for (int c = 0; c < kChannelLanes; ++c) lanes[c] = cell[static_cast<std::size_t>(first + c)];
+      return lanes;
     };
-    double alongL[2][2];
+    ChannelLanes alongL[2][2];
     for (int j = 0; j < 2; ++j)
-      for (int k = 0; k < 2; ++k) alongL[j][k] = between(level(0, j, k), level(1, j, k), g.tl);
-    const double alongA[2] = {between(alongL[0][0], alongL[1][0], g.ta), between(alongL[0][1], alongL[1][1], g.ta)};
-    levels[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(deviceByte(between(alongA[0], alongA[1], g.tb)));
+      for (int k = 0; k < 2; ++k) alongL[j][k] = between(level(0, j, k), level(1, j, k), wl);
+    const ChannelLanes alongA[2] = {between(alongL[0][0], alongL[1][0], wa), between(alongL[0][1], alongL[1][1], wa)};
+    const ChannelLanes found = between(alongA[0], alongA[1], wb);
+    for (int c = 0; c < kChannelLanes && first + c < channels; ++c)
+      levels[static_cast<std::size_t>(first + c)] = static_cast<std::uint8_t>(deviceByte(found[c]));
   }
 }
 

@@ -305,6 +305,44 @@ TEST_F(GamutGridTest, ChannelGamutComputeWriteReadConvert) {
   }
   EXPECT_GT(inside, 100);
   EXPECT_GT(near, inside * 3 / 4);
+
+  // Between grid points every channel's levels of the eight points around the colour are
+  // interpolated along L, then a, then b, truncated after each axis (three channels: an
+  // odd count, so channels are not only taken in pairs).
+  const GamutRecord& read = *gamut::gamutTables().record(reread);
+  const auto point = [&](int l, int a, int b) -> const GamutSample& {
+    return read.grid[static_cast<std::size_t>((l * read.gridCountA + a) * read.gridCountB + b)];
+  };
+  const auto between = [](double v0, double v1, double t) { return std::trunc((1.0 - t) * v0 + t * v1); };
+  int compared = 0;
+  for (int l = 0; l + 1 < read.gridCountL; l += 3)
+    for (int a = 0; a + 1 < read.gridCountA; a += 4)
+      for (int b = 0; b + 1 < read.gridCountB; b += 5) {
+        // Quarters of a cell are exact in float, so the lookup finds these very fractions.
+        const std::array<double, 3> t = {0.25 * (1 + (l + a) % 3), 0.25 * (1 + (a + b) % 3), 0.25 * (1 + b % 3)};
+        const auto at = [&](const std::vector<double>& axis, int i, double f) {
+          return static_cast<float>(axis[static_cast<std::size_t>(i)] +
+                                    f * (axis[static_cast<std::size_t>(i) + 1] - axis[static_cast<std::size_t>(i)]));
+        };
+        std::array<std::uint8_t, 8> expected{};
+        for (int c = 0; c < read.channelCount; ++c) {
+          const auto level = [&](int i, int j, int k) {
+            return static_cast<double>(point(l + i, a + j, b + k).levels[static_cast<std::size_t>(c)]);
+          };
+          double alongL[2][2];
+          for (int j = 0; j < 2; ++j)
+            for (int k = 0; k < 2; ++k) alongL[j][k] = between(level(0, j, k), level(1, j, k), t[0]);
+          expected[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(
+              between(between(alongL[0][0], alongL[1][0], t[1]), between(alongL[0][1], alongL[1][1], t[1]), t[2]));
+        }
+        std::array<std::uint8_t, 8> levels;
+        levels.fill(7);
+        GamutLabToChannels(reread, at(read.gridAxisL, l, t[0]), at(read.gridAxisA, a, t[1]),
+                           at(read.gridAxisB, b, t[2]), levels);
+        ASSERT_EQ(levels, expected) << l << " " << a << " " << b;
+        ++compared;
+      }
+  EXPECT_GT(compared, 100);
   const GamutRecord& a = *gamut::gamutTables().record(handle);
   const GamutRecord& b = *gamut::gamutTables().record(reread);
   for (std::size_t c = 0; c < a.grid.size(); c += 7) ASSERT_EQ(a.grid[c].levels, b.grid[c].levels) << c;
