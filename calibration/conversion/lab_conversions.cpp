@@ -150,9 +150,8 @@ int KLT_CLASS_V600::SpectrumToInks(SpectrumView spectrum, std::span<std::uint8_t
 
 namespace {
 
-struct LabColour {
-  float L = 0, a = 0, b = 0;
-};
+// L, a and b, as the gamut engine takes a run of colours.
+using LabColour = std::array<float, 3>;
 
 // The Lab of an 8-bit RGB colour on the version-700 path: through XYZ (sRGB primaries, D65)
 // scaled from the sRGB white onto the paper's white, as XYZToLab forms it, rounded to float
@@ -266,7 +265,7 @@ void version700LabBlock(const std::array<double, 256>& linear, const std::array<
 // ink vector: it answers at most eight, the channels beyond them get none.
 int channelGamutInks(GamutLink& gamuts, int handle, const LabColour& lab, std::uint8_t* inks, std::size_t n) noexcept {
   const std::size_t levels = std::min<std::size_t>(n, 8);
-  const int result = gamuts.GamutLabToChannels(handle, lab.L, lab.a, lab.b, std::span(inks, levels));
+  const int result = gamuts.GamutLabToChannels(handle, lab[0], lab[1], lab[2], std::span(inks, levels));
   // Rarely any: a library call for none costs as much as the gamut's answer.
   if (n > levels) std::fill(inks + levels, inks + n, std::uint8_t{0});
   return result;
@@ -302,8 +301,11 @@ void KLT_CLASS_V700::RgbLineToInks(std::span<const std::uint8_t> rgb, std::span<
   for (std::size_t start = 0; start < pixels; start += kBlock) {
     const std::size_t count = std::min(kBlock, pixels - start);
     version700LabBlock(linear, paperXYZ, rgb.data() + 3 * start, count, lab.data());
+    // The gamut answers at most eight levels; the channels beyond them get none.
     std::uint8_t* to = inks.data() + start * inksPerPixel;
-    for (std::size_t i = 0; i < count; ++i, to += inksPerPixel) channelGamutInks(gamuts, gamutHandle, lab[i], to, n);
+    gamuts.GamutLabsToChannels(gamutHandle, std::span(lab).first(count), to, inksPerPixel, std::min<std::size_t>(n, 8));
+    if (n > 8)
+      for (std::size_t i = 0; i < count; ++i) std::fill(to + i * inksPerPixel + 8, to + i * inksPerPixel + n, 0);
   }
 }
 

@@ -26,6 +26,10 @@ class FoundationGamutLink final : public GamutLink {
   int GamutLabToChannels(int handle, float L, float a, float b, std::span<std::uint8_t> levels) noexcept override {
     return ::GamutLabToChannels(handle, L, a, b, levels);
   }
+  void GamutLabsToChannels(int handle, std::span<const std::array<float, 3>> labs, std::uint8_t* levels,
+                           std::size_t stride, std::size_t perColour) noexcept override {
+    ::GamutLabsToChannels(handle, labs, levels, stride, perColour);
+  }
   int GamutChannelsToLab(int handle, std::span<const std::uint8_t> levels, float& L, float& a,
                          float& b) noexcept override {
     return ::GamutChannelsToLab(handle, levels, L, a, b);

@@ -8,6 +8,8 @@
 // holds (such as the workstation's default "Generic sRGB") stay open.
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -43,6 +45,13 @@ class GamutLink {
                                  std::span<std::uint8_t> levels) noexcept {
     std::fill(levels.begin(), levels.end(), std::uint8_t{0});
     return 0;
+  }
+  // GamutLabToChannels for a run of colours, as the line conversions call it: colour i's
+  // levels go to the first `perColour` (0 to 8) bytes at levels + i x stride.
+  virtual void GamutLabsToChannels(int handle, std::span<const std::array<float, 3>> labs, std::uint8_t* levels,
+                                   std::size_t stride, std::size_t perColour) noexcept {
+    for (std::size_t i = 0; i < labs.size(); ++i)
+      GamutLabToChannels(handle, labs[i][0], labs[i][1], labs[i][2], std::span(levels + i * stride, perColour));
   }
   // The Lab of channel levels (one per channel of the gamut); 1 done, 0 when more than
   // two of channels 1.. are set or the handle names no channel gamut.

@@ -587,6 +587,20 @@ int GamutLabToChannels(int handle, float L, float a, float b, std::span<std::uin
   return 0;
 }
 
+void GamutLabsToChannels(int handle, std::span<const std::array<float, 3>> labs, std::uint8_t* levels,
+                         std::size_t stride, std::size_t perColour) {
+  const GamutRecord* record = gamutTables().record(handle);
+  const bool channelGamut = record != nullptr && record->kind == kChannelGamut;
+  const std::size_t written = std::min<std::size_t>(perColour, kMaxGamutChannels);
+  for (std::size_t i = 0; i < labs.size(); ++i) {
+    const std::span<std::uint8_t> colourLevels(levels + i * stride, written);
+    if (channelGamut)
+      GridLabToChannels(*record, {labs[i][0], labs[i][1], labs[i][2]}, colourLevels);
+    else
+      std::fill(colourLevels.begin(), colourLevels.end(), std::uint8_t{0});
+  }
+}
+
 int GetGamutCell(int handle, std::uint8_t R, std::uint8_t G, std::uint8_t B, GamutCell& cell) {
   const GamutRecord* record = gamutTables().record(handle);
   if (record == nullptr) return 0;

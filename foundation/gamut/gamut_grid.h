@@ -66,6 +66,11 @@ int GamutChannelsToLab(int handle, std::span<const std::uint8_t> levels, float& 
 // channels. Always 0.
 int GamutLabToChannels(int handle, float L, float a, float b, std::span<std::uint8_t> levels);
 
+// GamutLabToChannels for a run of Lab colours with the gamut looked up once: colour i's
+// first min(perColour, 8) levels go to levels + i x stride.
+void GamutLabsToChannels(int handle, std::span<const std::array<float, 3>> labs, std::uint8_t* levels,
+                         std::size_t stride, std::size_t perColour);
+
 // The eight samples of the cell around device colour (R, G, B): (r + 1, g, b), (r, g,
 // b), (r + 1, g + 1, b), (r, g + 1, b), then the same with b + 1. 1; 0 for a handle that
 // names no gamut record.

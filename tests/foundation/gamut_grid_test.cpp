@@ -343,6 +343,23 @@ TEST_F(GamutGridTest, ChannelGamutComputeWriteReadConvert) {
         ++compared;
       }
   EXPECT_GT(compared, 100);
+
+  // A run of colours gives each colour what it gives alone, at the caller's stride; a
+  // handle that names no channel gamut gives zeros, and nothing past each colour's levels
+  // is written.
+  std::vector<std::array<float, 3>> run;
+  for (int i = 0; i < 40; ++i) run.push_back({2.5F * i, 60.0F - 3.0F * i, 4.0F * i - 80.0F});
+  constexpr std::size_t kStride = 5;
+  for (const int runHandle : {reread, 0}) {
+    std::vector<std::uint8_t> inks(run.size() * kStride, 0xEE);
+    GamutLabsToChannels(runHandle, run, inks.data(), kStride, 3);
+    for (std::size_t i = 0; i < run.size(); ++i) {
+      std::array<std::uint8_t, 3> alone;
+      GamutLabToChannels(runHandle, run[i][0], run[i][1], run[i][2], alone);
+      EXPECT_EQ((std::array{inks[i * kStride], inks[i * kStride + 1], inks[i * kStride + 2]}), alone) << i;
+      EXPECT_EQ(inks[i * kStride + 3], 0xEE) << i;
+    }
+  }
   const GamutRecord& a = *gamut::gamutTables().record(handle);
   const GamutRecord& b = *gamut::gamutTables().record(reread);
   for (std::size_t c = 0; c < a.grid.size(); c += 7) ASSERT_EQ(a.grid[c].levels, b.grid[c].levels) << c;
