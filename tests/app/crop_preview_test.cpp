@@ -45,9 +45,10 @@ TEST(CropPreviewTest, ReadsTheImageNearestNeighbourIntoTheWindow) {
   ASSERT_EQ(placement.shownY, 6);
   std::atomic<int> notified = 0;
   CropPreviewLoader loader(path.string(), -1, placement, [&] { ++notified; });
-  ASSERT_TRUE(test_support::WaitFor([&] { return loader.finished(); }));
+  // The callback is the worker's last act, after the finished flag.
+  ASSERT_TRUE(test_support::WaitFor([&] { return notified.load() == 1; }));
+  ASSERT_TRUE(loader.finished());
   ASSERT_TRUE(loader.loaded());
-  EXPECT_EQ(notified.load(), 1);
   ASSERT_EQ(loader.pixels().size(), 32u * 22u * 4u);
 
   const Bgr background{240, 240, 240, 240};
