@@ -261,13 +261,21 @@ void version700LabBlock(const std::array<double, 256>& linear, const std::array<
   for (; i < count; ++i) lab[i] = version700Lab(linear, paperXYZ, rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
 }
 
-// The channel gamut's levels of a Lab colour straight into the first n (0..16) bytes of an
-// ink vector: it answers at most eight, the channels beyond them get none.
+// The channel gamut answers at most eight levels of an ink vector of n (0..16).
+constexpr std::size_t kGamutLevels = 8;
+std::size_t gamutLevelsOf(std::size_t n) { return std::min(n, kGamutLevels); }
+
+// The channels of an ink vector of n beyond the gamut's get none. Rarely any: a library
+// call for none costs as much as the gamut's answer.
+void clearBeyondGamut(std::uint8_t* inks, std::size_t n) noexcept {
+  if (n > kGamutLevels) std::fill(inks + kGamutLevels, inks + n, std::uint8_t{0});
+}
+
+// The channel gamut's levels of a Lab colour straight into the first n bytes of an ink
+// vector.
 int channelGamutInks(GamutLink& gamuts, int handle, const LabColour& lab, std::uint8_t* inks, std::size_t n) noexcept {
-  const std::size_t levels = std::min<std::size_t>(n, 8);
-  const int result = gamuts.GamutLabToChannels(handle, lab[0], lab[1], lab[2], std::span(inks, levels));
-  // Rarely any: a library call for none costs as much as the gamut's answer.
-  if (n > levels) std::fill(inks + levels, inks + n, std::uint8_t{0});
+  const int result = gamuts.GamutLabToChannels(handle, lab[0], lab[1], lab[2], std::span(inks, gamutLevelsOf(n)));
+  clearBeyondGamut(inks, n);
   return result;
 }
 
@@ -301,11 +309,9 @@ void KLT_CLASS_V700::RgbLineToInks(std::span<const std::uint8_t> rgb, std::span<
   for (std::size_t start = 0; start < pixels; start += kBlock) {
     const std::size_t count = std::min(kBlock, pixels - start);
     version700LabBlock(linear, paperXYZ, rgb.data() + 3 * start, count, lab.data());
-    // The gamut answers at most eight levels; the channels beyond them get none.
     std::uint8_t* to = inks.data() + start * inksPerPixel;
-    gamuts.GamutLabsToChannels(gamutHandle, std::span(lab).first(count), to, inksPerPixel, std::min<std::size_t>(n, 8));
-    if (n > 8)
-      for (std::size_t i = 0; i < count; ++i) std::fill(to + i * inksPerPixel + 8, to + i * inksPerPixel + n, 0);
+    gamuts.GamutLabsToChannels(gamutHandle, std::span(lab).first(count), to, inksPerPixel, gamutLevelsOf(n));
+    for (std::size_t i = 0; i < count; ++i) clearBeyondGamut(to + i * inksPerPixel, n);
   }
 }
 

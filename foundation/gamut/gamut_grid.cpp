@@ -579,11 +579,8 @@ int GamutChannelsToLab(int handle, std::span<const std::uint8_t> levels, float& 
 }
 
 int GamutLabToChannels(int handle, float L, float a, float b, std::span<std::uint8_t> levels) {
-  const GamutRecord* record = gamutTables().record(handle);
-  if (record != nullptr && record->kind == kChannelGamut)
-    GridLabToChannels(*record, {L, a, b}, levels);
-  else
-    std::fill_n(levels.begin(), std::min<std::size_t>(levels.size(), kMaxGamutChannels), std::uint8_t{0});
+  const std::array<float, 3> lab = {L, a, b};
+  GamutLabsToChannels(handle, std::span(&lab, 1), levels.data(), levels.size(), levels.size());
   return 0;
 }
 

@@ -193,8 +193,8 @@ int ErrorDiffusionState::scan(int noiseRow, const std::uint8_t* pixel, std::size
   }
   // The cell below the last pixel in scan order takes no share.
   next[kRightward ? width - 1 : 0] = 0;
-  // Counted from the packed line, whose bytes no longer wait on the scan.
-  counts.fill(0);
+  // Counted from the packed line, whose bytes no longer wait on the scan; diffuse() has
+  // zeroed the counters beyond the depth's levels.
   CountPackedLevels(kBits, std::span<const std::uint8_t>(output, HalftoneLineBytes(width, kBits)), counts);
   counts[0] = width;
   for (std::size_t level = 1; level < counts.size(); ++level) counts[0] -= counts[level];

@@ -170,7 +170,7 @@ class ErrorDiffusionState {
   std::array<std::vector<std::int32_t>, 2> noise_;
   std::array<RandomStretches, 2> noiseStretches_;
   int noiseRow_ = 0;
-  bool drawnInStretches_ = false;  // the current line's noise is drawn by drawLineNoise
+  bool drawnInStretches_ = false;  // the current line's noise is drawn by drawNoiseStretch
   bool lookedAhead_ = false;       // the other row holds the cut of a lookAhead
   int lookAheadCut_ = 0;           // the stretches that lookAhead was asked for
   NoiseStretchGate* gate_ = nullptr;
