@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "calibration/factory/calibration_factory.h"
@@ -16,16 +14,12 @@
 #include "tests/support/calibration/legacy_folder.h"
 #include "tests/support/debug_log_capture.h"
 #include "tests/support/fifo_guard.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // Where an opener expects its profile, and how it opens the FIFO there: it gives back its
 // error, or nothing when it keeps the reason to the debug log.
@@ -82,7 +76,7 @@ TEST_F(ProfileFifo, EveryOpenerRefusesAFifoAtOnceWithTheReason) {
       reported = opener.open(fifo);
       EXPECT_FALSE(guard.stopAndTellIfReleased()) << "the profile was waited for";
     }
-    reported += ReadText(console);
+    reported += test_support::FileContents(console);
     EXPECT_NE(reported.find(fifo.string() + " is not a regular file"), std::string::npos) << reported;
   }
 }

@@ -6,12 +6,11 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <utility>
 
 #include "foundation/log/debug_log.h"
+#include "tests/support/file_contents.h"
 
 namespace test_support {
 
@@ -32,8 +31,7 @@ class DebugLogCapture {
 
   // The console lines written so far.
   std::string text() const {
-    std::ifstream in(console_, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return FileContents(console_);
   }
 
  private:

@@ -12,7 +12,8 @@ namespace test_support {
 // Long enough for anything a test waits for on a loaded two-core machine.
 inline constexpr std::chrono::seconds kGenerousDeadline{60};
 // The same in milliseconds, for Qt's waits (QTest::qWaitFor).
-inline constexpr int kDeadlineMs = 60'000;
+inline constexpr int kDeadlineMs =
+    static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(kGenerousDeadline).count());
 
 // True as soon as `done()` holds, looking every 10 ms; false when it still does not
 // hold at the deadline.

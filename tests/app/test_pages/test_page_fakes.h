@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -18,6 +17,7 @@
 #include "calibration/object/klt_class.h"
 #include "calibration/store/calibration_store.h"
 #include "layout/page_script.h"
+#include "tests/support/file_contents.h"
 
 namespace test_page_fakes {
 
@@ -65,11 +65,6 @@ class FakeWindows : public test_pages::TestPagesHost {
   std::optional<test_pages::ColourPageChoice> RunColourCalibrationDialog() override { return colourChoice; }
 };
 
-inline std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // The lines of a page, each of which must end in CR LF.
 inline std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -91,7 +86,7 @@ inline void ExpectGolden(const std::string& page, const std::string& file) {
   if (std::getenv("TEST_PAGES_UPDATE_GOLDEN") != nullptr) {
     std::ofstream(path, std::ios::binary) << page;
   } else {
-    EXPECT_EQ(page, ReadText(path)) << file;
+    EXPECT_EQ(page, test_support::FileContents(path)) << file;
   }
   for (const std::string& line : Lines(page)) {
     platform::Result<page_script::Item> item = page_script::parseLine(line);

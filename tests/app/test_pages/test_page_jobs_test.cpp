@@ -21,6 +21,7 @@
 #include "tests/app/queue_fakes.h"
 #include "tests/app/test_pages/test_page_fakes.h"
 #include "tests/support/calibration/synthetic_calibration.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/queued_test_pages.h"
 
 namespace {
@@ -31,7 +32,7 @@ using test_page_fakes::ExpectGolden;
 using test_page_fakes::Lines;
 using queued_pages::JobFiles;
 using queued_pages::QueueFolder;
-using test_page_fakes::ReadText;
+using test_support::FileContents;
 
 constexpr const char* kPrinter = "Test Printer";
 constexpr const char* kCalibration = "Silk";
@@ -85,7 +86,7 @@ class TestPageJobs : public testing::Test {
   }
 
   std::vector<QueueEntry> Jobs() const { return workstation.Jobs(); }
-  static std::string PageOf(const QueueEntry& job) { return ReadText(QueueFolder() / (job.jobName + ".ldf")); }
+  static std::string PageOf(const QueueEntry& job) { return FileContents(QueueFolder() / (job.jobName + ".ldf")); }
   static std::vector<std::uint8_t> SettingsOf(const QueueEntry& job) {
     return calibration_test::ReadBytes(QueueFolder() / (job.jobName + ".cfg"));
   }
@@ -211,13 +212,13 @@ TEST_F(TestPageJobs, CalibrationPagesMatchTheirGoldenFiles) {
   }
   // Spot checks of what the pages are for. A light patch (black from 35 % down) is marked
   // by a 1 mm strip of the first channel at its right edge, a darker one (40 %) is not:
-  const std::string small = ReadText(fs::path(TEST_PAGES_GOLDEN_DIR) / "density_test_small_1000mm.txt");
+  const std::string small = FileContents(fs::path(TEST_PAGES_GOLDEN_DIR) / "density_test_small_1000mm.txt");
   EXPECT_NE(small.find("CHANNEL,102,0,0,0,\r\nCOLOR:365.00,27,24.00,19,CHANNEL,89,0,0,0,\r\n"
                        "COLOR:389.00,27,1,19,CHANNEL,255,0,0,0,\r\n"),
             std::string::npos);
   // and a row of the calibration page that starts with its label has its patches moved
   // 15 mm past it (the first patch of 12 mm chips at 12 + 15 + 15).
-  const std::string colour = ReadText(fs::path(TEST_PAGES_GOLDEN_DIR) / "colour_calibration_page.txt");
+  const std::string colour = FileContents(fs::path(TEST_PAGES_GOLDEN_DIR) / "colour_calibration_page.txt");
   EXPECT_NE(colour.find("TEXT:15,19,11,4,0,LEFT,A\r\nCOLOR:42,17,10.40,9,CHANNEL,"), std::string::npos);
 }
 

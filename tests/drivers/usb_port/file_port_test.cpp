@@ -17,6 +17,7 @@
 #include "drivers/usb_port/fd_data_channel.h"
 #include "drivers/usb_port/usb_port.h"
 #include "drivers/usb_port/usb_port_backends.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -30,10 +31,6 @@ std::vector<std::uint8_t> pattern(std::size_t size) {
   return bytes;
 }
 
-std::string contentOf(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 int writeWhole(UsbPort& port, const std::vector<std::uint8_t>& bytes) {
   if (!port.WriteData(bytes.data(), bytes.size())) return 0;
@@ -99,7 +96,7 @@ TEST(FilePort, PrintsAJobToAFileThatIsReadyAndStartsAnewEachJob) {
 
   std::string expected(first.begin(), first.end());
   expected.append(second.begin(), second.end());
-  EXPECT_EQ(contentOf(file), expected);
+  EXPECT_EQ(test_support::FileContents(file), expected);
   EXPECT_EQ(port.GetUsbError(text), 0);
 }
 
@@ -126,9 +123,9 @@ TEST(FileDataChannel, ResumedOpenAppendsAndFreshOpenEmpties) {
   };
   writeText(usbport::UsbOpenMode::Fresh, "first half ");
   writeText(usbport::UsbOpenMode::Resume, "second half");
-  EXPECT_EQ(contentOf(file), "first half second half");
+  EXPECT_EQ(test_support::FileContents(file), "first half second half");
   writeText(usbport::UsbOpenMode::Fresh, "next job");
-  EXPECT_EQ(contentOf(file), "next job");
+  EXPECT_EQ(test_support::FileContents(file), "next job");
 }
 
 class FifoPort : public testing::Test {
