@@ -6,7 +6,9 @@
 // lines through the whole-line entry.
 //
 // The version-700 path ends in the channel gamut's grid lookup; a small stand-in answers
-// it here, so the figure is the conversion's own cost.
+// it in the V700 rows, so their figure is the conversion's own cost, and the foundation's
+// own channel gamut of four synthetic inks in the V700ChannelGamut row, the product's
+// whole path.
 
 #include <benchmark/benchmark.h>
 #include <lcms2.h>
@@ -24,7 +26,11 @@
 #include "bench/calibration/bench_data_folder.h"
 #include "bench/calibration/rgb_lines.h"
 #include "calibration/factory/calibration_factory.h"
+#include "bench/foundation/synthetic_channel_gamut.h"
+#include "calibration/folder/calibration_files.h"
 #include "calibration/object/gamut_link.h"
+#include "foundation/gamut/gamut_file.h"
+#include "foundation/gamut/gamut_grid.h"
 #include "tests/support/calibration/lab_levels_gamut.h"
 #include "tests/support/calibration/synthetic_calibration.h"
 
@@ -39,14 +45,14 @@ using bench_lines::naturalLine;
 class Setting {
  public:
   Setting() {
+    // Opened while the foundation's gamut engine answers, so its gamut handle is the engine's.
+    version700Gamut = openVersion700WithChannelGamut();
     SetGamutLink(&standIn_);
 
     fourInks = open("Four", 681, {"Black", "Cyan", "Magenta", "Yellow"});
     eightInks = open("Eight", 681, {"Black", "Cyan", "Magenta", "Yellow", "Red", "Green", "Blue", "Orange"});
     version700 = open("Mixed", 700, {"Black", "Cyan", "Magenta", "Yellow"});
-    // The path needs a measured calibration page; the paper is the reference white.
-    version700->parms.state = 4;
-    version700->paperXYZ = {94.81F, 100.0F, 107.33F};
+    measured(*version700);
 
     const std::filesystem::path profilePath = folder_.path() / "cmyk.icc";
     calibration_test::WriteDeviceProfile(profilePath, 4);
@@ -61,21 +67,66 @@ class Setting {
     cmsCloseProfile(srgb_);
     for (auto* calibration : {&fourInks, &eightInks, &version700}) CloseCalibration(std::move(*calibration));
     SetGamutLink(nullptr);
+    CloseCalibration(std::move(version700Gamut));
+  }
+
+  // Runs `work` with the foundation's gamut engine in place of the stand-in.
+  template <typename Work>
+  void throughFoundationGamuts(Work&& work) {
+    SetGamutLink(nullptr);
+    work();
+    SetGamutLink(&standIn_);
   }
 
   std::unique_ptr<KLT_CLASS> fourInks;
   std::unique_ptr<KLT_CLASS> eightInks;
   std::unique_ptr<KLT_CLASS> version700;
+  std::unique_ptr<KLT_CLASS> version700Gamut;
   cmsHTRANSFORM toCmyk = nullptr;
 
  private:
-  std::unique_ptr<KLT_CLASS> open(const std::string& name, int version, std::vector<std::string> inks) {
+  // Writes a synthetic calibration folder; the calibration's name.
+  static std::string write(const std::string& name, int version, std::vector<std::string> inks) {
     calibration_test::SyntheticCalibration::Options options;
     options.name = name;
     options.version = version;
     options.inks = std::move(inks);
-    std::unique_ptr<KLT_CLASS> calibration = OpenCalibration(calibration_test::SyntheticCalibration::Write(options), 4);
+    return calibration_test::SyntheticCalibration::Write(options);
+  }
+
+  static std::unique_ptr<KLT_CLASS> openWritten(const std::string& name) {
+    std::unique_ptr<KLT_CLASS> calibration = OpenCalibration(name, 4);
     if (!calibration) throw std::runtime_error("cannot open the calibration " + name);
+    return calibration;
+  }
+
+  static std::unique_ptr<KLT_CLASS> open(const std::string& name, int version, std::vector<std::string> inks) {
+    return openWritten(write(name, version, std::move(inks)));
+  }
+
+  // The version-700 path needs a measured calibration page; the paper is the reference white.
+  static void measured(KLT_CLASS& calibration) {
+    calibration.parms.state = 4;
+    calibration.paperXYZ = {94.81F, 100.0F, 107.33F};
+  }
+
+  // A version-700 calibration whose folder holds a computed channel gamut of its four inks.
+  static std::unique_ptr<KLT_CLASS> openVersion700WithChannelGamut() {
+    const std::vector<std::string> inks = {"Black", "Cyan", "Magenta", "Yellow"};
+    const std::string name = write("MixedGamut", 700, inks);
+    const int gamut = bench_gamuts::CreateChannelGamut(5, static_cast<int>(inks.size()));
+    const std::string gamutFile =
+        calibration_files::FolderFile(calibration_test::CalibrationFolder(name).string(), calibration_files::kGamut);
+    const bool written = ComputeChannelGamut(gamut) != 0 && WriteGamutFile(gamut, gamutFile) != 0;
+    CloseGamut(gamut);
+    if (!written) throw std::runtime_error("cannot write the channel gamut");
+    std::unique_ptr<KLT_CLASS> calibration = openWritten(name);
+    measured(*calibration);
+    // A row that measured a fallback's zeros would look fast: a mid grey must take ink.
+    std::array<std::uint8_t, 4> grey{};
+    calibration->RgbToInks(128, 128, 128, grey);
+    if (std::ranges::all_of(grey, [](std::uint8_t level) { return level == 0; }))
+      throw std::runtime_error("the channel gamut gives no ink");
     return calibration;
   }
 
@@ -132,6 +183,9 @@ void BM_RgbLineToInks8Flat(benchmark::State& state) { convertWholeLine(state, *B
 void BM_RgbLineToInksV700Natural(benchmark::State& state) {
   convertWholeLine(state, *Bench().version700, naturalLine());
 }
+void BM_RgbLineToInksV700ChannelGamutNatural(benchmark::State& state) {
+  Bench().throughFoundationGamuts([&] { convertWholeLine(state, *Bench().version700Gamut, naturalLine()); });
+}
 
 void littleCms(benchmark::State& state, const Line& line) {
   std::vector<std::uint8_t> cmyk(4 * static_cast<std::size_t>(kWidth));
@@ -156,6 +210,7 @@ BENCHMARK(BM_RgbLineToInks4Flat);
 BENCHMARK(BM_RgbLineToInks8Natural);
 BENCHMARK(BM_RgbLineToInks8Flat);
 BENCHMARK(BM_RgbLineToInksV700Natural);
+BENCHMARK(BM_RgbLineToInksV700ChannelGamutNatural);
 BENCHMARK(BM_LittleCmsCmykNatural);
 BENCHMARK(BM_LittleCmsCmykFlat);
 

@@ -13,6 +13,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/foundation/synthetic_channel_gamut.h"
 #include "foundation/colour/colour_space.h"
 #include "foundation/gamut/gamut_grid.h"
 #include "foundation/gamut/gamut_handles.h"
@@ -38,25 +39,6 @@ int createRgbGamut(int n) {
     s.b = static_cast<float>(lab[2]);
   }
   return CreateGamut(n, 0, m);
-}
-
-int createChannelGamut(int n, int channels) {
-  std::vector<GamutMeasurement> m(static_cast<std::size_t>(n * n * n * (channels - 1)));
-  FillGamutSamples(n, channels, m);
-  for (GamutMeasurement& s : m) {
-    const double k = s.levels[0] / 255.0;
-    double L = 95.0 - 60.0 * k, a = 0, b = 0;
-    for (int c = 1; c < channels; ++c) {
-      const double x = s.levels[static_cast<std::size_t>(c)] / 255.0;
-      L -= 25.0 * x * (1.0 - 0.5 * k);
-      a += (1.0 - k) * 55.0 * x * std::cos(2.0 * M_PI * c / channels);
-      b += (1.0 - k) * 55.0 * x * std::sin(2.0 * M_PI * c / channels);
-    }
-    s.L = static_cast<float>(L);
-    s.a = static_cast<float>(a);
-    s.b = static_cast<float>(b);
-  }
-  return CreateGamut(n, channels, m);
 }
 
 enum Colours { kInside = 0, kOutsideNearest = 1, kOutsideTraced = 2 };
@@ -122,7 +104,7 @@ void BM_ComputeChannelGamut(benchmark::State& state) {
   const int threads = static_cast<int>(state.range(1));
   CloseGamut(kCloseAllGamuts);
   for (auto _ : state) {
-    const int handle = createChannelGamut(5, channels);
+    const int handle = bench_gamuts::CreateChannelGamut(5, channels);
     benchmark::DoNotOptimize(ComputeChannelGamut(handle, {}, threads));
     CloseGamut(handle);
   }
