@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <ctime>
 #include <limits>
 #include <mutex>
@@ -220,25 +221,19 @@ AxisCell levelCell(const GamutRecord& record, std::uint8_t level) {
   return {k, (level / 255.0 - low) / (high - low)};
 }
 
-// Levels of two channels of a grid point as lanes of doubles (one SSE2 register), and
-// their truncations.
-constexpr int kChannelLanes = 2;
-static_assert(kMaxGamutChannels % kChannelLanes == 0);
-typedef double ChannelLanes __attribute__((vector_size(kChannelLanes * sizeof(double))));
-typedef std::int32_t ChannelInts __attribute__((vector_size(kChannelLanes * sizeof(std::int32_t))));
-
 // The grid cell below a Lab value and the fractions into it, after clamping to the span.
 struct GridCell {
   int l, a, b;
   double tl, ta, tb;
 };
 
-double clampedTo(double value, std::int32_t low, std::int32_t high) {
+inline double clampedTo(double value, std::int32_t low, std::int32_t high) {
   if (!(value >= low)) return low;  // NaN gives the low end
   return value > high ? high : value;
 }
 
-GridCell gridCell(const GamutRecord& record, const GamutVector& lab) {
+// Inlined into each caller: the wide lookup must not call into code built without AVX.
+[[gnu::always_inline]] inline GridCell gridCell(const GamutRecord& record, const GamutVector& lab) {
   const auto axis = [](double value, std::int32_t low, std::int32_t high, const std::vector<double>& coordinates,
                        const std::array<std::int32_t, kMaxGridSpan>& index, int& cell, double& t) {
     const double v = clampedTo(value, low, high);
@@ -309,38 +304,128 @@ void GridLabToDevice(const GamutRecord& record, const GamutVector& lab, GamutVec
       }
 }
 
-void GridLabToChannels(const GamutRecord& record, const GamutVector& lab, std::span<std::uint8_t> levels) noexcept {
-  const int written = static_cast<int>(std::min<std::size_t>(levels.size(), kMaxGamutChannels));
-  const int channels = record.hasGridAxes() ? std::clamp(record.channelCount, 0, written) : 0;
-  std::fill(levels.begin() + channels, levels.begin() + written, std::uint8_t{0});
-  if (channels == 0) return;
-  const GridCell g = gridCell(record, lab);
-  // Two channels at a time, each lane the very steps one channel alone takes. Truncating
-  // through 32-bit integers is std::trunc for the levels' range and takes two packed
-  // instructions where std::trunc takes a dozen a value without SSE4.1.
-  struct Weights {
-    ChannelLanes keep, take;  // 1 - t and t in every lane, made once a lookup
-  };
-  const auto weights = [](double t) { return Weights{ChannelLanes{1.0 - t, 1.0 - t}, ChannelLanes{t, t}}; };
-  const Weights wl = weights(g.tl), wa = weights(g.ta), wb = weights(g.tb);
-  const auto between = [](ChannelLanes v0, ChannelLanes v1, const Weights& w) {
-    return __builtin_convertvector(__builtin_convertvector(w.keep * v0 + w.take * v1, ChannelInts), ChannelLanes);
-  };
-  for (int first = 0; first < channels; first += kChannelLanes) {
-    const auto level = [&](int i, int j, int k) {
-      const auto& cell = gridSample(record, g.l + i, g.a + j, g.b + k).levels;
-      ChannelLanes lanes;
-      for (int c = 0; c < kChannelLanes; ++c) lanes[c] = cell[static_cast<std::size_t>(first + c)];
-      return lanes;
-    };
-    ChannelLanes alongL[2][2];
-    for (int j = 0; j < 2; ++j)
-      for (int k = 0; k < 2; ++k) alongL[j][k] = between(level(0, j, k), level(1, j, k), wl);
-    const ChannelLanes alongA[2] = {between(alongL[0][0], alongL[1][0], wa), between(alongL[0][1], alongL[1][1], wa)};
-    const ChannelLanes found = between(alongA[0], alongA[1], wb);
-    for (int c = 0; c < kChannelLanes && first + c < channels; ++c)
-      levels[static_cast<std::size_t>(first + c)] = static_cast<std::uint8_t>(deviceByte(found[c]));
+namespace {
+
+// Levels of kLanes channels as lanes of doubles, loaded from a grid point's floats and
+// truncated toward zero: two channels in one SSE2 register, four in one AVX register
+// where the processor has AVX2.
+template <int kLanes>
+struct ChannelLanes;
+
+template <>
+struct ChannelLanes<2> {
+  typedef double Doubles __attribute__((vector_size(16)));
+  typedef std::int32_t Ints __attribute__((vector_size(8)));
+  typedef float Floats __attribute__((vector_size(8)));
+  [[gnu::always_inline]] static void load(const float* levels, Doubles& lanes) noexcept {
+    Floats loaded;
+    std::memcpy(&loaded, levels, sizeof loaded);
+    lanes = __builtin_convertvector(loaded, Doubles);
   }
+  // Through 32-bit integers, which is std::trunc for the levels' range in two packed
+  // instructions where std::trunc takes a dozen a value without SSE4.1.
+  [[gnu::always_inline]] static void truncate(Doubles& lanes) noexcept {
+    lanes = __builtin_convertvector(__builtin_convertvector(lanes, Ints), Doubles);
+  }
+};
+
+#if defined(__x86_64__)
+// Only ever inlined into code built for AVX2. GCC 12 widens four lanes in two halves, and
+// the AVX intrinsics cannot be called from the code the SSE2 lanes share, so the load and
+// the truncation are each their one instruction as assembly.
+template <>
+struct ChannelLanes<4> {
+  typedef double Doubles __attribute__((vector_size(32)));
+  typedef std::int32_t Ints __attribute__((vector_size(16)));
+  [[gnu::always_inline]] static void load(const float* levels, Doubles& lanes) noexcept {
+    asm("vcvtps2pd %1, %0" : "=x"(lanes) : "m"(*reinterpret_cast<const float(*)[4]>(levels)));
+  }
+  // Rounding toward zero gives what the round trip through integers gives (bar the sign
+  // of a zero, which no later step can see).
+  [[gnu::always_inline]] static void truncate(Doubles& lanes) noexcept {
+    asm("vroundpd $3, %1, %0" : "=x"(lanes) : "x"(lanes));
+  }
+};
+#endif
+
+// The levels of one Lab colour, kLanes channels at a time, each lane the very steps one
+// channel alone takes: (1 - t) v0 + t v1 along L, then a, then b, truncated after each
+// axis.
+template <int kLanes>
+[[gnu::always_inline]] inline void gridColourToChannels(const GamutRecord& record, const GridCell& g, int channels,
+                                                        std::uint8_t* levels) noexcept {
+  using Lanes = ChannelLanes<kLanes>;
+  using Doubles = typename Lanes::Doubles;
+  using Ints = typename Lanes::Ints;
+  // 1 - t and t in every lane, for each axis. Plain expressions, no helper calls: a
+  // function that passed AVX values without AVX enabled would change the calling ABI.
+  const Doubles keepL = Doubles{} + (1.0 - g.tl), takeL = Doubles{} + g.tl;
+  const Doubles keepA = Doubles{} + (1.0 - g.ta), takeA = Doubles{} + g.ta;
+  const Doubles keepB = Doubles{} + (1.0 - g.tb), takeB = Doubles{} + g.tb;
+  const std::size_t stepA = static_cast<std::size_t>(record.gridCountB);
+  const std::size_t stepL = static_cast<std::size_t>(record.gridCountA) * stepA;
+  const std::array<float, kMaxGamutChannels>* corner =
+      &record.gridLevels[(static_cast<std::size_t>(g.l) * static_cast<std::size_t>(record.gridCountA) +
+                          static_cast<std::size_t>(g.a)) *
+                             stepA +
+                         static_cast<std::size_t>(g.b)];
+  for (int first = 0; first < channels; first += kLanes) {
+    Doubles alongL[2][2];
+    for (std::size_t j = 0; j < 2; ++j)
+      for (std::size_t k = 0; k < 2; ++k) {
+        Doubles low, high;
+        Lanes::load(corner[j * stepA + k].data() + first, low);
+        Lanes::load(corner[stepL + j * stepA + k].data() + first, high);
+        alongL[j][k] = keepL * low + takeL * high;
+        Lanes::truncate(alongL[j][k]);
+      }
+    Doubles alongA[2];
+    for (std::size_t k = 0; k < 2; ++k) {
+      alongA[k] = keepA * alongL[0][k] + takeA * alongL[1][k];
+      Lanes::truncate(alongA[k]);
+    }
+    Ints found = __builtin_convertvector(keepB * alongA[0] + takeB * alongA[1], Ints);
+    // As a byte: an integer outside 0..255 (or the conversion's INT_MIN) clamps as deviceByte does.
+    found = found < 0 ? 0 : found;
+    found = found > 255 ? 255 : found;
+    for (int c = 0; c < kLanes && first + c < channels; ++c) levels[first + c] = static_cast<std::uint8_t>(found[c]);
+  }
+}
+
+template <int kLanes>
+[[gnu::always_inline]] inline void gridLabsToChannelsLanes(const GamutRecord& record,
+                                                           std::span<const std::array<float, 3>> labs,
+                                                           std::uint8_t* levels, std::size_t stride,
+                                                           std::size_t written, int channels) noexcept {
+  for (std::size_t i = 0; i < labs.size(); ++i) {
+    std::uint8_t* colour = levels + i * stride;
+    std::fill(colour + channels, colour + written, std::uint8_t{0});
+    if (channels > 0)
+      gridColourToChannels<kLanes>(record, gridCell(record, {labs[i][0], labs[i][1], labs[i][2]}), channels, colour);
+  }
+}
+
+#if defined(__x86_64__)
+[[gnu::target("avx2")]] void gridLabsToChannelsWide(const GamutRecord& record,
+                                                    std::span<const std::array<float, 3>> labs, std::uint8_t* levels,
+                                                    std::size_t stride, std::size_t written, int channels) noexcept {
+  gridLabsToChannelsLanes<4>(record, labs, levels, stride, written, channels);
+}
+#endif
+
+}  // namespace
+
+void GridLabsToChannels(const GamutRecord& record, std::span<const std::array<float, 3>> labs, std::uint8_t* levels,
+                        std::size_t stride, std::size_t perColour) noexcept {
+  const std::size_t written = std::min<std::size_t>(perColour, kMaxGamutChannels);
+  // The levels are read from gridLevels, which the axes are made with.
+  const bool gridded = record.hasGridAxes() && record.gridLevels.size() == record.grid.size();
+  const int channels = gridded ? std::clamp(record.channelCount, 0, static_cast<int>(written)) : 0;
+#if defined(__x86_64__)
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (wide) return gridLabsToChannelsWide(record, labs, levels, stride, written, channels);
+#endif
+  gridLabsToChannelsLanes<2>(record, labs, levels, stride, written, channels);
 }
 
 namespace gamut {
@@ -587,15 +672,9 @@ int GamutLabToChannels(int handle, float L, float a, float b, std::span<std::uin
 void GamutLabsToChannels(int handle, std::span<const std::array<float, 3>> labs, std::uint8_t* levels,
                          std::size_t stride, std::size_t perColour) {
   const GamutRecord* record = gamutTables().record(handle);
-  const bool channelGamut = record != nullptr && record->kind == kChannelGamut;
+  if (record != nullptr && record->kind == kChannelGamut) return GridLabsToChannels(*record, labs, levels, stride, perColour);
   const std::size_t written = std::min<std::size_t>(perColour, kMaxGamutChannels);
-  for (std::size_t i = 0; i < labs.size(); ++i) {
-    const std::span<std::uint8_t> colourLevels(levels + i * stride, written);
-    if (channelGamut)
-      GridLabToChannels(*record, {labs[i][0], labs[i][1], labs[i][2]}, colourLevels);
-    else
-      std::fill(colourLevels.begin(), colourLevels.end(), std::uint8_t{0});
-  }
+  for (std::size_t i = 0; i < labs.size(); ++i) std::fill_n(levels + i * stride, written, std::uint8_t{0});
 }
 
 int GetGamutCell(int handle, std::uint8_t R, std::uint8_t G, std::uint8_t B, GamutCell& cell) {

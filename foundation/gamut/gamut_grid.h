@@ -84,10 +84,12 @@ void InterpolateChannelLab(const GamutRecord& record, const GamutSample& sample,
 // clamped to the grid's span; (0, 0, 0) for a record without grid axes.
 void GridLabToDevice(const GamutRecord& record, const GamutVector& lab, GamutVector& rgb) noexcept;
 
-// Channel levels of a Lab value through the grid of a channel gamut, interpolated along
-// L, then a, then b, truncating after each axis, into the first min(levels.size(), 8)
-// bytes of `levels`; zero for a record without grid axes and beyond its channels.
-void GridLabToChannels(const GamutRecord& record, const GamutVector& lab, std::span<std::uint8_t> levels) noexcept;
+// Channel levels of a run of Lab colours through the grid of a channel gamut, each
+// interpolated along L, then a, then b, truncating after each axis, into the first
+// min(perColour, 8) bytes at levels + i x stride; zero for a record without grid axes and
+// beyond its channels.
+void GridLabsToChannels(const GamutRecord& record, std::span<const std::array<float, 3>> labs, std::uint8_t* levels,
+                        std::size_t stride, std::size_t perColour) noexcept;
 
 namespace gamut {
 

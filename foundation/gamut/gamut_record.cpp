@@ -111,11 +111,18 @@ Status BuildGamutGridAxes(GamutRecord& record) {
   if (built)
     built = buildAxis("b", b, record.gridCountB, record.gridMinB, record.gridMaxB, record.gridAxisB,
                       record.gridIndexB);
+  record.gridLevels.clear();
   // A record without all three axes must never be looked up through its grid.
   if (!built) {
     record.gridAxisL.clear();
     record.gridAxisA.clear();
     record.gridAxisB.clear();
+  } else if (record.kind == kChannelGamut) {
+    record.gridLevels.reserve(record.grid.size());
+    for (const GamutSample& cell : record.grid) {
+      std::array<float, kMaxGamutChannels>& levels = record.gridLevels.emplace_back();
+      std::copy(cell.levels.begin(), cell.levels.end(), levels.begin());
+    }
   }
   return built;
 }

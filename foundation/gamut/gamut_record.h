@@ -87,6 +87,9 @@ struct GamutRecord {
   std::int32_t gridMinL = 0, gridMaxL = 0, gridMinA = 0, gridMaxA = 0, gridMinB = 0, gridMaxB = 0;
   std::vector<double> gridAxisL, gridAxisA, gridAxisB;
   std::array<std::int32_t, kMaxGridSpan> gridIndexL{}, gridIndexA{}, gridIndexB{};
+  // A channel gamut's grid levels again as floats, one row of eight a grid point, made
+  // with the axes: the lookups load a point's levels straight into vector lanes.
+  std::vector<std::array<float, kMaxGamutChannels>> gridLevels;
 
   bool isSampleGamut() const { return kind == kSampleListGamut || kind == kSampleGamut; }
   bool hasGridAxes() const { return !gridAxisL.empty(); }
@@ -106,7 +109,8 @@ void BuildGamutPositions(GamutRecord& record);
 // Lowers and raises the Lab bounds over the record's samples.
 void UpdateGamutBounds(GamutRecord& record);
 
-// Derives the grid spans, axis coordinates and index tables from the grid cells: each
+// Derives the grid spans, axis coordinates and index tables (and a channel gamut's
+// gridLevels) from the grid cells: each
 // axis spans the integer parts of its cell coordinates, and axis point i lies at
 // (max - min) i / (count - 1) + min. Refuses grids whose counts do not match the cells,
 // with fewer than two points on an axis, or whose span on an axis is empty or wider than
