@@ -348,47 +348,58 @@ struct ChannelLanes<4> {
 };
 #endif
 
-// The levels of one Lab colour, kLanes channels at a time, each lane the very steps one
-// channel alone takes: (1 - t) v0 + t v1 along L, then a, then b, truncated after each
-// axis.
-template <int kLanes>
-[[gnu::always_inline]] inline void gridColourToChannels(const GamutRecord& record, const GridCell& g, int channels,
-                                                        std::uint8_t* levels) noexcept {
+// The levels of kColours Lab colours, kLanes channels at a time, each lane the very steps
+// one channel of one colour alone takes: (1 - t) v0 + t v1 along L, then a, then b,
+// truncated after each axis. The colours go through each step side by side: one colour's
+// steps wait on each other, and the processor fills the waits with the other's.
+template <int kLanes, int kColours>
+[[gnu::always_inline]] inline void gridColoursToChannels(const GamutRecord& record, const GridCell* g, int channels,
+                                                         std::uint8_t* const* levels) noexcept {
   using Lanes = ChannelLanes<kLanes>;
   using Doubles = typename Lanes::Doubles;
   using Ints = typename Lanes::Ints;
-  // 1 - t and t in every lane, for each axis. Plain expressions, no helper calls: a
-  // function that passed AVX values without AVX enabled would change the calling ABI.
-  const Doubles keepL = Doubles{} + (1.0 - g.tl), takeL = Doubles{} + g.tl;
-  const Doubles keepA = Doubles{} + (1.0 - g.ta), takeA = Doubles{} + g.ta;
-  const Doubles keepB = Doubles{} + (1.0 - g.tb), takeB = Doubles{} + g.tb;
+  using Row = std::array<float, kMaxGamutChannels>;
   const std::size_t stepA = static_cast<std::size_t>(record.gridCountB);
   const std::size_t stepL = static_cast<std::size_t>(record.gridCountA) * stepA;
-  const std::array<float, kMaxGamutChannels>* corner =
-      &record.gridLevels[(static_cast<std::size_t>(g.l) * static_cast<std::size_t>(record.gridCountA) +
-                          static_cast<std::size_t>(g.a)) *
-                             stepA +
-                         static_cast<std::size_t>(g.b)];
+  // 1 - t and t in every lane, for each axis, and the grid point below each colour. Plain
+  // expressions, no helper calls: a function that passed AVX values without AVX enabled
+  // would change the calling ABI.
+  Doubles keepL[kColours], takeL[kColours], keepA[kColours], takeA[kColours], keepB[kColours], takeB[kColours];
+  const Row* corner[kColours];
+  for (int i = 0; i < kColours; ++i) {
+    keepL[i] = Doubles{} + (1.0 - g[i].tl), takeL[i] = Doubles{} + g[i].tl;
+    keepA[i] = Doubles{} + (1.0 - g[i].ta), takeA[i] = Doubles{} + g[i].ta;
+    keepB[i] = Doubles{} + (1.0 - g[i].tb), takeB[i] = Doubles{} + g[i].tb;
+    corner[i] = &record.gridLevels[(static_cast<std::size_t>(g[i].l) * static_cast<std::size_t>(record.gridCountA) +
+                                    static_cast<std::size_t>(g[i].a)) *
+                                       stepA +
+                                   static_cast<std::size_t>(g[i].b)];
+  }
   for (int first = 0; first < channels; first += kLanes) {
-    Doubles alongL[2][2];
-    for (std::size_t j = 0; j < 2; ++j)
+    Doubles alongL[kColours][2][2];
+    for (int i = 0; i < kColours; ++i)
+      for (std::size_t j = 0; j < 2; ++j)
+        for (std::size_t k = 0; k < 2; ++k) {
+          Doubles low, high;
+          Lanes::load(corner[i][j * stepA + k].data() + first, low);
+          Lanes::load(corner[i][stepL + j * stepA + k].data() + first, high);
+          alongL[i][j][k] = keepL[i] * low + takeL[i] * high;
+          Lanes::truncate(alongL[i][j][k]);
+        }
+    Doubles alongA[kColours][2];
+    for (int i = 0; i < kColours; ++i)
       for (std::size_t k = 0; k < 2; ++k) {
-        Doubles low, high;
-        Lanes::load(corner[j * stepA + k].data() + first, low);
-        Lanes::load(corner[stepL + j * stepA + k].data() + first, high);
-        alongL[j][k] = keepL * low + takeL * high;
-        Lanes::truncate(alongL[j][k]);
+        alongA[i][k] = keepA[i] * alongL[i][0][k] + takeA[i] * alongL[i][1][k];
+        Lanes::truncate(alongA[i][k]);
       }
-    Doubles alongA[2];
-    for (std::size_t k = 0; k < 2; ++k) {
-      alongA[k] = keepA * alongL[0][k] + takeA * alongL[1][k];
-      Lanes::truncate(alongA[k]);
+    for (int i = 0; i < kColours; ++i) {
+      Ints found = __builtin_convertvector(keepB[i] * alongA[i][0] + takeB[i] * alongA[i][1], Ints);
+      // As a byte: an integer outside 0..255 (or the conversion's INT_MIN) clamps as deviceByte does.
+      found = found < 0 ? 0 : found;
+      found = found > 255 ? 255 : found;
+      for (int c = 0; c < kLanes && first + c < channels; ++c)
+        levels[i][first + c] = static_cast<std::uint8_t>(found[c]);
     }
-    Ints found = __builtin_convertvector(keepB * alongA[0] + takeB * alongA[1], Ints);
-    // As a byte: an integer outside 0..255 (or the conversion's INT_MIN) clamps as deviceByte does.
-    found = found < 0 ? 0 : found;
-    found = found > 255 ? 255 : found;
-    for (int c = 0; c < kLanes && first + c < channels; ++c) levels[first + c] = static_cast<std::uint8_t>(found[c]);
   }
 }
 
@@ -397,11 +408,26 @@ template <int kLanes>
                                                            std::span<const std::array<float, 3>> labs,
                                                            std::uint8_t* levels, std::size_t stride,
                                                            std::size_t written, int channels) noexcept {
-  for (std::size_t i = 0; i < labs.size(); ++i) {
+  const auto cellOf = [&](std::size_t i) { return gridCell(record, {labs[i][0], labs[i][1], labs[i][2]}); };
+  const auto colourAt = [&](std::size_t i) {
     std::uint8_t* colour = levels + i * stride;
     std::fill(colour + channels, colour + written, std::uint8_t{0});
-    if (channels > 0)
-      gridColourToChannels<kLanes>(record, gridCell(record, {labs[i][0], labs[i][1], labs[i][2]}), channels, colour);
+    return colour;
+  };
+  if (channels == 0) {
+    for (std::size_t i = 0; i < labs.size(); ++i) colourAt(i);
+    return;
+  }
+  std::size_t i = 0;
+  for (; i + 2 <= labs.size(); i += 2) {
+    const GridCell cells[2] = {cellOf(i), cellOf(i + 1)};
+    std::uint8_t* const colours[2] = {colourAt(i), colourAt(i + 1)};
+    gridColoursToChannels<kLanes, 2>(record, cells, channels, colours);
+  }
+  if (i < labs.size()) {
+    const GridCell cell = cellOf(i);
+    std::uint8_t* const colour = colourAt(i);
+    gridColoursToChannels<kLanes, 1>(record, &cell, channels, &colour);
   }
 }
 
