@@ -95,11 +95,15 @@ template <std::size_t kLanes>
   using Doubles = typename DoubleLanes<kLanes>::Doubles;
   using Bits = typename DoubleLanes<kLanes>::Bits;
   const auto bits = __builtin_bit_cast(Bits, t);
-  // exponent + 3 * 1023 = biased exponent + 2046, under 2^13; its third by a product, as
-  // x * 43691 / 2^17 = x / 3 (1 + 2^-17) stays below the next whole number for x < 2^17.
+  // x = exponent + 3 * 1023 = biased exponent + 2046, under 2^13, and q + 1023 = x / 3
+  // rounded down = (x - 1) / 3 rounded to nearest, which lies a third away from any half.
+  // Taken in a double's arithmetic: x goes into a double's mantissa by its bits, and the
+  // rounded third comes out of one the same way. A product of 64-bit lanes would be a
+  // dozen shifts and adds without AVX-512.
   const Bits shifted = (bits >> 52) + 2046;
-  // Held to 32 bits, the product is one 32-bit multiply a lane.
-  const Bits third = ((shifted & 0xFFFFFFFF) * 43691) >> 17;  // q + 1023
+  constexpr std::uint64_t kTwoTo52Bits = std::uint64_t{0x433} << 52;
+  const Doubles belowX = __builtin_bit_cast(Doubles, shifted | kTwoTo52Bits) - (0x1p52 + 1);
+  const Bits third = __builtin_bit_cast(Bits, belowX * (1.0 / 3) + 0x1p52) - kTwoTo52Bits;  // q + 1023
   const Bits r = shifted - 3 * third;
   const Bits mantissa = bits & kMantissaMask;
   const Bits uBits = ((r + 1023) << 52) | mantissa;
