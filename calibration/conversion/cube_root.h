@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace cube_root {
 
@@ -109,11 +110,22 @@ template <std::size_t kLanes>
   const Bits uBits = ((r + 1023) << 52) | mantissa;
   const Bits middleBits = (uBits & ~kBelowSegment) | kSegmentMiddle;
   const Bits index = (r << kSegmentBits) + (mantissa >> (52 - kSegmentBits));
-  Doubles inverse{}, segmentRoot{};
-  for (std::size_t lane = 0; lane < kLanes; ++lane) {
-    const Segment& segment = kSegments[static_cast<std::size_t>(index[lane])];
-    inverse[lane] = segment.inverse;
-    segmentRoot[lane] = segment.root;
+  // Each lane's segment read whole (its inverse and root side by side), then the lanes'
+  // inverses and roots gathered apart by two shuffles: half the element moves of reading
+  // each value on its own.
+  typedef double Pair __attribute__((vector_size(16)));
+  Pair segments[kLanes];
+  for (std::size_t lane = 0; lane < kLanes; ++lane)
+    std::memcpy(&segments[lane], &kSegments[static_cast<std::size_t>(index[lane])], sizeof(Pair));
+  Doubles inverse, segmentRoot;
+  if constexpr (kLanes == 2) {
+    inverse = __builtin_shufflevector(segments[0], segments[1], 0, 2);
+    segmentRoot = __builtin_shufflevector(segments[0], segments[1], 1, 3);
+  } else {
+    const Doubles evenLanes = __builtin_shufflevector(segments[0], segments[2], 0, 1, 2, 3);
+    const Doubles oddLanes = __builtin_shufflevector(segments[1], segments[3], 0, 1, 2, 3);
+    inverse = __builtin_shufflevector(evenLanes, oddLanes, 0, 4, 2, 6);
+    segmentRoot = __builtin_shufflevector(evenLanes, oddLanes, 1, 5, 3, 7);
   }
   const Doubles d = (__builtin_bit_cast(Doubles, uBits) - __builtin_bit_cast(Doubles, middleBits)) * inverse;
   const Doubles series = 1 + d * (1.0 / 3 + d * (-1.0 / 9 + d * (5.0 / 81)));
