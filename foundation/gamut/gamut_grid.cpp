@@ -12,6 +12,7 @@
 #include <system_error>
 #include <thread>
 
+#include "foundation/gamut/channel_grid_lanes.h"
 #include "foundation/gamut/gamut_handles.h"
 
 namespace {
@@ -221,34 +222,6 @@ AxisCell levelCell(const GamutRecord& record, std::uint8_t level) {
   return {k, (level / 255.0 - low) / (high - low)};
 }
 
-// The grid cell below a Lab value and the fractions into it, after clamping to the span.
-struct GridCell {
-  int l, a, b;
-  double tl, ta, tb;
-};
-
-inline double clampedTo(double value, std::int32_t low, std::int32_t high) {
-  if (!(value >= low)) return low;  // NaN gives the low end
-  return value > high ? high : value;
-}
-
-// Inlined into each caller: the wide lookup must not call into code built without AVX.
-[[gnu::always_inline]] inline GridCell gridCell(const GamutRecord& record, const GamutVector& lab) {
-  const auto axis = [](double value, std::int32_t low, std::int32_t high, const std::vector<double>& coordinates,
-                       const std::array<std::int32_t, kMaxGridSpan>& index, int& cell, double& t) {
-    const double v = clampedTo(value, low, high);
-    cell = index[static_cast<std::size_t>(v - low)];
-    const double c0 = coordinates[static_cast<std::size_t>(cell)];
-    const double c1 = coordinates[static_cast<std::size_t>(cell) + 1];
-    t = (v - c0) / (c1 - c0);
-  };
-  GridCell g{};
-  axis(lab[0], record.gridMinL, record.gridMaxL, record.gridAxisL, record.gridIndexL, g.l, g.tl);
-  axis(lab[1], record.gridMinA, record.gridMaxA, record.gridAxisA, record.gridIndexA, g.a, g.ta);
-  axis(lab[2], record.gridMinB, record.gridMaxB, record.gridAxisB, record.gridIndexB, g.b, g.tb);
-  return g;
-}
-
 const GamutSample& gridSample(const GamutRecord& record, int l, int a, int b) {
   return record.grid[(static_cast<std::size_t>(l) * static_cast<std::size_t>(record.gridCountA) +
                       static_cast<std::size_t>(a)) *
@@ -289,7 +262,7 @@ void InterpolateChannelLab(const GamutRecord& record, const GamutSample& sample,
 void GridLabToDevice(const GamutRecord& record, const GamutVector& lab, GamutVector& rgb) noexcept {
   rgb = {0.0, 0.0, 0.0};
   if (!record.hasGridAxes()) return;
-  const GridCell g = gridCell(record, lab);
+  const gamut::GridCell g = gamut::gridCell(record, lab);
   const double wl[2] = {1.0 - g.tl, g.tl};
   const double wa[2] = {1.0 - g.ta, g.ta};
   const double wb[2] = {1.0 - g.tb, g.tb};
@@ -306,136 +279,11 @@ void GridLabToDevice(const GamutRecord& record, const GamutVector& lab, GamutVec
 
 namespace {
 
-// Levels of kLanes channels as lanes of doubles, loaded from a grid point's floats and
-// truncated toward zero: two channels in one SSE2 register, four in one AVX register
-// where the processor has AVX2.
-template <int kLanes>
-struct ChannelLanes;
-
-template <>
-struct ChannelLanes<2> {
-  typedef double Doubles __attribute__((vector_size(16)));
-  typedef std::int32_t Ints __attribute__((vector_size(8)));
-  typedef float Floats __attribute__((vector_size(8)));
-  [[gnu::always_inline]] static void load(const float* levels, Doubles& lanes) noexcept {
-    Floats loaded;
-    std::memcpy(&loaded, levels, sizeof loaded);
-    lanes = __builtin_convertvector(loaded, Doubles);
-  }
-  // Through 32-bit integers, which is std::trunc for the levels' range in two packed
-  // instructions where std::trunc takes a dozen a value without SSE4.1.
-  [[gnu::always_inline]] static void truncate(Doubles& lanes) noexcept {
-    lanes = __builtin_convertvector(__builtin_convertvector(lanes, Ints), Doubles);
-  }
-};
-
-#if defined(__x86_64__)
-// Only ever inlined into code built for AVX2. GCC 12 widens four lanes in two halves, and
-// the AVX intrinsics cannot be called from the code the SSE2 lanes share, so the load and
-// the truncation are each their one instruction as assembly.
-template <>
-struct ChannelLanes<4> {
-  typedef double Doubles __attribute__((vector_size(32)));
-  typedef std::int32_t Ints __attribute__((vector_size(16)));
-  [[gnu::always_inline]] static void load(const float* levels, Doubles& lanes) noexcept {
-    asm("vcvtps2pd %1, %0" : "=x"(lanes) : "m"(*reinterpret_cast<const float(*)[4]>(levels)));
-  }
-  // Rounding toward zero gives what the round trip through integers gives (bar the sign
-  // of a zero, which no later step can see).
-  [[gnu::always_inline]] static void truncate(Doubles& lanes) noexcept {
-    asm("vroundpd $3, %1, %0" : "=x"(lanes) : "x"(lanes));
-  }
-};
-#endif
-
-// The levels of kColours Lab colours, kLanes channels at a time, each lane the very steps
-// one channel of one colour alone takes: (1 - t) v0 + t v1 along L, then a, then b,
-// truncated after each axis. The colours go through each step side by side: one colour's
-// steps wait on each other, and the processor fills the waits with the other's.
-template <int kLanes, int kColours>
-[[gnu::always_inline]] inline void gridColoursToChannels(const GamutRecord& record, const GridCell* g, int channels,
-                                                         std::uint8_t* const* levels) noexcept {
-  using Lanes = ChannelLanes<kLanes>;
-  using Doubles = typename Lanes::Doubles;
-  using Ints = typename Lanes::Ints;
-  using Row = std::array<float, kMaxGamutChannels>;
-  const std::size_t stepA = static_cast<std::size_t>(record.gridCountB);
-  const std::size_t stepL = static_cast<std::size_t>(record.gridCountA) * stepA;
-  // 1 - t and t in every lane, for each axis, and the grid point below each colour. Plain
-  // expressions, no helper calls: a function that passed AVX values without AVX enabled
-  // would change the calling ABI.
-  Doubles keepL[kColours], takeL[kColours], keepA[kColours], takeA[kColours], keepB[kColours], takeB[kColours];
-  const Row* corner[kColours];
-  for (int i = 0; i < kColours; ++i) {
-    keepL[i] = Doubles{} + (1.0 - g[i].tl), takeL[i] = Doubles{} + g[i].tl;
-    keepA[i] = Doubles{} + (1.0 - g[i].ta), takeA[i] = Doubles{} + g[i].ta;
-    keepB[i] = Doubles{} + (1.0 - g[i].tb), takeB[i] = Doubles{} + g[i].tb;
-    corner[i] = &record.gridLevels[(static_cast<std::size_t>(g[i].l) * static_cast<std::size_t>(record.gridCountA) +
-                                    static_cast<std::size_t>(g[i].a)) *
-                                       stepA +
-                                   static_cast<std::size_t>(g[i].b)];
-  }
-  for (int first = 0; first < channels; first += kLanes) {
-    Doubles alongL[kColours][2][2];
-    for (int i = 0; i < kColours; ++i)
-      for (std::size_t j = 0; j < 2; ++j)
-        for (std::size_t k = 0; k < 2; ++k) {
-          Doubles low, high;
-          Lanes::load(corner[i][j * stepA + k].data() + first, low);
-          Lanes::load(corner[i][stepL + j * stepA + k].data() + first, high);
-          alongL[i][j][k] = keepL[i] * low + takeL[i] * high;
-          Lanes::truncate(alongL[i][j][k]);
-        }
-    Doubles alongA[kColours][2];
-    for (int i = 0; i < kColours; ++i)
-      for (std::size_t k = 0; k < 2; ++k) {
-        alongA[i][k] = keepA[i] * alongL[i][0][k] + takeA[i] * alongL[i][1][k];
-        Lanes::truncate(alongA[i][k]);
-      }
-    for (int i = 0; i < kColours; ++i) {
-      Ints found = __builtin_convertvector(keepB[i] * alongA[i][0] + takeB[i] * alongA[i][1], Ints);
-      // As a byte: an integer outside 0..255 (or the conversion's INT_MIN) clamps as deviceByte does.
-      found = found < 0 ? 0 : found;
-      found = found > 255 ? 255 : found;
-      for (int c = 0; c < kLanes && first + c < channels; ++c)
-        levels[i][first + c] = static_cast<std::uint8_t>(found[c]);
-    }
-  }
-}
-
-template <int kLanes>
-[[gnu::always_inline]] inline void gridLabsToChannelsLanes(const GamutRecord& record,
-                                                           std::span<const std::array<float, 3>> labs,
-                                                           std::uint8_t* levels, std::size_t stride,
-                                                           std::size_t written, int channels) noexcept {
-  const auto cellOf = [&](std::size_t i) { return gridCell(record, {labs[i][0], labs[i][1], labs[i][2]}); };
-  const auto colourAt = [&](std::size_t i) {
-    std::uint8_t* colour = levels + i * stride;
-    std::fill(colour + channels, colour + written, std::uint8_t{0});
-    return colour;
-  };
-  if (channels == 0) {
-    for (std::size_t i = 0; i < labs.size(); ++i) colourAt(i);
-    return;
-  }
-  std::size_t i = 0;
-  for (; i + 2 <= labs.size(); i += 2) {
-    const GridCell cells[2] = {cellOf(i), cellOf(i + 1)};
-    std::uint8_t* const colours[2] = {colourAt(i), colourAt(i + 1)};
-    gridColoursToChannels<kLanes, 2>(record, cells, channels, colours);
-  }
-  if (i < labs.size()) {
-    const GridCell cell = cellOf(i);
-    std::uint8_t* const colour = colourAt(i);
-    gridColoursToChannels<kLanes, 1>(record, &cell, channels, &colour);
-  }
-}
-
 #if defined(__x86_64__)
 [[gnu::target("avx2")]] void gridLabsToChannelsWide(const GamutRecord& record,
                                                     std::span<const std::array<float, 3>> labs, std::uint8_t* levels,
-                                                    std::size_t stride, std::size_t written, int channels) noexcept {
-  gridLabsToChannelsLanes<4>(record, labs, levels, stride, written, channels);
+                                                    std::size_t stride, std::size_t perColour) noexcept {
+  gamut::GridLabsToChannelsLanes<4>(record, labs, levels, stride, perColour);
 }
 #endif
 
@@ -443,15 +291,11 @@ template <int kLanes>
 
 void GridLabsToChannels(const GamutRecord& record, std::span<const std::array<float, 3>> labs, std::uint8_t* levels,
                         std::size_t stride, std::size_t perColour) noexcept {
-  const std::size_t written = std::min<std::size_t>(perColour, kMaxGamutChannels);
-  // The levels are read from gridLevels, which the axes are made with.
-  const bool gridded = record.hasGridAxes() && record.gridLevels.size() == record.grid.size();
-  const int channels = gridded ? std::clamp(record.channelCount, 0, static_cast<int>(written)) : 0;
 #if defined(__x86_64__)
   static const bool wide = __builtin_cpu_supports("avx2");
-  if (wide) return gridLabsToChannelsWide(record, labs, levels, stride, written, channels);
+  if (wide) return gridLabsToChannelsWide(record, labs, levels, stride, perColour);
 #endif
-  gridLabsToChannelsLanes<2>(record, labs, levels, stride, written, channels);
+  gamut::GridLabsToChannelsLanes<2>(record, labs, levels, stride, perColour);
 }
 
 namespace gamut {

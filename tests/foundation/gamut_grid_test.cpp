@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/gamut/calibration_progress.h"
+#include "foundation/gamut/channel_grid_lanes.h"
 #include "foundation/gamut/gamut_file.h"
 #include "foundation/gamut/gamut_handles.h"
 #include "tests/foundation/gamut_test_models.h"
@@ -270,6 +271,29 @@ TEST_F(GamutGridTest, TheChannelScanIndexFindsWhatAFullScanFinds) {
   }
   EXPECT_GT(found, 100);
   EXPECT_LT(found, 400);
+}
+
+// The lookup takes two channels at a time where the processor lacks AVX2 and four where it
+// has it (what GridLabsToChannels runs here): both give the same levels, for five channels
+// (a last group only part full at either width), runs of odd and even length, and colours
+// across and beyond the grid.
+TEST_F(GamutGridTest, EveryRegisterWidthGivesTheSameLevels) {
+  const int handle = CreateGamut(3, 5, gamut_test::channelMeasurements(3, 5));
+  ASSERT_EQ(ComputeChannelGamut(handle), 1);
+  const GamutRecord& record = *gamut::gamutTables().record(handle);
+  std::mt19937 random(5);
+  std::uniform_real_distribution<float> L(-10.0F, 110.0F), ab(-140.0F, 140.0F);
+  constexpr std::size_t kStride = 9;
+  for (const std::size_t length : {1, 2, 7, 64}) {
+    std::vector<std::array<float, 3>> run(length);
+    for (auto& lab : run) lab = {L(random), ab(random), ab(random)};
+    for (const std::size_t perColour : {3, 5, 8}) {
+      std::vector<std::uint8_t> narrow(length * kStride, 0xEE), dispatched(length * kStride, 0xEE);
+      gamut::GridLabsToChannelsLanes<2>(record, run, narrow.data(), kStride, perColour);
+      GridLabsToChannels(record, run, dispatched.data(), kStride, perColour);
+      ASSERT_EQ(narrow, dispatched) << length << " colours, " << perColour << " levels each";
+    }
+  }
 }
 
 TEST_F(GamutGridTest, ChannelGamutComputeWriteReadConvert) {
