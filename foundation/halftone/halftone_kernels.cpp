@@ -50,7 +50,7 @@ void makeRules(const ColorSepData& data, int channel, int bits, CellRules& rules
 // bytes (two pixels each), four of them taken in turn so that runs of one level do not
 // wait on each other's increments, folded into levels at the end.
 template <int kBits>
-void countPackedLevels(std::span<const std::uint8_t> packed, LevelCounts& counts) {
+[[gnu::always_inline]] inline void countPackedLevels(std::span<const std::uint8_t> packed, LevelCounts& counts) {
   if constexpr (kBits == 2) {
     constexpr std::uint64_t kLowBits = 0x5555555555555555u;
     std::int64_t ones = 0, twos = 0, threes = 0;
@@ -87,40 +87,50 @@ void countPackedLevels(std::span<const std::uint8_t> packed, LevelCounts& counts
   }
 }
 
+#if defined(__x86_64__)
+// The population counts as one instruction each where the processor has it; built for
+// any x86-64, std::popcount is a library call a word.
+[[gnu::target("popcnt")]] void countTwoBitLevelsByInstruction(std::span<const std::uint8_t> packed,
+                                                              LevelCounts& counts) {
+  countPackedLevels<2>(packed, counts);
+}
+#endif
+
 // Screens one channel with cells of type Cell at `bits` per pixel; the matrix rows of the
 // line start at `cells`.
 template <class Cell, int kBits>
 int screenLine(const Cell* cells, const CellRules& rules, const std::uint8_t* pixel, std::size_t stride, int width,
                std::uint8_t* output, LevelCounts& counts) {
   constexpr int kPerByte = 8 / kBits;
-  std::uint32_t packed = 0;
-  int filled = 0;
   std::uint8_t* out = output;
   std::int32_t dots = 0;
-
-  for (int x = 0; x < width; ++x, pixel += stride) {
-    const ScreenCellRule& rule = rules[*pixel];
+  const auto levelOf = [&](int x, std::uint8_t value) {
+    const ScreenCellRule& rule = rules[value];
     const Cell cell = cells[rule.rowOffset + static_cast<std::uint32_t>(x & (kScreenSide - 1))];
     // Selected by mask: the compare follows random matrix cells, so a branch would
     // mispredict on every other pixel.
     const std::uint32_t choose = 0u - static_cast<std::uint32_t>(rule.threshold > cell);
     const std::uint32_t level = (rule.upper & choose) | (rule.lower & ~choose);
-    if constexpr (kBits == 8) {
-      *out++ = static_cast<std::uint8_t>(level);
-    } else {
-      // A dot is level 1, so adding the levels counts them.
-      if constexpr (kBits == 1) dots += static_cast<std::int32_t>(level);
-      packed = (packed << kBits) | level;
-      if (++filled == kPerByte) {
-        *out++ = static_cast<std::uint8_t>(packed);
-        packed = 0;
-        filled = 0;
-      }
-    }
-  }
+    // A dot is level 1, so adding the levels counts them.
+    if constexpr (kBits == 1) dots += static_cast<std::int32_t>(level);
+    return level;
+  };
   if constexpr (kBits == 8) {
+    for (int x = 0; x < width; ++x, pixel += stride) *out++ = static_cast<std::uint8_t>(levelOf(x, *pixel));
     return 1;
   } else {
+    // A whole output byte at a time, its pixels in straight-line code.
+    int x = 0;
+    for (; x + kPerByte <= width; x += kPerByte, pixel += kPerByte * stride) {
+      std::uint32_t packed = 0;
+      for (int i = 0; i < kPerByte; ++i)
+        packed = (packed << kBits) | levelOf(x + i, pixel[static_cast<std::size_t>(i) * stride]);
+      *out++ = static_cast<std::uint8_t>(packed);
+    }
+    // The pixels of a last, part-filled byte, packed from its top.
+    std::uint32_t packed = 0;
+    int filled = 0;
+    for (; x < width; ++x, ++filled, pixel += stride) packed = (packed << kBits) | levelOf(x, *pixel);
     if (filled != 0) *out++ = static_cast<std::uint8_t>(packed << (kBits * (kPerByte - filled)));
     if constexpr (kBits == 1) {
       counts[0] = 0;
@@ -188,10 +198,12 @@ std::size_t ComposedLineBytes(int width, const ColorSepData& data) {
 
 void CountPackedLevels(int bitsPerPixel, std::span<const std::uint8_t> packed, LevelCounts& counts) {
   assert(bitsPerPixel == 2 || bitsPerPixel == 4);
-  if (bitsPerPixel == 2)
-    countPackedLevels<2>(packed, counts);
-  else
-    countPackedLevels<4>(packed, counts);
+  if (bitsPerPixel == 4) return countPackedLevels<4>(packed, counts);
+#if defined(__x86_64__)
+  static const bool byInstruction = __builtin_cpu_supports("popcnt");
+  if (byInstruction) return countTwoBitLevelsByInstruction(packed, counts);
+#endif
+  countPackedLevels<2>(packed, counts);
 }
 
 int HalftoneLine1Bit(int lineIndex, std::span<const std::uint8_t> input, std::span<std::uint8_t> output, int width,
