@@ -4,7 +4,10 @@
 // colour patches through a 4-ink calibration, and one photographic RGB picture (smooth
 // shapes with fine grain, never flat colour) through a measured 8-ink calibration with
 // 2-bit dots, the server pinned to two cores, once on the 1 m page and once stretched
-// over a page ten times as long, whose peak memory must stay that of the short one. Reported: the wall time of the run, the
+// over a page ten times as long, whose peak memory must stay that of the short one; and
+// the picture once more through a 4-ink version-700 calibration (each pixel through Lab
+// and the channel gamut), measured the calibration wizard's way from its own pages
+// printed on a simulated printer before the run is timed. Reported: the wall time of the run, the
 // page's megapixels per second and the peak resident memory of the server process
 // (ru_maxrss of its rusage when it is reaped). Beside them, in the same run, Little CMS
 // converts the picture's page pixels from sRGB to CMYK on the same two cores.
@@ -48,8 +51,11 @@
 #include "foundation/records/job_log_record.h"
 #include "foundation/system/system_folders.h"
 #include "platform/atomic_file.h"
+#include "platform/known_folders.h"
+#include "platform/port_devices.h"
 #include "platform/settings_store.h"
 #include "tests/support/calibration/synthetic_calibration.h"
+#include "tools/print_sample/printed_calibration.h"
 #include "tools/print_sample/sample_calibration.h"
 
 extern char** environ;
@@ -61,23 +67,39 @@ namespace fs = std::filesystem;
 constexpr const char* kPlugin = "tundra_driver.drv";
 constexpr const char* kCalibration = "Bench";
 
+// How the job's calibration is measured before the run.
+enum class Measuring {
+  kNone,
+  kDensityTest,    // the density test from the sample's printing model in memory (version 681)
+  kThroughPrints,  // the wizard's pages printed and read back (version 700)
+};
+
 // The job of one benchmark: printer, inks, dots and page.
 struct JobSetup {
   const char* model;
   std::vector<const char*> inks;
   bool variableDots;  // 2-bit dots of three sizes, else one size
-  bool measured;      // the density test measured from the sample's printing model
-  bool picture;       // the photographic picture, else colour patches
+  Measuring measuring;
+  bool picture;  // the photographic picture, else colour patches
   int pageLengthMm;
 };
 constexpr int kPageLengthMm = 1000;
-const JobSetup kPatchJob{"Mimaki JV5-160.4C", {"Black", "Cyan", "Magenta", "Yellow"}, false, false, false, kPageLengthMm};
+const std::vector<const char*> kFourInks{"Black", "Cyan", "Magenta", "Yellow"};
+const JobSetup kPatchJob{"Mimaki JV5-160.4C", kFourInks, false, Measuring::kNone, false, kPageLengthMm};
 const std::vector<const char*> kPictureInks{"Black",      "Cyan",          "Magenta", "Yellow",
                                             "Light Cyan", "Light Magenta", "Orange",  "Green"};
-const JobSetup kPictureJob{"Mimaki JV5-160.8C", kPictureInks, true, true, true, kPageLengthMm};
+const JobSetup kPictureJob{"Mimaki JV5-160.8C", kPictureInks, true, Measuring::kDensityTest, true, kPageLengthMm};
 // The same picture stretched over a page ten times as long: the server's memory must not
 // grow with the page length.
-const JobSetup kLongPictureJob{"Mimaki JV5-160.8C", kPictureInks, true, true, true, 10 * kPageLengthMm};
+const JobSetup kLongPictureJob{"Mimaki JV5-160.8C", kPictureInks, true, Measuring::kDensityTest, true,
+                               10 * kPageLengthMm};
+const JobSetup kVersion700PictureJob{"Mimaki JV5-160.4C", kFourInks, true, Measuring::kThroughPrints, true,
+                                     kPageLengthMm};
+// The wizard's pages print on a strip of this width, at the chart detail "Fast", on the
+// simulated printer of the sample job.
+constexpr int kCalibrationPagesWidthMm = 400;
+constexpr int kFastDetail = 0;
+constexpr const char* kSimulatedPrinter = "offscreen-printer.txt";
 // The picture, enlarged to the page as a scan of a design would be.
 constexpr int kPictureWidth = 4000;
 constexpr int kPictureHeight = 2500;
@@ -224,13 +246,36 @@ std::string PatchLayout(int widthMm) {
   return text;
 }
 
+// Measures the made calibration as the wizard does: its pages go through the printer's
+// queue and the print server into `pagesPort`, and are read back from the simulated sheet.
+platform::Status MeasureThroughPrints(PrinterDriver& driver, std::unique_ptr<KLT_CLASS>& made, const JobSetup& job,
+                                      const fs::path& pagesPort) {
+  platform::SettingsStore settings = platform::SettingsStore::fromEnvironment();
+  if (platform::Status mapped = settings.setString(platform::kPortsSettingsKey, job.model, "FILE:" + pagesPort.string());
+      !mapped)
+    return mapped;
+  sample::PrintedCalibrationSetup measuring;
+  measuring.driver = &driver;
+  measuring.port = pagesPort;
+  measuring.dataFolder = platform::dataFolder();
+  measuring.programFolder = ProgramFolder().string();
+  measuring.simulatedPrinter = ProgramFolder() / "printers" / kSimulatedPrinter;
+  measuring.pageWidthMm = kCalibrationPagesWidthMm;
+  measuring.detail = kFastDetail;
+  const platform::Status measured = sample::MeasureThroughPrints(made, measuring);
+  if (!measured) return measured;
+  return settings.setString(platform::kPortsSettingsKey, job.model, "FILE:/dev/null");
+}
+
 // The printer selection, the file port, the server's completion pauses left out (they
-// wait, they do not work) and a calibration made from the plug-in's default record.
-// The page width; nothing, with the reason in `error`, on failure.
-std::optional<int> PrepareSettings(PrinterDriver& driver, const JobSetup& job, std::string& error) {
+// wait, they do not work) and a calibration made from the plug-in's default record,
+// measured as the job asks (the wizard's pages print into `pagesPort`). The page width;
+// nothing, with the reason in `error`, on failure.
+std::optional<int> PrepareSettings(PrinterDriver& driver, const JobSetup& job, const fs::path& pagesPort,
+                                   std::string& error) {
   platform::SettingsStore settings = platform::SettingsStore::fromEnvironment();
   const char* const serverKey = "SOFTWARE\\QVR\\Tessaro II\\PrintServer";
-  if (!settings.setString("SOFTWARE\\QVR\\Tessaro II\\Ports", job.model, "FILE:/dev/null") ||
+  if (!settings.setString(platform::kPortsSettingsKey, job.model, "FILE:/dev/null") ||
       !settings.setDword(serverKey, "LogPauseMs", 0) || !settings.setDword(serverKey, "DropPauseMs", 0)) {
     error = "the settings could not be written";
     return std::nullopt;
@@ -255,15 +300,17 @@ std::optional<int> PrepareSettings(PrinterDriver& driver, const JobSetup& job, s
   }
   std::error_code ignored;
   fs::create_directories(GetCalibrationRoot(), ignored);
-  std::unique_ptr<KLT_CLASS> made = CreateCalibration(*record, 681);
+  std::unique_ptr<KLT_CLASS> made = CreateCalibration(*record, job.measuring == Measuring::kThroughPrints ? 700 : 681);
   if (!made) {
     error = "the calibration was not made: " + GetCalibrationError();
     return std::nullopt;
   }
-  const platform::Status measured = job.measured ? sample::WriteMeasuredDensityTest(*made) : platform::Status{};
+  platform::Status measured;
+  if (job.measuring == Measuring::kDensityTest) measured = sample::WriteMeasuredDensityTest(*made);
+  if (job.measuring == Measuring::kThroughPrints) measured = MeasureThroughPrints(driver, made, job, pagesPort);
   CloseCalibration(std::move(made));
   if (!measured) {
-    error = "the density test was not written: " + measured.error();
+    error = "the calibration was not measured: " + measured.error();
     return std::nullopt;
   }
   return std::min(kPageWidthMm, static_cast<int>(driver.GetMediaWidth()));
@@ -337,7 +384,7 @@ void PrintServerRun(benchmark::State& state, const JobSetup& job) {
   options.programFolder = bin.string();
   PrinterDriver driver(host, options);
   std::string error;
-  const std::optional<int> widthMm = PrepareSettings(driver, job, error);
+  const std::optional<int> widthMm = PrepareSettings(driver, job, scratch.path() / "calibration-pages.prn", error);
   if (!widthMm) {
     state.SkipWithError(("not prepared: " + error).c_str());
     return;
@@ -400,6 +447,7 @@ void PrintServerRun(benchmark::State& state, const JobSetup& job) {
 void BM_PrintServerRun(benchmark::State& state) { PrintServerRun(state, kPatchJob); }
 void BM_PrintServerPicture(benchmark::State& state) { PrintServerRun(state, kPictureJob); }
 void BM_PrintServerLongPicture(benchmark::State& state) { PrintServerRun(state, kLongPictureJob); }
+void BM_PrintServerVersion700Picture(benchmark::State& state) { PrintServerRun(state, kVersion700PictureJob); }
 
 // Little CMS converting the picture's page pixels (each page line built from its picture
 // row, enlarged across as the composer enlarges it) from sRGB to CMYK, a line at a time
@@ -461,4 +509,5 @@ void BM_LittleCmsPicturePixels(benchmark::State& state) {
 BENCHMARK(BM_PrintServerRun)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_PrintServerPicture)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_PrintServerLongPicture)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_PrintServerVersion700Picture)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_LittleCmsPicturePixels)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
