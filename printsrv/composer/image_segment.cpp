@@ -1,8 +1,10 @@
 // Reading image rows and converting the pixels of one repeat segment of an object line.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "foundation/log/debug_log.h"
 #include "platform/byte_order.h"
@@ -33,9 +35,33 @@ composer::SharedImage::RowForm rowForm(D_LayoutObj_IMAGE::ReadMode mode) {
   return Form::kRgb;
 }
 
-// Fills `bytes` bytes at `output` with copies of the `pixelBytes` bytes at `pixel`, doubling
-// the part filled at each step: an enlarged pixel costs a few copies, not one per pixel.
-void fillRepeated(std::uint8_t* output, std::size_t bytes, const std::uint8_t* pixel, std::size_t pixelBytes) {
+// A pixel of kBytes bytes copied `count` times, each copy a fixed-size move.
+template <std::size_t kBytes>
+void repeatPixel(std::uint8_t* output, std::size_t count, const std::uint8_t* pixel) {
+  std::array<std::uint8_t, kBytes> value;
+  std::memcpy(value.data(), pixel, kBytes);
+  for (std::size_t i = 0; i < count; ++i, output += kBytes) std::memcpy(output, value.data(), kBytes);
+}
+
+using PixelRepeat = void (*)(std::uint8_t*, std::size_t, const std::uint8_t*);
+template <std::size_t... kSizes>
+constexpr std::array<PixelRepeat, sizeof...(kSizes)> pixelRepeats(std::index_sequence<kSizes...>) {
+  return {&repeatPixel<kSizes + 1>...};
+}
+// By pixel size, 1 to 16 bytes.
+constexpr auto kPixelRepeats = pixelRepeats(std::make_index_sequence<16>{});
+
+// Fills `count` pixels at `output` with the `pixelBytes` bytes at `pixel`. A short run (an
+// enlarged photograph's pixel makes a few) goes pixel by pixel in fixed-size moves, where
+// each library copy would cost more than the pixels; a long one doubles the part filled
+// at each step, a few copies instead of one a pixel.
+void fillRepeated(std::uint8_t* output, std::size_t count, const std::uint8_t* pixel, std::size_t pixelBytes) {
+  constexpr std::size_t kShortRun = 64;
+  if (count <= kShortRun && pixelBytes >= 1 && pixelBytes <= kPixelRepeats.size()) {
+    kPixelRepeats[pixelBytes - 1](output, count, pixel);
+    return;
+  }
+  const std::size_t bytes = count * pixelBytes;
   std::size_t filled = std::min(bytes, pixelBytes);
   std::memcpy(output, pixel, filled);
   while (filled < bytes) {
@@ -227,9 +253,9 @@ void D_LayoutObj_IMAGE::ConvertRgb(const std::uint8_t* pixels, std::size_t pixel
     calibration_->RgbLineToInks(std::span<const std::uint8_t>(runRgb, 3 * runs), inks, inkBytes, secondCache);
     const std::uint8_t* from = inks.data();
     for (std::size_t run = 0; run < runs; ++run, from += inkBytes) {
-      const std::size_t runBytes = static_cast<std::size_t>(runLengths[run]) * inkBytes;
-      fillRepeated(output, runBytes, from, inkBytes);
-      output += runBytes;
+      const auto runLength = static_cast<std::size_t>(runLengths[run]);
+      fillRepeated(output, runLength, from, inkBytes);
+      output += runLength * inkBytes;
     }
   }
 }
