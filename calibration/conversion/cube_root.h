@@ -97,7 +97,7 @@ template <std::size_t kLanes>
   using Bits = typename DoubleLanes<kLanes>::Bits;
   const auto bits = __builtin_bit_cast(Bits, t);
   // x = exponent + 3 * 1023 = biased exponent + 2046, under 2^13, and q + 1023 = x / 3
-  // rounded down = (x - 1) / 3 rounded to nearest, which lies a third away from any half.
+  // rounded down = (x - 1) / 3 rounded to nearest, which lies a sixth or more from any half.
   // Taken in a double's arithmetic: x goes into a double's mantissa by its bits, and the
   // rounded third comes out of one the same way. A product of 64-bit lanes would be a
   // dozen shifts and adds without AVX-512.

@@ -105,9 +105,12 @@ template <int kLanes, int kColours>
   Doubles keepL[kColours], takeL[kColours], keepA[kColours], takeA[kColours], keepB[kColours], takeB[kColours];
   const Row* corner[kColours];
   for (int i = 0; i < kColours; ++i) {
-    keepL[i] = Doubles{} + (1.0 - g[i].tl), takeL[i] = Doubles{} + g[i].tl;
-    keepA[i] = Doubles{} + (1.0 - g[i].ta), takeA[i] = Doubles{} + g[i].ta;
-    keepB[i] = Doubles{} + (1.0 - g[i].tb), takeB[i] = Doubles{} + g[i].tb;
+    keepL[i] = Doubles{} + (1.0 - g[i].tl);
+    takeL[i] = Doubles{} + g[i].tl;
+    keepA[i] = Doubles{} + (1.0 - g[i].ta);
+    takeA[i] = Doubles{} + g[i].ta;
+    keepB[i] = Doubles{} + (1.0 - g[i].tb);
+    takeB[i] = Doubles{} + g[i].tb;
     corner[i] = &record.gridLevels[(static_cast<std::size_t>(g[i].l) * static_cast<std::size_t>(record.gridCountA) +
                                     static_cast<std::size_t>(g[i].a)) *
                                        stepA +
