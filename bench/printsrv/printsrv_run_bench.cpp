@@ -51,7 +51,6 @@
 #include "foundation/records/job_log_record.h"
 #include "foundation/system/system_folders.h"
 #include "platform/atomic_file.h"
-#include "platform/known_folders.h"
 #include "platform/port_devices.h"
 #include "platform/settings_store.h"
 #include "tests/support/calibration/synthetic_calibration.h"
@@ -95,11 +94,7 @@ const JobSetup kLongPictureJob{"Mimaki JV5-160.8C", kPictureInks, true, Measurin
                                10 * kPageLengthMm};
 const JobSetup kVersion700PictureJob{"Mimaki JV5-160.4C", kFourInks, true, Measuring::kThroughPrints, true,
                                      kPageLengthMm};
-// The wizard's pages print on a strip of this width, at the chart detail "Fast", on the
-// simulated printer of the sample job.
-constexpr int kCalibrationPagesWidthMm = 400;
-constexpr int kFastDetail = 0;
-constexpr const char* kSimulatedPrinter = "offscreen-printer.txt";
+
 // The picture, enlarged to the page as a scan of a design would be.
 constexpr int kPictureWidth = 4000;
 constexpr int kPictureHeight = 2500;
@@ -247,22 +242,16 @@ std::string PatchLayout(int widthMm) {
 }
 
 // Measures the made calibration as the wizard does: its pages go through the printer's
-// queue and the print server into `pagesPort`, and are read back from the simulated sheet.
+// queue and the print server into `pagesPort`, and are read back from the simulated sheet,
+// as the sample job measures its calibration.
 platform::Status MeasureThroughPrints(PrinterDriver& driver, std::unique_ptr<KLT_CLASS>& made, const JobSetup& job,
                                       const fs::path& pagesPort) {
   platform::SettingsStore settings = platform::SettingsStore::fromEnvironment();
   if (platform::Status mapped = settings.setString(platform::kPortsSettingsKey, job.model, "FILE:" + pagesPort.string());
       !mapped)
     return mapped;
-  sample::PrintedCalibrationSetup measuring;
-  measuring.driver = &driver;
-  measuring.port = pagesPort;
-  measuring.dataFolder = platform::dataFolder();
-  measuring.programFolder = ProgramFolder().string();
-  measuring.simulatedPrinter = ProgramFolder() / "printers" / kSimulatedPrinter;
-  measuring.pageWidthMm = kCalibrationPagesWidthMm;
-  measuring.detail = kFastDetail;
-  const platform::Status measured = sample::MeasureThroughPrints(made, measuring);
+  const platform::Status measured =
+      sample::MeasureThroughPrints(made, sample::SampleMeasuring(driver, pagesPort, ProgramFolder().string()));
   if (!measured) return measured;
   return settings.setString(platform::kPortsSettingsKey, job.model, "FILE:/dev/null");
 }

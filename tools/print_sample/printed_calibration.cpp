@@ -26,6 +26,7 @@
 #include "caltools/wizard/calibration_wizard.h"
 #include "caltools/wizard/wizard_pages.h"
 #include "caltools/wizard/wizard_printing.h"
+#include "platform/known_folders.h"
 #include "printsrv/file_port_job.h"
 
 namespace sample {
@@ -259,6 +260,23 @@ class Run {
 };
 
 }  // namespace
+
+PrintedCalibrationSetup SampleMeasuring(PrinterDriver& driver, const std::filesystem::path& port,
+                                        const std::string& programFolder) {
+  // The density test's rows hold their steps on the strip, and the chart of the "Fast"
+  // detail takes a few rows.
+  constexpr int kStripWidthMm = 400;
+  constexpr int kFastDetail = 0;
+  PrintedCalibrationSetup setup;
+  setup.driver = &driver;
+  setup.port = port;
+  setup.dataFolder = platform::dataFolder();
+  setup.programFolder = programFolder;
+  setup.simulatedPrinter = std::filesystem::path(programFolder) / "printers" / "offscreen-printer.txt";
+  setup.pageWidthMm = kStripWidthMm;
+  setup.detail = kFastDetail;
+  return setup;
+}
 
 platform::Status MeasureThroughPrints(std::unique_ptr<KLT_CLASS>& held, const PrintedCalibrationSetup& setup) {
   if (!held || setup.driver == nullptr) return platform::Error{"no calibration or no printer to measure with"};

@@ -31,6 +31,12 @@ struct PrintedCalibrationSetup {
   int detail = 0;  // the wizard's chart detail: 0 "Fast" .. 4 "Best"
 };
 
+// The sample job's way of measuring: the wizard's pages on a strip 400 mm wide, at the chart
+// detail "Fast", on the simulated printer beside the programs
+// (<programFolder>/printers/offscreen-printer.txt), with the environment's data folder.
+PrintedCalibrationSetup SampleMeasuring(PrinterDriver& driver, const std::filesystem::path& port,
+                                        const std::string& programFolder);
+
 // Measures the calibration `held` holds (just made, before its density test) to its
 // profile. `held` is given the calibration as it was opened again after the last reading.
 // An error names the step that failed and why.

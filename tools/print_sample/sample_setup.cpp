@@ -39,11 +39,6 @@ namespace {
 // The version the calibration manager gives a new calibration, whose profile separates
 // the picture.
 constexpr std::int32_t kCalibrationVersion = 700;
-// The calibration's pages print on a strip of this width: the density test's rows hold
-// their steps and the chart of the "Fast" detail takes a few rows.
-constexpr int kPageWidthMm = 400;
-constexpr int kFastDetail = 0;
-constexpr char kSimulatedPrinter[] = "offscreen-printer.txt";
 const char* const kInks[] = {"Black", "Cyan", "Magenta", "Yellow"};
 
 int Fail(const std::string& text) {
@@ -88,15 +83,8 @@ int main(int argc, char** argv) {
   for (std::size_t slot = 0; slot < std::size(kInks); ++slot) head.setInkId(slot, FindInkId(kInks[slot]).value());
   std::unique_ptr<KLT_CLASS> made = CreateCalibration(*record, kCalibrationVersion);
   if (!made) return Fail("the calibration was not made: " + GetCalibrationError());
-  sample::PrintedCalibrationSetup measuring;
-  measuring.driver = &driver;
-  measuring.port = pagesPort;
-  measuring.dataFolder = platform::dataFolder();
-  measuring.programFolder = programFolder;
-  measuring.simulatedPrinter = std::filesystem::path(programFolder) / "printers" / kSimulatedPrinter;
-  measuring.pageWidthMm = kPageWidthMm;
-  measuring.detail = kFastDetail;
-  const platform::Status measured = sample::MeasureThroughPrints(made, measuring);
+  const platform::Status measured =
+      sample::MeasureThroughPrints(made, sample::SampleMeasuring(driver, pagesPort, programFolder));
   CloseCalibration(std::move(made));
   if (!measured) return Fail("the calibration was not measured: " + measured.error());
 
