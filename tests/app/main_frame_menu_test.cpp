@@ -63,6 +63,7 @@
 #include "tests/app/queue_view_fakes.h"
 #include "tests/drivers/test_driver_support.h"
 #include "tests/pxf/image_fixtures.h"
+#include "tests/support/scoped_variable.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/wait_for.h"
 #include "tests/support/widget_testing.h"
@@ -438,7 +439,70 @@ TEST_F(MainFrameMenuTest, TheReferenceManualOpensInTheWorkstationsLanguageOrSays
       EXPECT_EQ(opener.source().toLocalFile().toStdString(), (manual / c.opened / "index.html").string());
       EXPECT_EQ(message, "");
     }
+    QDesktopServices::unsetUrlHandler("file");
   }
+}
+
+// The manual the build installs, in a program folder: the desktop gets its English or
+// Italian start page; a desktop that can start no browser leaves the operator a message
+// naming the page, to open by hand.
+TEST_F(MainFrameMenuTest, TheInstalledManualOpensOrTheMessageNamesItsPage) {
+  std::unique_ptr<MenuWorkstation> w = open(kEditionStandard);
+  const fs::path manual = plugins.scratch().path() / "Manual";
+  fs::copy(MANUAL_FOLDER, manual, fs::copy_options::recursive);
+  const QLocale language;
+  struct Restore {
+    ~Restore() {
+      QDesktopServices::unsetUrlHandler("file");
+      QLocale::setDefault(language);
+    }
+    const QLocale language;
+  } restore{language};
+  std::string message;
+  QTimer messages;
+  QObject::connect(&messages, &QTimer::timeout, [&message] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      message = box->text().toStdString();
+      box->close();
+    }
+  });
+  messages.start(10);
+
+  struct Case {
+    const char* name;
+    QLocale locale;
+    const char* page;   // below Manual/
+    const char* title;  // the page's own title, as the browser shows it
+  };
+  const Case cases[] = {
+      {"English", QLocale(QLocale::English, QLocale::UnitedStates), "en/index.html",
+       "Tessaro II — User Reference Manual"},
+      {"Italian", QLocale(QLocale::Italian, QLocale::Italy), "it/index.html",
+       "Tessaro II — Manuale di riferimento per l'operatore"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QLocale::setDefault(c.locale);
+    QTextBrowser browser;
+    QDesktopServices::setUrlHandler("file", &browser, "setSource");
+    message.clear();
+    w->choose("User Reference Manual");
+    EXPECT_EQ(browser.source().toLocalFile().toStdString(), (manual / c.page).string());
+    EXPECT_EQ(browser.documentTitle().toStdString(), c.title);
+    EXPECT_EQ(message, "");
+    QDesktopServices::unsetUrlHandler("file");
+  }
+
+  // No handler and no opener on the path: the desktop's own opener cannot start.
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  const fs::path noPrograms = plugins.scratch().makeFolder("no-programs");
+  test_support::ScopedVariable path("PATH", noPrograms.c_str());
+  test_support::ScopedVariable browserVariable("BROWSER", nullptr);
+  test_support::ScopedVariable defaultBrowser("DEFAULT_BROWSER", nullptr);
+  message.clear();
+  w->choose("User Reference Manual");
+  EXPECT_EQ(message, "The User Reference Manual " + (manual / "en" / "index.html").string() +
+                         " could not be opened: the desktop has no program that shows it.");
 }
 
 // An image's context menu runs the window's commands: the chip and remark switches, the
