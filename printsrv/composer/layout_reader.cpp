@@ -268,8 +268,9 @@ Status Reader::Image(std::string_view values) {
       separation ? static_cast<D_LayoutObj_SEP&>(*image).Load(request, settings) : image->Load(request, settings);
   if (!loaded) return loaded;
   image->SetRepeat(tileW, tileH, shiftX, shiftY);
-  if (page_.bottomLeftOrigin && tileH > 0) {
-    // Measured from the bottom: the last repeat ends at the object's bottom edge.
+  // Measured from the bottom: the last repeat ends at the object's bottom edge. A
+  // separation's repeat starts at its top-left corner whatever the origin.
+  if (page_.bottomLeftOrigin && tileH > 0 && !separation) {
     const int offsetY = tileH - h % tileH;
     const int offsetX = offsetY != 0 && shiftX != 0 && h / tileH == 1 ? shiftX : 0;
     image->SetRepeatOffset(offsetY, offsetX);

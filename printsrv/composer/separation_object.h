@@ -12,7 +12,9 @@
 // is laid from each repeat's corner (image_pattern.h). A preview shows the dots black on
 // white.
 //
-// The image is placed, repeated, cropped and turned as an image object places it; it has
+// The image is placed, repeated, cropped and turned as an image object places it, except
+// that its repeat starts at its top-left corner also in a layout measured from the
+// bottom-left corner (BOTTOM_LEFT_ORIGIN moves only ordinary images' repeats); it has
 // no tone curve, colour table, colour management or mask, and its file keeps its name
 // after the job.
 

@@ -146,6 +146,29 @@ TEST_F(SeparationTest, PaletteImagesPrintWherePixelsHoldTheSeparationIndex) {
   EXPECT_EQ(picture(*layout, kPreviewDots), expected);
 }
 
+TEST_F(SeparationTest, ABottomLeftOriginLeavesTheRepeatAtTheSeparationsTopLeftCorner) {
+  // Repeats of 3 x 2 pixels, each row of repeats one pixel right of the one above, over
+  // 6 x 3 pixels. Counted from the bottom the first line would show repeat row 1 from
+  // the repeat's second column on ("..#..#" shifted); a separation starts at repeat row
+  // 0, column 0, as without the origin.
+  const fs::path image = folder.path() / "indexed.tif";
+  const std::vector<std::vector<int>> indices = {{2, 0, 0}, {0, 0, 2}};
+  writePaletteImage(image, 3, 2, {{0, 0, 0}, {50, 50, 50}, {100, 100, 100}},
+                    [&](int x, int y) { return indices[y][x]; });
+  const PatternedLine line{.image = image, .width = 6, .height = 3, .index = 2, .tileWidth = 3, .tileHeight = 2,
+                           .shiftX = 1};
+  const std::vector<std::string> expected = {"#..#..", "..#..#", ".#..#."};
+
+  for (const bool bottomLeftOrigin : {false, true}) {
+    SCOPED_TRACE(bottomLeftOrigin ? "bottom-left origin" : "top-left origin");
+    std::vector<std::string> lines;
+    if (bottomLeftOrigin) lines.push_back("BOTTOM_LEFT_ORIGIN");
+    lines.push_back(line.str());
+    ASSERT_TRUE(load(lines)) << lastReport();
+    EXPECT_EQ(picture(*layout, kDots), expected);
+  }
+}
+
 TEST_F(SeparationTest, ChannelAndRgbImagesPrintWhereTheirValueExceedsTheThreshold) {
   // The design channel, or 255 minus the grey 0.299001 R + 0.586601 G + 0.114401 B,
   // against the thresholds of the header comment.
