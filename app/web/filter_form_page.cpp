@@ -42,17 +42,21 @@ std::string PageSizeOptions(std::int32_t pageSize) {
   return options + Option("all", "all", pageSize <= 0);
 }
 
+// The head of the form's pages, up to the end of their style rules.
+constexpr std::string_view kFormHead =
+    "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\n"
+    "<html>\n<head>\n"
+    "<meta http-equiv=\"content-type\" content=\"text/html;charset=UTF-8\">\n"
+    "<title>Velmora Printing Solutions - filter</title>\n"
+    "<style type=\"text/css\">\n"
+    "body { font: 12px Arial, Helvetica, sans-serif; color: #005522; background-color: #EEFFFF; }\n";
+
 }  // namespace
 
 std::string BuildFilterFormPage(const JobListFilter& filter) {
   const bool simple = filter.viewMode == 's';
-  std::string page =
-      "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\n"
-      "<html>\n<head>\n"
-      "<meta http-equiv=\"content-type\" content=\"text/html;charset=UTF-8\">\n"
-      "<title>Velmora Printing Solutions - filter</title>\n"
-      "<style type=\"text/css\">\n"
-      "body { font: 12px Arial, Helvetica, sans-serif; color: #005522; background-color: #EEFFFF; }\n"
+  std::string page(kFormHead);
+  page +=
       "fieldset { margin-bottom: 8px; }\n"
       "label { display: block; margin-top: 4px; }\n"
       "input[type=text], select { width: 200px; }\n"
@@ -85,6 +89,15 @@ std::string BuildFilterFormPage(const JobListFilter& filter) {
 
   page += "<input type=\"submit\" id=\"apply\" value=\"Show\">\n</form>\n";
   page += "<p><a href=\"/VX2_joblist.csv\">Export the list as CSV</a></p>\n</body>\n</html>\n";
+  return page;
+}
+
+std::string BuildFilterRefusedPage(std::string_view why) {
+  std::string page(kFormHead);
+  page += "</style>\n</head>\n<body>\n";
+  page += "<p id=\"refused\"><b>" + EscapeHtml(why) + "</b></p>\n";
+  page += "<p>The list still follows the filter it had.</p>\n";
+  page += "<p><a href=\"/job_list_frame.html\">Back to the job list</a></p>\n</body>\n</html>\n";
   return page;
 }
 

@@ -90,9 +90,14 @@ std::int64_t PeriodStartOfChoice(std::string_view choice, std::int64_t now) {
   return 0;
 }
 
+std::string NotUnderstood(std::string_view which, std::string_view typed) {
+  return "The " + std::string(which) + " date \"" + std::string(typed) + "\" was not understood: write it as " +
+         std::string(kDateForm) + ", for example 01/03/2024 10:30.";
+}
+
 }  // namespace
 
-JobListFilter FilterFromForm(std::string_view body, std::int64_t now) {
+platform::Result<JobListFilter> FilterFromForm(std::string_view body, std::int64_t now) {
   const PostedForm form = ReadForm(body);
   JobListFilter filter;
   filter.viewMode = form.view == "normale" ? 's' : 'e';
@@ -102,14 +107,20 @@ JobListFilter FilterFromForm(std::string_view body, std::int64_t now) {
   filter.firstRow = 0;
   if (std::find(std::begin(kPeriodChoices), std::end(kPeriodChoices), form.periodChoice) != std::end(kPeriodChoices))
     filter.periodChoice = form.periodChoice;
-  if (!form.dateStart.empty()) {
-    filter.periodStart = ParseDate(form.dateStart);
-    filter.periodEnd = ParseDate(form.dateEnd);
-    filter.dateStart = form.dateStart;
-    filter.dateEnd = form.dateEnd;
-  } else {
+  if (form.dateStart.empty()) {
     filter.periodStart = PeriodStartOfChoice(form.periodChoice, now);
+    return filter;
   }
+  const std::optional<std::int64_t> start = ParseWholeDate(form.dateStart);
+  if (!start) return platform::Error{NotUnderstood("start", form.dateStart)};
+  filter.periodStart = *start;
+  if (!form.dateEnd.empty()) {
+    const std::optional<std::int64_t> end = ParseWholeDate(form.dateEnd);
+    if (!end) return platform::Error{NotUnderstood("end", form.dateEnd)};
+    filter.periodEnd = *end;
+  }
+  filter.dateStart = form.dateStart;
+  filter.dateEnd = form.dateEnd;
   return filter;
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/result.h"
+
 namespace web {
 
 struct JobListFilter {
@@ -36,6 +38,9 @@ inline constexpr std::string_view kPeriodChoices[] = {"mese", "settimana", "oggi
 // The longest value the form may set; longer values are cut at a character boundary.
 inline constexpr std::size_t kMaxFormValue = 31;
 
+// How the form asks for a date.
+inline constexpr std::string_view kDateForm = "day/month/year hour:minute";
+
 // The filter that a posted form (application/x-www-form-urlencoded) asks for, at `now`:
 // the view ("type": "normale" simple, else extended), "name_string", "item_number" ("all"
 // or the rows a page), "group_name" (present: grouped), and the period: "date_start" and
@@ -43,7 +48,9 @@ inline constexpr std::size_t kMaxFormValue = 31;
 // ("mese" 30 days, "settimana" 7 days, "oggi" 1 day, "inizioanno" since New Year, "tutti"
 // since 1980; any other choice leaves the lists their own last 30 days, which the form
 // shows as "mese"). An end left empty stays open, so jobs printed after the post are listed.
-JobListFilter FilterFromForm(std::string_view body, std::int64_t now);
+// A start, or an end beside a start, that is not a date gives the error text that says so
+// (for the operator, with the date as typed) instead of a filter.
+platform::Result<JobListFilter> FilterFromForm(std::string_view body, std::int64_t now);
 
 // The value of "n_first" in a query ("a=1&n_first=40"): the leading digits after its last
 // '='; nothing when the query does not name n_first.

@@ -19,18 +19,25 @@ bool Contains(std::string_view text, std::string_view part) { return text.find(p
 
 }  // namespace
 
-std::string OkReply(std::string_view body, std::string_view extraHeaderLines) {
-  std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
+std::string Reply(int code, std::string_view body, std::string_view extraHeaderLines) {
+  const char* reason = code == 200   ? "OK"
+                       : code == 400 ? "Bad Request"
+                       : code == 404 ? "Not Found"
+                       : code == 501 ? "Not implemented"
+                                     : "Error";
+  std::string reply = "HTTP/1.1 " + std::to_string(code) + " " + reason + "\r\nContent-Length: " +
+                      std::to_string(body.size()) + "\r\n";
   reply += extraHeaderLines;
   reply += "\r\n";
   reply += body;
   return reply;
 }
 
-std::string StatusReply(int code) {
-  const char* reason = code == 404 ? "Not Found" : code == 501 ? "Not implemented" : "Error";
-  return "HTTP/1.1 " + std::to_string(code) + " " + reason + "\r\nContent-Length: 0\r\n\r\n";
+std::string OkReply(std::string_view body, std::string_view extraHeaderLines) {
+  return Reply(200, body, extraHeaderLines);
 }
+
+std::string StatusReply(int code) { return Reply(code, {}); }
 
 JobListSite::JobListSite(JobListSiteOptions options) : options_(std::move(options)) {}
 
@@ -54,7 +61,10 @@ std::optional<std::string> JobListSite::Answer(const HttpRequest& request, std::
   }
   if (request.method == "POST") {
     if (path != "/joblist_filter") return Page(path);
-    filter_.set(FilterFromForm(body, Now()));
+    // A form the lists cannot follow leaves the filter as it was and says why.
+    const platform::Result<JobListFilter> posted = FilterFromForm(body, Now());
+    if (!posted) return Reply(400, BuildFilterRefusedPage(posted.error()), kHtmlContentType);
+    filter_.set(*posted);
     return StaticFile("/job_list_frame.html");
   }
   return StatusReply(501);

@@ -11,7 +11,8 @@
 //   GET  ...contains "/table_header"  the column headings of the current view
 //   GET  ...contains "/VX_joblist.csv"   no reply at all
 //   GET  ...contains "/VX2_joblist.csv"  the CSV export
-//   POST "/joblist_filter"         sets the filter, answered with Http/job_list_frame.html
+//   POST "/joblist_filter"         sets the filter, answered with Http/job_list_frame.html;
+//                                  400 with a page that says why when a date is not one
 //   GET, POST anything else        the file of that name in Http/, or 404
 //   any other method               501
 
@@ -36,10 +37,11 @@ struct JobListSiteOptions {
   std::function<std::int64_t()> clock;  // seconds since 1970; the system clock when empty
 };
 
-// "HTTP/1.1 200 OK" with the body's length, the extra header lines, an empty line and
-// the body.
+// "HTTP/1.1 <code> <reason>" (200 "OK", 400 "Bad Request", 404 "Not Found", 501 "Not
+// implemented") with the body's length, the extra header lines, an empty line and the body.
+std::string Reply(int code, std::string_view body, std::string_view extraHeaderLines = {});
 std::string OkReply(std::string_view body, std::string_view extraHeaderLines = {});
-// "HTTP/1.1 <code> <reason>" without a body: 404 "Not Found", 501 "Not implemented".
+// The reply of that code without a body.
 std::string StatusReply(int code);
 
 inline constexpr std::string_view kHtmlContentType = "Content-Type: text/html; charset=UTF-8\r\n";

@@ -47,30 +47,70 @@ std::string datePart(const std::tm& calendar, char separator) {
   return text;
 }
 
+// The pieces of a typed date, as ParseDate reads them.
+struct TypedDate {
+  // Day, month, year, hour, minute; missing pieces keep these.
+  int pieces[5] = {1, 1, 80, 0, 0};
+  std::size_t count = 0;
+  // Every piece read was digits only, and there were no more than five.
+  bool plain = true;
+};
+
+bool isDigits(std::string_view piece) {
+  return !piece.empty() && piece.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+TypedDate readPieces(std::string_view text) {
+  TypedDate date;
+  std::size_t position = text.find_first_not_of(kSeparators);
+  while (position != std::string_view::npos) {
+    std::size_t end = text.find_first_of(kSeparators, position);
+    const std::string_view piece = text.substr(position, end - position);
+    if (date.count == std::size(date.pieces)) {
+      date.plain = false;
+      break;
+    }
+    date.plain = date.plain && isDigits(piece);
+    date.pieces[date.count++] = pieceValue(piece);
+    position = end == std::string_view::npos ? end : text.find_first_not_of(kSeparators, end);
+  }
+  return date;
+}
+
+std::tm calendarOf(const TypedDate& date) {
+  std::tm calendar{};
+  calendar.tm_mday = date.pieces[0];
+  calendar.tm_mon = date.pieces[1] - 1;
+  calendar.tm_year = yearsSince1900(date.pieces[2]);
+  calendar.tm_hour = date.pieces[3];
+  calendar.tm_min = date.pieces[4];
+  // Let the C library decide daylight saving, so summer dates are not an hour off.
+  calendar.tm_isdst = -1;
+  return calendar;
+}
+
 }  // namespace
 
 std::int64_t ParseDate(std::string_view text) {
   if (text.empty()) return 0;
-
-  // Day, month, year, hour, minute.
-  int pieces[5] = {1, 1, 80, 0, 0};
-  std::size_t count = 0;
-  std::size_t position = text.find_first_not_of(kSeparators);
-  while (position != std::string_view::npos && count < std::size(pieces)) {
-    std::size_t end = text.find_first_of(kSeparators, position);
-    pieces[count++] = pieceValue(text.substr(position, end - position));
-    position = end == std::string_view::npos ? end : text.find_first_not_of(kSeparators, end);
-  }
-
-  std::tm calendar{};
-  calendar.tm_mday = pieces[0];
-  calendar.tm_mon = pieces[1] - 1;
-  calendar.tm_year = yearsSince1900(pieces[2]);
-  calendar.tm_hour = pieces[3];
-  calendar.tm_min = pieces[4];
-  // Let the C library decide daylight saving, so summer dates are not an hour off.
-  calendar.tm_isdst = -1;
+  std::tm calendar = calendarOf(readPieces(text));
   return static_cast<std::int64_t>(std::mktime(&calendar));
+}
+
+std::optional<std::int64_t> ParseWholeDate(std::string_view text) {
+  const TypedDate date = readPieces(text);
+  if (!date.plain || date.count < 3) return std::nullopt;
+  const int hour = date.pieces[3], minute = date.pieces[4];
+  if (hour > 23 || minute > 59) return std::nullopt;
+  const std::tm typed = calendarOf(date);
+  std::tm calendar = typed;
+  const std::int64_t time = static_cast<std::int64_t>(std::mktime(&calendar));
+  // mktime carries a day or month out of range into the next (31/02 becomes 02/03 or 03/03),
+  // so a date it had to move is not a day of the calendar.
+  if (time <= 0 || calendar.tm_mday != typed.tm_mday || calendar.tm_mon != typed.tm_mon ||
+      calendar.tm_year != typed.tm_year)
+    return std::nullopt;
+  return time;
 }
 
 std::string FormatDate(std::int64_t time, char separator) {

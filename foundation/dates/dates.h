@@ -3,6 +3,7 @@
 // time values (seconds since 1970, UTC) they stand for. All conversions use local time.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,12 @@
 // saving time is in effect on that date. Returns the time value, 0 for an empty text, or
 // -1 for a date that cannot be represented.
 std::int64_t ParseDate(std::string_view text);
+
+// A date the operator typed, read as ParseDate reads it but only when it is one: day,
+// month and year, and optionally hour and minute, every piece digits and a day of the
+// calendar (no 31/02, no month 13, no 24:00), after 1970. Nothing for any other text, so
+// that a typing error is told rather than taken as some other day.
+std::optional<std::int64_t> ParseWholeDate(std::string_view text);
 
 // "dd/mm/yy" in local time, with `separator` in place of "/" unless it is 0; "No Date"
 // for a time of 0 or less.

@@ -35,9 +35,45 @@ TEST_F(WebFilterTest, PostedDatesAreDecodedAndRead) {
   };
   for (const Case& c : cases) {
     const std::string body = std::string("type=normale&date_start=") + c.start + "&date_end=" + c.end + "&last_x=oggi";
-    const web::JobListFilter filter = web::FilterFromForm(body, kNow);
+    const web::JobListFilter filter = *web::FilterFromForm(body, kNow);
     EXPECT_EQ(ParseDate(c.expectedStart), filter.periodStart) << body;
     EXPECT_EQ(c.expectedEnd ? ParseDate(c.expectedEnd) : 0, filter.periodEnd) << body;
+  }
+}
+
+// A typed date that is not one is told, not taken as some other day (a start of "abc"
+// would list every job since 1979 while the form showed the last 30 days).
+TEST_F(WebFilterTest, ADateThatIsNotADateIsToldInsteadOfFollowed) {
+  struct Case {
+    const char* start;
+    const char* end;
+    std::int64_t expectedStart;  // when the filter is taken
+    std::int64_t expectedEnd;
+    const char* refusal;  // nullptr: taken
+  };
+  const Case cases[] = {
+      {"01%2F03%2F2024+10%3A30", "", ParseDate("01/03/2024 10:30"), 0, nullptr},
+      {"01/03/2024", "31/03/2024+23:59", ParseDate("01/03/2024 00:00"), ParseDate("31/03/2024 23:59"), nullptr},
+      // Empty: the period choice of the form.
+      {"", "", kNow - kDay, 0, nullptr},
+      {"", "yesterday", kNow - kDay, 0, nullptr},
+      {"abc", "", 0, 0, "The start date \"abc\" was not understood"},
+      {"31%2F02%2F2024", "", 0, 0, "The start date \"31/02/2024\" was not understood"},
+      {"01/03", "", 0, 0, "The start date \"01/03\" was not understood"},
+      {"01/03/2024", "soon", 0, 0, "The end date \"soon\" was not understood"},
+  };
+  for (const Case& c : cases) {
+    const std::string body = std::string("type=normale&last_x=oggi&date_start=") + c.start + "&date_end=" + c.end;
+    const platform::Result<web::JobListFilter> filter = web::FilterFromForm(body, kNow);
+    if (c.refusal == nullptr) {
+      ASSERT_TRUE(filter.ok()) << body << ": " << filter.error();
+      EXPECT_EQ(c.expectedStart, filter->periodStart) << body;
+      EXPECT_EQ(c.expectedEnd, filter->periodEnd) << body;
+      continue;
+    }
+    ASSERT_FALSE(filter.ok()) << body;
+    EXPECT_EQ(0u, filter.error().find(c.refusal)) << filter.error();
+    EXPECT_NE(std::string::npos, filter.error().find("day/month/year hour:minute")) << "says how to write it";
   }
 }
 
@@ -56,14 +92,14 @@ TEST_F(WebFilterTest, PeriodChoicesCountBackFromThePost) {
       {"domani", 0},
   };
   for (const Case& c : cases) {
-    const web::JobListFilter filter = web::FilterFromForm(std::string("last_x=") + c.choice, kNow);
+    const web::JobListFilter filter = *web::FilterFromForm(std::string("last_x=") + c.choice, kNow);
     EXPECT_EQ(c.start, filter.periodStart) << c.choice;
     EXPECT_EQ(0, filter.periodEnd) << "the end stays open: " << c.choice;
   }
 }
 
 TEST_F(WebFilterTest, ViewNamePageAndGrouping) {
-  web::JobListFilter filter = web::FilterFromForm(
+  web::JobListFilter filter = *web::FilterFromForm(
       "type=estesa&name_string=Poster+%22A1%22%26more&item_number=50&group_name=on&last_x=mese", kNow);
   EXPECT_EQ('e', filter.viewMode);
   EXPECT_EQ("Poster \"A1\"&more", filter.nameFilter);
@@ -71,7 +107,7 @@ TEST_F(WebFilterTest, ViewNamePageAndGrouping) {
   EXPECT_TRUE(filter.grouped);
   EXPECT_EQ(0, filter.firstRow);
 
-  filter = web::FilterFromForm("type=normale&item_number=all", kNow);
+  filter = *web::FilterFromForm("type=normale&item_number=all", kNow);
   EXPECT_EQ('s', filter.viewMode);
   EXPECT_EQ(0, filter.pageSize);
   EXPECT_FALSE(filter.grouped);
@@ -81,7 +117,7 @@ TEST_F(WebFilterTest, ViewNamePageAndGrouping) {
 TEST_F(WebFilterTest, OnlyTheFieldNamesCountNotTheirValues) {
   // A name filter that holds another field's name sets nothing else.
   const web::JobListFilter filter =
-      web::FilterFromForm("type=normale&name_string=type%3Destesa+group_name&item_number=20", kNow);
+      *web::FilterFromForm("type=normale&name_string=type%3Destesa+group_name&item_number=20", kNow);
   EXPECT_EQ('s', filter.viewMode);
   EXPECT_FALSE(filter.grouped);
   EXPECT_EQ("type=estesa group_name", filter.nameFilter);
@@ -90,9 +126,9 @@ TEST_F(WebFilterTest, OnlyTheFieldNamesCountNotTheirValues) {
 TEST_F(WebFilterTest, ValuesAreBoundedAtACharacterBoundary) {
   std::string name;
   for (int i = 0; i < 20; ++i) name += "%C3%A9";  // 40 bytes of é
-  const web::JobListFilter filter = web::FilterFromForm("name_string=" + name, kNow);
+  const web::JobListFilter filter = *web::FilterFromForm("name_string=" + name, kNow);
   EXPECT_EQ(30u, filter.nameFilter.size());
-  EXPECT_EQ(web::FilterFromForm("item_number=99999999999999", kNow).pageSize, 2147483647);
+  EXPECT_EQ(web::FilterFromForm("item_number=99999999999999", kNow)->pageSize, 2147483647);
 }
 
 TEST_F(WebFilterTest, TheFormShowsTheFilterInForce) {
@@ -117,12 +153,12 @@ TEST_F(WebFilterTest, TheFormShowsTheFilterInForce) {
        {"type=estesa", "last_x=mese", "date_start=", "date_end=", "name_string=", "item_number=35"}},
   };
   for (const Case& c : cases) {
-    const web::JobListFilter filter = c.body ? web::FilterFromForm(c.body, kNow) : web::JobListFilter{};
+    const web::JobListFilter filter = c.body ? *web::FilterFromForm(c.body, kNow) : web::JobListFilter{};
     const std::string page = web::BuildFilterFormPage(filter);
     EXPECT_EQ(FormState(page), c.shown) << (c.body ? c.body : "nothing posted");
     EXPECT_NE(std::string::npos, page.find("action=\"/joblist_filter\"")) << "the form posts the filter";
   }
-  const std::string sizes = web::BuildFilterFormPage(web::FilterFromForm("item_number=35", kNow));
+  const std::string sizes = web::BuildFilterFormPage(*web::FilterFromForm("item_number=35", kNow));
   EXPECT_LT(sizes.find("value=\"20\""), sizes.find("value=\"35\""));
   EXPECT_LT(sizes.find("value=\"35\""), sizes.find("value=\"50\""));
 }

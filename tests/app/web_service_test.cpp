@@ -265,6 +265,34 @@ TEST_F(WebServiceTest, TheFormPageShowsThePostedFilter) {
                                       "name_string=Poster", "item_number=100"}));
 }
 
+// A start date that is not one changes nothing: the post is answered with a page that
+// says so, and the lists and the form keep the filter in force.
+TEST_F(WebServiceTest, AFormWithADateThatIsNotOneIsRefusedAndTheFilterStays) {
+  auto service = Started();
+  RawClient client(service->listeningPort());
+  const std::string kept = "type=estesa&last_x=settimana&name_string=Poster&item_number=50";
+  ASSERT_TRUE(client.Send("POST /joblist_filter HTTP/1.1\r\nContent-Length: " + std::to_string(kept.size()) +
+                          "\r\n\r\n" + kept));
+  EXPECT_EQ("HTTP/1.1 200 OK", StatusLine(client.Receive()));
+  const web::JobListFilter inForce = service->site().filter();
+
+  const std::string bad = "type=normale&last_x=mese&name_string=Flag&item_number=20&date_start=%3Cb%3E32%2F01";
+  ASSERT_TRUE(client.Send("POST /joblist_filter HTTP/1.1\r\nContent-Length: " + std::to_string(bad.size()) +
+                          "\r\n\r\n" + bad));
+  const Reply refused = client.Receive();
+  EXPECT_EQ("HTTP/1.1 400 Bad Request", StatusLine(refused));
+  EXPECT_EQ("text/html; charset=UTF-8", RawClient::Header(refused.head, "Content-Type"));
+  EXPECT_NE(std::string::npos, refused.body.find("The start date &quot;&lt;b&gt;32/01&quot; was not understood"))
+      << refused.body;
+  EXPECT_NE(std::string::npos, refused.body.find("href=\"/job_list_frame.html\"")) << "a way back to the list";
+  EXPECT_EQ(inForce, service->site().filter());
+
+  ASSERT_TRUE(client.Send("GET /job_list_filter.html HTTP/1.1\r\n\r\n"));
+  EXPECT_EQ(FormState(client.Receive().body),
+            (std::vector<std::string>{"type=estesa", "last_x=settimana", "date_start=", "date_end=",
+                                      "name_string=Poster", "item_number=50"}));
+}
+
 TEST_F(WebServiceTest, ALongOrBadBodyEndsTheConnectionInsteadOfBeingARequest) {
   auto service = Started();
   const std::string hidden = "GET /frameset.html HTTP/1.1\r\n\r\n";

@@ -61,6 +61,36 @@ TEST_F(Dates, ParseReadsDayFirstPiecesInLocalTime) {
   for (const Case& c : cases) EXPECT_EQ(ParseDate(c.text), c.expected) << c.text;
 }
 
+TEST_F(Dates, AWholeDateIsReadOnlyWhenItIsADayOfTheCalendar) {
+  struct Case {
+    const char* text;
+    std::optional<std::int64_t> expected;
+  };
+  const Case cases[] = {
+      {"15/07/2024 10:30", utc(2024, 7, 15, 8, 30)},
+      {"01/03/24 10:30", utc(2024, 3, 1, 9, 30)},
+      {"29-02-2024", utc(2024, 2, 28, 23, 0)},
+      {"  31 / 12 / 1999 -- 23 : 59  ", utc(1999, 12, 31, 22, 59)},
+      // Not dates: ParseDate would take each as some other day.
+      {"", std::nullopt},
+      {"yesterday", std::nullopt},
+      {"x/3/2022", std::nullopt},
+      {"7.3", std::nullopt},  // no year
+      {"1/3/2024 10h", std::nullopt},
+      {"+1/3/2024", std::nullopt},
+      {"29/02/2023", std::nullopt},
+      {"31/04/2024", std::nullopt},
+      {"0/1/2024", std::nullopt},
+      {"1/13/2024", std::nullopt},
+      {"1/1/2024 24:00", std::nullopt},
+      {"1/1/2024 10:60", std::nullopt},
+      {"1/2/2021 3:04:59", std::nullopt},  // seconds are not read, so not accepted either
+      {"99999999999/1/2024", std::nullopt},
+      {"1/1/1965", std::nullopt},  // before 1970
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParseWholeDate(c.text), c.expected) << c.text;
+}
+
 TEST_F(Dates, FormatWritesDayMonthAndTwoDigitYear) {
   std::int64_t march = utc(2021, 3, 7, 8, 5);  // 09:05 local
   EXPECT_EQ(FormatDate(march), "07/03/21");

@@ -44,8 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::expect(request.bodyLength <= web::kMaxBody, "body over its limit");
     const std::string_view body = input.substr(at, request.bodyLength);
     at += body.size();
-    const web::JobListFilter filter = web::FilterFromForm(body, 1709294400);
-    fuzz::expect(filter.nameFilter.size() <= web::kMaxFormValue, "name filter over its limit");
+    const platform::Result<web::JobListFilter> filter = web::FilterFromForm(body, 1709294400);
+    fuzz::expect(!filter || filter->nameFilter.size() <= web::kMaxFormValue, "name filter over its limit");
     (void)web::FirstRowFromQuery(request.query);
     if (const auto file = web::ResolveStaticFile(http, request.path)) {
       const auto [end, rest] = std::mismatch(http.begin(), http.end(), file->begin(), file->end());
