@@ -1,8 +1,10 @@
 #include "drivers/cobalt_driver/cobalt_plugin.h"
 
 #include <netdb.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <span>
@@ -34,7 +36,9 @@ struct CobaltPlugin::Job {
   RecordBytes record{};
   ColorSepData* separation = nullptr;
   std::string host;
-  bool localReceiver = false;  // no host was stored: the plug-in started the receiver
+  bool localReceiver = false;  // no host was stored: the plug-in starts the receiver
+  bool receiverStarted = false;
+  std::string receiverStartError;  // why the last start of the local receiver failed
   platform::net::TcpConnection connection;
   bool accepted = false;
   bool sendFailed = false;
@@ -46,6 +50,7 @@ struct CobaltPlugin::Job {
   std::optional<LineRecordBuffer> lines;  // from StartPrinterPage to EndPrinterPage
 
   std::string model() const { return ConstDevmodeView(std::span<const std::uint8_t>(record)).modelName(); }
+  std::string notReachedText() const;
 };
 
 namespace {
@@ -115,6 +120,16 @@ void SetStatusByte(std::uint8_t* entry, std::uint8_t status) {
 
 }  // namespace
 
+// Why the receiver could not be reached, as far as the plug-in knows. The local receiver
+// shares this computer's settings: without a destination folder it waits for its operator
+// to choose one (or has ended).
+std::string CobaltPlugin::Job::notReachedText() const {
+  if (!localReceiver) return kNotRunningText;
+  if (!receiverStarted) return receiverStartError;
+  if (netjob::ReadJobnetdSettings().destination.empty()) return kNoDestinationText;
+  return kNotRunningText;
+}
+
 CobaltEnvironment ReadCobaltEnvironment() {
   CobaltEnvironment environment;
   environment.port = netjob::ReadJobnetdSettings().port;
@@ -143,16 +158,17 @@ void CobaltPlugin::Sleep(std::chrono::milliseconds pause) {
   else std::this_thread::sleep_for(pause);
 }
 
-void CobaltPlugin::StartReceiver() {
-  if (environment_.startReceiver) {
-    environment_.startReceiver();
-    return;
-  }
+platform::Status CobaltPlugin::StartReceiver() {
+  if (environment_.startReceiver) return environment_.startReceiver();
   // A receiver already running lets the second one end by itself, so no check is needed.
   const std::string folder = platform::programFolder();
   const std::string program = folder + "/" + kReceiverProgram;
-  if (platform::Status started = platform::SpawnDetached(program, {program}, folder); !started)
-    LogPrintf("Cannot start %s: %s\r\n", program.c_str(), started.error().c_str());
+  // The usual cause, a program missing from the folder or not executable, is named before
+  // the start: the start's own text also names the working folder, and the queue's status
+  // text would cut off the reason.
+  if (::access(program.c_str(), X_OK) != 0)
+    return platform::Error{"Cannot start " + program + ": " + std::strerror(errno)};
+  return platform::SpawnDetached(program, {program}, folder);
 }
 
 bool CobaltPlugin::Send(Job& current, std::span<const std::uint8_t> bytes) {
@@ -181,11 +197,18 @@ int CobaltPlugin::GetPrinterStatus(std::uint8_t* entry) {
   Job& current = job();
   if (current.accepted) return 1;
   if (entry == nullptr) return 0;
-  // The host stays filled for the rest of the job, so the receiver is started once.
+  // Without a stored host the job goes to this computer's receiver, started once per job;
+  // a start that failed is tried again at the next poll, so a receiver put in place
+  // meanwhile takes the job.
   if (current.host.empty()) {
-    StartReceiver();
     current.host = kLocalHost;
     current.localReceiver = true;
+  }
+  if (current.localReceiver && !current.receiverStarted) {
+    const platform::Status started = StartReceiver();
+    current.receiverStarted = started.ok();
+    current.receiverStartError = started.error();
+    if (!started) LogPrintf("%s\r\n", started.error().c_str());
   }
   if (!HostResolves(current.host)) {
     driver_shared::WriteEntryStatus(entry, kHostNotFoundText, kQueuePrinterNotReady);
@@ -199,11 +222,7 @@ int CobaltPlugin::GetPrinterStatus(std::uint8_t* entry) {
   }
   if (!connected.ok()) {
     LogPrintf("ConnectJobReceiver: %s\r\n", connected.error().c_str());
-    // The receiver started here shares this computer's settings: without a destination
-    // folder it waits for its operator to choose one (or has ended), and the queue says so.
-    const bool noDestination = current.localReceiver && netjob::ReadJobnetdSettings().destination.empty();
-    driver_shared::WriteEntryStatus(entry, noDestination ? kNoDestinationText : kNotRunningText,
-                                    kQueuePrinterNotReady);
+    driver_shared::WriteEntryStatus(entry, current.notReachedText(), kQueuePrinterNotReady);
     return 0;
   }
   current.connection = std::move(*connected);

@@ -3,10 +3,11 @@
 // so the plug-in keeps one job, from SetPrinterMode to EndPrinterPage: the job copy of the
 // settings record, the separation, the receiver's host, the connection to the receiver
 // and the lines gathered for it. With no host stored the plug-in starts the local
-// receiver (jobnetd) and sends to it; a local receiver that cannot be reached while it
-// has no destination folder is reported as such, since it takes no job until it has one
-// (its operator has not chosen one yet). The exports work on the process's instance
-// (ProcessCobaltPlugin); tests make their own against a receiver of their own.
+// receiver (jobnetd) and sends to it. When that receiver cannot be reached the queue says
+// why as far as the plug-in knows: it could not be started (the start is tried again at
+// the next poll), or it has no destination folder and takes no job until its operator
+// chooses one. The exports work on the process's instance (ProcessCobaltPlugin); tests
+// make their own against a receiver of their own.
 //
 // Everything runs on the print server's thread.
 
@@ -18,6 +19,7 @@
 #include <string>
 
 #include "foundation/records/color_sep_data.h"
+#include "platform/result.h"
 
 namespace cobalt {
 
@@ -29,9 +31,10 @@ struct CobaltEnvironment {
   std::chrono::milliseconds sendTimeout{60000};
   // The model's receiver host; empty: the stored port settings of the model.
   std::function<std::string(const std::string& model)> readHost;
-  // Starts the local receiver; empty: <program folder>/jobnetd, detached, which asks for
-  // its destination folder on a display and takes the data folder's default without one.
-  std::function<void()> startReceiver;
+  // Starts the local receiver; an error text says why it could not, for the queue.
+  // Empty: <program folder>/jobnetd, detached, which asks for its destination folder on a
+  // display and takes the data folder's default without one.
+  std::function<platform::Status()> startReceiver;
   // Empty: the thread sleeps.
   std::function<void(std::chrono::milliseconds)> sleep;
 };
@@ -67,7 +70,7 @@ class CobaltPlugin {
   struct Job;
   Job& job();
   bool Send(Job& job, std::span<const std::uint8_t> bytes);
-  void StartReceiver();
+  platform::Status StartReceiver();
   void Sleep(std::chrono::milliseconds pause);
 
   CobaltEnvironment environment_;

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <random>
@@ -21,6 +22,7 @@
 #include "netjob/jobnetd_settings.h"
 #include "netjob/net_job_protocol.h"
 #include "platform/byte_order.h"
+#include "platform/known_folders.h"
 #include "platform/net/tcp_socket.h"
 #include "platform/settings_store.h"
 #include "tests/drivers/test_separation.h"
@@ -103,19 +105,29 @@ std::string StatusText(const Bytes& entry) {
   return platform::loadFixedText(entry, kStatusTextOffset, QueueEntry::kStatusTextWidth);
 }
 
+cobalt::CobaltEnvironment QuickEnvironment(std::uint16_t port) {
+  cobalt::CobaltEnvironment environment;
+  environment.port = port;
+  environment.connectTimeout = 10s;
+  environment.sendTimeout = kGenerous;
+  return environment;
+}
+
 struct Sender {
   std::vector<std::chrono::milliseconds> pauses;
   int receiverStarts = 0;
+  std::string startError;  // empty: the local receiver starts
   std::string host = "127.0.0.1";
   std::unique_ptr<cobalt::CobaltPlugin> plugin;
 
   explicit Sender(std::uint16_t port) {
-    cobalt::CobaltEnvironment environment;
-    environment.port = port;
-    environment.connectTimeout = 10s;
-    environment.sendTimeout = kGenerous;
+    cobalt::CobaltEnvironment environment = QuickEnvironment(port);
     environment.readHost = [this](const std::string&) { return host; };
-    environment.startReceiver = [this] { ++receiverStarts; };
+    environment.startReceiver = [this]() -> platform::Status {
+      ++receiverStarts;
+      if (startError.empty()) return platform::Status::success();
+      return platform::Error{startError};
+    };
     environment.sleep = [this](std::chrono::milliseconds pause) { pauses.push_back(pause); };
     plugin = std::make_unique<cobalt::CobaltPlugin>(environment);
   }
@@ -261,6 +273,49 @@ TEST(CobaltSender, NoReceiverStartsTheLocalOneOnceAndTriesFourTimes) {
     EXPECT_EQ(sender.plugin->GetPrinterStatus(entry.data()), 0);
     EXPECT_EQ(sender.receiverStarts, c.starts);
   }
+}
+
+// A receiver that cannot be started is the cause to name, not its destination folder.
+// Nothing was started, so the next poll tries again and a receiver put in place takes over.
+TEST(CobaltSender, AReceiverThatCannotBeStartedIsNamedAndStartedAgainAtTheNextPoll) {
+  platform::SettingsStore settings = platform::SettingsStore::fromEnvironment();
+  (void)settings.deleteValue(netjob::kJobnetdSettingsKey, "DestDir");
+  Sender sender(ClosedPort());
+  sender.host = "";
+  sender.startError = "Cannot start /opt/tessaro/jobnetd: No such file or directory";
+  const cobalt::RecordBytes record = Record("Dupont Artistri 2020");
+  Bytes entry = Entry("job", 100, 10);
+  sender.plugin->SetPrinterMode(record.data(), nullptr);
+  for (int poll = 1; poll <= 2; ++poll) {
+    SCOPED_TRACE(poll);
+    EXPECT_EQ(sender.plugin->GetPrinterStatus(entry.data()), 0);
+    EXPECT_EQ(sender.receiverStarts, poll);
+    EXPECT_EQ(entry[kStatusOffset], kQueuePrinterNotReady);
+    EXPECT_EQ(StatusText(entry), "Cannot start /opt/tessaro/jobnetd: No such file or directory");
+  }
+
+  sender.startError.clear();
+  EXPECT_EQ(sender.plugin->GetPrinterStatus(entry.data()), 0);
+  EXPECT_EQ(StatusText(entry), "VX network server not running: no destination folder");
+  EXPECT_EQ(sender.plugin->GetPrinterStatus(entry.data()), 0);
+  EXPECT_EQ(sender.receiverStarts, 3);
+}
+
+// The receiver missing from the program folder (this test's, where none is built) is named
+// with its path and the reason, as far as the queue's status text holds them.
+TEST(CobaltSender, AReceiverMissingFromTheProgramFolderIsNamedWithItsPath) {
+  cobalt::CobaltEnvironment environment = QuickEnvironment(ClosedPort());
+  environment.readHost = [](const std::string&) { return std::string(); };
+  environment.sleep = [](std::chrono::milliseconds) {};
+  cobalt::CobaltPlugin plugin(environment);
+  const cobalt::RecordBytes record = Record("Dupont Artistri 2020");
+  Bytes entry = Entry("job", 100, 10);
+  plugin.SetPrinterMode(record.data(), nullptr);
+  EXPECT_EQ(plugin.GetPrinterStatus(entry.data()), 0);
+  const std::string expected =
+      "Cannot start " + platform::programFolder() + "/jobnetd: " + std::strerror(ENOENT);
+  EXPECT_EQ(StatusText(entry), expected.substr(0, QueueEntry::kStatusTextWidth - 1));
+  EXPECT_EQ(entry[kStatusOffset], kQueuePrinterNotReady);
 }
 
 TEST(CobaltSender, UnknownHostIsReportedWithoutAttempts) {
