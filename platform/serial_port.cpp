@@ -130,4 +130,10 @@ bool SerialPort::inputPending() const {
   return ::ioctl(fd_.get(), FIONREAD, &waiting) == 0 && waiting > 0;
 }
 
+Status SerialPort::discardInput() {
+  if (::tcflush(fd_.get(), TCIFLUSH) != 0)
+    return Error{std::string("cannot empty the serial port's input: ") + std::strerror(errno)};
+  return Status::success();
+}
+
 }  // namespace platform

@@ -45,6 +45,10 @@ class SerialPort {
   // True when received bytes wait to be read.
   bool inputPending() const;
 
+  // Drops every byte received and not read yet, also those the line still holds on
+  // their way in.
+  Status discardInput();
+
  private:
   explicit SerialPort(UniqueFd fd) : fd_(std::move(fd)) {}
   void releaseClaim();

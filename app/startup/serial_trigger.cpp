@@ -80,6 +80,12 @@ SerialTrigger::Listener SerialPrintListener(SerialPrintActions actions, std::sha
       return;
     }
     platform::SerialPort& serial = *opened;
+    // A "P" that came while the trigger rested (jobs queued, a plug-in being bound) asked
+    // for a page that has printed since: answered now, it would print that page again.
+    if (platform::Status emptied = serial.discardInput(); !emptied) {
+      LogPrintf("the serial print trigger on COM%d ended: %s\r\n", port, emptied.error().c_str());
+      return;
+    }
     while (keepRunning) {
       platform::Result<std::optional<std::uint8_t>> byte = serial.readByte(kTriggerReadTimeout);
       if (!byte) {

@@ -73,9 +73,10 @@ inline constexpr std::chrono::milliseconds kTriggerToneLength{250};
 
 // The listener of the workstation: reads the COM port (9600 baud, 8N1; its device from
 // the settings' Ports key, else /dev/ttyS<n-1>) with a short time-out between checks of
-// the flag. At a "P" it asks whether the page is ready: when it is, the print tone
-// sounds, the page prints and the listener ends, so a trigger that bounces prints once
-// (the trigger listens again once the queue is empty); when it is not, the low tone
-// sounds and it listens on. Other bytes do nothing. A port that cannot be opened or fails
-// ends the listener with a line in the debug log.
+// the flag. What waited in the port before it started is dropped: a "P" sent while the
+// trigger rested would print a page again. At a "P" it asks whether the page is ready:
+// when it is, the print tone sounds, the page prints and the listener ends, so a trigger
+// that bounces prints once (the trigger listens again once the queue is empty); when it
+// is not, the low tone sounds and it listens on. Other bytes do nothing. A port that
+// cannot be opened or fails ends the listener with a line in the debug log.
 SerialTrigger::Listener SerialPrintListener(SerialPrintActions actions, std::shared_ptr<platform::TonePlayer> tones);

@@ -1,13 +1,18 @@
 // The serial print trigger's listener on a pseudo-terminal standing for COM3: a "P" with
 // the page ready sounds the print tone, prints once and ends the listener, so a trigger
 // that bounces queues nothing more; a "P" with the page not ready sounds the low tone and
-// the listener listens on; a stop while the user-interface thread has not answered yet
-// still ends it.
+// the listener listens on; a "P" that waited in the port before the listener started is
+// dropped; a stop while the user-interface thread has not answered yet still ends it.
+//
+// The listener empties the port when it starts, so a test sends only once that happened:
+// the pseudo-terminal, in packet mode, tells its controller when the line's input is
+// flushed.
 
 #include "app/startup/serial_trigger.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -63,11 +68,23 @@ class SerialPrintListenerTest : public testing::Test {
     ASSERT_TRUE(opened) << opened.error();
     line_.emplace(std::move(*opened));
     ASSERT_TRUE(store_.setString(kPortsKey, "COM3", line_->devicePath()).ok());
+    int packetMode = 1;
+    ASSERT_EQ(::ioctl(line_->controller(), TIOCPKT, &packetMode), 0);
   }
   void TearDown() override { ASSERT_TRUE(store_.deleteValue(kPortsKey, "COM3").ok()); }
 
   void send(const std::string& bytes) {
     ASSERT_EQ(::write(line_->controller(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  // True once the listener has emptied the port. In packet mode the controller reads a
+  // lone status byte for each change of the line; the listener sends nothing itself.
+  bool portEmptied() {
+    return WaitFor([&] {
+      std::uint8_t packet[16];
+      const ssize_t got = ::read(line_->controller(), packet, sizeof packet);
+      return got > 0 && (packet[0] & TIOCPKT_FLUSHREAD) != 0;
+    });
   }
 
   // The workstation's side, answered at once on the listening thread.
@@ -88,6 +105,7 @@ TEST_F(SerialPrintListenerTest, APWithThePageReadyPrintsOnceAfterThePrintToneAnd
   SerialTrigger trigger(SerialPrintListener(actions(), tones()));
   trigger.Start(kPortBits);
   ASSERT_TRUE(trigger.running());
+  ASSERT_TRUE(portEmptied());
   // Other bytes do nothing; the second "P", a bounce of the trigger, finds no listener.
   send("xyPP");
   ASSERT_TRUE(WaitFor([&] { return !trigger.running(); }));
@@ -98,11 +116,28 @@ TEST_F(SerialPrintListenerTest, APWithThePageNotReadyGetsTheLowToneAndTheListene
   ready_ = false;
   SerialTrigger trigger(SerialPrintListener(actions(), tones()));
   trigger.Start(kPortBits);
+  ASSERT_TRUE(portEmptied());
   send("P");
   ASSERT_TRUE(WaitFor([&] { return !events_.get().empty(); }));
   EXPECT_EQ(events_.get(), std::vector<std::string>{"tone 200 250"});
   EXPECT_TRUE(trigger.running());
 
+  ready_ = true;
+  send("P");
+  ASSERT_TRUE(WaitFor([&] { return !trigger.running(); }));
+  EXPECT_EQ(events_.get(), (std::vector<std::string>{"tone 200 250", "tone 1200 250", "print"}));
+}
+
+// A "P" sent while the trigger rested asked for a page printed since. Had it stayed in the
+// port, it would be answered before the one sent after the start: a low tone more.
+TEST_F(SerialPrintListenerTest, APThatWaitedInThePortBeforeTheStartIsDropped) {
+  ready_ = false;
+  send("P");
+  SerialTrigger trigger(SerialPrintListener(actions(), tones()));
+  trigger.Start(kPortBits);
+  ASSERT_TRUE(portEmptied()) << "the listener never emptied the port";
+  send("P");
+  ASSERT_TRUE(WaitFor([&] { return !events_.get().empty(); }));
   ready_ = true;
   send("P");
   ASSERT_TRUE(WaitFor([&] { return !trigger.running(); }));
@@ -121,6 +156,7 @@ TEST_F(SerialPrintListenerTest, AStopWhileTheAnswerIsAwaitedEndsTheListenerWitho
   };
   auto trigger = std::make_unique<SerialTrigger>(SerialPrintListener(held, tones()));
   trigger->Start(kPortBits);
+  ASSERT_TRUE(portEmptied());
   send("P");
   ASSERT_TRUE(WaitFor([&] {
     std::lock_guard lock(mutex);

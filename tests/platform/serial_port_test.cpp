@@ -64,6 +64,15 @@ TEST_F(SerialPortTest, AReadWithAnEndByteStopsRightAfterItAndLeavesTheNextReply)
   EXPECT_EQ(read(100, milliseconds(30000), milliseconds(30000), '\n'), ": 31 0\n");
 }
 
+TEST_F(SerialPortTest, DiscardedInputIsGoneAndWhatComesAfterIsRead) {
+  deviceSends("stale");
+  const Status discarded = port_->discardInput();
+  ASSERT_TRUE(discarded) << discarded.error();
+  EXPECT_FALSE(port_->inputPending());
+  deviceSends("new");
+  EXPECT_EQ(read(10, milliseconds(30000), milliseconds(100)), "new");
+}
+
 TEST_F(SerialPortTest, NothingWithinTheTotalTimeReadsAsNoBytes) {
   deviceSends(std::string_view("\0\0", 2));
   EXPECT_EQ(read(10, milliseconds(50), milliseconds(10)), "");
