@@ -48,6 +48,9 @@ bool StopsTheJob(int request) {
 
 // The composer gives no line when it cannot start its worker: the page cannot go on.
 constexpr std::string_view kLayoutNotComposedText = "The layout could not be composed";
+// A job begun before whose run could not be looked up in the job log, or whose logged run
+// could not be taken out of the queue.
+constexpr std::string_view kJobNotCheckedText = "The job cannot be checked against the job log";
 
 constexpr int kPreviewWidth = 1000;
 // A preview larger than this is not made.
@@ -184,8 +187,7 @@ JobRun::JobRun(const std::string& printer, const PrintServerOptions& options)
       driver_(DriverHost::Options{options.programFolder}) {
   PrintServerQueue::Options queueOptions;
   queueOptions.dataFolder = dataFolder_;
-  queueOptions.afterLogPause = options.timing.logPause;
-  queueOptions.beforeDropPause = options.timing.dropPause;
+  queueOptions.completionPause = options.timing.logPause + options.timing.dropPause;
   queue_ = std::make_unique<PrintServerQueue>(printer, queueOptions);
 }
 
@@ -234,6 +236,12 @@ ServerOutcome JobRun::Run() {
     return ServerOutcome::kAlreadyServed;
   }
   DeleteTempFiles(tempFolder_);
+  const platform::Result<bool> printedBefore = queue_->CompleteLoggedHead();
+  if (printedBefore && *printedBefore) {
+    LogPrintf("Queue entry already printed and logged: completed without printing it again\r\n");
+    return ServerOutcome::kCompletedBefore;
+  }
+  if (!printedBefore) LogPrintf("%s\r\n", printedBefore.error().c_str());
   if (queue_->ReadFirstQueueEntry() == 0) {
     LogPrintf("No queue entry found (%s)\r\n", printer_.c_str());
     return ServerOutcome::kNothingToPrint;
@@ -243,7 +251,13 @@ ServerOutcome JobRun::Run() {
   ServerOutcome outcome;
   {
     RunningScope running(*queue_, tempFolder_);
-    outcome = PrintJob();
+    if (printedBefore) {
+      outcome = PrintJob();
+    } else {
+      // Printed now, a job begun before could be on the fabric twice: it waits, failed,
+      // until the operator resumes it.
+      outcome = Fail(kJobNotCheckedText);
+    }
   }
 
   // The queue and its lock go first, so that the next server can take them; then the

@@ -6,6 +6,10 @@
 // the job (job log, head record dropped, job files moved), and starts a new server for
 // the same printer, which takes the next record.
 //
+// A job is printed once: a server that finds the head record's run in the job log (its
+// predecessor ended between logging the job and dropping its record) only drops the
+// record and moves the job's files.
+//
 // The chain of servers stops by itself when the queue is empty, when another server
 // already serves the queue, or when the head record is not printable (suspended, failed
 // or being deleted). The workstation steers a running job through the head record
@@ -77,6 +81,9 @@ enum class ServerOutcome {
   kCompleted,      // printed and completed ("OK" or "Aborted"): restart
   kSuspended,      // a suspend request: the job stays at the head: restart
   kDeleted,        // a delete request: restart
+  // The head's job had been printed and logged by a server that ended before it dropped
+  // the record: dropped now, neither printed nor logged again: restart.
+  kCompletedBefore,
   // The job's failure or its end could not be written to the queue, whose head still
   // offers the job as printable: no restart, which would only repeat it.
   kQueueNotWritten,

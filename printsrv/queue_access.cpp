@@ -221,39 +221,82 @@ Status PrintServerQueue::CompleteQueueEntry(bool finished, double xResolution, d
 
   Status outcome;
   const QueueEntry job = entry();
-  if (!job.isInternalJob()) {
-    jobLog_.result = finished ? "OK" : "Aborted";
-    jobLog_.startTime = job.startTime;
-    jobLog_.endTime = ToRecordSeconds(now());
-    jobLog_.width = xResolution > 0 ? static_cast<float>(width * 25.4 / xResolution) : 0.0f;
-    jobLog_.height = yResolution > 0 ? static_cast<float>(lines * 25.4 / yResolution) : 0.0f;
-    jobLog_.customer = job.customer;
-    const int inkCount = settings_.size() >= devmode::kHeadLength ? ConstDevmodeView(settings_).channelCount() : 0;
-    jobLog_.inkUse = InkUsePerChannel(job.statistics, inkCount);
-    std::error_code ignored;  // a missing folder shows as the append's error
-    std::filesystem::create_directories(queuefiles::DoneFolder(options_.dataFolder), ignored);
-    if (Status logged = joblog::AppendJobLogRecord(joblog::JobLogPath(options_.dataFolder), jobLog_); !logged)
-      note(outcome, "the job was not logged: " + logged.error());
-    std::this_thread::sleep_for(options_.afterLogPause);
-  }
-  std::this_thread::sleep_for(options_.beforeDropPause);
+  jobLog_.result = finished ? "OK" : "Aborted";
+  // The start time the queue's record holds, by which a next server knows this run
+  // (CompleteLoggedHead); the server's copy differs only when no write-back of it got through.
+  jobLog_.startTime = headStartTime_ != 0 ? headStartTime_ : job.startTime;
+  jobLog_.endTime = ToRecordSeconds(now());
+  jobLog_.width = xResolution > 0 ? static_cast<float>(width * 25.4 / xResolution) : 0.0f;
+  jobLog_.height = yResolution > 0 ? static_cast<float>(lines * 25.4 / yResolution) : 0.0f;
+  jobLog_.customer = job.customer;
+  const int inkCount = settings_.size() >= devmode::kHeadLength ? ConstDevmodeView(settings_).channelCount() : 0;
+  jobLog_.inkUse = InkUsePerChannel(job.statistics, inkCount);
+  auto logRun = [&] {
+    if (Status logged = appendJobLog(); !logged) note(outcome, logged.error());
+  };
 
-  // Only this job's own record is dropped; every record after it is kept.
   bool dropped = false;
-  if (Result<std::vector<std::uint8_t>> bytes = (*session)->readAll(queuefiles::kMaxQueueBytes); !bytes) {
+  Result<std::vector<std::uint8_t>> bytes = (*session)->readAll(queuefiles::kMaxQueueBytes);
+  if (!bytes) {
+    // Logged all the same: the next server finds the run in the log and drops the record.
     note(outcome, bytes.error());
-  } else if (!headIsThisJob(*bytes)) {
-    headNotDropped_ = false;
-    note(outcome, "the queue's head is no longer the job " + job.jobName + ": the queue was left as it is");
-  } else if (Status written = (*session)->replace(std::span<const std::uint8_t>(*bytes).subspan(kRecord)); !written) {
-    note(outcome, written.error());
+    logRun();
+  } else if (headIsThisJob(*bytes)) {
+    logRun();
+    if (Status written = (*session)->replace(std::span<const std::uint8_t>(*bytes).subspan(kRecord)); !written) {
+      note(outcome, written.error());
+    } else {
+      dropped = true;
+      headNotDropped_ = false;
+    }
   } else {
-    dropped = true;
     headNotDropped_ = false;
+    note(outcome, requeueMovedRecord(**session, *bytes));
+    logRun();
   }
   session->reset();
-  if (!dropped) return outcome;
+  if (dropped) {
+    if (Status moved = moveJobFiles(job); !moved) note(outcome, moved.error());
+  }
+  std::this_thread::sleep_for(options_.completionPause);
+  return outcome;
+}
 
+std::string PrintServerQueue::requeueMovedRecord(queuefiles::LockedFile& session,
+                                                 std::vector<std::uint8_t>& queue) const {
+  const std::string name = entry().jobName;
+  const std::string notHead = "the queue's head is no longer the job " + name;
+  // Names are unique among the queue's jobs, so the name alone finds the record.
+  std::span<std::uint8_t> records(queue);
+  for (std::size_t offset = 0; offset + kRecord <= records.size(); offset += kRecord) {
+    std::span<std::uint8_t, kRecord> bytes = records.subspan(offset).first<kRecord>();
+    QueueEntry record = QueueEntry::decode(bytes);
+    if (record.jobName != name) continue;
+    if (record.status == kQueuePrinting || record.status == kQueuePrinterNotReady ||
+        record.status == kQueueCreatingPreview) {
+      record.status = kQueueQueued;
+      record.statusText.clear();
+    }
+    record.startTime = 0;
+    record.currentLine = 0;
+    record.encode(bytes);
+    if (Status written = session.replace(queue); !written) return notHead + ": " + written.error();
+    return notHead + ": its record waits in the queue to be printed again";
+  }
+  return notHead + ": the queue was left as it is";
+}
+
+Status PrintServerQueue::appendJobLog() {
+  if (entry().isInternalJob()) return Status::success();
+  std::error_code ignored;  // a missing folder shows as the append's error
+  std::filesystem::create_directories(queuefiles::DoneFolder(options_.dataFolder), ignored);
+  Status logged = joblog::AppendJobLogRecord(joblog::JobLogPath(options_.dataFolder), jobLog_);
+  if (!logged) return Error{"the job was not logged: " + logged.error()};
+  return logged;
+}
+
+Status PrintServerQueue::moveJobFiles(const QueueEntry& job) const {
+  Status outcome;
   for (const char* extension : {"ldf", "cfg"}) {
     Result<std::string> from = queuefiles::JobFilePath(options_.dataFolder, job.jobName, extension);
     Result<std::string> to = queuefiles::JobFilePath(options_.dataFolder, job.jobName, extension, true);
@@ -265,6 +308,35 @@ Status PrintServerQueue::CompleteQueueEntry(bool finished, double xResolution, d
     if (!handled) note(outcome, handled.error());
   }
   return outcome;
+}
+
+Result<bool> PrintServerQueue::CompleteLoggedHead() {
+  // No queue to look at: ReadFirstQueueEntry reports it.
+  if (queuePath_.empty() || ::access(queuePath_.c_str(), R_OK | W_OK) != 0) return false;
+  Result<std::unique_ptr<queuefiles::LockedFile>> session = lockQueue(options_.lockRetry, options_.lockBound);
+  if (!session) return Error{session.error()};
+  if (!*session) return Error{"the queue " + queuePath_ + " stayed locked"};
+  Result<std::vector<std::uint8_t>> headBytes = (*session)->read(kRecord);
+  if (!headBytes) return Error{headBytes.error()};
+  if (headBytes->size() < kRecord) return false;
+  const QueueEntry head = QueueEntry::decode(std::span<const std::uint8_t>(*headBytes).first<kRecord>());
+  // A record no server has begun has no start time, and an internal job is never logged.
+  if (head.startTime == 0 || head.isInternalJob()) return false;
+
+  Result<std::vector<JobLogRecord>> log = joblog::ReadJobLog(joblog::JobLogPath(options_.dataFolder));
+  if (!log) return Error{"the job log cannot be read: " + log.error()};
+  const bool logged = std::any_of(log->rbegin(), log->rend(), [&](const JobLogRecord& record) {
+    return record.jobName == head.jobName && record.startTime == head.startTime;
+  });
+  if (!logged) return false;
+
+  Result<std::vector<std::uint8_t>> bytes = (*session)->readAll(queuefiles::kMaxQueueBytes);
+  if (!bytes) return Error{bytes.error()};
+  if (Status written = (*session)->replace(std::span<const std::uint8_t>(*bytes).subspan(kRecord)); !written)
+    return Error{written.error()};
+  session->reset();
+  if (Status moved = moveJobFiles(head); !moved) LogPrintf("%s\r\n", moved.error().c_str());
+  return true;
 }
 
 void SetUpdateQueueTarget(PrintServerQueue* queue) { updateTarget.store(queue); }

@@ -8,7 +8,16 @@
 // The server works only on its own job: before it writes the head record back, marks it
 // suspended or drops it, it checks that the head record is still the one it started
 // (same job name and the start time it last wrote). When the workstation has removed or
-// moved that record, the server leaves the queue as it is and reports it.
+// moved that record, the server neither writes it back, suspends nor drops it, and
+// reports it; at the end of the job a moved record loses the marks of the run that ended
+// (see CompleteQueueEntry).
+//
+// A run of a job is known by its job name and the start time the server wrote into its
+// record. A name is unique among the jobs in Que but may come back once an earlier job's
+// files have left it; the later job's record starts with start time 0 and is stamped
+// when a server begins it, after the earlier run was logged. The job log holds each
+// logged run's name and start time, so a server that finds the head record's run in the
+// log knows that the job was printed (CompleteLoggedHead).
 
 #include <array>
 #include <chrono>
@@ -39,9 +48,10 @@ class PrintServerQueue {
     // Every wait for the queue lock ends after this; its holder keeps it for one
     // read-modify-write, so a longer wait means the holder hangs.
     std::chrono::milliseconds lockBound{std::chrono::seconds(60)};
-    // Pauses of the completion, after the log record and before the head is dropped.
-    std::chrono::milliseconds afterLogPause{500};
-    std::chrono::milliseconds beforeDropPause{2000};
+    // The pause at the end of a completion, after the queue is rewritten and released: it
+    // holds back the next server, never the queue, and never lies between the log record
+    // and the drop of the head record.
+    std::chrono::milliseconds completionPause{2500};
     std::function<std::int64_t()> clock;  // seconds since 1970; empty: the system clock
   };
 
@@ -75,12 +85,26 @@ class PrintServerQueue {
   // else "Aborted", the printed size from the resolutions (dots per inch), the width in
   // pixels and the lines sent, and the ink use from the dot counters; then drops the head
   // record and moves the job's .ldf and .cfg into Que/Done (deletes them for a "!" job).
-  // A step that fails is reported in the result; the later steps still run, except that a
-  // head record that is not this job's is neither dropped nor are its files touched.
+  // The log record is appended and the head record dropped under one hold of the queue
+  // lock, one right after the other. A step that fails is reported in the result; the
+  // later steps still run, except that a head record that is not this job's is neither
+  // dropped nor are its files touched: when the job's record is elsewhere in the queue
+  // (moved by the workstation), it goes back to waiting (status 0 for a server's status,
+  // no status text, start time and current line 0), so that the run logged here is not
+  // taken for the one that prints it later.
   platform::Status CompleteQueueEntry(bool finished, double xResolution, double yResolution, int width, int lines);
   // True when the last CompleteQueueEntry could not drop the head record although it may
   // still hold this job: the queue then offers the ended job to the next server again.
   bool headNotDropped() const { return headNotDropped_; }
+
+  // For a server that has just taken the queue: when the head record's run (job name and
+  // a nonzero start time) is in the job log, an earlier server printed and logged the job
+  // but ended before it dropped the record. Drops the record and moves the job's files to
+  // Que/Done, without logging it again, and returns true; false when the head is any
+  // other record or the queue is empty or missing. An error when the queue or the job log
+  // cannot be read or the queue cannot be rewritten: it is then unknown whether the job
+  // has been printed.
+  platform::Result<bool> CompleteLoggedHead();
 
   // The server's copy of the head record. The driver writes its status and dot counters
   // into these bytes, which stay at one address for the object's life.
@@ -100,6 +124,12 @@ class PrintServerQueue {
   platform::Result<std::unique_ptr<queuefiles::LockedFile>> lockQueue(std::chrono::milliseconds retry,
                                                                        std::chrono::milliseconds bound);
   bool headIsThisJob(std::span<const std::uint8_t> head) const;
+  // Takes the marks of this job's ended run off its record where the workstation moved it
+  // down the queue; what happened, for the completion's report.
+  std::string requeueMovedRecord(queuefiles::LockedFile& session, std::vector<std::uint8_t>& queue) const;
+  platform::Status appendJobLog();
+  // Moves the job's .ldf and .cfg into Que/Done (deletes them for a "!" job).
+  platform::Status moveJobFiles(const QueueEntry& job) const;
   std::int64_t now() const;
 
   std::string printer_;

@@ -17,8 +17,10 @@ struct ServerTiming {
   std::chrono::milliseconds writeBack{3000};    // the head record is written back after this
   std::chrono::milliseconds suspendPoll{1000};  // while <data>/VXsuspend exists
   std::chrono::milliseconds previewLine{1};     // after each preview line
-  std::chrono::milliseconds logPause{500};      // completion: after the job log record
-  std::chrono::milliseconds dropPause{2000};    // completion: before the head record is dropped
+  // Completion: the two pauses are taken together once the job is logged and its record
+  // dropped, so they delay the next server but leave no gap between the two.
+  std::chrono::milliseconds logPause{500};
+  std::chrono::milliseconds dropPause{2000};
 };
 
 // The timing from the settings key "SOFTWARE\QVR\Tessaro II\PrintServer": the DWORD

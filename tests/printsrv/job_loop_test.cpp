@@ -24,6 +24,7 @@
 #include "tests/app/queue_fakes.h"
 #include "tests/drivers/test_driver_support.h"
 #include "tests/printsrv/composer_test_support.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -477,7 +478,8 @@ TEST_F(JobLoopTest, AJobNoLongerAtTheHeadStopsPrinting) {
   ASSERT_EQ(queue.size(), 2u);
   EXPECT_EQ(queue[0].jobName, "65A1B2C40");
   EXPECT_EQ(queue[1].jobName, "65A1B2C30");
-  EXPECT_EQ(queue[1].status, kQueuePrinting);
+  EXPECT_EQ(queue[1].status, kQueueQueued);
+  EXPECT_EQ(queue[1].startTime, 0);
   EXPECT_TRUE(fs::exists(que() / "65A1B2C30.ldf"));
   EXPECT_TRUE(fs::exists(que() / "65A1B2C30.cfg"));
   // The lines it sent are accounted for; its images are needed for the next print.
@@ -487,6 +489,134 @@ TEST_F(JobLoopTest, AJobNoLongerAtTheHeadStopsPrinting) {
   EXPECT_NEAR(log[0].height, linesSent * 25.4 / kResolution, 1e-3);
   EXPECT_TRUE(script.keptImages);
   EXPECT_EQ(restarts.size(), 1u);
+}
+
+// A server that ends between logging its job and dropping the job's record leaves the
+// queue as it last wrote it, the job's files in Que and the job in the log. The next
+// server finishes the job without printing or logging it again, and the chain goes on.
+TEST_F(JobLoopTest, AJobLoggedBeforeItsRecordWasDroppedIsNotPrintedAgain) {
+  writeQueue({job("65A1B2C30"), job("65A1B2C40")});
+  std::string queueAtTheLastLine;
+  script.onLine = [&](int row) {
+    if (row == kPageHeight - 1) queueAtTheLastLine = test_support::FileContents(queueFile());
+  };
+  ASSERT_EQ(run(), ServerOutcome::kCompleted);
+  ASSERT_EQ(jobLog().size(), 1u);
+
+  // The state the ended server leaves: its last write-back, its files not yet moved.
+  data.writeFile("Que/" + std::string(kPrinter) + ".que", queueAtTheLastLine);
+  for (const char* file : {"65A1B2C30.ldf", "65A1B2C30.cfg"}) fs::rename(que() / "Done" / file, que() / file);
+  const QueueEntry head = queueOnDisk().at(0);
+  ASSERT_EQ(head.jobName, "65A1B2C30");
+  ASSERT_EQ(head.status, kQueuePrinting);
+  ASSERT_EQ(head.startTime, jobLog()[0].startTime);  // the run the log names
+  const std::size_t driverCalls = calls.calls().size();
+  restarts.clear();
+
+  EXPECT_EQ(run(), ServerOutcome::kCompletedBefore);
+  EXPECT_EQ(calls.calls().size(), driverCalls);  // no driver bound, no line sent
+  const std::vector<JobLogRecord> log = jobLog();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].result, "OK");
+  const std::vector<QueueEntry> queue = queueOnDisk();
+  ASSERT_EQ(queue.size(), 1u);
+  EXPECT_EQ(queue[0].jobName, "65A1B2C40");
+  EXPECT_EQ(queue[0].status, kQueueQueued);
+  EXPECT_TRUE(fs::exists(que() / "Done" / "65A1B2C30.ldf"));
+  EXPECT_TRUE(fs::exists(que() / "Done" / "65A1B2C30.cfg"));
+  EXPECT_FALSE(fs::exists(que() / "65A1B2C30.ldf"));
+  EXPECT_FALSE(fs::exists(que() / "65A1B2C30.cfg"));
+  EXPECT_EQ(restarts, std::vector<std::string>{kPrinter});
+}
+
+// Only the head record's own run counts: the log's record of another run of the same job
+// name never stops a job from printing.
+TEST_F(JobLoopTest, AHeadWhoseRunIsNotInTheJobLogIsPrinted) {
+  constexpr std::int32_t kLoggedStart = 1705000000;
+  struct Case {
+    const char* name;
+    std::uint8_t status;
+    std::int32_t startTime;
+  };
+  const Case cases[] = {
+      {"a new job under the name of a logged one", kQueueQueued, 0},
+      {"a server ended while printing, before it logged the job", kQueuePrinting, kLoggedStart + 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_driver::PluginFolder fresh;
+    fresh.install(test_driver::kFullPlugin);
+    options.programFolder = fresh.str();
+    test_driver::CallLog jobCalls;
+    fs::remove_all(que());
+    QueueEntry entry = job("65A1B2C30");
+    entry.status = c.status;
+    entry.startTime = c.startTime;
+    writeQueue({entry});
+    JobLogRecord earlier;
+    earlier.jobName = "65A1B2C30";
+    earlier.result = "OK";
+    earlier.startTime = kLoggedStart;
+    fs::create_directories(que() / "Done");
+    ASSERT_TRUE(joblog::AppendJobLogRecord(joblog::JobLogPath(data.str()), earlier).ok());
+
+    EXPECT_EQ(run(), ServerOutcome::kCompleted);
+    EXPECT_EQ(jobCalls.calls("SendPrinterLine").size(), static_cast<std::size_t>(kPageHeight));
+    const std::vector<JobLogRecord> log = jobLog();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[1].jobName, "65A1B2C30");
+    EXPECT_GT(log[1].startTime, kLoggedStart + 100);
+    EXPECT_TRUE(queueOnDisk().empty());
+  }
+}
+
+// A job the workstation moved down the queue while it printed was logged "Aborted"; when
+// its turn comes it prints in full, and its log shows both runs.
+TEST_F(JobLoopTest, AJobMovedDownWhilePrintingPrintsWhenItsTurnComes) {
+  writeQueue({job("65A1B2C30"), job("65A1B2C40")});
+  script.onLine = [&](int row) {
+    if (row == 10) writeQueue({queueOnDisk()[1], queueOnDisk()[0]});
+  };
+  ASSERT_EQ(run(), ServerOutcome::kDeleted);
+  script = {};
+  for (const char* next : {"65A1B2C40", "65A1B2C30"}) {
+    SCOPED_TRACE(next);
+    test_driver::PluginFolder fresh;
+    fresh.install(test_driver::kFullPlugin);
+    options.programFolder = fresh.str();
+    test_driver::CallLog jobCalls;
+    EXPECT_EQ(run(), ServerOutcome::kCompleted);
+    EXPECT_EQ(jobCalls.calls("SendPrinterLine").size(), static_cast<std::size_t>(kPageHeight));
+  }
+  std::vector<std::string> logged;
+  for (const JobLogRecord& record : jobLog()) logged.push_back(record.jobName + " " + record.result);
+  EXPECT_EQ(logged, (std::vector<std::string>{"65A1B2C30 Aborted", "65A1B2C40 OK", "65A1B2C30 OK"}));
+  EXPECT_TRUE(queueOnDisk().empty());
+}
+
+// Whether a job begun before was printed cannot be told without the log: it waits at the
+// head, failed, rather than print twice; resumed once the log can be read, it prints.
+TEST_F(JobLoopTest, AJobBegunBeforeWaitsWhileTheJobLogCannotBeRead) {
+  QueueEntry entry = job("65A1B2C30");
+  entry.status = kQueuePrinting;
+  entry.startTime = 1705000000;
+  writeQueue({entry});
+  fs::create_directories(joblog::JobLogPath(data.str()));  // a folder where the log belongs
+
+  EXPECT_EQ(run(), ServerOutcome::kFailed);
+  EXPECT_TRUE(calls.calls("SendPrinterLine").empty());
+  std::vector<QueueEntry> queue = queueOnDisk();
+  ASSERT_EQ(queue.size(), 1u);
+  EXPECT_EQ(queue[0].status, kQueueError);
+  EXPECT_EQ(queue[0].statusText, "The job cannot be checked against the job log");
+  EXPECT_TRUE(fs::exists(que() / "65A1B2C30.ldf"));
+
+  fs::remove(joblog::JobLogPath(data.str()));
+  queue[0].status = kQueueQueued;  // resumed
+  writeQueue(queue);
+  EXPECT_EQ(run(), ServerOutcome::kCompleted);
+  EXPECT_EQ(calls.calls("SendPrinterLine").size(), static_cast<std::size_t>(kPageHeight));
+  EXPECT_EQ(jobLog().size(), 1u);
 }
 
 TEST_F(JobLoopTest, TheAbortEndsThePageBeforeTheRequestIsCarriedOut) {

@@ -33,8 +33,7 @@ class ServerQueueTest : public testing::Test {
     o.lockRetry = 5ms;
     o.writeBackRetry = 5ms;
     o.lockBound = 2000ms;
-    o.afterLogPause = 0ms;
-    o.beforeDropPause = 0ms;
+    o.completionPause = 0ms;
     o.clock = [] { return kNow; };
     return o;
   }
@@ -212,7 +211,12 @@ TEST_F(ServerQueueTest, AJobNoLongerAtTheHeadIsLeftAlone) {
   EXPECT_FALSE(completed);
   EXPECT_NE(completed.error().find("65A1B2C30"), std::string::npos) << completed.error();
   EXPECT_FALSE(server.headNotDropped());  // the queue no longer offers this job
-  EXPECT_EQ(queueOnDisk(), moved);
+  // Its record only loses the marks of the run that ended: it waits to be printed.
+  std::vector<QueueEntry> waiting = moved;
+  waiting[1].status = kQueueQueued;
+  waiting[1].statusText.clear();
+  waiting[1].startTime = 0;
+  EXPECT_EQ(queueOnDisk(), waiting);
   EXPECT_TRUE(fs::exists(que() / "65A1B2C30.ldf"));
   EXPECT_TRUE(fs::exists(que() / "65A1B2C30.cfg"));
 
