@@ -256,7 +256,8 @@ TEST(StackedCoverage, SplitsAnAmountBetweenTheTwoLevelsItLiesBetween) {
 }
 
 TEST(ShippedPrinters, HaveABrightPaperColourfulSolidsAndRealisticDotGain) {
-  for (const char* file : {"offscreen-printer.txt", "mimaki-jv5-4c.txt", "mimaki-jv5-8c.txt"}) {
+  for (const char* file :
+       {"offscreen-printer.txt", "pigment-satin-printer.txt", "mimaki-jv5-4c.txt", "mimaki-jv5-8c.txt"}) {
     const PrinterModelParameters parameters = Shipped(file);
     ASSERT_FALSE(parameters.inks.empty()) << file;
     EXPECT_GT(parameters.noiseSigma, 0.0) << file;
