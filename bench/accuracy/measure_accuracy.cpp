@@ -4,8 +4,9 @@
 // colour sets are printed with it on one page as an operator's job prints: the sRGB
 // colours as patches of an RGB picture, the Lab colours on a colour chart page, queued,
 // separated and composed by the print server, printed by tundra_driver into a file, and
-// read back from the sheet rendered from that print on the simulated offscreen printer.
-// The last lines give, per detail and set, the CIEDE2000 differences:
+// read back from the sheet rendered from that print on a simulated printer (the offscreen
+// printer, or the printer file given). The last lines give, per detail and set, the
+// CIEDE2000 differences:
 //
 //   <Fast|Best> <checker|srgb|tints|neutrals|printable> mean <x> p95 <y> max <z>
 //
@@ -13,9 +14,11 @@
 // print (its nearest print within kPrintableDifference), so a colour outside the inks'
 // reach does not count against the calibration.
 //
-//   measure_accuracy [--verbose] [Fast|Best ...]
+//   measure_accuracy [--verbose] [--printer <file>] [Fast|Best ...]
 // --verbose lists every colour: asked, the share of each ink position the print laid
-// down in percent, read back.
+// down in percent, read back. --printer prints the calibration's pages and the colours on
+// the simulated printer of that file (caltools/simulation/printers/), which must have the
+// six inks the calibration is made with.
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +31,7 @@
 #include <vector>
 
 #include "bench/accuracy/colour_sets.h"
+#include "caltools/simulation/printer_model_file.h"
 #include "caltools/simulation/reachable_colour.h"
 #include "calibration/factory/calibration_factory.h"
 #include "calibration/object/klt_class.h"
@@ -110,8 +114,9 @@ struct Measured {
 
 // Prints every colour of the sets on one page with the calibration as an operator's job
 // prints (sRGB colours in a picture, Lab colours on a chart page) and reads it back.
-std::vector<Measured> MeasureSets(const std::string& calibrationName, const simulation::PrinterModel& model,
-                                  const std::vector<accuracy::ColourSet>& sets, std::size_t positions) {
+std::vector<Measured> MeasureSets(const std::string& calibrationName, const std::filesystem::path& printerFile,
+                                  const simulation::PrinterModel& model, const std::vector<accuracy::ColourSet>& sets,
+                                  std::size_t positions) {
   std::vector<Measured> measured;
   std::vector<wizard_run::PageColour> colours;
   for (const accuracy::ColourSet& set : sets)
@@ -119,7 +124,8 @@ std::vector<Measured> MeasureSets(const std::string& calibrationName, const simu
       colours.push_back({colour.lab, colour.rgb});
       measured.push_back({&set, &colour, {}});
     }
-  platform::Result<wizard_run::PrintedColourPage> page = wizard_run::PrintColourPage(calibrationName, colours);
+  platform::Result<wizard_run::PrintedColourPage> page =
+      wizard_run::PrintColourPage(calibrationName, colours, {}, printerFile);
   if (!page) {
     std::fprintf(stderr, "measure_accuracy: the page of colours: %s\n", page.error().c_str());
     std::exit(1);
@@ -140,10 +146,16 @@ std::vector<Measured> MeasureSets(const std::string& calibrationName, const simu
   return measured;
 }
 
+int Usage() {
+  std::fprintf(stderr, "usage: measure_accuracy [--verbose] [--printer <file>] [Fast|Best ...]\n");
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   bool verbose = false;
+  std::filesystem::path printerFile = instrument_test::OffscreenPrinterFile();
   std::vector<Detail> details;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
@@ -151,15 +163,29 @@ int main(int argc, char** argv) {
       verbose = true;
       continue;
     }
+    if (argument == "--printer") {
+      if (++i == argc) return Usage();
+      printerFile = argv[i];
+      continue;
+    }
     const auto found = std::find_if(std::begin(kDetails), std::end(kDetails),
                                     [&](const Detail& detail) { return argument == detail.name; });
-    if (found == std::end(kDetails)) {
-      std::fprintf(stderr, "usage: measure_accuracy [--verbose] [Fast|Best ...]\n");
-      return 2;
-    }
+    if (found == std::end(kDetails)) return Usage();
     details.push_back(*found);
   }
   if (details.empty()) details.assign(std::begin(kDetails), std::end(kDetails));
+
+  // A printer that does not read or lacks an ink would stop the run only after the
+  // density test has been printed; say so before any calibration is made.
+  const platform::Result<simulation::PrinterModelParameters> printer = simulation::ReadPrinterModelFile(printerFile);
+  if (!printer) {
+    std::fprintf(stderr, "measure_accuracy: %s\n", printer.error().c_str());
+    return 1;
+  }
+  if (const auto inks = simulation::SelectInks(*printer, wizard_run::RunOptions{}.inks); !inks) {
+    std::fprintf(stderr, "measure_accuracy: %s: %s\n", printerFile.c_str(), inks.error().c_str());
+    return 1;
+  }
 
   ScratchFolder scratch;
   qt_test::EnsureApplication();
@@ -168,6 +194,7 @@ int main(int argc, char** argv) {
     wizard_run::RunOptions options;
     options.name = std::string("Accuracy ") + detail.name;
     options.detail = detail.item;
+    options.printerFile = printerFile;
     calibration_test::RemoveAllCalibrations();
     const wizard_run::RunRecord run = wizard_run::RunWholeCalibration(options);
     if (!run.failure.empty()) {
@@ -180,12 +207,12 @@ int main(int argc, char** argv) {
                    GetCalibrationError().c_str());
       return 1;
     }
-    const simulation::PrinterModel model = instrument_test::PrinterModelOf(*calibration);
+    const simulation::PrinterModel model = instrument_test::PrinterModelOf(*calibration, printerFile);
     const std::vector<accuracy::ColourSet> sets = {
         accuracy::CheckerSet(), accuracy::SrgbGridSet(calibration->paperXYZ),
         accuracy::InkTintSet(model, options.inks), accuracy::NeutralSet()};
     CloseCalibration(std::move(calibration));
-    const std::vector<Measured> measured = MeasureSets(options.name, model, sets, options.inks.size());
+    const std::vector<Measured> measured = MeasureSets(options.name, printerFile, model, sets, options.inks.size());
 
     std::vector<double> printable;
     for (const accuracy::ColourSet& set : sets) {

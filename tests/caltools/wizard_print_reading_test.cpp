@@ -3,9 +3,10 @@
 // ink values printed on the simulated printer, and printed-sheet renders the same sheet from the
 // stream in a file; a fault between the page and the print (two heads' colours swapped in
 // the stream) shows in the readings and in the calibration made from them. A page of
-// colours printed with the made calibration as an operator's job reads back as asked, and
-// a fault between that page and its print (the ink curves skipped, two heads swapped)
-// shows in its reading.
+// colours printed with the made calibration as an operator's job reads back as asked, on
+// another simulated printer as well when the calibration was made on it, and a fault
+// between that page and its print (the ink curves skipped, two heads swapped) shows in its
+// reading.
 
 #include <gtest/gtest.h>
 
@@ -71,13 +72,15 @@ constexpr std::array<std::array<std::uint8_t, 6>, 8> kPrintable = {{
 }};
 
 // kPrintable as the printer of the named calibration prints it.
-std::vector<colour_difference::Lab> PrintableColours(const std::string& calibrationName) {
+std::vector<colour_difference::Lab> PrintableColours(
+    const std::string& calibrationName,
+    const std::filesystem::path& printerFile = instrument_test::OffscreenPrinterFile()) {
   std::unique_ptr<KLT_CLASS> calibration = OpenCalibration(calibrationName, 4);
   if (!calibration) {
     ADD_FAILURE() << GetCalibrationError();
     return {};
   }
-  const simulation::PrinterModel model = instrument_test::PrinterModelOf(*calibration);
+  const simulation::PrinterModel model = instrument_test::PrinterModelOf(*calibration, printerFile);
   CloseCalibration(std::move(calibration));
   std::vector<colour_difference::Lab> colours;
   for (const auto& amounts : kPrintable)
@@ -94,13 +97,17 @@ double MeanDifference(const std::vector<colour_difference::Lab>& wanted, const s
   return total / static_cast<double>(std::max<std::size_t>(wanted.size(), 1));
 }
 
-// The mean difference between the printable colours and their print when a page asks
-// for them, as Lab numbers, with the named calibration.
-double MeanPrintedDifference(const std::string& calibrationName) {
-  const std::vector<colour_difference::Lab> wanted = PrintableColours(calibrationName);
+// The mean difference between the colours the inks print on the printer of `wantedOn`
+// and their print on the printer of `printedOn` when a page asks for them, as Lab
+// numbers, with the named calibration.
+double MeanPrintedDifference(const std::string& calibrationName,
+                             const std::filesystem::path& wantedOn = instrument_test::OffscreenPrinterFile(),
+                             const std::filesystem::path& printedOn = instrument_test::OffscreenPrinterFile()) {
+  const std::vector<colour_difference::Lab> wanted = PrintableColours(calibrationName, wantedOn);
   std::vector<wizard_run::PageColour> page;
   for (const colour_difference::Lab& lab : wanted) page.push_back({lab, std::nullopt});
-  const platform::Result<wizard_run::PrintedColourPage> printed = wizard_run::PrintColourPage(calibrationName, page);
+  const platform::Result<wizard_run::PrintedColourPage> printed =
+      wizard_run::PrintColourPage(calibrationName, page, {}, printedOn);
   if (!printed) {
     ADD_FAILURE() << printed.error();
     return std::nan("");
@@ -165,6 +172,23 @@ TEST_F(WizardPrintReadingTest, TheReadingsAreThePagesAsPrinted) {
   platform::Result<simulation::Sheet> rendered = simulation::ReadSheetFile(sheet);
   ASSERT_TRUE(rendered) << rendered.error();
   EXPECT_EQ(rendered->patches, run.densitySheet.patches);
+}
+
+TEST_F(WizardPrintReadingTest, ACalibrationMadeOnAnotherPrinterPrintsWhatThatPrinterPrints) {
+  // The pigment printer differs from the offscreen one in paper, inks and dot gain, so a
+  // stage of the run or of the page that printed on the offscreen printer instead would
+  // leave the calibration fitting one printer and its page read on the other.
+  const std::filesystem::path pigment =
+      instrument_test::OffscreenPrinterFile().parent_path() / "pigment-satin-printer.txt";
+  wizard_run::RunOptions options;
+  options.printerFile = pigment;
+  const wizard_run::RunRecord run = wizard_run::RunWholeCalibration(options);
+  ASSERT_EQ(run.failure, "");
+  // Colours the inks print on the pigment printer come back from it as asked (measured:
+  // 1.1; 5.1 when the run's pages print on the offscreen printer), and not from the
+  // offscreen printer (measured: 5.1).
+  EXPECT_LT(MeanPrintedDifference(options.name, pigment, pigment), 2.0);
+  EXPECT_GT(MeanPrintedDifference(options.name, pigment, instrument_test::OffscreenPrinterFile()), 3.5);
 }
 
 TEST_F(WizardPrintReadingTest, TwoHeadsSwappedInThePrintShowInTheReadingsAndTheCalibration) {

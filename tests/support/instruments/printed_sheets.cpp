@@ -53,18 +53,22 @@ simulation::Sheet PrintRecords(const KLT_CLASS& calibration, const std::vector<P
 
 }  // namespace
 
-simulation::PrinterModelParameters OffscreenPrinterOf(const KLT_CLASS& calibration) {
-  const std::string file = std::string(TESSARO_SIMULATED_PRINTERS_DIR) + "/offscreen-printer.txt";
+std::filesystem::path OffscreenPrinterFile() {
+  return std::filesystem::path(TESSARO_SIMULATED_PRINTERS_DIR) / "offscreen-printer.txt";
+}
+
+simulation::PrinterModelParameters OffscreenPrinterOf(const KLT_CLASS& calibration,
+                                                      const std::filesystem::path& printerFile) {
   platform::Result<simulation::PrinterModelParameters> printer =
-      simulation::ReadPrinterWithInksOfSettings(file, calibration.settingsHead);
+      simulation::ReadPrinterWithInksOfSettings(printerFile, calibration.settingsHead);
   if (!printer) throw std::runtime_error(printer.error());
   return *std::move(printer);
 }
 
-simulation::PrinterModel PrinterModelOf(const KLT_CLASS& calibration) {
+simulation::PrinterModel PrinterModelOf(const KLT_CLASS& calibration, const std::filesystem::path& printerFile) {
   platform::Result<simulation::PrinterModel> model = simulation::PrinterModel::Make(
-      OffscreenPrinterOf(calibration), std::max(DropLevelCount(calibration.settingsHead), 1));
-  if (!model) throw std::runtime_error("offscreen-printer.txt: " + model.error());
+      OffscreenPrinterOf(calibration, printerFile), std::max(DropLevelCount(calibration.settingsHead), 1));
+  if (!model) throw std::runtime_error(printerFile.filename().string() + ": " + model.error());
   return *std::move(model);
 }
 

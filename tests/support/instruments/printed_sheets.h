@@ -10,19 +10,27 @@
 //   auto calibration = OpenCalibration(name, 4);
 //   simulation::Sheet sheet = instrument_test::DensityTestSheet(*calibration);
 
+#include <filesystem>
+
 #include "calibration/object/klt_class.h"
 #include "caltools/simulation/printer_model.h"
 #include "caltools/simulation/sheet.h"
 
 namespace instrument_test {
 
-// The offscreen printer with the inks of the calibration's settings record, one per ink
-// position. Throws std::runtime_error when the file does not read or lacks one of the inks.
-simulation::PrinterModelParameters OffscreenPrinterOf(const KLT_CLASS& calibration);
+// The offscreen printer's file where it lies in the source tree.
+std::filesystem::path OffscreenPrinterFile();
+
+// The printer of `printerFile` (the offscreen printer unless told) with the inks of the
+// calibration's settings record, one per ink position. Throws std::runtime_error when the
+// file does not read or lacks one of the inks.
+simulation::PrinterModelParameters OffscreenPrinterOf(
+    const KLT_CLASS& calibration, const std::filesystem::path& printerFile = OffscreenPrinterFile());
 
 // That printer printing as many drop levels as the record's dot setting. Throws
 // std::runtime_error as OffscreenPrinterOf does, or when the printer lacks that mode.
-simulation::PrinterModel PrinterModelOf(const KLT_CLASS& calibration);
+simulation::PrinterModel PrinterModelOf(const KLT_CLASS& calibration,
+                                        const std::filesystem::path& printerFile = OffscreenPrinterFile());
 
 // The printed density test: the fabric, then the 24 steps of every ink row, row by row.
 simulation::Sheet DensityTestSheet(const KLT_CLASS& calibration);

@@ -173,7 +173,8 @@ void StraightenInkCurves(KLT_CLASS& calibration) {
 
 platform::Result<PrintedColourPage> PrintColourPage(const std::string& calibrationName,
                                                     std::span<const PageColour> colours,
-                                                    const PagePrintChanges& changes) {
+                                                    const PagePrintChanges& changes,
+                                                    const std::filesystem::path& printerFile) {
   std::vector<std::array<std::uint8_t, 3>> pixels;
   std::vector<colour_difference::Lab> labs;
   for (const PageColour& colour : colours) {
@@ -183,14 +184,14 @@ platform::Result<PrintedColourPage> PrintColourPage(const std::string& calibrati
       labs.push_back(colour.lab);
   }
 
-  // The printer the sheet is printed on: the offscreen printer with the calibration's inks.
+  // The printer the sheet is printed on, with the calibration's inks.
   simulation::PrinterModelParameters printer;
   std::size_t inkCount = 0;
   {
     std::unique_ptr<KLT_CLASS> calibration = OpenCalibration(calibrationName, 4);
     if (!calibration) return platform::Error{"the calibration does not open: " + GetCalibrationError()};
     try {
-      printer = instrument_test::OffscreenPrinterOf(*calibration);
+      printer = instrument_test::OffscreenPrinterOf(*calibration, printerFile);
     } catch (const std::runtime_error& error) {
       CloseCalibration(std::move(calibration));
       return platform::Error{error.what()};

@@ -5,9 +5,9 @@
 // writer writes; the job is queued with the calibration's settings record, the print
 // server separates and composes it and tundra_driver prints it into a file (the printer
 // of FilePortPrinter), and each patch is read from a sheet rendered from the bytes the
-// driver wrote, on the offscreen simulated printer, over the patch's inside as an
-// instrument sits on it. Shared by the accuracy measurement and the tests that check the
-// loop sees what was printed.
+// driver wrote, on a simulated printer (the offscreen one unless told), over the patch's
+// inside as an instrument sits on it. Shared by the accuracy measurement and the tests
+// that check the loop sees what was printed.
 //
 // The caller provides the data and settings folders (TESSARO_DATA_DIR,
 // TESSARO_SETTINGS_DIR), in which the calibration was made, and a QApplication; no other
@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <span>
@@ -26,6 +27,7 @@
 #include "caltools/simulation/sheet.h"
 #include "caltools/simulation/tundra_stream.h"
 #include "platform/result.h"
+#include "tests/support/instruments/printed_sheets.h"
 
 class KLT_CLASS;
 
@@ -53,12 +55,13 @@ struct PrintedColourPage {
   simulation::Sheet sheet;
 };
 
-// Prints the colours on one page with the named calibration (made and saved, step 5).
-// An error says which stage failed: the picture, the layout, the queue, the print server,
-// the stream or the sheet.
-platform::Result<PrintedColourPage> PrintColourPage(const std::string& calibrationName,
-                                                    std::span<const PageColour> colours,
-                                                    const PagePrintChanges& changes = {});
+// Prints the colours on one page with the named calibration (made and saved, step 5) and
+// reads them from a sheet printed on the simulated printer of `printerFile`. An error says
+// which stage failed: the picture, the layout, the queue, the print server, the stream or
+// the sheet.
+platform::Result<PrintedColourPage> PrintColourPage(
+    const std::string& calibrationName, std::span<const PageColour> colours, const PagePrintChanges& changes = {},
+    const std::filesystem::path& printerFile = instrument_test::OffscreenPrinterFile());
 
 // The calibration with its ink curves made straight (every ink value prints its own share
 // of full ink): a page printed so shows what the curves did.

@@ -212,7 +212,7 @@ class Run {
     const KLT_CLASS& calibration = dialog_->wizard().calibration();
     const simulation::PrintedPage page{places, static_cast<int>(options_.inks.size())};
     platform::Result<simulation::Sheet> sheet =
-        simulation::SheetOfPrint(*stream, page, instrument_test::OffscreenPrinterOf(calibration));
+        simulation::SheetOfPrint(*stream, page, instrument_test::OffscreenPrinterOf(calibration, options_.printerFile));
     if (!sheet) {
       Fail(queued.front().description + ": no sheet from the print: " + sheet.error());
       return std::nullopt;

@@ -3,17 +3,19 @@
 // window, offscreen, on a machine without printer or instrument: the pages go into a queue
 // folder of the test's own, the print server prints each through tundra_driver into a file
 // (a Mimaki JV5 of six inks at 90 dpi), the sheets are rendered from the bytes the driver
-// wrote, printed on the offscreen simulated printer with the calibration's inks in the
-// stream's drop-level mode; a simulated Spectrolino on a pseudo-terminal reads the
-// density test and a simulated i1Pro 3 reads the colour calibration page in strips. The
-// wizard's buttons are clicked as the operator clicks them; the reading windows are driven by their timer
-// ticks. Shared by the end-to-end test, which checks what the run saw, and the benchmark,
-// which times it.
+// wrote, printed on a simulated printer (the offscreen one unless told) with the
+// calibration's inks in the stream's drop-level mode; a simulated Spectrolino on a
+// pseudo-terminal reads the density test and a simulated i1Pro 3 reads the colour
+// calibration page in strips. The wizard's buttons are clicked as the operator clicks
+// them; the reading windows are driven by their timer ticks. Shared by the end-to-end
+// test, which checks what the run saw, and the benchmarks, which time it and measure
+// its accuracy.
 //
 // The caller provides the data and settings folders (TESSARO_DATA_DIR,
 // TESSARO_SETTINGS_DIR) and a QApplication.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "caltools/simulation/sheet.h"
 #include "caltools/simulation/tundra_stream.h"
 #include "foundation/records/queue_entry.h"
+#include "tests/support/instruments/printed_sheets.h"
 
 namespace wizard_run {
 
@@ -37,6 +40,8 @@ struct RunOptions {
   // A change made to every print between the driver and the sheet (a fault the reading
   // must see); empty: the sheets show what the driver wrote.
   std::function<void(tundra_stream::DecodedStream&)> alterPrint;
+  // The simulated printer the sheets are printed on; it must have every ink of `inks`.
+  std::filesystem::path printerFile = instrument_test::OffscreenPrinterFile();
 };
 
 // The step display (working step, calibration step) after one stage of the run.
