@@ -11,6 +11,10 @@
 #include <span>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "foundation/gamut/gamut_mapping.h"
 #include "foundation/gamut/gamut_record.h"
 
@@ -68,20 +72,22 @@ struct ChannelLanes<2> {
 };
 
 #if defined(__x86_64__)
-// Only ever inlined into code built for AVX2. GCC 12 widens four lanes in two halves, and
-// the AVX intrinsics cannot be called from the code the SSE2 lanes share, so the load and
-// the truncation are each their one instruction as assembly.
+// Only ever reached from code built for AVX2, after the processor was asked. Each step is
+// its one instruction through an intrinsic (GCC 12 widens four floats to doubles in two
+// halves), in a function that carries the AVX2 target itself: both compilers accept it in
+// the shared lane code, built without AVX, and inline it once that code is inlined into
+// an AVX2 caller. The lanes pass by reference, so no call passes an AVX value.
 template <>
 struct ChannelLanes<4> {
   typedef double Doubles __attribute__((vector_size(32)));
   typedef std::int32_t Ints __attribute__((vector_size(16)));
-  [[gnu::always_inline]] static void load(const float* levels, Doubles& lanes) noexcept {
-    asm("vcvtps2pd %1, %0" : "=x"(lanes) : "m"(*reinterpret_cast<const float(*)[4]>(levels)));
+  [[gnu::target("avx2")]] static void load(const float* levels, Doubles& lanes) noexcept {
+    lanes = _mm256_cvtps_pd(_mm_loadu_ps(levels));
   }
   // Rounding toward zero gives what the round trip through integers gives (bar the sign
   // of a zero, which no later step can see).
-  [[gnu::always_inline]] static void truncate(Doubles& lanes) noexcept {
-    asm("vroundpd $3, %1, %0" : "=x"(lanes) : "x"(lanes));
+  [[gnu::target("avx2")]] static void truncate(Doubles& lanes) noexcept {
+    lanes = _mm256_round_pd(lanes, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
   }
 };
 #endif
