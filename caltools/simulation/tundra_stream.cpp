@@ -1,6 +1,8 @@
 #include "caltools/simulation/tundra_stream.h"
 
 #include <algorithm>
+#include <bitset>
+#include <limits>
 
 namespace tundra_stream {
 namespace {
@@ -38,6 +40,8 @@ platform::Error at(std::size_t offset, const std::string& what) {
   return platform::Error{"offset " + std::to_string(offset) + ": " + what};
 }
 
+constexpr int kLastLine = std::numeric_limits<int>::max();
+
 }  // namespace
 
 int ChannelBlock::level(int x) const {
@@ -72,6 +76,17 @@ std::vector<StreamCommand> DecodedStream::all(const std::string& letters) const 
 platform::Result<DecodedStream> DecodeStream(std::span<const std::uint8_t> bytes) {
   DecodedStream stream;
   bool blockOpen = false;  // a QR 0 waits for its QD
+  // The colour codes of the blocks on the current line: a head prints a line once, and
+  // a second block of one code would count its dots twice.
+  std::bitset<256> codesOnLine;
+  // Moves the page position down; the lines are counted in an int, and a position that
+  // wrapped would put later blocks above earlier ones.
+  const auto feed = [&](std::uint32_t lines) {
+    if (lines > static_cast<std::uint32_t>(kLastLine - stream.pageLines)) return false;
+    stream.pageLines += static_cast<int>(lines);
+    if (lines > 0) codesOnLine.reset();
+    return true;
+  };
   std::size_t offset = 0;
   while (offset < bytes.size()) {
     if (stream.ended) {
@@ -98,11 +113,12 @@ platform::Result<DecodedStream> DecodeStream(std::span<const std::uint8_t> bytes
     if (blockOpen && command.letters != "QD") return at(offset, "QR 0 not followed by QD");
     if (command.letters == "QR") {
       if (p[0] > 1) return at(offset, "QR " + std::to_string(p[0]));
-      if (p[0] == 1) ++stream.pageLines;
+      if (p[0] == 1 && !feed(1)) return at(offset, "QR 1 past line " + std::to_string(kLastLine));
       blockOpen = p[0] == 0;
     } else if (command.letters == "QX") {
       if (p[0] != 1) return at(offset, "QX without its leading 1");
-      stream.pageLines += static_cast<int>(p[1] | p[2] << 8 | p[3] << 16 | static_cast<std::uint32_t>(p[4]) << 24);
+      const std::uint32_t lines = p[1] | p[2] << 8 | p[3] << 16 | static_cast<std::uint32_t>(p[4]) << 24;
+      if (!feed(lines)) return at(offset, "QX " + std::to_string(lines) + " feeds past line " + std::to_string(kLastLine));
     } else if (command.letters == "QD") {
       if (!blockOpen) return at(offset, "QD without QR 0");
       blockOpen = false;
@@ -113,6 +129,10 @@ platform::Result<DecodedStream> DecodeStream(std::span<const std::uint8_t> bytes
       block.bitsPerPixel = p[2];
       if (block.bitsPerPixel != 1 && block.bitsPerPixel != 2)
         return at(offset, "QD with " + std::to_string(block.bitsPerPixel) + " bits per pixel");
+      if (codesOnLine.test(block.code))
+        return at(offset, "a second QD of colour code " + std::to_string(block.code) + " on line " +
+                              std::to_string(block.line));
+      codesOnLine.set(block.code);
       const std::size_t dots = static_cast<std::size_t>(p[3] | p[4] << 8);
       if (bytes.size() - offset < dots) return at(offset, "QD data cut short");
       block.dots.assign(bytes.begin() + static_cast<std::ptrdiff_t>(offset),

@@ -8,8 +8,9 @@
 //
 // Grammar: commands of two letters, a length byte and that many payload bytes; a QD head
 // is preceded by QR 0 and followed by its bytes-per-line bytes of dots; QR 1 ends a page
-// line and QX n feeds n lines; QE ends the job, after which only the zero padding to a
-// multiple of 4 bytes may follow.
+// line and QX n feeds n lines; a line holds at most one block of each colour code, and
+// the page position stays a line number an int holds; QE ends the job, after which only
+// the zero padding to a multiple of 4 bytes may follow.
 
 #include <array>
 #include <cstddef>

@@ -205,6 +205,68 @@ TEST(PrintedSheetTest, APrinterTakesTheInksOfASettingsRecordByName) {
   EXPECT_NE(lacking.error().find("Orange"), std::string::npos) << lacking.error();
 }
 
+// A page of one small patch at (0, 10 mm): at 254 dpi the instrument reads its one pixel
+// (0, 100). The feeds come first, then the line's blocks, one of each code given.
+Bytes OnePixelPage(const std::vector<std::uint32_t>& feeds, const std::vector<std::uint8_t>& codes) {
+  Bytes out;
+  tundra::PrintParameters mode;
+  mode.dotSizeCode = kLargeDots;
+  mode.verticalDpi = kDpi;
+  mode.horizontalDpi = kDpi;
+  Append(out, tundra::CommandQP(mode));
+  for (std::uint32_t lines : feeds) Append(out, tundra::CommandQX(lines));
+  for (std::uint8_t code : codes) {
+    Append(out, tundra::CommandQR(false));
+    Append(out, tundra::CommandQD(code, 1, 1));
+    out.push_back(0xFF);
+  }
+  Append(out, tundra::CommandQR(true));
+  Append(out, tundra::CommandQE());
+  while (out.size() % 4 != 0) out.push_back(0);
+  return out;
+}
+
+const PatchPlace kOnePixel{0, 10, 0.1, 0.1};
+
+// A stream whose page position would leave what a line number holds, or that prints a
+// line of one head twice, would count the same pixel again (a patch read more than
+// wholly covered): the decoder refuses it and says why.
+TEST(PrintedSheetTest, StreamsThatWouldCountAPixelTwiceAreRefused) {
+  constexpr std::uint32_t kLastLine = std::numeric_limits<int>::max();
+  struct Case {
+    const char* name;
+    Bytes stream;
+    const char* reason;
+  };
+  const Case cases[] = {
+      // Two feeds that add up to just past the last line (the sum wrapped to a negative line).
+      {"feeds past the last line", OnePixelPage({0x02000000, 0x7E000003}, {0x00}), "feeds past line 2147483647"},
+      // A feed of more than half the count's range (it was read as a negative count).
+      {"a feed beyond a line number", OnePixelPage({100, 0x80000000}, {0x00}), "QX 2147483648 feeds past line"},
+      {"the end of the last line", OnePixelPage({kLastLine}, {0x00}), "QR 1 past line 2147483647"},
+      {"one head's line twice", OnePixelPage({100}, {0x00, 0x01, 0x00}), "a second QD of colour code 0 on line 100"},
+  };
+  for (const Case& c : cases) {
+    const platform::Result<tundra_stream::DecodedStream> stream = tundra_stream::DecodeStream(c.stream);
+    ASSERT_FALSE(stream) << c.name;
+    EXPECT_NE(stream.error().find(c.reason), std::string::npos) << c.name << ": " << stream.error();
+  }
+
+  // Up to the last line, and one block of each code on a line, the pixel reads once.
+  for (const std::vector<std::uint32_t>& feeds : {std::vector<std::uint32_t>{100}, {60, 40, 0}}) {
+    platform::Result<std::vector<simulation::PatchCoverage>> coverage =
+        CoverageOf(OnePixelPage(feeds, {0x00, 0x01}), {{kOnePixel}, 6});
+    ASSERT_TRUE(coverage) << coverage.error();
+    EXPECT_EQ((*coverage)[0].inks[0].dropShare[1], 1.0);
+    EXPECT_EQ((*coverage)[0].inks[1].dropShare[1], 1.0);
+  }
+  platform::Result<tundra_stream::DecodedStream> deepest =
+      tundra_stream::DecodeStream(OnePixelPage({kLastLine - 1}, {0x00}));
+  ASSERT_TRUE(deepest) << deepest.error();
+  EXPECT_EQ(deepest->blocks.at(0).line, std::numeric_limits<int>::max() - 1);
+  EXPECT_EQ(deepest->pageLines, std::numeric_limits<int>::max());
+}
+
 TEST(PrintedSheetTest, StreamsAndPagesThatCannotBeReadAreRefused) {
   const simulation::PrinterModelParameters printer = FourInkPrinter();
   const double nan = std::numeric_limits<double>::quiet_NaN();
