@@ -97,7 +97,8 @@ class RowSampler {
       case RowKind::kInkScreen:
         if (PXF_ReadMultiChannel(image_, row, multi_) != 0) return false;
         for (std::size_t j = 0; j < columns.size(); ++j) {
-          const std::span<const std::uint8_t> inks(&multi_[static_cast<std::size_t>(columns[j]) * stride + 1], stride - 1);
+          // Design channel k + 1 prints with ink k: the ground (channel 0) is no ink.
+          const std::span<const std::uint8_t> inks(&multi_[static_cast<std::size_t>(columns[j]) * stride + 2], stride - 2);
           const std::array<int, 3> rgb = job_.environment.inkScreenColour(inks);
           auto toned = [&](int v) { return tone_[static_cast<std::size_t>(std::clamp(v, 0, 255))]; };
           put(at(j), toned(rgb[0]), toned(rgb[1]), toned(rgb[2]), 255);

@@ -46,16 +46,29 @@ bool isCommentWithHash(std::string_view line) {
   return number.empty() || number.find_first_not_of("0123456789") != std::string_view::npos;
 }
 
-// The channel a line names: "#n" by number, else by name without regard to case.
+// The channel a line names: "#n" by number, else by name without regard to case. The
+// file's own inks come before the ground, so an ink of the design called "Ground" keeps
+// its name.
 std::optional<std::size_t> findChannel(const std::vector<PxfChannel>& channels, std::string_view reference) {
   if (reference.size() > 1 && reference.front() == '#') {
     const std::optional<std::int64_t> number = parseInteger(reference.substr(1));
     if (number && *number >= 0 && static_cast<std::size_t>(*number) < channels.size())
       return static_cast<std::size_t>(*number);
   }
-  for (std::size_t i = 0; i < channels.size(); ++i)
+  for (std::size_t k = 1; k <= channels.size(); ++k) {
+    const std::size_t i = k % channels.size();
     if (!channels[i].name.empty() && sameWord(channels[i].name, reference)) return i;
+  }
   return std::nullopt;
+}
+
+// The ground's colour in a colourway that gives it none: the fabric's own white.
+ColorwayColor fabricWhite() {
+  ColorwayColor white;
+  white.kind = kColorKindOwnRgb;
+  white.ownRgb = {255, 255, 255};
+  white.red = white.green = white.blue = 255;
+  return white;
 }
 
 // Parses "rgb R G B" or "lab L a b" into a colour; the reason when it is neither.
@@ -129,10 +142,12 @@ Result<std::vector<PxfColorway>> parseColourways(std::string_view text, const st
   auto refuse = [&](const std::string& reason) {
     return Error{std::string(fileName) + " line " + std::to_string(lineNumber) + ": " + reason};
   };
-  // The colourway before a new one, or at the end, must have given every channel.
+  // The colourway before a new one, or at the end, must have given every ink channel; the
+  // ground (channel 0) may be left to the fabric.
   auto finishColourway = [&]() -> std::optional<Error> {
     if (colourways.empty()) return std::nullopt;
-    for (std::size_t i = 0; i < channels.size(); ++i) {
+    if (!channels.empty() && !given[0]) colourways.back().colors[0] = fabricWhite();
+    for (std::size_t i = 1; i < channels.size(); ++i) {
       if (given[i]) continue;
       return Error{std::string(fileName) + ": colourway \"" + colourways.back().name + "\" gives no colour for channel " +
                    channelLabel(channels, i)};
@@ -191,7 +206,7 @@ Status attachColourways(const std::string& designPath, ImageSource& source) {
   if (!S_ISREG(status.st_mode)) return Error{path + ": not a file"};
   if (static_cast<std::uint64_t>(status.st_size) > kMaxColourwayFileBytes)
     return Error{fileName + " is larger than 1 MB"};
-  if (source.layout.model != SampleModel::Subtractive || source.info.channels.empty())
+  if (source.layout.channelSamples.empty())
     return Error{fileName + ": colourways recolour the ink channels of a design, and this image has none"};
 
   std::ifstream in(path, std::ios::binary);
@@ -202,16 +217,20 @@ Status attachColourways(const std::string& designPath, ImageSource& source) {
   if (!colourways) return Error{colourways.error()};
   if (colourways->empty()) return {};
   source.info.colorways = std::move(colourways.value());
-  // A design with colourways is a design of channels, whatever its inks were called.
-  source.info.imageType = kPxfTypeMultiChannel;
+  // A design of inks with colourways is a design of channels, whatever its inks were
+  // called; a grey or RGB picture stays one, its spot channels recoloured over it.
+  if (source.layout.model == SampleModel::Subtractive) source.info.imageType = kPxfTypeMultiChannel;
   showColourway(source, 0);
   return {};
 }
 
 void showColourway(ImageSource& source, std::size_t index) {
   const std::vector<ColorwayColor>& colours = source.info.colorways[index].colors;
-  for (std::size_t c = 0; c < colours.size() && c < source.layout.channelColours.size(); ++c)
-    source.layout.channelColours[c] = {colours[c].red, colours[c].green, colours[c].blue};
+  SampleLayout& layout = source.layout;
+  if (colours.empty()) return;
+  layout.groundColour = {colours[0].red, colours[0].green, colours[0].blue};
+  for (std::size_t c = 1; c < colours.size() && c - 1 < layout.channelColours.size(); ++c)
+    layout.channelColours[c - 1] = {colours[c].red, colours[c].green, colours[c].blue};
 }
 
 }  // namespace platform::pxf

@@ -11,11 +11,13 @@
 //
 // Each colourway is a block that starts with its name in brackets and gives every ink
 // channel of the design one colour: the channel by its name (letter case aside) or by
-// its number "#n" from 0, then "rgb" with red, green and blue 0 to 255, or "lab" with L
-// 0 to 100 and a, b -128 to 127 (numbers with a decimal point, separated by spaces or
-// commas). Blank lines, spaces around the parts, CR LF and a leading byte-order mark are
-// taken as they come. A file that names a channel the design lacks, leaves one out or
-// gives one twice is refused with the line and the reason.
+// its number "#n", then "rgb" with red, green and blue 0 to 255, or "lab" with L 0 to 100
+// and a, b -128 to 127 (numbers with a decimal point, separated by spaces or commas).
+// Channel #0, "Ground", is the fabric under the inks: a colourway may give it a colour,
+// else it stays white; the file's first ink is #1. Blank lines, spaces around the parts,
+// CR LF and a leading byte-order mark are taken as they come. A file that names a
+// channel the design lacks, leaves an ink out or gives a channel twice is refused with
+// the line and the reason.
 
 #include <string>
 #include <string_view>

@@ -75,13 +75,24 @@ void setResolution(PxfImageInfo& info, double x, double y, double unitMm) {
   if (info.yResolution == 0.0) info.yResolution = info.xResolution;
 }
 
-void assignChannels(SampleLayout& layout, const std::vector<PxfChannel>& channels) {
+PxfChannel makeGroundChannel() {
+  PxfChannel ground = makeInkChannel("Ground");
+  ground.red = ground.green = ground.blue = 255;
+  return ground;
+}
+
+void assignInkChannels(PxfImageInfo& info, SampleLayout& layout, std::vector<PxfChannel> inks, int firstInkSample) {
   layout.channelSamples.clear();
   layout.channelColours.clear();
-  for (int sample = 0; sample < layout.samplesPerPixel; ++sample) {
+  for (int sample = firstInkSample; sample < layout.samplesPerPixel; ++sample) {
     if (sample != layout.alphaSample) layout.channelSamples.push_back(sample);
   }
-  for (const PxfChannel& channel : channels) layout.channelColours.push_back({channel.red, channel.green, channel.blue});
+  info.channels.clear();
+  info.channels.push_back(makeGroundChannel());
+  for (PxfChannel& ink : inks) {
+    layout.channelColours.push_back({ink.red, ink.green, ink.blue});
+    info.channels.push_back(std::move(ink));
+  }
 }
 
 Result<UniqueFd> openImageFile(const std::string& path) {

@@ -33,11 +33,14 @@ struct SampleLayout {
   int samplesPerPixel = 3;
   int alphaSample = -1;        // index of the alpha sample, -1 when none
   bool premultiplied = false;  // colour samples are already multiplied by alpha
-  // The ink channels: every sample except the alpha, in file order. Empty for images
-  // without channels (grey, RGB, palette).
+  // The sample of each ink channel of the file, in file order: the image's channels 1 to
+  // N (channel 0, the ground, is no sample of the file). Empty for images without ink
+  // channels (plain grey, RGB, palette).
   std::vector<int> channelSamples;
-  // Display colour of each channel, for the subtractive model.
+  // Display colour of each ink channel (the colourway's, once one is shown), and of the
+  // ground they lie on: the fabric's white unless a colourway gives it a colour.
   std::vector<std::array<std::uint8_t, 3>> channelColours;
+  std::array<std::uint8_t, 3> groundColour{255, 255, 255};
   // Palette of the palette model, always 256 entries (black past the file's palette),
   // and the number of entries the file gave.
   std::vector<PxfPaletteEntry> palette;
@@ -133,8 +136,13 @@ PxfChannel makeInkChannel(std::string name);
 // so callers never divide by a missing resolution.
 void setResolution(PxfImageInfo& info, double x, double y, double unitMm);
 
-// Fills the layout's channel lists from the description's channels: every sample but
-// `alphaSample` is a channel, in order.
-void assignChannels(SampleLayout& layout, const std::vector<PxfChannel>& channels);
+// The channel that stands for the ground (the fabric) under a design's inks: channel 0 of
+// every image with ink channels, white, never a sample of the file.
+PxfChannel makeGroundChannel();
+
+// Describes the file's ink channels `inks` as the image's channels 1 to N, after the
+// ground, and the layout's ink samples: every sample from `firstInkSample` on except
+// `alphaSample`, in order (one for each of `inks`).
+void assignInkChannels(PxfImageInfo& info, SampleLayout& layout, std::vector<PxfChannel> inks, int firstInkSample);
 
 }  // namespace platform::pxf

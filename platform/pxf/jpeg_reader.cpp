@@ -199,8 +199,9 @@ void JpegSource::describe() {
   } else {
     info.imageType = kPxfTypeInks;
     layout.model = SampleModel::Subtractive;
-    for (const char* name : {"Cyan", "Magenta", "Yellow", "Black"}) info.channels.push_back(makeInkChannel(name));
-    assignChannels(layout, info.channels);
+    std::vector<PxfChannel> inks;
+    for (const char* name : {"Cyan", "Magenta", "Yellow", "Black"}) inks.push_back(makeInkChannel(name));
+    assignInkChannels(info, layout, std::move(inks), 0);
   }
   if (icc_ && iccSize_ > 0) info.iccProfile.assign(icc_, icc_ + iccSize_);
   std::free(icc_);

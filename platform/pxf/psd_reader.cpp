@@ -73,7 +73,6 @@ constexpr std::uint8_t kSpotKind = 2;
 enum ColourSpace : std::uint16_t { kSpaceRgb = 0, kSpaceHsb = 1, kSpaceCmyk = 2, kSpaceLab = 7, kSpaceGrey = 8 };
 
 const char* const kCmykNames[] = {"Cyan", "Magenta", "Yellow", "Black"};
-const char* const kRgbNames[] = {"Red", "Green", "Blue"};
 
 // One extra channel as the resources describe it.
 struct ExtraChannel {
@@ -490,7 +489,8 @@ Status PsdSource::planChannels(const Resources& resources, bool mergedAlpha) {
     }
   }
 
-  std::vector<PxfChannel> channels;
+  // The inks, in the order of the samples read: the colour mode's own channels come first.
+  std::vector<PxfChannel> inks;
   auto addInk = [&](int fileChannel, std::string name, std::optional<std::array<std::uint8_t, 3>> colour,
                     bool matted) {
     PxfChannel channel = makeInkChannel(std::move(name));
@@ -499,18 +499,14 @@ Status PsdSource::planChannels(const Resources& resources, bool mergedAlpha) {
       channel.green = (*colour)[1];
       channel.blue = (*colour)[2];
     }
-    channels.push_back(std::move(channel));
+    inks.push_back(std::move(channel));
     reads_.push_back({fileChannel, SampleRole::Ink, matted});
   };
   for (int c = 0; c < base; ++c) {
-    if (mode_ == kCmyk) {
-      addInk(c, kCmykNames[c], std::nullopt, true);
-    } else {
-      reads_.push_back({c, SampleRole::Colour, true});
-      if (mode_ == kRgb) channels.push_back(makeInkChannel(kRgbNames[c]));
-      else channels.push_back(makeInkChannel("Grey"));
-    }
+    if (mode_ == kCmyk) addInk(c, kCmykNames[c], std::nullopt, true);
+    else reads_.push_back({c, SampleRole::Colour, true});
   }
+  const int colourSamples = mode_ == kCmyk ? 0 : base;
   for (int e = 0; e < extras; ++e) {
     if (alpha && e == 0) continue;
     const bool ink = mode_ == kMultichannel ? !extra[e].described || extra[e].kind == kSpotKind
@@ -533,9 +529,9 @@ Status PsdSource::planChannels(const Resources& resources, bool mergedAlpha) {
     case kMultichannel: layout.model = SampleModel::Subtractive; break;
     default: layout.model = SampleModel::Grey; break;
   }
-  if (layout.model == SampleModel::Subtractive || spots) {
-    info.channels = std::move(channels);
-    assignChannels(layout, info.channels);
+  // A grey or RGB picture stays one, with its spot channels as inks over it.
+  if (!inks.empty()) assignInkChannels(info, layout, std::move(inks), colourSamples);
+  if (layout.model == SampleModel::Subtractive) {
     info.imageType = mode_ == kCmyk && !spots ? kPxfTypeInks : kPxfTypeMultiChannel;
   } else {
     info.imageType = alpha ? kPxfTypeRgba : mode_ == kRgb ? kPxfTypeRgb : kPxfTypeGrey;

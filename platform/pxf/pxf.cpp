@@ -6,6 +6,7 @@
 
 #include "platform/pxf/colourway_file.h"
 #include "platform/pxf/image_source.h"
+#include "platform/pxf/printable_size.h"
 #include "platform/pxf/row_conversion.h"
 #include "platform/pxf/tiff_writer.h"
 
@@ -82,6 +83,8 @@ PxfHandle PXF_Open(std::string_view path, std::string_view mode, std::string* wh
   if (mode == "r" || mode == "i") {
     platform::Result<std::unique_ptr<ImageSource>> source = platform::pxf::openImageSource(file);
     if (!source) return refuse(source.error());
+    if (platform::Status printable = platform::pxf::checkPrintableSize(file, (*source)->info); !printable)
+      return refuse(printable.error());
     if (platform::Status colourways = platform::pxf::attachColourways(file, **source); !colourways)
       return refuse(colourways.error());
     image->source = std::move(source.value());
@@ -169,9 +172,10 @@ int PXF_ReadIndexLine(PxfHandle handle, int row, std::span<std::uint32_t> buffer
 
 int PXF_ReadMultiChannel(PxfHandle handle, int row, std::span<std::uint8_t> buffer) {
   if (!isReader(handle)) return failOn(handle, kNotReading);
-  const std::size_t channels = handle->source->layout.channelSamples.size();
-  if (channels == 0) return fail(*handle, "the image has no channels");
-  return readLine(*handle, row, buffer, channels + 1, platform::pxf::convertToChannels);
+  const std::size_t inks = handle->source->layout.channelSamples.size();
+  if (inks == 0) return fail(*handle, "the image has no ink channels");
+  // The alpha, the ground and the inks.
+  return readLine(*handle, row, buffer, inks + 2, platform::pxf::convertToChannels);
 }
 
 int PXF_SetImageType(PxfHandle handle, int imageType) {

@@ -71,9 +71,10 @@ int PXF_SetColorways(PxfHandle handle, int index);
 // - PXF_ReadRGBLine: 3 bytes a pixel, red, green, blue;
 // - PXF_ReadIndexLine: one palette index a pixel, indexed images only; every index is
 //   below the description's entryCount (an index past the palette reads as 0);
-// - PXF_ReadMultiChannel: images with channels only; channelCount + 1 bytes a pixel,
+// - PXF_ReadMultiChannel: images with ink channels only; channelCount + 1 bytes a pixel,
 //   a leading byte (the pixel's alpha, 255 without alpha), then channel c of pixel x at
-//   byte x * (channelCount + 1) + 1 + c.
+//   byte x * (channelCount + 1) + 1 + c. Channel 0 is the ground, at its top level in
+//   every pixel; the file's inks are channels 1 to channelCount - 1.
 // The buffer must hold the whole row. A row outside the box, a short buffer or a damaged
 // file gives kPxfFailed.
 int PXF_ReadRGBALine(PxfHandle handle, int row, std::span<std::uint8_t> buffer);

@@ -31,8 +31,12 @@ void convertToRgb(const SampleLayout& layout, std::span<const std::uint8_t> samp
 void convertToIndices(const SampleLayout& layout, std::span<const std::uint8_t> samples, RowWindow window,
                       std::span<std::uint32_t> out);
 
-// Images with channels only: channelCount + 1 bytes a pixel, the leading byte the alpha
-// (255 without alpha), then the channels in order.
+// The level of the ground (channel 0) in every pixel: the fabric lies under the whole
+// design.
+inline constexpr std::uint8_t kGroundLevel = 255;
+
+// Images with ink channels only: channelCount + 1 bytes a pixel, the leading byte the
+// alpha (255 without alpha), then the ground's level and the ink channels in order.
 void convertToChannels(const SampleLayout& layout, std::span<const std::uint8_t> samples, RowWindow window,
                        std::span<std::uint8_t> out);
 

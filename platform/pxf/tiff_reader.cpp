@@ -40,7 +40,6 @@ constexpr const char* kReadableCompressionNames = "none, LZW, Deflate, PackBits,
 
 enum class RowAccess { Scanlines, Blocks, Sequential };
 
-const char* const kRgbNames[] = {"Red", "Green", "Blue"};
 const char* const kCmykNames[] = {"Cyan", "Magenta", "Yellow", "Black"};
 
 class TiffSource final : public ImageSource {
@@ -220,8 +219,9 @@ Status TiffSource::describe(const std::string& path) {
   return {};
 }
 
-// Grey, RGB and CMYK images; samples beyond the colour model's own that are not alpha
-// are spot channels, and make the image multi-channel.
+// Grey, RGB and CMYK images. Every sample of a separated image but the alpha is an ink;
+// samples beyond a grey or RGB picture's own that are not alpha are spot channels laid
+// over it.
 Status TiffSource::describeChannels(std::uint16_t photometric, int baseSamples) {
   TIFF* tiff = tiff_.get();
   const int samples = layout.samplesPerPixel;
@@ -266,9 +266,9 @@ Status TiffSource::describeChannels(std::uint16_t photometric, int baseSamples) 
   TIFFGetFieldDefaulted(tiff, TIFFTAG_INKSET, &inkSet);
   const bool cmyk = separated && inkSet == INKSET_CMYK && baseSamples >= 4;
 
-  // Names: the InkNames tag names the channels in order, or only the spot channels when
-  // it holds exactly as many names; the colour model's own channels are otherwise named
-  // after it, other channels stay unnamed.
+  // Names: the InkNames tag names the inks in order, or only the spot channels when it
+  // holds exactly as many names; the process inks are otherwise named after them, other
+  // inks stay unnamed.
   std::vector<std::string> inkNames;
   std::uint16_t inkCount = 0;
   const char* names = nullptr;
@@ -279,22 +279,28 @@ Status TiffSource::describeChannels(std::uint16_t photometric, int baseSamples) 
       names += inkNames.back().size() + 1;
     }
   }
-  std::vector<std::string> channelNames(channelCount);
-  for (int c = 0; c < channelCount && c < baseSamples; ++c) {
-    if (photometric == PHOTOMETRIC_RGB) channelNames[c] = kRgbNames[c];
-    else if (cmyk && c < 4) channelNames[c] = kCmykNames[c];
-    else if (!separated) channelNames[c] = "Grey";
-  }
+  // A grey or RGB picture stays one, with its spot channels as inks over it; every sample
+  // of a separated image is an ink.
+  const int colourSamples = separated ? 0 : baseSamples;
+  const int inkTotal = channelCount - colourSamples;
   const int spotCount = channelCount - std::min(channelCount, baseSamples);
-  const int namedFrom = spotCount > 0 && static_cast<int>(inkNames.size()) == spotCount ? baseSamples : 0;
-  for (std::size_t i = 0; i < inkNames.size() && namedFrom + static_cast<int>(i) < channelCount; ++i)
+  std::vector<std::string> channelNames(static_cast<std::size_t>(inkTotal));
+  if (cmyk)
+    for (int c = 0; c < 4; ++c) channelNames[static_cast<std::size_t>(c)] = kCmykNames[c];
+  const int namedFrom = spotCount > 0 && static_cast<int>(inkNames.size()) == spotCount ? inkTotal - spotCount : 0;
+  for (std::size_t i = 0; i < inkNames.size() && namedFrom + static_cast<int>(i) < inkTotal; ++i)
     channelNames[namedFrom + i] = inkNames[i];
 
-  for (std::string& name : channelNames) info.channels.push_back(makeInkChannel(std::move(name)));
-  assignChannels(layout, info.channels);
-  layout.model = separated ? SampleModel::Subtractive
-                           : photometric == PHOTOMETRIC_RGB ? SampleModel::Rgb : SampleModel::Grey;
-  info.imageType = cmyk && channelCount == 4 ? kPxfTypeInks : kPxfTypeMultiChannel;
+  std::vector<PxfChannel> inks;
+  for (std::string& name : channelNames) inks.push_back(makeInkChannel(std::move(name)));
+  assignInkChannels(info, layout, std::move(inks), colourSamples);
+  if (separated) {
+    layout.model = SampleModel::Subtractive;
+    info.imageType = cmyk && channelCount == 4 ? kPxfTypeInks : kPxfTypeMultiChannel;
+  } else {
+    layout.model = photometric == PHOTOMETRIC_RGB ? SampleModel::Rgb : SampleModel::Grey;
+    info.imageType = alpha ? kPxfTypeRgba : photometric == PHOTOMETRIC_RGB ? kPxfTypeRgb : kPxfTypeGrey;
+  }
   return {};
 }
 

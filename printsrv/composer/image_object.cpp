@@ -111,7 +111,11 @@ Status D_LayoutObj_IMAGE::Load(const ImageRequest& request, const ImagePageSetti
   }
   if (progress_) progress_(loading, 0);
 
-  if (!info.channels.empty()) {
+  // A grey or RGB picture with spot channels prints as the picture it shows; only a design
+  // of inks prints channel by channel.
+  const bool inkDesign = (info.imageType == kPxfTypeInks || info.imageType == kPxfTypeMultiChannel) &&
+                         !info.channels.empty();
+  if (inkDesign) {
     // Only a job that separates inks itself prints through the pattern (see
     // ChooseReadMode): a preview shows the image's colours, white management its RGB.
     if (!request.patternPath.empty() && !preview_ && calibration_->WhiteManagement() <= 0) {
@@ -122,7 +126,7 @@ Status D_LayoutObj_IMAGE::Load(const ImageRequest& request, const ImagePageSetti
     }
     if (!request.remapPath.empty()) remap_ = composer::ReadLevelRemap(request.remapPath);
   } else if (!request.patternPath.empty()) {
-    LogPrintf("Image %s: only multi-channel images print through a pattern; %s is not used\r\n", fileName.c_str(),
+    LogPrintf("Image %s: only designs of ink channels print through a pattern; %s is not used\r\n", fileName.c_str(),
               request.patternPath.c_str());
   }
   if (!preview_) {

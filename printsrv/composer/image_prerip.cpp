@@ -41,10 +41,16 @@ platform::Result<PreRippedImage> PreRipImage(SharedImage& image, PreRipSource so
   std::vector<std::uint8_t> row(width * static_cast<std::size_t>(pixelBytes));
   std::vector<std::uint32_t> unusedIndices;
   std::vector<std::uint8_t> indices(width * 4);
-  const bool remapped = source == PreRipSource::kChannels && remap.read;
+  const bool channelRows = source == PreRipSource::kChannels;
+  const bool remapped = channelRows && remap.read;
+  // A design's channels are also read as the image layer shows them (in the channels' own
+  // colours, or the colourway's), which is the colour of each combination of levels.
+  std::vector<std::uint8_t> shownRow(channelRows ? width * 3 : 0);
+  std::vector<std::uint8_t> shown;
   for (int y = 0; y < info.height; ++y) {
     std::string whyNot;
-    if (image.ReadRow(form, y, row, unusedIndices, whyNot) != 0) {
+    if (image.ReadRow(form, y, row, unusedIndices, whyNot) != 0 ||
+        (channelRows && image.ReadRow(SharedImage::RowForm::kRgb, y, shownRow, unusedIndices, whyNot) != 0)) {
       return Error{"row " + std::to_string(y) + ": " + whyNot};
     }
     for (std::size_t x = 0; x < width; ++x) {
@@ -56,6 +62,7 @@ platform::Result<PreRippedImage> PreRipImage(SharedImage& image, PreRipSource so
       if (!index) {
         return Error{std::string(kTooManyColours) + " (more than " + std::to_string(hash.Count()) + ")"};
       }
+      if (channelRows && *index == shown.size() / 3) shown.insert(shown.end(), &shownRow[x * 3], &shownRow[x * 3 + 3]);
       platform::storeLE<std::uint32_t>(indices, x * 4, *index);
     }
     if (platform::Status written = (*file)->WriteAt(static_cast<std::uint64_t>(y) * width * 4, indices); !written) {
@@ -67,6 +74,7 @@ platform::Result<PreRippedImage> PreRipImage(SharedImage& image, PreRipSource so
   result.colourBytes = colourBytes;
   result.count = hash.Count();
   result.colours.assign(hash.Colours().begin(), hash.Colours().end());
+  result.shown = std::move(shown);
   return result;
 }
 
@@ -76,15 +84,22 @@ PxfImageInfo PreRippedDescription(const PxfImageInfo& info, const PreRippedImage
   description.entryCount = static_cast<int>(preRip.count);
   description.palette.clear();
   const auto b = static_cast<std::size_t>(preRip.colourBytes);
+  description.palette.resize(preRip.count);
   if (source == PreRipSource::kChannels) {
     for (std::size_t j = 0; j < description.channels.size(); ++j) {
       std::vector<std::uint8_t>& levels = description.channels[j].entryLevels;
       levels.resize(preRip.count);
       for (std::size_t e = 0; e < preRip.count; ++e) levels[e] = preRip.colours[e * b + j];
     }
+    // A design printed without colourways takes the colours it shows.
+    for (std::size_t e = 0; e < preRip.count && 3 * e + 2 < preRip.shown.size(); ++e) {
+      PxfPaletteEntry& entry = description.palette[e];
+      entry.red = preRip.shown[3 * e];
+      entry.green = preRip.shown[3 * e + 1];
+      entry.blue = preRip.shown[3 * e + 2];
+    }
     return description;
   }
-  description.palette.resize(preRip.count);
   for (std::size_t e = 0; e < preRip.count; ++e) {
     const std::uint8_t* colour = preRip.colours.data() + e * b;
     PxfPaletteEntry& entry = description.palette[e];

@@ -32,6 +32,8 @@ struct PreRippedImage {
   std::vector<std::uint8_t> colours;
   int colourBytes = 0;
   std::size_t count = 0;
+  // Design channels only: R, G, B of each distinct colour as the image layer shows it.
+  std::vector<std::uint8_t> shown;
 };
 
 // The start of the reason a pre-rip gives when the image has more colours than it can index.
@@ -46,8 +48,8 @@ platform::Result<PreRippedImage> PreRipImage(SharedImage& image, PreRipSource so
                                              std::uint32_t hashSlots = 16'199'971);
 
 // The image's description as the pre-ripped rows index it: an indexed image of the
-// distinct colours, their colours in the palette (RGB and RGBA) or their levels in the
-// channels' entry levels (multi-channel).
+// distinct colours, their colours in the palette, and for a design of channels also their
+// levels in the channels' entry levels.
 PxfImageInfo PreRippedDescription(const PxfImageInfo& info, const PreRippedImage& preRip, PreRipSource source);
 
 }  // namespace composer

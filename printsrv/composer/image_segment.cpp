@@ -164,12 +164,13 @@ void D_LayoutObj_IMAGE::ReadSegment(int tileRow, int tileColumn, int count, std:
     return;
   }
   if (channelMode_) {
-    // The design channels follow the leading byte of each pixel.
-    const std::size_t copied = std::min(static_cast<std::size_t>(imageChannels_), pixelBytes);
+    // Design channel c + 1 prints with ink c: the ground (channel 0, after the pixel's
+    // leading byte) is no ink.
+    const std::size_t copied = std::min(static_cast<std::size_t>(imageChannels_ - 1), pixelBytes);
     std::memset(output, 0, segmentBytes);
     for (int k = 0; k < count; ++k) {
       std::memcpy(output + static_cast<std::size_t>(k) * pixelBytes,
-                  row->bytes.data() + static_cast<std::size_t>(columns[k]) * static_cast<std::size_t>(sourceBytes_) + 1,
+                  row->bytes.data() + static_cast<std::size_t>(columns[k]) * static_cast<std::size_t>(sourceBytes_) + 2,
                   copied);
     }
     return;

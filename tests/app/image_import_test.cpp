@@ -83,10 +83,11 @@ TEST_F(ImageImportTest, ImageFilesBecomeObjectsWithTheirSizeNamesOptionsLayersAn
          pxf_test::TiffSpec spec;  // 7 x 5 without resolution: 10 pixels a millimetre
          spec.photometric = PHOTOMETRIC_SEPARATED;
          spec.inkSet = INKSET_MULTIINK;
-         spec.inkNames = std::string("Base\0@white under\0Red\0", 23);
+         spec.inkNames = std::string("@white under\0Base\0Red\0", 23);
          pxf_test::writeTiff(path, spec);
        },
-       kPxfTypeMultiChannel, 0.7, 0.5, 97, {"Base", "@white under", "Red"}, {{1, 1}, {3, 0}}, false},
+       // The ground lies under the file's inks; the white layer is the file's first.
+       kPxfTypeMultiChannel, 0.7, 0.5, 97, {"Ground", "@white under", "Base", "Red"}, {{1, 1}, {3, 0}}, false},
       {"profiled.jpg",
        [&srgb](const std::string& path) {
          pxf_test::JpegSpec spec;  // 32 x 24

@@ -1,8 +1,10 @@
-// A design of four channels with two colourways kept beside it, as a separated TIFF and
-// as a Photoshop file: placed on a page, its preview shows the chosen colourway's
-// colours, and printed through the real programs each channel's inks follow its colour
-// in the chosen colourway. A one-object job added to the new jobs names its colourway in
-// its line and in the report.
+// A design of four ink channels, as a separated TIFF and as a Photoshop file: with two
+// colourways kept beside it, placed on a page, its preview shows the chosen colourway's
+// colours, and printed through the real programs each channel's inks follow its colour in
+// the chosen colourway; without a colourway file it prints in its channels' own colours.
+// Every ink of the file prints, its first one too. An RGB Photoshop picture with a spot
+// channel prints its picture. A one-object job added to the new jobs names its colourway
+// in its line and in the report.
 
 #include <gtest/gtest.h>
 
@@ -34,9 +36,10 @@ using test_driver::Call;
 using test_driver::kPrinter;
 constexpr const char* kCalibration = "E2E Design";
 
-// Four bands of 3 x 1 pixels, one under the other: band c holds channel c alone, at full.
+// Four bands of 3 x 1 pixels, one under the other: band c holds the file's ink c alone, at
+// full. The inks are named after their own colours, which they show without colourways.
 constexpr int kWidth = 3, kHeight = 4;
-const std::vector<std::string> kChannels = {"Ground", "Leaf", "Petal", "Stem"};
+const std::vector<std::string> kInks = {"Blue", "Cyan", "Magenta", "Yellow"};
 
 std::vector<std::vector<std::uint8_t>> BandAmounts() {
   std::vector<std::vector<std::uint8_t>> planes(4, std::vector<std::uint8_t>(kWidth * kHeight, 0));
@@ -45,31 +48,57 @@ std::vector<std::vector<std::uint8_t>> BandAmounts() {
   return planes;
 }
 
-// Night gives Leaf, Petal and Stem the colours Spring gives Stem, Leaf and Petal.
+// Spring shows every ink in its own colour on the fabric's white ground; Night gives the
+// first ink red, and the others the colours Spring gives the ink before them.
 constexpr const char* kColourways =
     "# two colour sets of the design\n"
-    "[Spring]\nGround = rgb 255 255 255\nLeaf = rgb 0 255 255\nPetal = rgb 255 0 255\nStem = rgb 255 255 0\n"
-    "[Night]\nGround = rgb 255 255 255\nLeaf = rgb 255 255 0\nPetal = rgb 0 255 255\nStem = rgb 255 0 255\n";
-const std::array<std::array<std::array<std::uint8_t, 3>, 4>, 2> kShown = {{
-    {{{255, 255, 255}, {0, 255, 255}, {255, 0, 255}, {255, 255, 0}}},
-    {{{255, 255, 255}, {255, 255, 0}, {0, 255, 255}, {255, 0, 255}}},
+    "[Spring]\nBlue = rgb 0 0 255\nCyan = rgb 0 255 255\nMagenta = rgb 255 0 255\nYellow = rgb 255 255 0\n"
+    "[Night]\nGround = rgb 255 255 255\n#1 = rgb 255 0 0\n#2 = rgb 0 0 255\nMagenta = rgb 0 255 255\n"
+    "Yellow = rgb 255 0 255\n";
+// What the preview shows of each band: in Spring, in Night, and without colourways.
+const std::array<std::array<std::array<std::uint8_t, 3>, 4>, 3> kShown = {{
+    {{{0, 0, 255}, {0, 255, 255}, {255, 0, 255}, {255, 255, 0}}},
+    {{{255, 0, 0}, {0, 0, 255}, {0, 255, 255}, {255, 0, 255}}},
+    {{{0, 0, 255}, {0, 255, 255}, {255, 0, 255}, {255, 255, 0}}},
 }};
+constexpr int kOwnColours = 2;
 
-void WriteTiffDesign(const fs::path& path) { pxf_test::writeInkTiff(path, kWidth, kHeight, kChannels, BandAmounts()); }
+void WriteTiffDesign(const fs::path& path) { pxf_test::writeInkTiff(path, kWidth, kHeight, kInks, BandAmounts()); }
+
+void WriteBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
 
 void WritePsdDesign(const fs::path& path) {
   pxf_test::PsdSpec spec;
   spec.mode = 7;
   spec.width = kWidth;
   spec.height = kHeight;
-  spec.channelNames = kChannels;
+  spec.channelNames = kInks;
   for (const std::vector<std::uint8_t>& amounts : BandAmounts()) {
     std::vector<std::uint16_t> plane;
     for (std::uint8_t amount : amounts) plane.push_back(static_cast<std::uint16_t>(255 - amount));  // 0 is full ink
     spec.planes.push_back(plane);
   }
-  const std::vector<std::uint8_t> bytes = pxf_test::psdBytes(spec);
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  WriteBytes(path, pxf_test::psdBytes(spec));
+}
+
+// An RGB picture of four bands (red, green, blue, grey), with a gold spot channel that
+// holds no ink, or without it.
+void WriteRgbPicture(const fs::path& path, bool withSpot) {
+  pxf_test::PsdSpec spec;
+  spec.width = kWidth;
+  spec.height = kHeight;
+  const std::array<std::array<std::uint16_t, 3>, 4> bands = {{{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {128, 128, 128}}};
+  spec.planes.assign(3, std::vector<std::uint16_t>(kWidth * kHeight));
+  for (std::size_t c = 0; c < 3; ++c)
+    for (std::size_t i = 0; i < kWidth * kHeight; ++i) spec.planes[c][i] = bands[i / kWidth][c];
+  if (withSpot) {
+    spec.planes.emplace_back(kWidth * kHeight, 255);  // no gold anywhere
+    spec.channelNames = {"Gold"};
+    spec.display = {{0, {55000, 45000, 10000, 0}, 2}};
+  }
+  WriteBytes(path, pxf_test::psdBytes(spec));
 }
 
 class DesignColourways : public e2e::ProgramFolderTest {
@@ -84,16 +113,30 @@ class DesignColourways : public e2e::ProgramFolderTest {
     root.writeFile("designs/roses.colorways", kColourways);
     WriteTiffDesign(root.path() / "designs" / "roses.tif");
     WritePsdDesign(root.path() / "designs" / "roses.psd");
+    WriteTiffDesign(root.path() / "designs" / "plain.tif");
+    WritePsdDesign(root.path() / "designs" / "plain.psd");
   }
 
-  // The design placed alone on a page, in colourway `way`.
+  // The design placed alone on a page, in colourway `way` when it has colourways.
   void Place(LayoutView& page, const std::string& design, int way) {
     page.PageWidth = 1000;
     platform::Result<LayoutObject*> placed =
         ImportImage((root.path() / "designs" / design).string(), nullptr, page, ImageImportSettings{});
     ASSERT_TRUE(placed.ok()) << placed.error();
+    if (way == kOwnColours) {
+      ASSERT_TRUE((*placed)->colorwayNames.empty());
+      return;
+    }
     ASSERT_EQ((*placed)->colorwayNames, (std::vector<std::string>{"Spring", "Night"}));
     (*placed)->colorway = static_cast<std::int16_t>(way);
+  }
+
+  // Writes the page as a layout and queues it.
+  void Queue(LayoutView& page, const std::string& name) {
+    const fs::path layout = root.path() / "spool" / (name + ".ldf");
+    fs::create_directories(layout.parent_path());
+    ASSERT_TRUE(WriteLayoutFile(page, layout.string(), nullptr, true, LayoutWriteContext{}).ok());
+    ASSERT_EQ(Add(layout), 0);
   }
 
   // The distinct lines of each page the plug-in got, runs of equal lines taken once.
@@ -115,7 +158,8 @@ TEST_F(DesignColourways, EachColourwayShowsAndPrintsItsColours) {
     const char* design;
     int way;
   };
-  const Job jobs[] = {{"roses.tif", 0}, {"roses.tif", 1}, {"roses.psd", 0}, {"roses.psd", 1}};
+  const Job jobs[] = {{"roses.tif", 0}, {"roses.tif", 1}, {"roses.psd", 0}, {"roses.psd", 1},
+                      {"plain.tif", kOwnColours}, {"plain.psd", kOwnColours}};
   for (const Job& job : jobs) {
     SCOPED_TRACE(testing::Message() << job.design << " colourway " << job.way);
     LayoutView page;
@@ -133,33 +177,52 @@ TEST_F(DesignColourways, EachColourwayShowsAndPrintsItsColours) {
                 kShown[static_cast<std::size_t>(job.way)][static_cast<std::size_t>(band)])
           << "band " << band;
     }
-
-    const fs::path layout = root.path() / "spool" / (std::string(job.design) + std::to_string(job.way) + ".ldf");
-    fs::create_directories(layout.parent_path());
-    ASSERT_TRUE(WriteLayoutFile(page, layout.string(), nullptr, true, LayoutWriteContext{}).ok());
-    ASSERT_EQ(Add(layout), 0);
+    Queue(page, std::string(job.design) + std::to_string(job.way));
   }
-  ASSERT_TRUE(WaitFor([&] { return JobLog().size() == 4 && Idle(); }));
+  ASSERT_TRUE(WaitFor([&] { return JobLog().size() == std::size(jobs) && Idle(); }));
   for (const JobLogRecord& record : JobLog()) EXPECT_EQ(record.result, "OK") << record.description;
 
-  // Both formats print alike; within a page the leaf, petal and stem bands carry inks of
-  // their own; and Night's bands carry what Spring's bands of the same colour carry.
+  // Both formats print alike; within a page every band carries inks of its own, the first
+  // ink's too; Night's bands carry what Spring's bands of the same colour carry, and its
+  // red first band inks of its own; a design without colourways prints as Spring, which
+  // gives every ink its own colour.
   const std::vector<std::vector<std::string>> pages = PageBands();
-  ASSERT_EQ(pages.size(), 4u);
+  ASSERT_EQ(pages.size(), std::size(jobs));
   EXPECT_EQ(pages[0], pages[2]);
   EXPECT_EQ(pages[1], pages[3]);
+  EXPECT_EQ(pages[4], pages[5]);
   const std::vector<std::string>& spring = pages[0];
   const std::vector<std::string>& night = pages[1];
   ASSERT_EQ(spring.size(), 4u);
   ASSERT_EQ(night.size(), 4u);
-  const std::string blank(spring[1].size(), '0');
-  for (std::size_t band = 1; band < 4; ++band) {
+  const std::string blank(spring[0].size(), '0');
+  for (std::size_t band = 0; band < 4; ++band) {
     EXPECT_NE(spring[band], blank) << "band " << band;
     for (std::size_t other = band + 1; other < 4; ++other) EXPECT_NE(spring[band], spring[other]);
   }
-  EXPECT_EQ(night[1], spring[3]);  // Leaf prints as Spring's Stem
-  EXPECT_EQ(night[2], spring[1]);  // Petal as Spring's Leaf
-  EXPECT_EQ(night[3], spring[2]);  // Stem as Spring's Petal
+  EXPECT_NE(night[0], blank);      // the first ink in red
+  EXPECT_NE(night[0], spring[0]);  // is not the first ink in blue
+  EXPECT_EQ(night[1], spring[0]);  // Cyan prints as Spring's Blue
+  EXPECT_EQ(night[2], spring[1]);  // Magenta as Spring's Cyan
+  EXPECT_EQ(night[3], spring[2]);  // Yellow as Spring's Magenta
+  EXPECT_EQ(pages[4], spring);
+}
+
+TEST_F(DesignColourways, AnRgbPictureWithASpotChannelPrintsItsPicture) {
+  WriteRgbPicture(root.path() / "designs" / "gold.psd", true);
+  WriteRgbPicture(root.path() / "designs" / "picture.psd", false);
+  for (const char* design : {"gold.psd", "picture.psd"}) {
+    LayoutView page;
+    Place(page, design, kOwnColours);
+    Queue(page, design);
+  }
+  ASSERT_TRUE(WaitFor([&] { return JobLog().size() == 2 && Idle(); }));
+  for (const JobLogRecord& record : JobLog()) EXPECT_EQ(record.result, "OK") << record.description;
+  const std::vector<std::vector<std::string>> pages = PageBands();
+  ASSERT_EQ(pages.size(), 2u);
+  ASSERT_EQ(pages[0].size(), 4u);
+  for (const std::string& band : pages[0]) EXPECT_NE(band, std::string(band.size(), '0'));
+  EXPECT_EQ(pages[0], pages[1]);
 }
 
 TEST_F(DesignColourways, TheNewJobsLineAndReportNameTheColourwayOfAOneObjectJob) {

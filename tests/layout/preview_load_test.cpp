@@ -118,7 +118,7 @@ TEST(PreviewLoad, SamplesEachKindOfImageIntoItsTile) {
       {"ink channels engraved: the layer's amount as a tint", multichannelTiff,
        [](PreviewJob& job) {
          job.engravingMode = true;
-         job.layer = 1;
+         job.layer = 2;  // the file's second ink: channel 0 is the ground
          job.finish.paper = {80, 80, 120};
        },
        7, 5, {{0, 0, {150, 119, 119, 255}}}},

@@ -257,8 +257,9 @@ TEST_F(ImageRepeatTest, APaletteImageWithoutColourTableIsRefused) {
 
 TEST_F(ImageRepeatTest, ChannelCalibrationsTakeTheDesignChannelsAsInks) {
   const fs::path channels = folder.path() / "channels.tif";
-  writeChannelImage(channels, 2, 1, 2, [](int x, int, int c) { return static_cast<std::uint8_t>(x * 100 + c * 10 + 5); });
-  const Legend legend = {{{5, 15, 0}, 'a'}, {{105, 115, 0}, 'b'}, {{5}, 'x'}, {{105}, 'y'}};
+  // Design channel c + 1, the file's c-th ink, prints with ink c: the first ink too.
+  writeChannelImage(channels, 2, 1, 3, [](int x, int, int c) { return static_cast<std::uint8_t>(x * 100 + c * 10 + 5); });
+  const Legend legend = {{{15, 25, 0}, 'a'}, {{115, 125, 0}, 'b'}, {{15}, 'x'}, {{115}, 'y'}};
   const struct {
     int mode;
     int inks;

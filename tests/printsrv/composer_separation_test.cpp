@@ -209,7 +209,7 @@ TEST_F(SeparationTest, EverySegmentStartsThePatternAtItsFirstColumn) {
   const fs::path grey = folder.path() / "grey.tif";  // grey 75: darkness 180
   writeImage(grey, 3, 2, [](int, int) { return Pixel{75, 75, 75, 255}; });
   const fs::path layers = folder.path() / "layers.tif";  // channel 1 at 180 selects map row 2
-  writeChannelImage(layers, 3, 2, 3, [](int, int, int c) { return static_cast<std::uint8_t>(c == 0 ? 255 : c == 1 ? 180 : 0); });
+  writeChannelImage(layers, 3, 2, 3, [](int, int, int c) { return static_cast<std::uint8_t>(c == 1 ? 180 : 0); });
   const Legend layerDots = {{{30, 0}, '#'}, {{10, 0}, '.'}};
 
   struct Case {
@@ -327,13 +327,13 @@ TEST_F(SeparationTest, SeparationsThatCannotPrintFailTheJobsLoadWithTheReason) {
 
 TEST_F(SeparationTest, PatternedChannelImagesPrintTheLayerMapRowOfTheirChannelsAboveTheThreshold) {
   calibration.mode = devmode::kModeNormal;
-  // One image row shown on two lines: each line has its own thresholds. The first
-  // channel is the ground and selects nothing; channel 1 is the high bit, channel 2 the low.
+  // One image row shown on two lines: each line has its own thresholds. The ground
+  // (channel 0) selects nothing; channel 1, the file's first ink, is the high bit,
+  // channel 2 the low.
   const fs::path image = folder.path() / "layers.tif";
   const std::vector<std::array<int, 2>> values = {{255, 255}, {156, 100}, {0, 0}, {200, 200}};
   writeChannelImage(image, 4, 1, 3, [&](int x, int, int c) {
-    return static_cast<std::uint8_t>(c == 0 ? 255
-                                            : values[static_cast<std::size_t>(x)][static_cast<std::size_t>(c - 1)]);
+    return static_cast<std::uint8_t>(values[static_cast<std::size_t>(x)][static_cast<std::size_t>(c - 1)]);
   });
   ASSERT_TRUE(load({PatternedLine{image, 4, 2, "straight.efx"}.str()})) << lastReport();
   EXPECT_EQ(calibration.layered, 1);

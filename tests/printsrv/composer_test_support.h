@@ -160,22 +160,25 @@ inline void writePaletteImage(const std::filesystem::path& path, int width, int 
   TIFFClose(tiff);
 }
 
-// A separated TIFF of `channels` design channels; pixel (x, y) holds value(x, y, c).
+// A separated TIFF whose image has `channels` design channels: the ground (channel 0,
+// never a sample of the file) and the file's inks, channels 1 to channels - 1, where pixel
+// (x, y) holds value(x, y, c).
 inline void writeChannelImage(const std::filesystem::path& path, int width, int height, int channels,
                               const std::function<std::uint8_t(int, int, int)>& value) {
+  const int inks = channels - 1;
   TIFF* tiff = TIFFOpen(path.c_str(), "w");
   ASSERT_NE(tiff, nullptr);
   TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
   TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
-  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, channels);
+  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, inks);
   TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
   TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
   TIFFSetField(tiff, TIFFTAG_INKSET, INKSET_MULTIINK);
   TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  std::vector<std::uint8_t> row(static_cast<std::size_t>(width * channels));
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(width * inks));
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x)
-      for (int c = 0; c < channels; ++c) row[static_cast<std::size_t>(x * channels + c)] = value(x, y, c);
+      for (int c = 1; c < channels; ++c) row[static_cast<std::size_t>(x * inks + c - 1)] = value(x, y, c);
     TIFFWriteScanline(tiff, row.data(), static_cast<std::uint32_t>(y), 0);
   }
   TIFFClose(tiff);

@@ -60,6 +60,26 @@ TEST(ColourwayFile, NamesColoursAndTheirKindsReadTolerantly) {
   EXPECT_EQ((*read)[1].colors[2].ownRgb, (std::array<std::uint8_t, 3>{10, 10, 10}));
 }
 
+TEST(ColourwayFile, TheGroundMayBeLeftToTheFabricAndAnInkNamedGroundKeepsItsName) {
+  // Channel 0 is the ground the reader puts under the file's inks.
+  platform::Result<std::vector<PxfColorway>> read =
+      parseColourways("[Spring]\nLeaf = rgb 20 140 40\n[Night]\n#0 = rgb 30 30 60\n#1 = rgb 0 60 50\n",
+                      inkChannels({"Ground", "Leaf"}), "roses.colorways");
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ((*read)[0].colors[0].kind, kColorKindOwnRgb);
+  EXPECT_EQ((*read)[0].colors[0].ownRgb, (std::array<std::uint8_t, 3>{255, 255, 255}));
+  EXPECT_EQ((std::array{(*read)[0].colors[0].red, (*read)[0].colors[0].green, (*read)[0].colors[0].blue}),
+            (std::array<std::uint8_t, 3>{255, 255, 255}));
+  EXPECT_EQ((*read)[1].colors[0].ownRgb, (std::array<std::uint8_t, 3>{30, 30, 60}));
+
+  // A design whose first ink is called "Ground": the name is the ink's, #0 the fabric's.
+  read = parseColourways("[Spring]\nground = rgb 1 2 3\n#0 = rgb 4 5 6\nLeaf = rgb 7 8 9\n",
+                         inkChannels({"Ground", "Ground", "Leaf"}), "roses.colorways");
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ((*read)[0].colors[0].ownRgb, (std::array<std::uint8_t, 3>{4, 5, 6}));
+  EXPECT_EQ((*read)[0].colors[1].ownRgb, (std::array<std::uint8_t, 3>{1, 2, 3}));
+}
+
 TEST(ColourwayFile, AFileThatDoesNotFitTheDesignIsRefusedWithTheLineAndTheReason) {
   const std::string header = "[Spring]\nGround = rgb 1 2 3\n";
   std::string tooMany;
@@ -108,14 +128,14 @@ std::vector<std::vector<std::uint8_t>> oneInkAPixel() {
   return {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
 }
 
-void writeTiffDesign(const fs::path& path) { writeInkTiff(path, 3, 1, {"Ground", "Leaf", "Petal"}, oneInkAPixel()); }
+void writeTiffDesign(const fs::path& path) { writeInkTiff(path, 3, 1, {"Leaf", "Petal", "Stem"}, oneInkAPixel()); }
 
 void writePsdDesign(const fs::path& path) {
   PsdSpec spec;
   spec.mode = 7;
   spec.width = 3;
   spec.height = 1;
-  spec.channelNames = {"Ground", "Leaf", "Petal"};
+  spec.channelNames = {"Leaf", "Petal", "Stem"};
   for (const std::vector<std::uint8_t>& amounts : oneInkAPixel()) {
     std::vector<std::uint16_t> plane;
     for (std::uint8_t amount : amounts) plane.push_back(static_cast<std::uint16_t>(255 - amount));
@@ -124,9 +144,10 @@ void writePsdDesign(const fs::path& path) {
   writeBytes(path, psdBytes(spec));
 }
 
+// Spring leaves the ground to the fabric; Night gives it a colour, which every ink lies on.
 constexpr const char* kTwoColourways =
-    "[Spring]\nGround = rgb 250 240 220\nLeaf = rgb 20 140 40\nPetal = rgb 220 30 60\n"
-    "[Night]\nGround = rgb 30 30 60\nLeaf = rgb 0 60 50\nPetal = rgb 120 0 90\n";
+    "[Spring]\nLeaf = rgb 250 240 220\nPetal = rgb 20 140 40\nStem = rgb 220 30 60\n"
+    "[Night]\nGround = rgb 255 128 255\nLeaf = rgb 30 30 60\nPetal = rgb 0 60 50\nStem = rgb 120 0 90\n";
 
 TEST(ColourwayFile, EachColourwayRecoloursTheDesignOfEveryFormat) {
   struct Case {
@@ -147,12 +168,14 @@ TEST(ColourwayFile, EachColourwayRecoloursTheDesignOfEveryFormat) {
     ASSERT_EQ(info.colorways.size(), 2u);
     EXPECT_EQ(info.colorways[1].name, "Night");
 
-    // Each pixel shows its ink's colour in the selected colourway (0 until one is chosen).
+    // Each pixel shows its ink's colour in the selected colourway (0 until one is chosen),
+    // over the colourway's ground: the first ink of the file prints like every other.
     const std::vector<std::vector<std::uint8_t>> shown = {
         {250, 240, 220, 255, 20, 140, 40, 255, 220, 30, 60, 255},
-        {30, 30, 60, 255, 0, 60, 50, 255, 120, 0, 90, 255},
+        {30, 15, 60, 255, 0, 30, 50, 255, 120, 0, 90, 255},
     };
-    std::vector<std::uint8_t> rgba(3 * 4), channels(3 * (kInks + 1));
+    // The alpha, the ground at its top level, then the file's three inks.
+    std::vector<std::uint8_t> rgba(3 * 4), channels(3 * (kInks + 2));
     ASSERT_EQ(PXF_ReadRGBALine(image.get(), 0, rgba), 0);
     EXPECT_EQ(rgba, shown[0]);
     for (int way : {1, 0, 1}) {
@@ -161,7 +184,7 @@ TEST(ColourwayFile, EachColourwayRecoloursTheDesignOfEveryFormat) {
       EXPECT_EQ(rgba, shown[static_cast<std::size_t>(way)]) << "colourway " << way;
       // The amounts the print separates do not change with the colourway.
       ASSERT_EQ(PXF_ReadMultiChannel(image.get(), 0, channels), 0);
-      EXPECT_EQ(channels, (std::vector<std::uint8_t>{255, 255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255}));
+      EXPECT_EQ(channels, (std::vector<std::uint8_t>{255, 255, 255, 0, 0, 255, 255, 0, 255, 0, 255, 255, 0, 0, 255}));
     }
     EXPECT_EQ(PXF_SetColorways(image.get(), 2), kPxfFailed);
     EXPECT_EQ(PXF_LastError(image.get()), "the image has no colourway 2");
@@ -182,8 +205,10 @@ TEST(ColourwayFile, ADesignWithoutAFittingFileOpensOnlyWithoutOne) {
     const char* reason;
   };
   const Case cases[] = {
-      {"a channel it lacks", "[Spring]\nGround = rgb 1 1 1\nLeaf = rgb 1 1 1\nPetal = rgb 1 1 1\nStem = rgb 1 1 1\n",
-       writeTiffDesign, "roses.colorways line 5: the design has no channel \"Stem\""},
+      {"a channel it lacks", "[Spring]\nGround = rgb 1 1 1\nLeaf = rgb 1 1 1\nPetal = rgb 1 1 1\nBud = rgb 1 1 1\n",
+       writeTiffDesign, "roses.colorways line 5: the design has no channel \"Bud\""},
+      {"an ink left out", "[Spring]\nLeaf = rgb 1 1 1\nStem = rgb 1 1 1\n", writeTiffDesign,
+       "roses.colorways: colourway \"Spring\" gives no colour for channel \"Petal\""},
       {"a picture without inks", kTwoColourways,
        [](const fs::path& path) { writePng(path, PngSpec{}); },
        "roses.colorways: colourways recolour the ink channels of a design, and this image has none"},

@@ -85,15 +85,18 @@ TEST(PxfJpeg, CmykImageReadsAsInkChannelsAndAsTheirComplement) {
   const PxfImageInfo& info = PXF_GetInfo(image.get());
   EXPECT_EQ(info.imageType, kPxfTypeInks);
   EXPECT_EQ(info.iccProfile, spec.icc);
-  ASSERT_EQ(info.channels.size(), 4u);
-  EXPECT_EQ(info.channels[3].name, "Black");
+  // The ground, then cyan, magenta, yellow and black.
+  ASSERT_EQ(info.channels.size(), 5u);
+  EXPECT_EQ(info.channels[1].name, "Cyan");
+  EXPECT_EQ(info.channels[4].name, "Black");
 
-  std::vector<std::uint8_t> inks(spec.width * 5), rgba(spec.width * 4);
+  std::vector<std::uint8_t> inks(spec.width * 6), rgba(spec.width * 4);
   for (int y : {0, 9, spec.height - 1}) {
     ASSERT_EQ(PXF_ReadMultiChannel(image.get(), y, inks), 0) << PXF_LastError(image.get());
     ASSERT_EQ(PXF_ReadRGBALine(image.get(), y, rgba), 0);
     for (int x = 0; x < spec.width; ++x) {
-      const std::uint8_t* pixel = &inks[x * 5];
+      const std::uint8_t* pixel = &inks[x * 6 + 1];  // after the alpha, from the ground on
+      EXPECT_EQ(pixel[-1], 255);
       EXPECT_EQ(pixel[0], 255);
       for (int c = 0; c < 4; ++c) ASSERT_NEAR(pixel[1 + c], blockColour(x, y, c), kTolerance) << x << "," << y;
       for (int c = 0; c < 3; ++c)

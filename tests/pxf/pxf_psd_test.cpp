@@ -155,19 +155,23 @@ TEST(PxfPsd, MultichannelDesignsGiveTheirInksWithNamesColoursAndAmounts) {
     ASSERT_TRUE(image) << whyNot;
     const PxfImageInfo& info = PXF_GetInfo(image.get());
     EXPECT_EQ(info.imageType, kPxfTypeMultiChannel);
-    EXPECT_EQ(channelNames(info), (std::vector<std::string>{"Ground", "Leaf", "Petal", "Stem"}));
-    ASSERT_EQ(info.channels.size(), 4u);
-    EXPECT_EQ(colourOf(info.channels[0]), (std::array<std::uint8_t, 3>{255, 255, 0}));
-    EXPECT_EQ(colourOf(info.channels[1]), (std::array<std::uint8_t, 3>{0, 255, 255}));
-    EXPECT_EQ(colourOf(info.channels[2]), (std::array<std::uint8_t, 3>{255, 0, 0}));
-    for (std::uint8_t component : colourOf(info.channels[3])) EXPECT_NEAR(component, 119, 2);
-    // Rows in any order; the amounts are the inks laid down, 255 for full ink.
+    // The white ground, then every channel of the file as an ink: its first one too.
+    EXPECT_EQ(channelNames(info), (std::vector<std::string>{"Ground", "Ground", "Leaf", "Petal", "Stem"}));
+    ASSERT_EQ(info.channels.size(), 5u);
+    EXPECT_EQ(colourOf(info.channels[0]), (std::array<std::uint8_t, 3>{255, 255, 255}));
+    EXPECT_EQ(colourOf(info.channels[1]), (std::array<std::uint8_t, 3>{255, 255, 0}));
+    EXPECT_EQ(colourOf(info.channels[2]), (std::array<std::uint8_t, 3>{0, 255, 255}));
+    EXPECT_EQ(colourOf(info.channels[3]), (std::array<std::uint8_t, 3>{255, 0, 0}));
+    for (std::uint8_t component : colourOf(info.channels[4])) EXPECT_NEAR(component, 119, 2);
+    // Rows in any order; the ground lies everywhere, the amounts are the inks laid down,
+    // 255 for full ink.
     for (int y : {2, 0, 1}) {
       const std::vector<std::uint8_t> row = channelRow(image.get(), y);
       for (int x = 0; x < c.spec.width; ++x) {
-        EXPECT_EQ(row[static_cast<std::size_t>(x) * 5], 255);
+        EXPECT_EQ(row[static_cast<std::size_t>(x) * 6], 255);
+        EXPECT_EQ(row[static_cast<std::size_t>(x) * 6 + 1], 255);
         for (int ink = 0; ink < 4; ++ink)
-          EXPECT_EQ(row[static_cast<std::size_t>(x) * 5 + 1 + ink], 40 * x + 10 * y + 20 * ink) << x << "," << y;
+          EXPECT_EQ(row[static_cast<std::size_t>(x) * 6 + 2 + ink], 40 * x + 10 * y + 20 * ink) << x << "," << y;
       }
     }
   }
@@ -190,19 +194,19 @@ TEST(PxfPsd, RgbPictureWithASpotAMaskAndTransparency) {
   std::string whyNot;
   OpenImage image = openImage(folder.path() / "gold.psd", &whyNot);
   ASSERT_TRUE(image) << whyNot;
+  // The RGB picture stays a picture; its spot is its one ink channel, over the ground.
   const PxfImageInfo& info = PXF_GetInfo(image.get());
-  EXPECT_EQ(info.imageType, kPxfTypeMultiChannel);
-  EXPECT_EQ(channelNames(info), (std::vector<std::string>{"Red", "Green", "Blue", "Gold"}));
-  EXPECT_EQ(colourOf(info.channels[3]), (std::array<std::uint8_t, 3>{214, 175, 39}));
+  EXPECT_EQ(info.imageType, kPxfTypeRgba);
+  EXPECT_EQ(channelNames(info), (std::vector<std::string>{"Ground", "Gold"}));
+  EXPECT_EQ(colourOf(info.channels[1]), (std::array<std::uint8_t, 3>{214, 175, 39}));
 
   const std::vector<std::uint8_t> channels = channelRow(image.get(), 0);
-  EXPECT_EQ(channels[0], 128);  // the transparency leads
-  EXPECT_EQ(channels[4], 90);   // the spot's amount
-  EXPECT_EQ(channels[5], 255);  // an opaque pixel
-  EXPECT_EQ(channels[9], 255);  // with full gold
+  EXPECT_EQ(channels, (std::vector<std::uint8_t>{128, 255, 90, 255, 255, 255}));  // alpha, ground, gold
 
+  // The gold lies over the picture as Photoshop shows it: 90 of 255 over the first pixel,
+  // full on the white second one.
   const std::vector<std::uint8_t> rgba = rgbaPixels(image.get());
-  const int expected[] = {200, 100, 50, 128, 255, 255, 255, 255};
+  const int expected[] = {189, 89, 35, 128, 214, 175, 39, 255};
   for (std::size_t i = 0; i < 8; ++i) EXPECT_NEAR(rgba[i], expected[i], 1) << i;
 }
 

@@ -91,19 +91,22 @@ TEST(PxfTiff, DescribesEachColourModel) {
          return spec;
        },
        kPxfTypeIndexed, {}, 16},
+      // Channel 0 is the ground under the inks; every ink of the file follows it.
       {"cmyk", [] { return withSamples(4, PHOTOMETRIC_SEPARATED); }, kPxfTypeInks,
-       {"Cyan", "Magenta", "Yellow", "Black"}, 0},
-      {"six named inks", sixInks, kPxfTypeMultiChannel, {"Cyan", "Magenta", "Yellow", "Black", "Orange", "@white"}, 0},
+       {"Ground", "Cyan", "Magenta", "Yellow", "Black"}, 0},
+      {"six named inks", sixInks, kPxfTypeMultiChannel,
+       {"Ground", "Cyan", "Magenta", "Yellow", "Black", "Orange", "@white"}, 0},
+      // A grey or RGB picture stays one, its spot channels the inks over it.
       {"rgb with a named spot channel",
        [] {
          TiffSpec spec = withSamples(4, PHOTOMETRIC_RGB, {EXTRASAMPLE_UNSPECIFIED});
          spec.inkNames = inkNames({"Gold"});
          return spec;
        },
-       kPxfTypeMultiChannel, {"Red", "Green", "Blue", "Gold"}, 0},
+       kPxfTypeRgb, {"Ground", "Gold"}, 0},
       {"grey with an unnamed spot channel and alpha",
        [] { return withSamples(3, PHOTOMETRIC_MINISBLACK, {EXTRASAMPLE_UNSPECIFIED, EXTRASAMPLE_ASSOCALPHA}); },
-       kPxfTypeMultiChannel, {"Grey", ""}, 0},
+       kPxfTypeRgba, {"Ground", ""}, 0},
   };
   test_support::ScratchFolder folder;
   for (const DescriptionCase& c : cases) {
@@ -134,14 +137,17 @@ TEST(PxfTiff, ChannelRecordsCarryInkColoursAndIdentityTables) {
   OpenImage image = openImage(folder.path() / "inks.tif");
   ASSERT_TRUE(image);
   const std::vector<PxfChannel>& channels = PXF_GetInfo(image.get()).channels;
-  ASSERT_EQ(channels.size(), 6u);
-  EXPECT_EQ((std::array{channels[0].red, channels[0].green, channels[0].blue}), (std::array<std::uint8_t, 3>{0, 255, 255}));
-  EXPECT_EQ((std::array{channels[4].red, channels[4].green, channels[4].blue}), (std::array<std::uint8_t, 3>{255, 128, 0}));
-  EXPECT_TRUE(channels[5].isSpecialLayer());
-  EXPECT_FALSE(channels[4].isSpecialLayer());
-  EXPECT_EQ(channels[2].levelCount, 256);
-  EXPECT_EQ(channels[2].tint[200], 200);
-  EXPECT_EQ(channels[2].opacity[37], 37);
+  ASSERT_EQ(channels.size(), 7u);
+  EXPECT_EQ((std::array{channels[0].red, channels[0].green, channels[0].blue}), (std::array<std::uint8_t, 3>{255, 255, 255}));
+  EXPECT_EQ((std::array{channels[1].red, channels[1].green, channels[1].blue}), (std::array<std::uint8_t, 3>{0, 255, 255}));
+  EXPECT_EQ((std::array{channels[5].red, channels[5].green, channels[5].blue}), (std::array<std::uint8_t, 3>{255, 128, 0}));
+  EXPECT_TRUE(channels[6].isSpecialLayer());
+  EXPECT_FALSE(channels[5].isSpecialLayer());
+  for (std::size_t c : {0u, 3u}) {
+    EXPECT_EQ(channels[c].levelCount, 256);
+    EXPECT_EQ(channels[c].tint[200], 200);
+    EXPECT_EQ(channels[c].opacity[37], 37);
+  }
 }
 
 TEST(PxfTiff, PaletteComesFromTheColourMap) {
@@ -507,18 +513,18 @@ TEST(PxfTiff, MultiChannelRowsLeadEachPixelWithItsAlpha) {
   struct Case {
     const char* name;
     TiffSpec spec;
-    int channels;
-    int alphaSample;  // -1: the leading byte is 255
+    std::vector<int> inkSamples;  // the file's samples that are inks, in order
+    int alphaSample;              // -1: the leading byte is 255
   };
   TiffSpec inksWithAlpha = sixInks();
   inksWithAlpha.samples = 7;
   inksWithAlpha.extraSamples = {EXTRASAMPLE_UNASSALPHA};
   TiffSpec spotBeforeAlpha = withSamples(5, PHOTOMETRIC_RGB, {EXTRASAMPLE_UNSPECIFIED, EXTRASAMPLE_UNASSALPHA});
   const Case cases[] = {
-      {"six inks", sixInks(), 6, -1},
-      {"six inks and alpha", inksWithAlpha, 6, 6},
-      {"rgb, a spot channel, then alpha", spotBeforeAlpha, 4, 4},
-      {"cmyk", withSamples(4, PHOTOMETRIC_SEPARATED), 4, -1},
+      {"six inks", sixInks(), {0, 1, 2, 3, 4, 5}, -1},
+      {"six inks and alpha", inksWithAlpha, {0, 1, 2, 3, 4, 5}, 6},
+      {"rgb, a spot channel, then alpha", spotBeforeAlpha, {3}, 4},
+      {"cmyk", withSamples(4, PHOTOMETRIC_SEPARATED), {0, 1, 2, 3}, -1},
   };
   test_support::ScratchFolder folder;
   for (const Case& c : cases) {
@@ -526,14 +532,18 @@ TEST(PxfTiff, MultiChannelRowsLeadEachPixelWithItsAlpha) {
     writeTiff(folder.path() / "inks.tif", c.spec);
     OpenImage image = openImage(folder.path() / "inks.tif");
     ASSERT_TRUE(image);
-    ASSERT_EQ(PXF_GetInfo(image.get()).channels.size(), static_cast<std::size_t>(c.channels));
-    const int stride = c.channels + 1;
+    const int inks = static_cast<int>(c.inkSamples.size());
+    ASSERT_EQ(PXF_GetInfo(image.get()).channels.size(), static_cast<std::size_t>(inks + 1));
+    // The alpha, the ground at its top level, then the inks.
+    const int stride = inks + 2;
     std::vector<std::uint8_t> row(static_cast<std::size_t>(c.spec.width) * stride);
     ASSERT_EQ(PXF_ReadMultiChannel(image.get(), 2, row), 0) << PXF_LastError(image.get());
     for (int x = 0; x < c.spec.width; ++x) {
       EXPECT_EQ(row[x * stride], c.alphaSample < 0 ? 255 : eight(x, 2, c.alphaSample));
-      for (int channel = 0; channel < c.channels; ++channel)
-        EXPECT_EQ(row[x * stride + 1 + channel], eight(x, 2, channel)) << "pixel " << x << " channel " << channel;
+      EXPECT_EQ(row[x * stride + 1], 255);
+      for (int ink = 0; ink < inks; ++ink)
+        EXPECT_EQ(row[x * stride + 2 + ink], eight(x, 2, c.inkSamples[static_cast<std::size_t>(ink)]))
+            << "pixel " << x << " ink " << ink;
     }
     std::vector<std::uint8_t> shortRow(row.size() - 1);
     EXPECT_EQ(PXF_ReadMultiChannel(image.get(), 2, shortRow), kPxfFailed);
