@@ -1,0 +1,90 @@
+// Designs wider than any printer of the system prints are refused when they open, with the
+// reason, whatever their format; a design as wide as the widest printed line opens.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/byte_order.h"
+#include "platform/pxf/printable_size.h"
+#include "platform/pxf/pxf.h"
+#include "tests/pxf/image_fixtures.h"
+#include "tests/support/scratch_folder.h"
+
+namespace {
+
+using namespace pxf_test;
+using platform::pxf::kMaxPrintableWidth;
+
+// A run-length coded Photoshop file of `width` x `height` pixels in `channels` 16-bit
+// channels, with empty mode data, resources and layers, whose rows all have a coded length
+// of 0 (the decoder finds them damaged when it reads them).
+std::vector<std::uint8_t> photoshopFile(std::uint32_t width, std::uint32_t height, std::uint16_t channels) {
+  constexpr std::size_t kHead = 26 + 3 * 4;
+  std::vector<std::uint8_t> bytes(kHead + 2 + std::size_t{height} * channels * 2, 0);
+  std::copy_n("8BPS", 4, bytes.begin());
+  platform::storeBE<std::uint16_t>(bytes, 4, 1);  // version
+  platform::storeBE<std::uint16_t>(bytes, 12, channels);
+  platform::storeBE<std::uint32_t>(bytes, 14, height);
+  platform::storeBE<std::uint32_t>(bytes, 18, width);
+  platform::storeBE<std::uint16_t>(bytes, 22, 16);  // bits a sample
+  platform::storeBE<std::uint16_t>(bytes, 24, 7);   // multichannel
+  platform::storeBE<std::uint16_t>(bytes, kHead, 1);  // run-length coded
+  return bytes;
+}
+
+std::vector<std::uint8_t> pngOfSize(const std::filesystem::path& folder, std::uint32_t width, std::uint32_t height) {
+  writePng(folder / "small.png", PngSpec{});
+  std::vector<std::uint8_t> bytes = readBytes(folder / "small.png");
+  patchPngSize(bytes, width, height);
+  return bytes;
+}
+
+// A grey TIFF with all its pixel data.
+std::vector<std::uint8_t> wholeGreyTiff(std::uint32_t width, std::uint32_t height) {
+  std::vector<std::uint8_t> bytes = minimalGreyTiffHead(width, height, height);
+  bytes.resize(bytes.size() + std::size_t{width} * height, 128);
+  return bytes;
+}
+
+TEST(PxfPrintableSize, DesignsWiderThanAnyPrinterPrintsAreRefusedWithTheReason) {
+  test_support::ScratchFolder folder;
+  constexpr std::uint32_t kTooWide = kMaxPrintableWidth + 1;
+  // JPEG's sizes stop at 65535 pixels, far inside the widest line.
+  const struct {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+  } cases[] = {
+      {"tiff", wholeGreyTiff(kTooWide, 2)},
+      {"png", pngOfSize(folder.path(), kTooWide, 4)},
+      // What made the limit: a small file declaring a million pixels a row in 56 channels.
+      {"photoshop", photoshopFile(1'000'000, 100, 56)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path path = folder.path() / c.name;
+    writeBytes(path, c.bytes);
+    std::string whyNot;
+    EXPECT_FALSE(openImage(path, &whyNot));
+    EXPECT_EQ(whyNot.rfind(path.string() + ": the design is ", 0), 0u) << whyNot;
+    EXPECT_NE(whyNot.find("wider than any printer of the system prints (374173 pixels: 3300 mm at 2880 dpi)"),
+              std::string::npos)
+        << whyNot;
+  }
+}
+
+TEST(PxfPrintableSize, ADesignAsWideAsTheWidestPrintedLineOpensAndReads) {
+  test_support::ScratchFolder folder;
+  const std::filesystem::path path = folder.path() / "widest.tif";
+  writeBytes(path, wholeGreyTiff(kMaxPrintableWidth, 2));
+  std::string whyNot;
+  OpenImage image = openImage(path, &whyNot);
+  ASSERT_TRUE(image) << whyNot;
+  EXPECT_EQ(PXF_GetInfo(image.get()).width, kMaxPrintableWidth);
+  std::vector<std::uint8_t> row(std::size_t{kMaxPrintableWidth} * 3);
+  ASSERT_EQ(PXF_ReadRGBLine(image.get(), 1, row), 0) << PXF_LastError(image.get());
+  EXPECT_EQ(row.back(), 128);
+}
+
+}  // namespace
