@@ -22,10 +22,7 @@ work="$(mktemp -d "${TMPDIR:-/tmp}/tessaro-sample-XXXXXX")"
 bin="$work/bin"
 mkdir -p "$bin"
 . scripts/program-folder.sh
-copy_programs print-sample "$build" "$bin" Tessaro printsrv tundra_driver.drv Tessaro.mtx tessaro-sample-setup
-# The simulated printer the calibration's printed pages are read from.
-mkdir -p "$bin/printers"
-copy_programs print-sample "$build" "$bin/printers" offscreen-printer.txt
+fill_sample_program_folder print-sample "$build" "$bin" Tessaro
 
 export TESSARO_DATA_DIR="$work/data"
 export TESSARO_SETTINGS_DIR="$work/settings"

@@ -25,7 +25,7 @@ trap 'rm -rf "$work"' EXIT
 bin="$work/bin"
 mkdir -p "$bin"
 . scripts/program-folder.sh
-copy_programs screenshots "$build" "$bin" tundra_driver.drv tessaro-sample-setup tessaro-screenshots
+fill_sample_program_folder screenshots "$build" "$bin" tessaro-screenshots
 
 export TESSARO_DATA_DIR="$work/data"
 export TESSARO_SETTINGS_DIR="$work/settings"
