@@ -130,6 +130,7 @@ class LayoutComposer final : public JobComposer {
     layout_.GetBoundingBox(originX, originY, width, height);
   }
   const std::uint8_t* GetLine(int row) override { return layout_.GetLine(row); }
+  std::string LineFailure() const override { return layout_.LineFailure(); }
   bool IsSimpleLayout(int& width, int& height) const override { return layout_.IsSimpleLayout(width, height); }
   int JobType() const override { return layout_.JobType(); }
   std::int64_t JobLength() const override { return layout_.JobLength(); }
@@ -533,7 +534,13 @@ ServerOutcome JobRun::SendPage() {
   driver_.SetUpdateQFunc(UpdateQueueEntryCallback, entry);
   LogPrintf("EndPrinterPage\r\n");
   driver_.EndPrinterPage();
-  if (!composed) return Fail(kLayoutNotComposedText);
+  if (!composed) {
+    // A damaged picture stops the print where it was found: the record names the file, and
+    // the job is neither logged nor dropped.
+    const std::string failure = composer_->LineFailure();
+    LogPrintf("Line %d not composed: %s\r\n", row, failure.empty() ? "no reason" : failure.c_str());
+    return Fail(failure.empty() ? kLayoutNotComposedText : failure);
+  }
 
   if (request == kUpdateSuspend) {
     if (platform::Status suspended = queue_->SuspendQueueEntry(); !suspended)

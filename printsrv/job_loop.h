@@ -58,8 +58,11 @@ class JobComposer {
   virtual void KeepSourceImages() = 0;
   virtual void GetResolution(double& xResolution, double& yResolution) const = 0;
   virtual void GetBoundingBox(int& originX, int& originY, int& width, int& height) const = 0;
-  // The composed line of a row, valid until the next call.
+  // The composed line of a row, valid until the next call; null when it cannot be composed.
   virtual const std::uint8_t* GetLine(int row) = 0;
+  // Why GetLine gave no line (a damaged picture, naming its file); empty when it gave no
+  // reason.
+  virtual std::string LineFailure() const = 0;
   virtual bool IsSimpleLayout(int& width, int& height) const = 0;
   virtual int JobType() const = 0;
   virtual std::int64_t JobLength() const = 0;

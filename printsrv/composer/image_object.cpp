@@ -380,7 +380,7 @@ const std::uint8_t* D_LayoutObj_IMAGE::GetLine(int row, int firstColumn, int las
   }
   if (!pattern_ && key == lineKey_) return first;
 
-  lineFailed_ = false;
+  lineFailure_.clear();
   std::uint8_t* output = first;
   std::uint8_t* mask = mask_.empty() ? nullptr : mask_.data() + firstColumn;
   int remaining = lastColumn - firstColumn + 1;
@@ -393,7 +393,7 @@ const std::uint8_t* D_LayoutObj_IMAGE::GetLine(int row, int firstColumn, int las
     tileRow += dropY_;
     column = 0;
   }
-  lineKey_ = lineFailed_ ? LineKey{} : key;
+  lineKey_ = lineFailure_.empty() ? key : LineKey{};
   return first;
 }
 

@@ -116,6 +116,7 @@ class D_LayoutObj_IMAGE : public D_LayoutObj {
 
   const std::uint8_t* GetLine(int row, int firstColumn, int lastColumn, std::span<std::uint8_t> scratch) override;
   const std::uint8_t* GetMask() override;
+  std::string_view LineFailure() const override { return lineFailure_; }
   std::pair<int, int> RepeatSize() const override { return {tileWidth_, tileHeight_}; }
 
   ReadMode readMode() const { return mode_; }
@@ -229,7 +230,7 @@ class D_LayoutObj_IMAGE : public D_LayoutObj {
   };
   LineKey lineKey_;
   int lineFirst_ = 0;  // the first column of the last GetLine
-  bool lineFailed_ = false;  // a row of the line could not be read
+  std::string lineFailure_;  // why a row of the line could not be read; empty when all were
   bool reportedReadFailure_ = false;
   // Runs of one colour of an RGB segment, converted together (see ConvertRgb): their
   // colour after the tone curve, their ink values and their length in pixels. A bounded

@@ -8,6 +8,7 @@
 
 #include "foundation/log/debug_log.h"
 #include "platform/byte_order.h"
+#include "platform/paths.h"
 #include "printsrv/composer/composer_calibration.h"
 #include "printsrv/composer/image_object.h"
 
@@ -100,9 +101,11 @@ const D_LayoutObj_IMAGE::SourceRow* D_LayoutObj_IMAGE::FetchRow(int imageRow) {
     if (row.lastUse < slot->lastUse) slot = &row;
   }
   if (platform::Status read = ReadImageRow(imageRow, slot->bytes, slot->indices); !read) {
-    // A damaged row prints as nothing; the log says so once per image.
-    if (!reportedReadFailure_) LogPrintf("Image row %d: %s\r\n", imageRow, read.error().c_str());
+    // A damaged row fails the line, naming the file; the log says why once per image.
+    if (!reportedReadFailure_) LogPrintf("Image %s row %d: %s\r\n", path_.c_str(), imageRow, read.error().c_str());
     reportedReadFailure_ = true;
+    if (lineFailure_.empty())
+      lineFailure_ = std::string(platform::fileNameOf(path_)) + ": picture row " + std::to_string(imageRow) + " is damaged";
     slot->row = -1;
     slot->lastUse = 0;
     return nullptr;
@@ -120,7 +123,6 @@ void D_LayoutObj_IMAGE::ReadSegment(int tileRow, int tileColumn, int count, std:
   const int imageRow = std::min(imageHeight_ - 1, static_cast<int>(tileRow * yScale_));
   const SourceRow* row = FetchRow(imageRow);
   if (!row) {
-    lineFailed_ = true;
     std::memset(output, preview_ ? 255 : 0, segmentBytes);
     if (maskOutput) std::memset(maskOutput, 0, static_cast<std::size_t>(count));
     return;

@@ -49,6 +49,11 @@ class D_LayoutObj {
   // null when the object covers its whole rectangle.
   virtual const std::uint8_t* GetMask() { return nullptr; }
 
+  // Why the last GetLine could not give the object's true pixels (a picture row that
+  // cannot be read), naming the file; empty when it could. Such a line must not print as
+  // if it were whole.
+  virtual std::string_view LineFailure() const { return {}; }
+
   // The size of one repeat in pixels and lines (the whole object unless it repeats).
   virtual std::pair<int, int> RepeatSize() const { return {w, h}; }
 

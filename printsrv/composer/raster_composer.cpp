@@ -74,6 +74,10 @@ void CLayout::Unload() {
   line0Kept_ = false;
   expectedRow_ = 0;
   width_ = height_ = 0;
+  drawFailure_ = {};
+  std::lock_guard lock(failureMutex_);
+  failedRow_ = -1;
+  failure_.clear();
 }
 
 int CLayout::Load(std::string_view path, double xResolution, double yResolution, const ColorBandBlock& bands,
@@ -249,6 +253,11 @@ const std::uint8_t* CLayout::GetLine(int row) {
   }
   std::span<const std::uint8_t> line = ring_->Take(row);
   expectedRow_ = static_cast<std::int64_t>(row) + 1;
+  {
+    // The worker noted a failure before it handed over the line it failed on.
+    std::lock_guard lock(failureMutex_);
+    if (failedRow_ >= 0 && row >= failedRow_) return nullptr;
+  }
   if (row == 0) {
     std::memcpy(line0_.data(), line.data(), line.size());
     line0Kept_ = true;
@@ -302,7 +311,20 @@ void CLayout::ComposeLine(std::int64_t row, std::span<std::uint8_t> line) {
       fillPixels(pixels(start + std::int64_t{i} * rightStripe_, rightStripe_), band(i));
   }
   if (y < topBand_ + topSpacing_) return;
+  drawFailure_ = {};
   DrawObjects(y - topBand_ - topSpacing_, line);
+  if (!drawFailure_.empty()) {
+    std::lock_guard lock(failureMutex_);
+    if (failedRow_ < 0) {
+      failedRow_ = row;
+      failure_ = drawFailure_;
+    }
+  }
+}
+
+std::string CLayout::LineFailure() const {
+  std::lock_guard lock(failureMutex_);
+  return failure_;
 }
 
 void CLayout::SelectObjects(std::int64_t objectRow) {
@@ -337,6 +359,10 @@ bool CLayout::ObjectAreaCovered(std::int64_t objectRow) {
   });
 }
 
+void CLayout::NoteFailure(const D_LayoutObj& object) {
+  if (drawFailure_.empty()) drawFailure_ = object.LineFailure();
+}
+
 void CLayout::DrawObjects(std::int64_t objectRow, std::span<std::uint8_t> line) {
   SelectObjects(objectRow);
   const auto pixelBytes = static_cast<std::size_t>(context_.bytesPerPixel);
@@ -356,6 +382,7 @@ void CLayout::DrawObjects(std::int64_t objectRow, std::span<std::uint8_t> line) 
       std::uint8_t* target = line.data() + static_cast<std::size_t>(leftBase + ox + first) * pixelBytes;
       const std::uint8_t* source = object.GetLine(row, static_cast<int>(first), static_cast<int>(last),
                                                   std::span<std::uint8_t>(target, count * pixelBytes));
+      NoteFailure(object);
       if (const std::uint8_t* mask = object.GetMask()) {
         for (std::size_t k = 0; k < count; ++k) {
           maskPixel(target + k * pixelBytes, source + k * pixelBytes, mask[k], pixelBytes, context_.preview);
@@ -368,6 +395,7 @@ void CLayout::DrawObjects(std::int64_t objectRow, std::span<std::uint8_t> line) 
     // Mirrored: object column c lands at innerWidth - 1 - (ox + c), masked or not.
     const std::uint8_t* source = object.GetLine(row, static_cast<int>(first), static_cast<int>(last),
                                                 std::span<std::uint8_t>(scratch_.data(), count * pixelBytes));
+    NoteFailure(object);
     const std::uint8_t* mask = object.GetMask();
     for (std::size_t k = 0; k < count; ++k) {
       const std::int64_t column = innerWidth - 1 - (ox + first + static_cast<std::int64_t>(k));

@@ -19,6 +19,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -64,8 +66,12 @@ class CLayout {
 
   // The composed line of `row` (width x bytes-per-pixel bytes), valid until the next call.
   // Row 0 is kept once composed, so asking for it again does not restart the worker. Null
-  // before a successful Load, or when the worker cannot be restarted.
+  // before a successful Load, when the worker cannot be restarted, and from the first row
+  // an object could not compose whole (LineFailure says why).
   const std::uint8_t* GetLine(int row);
+  // Why GetLine stopped giving lines at a row (a damaged picture row, naming its file);
+  // empty while every line came whole.
+  std::string LineFailure() const;
 
   // Keeps the source images that a Load with `rename` would rename when the composer
   // goes.
@@ -92,6 +98,8 @@ class CLayout {
   // Composes `row` into `line`; runs on the worker.
   void ComposeLine(std::int64_t row, std::span<std::uint8_t> line);
   void DrawObjects(std::int64_t objectRow, std::span<std::uint8_t> line);
+  // Keeps the first failure of the objects drawn on the line being composed.
+  void NoteFailure(const D_LayoutObj& object);
   // Where the object area starts across the line, and its width, in pixels.
   std::int64_t LeftBase() const;
   std::int64_t InnerWidth() const;
@@ -142,5 +150,11 @@ class CLayout {
   std::vector<std::uint8_t> line0_;
   bool line0Kept_ = false;
   std::int64_t expectedRow_ = 0;
+  // The first object failure of the line being composed (the worker's own), and the first
+  // row that failed with its reason, which the worker hands to GetLine.
+  std::string_view drawFailure_;
+  mutable std::mutex failureMutex_;
+  std::int64_t failedRow_ = -1;
+  std::string failure_;
   std::unique_ptr<composer::LookAheadRing> ring_;  // last: its worker stops first
 };

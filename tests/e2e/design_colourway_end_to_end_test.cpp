@@ -132,7 +132,7 @@ class DesignColourways : public e2e::ProgramFolderTest {
   }
 
   // Writes the page as a layout and queues it.
-  void Queue(LayoutView& page, const std::string& name) {
+  void QueueLayout(LayoutView& page, const std::string& name) {
     const fs::path layout = root.path() / "spool" / (name + ".ldf");
     fs::create_directories(layout.parent_path());
     ASSERT_TRUE(WriteLayoutFile(page, layout.string(), nullptr, true, LayoutWriteContext{}).ok());
@@ -177,7 +177,7 @@ TEST_F(DesignColourways, EachColourwayShowsAndPrintsItsColours) {
                 kShown[static_cast<std::size_t>(job.way)][static_cast<std::size_t>(band)])
           << "band " << band;
     }
-    Queue(page, std::string(job.design) + std::to_string(job.way));
+    QueueLayout(page, std::string(job.design) + std::to_string(job.way));
   }
   ASSERT_TRUE(WaitFor([&] { return JobLog().size() == std::size(jobs) && Idle(); }));
   for (const JobLogRecord& record : JobLog()) EXPECT_EQ(record.result, "OK") << record.description;
@@ -214,7 +214,7 @@ TEST_F(DesignColourways, AnRgbPictureWithASpotChannelPrintsItsPicture) {
   for (const char* design : {"gold.psd", "picture.psd"}) {
     LayoutView page;
     Place(page, design, kOwnColours);
-    Queue(page, design);
+    QueueLayout(page, design);
   }
   ASSERT_TRUE(WaitFor([&] { return JobLog().size() == 2 && Idle(); }));
   for (const JobLogRecord& record : JobLog()) EXPECT_EQ(record.result, "OK") << record.description;
@@ -223,6 +223,28 @@ TEST_F(DesignColourways, AnRgbPictureWithASpotChannelPrintsItsPicture) {
   ASSERT_EQ(pages[0].size(), 4u);
   for (const std::string& band : pages[0]) EXPECT_NE(band, std::string(band.size(), '0'));
   EXPECT_EQ(pages[0], pages[1]);
+}
+
+// A design whose second row is damaged: the print stops at it, the queue names the file
+// to the operator, and the job is not logged as printed.
+TEST_F(DesignColourways, ADamagedDesignStopsThePrintAndNamesTheFile) {
+  // 5 x 3 grey pixels that code as literals, six bytes a row.
+  pxf_test::PsdSpec grey;
+  grey.mode = 1;
+  grey.planes = {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}};
+  std::vector<std::uint8_t> bytes = pxf_test::psdBytes(grey);
+  bytes[bytes.size() - 12] = 0x7F;  // row 1 now claims 128 literal bytes
+  WriteBytes(root.path() / "designs" / "cut.psd", bytes);
+  LayoutView page;
+  Place(page, "cut.psd", kOwnColours);
+  QueueLayout(page, "cut");
+
+  ASSERT_TRUE(WaitFor([&] {
+    const std::vector<QueueEntry> queue = Queue();
+    return queue.size() == 1 && queue[0].status == kQueueError && !Server();
+  }));
+  EXPECT_EQ(Queue()[0].statusText, "cut.psd: picture row 1 is damaged");
+  EXPECT_TRUE(JobLog().empty());
 }
 
 TEST_F(DesignColourways, TheNewJobsLineAndReportNameTheColourwayOfAOneObjectJob) {

@@ -15,6 +15,7 @@
 #include "caltools/queue/queue_status.h"
 #include "platform/child_process.h"
 #include "platform/detached_process.h"
+#include "platform/pxf/pxf.h"
 #include "platform/settings_store.h"
 #include "tests/app/queue_fakes.h"
 
@@ -142,6 +143,26 @@ void ProgramFolderTest::DumpDebugLogs() const {
     std::ifstream in(file.path());
     std::cerr << "---- " << file.path().filename().string() << "\n" << in.rdbuf() << "\n";
   }
+}
+
+void WriteRgbaImage(const std::filesystem::path& path, int width, int height,
+                    const std::function<Rgba(int x, int y)>& colour) {
+  std::string whyNot;
+  PxfHandle image = PXF_Open(path.string(), "w,tif", &whyNot);
+  ASSERT_NE(image, nullptr) << whyNot;
+  PXF_SetImageType(image, kPxfTypeRgba);
+  PXF_GetInfo(image).width = width;
+  PXF_GetInfo(image).height = height;
+  ASSERT_EQ(PXF_WriteInfo(image), 0);
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 4);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const Rgba pixel = colour(x, y);
+      std::copy(pixel.begin(), pixel.end(), row.begin() + x * 4);
+    }
+    ASSERT_EQ(PXF_WriteRGBALine(image, y, row), 0);
+  }
+  ASSERT_EQ(PXF_Close(image), 0);
 }
 
 }  // namespace e2e

@@ -9,9 +9,11 @@
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -85,5 +87,11 @@ class ProgramFolderTest : public testing::Test {
 // A layout of one square of `sideMm` per channel, one under the other, each that channel
 // alone at full: every channel's band prints on lines of its own.
 std::string ChannelBandLayout(int channels, int sideMm);
+
+// Writes an RGBA TIFF of `width` x `height` pixels through the image layer, pixel (x, y)
+// in colour(x, y).
+using Rgba = std::array<std::uint8_t, 4>;
+void WriteRgbaImage(const std::filesystem::path& path, int width, int height,
+                    const std::function<Rgba(int x, int y)>& colour);
 
 }  // namespace e2e

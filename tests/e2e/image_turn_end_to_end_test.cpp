@@ -25,7 +25,8 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::WaitFor;
 using test_driver::Call;
-using Rgba = std::array<std::uint8_t, 4>;
+using e2e::Rgba;
+using e2e::WriteRgbaImage;
 
 using test_driver::kPrinter;
 constexpr const char* kCalibration = "E2E Silk";
@@ -33,25 +34,6 @@ constexpr const char* kCalibration = "E2E Silk";
 // A black hook on a grey background, 6 x 4 pixels.
 const std::vector<std::string> kShape = {"......", ".####.", ".#....", "......"};
 constexpr int kWidth = 6, kHeight = 4;
-
-void WriteRgbaImage(const fs::path& path, int width, int height, const std::function<Rgba(int, int)>& colour) {
-  std::string whyNot;
-  PxfHandle image = PXF_Open(path.string(), "w,tif", &whyNot);
-  ASSERT_NE(image, nullptr) << whyNot;
-  PXF_SetImageType(image, kPxfTypeRgba);
-  PXF_GetInfo(image).width = width;
-  PXF_GetInfo(image).height = height;
-  ASSERT_EQ(PXF_WriteInfo(image), 0);
-  std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 4);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const Rgba pixel = colour(x, y);
-      std::copy(pixel.begin(), pixel.end(), row.begin() + x * 4);
-    }
-    ASSERT_EQ(PXF_WriteRGBALine(image, y, row), 0);
-  }
-  ASSERT_EQ(PXF_Close(image), 0);
-}
 
 // A layout of one image of `width` x `height` mm at the page's corner.
 std::string ImageLayout(const fs::path& image, int width, int height, int rotation, int clipMode) {

@@ -36,21 +36,8 @@ constexpr const char* kCalibration = "E2E Engraving";
 constexpr double kPixelMm = 25.4 / 720 + 1e-6;
 
 void WriteRgbaImage(const fs::path& path, const std::vector<std::vector<Rgba>>& pixels) {
-  std::string whyNot;
-  PxfHandle image = PXF_Open(path.string(), "w,tif", &whyNot);
-  ASSERT_NE(image, nullptr) << whyNot;
-  PXF_SetImageType(image, kPxfTypeRgba);
-  const auto width = static_cast<int>(pixels[0].size());
-  PXF_GetInfo(image).width = width;
-  PXF_GetInfo(image).height = static_cast<int>(pixels.size());
-  ASSERT_EQ(PXF_WriteInfo(image), 0);
-  std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 4);
-  for (std::size_t y = 0; y < pixels.size(); ++y) {
-    for (std::size_t x = 0; x < pixels[y].size(); ++x)
-      std::copy(pixels[y][x].begin(), pixels[y][x].end(), row.begin() + x * 4);
-    ASSERT_EQ(PXF_WriteRGBALine(image, static_cast<int>(y), row), 0);
-  }
-  ASSERT_EQ(PXF_Close(image), 0);
+  e2e::WriteRgbaImage(path, static_cast<int>(pixels[0].size()), static_cast<int>(pixels.size()),
+                      [&](int x, int y) { return pixels[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)]; });
 }
 
 // A 2 x 2 tile read straight at one tile pixel a device pixel: the threshold of pixel

@@ -64,6 +64,7 @@ struct ComposerScript {
   bool renameAsked = false;
   std::function<void(int row)> onLine;              // called before a job line is given
   std::optional<int> noJobLineAt, noPreviewLineAt;  // rows the composer cannot give
+  std::string lineFailure;                          // and why, when it says
 };
 
 // A page of kPageWidth x kPageHeight whose pixel bytes tell row and channel apart; a preview
@@ -93,6 +94,7 @@ class ScriptedComposer : public JobComposer {
     return 1;
   }
   void KeepSourceImages() override { keep_ = true; }
+  std::string LineFailure() const override { return script_.lineFailure; }
   void GetResolution(double& x, double& y) const override { x = y = kResolution; }
   void GetBoundingBox(int& ox, int& oy, int& width, int& height) const override {
     ox = 3;
@@ -413,6 +415,21 @@ TEST_F(JobLoopTest, ALineThatCannotBeComposedEndsThePageAndFailsTheJob) {
   EXPECT_TRUE(jobLog().empty());
   EXPECT_TRUE(script.keptImages);
   EXPECT_EQ(restarts.size(), 1u);
+}
+
+// A damaged picture row stops the page the same way, and the record names the picture.
+TEST_F(JobLoopTest, ALineOfADamagedPictureNamesThePicture) {
+  writeQueue({job("65A1B2C30")});
+  script.noJobLineAt = 3;
+  script.lineFailure = "roses.tif: picture row 3 is damaged";
+
+  EXPECT_EQ(run(), ServerOutcome::kFailed);
+  EXPECT_EQ(calls.calls("SendPrinterLine").size(), 3u);
+  const std::vector<QueueEntry> queue = queueOnDisk();
+  ASSERT_EQ(queue.size(), 1u);
+  EXPECT_EQ(queue[0].status, kQueueError);
+  EXPECT_EQ(queue[0].statusText, "roses.tif: picture row 3 is damaged");
+  EXPECT_TRUE(jobLog().empty());
 }
 
 TEST_F(JobLoopTest, RequestsWhileSendingAbortThePage) {
