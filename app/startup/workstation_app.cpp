@@ -238,8 +238,9 @@ void WorkstationApp::AddImages(const std::vector<std::string>& paths) {
   for (const std::string& path : paths) {
     platform::Result<LayoutObject*> object = ImportImage(path);
     if (!object) {
+      // The reason (a colourway file's line among them) tells the operator what to mend.
       LogPrintf("%s: %s\r\n", CannotOpenImageText(path).c_str(), object.error().c_str());
-      windows_.showMessage(CannotOpenImageText(path));
+      windows_.showMessage(CannotOpenImageText(path) + "\n" + object.error());
       break;
     }
     made.push_back(*object);

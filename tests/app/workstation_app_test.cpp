@@ -27,6 +27,7 @@
 #include "tests/app/printer_fakes.h"
 #include "tests/app/queue_fakes.h"
 #include "tests/drivers/test_driver_support.h"
+#include "tests/pxf/design_files.h"
 #include "tests/pxf/image_fixtures.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/wait_for.h"
@@ -352,6 +353,20 @@ TEST_F(WorkstationAppTest, LayoutFilesReplaceThePage) {
   EXPECT_EQ(page.ObjectCount(), 2);
   ASSERT_EQ(windows.of("error").size(), 1u);
   EXPECT_EQ(windows.of("error")[0].rfind("Invalid layout format", 0), 0u);
+}
+
+// An image that cannot be opened is named with the reason, a colourway file's line and
+// what is wrong with it among them; the page keeps what it had.
+TEST_F(WorkstationAppTest, AnImageThatCannotBeOpenedIsShownWithTheReason) {
+  WorkstationApp app(0, windows, options());
+  page.PageWidth = 1000;
+  const fs::path design = data.path() / "roses.tif";
+  pxf_test::writeInkTiff(design, 2, 1, {"Leaf", "Petal"}, {{255, 0}, {0, 255}});
+  data.writeFile("roses.colorways", "[Spring]\nLeaf = rgb 20 140 40\nStem = rgb 1 2 3\n");
+  app.AddImages({design.string()});
+  EXPECT_EQ(page.ObjectCount(), 0);
+  EXPECT_EQ(windows.of("message"), std::vector<std::string>{"Cannot open image " + design.string() +
+                                                            "\nroses.colorways line 3: the design has no channel \"Stem\""});
 }
 
 // Texts of a layout take the width the workstation's font gives them, as they had when
