@@ -6,12 +6,13 @@
 #
 #   scripts/run-fuzz.sh [minutes] [target...]      (targets: page_script, image_tiff, ...)
 #   FUZZ_PARALLEL=3 scripts/run-fuzz.sh 3          (three fuzzers at once; default one)
+#   scripts/run-fuzz.sh 0                          (only builds them, as CI does)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 minutes="${1:-1}"
 shift || true
-if ! [[ "$minutes" =~ ^[0-9]+$ ]] || [ "$minutes" -lt 1 ]; then
+if ! [[ "$minutes" =~ ^[0-9]+$ ]]; then
   echo "usage: $0 [minutes] [target...]" >&2
   exit 2
 fi
@@ -42,6 +43,9 @@ CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
   -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link" -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" \
   -DTESSARO_SANITIZE=ON -DTESSARO_BUILD_FUZZERS=ON -DTESSARO_BUILD_BENCHMARKS=OFF
 cmake --build build/fuzz --target "${targets[@]/%/_fuzz}"
+if [ "$minutes" -eq 0 ]; then
+  exit 0
+fi
 
 run="build/fuzz/runs/$(date +%Y%m%d-%H%M%S)"
 mkdir -p "$run"
