@@ -191,6 +191,31 @@ TEST(ColourwayFile, EachColourwayRecoloursTheDesignOfEveryFormat) {
   }
 }
 
+TEST(ColourwayFile, AnRgbPictureKeepsItsPictureWithItsSpotRecolouredOverIt) {
+  // Two pixels of a grey-blue picture: gold at full over the first, none over the second.
+  PsdSpec spec;
+  spec.width = 2;
+  spec.height = 1;
+  spec.planes = {{100, 100}, {150, 150}, {200, 200}, {0, 255}};
+  spec.channelNames = {"Gold"};
+  spec.display = {{0, {55000, 45000, 10000, 0}, 2}};
+  test_support::ScratchFolder folder;
+  writeBytes(folder.path() / "tile.psd", psdBytes(spec));
+  folder.writeFile("tile.colorways", "[Red]\nGold = rgb 255 0 0\n[Fabric]\nGround = rgb 255 255 128\nGold = rgb 255 255 255\n");
+  std::string whyNot;
+  OpenImage image = openImage(folder.path() / "tile.psd", &whyNot);
+  ASSERT_TRUE(image) << whyNot;
+  EXPECT_EQ(PXF_GetInfo(image.get()).imageType, kPxfTypeRgb);
+  ASSERT_EQ(PXF_GetInfo(image.get()).colorways.size(), 2u);
+  std::vector<std::uint8_t> rgb(2 * 3);
+  ASSERT_EQ(PXF_ReadRGBLine(image.get(), 0, rgb), 0);
+  EXPECT_EQ(rgb, (std::vector<std::uint8_t>{100, 0, 0, 100, 150, 200}));
+  // A coloured fabric shows through the picture; a white spot takes nothing away.
+  ASSERT_EQ(PXF_SetColorways(image.get(), 1), 0);
+  ASSERT_EQ(PXF_ReadRGBLine(image.get(), 0, rgb), 0);
+  EXPECT_EQ(rgb, (std::vector<std::uint8_t>{100, 150, 100, 100, 150, 100}));
+}
+
 TEST(ColourwayFile, ADesignWithoutAFittingFileOpensOnlyWithoutOne) {
   test_support::ScratchFolder folder;
   writeTiffDesign(folder.path() / "plain.tif");
