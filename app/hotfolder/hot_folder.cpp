@@ -39,11 +39,20 @@ std::string UniqueStamp::Next() {
   return std::to_string(now.count()) + std::to_string(generator_->suffix(generator_->engine));
 }
 
-std::string TakenFilesFolder(std::string_view hotFolder) {
+namespace {
+
+// The folder's name with the suffix, beside it (no separator between).
+std::string SiblingFolder(std::string_view hotFolder, std::string_view suffix) {
   std::string folder(hotFolder);
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  return folder + "Temp";
+  return folder.append(suffix);
 }
+
+}  // namespace
+
+std::string TakenFilesFolder(std::string_view hotFolder) { return SiblingFolder(hotFolder, "Temp"); }
+
+std::string RefusedFilesFolder(std::string_view hotFolder) { return SiblingFolder(hotFolder, "Refused"); }
 
 // The work waiting for the user-interface thread, from every watcher of this hot folder,
 // shared with the posted calls, which may run after this hot folder has gone.
@@ -276,29 +285,47 @@ bool HotFolder::TakeWaitingFiles(const std::string& folder, int stopEvent) {
   }
 }
 
-bool HotFolder::TakeFile(const std::string& folder, const std::string& name) {
-  const std::string from = platform::joinPath(folder, name);
-  const std::string takenFolder = TakenFilesFolder(folder);
-  std::string takenName;
-  std::string taken;
-  bool moved = false;
-  // A stamp already taken is drawn again; the move never replaces a file.
+platform::Result<std::string> HotFolder::MoveInto(const std::string& from, const std::string& toFolder,
+                                                 const std::string& name, bool keepName) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    takenName = stamp_.Next() + "-" + name;
-    taken = platform::joinPath(takenFolder, takenName);
-    moved = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, taken.c_str(), RENAME_NOREPLACE) == 0;
-    if (moved || errno != EEXIST) break;
+    const std::string to =
+        platform::joinPath(toFolder, keepName && attempt == 0 ? name : stamp_.Next() + "-" + name);
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return to;
+    if (errno != EEXIST) break;
   }
-  if (!moved) {
-    LogPrintf("hot folder: %s\r\n", platform::systemError("cannot move " + from + " to " + takenFolder, errno).c_str());
+  return platform::Error{platform::systemError("cannot move " + from + " to " + toFolder, errno)};
+}
+
+bool HotFolder::TakeFile(const std::string& folder, const std::string& name) {
+  // The name is read before the move, so a misnamed file never mixes with the pictures
+  // that queued jobs still need.
+  const std::optional<HotFolderPrintSize> size = ParseHotFolderName(name);
+  if (!size) return RefuseFile(folder, name);
+  const platform::Result<std::string> taken =
+      MoveInto(platform::joinPath(folder, name), TakenFilesFolder(folder), name, false);
+  if (!taken) {
+    LogPrintf("hot folder: %s\r\n", taken.error().c_str());
     return false;
   }
-  if (std::optional<HotFolderPrintSize> size = ParseHotFolderName(takenName)) {
-    RunOnUserInterface([this, taken, size = *size] { host_.printImage(taken, size); }, true);
-    return true;
-  }
-  if (::unlink(taken.c_str()) != 0)
-    LogPrintf("hot folder: %s\r\n", platform::systemError("cannot delete " + taken, errno).c_str());
-  RunOnUserInterface([this, text = MisnamedImageText(name)] { host_.showMisnamedImage(text); }, false);
+  RunOnUserInterface([this, taken = *taken, size = *size] { host_.printImage(taken, size); }, true);
   return true;
+}
+
+bool HotFolder::RefuseFile(const std::string& folder, const std::string& name) {
+  const std::string refusedFolder = RefusedFilesFolder(folder);
+  const platform::Result<std::string> kept = [&]() -> platform::Result<std::string> {
+    if (::mkdir(refusedFolder.c_str(), 0777) != 0 && errno != EEXIST)
+      return platform::Error{platform::systemError("cannot create " + refusedFolder, errno)};
+    return MoveInto(platform::joinPath(folder, name), refusedFolder, name, true);
+  }();
+  std::string text = MisnamedImageText(name);
+  if (kept) {
+    LogPrintf("hot folder: misnamed %s kept as %s\r\n", name.c_str(), kept->c_str());
+    text += "\nIt was not printed and is kept as '" + *kept + "'.";
+  } else {
+    LogPrintf("hot folder: misnamed %s: %s\r\n", name.c_str(), kept.error().c_str());
+    text += "\nIt was not printed and stays in the hot folder: " + kept.error();
+  }
+  RunOnUserInterface([this, text = std::move(text)] { host_.showMisnamedImage(text); }, false);
+  return kept.ok();
 }

@@ -10,9 +10,11 @@
 //
 // The watcher itself only moves files and reads names. The import, the size, the Print and
 // the removal of the object run on the user-interface thread (the host posts them there),
-// and the watcher waits for them. A misnamed file is deleted from the taken files (only
-// that one: the others are still needed by queued jobs) and the operator is told without
-// holding the watcher, so later files go on printing.
+// and the watcher waits for them. A misnamed file is never taken in nor deleted: it is
+// moved aside to <folder>Refused under its own name (a stamp in front when that name is
+// there already), where the operator can rename it and drop it in again, and the operator
+// is told where without holding the watcher, so later files go on printing. One that cannot
+// be moved aside stays in the hot folder and the message says why.
 //
 // A stop asked from inside a file's own work (a dialog of its Print) cannot wait for the
 // watcher, which waits for that work: the watcher ends on its own afterwards. A start after
@@ -59,6 +61,8 @@ class UniqueStamp {
 
 // <folder>Temp: the taken files (no separator between, as the workstation's exit expects).
 std::string TakenFilesFolder(std::string_view hotFolder);
+// <folder>Refused: the misnamed files, kept for the operator.
+std::string RefusedFilesFolder(std::string_view hotFolder);
 
 class HotFolder {
  public:
@@ -88,9 +92,14 @@ class HotFolder {
   void Watch(const std::string& folder, platform::UniqueFd notifications, Watcher& watcher);
   // False when the watcher is to end.
   bool TakeWaitingFiles(const std::string& folder, int stopEvent);
-  // Moves the file out and has it printed, or deleted when misnamed; false when it could
-  // not be moved.
+  // Moves the file out and has it printed, or moves a misnamed one aside; false when it
+  // could not be moved.
   bool TakeFile(const std::string& folder, const std::string& name);
+  bool RefuseFile(const std::string& folder, const std::string& name);
+  // Moves the file into the folder, never over another file: as `name` when `keepName` and
+  // that is free, else as "<stamp>-<name>", drawn again while taken. The new path.
+  platform::Result<std::string> MoveInto(const std::string& from, const std::string& toFolder,
+                                         const std::string& name, bool keepName);
   // Sleeps, or returns false at once when a stop is asked.
   static bool Pause(int milliseconds, int stopEvent);
   // Under the shared mutex.

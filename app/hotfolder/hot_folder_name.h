@@ -26,7 +26,7 @@ std::vector<std::string> SplitText(std::string_view text, char separator);
 // `what` changes nothing.
 std::string ReplaceAll(std::string text, std::string_view what, std::string_view by);
 
-// The print a taken file's name asks for: every ".tif" (that case only) removed, five
+// The print a dropped file's name asks for: every ".tif" (that case only) removed, five
 // parts at '_', the leading decimal number of parts 2 to 5 (0 when a part has none).
 // Nothing for another number of parts, a number above kMaxHotFolderNumber, or a name with
 // control characters, which a layout file cannot hold.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/hotfolder/settled_files.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/wait_for.h"
 
@@ -65,9 +66,10 @@ TEST(HotFolderNameTest, ReadsSizeAndRepeatOrRefusesTheName) {
   for (const auto& c : cases) EXPECT_EQ(ParseHotFolderName(c.name), c.size) << c.name;
 }
 
-TEST(HotFolderNameTest, TakenFilesLieBesideTheFolder) {
+TEST(HotFolderNameTest, TakenAndRefusedFilesLieBesideTheFolder) {
   EXPECT_EQ(TakenFilesFolder("/d/QueImages"), "/d/QueImagesTemp");
   EXPECT_EQ(TakenFilesFolder("/d/QueImages/"), "/d/QueImagesTemp");
+  EXPECT_EQ(RefusedFilesFolder("/d/QueImages/"), "/d/QueImagesRefused");
 }
 
 TEST(HotFolderNameTest, StampIsMillisecondsThenFourDigits) {
@@ -169,7 +171,10 @@ class RecordingHost : public HotFolderHost {
 
 class HotFolderTest : public testing::Test {
  protected:
-  HotFolderTest() : hot_(data_.makeFolder("QueImages")), taken_(data_.path() / "QueImagesTemp") {}
+  HotFolderTest()
+      : hot_(data_.makeFolder("QueImages")),
+        taken_(data_.path() / "QueImagesTemp"),
+        refused_(data_.path() / "QueImagesRefused") {}
 
   void Drop(const std::string& name, const fs::path& folder = {}) {
     data_.writeFile(((folder.empty() ? fs::path("QueImages") : folder) / name).string(), "II*\0");
@@ -185,6 +190,7 @@ class HotFolderTest : public testing::Test {
   ScratchFolder data_;
   fs::path hot_;
   fs::path taken_;
+  fs::path refused_;
   RecordingHost host_;
   HotFolder folder_{host_};
 };
@@ -217,21 +223,87 @@ TEST_F(HotFolderTest, FilesWaitingAtStartPrintOneAfterTheOtherInListingOrder) {
     EXPECT_THAT(host_.prints[i].path, testing::EndsWith("-" + listed[i])) << i;
 }
 
-TEST_F(HotFolderTest, MisnamedFileIsDeletedAloneAndLaterFilesStillPrint) {
+// A picture is often the only copy the operator has: a name that asks for no print moves
+// the picture aside, where it can be renamed and dropped in again, and never touches the
+// pictures queued jobs still need.
+TEST_F(HotFolderTest, MisnamedFileIsKeptAsideAndLaterFilesStillPrint) {
   // The picture of a job that still waits in the queue.
   data_.writeFile("QueImagesTemp/17000000000001234-queued_10_10_0_0.tif", "II*\0");
   Start();
-  Drop("my_design_500_400_0_0.tif");
+  data_.writeFile("QueImages/my_design_500_400_0_0.tif", "the only copy");
   ASSERT_TRUE(host_.PumpUntil([&] { return host_.messages.size() == 1; }));
   EXPECT_EQ(host_.messages[0],
             "Check image name 'my_design_500_400_0_0.tif', please!\n"
-            "The right convention is 'filename_widthx_widthy_repeatx_repeaty.tif'");
+            "The right convention is 'filename_widthx_widthy_repeatx_repeaty.tif'\n"
+            "It was not printed and is kept as '" +
+                (refused_ / "my_design_500_400_0_0.tif").string() + "'.");
+  EXPECT_EQ(test_support::FileContents(refused_ / "my_design_500_400_0_0.tif"), "the only copy");
   EXPECT_EQ(Names(taken_), std::vector<std::string>{"17000000000001234-queued_10_10_0_0.tif"});
+  EXPECT_TRUE(fs::is_empty(hot_));
   EXPECT_TRUE(host_.prints.empty());
+
+  // The same name again keeps both pictures.
+  data_.writeFile("QueImages/my_design_500_400_0_0.tif", "second copy");
+  ASSERT_TRUE(host_.PumpUntil([&] { return host_.messages.size() == 2; }));
+  const std::vector<std::string> kept = Names(refused_);
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_THAT(kept[0], testing::MatchesRegex("[0-9]{17}-my_design_500_400_0_0\\.tif"));
+  EXPECT_EQ(test_support::FileContents(refused_ / kept[0]), "second copy");
+  EXPECT_EQ(test_support::FileContents(refused_ / "my_design_500_400_0_0.tif"), "the only copy");
+  EXPECT_THAT(host_.messages[1], testing::EndsWith("is kept as '" + (refused_ / kept[0]).string() + "'."));
+
+  // Renamed by the operator and dropped in again, it prints.
+  fs::rename(refused_ / "my_design_500_400_0_0.tif", hot_ / "mydesign_500_400_0_0.tif");
+  ASSERT_TRUE(host_.PumpUntil([&] { return host_.prints.size() == 1; }));
+  EXPECT_EQ(host_.prints[0].size, (HotFolderPrintSize{500, 400, 0, 0}));
+  EXPECT_EQ(Names(taken_).size(), 2u);
+}
+
+// Which dropped names print and which are refused: the first part, the name, holds no '_',
+// so a name with one more part is refused rather than guessed at.
+TEST_F(HotFolderTest, EachDroppedNameIsPrintedOrKeptAside) {
+  const struct {
+    const char* name;
+    bool prints;
+  } cases[] = {
+      {"roses_500_700_0_0.tif", true},
+      {"tiles_500_700_250_350.TIF", true},
+      {"my_roses_500_700_0_0.tif", false},
+      {"roses_500_700_0_0_0.tif", false},
+      {"roses_500_700.tif", false},
+      {"roses.tif", false},
+      {"roses_100001_700_0_0.tif", false},
+  };
+  Start();
+  std::vector<std::string> printed;
+  std::vector<std::string> refused;
+  for (const auto& c : cases) {
+    Drop(c.name);
+    (c.prints ? printed : refused).push_back(c.name);
+    const std::size_t handled = printed.size() + refused.size();
+    ASSERT_TRUE(host_.PumpUntil([&] { return host_.prints.size() + host_.messages.size() == handled; })) << c.name;
+    EXPECT_EQ(host_.prints.size(), printed.size()) << c.name;
+  }
+  EXPECT_TRUE(fs::is_empty(hot_));
+  std::sort(refused.begin(), refused.end());
+  EXPECT_EQ(Names(refused_), refused);
+  EXPECT_EQ(Names(taken_).size(), printed.size());
+}
+
+// Where nothing can be kept aside the picture stays where it was dropped, and the operator
+// learns why; the watcher goes on with the other files.
+TEST_F(HotFolderTest, MisnamedFileThatCannotBeMovedAsideStaysInTheHotFolder) {
+  data_.writeFile("QueImagesRefused", "a file where the folder would be");
+  Start();
+  Drop("my_design_500_400_0_0.tif");
+  ASSERT_TRUE(host_.PumpUntil([&] { return !host_.messages.empty(); }));
+  EXPECT_THAT(host_.messages[0], testing::StartsWith("Check image name 'my_design_500_400_0_0.tif', please!\n"));
+  EXPECT_THAT(host_.messages[0], testing::HasSubstr("\nIt was not printed and stays in the hot folder: cannot move "));
+  EXPECT_TRUE(fs::exists(hot_ / "my_design_500_400_0_0.tif"));
 
   Drop("next_20_30_0_0.tif");
   ASSERT_TRUE(host_.PumpUntil([&] { return host_.prints.size() == 1; }));
-  EXPECT_EQ(Names(taken_).size(), 2u);
+  EXPECT_TRUE(fs::exists(hot_ / "my_design_500_400_0_0.tif"));
 }
 
 TEST_F(HotFolderTest, NamesALayoutCannotHoldAreMisnamedAndTouchNothingElse) {
@@ -243,6 +315,7 @@ TEST_F(HotFolderTest, NamesALayoutCannotHoldAreMisnamedAndTouchNothingElse) {
   EXPECT_TRUE(host_.prints.empty());
   EXPECT_TRUE(fs::is_empty(hot_));
   EXPECT_EQ(Names(taken_), std::vector<std::string>{"17000000000001234-queued_10_10_0_0.tif"});
+  EXPECT_EQ(Names(refused_).size(), 2u);
 }
 
 TEST_F(HotFolderTest, ShellCharactersAndLeadingDashPrintLikeAnyName) {
