@@ -1,6 +1,7 @@
 // The reference manual as the build installs it beside the programs: every page reached
 // from the two start pages, every link and picture found, every chapter in both languages
-// with the same page frame, so Help never opens a page that leads nowhere.
+// with the same page frame and the same pictures, so Help never opens a page that leads
+// nowhere.
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,24 @@ const std::vector<std::string> kChapters = {"window.html",      "page.html",    
 struct Link {
   std::string tag;     // lower case: "a", "link", "img"
   std::string target;  // the attribute's value as written
+  std::string alt;     // the tag's alt text, empty when it has none
 };
+
+// The quoted values of `attribute` ("href=") in `tag`, the text between < and >, whose
+// lower-case copy is `lower`.
+std::vector<std::string_view> QuotedValues(std::string_view tag, const std::string& lower, std::string_view attribute) {
+  std::vector<std::string_view> values;
+  for (std::size_t found = lower.find(attribute); found != std::string::npos;
+       found = lower.find(attribute, found + 1)) {
+    const std::size_t open = found + attribute.size();
+    if (found == 0 || !std::isspace(static_cast<unsigned char>(tag[found - 1]))) continue;
+    if (open >= tag.size() || (tag[open] != '"' && tag[open] != '\'')) continue;
+    const std::size_t close = tag.find(tag[open], open + 1);
+    if (close == std::string_view::npos) continue;
+    values.push_back(tag.substr(open + 1, close - open - 1));
+  }
+  return values;
+}
 
 // The href and src values of every tag of `html`, comments left out. Only what a
 // hand-written page uses: quoted attribute values, no entities in them.
@@ -49,17 +67,11 @@ std::vector<Link> LinksOf(std::string_view html) {
     std::string lower(tag);
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
     const std::string name = lower.substr(0, lower.find_first_of(" \t\r\n/"));
-    for (std::string_view attribute : {"href=", "src="}) {
-      for (std::size_t found = lower.find(attribute); found != std::string::npos;
-           found = lower.find(attribute, found + 1)) {
-        const std::size_t open = found + attribute.size();
-        if (found == 0 || !std::isspace(static_cast<unsigned char>(tag[found - 1]))) continue;
-        if (open >= tag.size() || (tag[open] != '"' && tag[open] != '\'')) continue;
-        const std::size_t close = tag.find(tag[open], open + 1);
-        if (close == std::string_view::npos) continue;
-        links.push_back({name, std::string(tag.substr(open + 1, close - open - 1))});
-      }
-    }
+    const std::vector<std::string_view> alts = QuotedValues(tag, lower, "alt=");
+    const std::string alt = alts.empty() ? std::string() : std::string(alts.front());
+    for (std::string_view attribute : {"href=", "src="})
+      for (std::string_view target : QuotedValues(tag, lower, attribute))
+        links.push_back({name, std::string(target), alt});
   }
   return links;
 }
@@ -73,7 +85,8 @@ bool IsAbsolute(const std::string& target) {
 
 // Walks the manual in `manual` from each start page, following every relative href and
 // src to a page or file inside the manual, and says what is wrong: a link to a missing
-// file or out of the manual, an outside resource on a page, a page nothing links to.
+// file or out of the manual, an outside resource on a page, a picture that does not say
+// what it shows, a page or file nothing links to.
 std::vector<std::string> ManualProblems(const fs::path& manual, const std::vector<std::string>& startPages) {
   std::vector<std::string> problems;
   // A page names the same target in its navigation and its text: one report each.
@@ -95,6 +108,9 @@ std::vector<std::string> ManualProblems(const fs::path& manual, const std::vecto
     pages.pop_front();
     const std::string from = fs::relative(page, root).string();
     for (const Link& link : LinksOf(test_support::FileContents(page))) {
+      // A reader who cannot see the picture still learns what it shows.
+      if (link.tag == "img" && link.alt.find_first_not_of(" \t\r\n") == std::string::npos)
+        report(from + ": picture " + link.target + " has no alt text");
       // Pages may point the reader to the web, but all they show comes with them.
       if (IsAbsolute(link.target)) {
         if (link.tag != "a") report(from + ": outside resource " + link.target);
@@ -107,15 +123,20 @@ std::vector<std::string> ManualProblems(const fs::path& manual, const std::vecto
         report(from + ": " + link.target + " lies outside the manual");
       } else if (!fs::is_regular_file(target)) {
         report(from + ": " + link.target + " does not exist");
-      } else if (target.extension() == ".html" && reached.insert(target).second) {
+      } else if (reached.insert(target).second && target.extension() == ".html") {
         pages.push_back(target);
       }
     }
   }
   if (!fs::is_directory(root)) return problems;
+  // A picture or page left behind by an edit is installed for nothing. The folder's order
+  // differs between file systems: sorted, the report does not.
+  std::vector<std::string> unlinked;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root))
-    if (entry.path().extension() == ".html" && !reached.count(fs::weakly_canonical(entry.path())))
-      report(fs::relative(entry.path(), root).string() + " is linked from no page");
+    if (entry.is_regular_file() && !reached.count(fs::weakly_canonical(entry.path())))
+      unlinked.push_back(fs::relative(entry.path(), root).string());
+  std::sort(unlinked.begin(), unlinked.end());
+  for (const std::string& file : unlinked) report(file + " is linked from no page");
   return problems;
 }
 
@@ -134,7 +155,10 @@ TEST(ManualLinksTest, TheWalkFindsEveryBrokenLinkAndUnlinkedPage) {
                     "<a href=\"https://example.org/\">web</a> <a href=\"../../outside.html\">out</a>\n");
   scratch.writeFile("Manual/en/one.html",
                     "<img alt=\"\" src=\"../images/missing.png\"><script src=\"http://example.org/x.js\"></script>"
-                    "<a href=\"index.html\">back</a>");
+                    "<a href=\"index.html\">back</a>\n"
+                    "<IMG SRC=\"../images/shown.png\"\n  ALT='The window'> <img src=\"../images/shown.png\">");
+  scratch.writeFile("Manual/images/shown.png", "png");
+  scratch.writeFile("Manual/images/unused.png", "png");
   scratch.writeFile("Manual/it/index.html", "<a href=\"../en/index.html\">English</a>");
   scratch.writeFile("Manual/it/orphan.html", "<p>nobody links here</p>");
 
@@ -142,8 +166,11 @@ TEST(ManualLinksTest, TheWalkFindsEveryBrokenLinkAndUnlinkedPage) {
   const std::vector<std::string> expected = {
       "en/index.html: gone.html does not exist",
       "en/index.html: ../../outside.html lies outside the manual",
+      "en/one.html: picture ../images/missing.png has no alt text",
       "en/one.html: ../images/missing.png does not exist",
       "en/one.html: outside resource http://example.org/x.js",
+      "en/one.html: picture ../images/shown.png has no alt text",
+      "images/unused.png is linked from no page",
       "it/orphan.html is linked from no page",
   };
   EXPECT_EQ(problems, expected);
@@ -196,6 +223,25 @@ TEST(ManualLinksTest, ChaptersLinkTheirNeighboursInReadingOrder) {
       if (index + 1 < kChapters.size()) EXPECT_TRUE(targets.count(kChapters[index + 1]));
     }
   }
+}
+
+// The two languages show each chapter's pictures alike: a picture added to one page only,
+// or in another order, leaves the other language's reader without it.
+TEST(ManualLinksTest, EachChapterShowsTheSamePicturesInBothLanguages) {
+  std::size_t shown = 0;
+  for (const std::string& chapter : kChapters) {
+    SCOPED_TRACE(chapter);
+    std::vector<std::string> pictures[2];
+    for (int language = 0; language < 2; ++language) {
+      const fs::path page = fs::path(MANUAL_FOLDER) / (language == 0 ? "en" : "it") / chapter;
+      for (const Link& link : LinksOf(test_support::FileContents(page)))
+        if (link.tag == "img") pictures[language].push_back(link.target);
+    }
+    EXPECT_EQ(pictures[0], pictures[1]);
+    shown += pictures[0].size();
+  }
+  // The comparison means something only while the pages show pictures at all.
+  EXPECT_GT(shown, 0u);
 }
 
 }  // namespace
