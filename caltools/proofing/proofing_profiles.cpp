@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "layout/layout_view.h"
@@ -14,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Profiles are recognised by the lower-case extension "icc" only.
+// The folder's profiles are recognised by the lower-case extension "icc" only.
 bool isProfileName(const std::string& name) {
   const std::size_t dot = name.rfind('.');
   return !name.empty() && name.front() != '.' && dot != std::string::npos && name.substr(dot + 1) == "icc";
@@ -30,6 +31,21 @@ bool listOrder(const std::string& a, const std::string& b) {
     return lower(static_cast<unsigned char>(x)) < lower(static_cast<unsigned char>(y));
   });
   return less || (!greater && a < b);
+}
+
+// The name a chosen file takes in the folder. ".icm" is the Windows name of the same ICC
+// format, and a file window matches extensions without regard to case: a profile's
+// extension becomes ".icc", the one the list shows. Nothing for any other file.
+std::optional<std::string> folderNameOf(const std::string& chosenName) {
+  const std::size_t dot = chosenName.rfind('.');
+  if (dot == std::string::npos) return std::nullopt;
+  std::string extension = chosenName.substr(dot + 1);
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (extension != "icc" && extension != "icm") return std::nullopt;
+  std::string name = chosenName.substr(0, dot) + ".icc";
+  if (!isProfileName(name)) return std::nullopt;
+  return name;
 }
 
 }  // namespace
@@ -65,12 +81,18 @@ void ProofingProfiles::Select(int index) {
   request.caption = "Open";
   request.filter = "ICC Profiles|*.icc; *.icm||";
   const std::optional<std::string> path = services_.ChooseFileToOpen(request);
-  if (path && isProfileName(fs::path(*path).filename().string())) CopyProfileIn(*path);
+  if (path) CopyProfileIn(*path);
   selected_ = current_;
 }
 
 void ProofingProfiles::CopyProfileIn(const std::string& path) {
-  const std::string name = fs::path(path).filename().string();
+  const std::string chosen = fs::path(path).filename().string();
+  const std::optional<std::string> folderName = folderNameOf(chosen);
+  if (!folderName) {
+    Report("The file " + chosen + " is no ICC profile (.icc or .icm): it was not copied.");
+    return;
+  }
+  const std::string& name = *folderName;
   const fs::path target = fs::path(folder_) / name;
   std::error_code error;
   fs::create_directories(folder_, error);

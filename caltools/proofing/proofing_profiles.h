@@ -33,7 +33,9 @@ class ProofingProfiles {
 
   // Fills the list, selects the current profile and creates the folder when it is missing.
   void Open();
-  // The operator selects entry `index` (-1: none); "Open ..." chooses a profile to copy in.
+  // The operator selects entry `index` (-1: none); "Open ..." chooses a profile to copy in:
+  // an .icc or .icm file (in any case) is copied as "<name>.icc", replacing a profile of
+  // that name, and becomes current; any other file is refused with a message.
   void Select(int index);
   // "Delete": removes the selected profile's file.
   void Delete();

@@ -105,9 +105,8 @@ TEST_F(ProofingProfilesTest, AnUnwritableDefaultIsReportedAndChangesNothing) {
 TEST_F(ProofingProfilesTest, OpenCopiesAProfileInAndMakesItCurrent) {
   addFiles({"A.icc"});
   const fs::path outside = data_.writeFile("elsewhere/new.icc", "new profile");
-  const fs::path capital = data_.writeFile("elsewhere/CAPS.ICC", "profile");
   ProofingProfiles& profiles = open();
-  services_.filesToOpen = {outside.string(), capital.string(), std::nullopt};
+  services_.filesToOpen = {outside.string(), std::nullopt};
 
   profiles.Select(ProofingProfiles::kOpenEntry);
   EXPECT_EQ(services_.fileRequests.back().filter, "ICC Profiles|*.icc; *.icm||");
@@ -116,12 +115,56 @@ TEST_F(ProofingProfilesTest, OpenCopiesAProfileInAndMakesItCurrent) {
   EXPECT_EQ(profiles.currentIndex(), 4);
   EXPECT_EQ(profiles.selected(), 4);
 
-  profiles.Select(ProofingProfiles::kOpenEntry);  // capitals: not copied
-  EXPECT_FALSE(fs::exists(folder() / "CAPS.ICC"));
-  EXPECT_EQ(profiles.selected(), 4);
   profiles.Select(ProofingProfiles::kOpenEntry);  // cancelled
   EXPECT_EQ(profiles.selected(), 4);
   EXPECT_EQ(profiles.entries().size(), 5u);
+  EXPECT_TRUE(services_.messages.empty());
+}
+
+// Every file the file window offers either becomes a listed, current profile or is refused
+// with a message: the .icm files and capital extensions it shows are ICC profiles too, and
+// take the extension the list shows.
+TEST_F(ProofingProfilesTest, OpenCopiesEveryOfferedProfileUnderTheListedExtension) {
+  struct Case {
+    const char* chosen;
+    const char* stored;  // nullptr: refused
+  };
+  const Case cases[] = {
+      {"monitor.icm", "monitor.icc"},
+      {"CAPS.ICC", "CAPS.icc"},
+      {"Press.IcM", "Press.icc"},
+      {"two.dots.icm", "two.dots.icc"},
+      {"notes.txt", nullptr},
+      {"profile", nullptr},
+      {".icm", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chosen);
+    fs::remove_all(folder());
+    services_.messages.clear();
+    addFiles({"A.icc"});
+    const fs::path chosen = data_.writeFile(std::string("elsewhere/") + c.chosen, c.chosen);
+    ProofingProfiles& profiles = open();
+    services_.filesToOpen = {chosen.string()};
+    profiles.Select(ProofingProfiles::kOpenEntry);
+    if (c.stored != nullptr) {
+      EXPECT_EQ(test_support::FileContents(folder() / c.stored), c.chosen);
+      EXPECT_EQ(profiles.entries(), (Entries{"None", "Open ...", " ", "A.icc", c.stored}));
+      EXPECT_EQ(profiles.currentIndex(), 4);
+      EXPECT_EQ(profiles.selected(), 4);
+      EXPECT_TRUE(services_.messages.empty());
+    } else {
+      EXPECT_EQ(profiles.entries(), (Entries{"None", "Open ...", " ", "A.icc"}));
+      EXPECT_EQ(profiles.selected(), 0);
+      ASSERT_EQ(services_.messages.size(), 1u);
+      EXPECT_EQ(services_.messages[0].text,
+                std::string("The file ") + c.chosen + " is no ICC profile (.icc or .icm): it was not copied.");
+    }
+    // Nothing but the listed profiles, `default` aside, lands in the folder.
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder())) files.push_back(entry.path().filename().string());
+    EXPECT_EQ(files.size(), c.stored != nullptr ? 2u : 1u);
+  }
 }
 
 TEST_F(ProofingProfilesTest, DeletingTheCurrentProfileEndsProofing) {
