@@ -92,9 +92,6 @@ int LayoutObject::*ToneField(FormTone tone) {
 
 std::string ToneText(FormTone tone, int value) { return tone == FormTone::kGamma ? GammaText(value) : SignedText(value); }
 
-// "%5d": right-aligned in five characters.
-std::string Padded(std::string text) { return text.size() < 5 ? std::string(5 - text.size(), ' ') + text : text; }
-
 }  // namespace
 
 FormToneRange FormToneSliderRange(FormTone tone) {
@@ -388,22 +385,8 @@ void ObjectForm::UpdatePageExtents() {
   }
   page_.LayoutLength = length;
   page_.LayoutArea = area;
-  std::string width, used;
-  if (host_.unit() == form_lengths::kInches) {
-    width = platform::formatFixed(area / 25.4, 5, 2) + " \"";
-    used = platform::formatFixed(length / 25.4, 5, 1) + " \"";
-  } else {
-    width = platform::formatFixed(area / 1000, 5, 2) + " m";
-    if (length < 10'000) {
-      used = platform::formatFixed(length / 1000, 5, 2) + " m";
-    } else if (length < 100'000) {
-      used = platform::formatFixed(length / 1000, 5, 1) + " m";
-    } else {
-      used = Padded(std::to_string(static_cast<long long>(length / 1000))) + " m";
-    }
-  }
-  state_.text(FormText::kUsedWidth).text = width;
-  state_.text(FormText::kUsedLength).text = used;
+  state_.text(FormText::kUsedWidth).text = form_lengths::WriteUsedWidth(area, host_.unit());
+  state_.text(FormText::kUsedLength).text = form_lengths::WriteUsedLength(length, host_.unit());
   state_.text(FormText::kUsedWidth).enabled = state_.text(FormText::kUsedLength).enabled = true;
 
   const double pageLength = std::max(length, host_.mediaLength());

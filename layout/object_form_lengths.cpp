@@ -13,6 +13,9 @@ constexpr double kMmPerInch = 25.4;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// "%5d": right-aligned in five characters.
+std::string padded(std::string text) { return text.size() < 5 ? std::string(5 - text.size(), ' ') + text : text; }
+
 }  // namespace
 
 double LeadingNumber(std::string_view text) {
@@ -79,6 +82,19 @@ std::string WriteLength(double millimetres, int unit) {
     default:
       return platform::formatFixed(millimetres, 2);
   }
+}
+
+std::string WriteUsedWidth(double millimetres, int unit) {
+  if (unit == kInches) return platform::formatFixed(millimetres / kMmPerInch, 5, 2) + " \"";
+  return platform::formatFixed(millimetres / 1000, 5, 2) + " m";
+}
+
+std::string WriteUsedLength(double millimetres, int unit) {
+  if (unit == kInches) return platform::formatFixed(millimetres / kMmPerInch, 5, 1) + " \"";
+  // Fewer decimals as the length grows, so that it keeps to about five digits.
+  if (millimetres < 10'000) return platform::formatFixed(millimetres / 1000, 5, 2) + " m";
+  if (millimetres < 100'000) return platform::formatFixed(millimetres / 1000, 5, 1) + " m";
+  return padded(std::to_string(static_cast<long long>(millimetres / 1000))) + " m";
 }
 
 }  // namespace form_lengths

@@ -31,13 +31,18 @@ constexpr std::array<StatusPane, 1> kPanesC{{
     {kPaneStatusText, PaneStyle::kStretch, 0},
 }};
 
+// The properties form beside the page is 226 pixels wide in every edition: narrower, its
+// fields cannot show a length of several metres (99999.99, or 3937.01 " in inches) beside
+// their labels. The form under the page takes the window's width and keeps no split size.
+constexpr int kFormPaneWidth = 226;
+
 constexpr std::array<FrameEdition, 6> kEditions{{
-    {kEditionStandard, "II", true, kPanesA, "MainFrame", 970, 177, PaneArrangement::kFormLeftQueueBelow},
-    {kEditionWz, "WZ", false, kPanesC, "MainFrameWZ", 660, 177, PaneArrangement::kFormBelow},
-    {kEditionRb, "RB", true, kPanesB, "MainFrameRB", 970, 177, PaneArrangement::kFormLeft},
-    {kEditionPj, "PJ", true, kPanesB, "MainFramePJ", 970, 177, PaneArrangement::kFormLeft},
-    {kEditionGn, "GN", true, {}, "MainFrameGN", 890, 226, PaneArrangement::kQueueAcrossBottom},
-    {kEditionHvn, "", false, kPanesC, "MainFrameWZ", 660, 177, PaneArrangement::kFormBelow},
+    {kEditionStandard, "II", true, kPanesA, "MainFrame", 970, kFormPaneWidth, PaneArrangement::kFormLeftQueueBelow},
+    {kEditionWz, "WZ", false, kPanesC, "MainFrameWZ", 660, kFormPaneWidth, PaneArrangement::kFormBelow},
+    {kEditionRb, "RB", true, kPanesB, "MainFrameRB", 970, kFormPaneWidth, PaneArrangement::kFormLeft},
+    {kEditionPj, "PJ", true, kPanesB, "MainFramePJ", 970, kFormPaneWidth, PaneArrangement::kFormLeft},
+    {kEditionGn, "GN", true, {}, "MainFrameGN", 890, kFormPaneWidth, PaneArrangement::kQueueAcrossBottom},
+    {kEditionHvn, "", false, kPanesC, "MainFrameWZ", 660, kFormPaneWidth, PaneArrangement::kFormBelow},
 }};
 
 }  // namespace

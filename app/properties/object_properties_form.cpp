@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "layout/layout_view.h"
+#include "layout/object_form_lengths.h"
 
 namespace {
 
@@ -112,18 +113,50 @@ constexpr const char* kToneNames[kFormToneCount] = {"gamma", "contrast", "bright
 constexpr int kRowSpacing = 1;
 constexpr int kCellSpacing = 4;
 constexpr int kSectionSpacing = 4;
-constexpr int kColumnSpacing = 12;
+constexpr int kColumnSpacing = 8;
 // The least a list and a slider keep when the pane is narrow.
 constexpr int kListMinimumCharacters = 4;
 constexpr int kSliderMinimumWidth = 40;
 
-// A field is never narrower than four digits of text.
-int FieldMinimumWidth(const QLineEdit& edit) {
+// Whether a field shows a length of the object or the page (the stretch is a percentage;
+// the name and the intent are texts).
+bool ShowsLength(FormText id) {
+  switch (id) {
+    case FormText::kStretchX:
+    case FormText::kStretchY:
+    case FormText::kName:
+    case FormText::kIntent:
+    case FormText::kCount:
+      return false;
+    default:
+      return true;
+  }
+}
+
+// The widest text a length field shows: the longest length it is made for, in whichever
+// unit and form (a length, or the print area with its unit) is widest in this font.
+int WidestLengthText(const QFontMetrics& metrics) {
+  int widest = 0;
+  for (int unit = 0; unit < form_lengths::kUnitCount; ++unit) {
+    for (const std::string& text : {form_lengths::WriteLength(form_lengths::kLongestShown, unit),
+                                    form_lengths::WriteUsedWidth(form_lengths::kLongestShown, unit),
+                                    form_lengths::WriteUsedLength(form_lengths::kLongestShown, unit)})
+      widest = std::max(widest, metrics.horizontalAdvance(Text(text)));
+  }
+  return widest;
+}
+
+// A field is never narrower than its widest text: a length whole in any unit, else four
+// digits. A line edit scrolls a text that leaves no room for its cursor and one pixel
+// more, and so hides the text's first characters: that room is kept too.
+int FieldMinimumWidth(const QLineEdit& edit, FormText id) {
   const QFontMetrics metrics(edit.font());
   // The size hint is 17 'x' wide plus the frame and margins around the text.
   constexpr int kHintCharacters = 17;
+  constexpr int kCursorRoom = 2;
   const int around = edit.sizeHint().width() - kHintCharacters * metrics.horizontalAdvance(QLatin1Char('x'));
-  return metrics.horizontalAdvance(QStringLiteral("0000")) + around;
+  const int text = ShowsLength(id) ? WidestLengthText(metrics) : metrics.horizontalAdvance(QStringLiteral("0000"));
+  return text + kCursorRoom + around;
 }
 
 // The widest word of a label: as narrow as it can wrap.
@@ -286,7 +319,7 @@ QLineEdit* ObjectPropertiesForm::makeField(FormText id) {
   auto* edit = new QLineEdit;
   const int index = static_cast<int>(id);
   edit->setObjectName(kFieldNames[index]);
-  edit->setMinimumWidth(FieldMinimumWidth(*edit));
+  edit->setMinimumWidth(FieldMinimumWidth(*edit, id));
   fields_[static_cast<std::size_t>(index)] = edit;
   if (index < kFormEditCount) {
     connect(edit, &QLineEdit::textEdited, this,

@@ -129,9 +129,9 @@ TEST_F(MainFrameTest, EachEditionArrangesItsPanesAndBars) {
     EXPECT_EQ(pageSplitter->orientation(), c.pageOrientation);
     EXPECT_EQ(pageSplitter->handle(1)->isEnabled(), c.barsActive);
     EXPECT_EQ(frame.minimumSize(), QSize(660, 450));
-    // The default pane sizes: the form 177 pixels wide (226 in edition 4), the queue 150 high.
+    // The default pane sizes: the form 226 pixels wide, the queue 150 high.
     if (c.edition == kEditionStandard) {
-      EXPECT_EQ(frame.propertiesPane()->width(), 177);
+      EXPECT_EQ(frame.propertiesPane()->width(), 226);
       EXPECT_EQ(frame.queueView()->height(), 150);
     }
     if (c.edition == kEditionGn) {

@@ -1,7 +1,9 @@
 // The properties form in the main window of each edition, opened at the window's default
 // size with the default pane sizes and an object selected: every control the edition's
 // form shows lies whole inside the form's visible area (none is scrolled away, cut by the
-// pane's edge or covered by another), and every label shows its text whole.
+// pane's edge or covered by another), every label shows its text whole, and every length
+// field shows the longest length it is made for (99,999.99 mm, in millimetres and inches)
+// whole, without scrolling its text.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 #include <memory>
 #include <string>
@@ -23,6 +27,7 @@
 #include "app/startup/editions.h"
 #include "layout/layout_object.h"
 #include "layout/layout_view.h"
+#include "layout/object_form_lengths.h"
 #include "tests/app/main_window_fixture.h"
 
 namespace {
@@ -40,6 +45,37 @@ std::string Describe(const QWidget& control) {
 std::string Text(const QRect& rect) {
   return std::to_string(rect.width()) + "x" + std::to_string(rect.height()) + " at " + std::to_string(rect.x()) + "," +
          std::to_string(rect.y());
+}
+
+// The fields that show a length of the object or the page (the stretch is a percentage,
+// the name and the intent are texts).
+constexpr FormText kLengthFields[] = {
+    FormText::kX,          FormText::kY,          FormText::kWidth,            FormText::kHeight,
+    FormText::kRepeatWidth, FormText::kRepeatHeight, FormText::kStepX,         FormText::kStepY,
+    FormText::kPageWidth,  FormText::kBottomSpace, FormText::kUsedWidth,       FormText::kUsedLength,
+    FormText::kImageWidth, FormText::kImageHeight, FormText::kImageRepeatWidth, FormText::kImageRepeatHeight,
+    FormText::kImageStepX, FormText::kImageStepY,
+};
+
+// The width a line edit draws its text in: its contents inside the style's frame, less its
+// text margins and the line edit's own margin of 2 pixels a side.
+int TextRoom(const QLineEdit& edit) {
+  QStyleOptionFrame option;
+  option.initFrom(&edit);
+  option.rect = edit.contentsRect();
+  option.lineWidth = edit.hasFrame() ? edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &edit) : 0;
+  option.midLineWidth = 0;
+  option.state |= QStyle::State_Sunken;
+  const QRect contents = edit.style()->subElementRect(QStyle::SE_LineEditContents, &option, &edit);
+  constexpr int kLineEditMargin = 2;
+  return contents.width() - edit.textMargins().left() - edit.textMargins().right() - 2 * kLineEditMargin;
+}
+
+// A line edit scrolls its text (and so hides its first characters) unless the text, one
+// pixel and the cursor fit in its room.
+bool ShowsWhole(const QLineEdit& edit) {
+  constexpr int kCursorAndPixel = 2;
+  return QFontMetrics(edit.font()).horizontalAdvance(edit.text()) + kCursorAndPixel <= TextRoom(edit);
 }
 
 TEST_F(PropertiesPaneFitTest, EveryControlOfTheFormShowsWholeAtTheDefaultWindowSize) {
@@ -60,10 +96,17 @@ TEST_F(PropertiesPaneFitTest, EveryControlOfTheFormShowsWholeAtTheDefaultWindowS
     auto object = std::make_unique<LayoutObject>();
     object->imagePath = "/designs/Roses 120x80.tif";
     object->colorwayNames = {"Autumn", "Winter"};
-    object->x = 640;
-    object->y = 330;
-    object->width = object->imageWidthMm = 1200;
-    object->height = object->imageHeightMm = 800;
+    // Every length at the longest the fields are made for, so that each shows its widest
+    // text (the print area is the object's right and bottom edge, further still).
+    constexpr double kLongest = 99999.99;
+    object->x = object->y = kLongest;
+    object->width = object->imageWidthMm = kLongest;
+    object->height = object->imageHeightMm = kLongest;
+    object->repeatWidth = object->imageRepeatWidthMm = kLongest;
+    object->repeatHeight = object->imageRepeatHeightMm = kLongest;
+    object->stepX = object->imageStepXMm = kLongest;
+    object->stepY = object->imageStepYMm = kLongest;
+    page.BottomSpace = kLongest;
     object->CreateImageWindow(page);
     LayoutObject* added = *page.AddObject(std::move(object));
     ASSERT_TRUE(page.SelectObject(added, false));
@@ -104,6 +147,32 @@ TEST_F(PropertiesPaneFitTest, EveryControlOfTheFormShowsWholeAtTheDefaultWindowS
       }
     }
     EXPECT_EQ(fields, c.fields);
+
+    // In each unit, as the form shows it after the unit changed: the page's values
+    // without an object, then the object's. (The printer's media set the page's width
+    // when the window opened.)
+    page.PageWidth = kLongest;
+    struct Unit {
+      int unit;
+      const char* longest;  // the text of 99,999.99 mm in the unit
+    };
+    for (const Unit unit : {Unit{form_lengths::kMillimetres, "99999.99"}, Unit{form_lengths::kInches, "3937.007"}}) {
+      SCOPED_TRACE(unit.longest);
+      w->app.setUnit(unit.unit);
+      form.UpdateForm(nullptr);
+      form.UpdateForm(added);
+      QApplication::processEvents();
+      for (const FormText id : kLengthFields) {
+        const QLineEdit& edit = *form.field(id);
+        if (!edit.isVisibleTo(&form)) continue;
+        SCOPED_TRACE(Describe(edit));
+        if (id != FormText::kUsedWidth && id != FormText::kUsedLength && id != FormText::kBottomSpace)
+          EXPECT_EQ(edit.text().toStdString(), unit.longest);
+        EXPECT_TRUE(ShowsWhole(edit)) << "\"" << edit.text().toStdString() << "\" is "
+                                      << QFontMetrics(edit.font()).horizontalAdvance(edit.text())
+                                      << " pixels wide in a room of " << TextRoom(edit);
+      }
+    }
   }
 }
 
