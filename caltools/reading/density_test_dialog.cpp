@@ -45,8 +45,8 @@ DensityTestDialog::DensityTestDialog(const std::string& calibrationName, Reading
   strips_->setVisible((capabilities & kSpectroStrip) != 0 && logic_.hasGrid());
   auto* curves = PlaceButton(this, "Curves ...", 5, top, 60);
   curves->setVisible(runCurves_ && logic_.hasGrid());
-  auto* start = PlaceButton(this, "Start", 70, top, 60);
-  start->setVisible((capabilities & kSpectroTable) != 0 && logic_.hasGrid());
+  // A scanning table's readings come through the timer like any instrument's; the
+  // instrument layer has no table run for a button to start, so none is shown.
   connect(ok, &QPushButton::clicked, this, &DensityTestDialog::accept);
   connect(close, &QPushButton::clicked, this, &DensityTestDialog::reject);
   connect(strips_, &QCheckBox::toggled, this, [this](bool on) { logic_.SetStripReading(on); });

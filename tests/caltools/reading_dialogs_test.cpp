@@ -1,6 +1,7 @@
 // The reading windows offscreen: the density test read through the window's own timer
 // from a scripted instrument, the boxes' texts read from the boxes; the chart's tab pages,
 // a refused strip and the profile computation; the calibration picker's OK.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -85,6 +86,38 @@ TEST_F(ReadingDialogsTest, TheDensityTestFillsItsBoxesThroughTheTimer) {
   QTest::keyClick(dialog.rowValueField(2), Qt::Key_Return);
   EXPECT_EQ(dialog.rowValueField(2)->text(), "100");
   EXPECT_TRUE(dialog.isVisible() || !dialog.result());
+}
+
+// Every button the window shows does something: a scanning table gets no button of its
+// own, whatever else the instrument can do.
+TEST_F(ReadingDialogsTest, TheDensityTestShowsOnlyButtonsWithAnAction) {
+  SyntheticCalibration::Options options;
+  options.name = "Table";
+  options.version = 700;
+  options.state = 1;
+  SyntheticCalibration::Write(options);
+  const struct {
+    int capabilities;
+    bool curves;
+    std::vector<QString> buttons;
+  } cases[] = {
+      {kSpectroSpot | kSpectroTable, false, {"OK", "Close"}},
+      {kSpectroSpot | kSpectroTable | kSpectroStrip, true, {"OK", "Close", "Curves ..."}},
+      {kSpectroSpot, true, {"OK", "Close", "Curves ..."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.capabilities);
+    instrument.capabilities = c.capabilities;
+    DensityTestDialog::CurvesRunner curves;
+    if (c.curves) curves = [](KLT_CLASS&, QWidget*) { return false; };
+    DensityTestDialog dialog("Table", instrument, host, curves);
+    ASSERT_NE(dialog.box(0), nullptr);
+    std::vector<QString> shown;
+    for (const QPushButton* button : dialog.findChildren<QPushButton*>())
+      if (button->isVisibleTo(&dialog)) shown.push_back(button->text());
+    EXPECT_THAT(shown, testing::UnorderedElementsAreArray(c.buttons));
+    EXPECT_EQ(dialog.stripSwitch()->isVisibleTo(&dialog), (c.capabilities & kSpectroStrip) != 0);
+  }
 }
 
 TEST_F(ReadingDialogsTest, TheChartShowsItsPagesAndFollowsTheComputation) {
