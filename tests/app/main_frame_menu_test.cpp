@@ -384,6 +384,25 @@ TEST_F(MainFrameMenuTest, TheBareKeysDoNothing) {
   EXPECT_FALSE(w->frame->commandAction(kDataImportKey)->isEnabled());
 }
 
+// The text of the message box a command shows, if it shows one: each box is read and
+// closed as soon as it is up, for commands that may open the desktop's browser instead.
+class ShownMessage {
+ public:
+  ShownMessage() {
+    QObject::connect(&poll_, &QTimer::timeout, [this] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        text = box->text().toStdString();
+        box->close();
+      }
+    });
+    poll_.start(10);
+  }
+  std::string text;  // the last box's; empty while none was shown
+
+ private:
+  QTimer poll_;
+};
+
 TEST_F(MainFrameMenuTest, TheReferenceManualOpensInTheWorkstationsLanguageOrSaysWhereItBelongs) {
   std::unique_ptr<MenuWorkstation> w = open(kEditionStandard);
   const fs::path manual = plugins.scratch().path() / "Manual";
@@ -421,15 +440,8 @@ TEST_F(MainFrameMenuTest, TheReferenceManualOpensInTheWorkstationsLanguageOrSays
     QLocale::setDefault(c.locale);
     QTextBrowser opener;
     QDesktopServices::setUrlHandler("file", &opener, "setSource");
-    std::string message;
-    QTimer messages;
-    QObject::connect(&messages, &QTimer::timeout, [&message] {
-      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        message = box->text().toStdString();
-        box->close();
-      }
-    });
-    messages.start(10);
+    ShownMessage shown;
+    const std::string& message = shown.text;
     w->choose("User Reference Manual");
     if (c.opened.empty()) {
       EXPECT_EQ(opener.source(), QUrl());
@@ -458,15 +470,8 @@ TEST_F(MainFrameMenuTest, TheInstalledManualOpensOrTheMessageNamesItsPage) {
     }
     const QLocale language;
   } restore{language};
-  std::string message;
-  QTimer messages;
-  QObject::connect(&messages, &QTimer::timeout, [&message] {
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-      message = box->text().toStdString();
-      box->close();
-    }
-  });
-  messages.start(10);
+  ShownMessage shown;
+  std::string& message = shown.text;
 
   struct Case {
     const char* name;

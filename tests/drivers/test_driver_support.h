@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/scoped_variable.h"
 #include "tests/support/scratch_folder.h"
 
 namespace test_driver {
@@ -51,25 +52,9 @@ class PluginFolder {
 };
 
 // Sets an environment variable for the life of the object, restoring its old state.
-class ScopedEnv {
+class ScopedEnv : public test_support::ScopedVariable {
  public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
+  ScopedEnv(const char* name, const std::string& value) : ScopedVariable(name, value.c_str()) {}
 };
 
 // One call the test plug-in recorded.
