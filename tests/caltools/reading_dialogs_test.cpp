@@ -32,6 +32,15 @@ using test_support::kDeadlineMs;
 
 std::string BoxText(const ColorBox* box) { return box->look().text.value_or(""); }
 
+// A version-700 calibration of that name, at calibration step `state`.
+void WriteCalibration(const char* name, int state) {
+  SyntheticCalibration::Options options;
+  options.name = name;
+  options.version = 700;
+  options.state = state;
+  SyntheticCalibration::Write(options);
+}
+
 class ReadingDialogsTest : public calibration_test::CalibrationFolderTest {
  protected:
   void SetUp() override {
@@ -46,11 +55,7 @@ class ReadingDialogsTest : public calibration_test::CalibrationFolderTest {
 };
 
 TEST_F(ReadingDialogsTest, TheDensityTestFillsItsBoxesThroughTheTimer) {
-  SyntheticCalibration::Options options;
-  options.name = "Window";
-  options.version = 700;
-  options.state = 1;
-  SyntheticCalibration::Write(options);
+  WriteCalibration("Window", 1);
   instrument.capabilities = kSpectroSpot | kSpectroStrip;
 
   DensityTestDialog dialog("Window", instrument, host, {});
@@ -91,11 +96,7 @@ TEST_F(ReadingDialogsTest, TheDensityTestFillsItsBoxesThroughTheTimer) {
 // Every button the window shows does something: a scanning table gets no button of its
 // own, whatever else the instrument can do.
 TEST_F(ReadingDialogsTest, TheDensityTestShowsOnlyButtonsWithAnAction) {
-  SyntheticCalibration::Options options;
-  options.name = "Table";
-  options.version = 700;
-  options.state = 1;
-  SyntheticCalibration::Write(options);
+  WriteCalibration("Table", 1);
   const struct {
     int capabilities;
     bool curves;
@@ -165,11 +166,7 @@ TEST_F(ReadingDialogsTest, TheChartShowsItsPagesAndFollowsTheComputation) {
 }
 
 TEST_F(ReadingDialogsTest, ThePickerEnablesOkOnceACalibrationIsChosen) {
-  SyntheticCalibration::Options options;
-  options.name = "Only at step 2";
-  options.version = 700;
-  options.state = 2;
-  SyntheticCalibration::Write(options);
+  WriteCalibration("Only at step 2", 2);
 
   CalibrationPickerDialog picker;
   ASSERT_TRUE(picker.Prepare("Only at step 2", {3, 600}));
