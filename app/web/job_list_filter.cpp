@@ -92,8 +92,13 @@ std::int64_t PeriodStartOfChoice(std::string_view choice, std::int64_t now) {
 
 std::string NotUnderstood(std::string_view which, std::string_view typed) {
   return "The " + std::string(which) + " date \"" + std::string(typed) + "\" was not understood: write it as " +
-         std::string(kDateForm) + ", for example 01/03/2024 10:30.";
+         std::string(kDateForm) + ", for example 01/03/2024 10:30, between " + FormatWholeDate(kFirstStoredTime) +
+         " and " + FormatWholeDate(kLastStoredTime) + ".";
 }
+
+// A typed bound of the period; 0 means "not set" to the lists, so the first second the log
+// can hold counts from the next one.
+std::int64_t TypedBound(std::int64_t time) { return std::max<std::int64_t>(time, 1); }
 
 }  // namespace
 
@@ -113,11 +118,11 @@ platform::Result<JobListFilter> FilterFromForm(std::string_view body, std::int64
   }
   const std::optional<std::int64_t> start = ParseWholeDate(form.dateStart);
   if (!start) return platform::Error{NotUnderstood("start", form.dateStart)};
-  filter.periodStart = *start;
+  filter.periodStart = TypedBound(*start);
   if (!form.dateEnd.empty()) {
     const std::optional<std::int64_t> end = ParseWholeDate(form.dateEnd);
     if (!end) return platform::Error{NotUnderstood("end", form.dateEnd)};
-    filter.periodEnd = *end;
+    filter.periodEnd = TypedBound(*end);
   }
   filter.dateStart = form.dateStart;
   filter.dateEnd = form.dateEnd;

@@ -27,8 +27,6 @@ TEST_F(WebFilterTest, PostedDatesAreDecodedAndRead) {
     const char* expectedEnd;  // nullptr: left open
   };
   const Case cases[] = {
-      {"01%2F03%2F24%2010%3A30", "", "01/03/2024 10:30", nullptr},
-      // A four-digit year keeps its minutes.
       {"01%2F03%2F2024%2010%3A30", "", "01/03/2024 10:30", nullptr},
       {"01/03/2024+10:30", "02%2F03%2F2024+08%3A05", "01/03/2024 10:30", "02/03/2024 08:05"},
       {"15-02-2024", "20.02.2024", "15/02/2024 00:00", "20/02/2024 00:00"},
@@ -61,6 +59,14 @@ TEST_F(WebFilterTest, ADateThatIsNotADateIsToldInsteadOfFollowed) {
       {"31%2F02%2F2024", "", 0, 0, "The start date \"31/02/2024\" was not understood"},
       {"01/03", "", 0, 0, "The start date \"01/03\" was not understood"},
       {"01/03/2024", "soon", 0, 0, "The end date \"soon\" was not understood"},
+      // A sign, a year that is not four digits, or one the log cannot hold.
+      {"-1%2F01%2F2026", "", 0, 0, "The start date \"-1/01/2026\" was not understood"},
+      {"01%2F01%2F0000+00%3A00", "", 0, 0, "The start date \"01/01/0000 00:00\" was not understood"},
+      {"01/01/99999", "", 0, 0, "The start date \"01/01/99999\" was not understood"},
+      {"01/03/24", "", 0, 0, "The start date \"01/03/24\" was not understood"},
+      {"01/03/2024", "19/01/2038 03:15", 0, 0, "The end date \"19/01/2038 03:15\" was not understood"},
+      // The log's first second is no "not set", which would list the last 30 days instead.
+      {"01/01/1970+00:00", "19/01/2038 03:14", 1, 2147483640, nullptr},
   };
   for (const Case& c : cases) {
     const std::string body = std::string("type=normale&last_x=oggi&date_start=") + c.start + "&date_end=" + c.end;
@@ -75,6 +81,9 @@ TEST_F(WebFilterTest, ADateThatIsNotADateIsToldInsteadOfFollowed) {
     EXPECT_EQ(0u, filter.error().find(c.refusal)) << filter.error();
     EXPECT_NE(std::string::npos, filter.error().find("day/month/year hour:minute")) << "says how to write it";
   }
+  EXPECT_EQ("The start date \"-1/01/2026\" was not understood: write it as day/month/year hour:minute, for example "
+            "01/03/2024 10:30, between 01/01/1970 00:00 and 19/01/2038 03:14.",
+            web::FilterFromForm("date_start=-1/01/2026", kNow).error());
 }
 
 TEST_F(WebFilterTest, PeriodChoicesCountBackFromThePost) {

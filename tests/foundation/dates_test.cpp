@@ -68,9 +68,11 @@ TEST_F(Dates, AWholeDateIsReadOnlyWhenItIsADayOfTheCalendar) {
   };
   const Case cases[] = {
       {"15/07/2024 10:30", utc(2024, 7, 15, 8, 30)},
-      {"01/03/24 10:30", utc(2024, 3, 1, 9, 30)},
       {"29-02-2024", utc(2024, 2, 28, 23, 0)},
-      {"  31 / 12 / 1999 -- 23 : 59  ", utc(1999, 12, 31, 22, 59)},
+      {" 1.3.2024  7:05 ", utc(2024, 3, 1, 6, 5)},
+      // The first and the last minute the records hold, in Rome's time.
+      {"01/01/1970 01:00", 0},
+      {"19/01/2038 04:14", utc(2038, 1, 19, 3, 14)},
       // Not dates: ParseDate would take each as some other day.
       {"", std::nullopt},
       {"yesterday", std::nullopt},
@@ -78,17 +80,36 @@ TEST_F(Dates, AWholeDateIsReadOnlyWhenItIsADayOfTheCalendar) {
       {"7.3", std::nullopt},  // no year
       {"1/3/2024 10h", std::nullopt},
       {"+1/3/2024", std::nullopt},
+      {"-1/01/2026", std::nullopt},  // a sign, not the first of January
+      {"01/-1/2026", std::nullopt},
+      {"01/01/2026-", std::nullopt},
+      {"31 / 12 / 1999 -- 23 : 59", std::nullopt},
       {"29/02/2023", std::nullopt},
       {"31/04/2024", std::nullopt},
       {"0/1/2024", std::nullopt},
       {"1/13/2024", std::nullopt},
+      {"001/03/2024", std::nullopt},
       {"1/1/2024 24:00", std::nullopt},
       {"1/1/2024 10:60", std::nullopt},
       {"1/2/2021 3:04:59", std::nullopt},  // seconds are not read, so not accepted either
       {"99999999999/1/2024", std::nullopt},
-      {"1/1/1965", std::nullopt},  // before 1970
+      // A year of four digits, as written, and one the records can hold.
+      {"01/03/24 10:30", std::nullopt},
+      {"01/01/0000 00:00", std::nullopt},
+      {"01/01/99999", std::nullopt},
+      {"1/1/1965", std::nullopt},
+      {"01/01/1970 00:59", std::nullopt},
+      {"19/01/2038 04:15", std::nullopt},
+      {"01/01/2039", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(ParseWholeDate(c.text), c.expected) << c.text;
+}
+
+TEST_F(Dates, WholeDatesAreWrittenAsTheyAreRead) {
+  EXPECT_EQ(FormatWholeDate(kFirstStoredTime), "01/01/1970 01:00");
+  EXPECT_EQ(FormatWholeDate(kLastStoredTime), "19/01/2038 04:14");
+  for (const std::int64_t time : {utc(2024, 7, 15, 8, 30), utc(1999, 12, 31, 22, 59), kFirstStoredTime})
+    EXPECT_EQ(ParseWholeDate(FormatWholeDate(time)), time) << FormatWholeDate(time);
 }
 
 TEST_F(Dates, FormatWritesDayMonthAndTwoDigitYear) {
