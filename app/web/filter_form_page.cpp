@@ -92,7 +92,7 @@ std::string BuildFilterFormPage(const JobListFilter& filter) {
   return page;
 }
 
-std::string BuildFilterRefusedPage(std::string_view why) {
+std::string BuildRefusedRequestPage(std::string_view why) {
   std::string page(kFormHead);
   page += "</style>\n</head>\n<body>\n";
   page += "<p id=\"refused\"><b>" + EscapeHtml(why) + "</b></p>\n";

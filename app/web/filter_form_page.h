@@ -3,7 +3,7 @@
 // the view, the grouping, the period (its choice and the dates typed), the name and the
 // jobs a page show what the lists follow now, whichever browser posted them, and a
 // reloaded form posts the same filter again. A post it cannot follow is answered with a
-// page that says why.
+// page that says why, as is any request the service refuses.
 
 #include <string>
 #include <string_view>
@@ -17,8 +17,9 @@ inline constexpr std::string_view kFilterFormPath = "/job_list_filter.html";
 
 std::string BuildFilterFormPage(const JobListFilter& filter);
 
-// The answer to a form the filter cannot follow, in the lists' frame: why (`why`, plain
-// text), that the lists keep the filter in force, and the way back to them.
-std::string BuildFilterRefusedPage(std::string_view why);
+// The answer to a form the filter cannot follow, or to any request refused, in the lists'
+// frame: why (`why`, plain text), that the lists keep the filter in force, and the way
+// back to them.
+std::string BuildRefusedRequestPage(std::string_view why);
 
 }  // namespace web

@@ -16,6 +16,11 @@ namespace {
 constexpr int kStepsATurn = 16;
 constexpr std::size_t kReceiveBlock = 4096;
 
+// How long the rest of a refused request (a body over the limit, say) is read and dropped
+// after the answer. Closing a socket with bytes unread resets the connection, and the
+// reset can destroy the answer before the client has read it.
+constexpr std::chrono::milliseconds kLingerTime{2000};
+
 }  // namespace
 
 HttpConnection::HttpConnection(platform::net::TcpConnection connection, JobListSite& site,
@@ -37,23 +42,27 @@ HttpConnection::Wait HttpConnection::Advance() {
     if (!reply_.empty()) {
       reply_.clear();
       sent_ = 0;
+      if (refused_) StartLingering();
       if (++steps >= kStepsATurn) return Wait::Turn;
     }
-    if (TakeInput()) continue;
-    if (refused_) return Wait::Closed;
+    if (!refused_ && TakeInput()) continue;
 
     // Everything received is used: the next bytes.
     char block[kReceiveBlock];
     const ssize_t got = ::recv(fd(), block, sizeof block, MSG_DONTWAIT);
-    input_.assign(block, got > 0 ? static_cast<std::size_t>(got) : 0);
-    next_ = 0;
     if (got == 0) return Wait::Closed;
     if (got < 0) {
       if (errno == EINTR) continue;
       return errno == EAGAIN || errno == EWOULDBLOCK ? Wait::Input : Wait::Closed;
     }
-    // A client that sends without pause is held to the request's deadline all the same.
-    if (requestStarted_ && Clock::now() >= requestDeadline_) return Wait::Closed;
+    if (lingering_) {
+      if (Clock::now() >= lingerEnd_) return Wait::Closed;
+    } else {
+      input_.assign(block, static_cast<std::size_t>(got));
+      next_ = 0;
+      // A client that sends without pause is held to the request's deadline all the same.
+      if (requestStarted_ && Clock::now() >= requestDeadline_) return Wait::Closed;
+    }
     // What was received is used on the next turn, which comes without a socket event.
     if (++steps >= kStepsATurn) return Wait::Turn;
   }
@@ -68,8 +77,10 @@ bool HttpConnection::TakeInput() {
       }
       const RequestHeadReader::Step step = reader_.Feed(input_[next_++]);
       if (step == RequestHeadReader::Step::Refused) {
+        // The bytes after a refused head cannot be told from the next request: none is read.
         refused_ = true;
-        return false;
+        reply_ = RefusedRequestReply(reader_.refusal());
+        return true;
       }
       if (step == RequestHeadReader::Step::More) continue;
       inBody_ = true;
@@ -92,11 +103,18 @@ bool HttpConnection::TakeInput() {
   return false;
 }
 
+void HttpConnection::StartLingering() {
+  ::shutdown(fd(), SHUT_WR);
+  lingering_ = true;
+  lingerEnd_ = Clock::now() + kLingerTime;
+}
+
 HttpConnection::Clock::time_point HttpConnection::Deadline(Wait wait, std::chrono::milliseconds idle,
                                                            std::chrono::milliseconds sendIdle) const {
   const Clock::time_point now = Clock::now();
   if (wait == Wait::Output) return now + sendIdle;
   const Clock::time_point quiet = now + idle;
+  if (lingering_) return std::min(quiet, lingerEnd_);
   return requestStarted_ ? std::min(quiet, requestDeadline_) : quiet;
 }
 

@@ -29,9 +29,14 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 
 RequestHeadReader::Step RequestHeadReader::Feed(char byte) {
   if (byte == '\n') return EndOfLine();
-  if (line_.size() == kMaxRequestLine) return Step::Refused;
+  if (line_.size() == kMaxRequestLine) return Refuse(Refusal::LineTooLong);
   line_ += byte;
   return Step::More;
+}
+
+RequestHeadReader::Step RequestHeadReader::Refuse(Refusal refusal) {
+  refusal_ = refusal;
+  return Step::Refused;
 }
 
 RequestHeadReader::Step RequestHeadReader::EndOfLine() {
@@ -46,8 +51,8 @@ RequestHeadReader::Step RequestHeadReader::EndOfLine() {
     }
   } else if (line.empty()) {
     step = Step::Done;
-  } else if (!TakeHeaderLine(line)) {
-    step = Step::Refused;
+  } else if (const std::optional<Refusal> refusal = TakeHeaderLine(line)) {
+    step = Refuse(*refusal);
   }
   line_.clear();
   return step;
@@ -66,20 +71,20 @@ void RequestHeadReader::TakeRequestLine(std::string_view line) {
   if (question != std::string_view::npos) request_.query = target.substr(question + 1);
 }
 
-bool RequestHeadReader::TakeHeaderLine(std::string_view line) {
-  if (StartsWithNoCase(line, "Transfer-Encoding:")) return false;
-  if (!StartsWithNoCase(line, "Content-Length:")) return true;
+std::optional<Refusal> RequestHeadReader::TakeHeaderLine(std::string_view line) {
+  if (StartsWithNoCase(line, "Transfer-Encoding:")) return Refusal::ChunkedBody;
+  if (!StartsWithNoCase(line, "Content-Length:")) return std::nullopt;
   line.remove_prefix(std::string_view("Content-Length:").size());
   const std::string_view number = NextWord(line);
-  if (number.empty() || !NextWord(line).empty()) return false;
+  if (number.empty() || !NextWord(line).empty() || number.find_first_not_of("0123456789") != std::string_view::npos)
+    return Refusal::BadBodyLength;
   std::size_t length = 0;
   for (const char c : number) {
-    if (c < '0' || c > '9') return false;
     length = length * 10 + static_cast<std::size_t>(c - '0');
-    if (length > kMaxBody) return false;
+    if (length > kMaxBody) return Refusal::BodyTooLong;
   }
   request_.bodyLength = length;
-  return true;
+  return std::nullopt;
 }
 
 }  // namespace web

@@ -6,10 +6,12 @@
 //
 // Limits, so that hostile input neither grows memory nor turns into another request:
 // a line over 1023 bytes, a body length over 1023, negative or not a number, or a body in
-// chunks end the connection; a method over 19 or a target over 63 characters is kept as
-// too long (answered 404) rather than cut to another name.
+// chunks refuse the request (the connection answers why and closes, since the bytes that
+// follow cannot be told from the next request); a method over 19 or a target over 63
+// characters is kept as too long (answered 404) rather than cut to another name.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,27 +30,39 @@ struct HttpRequest {
   std::size_t bodyLength = 0;
 };
 
+// Why a request was refused.
+enum class Refusal {
+  LineTooLong,    // the request line or a header line is over kMaxRequestLine
+  BodyTooLong,    // Content-Length is over kMaxBody
+  BadBodyLength,  // Content-Length is not one number
+  ChunkedBody,    // the body comes in chunks (Transfer-Encoding)
+};
+
 class RequestHeadReader {
  public:
   enum class Step {
     More,     // feed the next byte
     Done,     // the head is complete: request() holds it, bodyLength bytes follow
-    Refused,  // the request breaks a limit: the connection is to be closed
+    Refused,  // the request breaks a limit (refusal() says which): answer it and close
   };
 
   Step Feed(char byte);
   const HttpRequest& request() const { return request_; }
+  // Why the request was refused, once Feed said so.
+  Refusal refusal() const { return refusal_; }
   // Ready for the next request of the connection.
   void Reset() { *this = RequestHeadReader(); }
 
  private:
   Step EndOfLine();
+  Step Refuse(Refusal refusal);
   void TakeRequestLine(std::string_view line);
-  bool TakeHeaderLine(std::string_view line);
+  std::optional<Refusal> TakeHeaderLine(std::string_view line);
 
   std::string line_;
   bool haveRequestLine_ = false;
   HttpRequest request_;
+  Refusal refusal_ = Refusal::LineTooLong;
 };
 
 }  // namespace web

@@ -23,6 +23,7 @@ std::string Reply(int code, std::string_view body, std::string_view extraHeaderL
   const char* reason = code == 200   ? "OK"
                        : code == 400 ? "Bad Request"
                        : code == 404 ? "Not Found"
+                       : code == 413 ? "Payload Too Large"
                        : code == 501 ? "Not implemented"
                                      : "Error";
   std::string reply = "HTTP/1.1 " + std::to_string(code) + " " + reason + "\r\nContent-Length: " +
@@ -38,6 +39,28 @@ std::string OkReply(std::string_view body, std::string_view extraHeaderLines) {
 }
 
 std::string StatusReply(int code) { return Reply(code, {}); }
+
+std::string RefusedRequestReply(Refusal refusal) {
+  int code = 400;
+  std::string why;
+  switch (refusal) {
+    case Refusal::BodyTooLong:
+      code = 413;
+      why = "The form sent is longer than the " + std::to_string(kMaxBody) + " bytes the job list reads.";
+      break;
+    case Refusal::LineTooLong:
+      why = "A line of the request (its address, or a header such as its cookies) is longer than the " +
+            std::to_string(kMaxRequestLine) + " bytes the job list reads.";
+      break;
+    case Refusal::BadBodyLength:
+      why = "The length the request gives its form (Content-Length) is not a number of bytes.";
+      break;
+    case Refusal::ChunkedBody:
+      why = "The request sends its form in pieces (Transfer-Encoding), which the job list does not read.";
+      break;
+  }
+  return Reply(code, BuildRefusedRequestPage(why), std::string(kHtmlContentType) + "Connection: close\r\n");
+}
 
 JobListSite::JobListSite(JobListSiteOptions options) : options_(std::move(options)) {}
 
@@ -63,7 +86,7 @@ std::optional<std::string> JobListSite::Answer(const HttpRequest& request, std::
     if (path != "/joblist_filter") return Page(path);
     // A form the lists cannot follow leaves the filter as it was and says why.
     const platform::Result<JobListFilter> posted = FilterFromForm(body, Now());
-    if (!posted) return Reply(400, BuildFilterRefusedPage(posted.error()), kHtmlContentType);
+    if (!posted) return Reply(400, BuildRefusedRequestPage(posted.error()), kHtmlContentType);
     filter_.set(*posted);
     return StaticFile("/job_list_frame.html");
   }

@@ -1,10 +1,11 @@
 // Reading request heads: what the web service takes from a request line and its header
-// lines, and which requests end the connection instead of being answered.
+// lines, and which requests are refused, and why, instead of being read on.
 
 #include "app/web/http_request.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "app/web/job_list_filter.h"
@@ -18,6 +19,7 @@ struct Fed {
   Step step;
   std::size_t consumed;  // bytes fed up to the step
   web::HttpRequest request;
+  web::Refusal refusal;  // when refused
 };
 
 Fed Feed(const std::string& bytes) {
@@ -25,7 +27,7 @@ Fed Feed(const std::string& bytes) {
   Step step = Step::More;
   std::size_t consumed = 0;
   while (step == Step::More && consumed < bytes.size()) step = reader.Feed(bytes[consumed++]);
-  return {step, consumed, reader.request()};
+  return {step, consumed, reader.request(), reader.refusal()};
 }
 
 TEST(WebRequestTest, RequestLinesGiveMethodPathAndQuery) {
@@ -75,38 +77,45 @@ TEST(WebRequestTest, OverlongMethodOrTargetIsMarkedNotCut) {
   }
 }
 
-TEST(WebRequestTest, BodyLengthsAndTheHeadsThatEndTheConnection) {
+TEST(WebRequestTest, BodyLengthsAndTheHeadsThatAreRefused) {
+  using web::Refusal;
   struct Case {
     std::string header;
-    Step step;
+    std::optional<Refusal> refusal;  // nothing: the head is taken
     std::size_t bodyLength;
   };
   const Case cases[] = {
-      {"Content-Length: 12", Step::Done, 12},
-      {"content-length:7", Step::Done, 7},
-      {"Content-Length: 1023", Step::Done, 1023},
-      {"Content-Length: 1024", Step::Refused, 0},
-      {"Content-Length: 99999999999999999999999", Step::Refused, 0},
-      {"Content-Length: -5", Step::Refused, 0},
-      {"Content-Length: 12abc", Step::Refused, 0},
-      {"Content-Length: ", Step::Refused, 0},
-      {"Content-Length: 5 6", Step::Refused, 0},
-      {"Transfer-Encoding: chunked", Step::Refused, 0},
-      {"X-Content-Length: 5000", Step::Done, 0},
-      {"Referer: " + std::string(1013, 'r'), Step::Done, 0},  // 1023 bytes with its CR
-      {"Referer: " + std::string(1014, 'r'), Step::Refused, 0},
+      {"Content-Length: 12", std::nullopt, 12},
+      {"content-length:7", std::nullopt, 7},
+      {"Content-Length: 1023", std::nullopt, 1023},
+      {"Content-Length: 1024", Refusal::BodyTooLong, 0},
+      {"Content-Length: 99999999999999999999999", Refusal::BodyTooLong, 0},
+      {"Content-Length: -5", Refusal::BadBodyLength, 0},
+      {"Content-Length: 12abc", Refusal::BadBodyLength, 0},
+      {"Content-Length: 99999999999999999999999x", Refusal::BadBodyLength, 0},
+      {"Content-Length: ", Refusal::BadBodyLength, 0},
+      {"Content-Length: 5 6", Refusal::BadBodyLength, 0},
+      {"Transfer-Encoding: chunked", Refusal::ChunkedBody, 0},
+      {"X-Content-Length: 5000", std::nullopt, 0},
+      {"Referer: " + std::string(1013, 'r'), std::nullopt, 0},  // 1023 bytes with its CR
+      {"Referer: " + std::string(1014, 'r'), Refusal::LineTooLong, 0},
   };
   for (const Case& c : cases) {
     const Fed fed = Feed("POST /joblist_filter HTTP/1.1\r\n" + c.header + "\r\n\r\n");
-    EXPECT_EQ(c.step, fed.step) << c.header.substr(0, 40);
-    if (c.step == Step::Done) {
+    EXPECT_EQ(c.refusal ? Step::Refused : Step::Done, fed.step) << c.header.substr(0, 40);
+    if (c.refusal) {
+      EXPECT_EQ(*c.refusal, fed.refusal) << c.header.substr(0, 40);
+    } else {
       EXPECT_EQ(c.bodyLength, fed.request.bodyLength) << c.header.substr(0, 40);
     }
   }
 }
 
-TEST(WebRequestTest, AnOverlongRequestLineEndsTheConnection) {
-  EXPECT_EQ(Step::Refused, Feed("GET /" + std::string(2000, 'a') + " HTTP/1.1\r\n\r\n").step);
+TEST(WebRequestTest, AnOverlongRequestLineIsRefusedAtItsLimit) {
+  const Fed fed = Feed("GET /" + std::string(2000, 'a') + " HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(Step::Refused, fed.step);
+  EXPECT_EQ(web::Refusal::LineTooLong, fed.refusal);
+  EXPECT_EQ(web::kMaxRequestLine + 1, fed.consumed) << "the line is never kept past its limit";
 }
 
 TEST(WebRequestTest, FirstRowComesFromTheLastNumberOfAQueryNamingIt) {

@@ -1,8 +1,8 @@
 // The web service over real sockets on an ephemeral port: the replies' wire format,
 // keep-alive, the routes, requests that must not become files or requests, stopping
 // with a client connected, a port already taken, the connection limit, a client that
-// trickles its request, and 200 clients at once. A few cases go through curl, as a
-// browser's requests would.
+// trickles its request, requests refused with a page that says why, and 200 clients at
+// once. A few cases go through curl, as a browser's requests would.
 
 #include "app/web/http_service.h"
 
@@ -293,19 +293,75 @@ TEST_F(WebServiceTest, AFormWithADateThatIsNotOneIsRefusedAndTheFilterStays) {
                                       "name_string=Poster", "item_number=50"}));
 }
 
-TEST_F(WebServiceTest, ALongOrBadBodyEndsTheConnectionInsteadOfBeingARequest) {
+// A request refused while its head is read is answered with a page that says why, then
+// its connection closes: the bytes after the head are neither a body to follow nor the
+// next request.
+TEST_F(WebServiceTest, ARefusedRequestIsAnsweredWithWhyAndItsConnectionCloses) {
   auto service = Started();
+  const std::string form = "type=estesa&name_string=Flag&item_number=all&note=" + std::string(2000, 'x');
   const std::string hidden = "GET /frameset.html HTTP/1.1\r\n\r\n";
-  const std::string lengths[] = {"5000", "-1", "ten"};
-  for (const std::string& length : lengths) {
+  struct Case {
+    std::string head;
+    const char* status;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"POST /joblist_filter HTTP/1.1\r\nContent-Length: " + std::to_string(form.size()) + "\r\n\r\n" + form,
+       "HTTP/1.1 413 Payload Too Large", "The form sent is longer than the 1023 bytes the job list reads."},
+      {"POST /joblist_filter HTTP/1.1\r\nContent-Length: -1\r\n\r\n", "HTTP/1.1 400 Bad Request",
+       "The length the request gives its form (Content-Length) is not a number of bytes."},
+      {"POST /joblist_filter HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\ntype=\r\n0\r\n\r\n",
+       "HTTP/1.1 400 Bad Request",
+       "The request sends its form in pieces (Transfer-Encoding), which the job list does not read."},
+      {"GET /joblist HTTP/1.1\r\nCookie: " + std::string(1100, 'c') + "\r\n\r\n", "HTTP/1.1 400 Bad Request",
+       "A line of the request (its address, or a header such as its cookies) is longer than the 1023 bytes the job "
+       "list reads."},
+  };
+  for (const Case& c : cases) {
     RawClient client(service->listeningPort());
-    ASSERT_TRUE(client.Send("POST /joblist_filter HTTP/1.1\r\nContent-Length: " + length + "\r\n\r\n" + hidden));
-    EXPECT_TRUE(client.ClosedByService()) << length;
+    ASSERT_TRUE(client.Send(c.head + hidden));
+    const Reply reply = client.Receive();
+    EXPECT_EQ(c.status, StatusLine(reply)) << c.why;
+    EXPECT_EQ("text/html; charset=UTF-8", RawClient::Header(reply.head, "Content-Type"));
+    EXPECT_EQ("close", RawClient::Header(reply.head, "Connection"));
+    EXPECT_NE(std::string::npos, reply.body.find("<b>" + std::string(c.why) + "</b>")) << reply.body;
+    EXPECT_NE(std::string::npos, reply.body.find("href=\"/job_list_frame.html\"")) << "a way back to the list";
+    EXPECT_TRUE(client.ClosedByService()) << c.why;
   }
-  RawClient longLine(service->listeningPort());
-  ASSERT_TRUE(longLine.Send("GET /" + std::string(1100, 'x') + "\r\n\r\n" + hidden));
-  EXPECT_TRUE(longLine.ClosedByService());
-  EXPECT_EQ(web::JobListFilter{}, service->site().filter()) << "no refused body may set the filter";
+  EXPECT_EQ(web::JobListFilter{}, service->site().filter()) << "no refused request may set the filter";
+  EXPECT_TRUE(test_support::WaitFor([&] { return service->openConnections() == 0; }));
+
+  // curl, as a browser, reads the answer too.
+  const fs::path big = scratch.writeFile("form.txt", form), saved = scratch.path() / "refused.out";
+  EXPECT_EQ("413", RunCommand("curl -s -o '" + saved.string() + "' -w '%{http_code}' --data-binary @'" + big.string() +
+                              "' " + Url(*service, "/joblist_filter")));
+  EXPECT_NE(std::string::npos, test_support::FileContents(saved).find("longer than the 1023 bytes"));
+}
+
+// A client still sending a large body when its answer goes out reads that answer: the
+// service drops the rest of the body before it closes, as closing with bytes unread
+// would reset the connection and destroy the answer on its way.
+TEST_F(WebServiceTest, AHugeBodyStillGetsItsAnswer) {
+  auto service = Started();
+  RawClient client(service->listeningPort());
+  const std::string body(4 << 20, 'x');
+  ASSERT_TRUE(client.Send("POST /joblist_filter HTTP/1.1\r\nContent-Length: " + std::to_string(body.size()) +
+                          "\r\n\r\n" + body));
+  EXPECT_EQ("HTTP/1.1 413 Payload Too Large", StatusLine(client.Receive()));
+  EXPECT_TRUE(client.ClosedByService());
+}
+
+// A body that stops short of its length holds its connection no longer than the receive
+// time-out, gets no answer, and sets nothing.
+TEST_F(WebServiceTest, ABodyShortOfItsLengthEndsAtTheReceiveTimeOut) {
+  web::HttpServiceOptions options;
+  options.receiveTimeout = 300ms;
+  auto service = Started(options);
+  RawClient client(service->listeningPort());
+  ASSERT_TRUE(client.Send("POST /joblist_filter HTTP/1.1\r\nContent-Length: 100\r\n\r\ntype=estesa&item_number=all"));
+  EXPECT_TRUE(client.ClosedByService(10s)) << "the connection outlived its receive time-out";
+  EXPECT_TRUE(test_support::WaitFor([&] { return service->openConnections() == 0; }));
+  EXPECT_EQ(web::JobListFilter{}, service->site().filter());
 }
 
 TEST_F(WebServiceTest, TheOldExportAddressGetsNoReplyAndTheIdleConnectionCloses) {
