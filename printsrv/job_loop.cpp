@@ -29,9 +29,8 @@ using Clock = std::chrono::milliseconds;
 
 // Fields of the head record the server writes itself. The driver writes into the same
 // bytes (status text, status, dot counters) from its own calls, so they are stored field
-// by field rather than through a decoded copy of the whole record.
-constexpr std::size_t kStatusTextOffset = 100;
-constexpr std::size_t kStatusTextWidth = 80;
+// by field rather than through a decoded copy of the whole record (the status text through
+// PrintServerQueue::SetStatusText, which makes it fit).
 constexpr std::size_t kStatusOffset = 180;
 constexpr std::size_t kTotalLinesOffset = 184;
 constexpr std::size_t kCurrentLineOffset = 188;
@@ -95,9 +94,6 @@ class RunningScope {
 using EntryBytes = std::span<std::uint8_t, QueueEntry::kSize>;
 
 void SetStatus(EntryBytes entry, QueueStatus status) { entry[kStatusOffset] = status; }
-void SetStatusText(EntryBytes entry, std::string_view text) {
-  platform::storeFixedText(entry, kStatusTextOffset, kStatusTextWidth, text);
-}
 template <class T>
 void Store(EntryBytes entry, std::size_t offset, T value) {
   platform::storeLE<T>(entry, offset, value);
@@ -215,11 +211,11 @@ void JobRun::SetPrintingStatus() {
   SetStatus(entry, kQueuePrinting);
   const QueueEntry job = queue_->entry();
   if (job.copies != 0) {
-    char text[kStatusTextWidth];
+    char text[QueueEntry::kStatusTextWidth];
     std::snprintf(text, sizeof text, "Printing... (%d/%d)", job.currentCopy + 1, job.copies);
-    SetStatusText(entry, text);
+    queue_->SetStatusText(text);
   } else {
-    SetStatusText(entry, kPrintingText);
+    queue_->SetStatusText(kPrintingText);
   }
 }
 
@@ -276,9 +272,13 @@ ServerOutcome JobRun::Run() {
 
 ServerOutcome JobRun::Fail(std::string_view text) {
   EntryBytes entry = queue_->entryBytes();
-  if (!text.empty()) SetStatusText(entry, text);
+  if (!text.empty()) queue_->SetStatusText(text);
   SetStatus(entry, kQueueError);
+  // The whole reason is beside the job before the record shows it shortened, and goes
+  // again when the record does not take the stop.
+  queue_->KeepFullReason();
   const int written = queue_->UpdateQueueEntry(true);
+  if (written != kUpdateWritten) queue_->RemoveFullReason();
   // Unwritten, the job stays printable at the head, and a next server would fail again.
   if (written == kUpdateBusy || written == kUpdateFailed) return ServerOutcome::kQueueNotWritten;
   return ServerOutcome::kFailed;
@@ -405,7 +405,7 @@ void JobRun::DiscardJob() {
     return;
   }
   session->reset();
-  for (const char* extension : {"ldf", "cfg"}) {
+  for (std::string_view extension : queuefiles::kJobFileExtensions) {
     platform::Result<std::string> file = queuefiles::JobFilePath(dataFolder_, job.jobName, extension);
     if (file && ::unlink(file->c_str()) != 0 && errno != ENOENT) LogPrintf("cannot delete %s\r\n", file->c_str());
   }
@@ -415,7 +415,7 @@ std::vector<std::uint8_t> JobRun::MakePreview() {
   std::vector<std::uint8_t> preview;
   EntryBytes entry = queue_->entryBytes();
   SetStatus(entry, kQueueCreatingPreview);
-  SetStatusText(entry, kCreatingPreviewText);
+  queue_->SetStatusText(kCreatingPreviewText);
   queue_->UpdateQueueEntry(true);
   LogPrintf("PreviewLayout:\r\n");
   if (width_ <= 0 || height_ <= 0) return preview;
@@ -499,10 +499,10 @@ ServerOutcome JobRun::SendPage() {
       break;
     }
     if (driver_.SendPrinterLine(composedLine) != 0) {
-      SetStatusText(entry, kConnectionLostText);
+      queue_->SetStatusText(kConnectionLostText);
       SetStatus(entry, kQueueError);
       if (std::optional<std::string> text = driver_.GetExtendedError(); text && !text->empty())
-        SetStatusText(entry, *text);
+        queue_->SetStatusText(*text);
       queue_->UpdateQueueEntry(true);
       if (platform::Status done = queue_->CompleteQueueEntry(false, xResolution_, yResolution_, width_, row); !done)
         LogPrintf("%s\r\n", done.error().c_str());
@@ -611,7 +611,7 @@ void ReportLoadProgress(std::string_view text, int percent) {
   if (queue == nullptr) return;
   EntryBytes entry = queue->entryBytes();
   SetStatus(entry, kQueuePrinting);
-  SetStatusText(entry, text);
+  queue->SetStatusText(text);
   Store<std::uint32_t>(entry, kTotalLinesOffset, 100);
   Store<std::uint32_t>(entry, kCurrentLineOffset, static_cast<std::uint32_t>(percent));
   queue->UpdateQueueEntry(false);

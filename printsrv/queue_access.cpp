@@ -12,6 +12,8 @@
 
 #include "foundation/log/debug_log.h"
 #include "foundation/records/driver_devmode.h"
+#include "foundation/records/job_reason_file.h"
+#include "foundation/records/status_text_fit.h"
 #include "foundation/system/system_folders.h"
 #include "platform/byte_order.h"
 #include "platform/system_error_text.h"
@@ -24,6 +26,7 @@ using platform::Status;
 using platform::systemError;
 
 constexpr std::size_t kRecord = QueueEntry::kSize;
+constexpr std::size_t kStatusTextOffset = 100;
 constexpr std::size_t kStatusOffset = 180;
 constexpr std::size_t kStartTimeOffset = 192;
 
@@ -73,6 +76,25 @@ std::int64_t PrintServerQueue::now() const { return options_.clock(); }
 QueueEntry PrintServerQueue::entry() const { return QueueEntry::decode(entry_); }
 
 void PrintServerQueue::setEntry(const QueueEntry& entry) { entry.encode(entry_); }
+
+void PrintServerQueue::SetStatusText(std::string_view text) {
+  statusText_ = text;
+  platform::storeFixedText(entry_, kStatusTextOffset, QueueEntry::kStatusTextWidth, FitStatusText(text));
+}
+
+void PrintServerQueue::KeepFullReason() {
+  const std::string shown =
+      platform::loadFixedText(std::span<const std::uint8_t>(entry_), kStatusTextOffset, QueueEntry::kStatusTextWidth);
+  // A text of the driver's own, written since, fits: any kept reason goes.
+  const std::string& reason = FitStatusText(statusText_) == shown ? statusText_ : shown;
+  if (Status kept = queuefiles::KeepFullReason(options_.dataFolder, entry().jobName, reason); !kept)
+    LogPrintf("the whole reason is not kept: %s\r\n", kept.error().c_str());
+}
+
+void PrintServerQueue::RemoveFullReason() {
+  if (Status removed = queuefiles::RemoveFullReason(options_.dataFolder, entry().jobName); !removed)
+    LogPrintf("%s\r\n", removed.error().c_str());
+}
 
 void PrintServerQueue::BeginJobLog() {
   const QueueEntry job = entry();
@@ -297,7 +319,7 @@ Status PrintServerQueue::appendJobLog() {
 
 Status PrintServerQueue::moveJobFiles(const QueueEntry& job) const {
   Status outcome;
-  for (const char* extension : {"ldf", "cfg"}) {
+  for (std::string_view extension : queuefiles::kJobFileExtensions) {
     Result<std::string> from = queuefiles::JobFilePath(options_.dataFolder, job.jobName, extension);
     Result<std::string> to = queuefiles::JobFilePath(options_.dataFolder, job.jobName, extension, true);
     if (!from || !to) {

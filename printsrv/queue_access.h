@@ -25,6 +25,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/records/job_log_record.h"
@@ -84,7 +85,8 @@ class PrintServerQueue {
   // Ends the job: appends its log record (not for a "!" job) with "OK" when `finished`,
   // else "Aborted", the printed size from the resolutions (dots per inch), the width in
   // pixels and the lines sent, and the ink use from the dot counters; then drops the head
-  // record and moves the job's .ldf and .cfg into Que/Done (deletes them for a "!" job).
+  // record and moves the job's files (kJobFileExtensions) into Que/Done (deletes them for
+  // a "!" job).
   // The log record is appended and the head record dropped under one hold of the queue
   // lock, one right after the other. A step that fails is reported in the result; the
   // later steps still run, except that a head record that is not this job's is neither
@@ -105,6 +107,17 @@ class PrintServerQueue {
   // cannot be read or the queue cannot be rewritten: it is then unknown whether the job
   // has been printed.
   platform::Result<bool> CompleteLoggedHead();
+
+  // Writes a status text into the server's copy of the head record, shortened to fit
+  // (FitStatusText); the whole text is remembered for KeepFullReason.
+  void SetStatusText(std::string_view text);
+  // For a job that stops with the status text in the server's copy: keeps the whole text
+  // last set beside the job (<job>.reason) when the copy shows it shortened, else removes
+  // a reason an earlier stop left (also when a driver has written its own text since).
+  // A failure goes to the debug log: the record still shows the shortened reason.
+  void KeepFullReason();
+  // Removes the job's kept reason, for a stop the queue's record did not take.
+  void RemoveFullReason();
 
   // The server's copy of the head record. The driver writes its status and dot counters
   // into these bytes, which stay at one address for the object's life.
@@ -128,7 +141,7 @@ class PrintServerQueue {
   // down the queue; what happened, for the completion's report.
   std::string requeueMovedRecord(queuefiles::LockedFile& session, std::vector<std::uint8_t>& queue) const;
   platform::Status appendJobLog();
-  // Moves the job's .ldf and .cfg into Que/Done (deletes them for a "!" job).
+  // Moves the job's files into Que/Done (deletes them for a "!" job).
   platform::Status moveJobFiles(const QueueEntry& job) const;
   std::int64_t now() const;
 
@@ -141,6 +154,7 @@ class PrintServerQueue {
   // then as last written back.
   std::int32_t headStartTime_ = 0;
   bool headNotDropped_ = false;
+  std::string statusText_;  // the whole of the status text last set
   std::vector<std::uint8_t> settings_;
   JobLogRecord jobLog_;
 };

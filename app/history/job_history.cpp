@@ -121,7 +121,7 @@ std::string JobHistory::jobFile(const JobLogRecord& record, std::string_view ext
 
 void JobHistory::deleteJobFiles(const JobLogRecord& record) const {
   // A job name that is no single file name names no file of ours.
-  for (std::string_view extension : {"cfg", "ldf"})
+  for (std::string_view extension : queuefiles::kJobFileExtensions)
     if (const std::string path = jobFile(record, extension); !path.empty()) ::unlink(path.c_str());
 }
 

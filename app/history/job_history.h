@@ -77,7 +77,7 @@ class JobHistory {
   // Load job: the first chosen row's layout into the page, then its settings offered.
   void OnLoadJob(const std::vector<int>& selectedRows);
   // Delete job: after the operator's Yes, the chosen rows' records leave the log, then
-  // their .ldf and .cfg files go. A failed rewrite is reported and changes nothing.
+  // their files go. A failed rewrite is reported and changes nothing.
   void OnDeleteJob(const std::vector<int>& selectedRows);
   // Clear log: after the operator's Yes, the log is copied to the Documents folder, then
   // emptied, then its jobs' files deleted. A failed copy is reported and changes nothing.

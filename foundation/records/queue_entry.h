@@ -156,6 +156,13 @@ platform::Result<std::string> ServerLockPath(std::string_view dataFolder, std::s
 platform::Result<std::string> JobFilePath(std::string_view dataFolder, std::string_view job, std::string_view extension,
                                           bool done = false);
 
+// The whole reason behind a status text shortened to fit the record (job_reason_file.h).
+inline constexpr std::string_view kFullReasonExtension = "reason";
+// The extensions of a job's files in the queue folder: its layout, its settings record and
+// its whole reason, when it has one. They go wherever the job goes: deleted with it, moved
+// into Que/Done when it ends.
+inline constexpr std::array<std::string_view, 3> kJobFileExtensions = {"ldf", "cfg", kFullReasonExtension};
+
 // A queue file longer than this is refused rather than read whole (a queue holds at most
 // 200 records; this allows for over 28,000).
 inline constexpr std::size_t kMaxQueueBytes = std::size_t{64} << 20;

@@ -58,6 +58,7 @@ class LoopSeparationCalibration : public KLT_CLASS {
 // What the scripted composers of one job saw and did.
 struct ComposerScript {
   bool failLoad = false;
+  std::string loadFailure = "Layout file not found!";  // what a failed load reports
   std::vector<int> rows;                            // rows the job composer gave
   std::vector<std::string> loads;                   // "job" or "preview" with their resolution
   bool keptImages = false;
@@ -83,7 +84,7 @@ class ScriptedComposer : public JobComposer {
                             std::to_string(std::lround(y)));
     if (!preview) script_.renameAsked = rename;
     if (script_.failLoad || !fs::exists(path)) {
-      progress_("Layout file not found!", 0);
+      progress_(script_.loadFailure, 0);
       return 0;
     }
     progress_("Loading layout", 50);
@@ -230,6 +231,7 @@ class JobLoopTest : public testing::Test {
 
 TEST_F(JobLoopTest, PrintsEveryLineKeepsTheHeadCurrentAndCompletesTheJob) {
   writeQueue({job("65A1B2C30"), job("65A1B2C40")});
+  data.writeFile("Que/65A1B2C30.reason", "the whole reason of an earlier stop");
   data.writeFile("tmp/old.tmp", "left by an earlier server");
   data.writeFile("tmp/keep.dat", "not a temporary file");
   std::vector<QueueEntry> heads;  // the head record on disk as each line is composed
@@ -280,7 +282,9 @@ TEST_F(JobLoopTest, PrintsEveryLineKeepsTheHeadCurrentAndCompletesTheJob) {
   EXPECT_EQ(queue[0].jobName, "65A1B2C40");
   EXPECT_TRUE(fs::exists(que() / "Done" / "65A1B2C30.ldf"));
   EXPECT_TRUE(fs::exists(que() / "Done" / "65A1B2C30.cfg"));
+  EXPECT_TRUE(fs::exists(que() / "Done" / "65A1B2C30.reason"));
   EXPECT_FALSE(fs::exists(que() / "65A1B2C30.ldf"));
+  EXPECT_FALSE(fs::exists(que() / "65A1B2C30.reason"));
   EXPECT_EQ(restarts, std::vector<std::string>{kPrinter});
   // A completed job's images may be renamed; only the server's own .tmp files went.
   EXPECT_TRUE(script.renameAsked);
@@ -430,6 +434,43 @@ TEST_F(JobLoopTest, ALineOfADamagedPictureNamesThePicture) {
   EXPECT_EQ(queue[0].status, kQueueError);
   EXPECT_EQ(queue[0].statusText, "roses.tif: picture row 3 is damaged");
   EXPECT_TRUE(jobLog().empty());
+}
+
+// A reason longer than the record holds shows there shortened, its fault first, and whole
+// beside the job; a later stop whose reason fits leaves nothing of the earlier one.
+TEST_F(JobLoopTest, AReasonTooLongForTheRecordIsKeptWholeBesideTheJob) {
+  const std::string design = "Flowers_of_the_summer_garden_collection1";
+  const std::string unreadable =
+      design + ".psd cannot be read: " + design + ".colorways line 6: the design has no channel \"Spot Red\"";
+  struct Case {
+    const char* what;
+    std::string loadFailure;  // empty: the layout loads
+    std::string lineFailure;  // of row 3, when the layout loads
+    std::string shown;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"a design that does not load", unreadable, "",
+       "The design has no channel \"Spot Red\" - Flower...1.psd cannot be read: Flower...", true},
+      {"then a damaged row, whose reason fits", "", design + ".psd: picture row 3 is damaged",
+       design + ".psd: picture row 3 is damaged", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeQueue({job("65A1B2C30")});
+    script = {};
+    script.failLoad = !c.loadFailure.empty();
+    script.loadFailure = c.loadFailure;
+    script.noJobLineAt = 3;
+    script.lineFailure = c.lineFailure;
+
+    EXPECT_EQ(run(), ServerOutcome::kFailed);
+    const std::vector<QueueEntry> queue = queueOnDisk();
+    ASSERT_EQ(queue.size(), 1u);
+    EXPECT_EQ(queue[0].status, kQueueError);
+    EXPECT_EQ(queue[0].statusText, c.shown);
+    EXPECT_EQ(test_support::FileContents(que() / "65A1B2C30.reason"), c.kept ? c.loadFailure : "");
+  }
 }
 
 TEST_F(JobLoopTest, RequestsWhileSendingAbortThePage) {
@@ -657,6 +698,7 @@ TEST_F(JobLoopTest, RequestsWhileWaitingForThePrinter) {
     SCOPED_TRACE(int{status});
     fs::remove_all(que());
     writeQueue({job("65A1B2C30"), job("65A1B2C40")});
+    data.writeFile("Que/65A1B2C30.reason", "the whole reason of an earlier stop");
     std::optional<QueueEntry> shown;
     sleeps.clear();
     onSleep = [&](std::chrono::milliseconds wait) {
@@ -680,6 +722,7 @@ TEST_F(JobLoopTest, RequestsWhileWaitingForThePrinter) {
       EXPECT_EQ(queue[0].jobName, "65A1B2C40");
       EXPECT_FALSE(fs::exists(que() / "65A1B2C30.ldf"));
       EXPECT_FALSE(fs::exists(que() / "65A1B2C30.cfg"));
+      EXPECT_FALSE(fs::exists(que() / "65A1B2C30.reason"));
       EXPECT_FALSE(fs::exists(que() / "Done" / "65A1B2C30.ldf"));
     } else {
       ASSERT_EQ(queue.size(), 2u);
