@@ -21,7 +21,11 @@ int QueueTableModel::columnCount(const QModelIndex& parent) const { return paren
 
 QVariant QueueTableModel::data(const QModelIndex& index, int role) const {
   if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
-  if (role == Qt::DisplayRole) return FromUtf8(shown_[index.row()].texts[index.column()]);
+  const QueueViewRow& row = shown_[index.row()];
+  if (role == Qt::DisplayRole) return FromUtf8(row.texts[index.column()]);
+  // A reason shortened to fit the queue record shows whole where the operator points at it.
+  if (role == Qt::ToolTipRole && index.column() == kStatusColumn && !row.texts[kStatusColumn].empty())
+    return FromUtf8(model_.FullStatusText(row));
   if (role == Qt::TextAlignmentRole) return QVariant::fromValue(ColumnAlignment(index.column()));
   return {};
 }

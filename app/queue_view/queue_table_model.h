@@ -2,7 +2,8 @@
 // The queue view's rows as a Qt item model: a table of the seven queue columns over a
 // QueueViewModel. It keeps its own copy of the rows it shows and takes the model's rows
 // in Sync(): a reset when the jobs of the rows changed, else a change signal for the
-// cells whose text changed, so views keep their scroll position while a job prints.
+// cells whose text changed, so views keep their scroll position while a job prints. The
+// status cell's tool tip is the whole reason behind its text.
 
 #include <QAbstractTableModel>
 

@@ -8,6 +8,7 @@
 
 #include "caltools/queue/print_server_process.h"
 #include "foundation/log/debug_log.h"
+#include "foundation/records/job_reason_file.h"
 #include "platform/byte_order.h"
 
 namespace {
@@ -49,7 +50,8 @@ int VerticalResolution(const std::vector<std::uint8_t>& record) {
 
 // What a command changed, for the steps after the lock is released.
 struct QueueViewModel::Change {
-  std::vector<std::string> removedJobs;  // their .ldf and .cfg go
+  std::vector<std::string> removedJobs;  // their files go
+  std::vector<std::string> resumedJobs;  // the reasons they stopped with go
   bool endServer = false;                // the head job was removed
   bool clearSelection = false;
   bool rebuild = false;                  // the rows are rebuilt even when their jobs stay
@@ -181,6 +183,10 @@ float QueueViewModel::ShowTexts() {
   return head.metres;
 }
 
+std::string QueueViewModel::FullStatusText(const QueueViewRow& row) const {
+  return queuefiles::FullStatusText(dataFolder_, row.jobName, row.texts[kStatusColumn]);
+}
+
 void QueueViewModel::SelectRow(int row) {
   const int selected = row >= 0 && static_cast<std::size_t>(row) < rows_.size() ? row : -1;
   if (selected == selected_) return;
@@ -265,6 +271,7 @@ bool QueueViewModel::Apply(QueueCommand command, int at, Change& change) {
         return false;
       job.status = kQueueQueued;
       job.statusText.clear();
+      change.resumedJobs.push_back(job.jobName);
       return true;
     case QueueCommand::kMoveToTop: {
       // A group keeps its order; the job the server works on keeps its place.
@@ -282,6 +289,10 @@ bool QueueViewModel::Apply(QueueCommand command, int at, Change& change) {
 
 void QueueViewModel::Finish(const Change& change) {
   RemoveJobFiles(change.removedJobs);
+  for (const std::string& name : change.resumedJobs) {
+    if (Status removed = queuefiles::RemoveFullReason(dataFolder_, name); !removed)
+      LogPrintf("queue view: %s\r\n", removed.error().c_str());
+  }
   if (change.clearSelection && selected_ >= 0) {
     selected_ = -1;
     Notify();
@@ -292,7 +303,7 @@ void QueueViewModel::Finish(const Change& change) {
 
 void QueueViewModel::RemoveJobFiles(const std::vector<std::string>& jobNames) {
   for (const std::string& name : jobNames) {
-    for (const char* extension : {"ldf", "cfg"}) {
+    for (std::string_view extension : queuefiles::kJobFileExtensions) {
       platform::Result<std::string> path = queuefiles::JobFilePath(dataFolder_, name, extension);
       if (path && ::unlink(path->c_str()) != 0 && errno != ENOENT)
         LogPrintf("queue view: cannot delete %s (errno %d)\r\n", path->c_str(), errno);

@@ -16,7 +16,8 @@
 // ticks, up to a bound; only DeleteAll, which the operator watches, retries a few times
 // at once. Commands find their job by its name under the lock, so a job that the print
 // server finished meanwhile is never mistaken for the one behind it. Every change ends
-// with a start of the print server.
+// with a start of the print server. A deleted job loses all its files, a resumed one the
+// whole reason it stopped with (job_reason_file.h).
 
 #include <array>
 #include <chrono>
@@ -119,6 +120,9 @@ class QueueViewModel {
   void Refresh(bool force);
 
   const std::vector<QueueViewRow>& rows() const { return rows_; }
+  // The whole reason behind a row's status text: the one the print server kept beside the
+  // job when the record shows it shortened, else the status text.
+  std::string FullStatusText(const QueueViewRow& row) const;
   // -1 when no row is selected.
   int selectedRow() const { return selected_; }
   bool hasSelection() const { return selected_ >= 0; }

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "app/queue_view/queue_table_model.h"
+#include "foundation/records/job_reason_file.h"
+#include "foundation/records/status_text_fit.h"
 #include "tests/app/qt_test_application.h"
 #include "tests/app/queue_fakes.h"
 #include "tests/app/queue_view_fakes.h"
@@ -101,6 +103,44 @@ TEST_F(QueueViewWidgetTest, TheItemModelKeepsQtsRulesWhileTheQueueChanges) {
     EXPECT_EQ(jobs, step.jobColumn);
     EXPECT_EQ(statuses, step.statusColumn);
   }
+  model.setChangeListener({});
+}
+
+// A job stopped with a reason too long for its record: the status cell's tool tip shows
+// the whole reason the print server kept beside the job until the operator resumes it,
+// which takes that reason away; a deleted job takes it with its other files.
+TEST_F(QueueViewWidgetTest, TheStatusTipShowsTheWholeReasonUntilTheJobIsResumed) {
+  const std::string reason =
+      "Flowers_of_the_summer_garden_collection1.psd cannot be read: Flowers_of_the_summer_garden_collection1.colorways "
+      "line 6: the design has no channel \"Spot Red\"";
+  auto failed = [](const char* name, std::string text) {
+    QueueEntry entry = Job(name, kQueueError);
+    entry.statusText = std::move(text);
+    return entry;
+  };
+  folder.write(
+      {failed("A", FitStatusText(reason)), failed("B", FitStatusText(reason)), failed("C", "Printer not found")});
+  ASSERT_TRUE(queuefiles::KeepFullReason(data.str(), "A", reason).ok());
+  ASSERT_TRUE(queuefiles::KeepFullReason(data.str(), "B", reason).ok());
+  QueueViewModel model(host, viewHost, options());
+  model.Tick();
+  QueueTableModel table(model);
+  model.setChangeListener([&] { table.Sync(); });
+  auto tip = [&](int row, QueueColumn column) { return table.data(table.index(row, column), Qt::ToolTipRole); };
+
+  EXPECT_EQ(tip(0, kStatusColumn).toString().toStdString(), reason);
+  EXPECT_EQ(tip(2, kStatusColumn).toString(), "Printer not found");
+  EXPECT_FALSE(tip(0, kJobNameColumn).isValid());
+
+  model.SelectRow(0);
+  ASSERT_EQ(model.Run(QueueCommand::kResume), CommandOutcome::kDone);
+  EXPECT_FALSE(std::filesystem::exists(folder.jobFile("A", "reason")));
+  EXPECT_TRUE(folder.hasFiles("A"));
+  EXPECT_FALSE(tip(0, kStatusColumn).isValid());
+
+  model.SelectRow(1);
+  ASSERT_EQ(model.Run(QueueCommand::kDelete), CommandOutcome::kDone);
+  EXPECT_FALSE(std::filesystem::exists(folder.jobFile("B", "reason")));
   model.setChangeListener({});
 }
 

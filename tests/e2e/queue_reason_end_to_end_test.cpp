@@ -1,0 +1,101 @@
+// A design with a forty-character name whose colourway file went wrong after the job was
+// queued: the print server stops the job with a reason longer than the queue record
+// holds. The record shows it shortened, its fault first; the queue view's status tip
+// shows it whole; once the operator mends the file and resumes the job, it prints, and
+// the whole reason is gone.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/commands/image_import.h"
+#include "app/queue_view/queue_table_model.h"
+#include "app/queue_view/queue_view_model.h"
+#include "layout/layout_view.h"
+#include "layout/layout_writer.h"
+#include "tests/app/queue_fakes.h"
+#include "tests/app/queue_view_fakes.h"
+#include "tests/drivers/test_driver_support.h"
+#include "tests/e2e/e2e_harness.h"
+#include "tests/pxf/design_files.h"
+#include "tests/support/calibration/synthetic_calibration.h"
+#include "tests/support/file_contents.h"
+
+namespace queue_reason_end_to_end {
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::WaitFor;
+
+using test_driver::kPrinter;
+constexpr const char* kCalibration = "E2E Reasons";
+const std::string kDesign = "Flowers_of_the_summer_garden_collection1";
+
+class QueueReason : public e2e::ProgramFolderTest {
+ protected:
+  QueueReason()
+      : ProgramFolderTest(kPrinter, kCalibration, fs::path(TEST_DRIVER_DIR) / std::string(test_driver::kFullPlugin)) {
+    calibration_test::SyntheticCalibration::Options calibration;
+    calibration.name = kCalibration;
+    calibration.recordLength = test_driver::kFullRecordLength;
+    calibration_test::SyntheticCalibration::Write(calibration);
+  }
+};
+
+TEST_F(QueueReason, TheQueueShowsALongReasonShortAndItsTipWhole) {
+  const fs::path designs = root.path() / "designs";
+  fs::create_directories(designs);
+  pxf_test::writeInkTiff(designs / (kDesign + ".tif"), 2, 1, {"Leaf", "Petal"}, {{255, 0}, {0, 255}});
+  const std::string colourways = "[Spring]\nLeaf = rgb 20 140 40\nPetal = rgb 200 30 60\n";
+  root.writeFile("designs/" + kDesign + ".colorways", colourways);
+  LayoutView page;
+  page.PageWidth = 1000;
+  ASSERT_TRUE(ImportImage((designs / (kDesign + ".tif")).string(), nullptr, page, ImageImportSettings{}).ok());
+  const fs::path layout = root.path() / "spool" / "flowers.ldf";
+  fs::create_directories(layout.parent_path());
+  ASSERT_TRUE(WriteLayoutFile(page, layout.string(), nullptr, true, LayoutWriteContext{}).ok());
+  // Edited after the job was made: its third line names a channel the design lacks.
+  root.writeFile("designs/" + kDesign + ".colorways", "[Spring]\nLeaf = rgb 20 140 40\nSpot Red = rgb 200 30 60\n");
+
+  ASSERT_EQ(Add(layout), 0);
+  ASSERT_TRUE(WaitFor([&] {
+    const std::vector<QueueEntry> queue = Queue();
+    return queue.size() == 1 && queue[0].status == kQueueError && !Server();
+  }));
+  const std::string reason =
+      kDesign + ".tif cannot be read: " + kDesign + ".colorways line 3: the design has no channel \"Spot Red\"";
+  EXPECT_EQ(Queue()[0].statusText, "The design has no channel \"Spot Red\" - Flower...1.tif cannot be read: Flower...");
+  const fs::path kept = que() / (Queue()[0].jobName + ".reason");
+  EXPECT_EQ(test_support::FileContents(kept), reason);
+
+  // The operator's view of the queue.
+  queue_fakes::FakeHost host;
+  host.printer = kPrinter;
+  queue_view_fakes::FakeViewHost viewHost;
+  QueueViewModel::Options options;
+  options.dataFolder = data().string();
+  options.startServer = [this](const std::string&) {
+    StartServer();
+    return platform::Status::success();
+  };
+  QueueViewModel model(host, viewHost, options);
+  model.Tick();
+  QueueTableModel table(model);
+  ASSERT_EQ(table.rowCount(), 1);
+  EXPECT_EQ(table.data(table.index(0, kStatusColumn), Qt::ToolTipRole).toString().toStdString(), reason);
+
+  // Mended and resumed, the job prints and leaves no reason behind.
+  root.writeFile("designs/" + kDesign + ".colorways", colourways);
+  model.SelectRow(0);
+  ASSERT_EQ(model.Run(QueueCommand::kResume), CommandOutcome::kDone);
+  EXPECT_FALSE(fs::exists(kept));
+  ASSERT_TRUE(WaitFor([&] { return Idle(); }));
+  ASSERT_EQ(JobLog().size(), 1u);
+  EXPECT_EQ(JobLog()[0].result, "OK");
+  EXPECT_FALSE(fs::exists(que() / "Done" / kept.filename()));
+}
+
+}  // namespace
+}  // namespace queue_reason_end_to_end
