@@ -18,7 +18,7 @@ class PrintCommand;
 // Adds the picture to the page as a new, selected object.
 using HotFolderImport = std::function<platform::Result<LayoutObject*>(const std::string& path)>;
 
-// Fails with "Cannot open image <path>" and the reason when the picture is not imported;
-// nothing is printed then.
+// Fails with "Cannot open image <path>: <reason>" when the picture is not imported, the
+// path named once; nothing is printed then.
 platform::Status PrintHotFolderImage(const std::string& path, const HotFolderPrintSize& size, LayoutView& page,
                                      const HotFolderImport& import, PrintCommand& print);

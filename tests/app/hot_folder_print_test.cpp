@@ -52,6 +52,15 @@ class QuietCommandHost : public PrintCommandHost {
   void showMessage(std::string_view text) override { ADD_FAILURE() << text; }
 };
 
+// The hot folder's import: a new object placed without regard to the view's scroll position.
+HotFolderImport UnscrolledImport(LayoutView& page) {
+  return [&page](const std::string& image) {
+    ImageImportSettings settings;
+    settings.unscrolled = true;
+    return ImportImage(image, nullptr, page, settings);
+  };
+}
+
 // The user-interface side, run by the test's thread when it pumps.
 class PrintingHost : public HotFolderHost {
  public:
@@ -62,14 +71,7 @@ class PrintingHost : public HotFolderHost {
     posted_.push_back(std::move(work));
   }
   void printImage(const std::string& path, const HotFolderPrintSize& size) override {
-    const platform::Status printed = PrintHotFolderImage(
-        path, size, page_,
-        [this](const std::string& image) {
-          ImageImportSettings settings;
-          settings.unscrolled = true;
-          return ImportImage(image, nullptr, page_, settings);
-        },
-        print_);
+    const platform::Status printed = PrintHotFolderImage(path, size, page_, UnscrolledImport(page_), print_);
     EXPECT_TRUE(printed.ok()) << printed.error();
     ++prints;
   }
@@ -167,6 +169,30 @@ TEST(HotFolderPrintTest, DroppedPictureBecomesAQueuedJobAtTheSizeAndRepeatOfItsN
   // The layout is as it was.
   ASSERT_EQ(page.ObjectCount(), 1);
   EXPECT_EQ(page.Object(0), keptObject);
+}
+
+// A file the image layer cannot read is refused with its reason, the file named once;
+// nothing is queued and the page keeps what it had.
+TEST(HotFolderPrintTest, APictureThatCannotBeOpenedIsNamedOnceWithTheReason) {
+  test_support::ScratchFolder data;
+  queue_fakes::FakeHost queueHost;
+  queue_fakes::FakeClock clock{0x65A1B2C3};
+  queue_fakes::FakeStarter starter;
+  CQueStatus queue(queueHost, QueueOptions(data, clock, starter));
+  ASSERT_TRUE(queue.OpenQueue().ok());
+  LayoutView page;
+  page.PageWidth = 1600;
+  OnePrinter printer;
+  QuietCommandHost commandHost;
+  PrintCommand print(page, printer, queue, commandHost);
+  const fs::path broken = data.writeFile("QueImagesTemp/design_500_400_0_0.tif", "not a picture");
+
+  const platform::Status printed =
+      PrintHotFolderImage(broken.string(), {500, 400, 0, 0}, page, UnscrolledImport(page), print);
+  ASSERT_FALSE(printed.ok());
+  EXPECT_EQ(printed.error(), "Cannot open image " + broken.string() + ": not a TIFF, PNG, JPEG or Photoshop image");
+  EXPECT_EQ(page.ObjectCount(), 0);
+  EXPECT_EQ(queue.ReadAll(), 0);
 }
 
 }  // namespace
