@@ -78,7 +78,7 @@ platform::Status DriverHost::SetPrinterMode(std::span<const std::uint8_t> record
   assert(bound());
   int length = slots_.getDevmodeLen();
   if (length < 0 || record.size() != static_cast<std::size_t>(length))
-    return platform::Error{"The job's settings record has " + std::to_string(record.size()) + " bytes; the driver " +
+    return platform::Error{"The job's settings record has " + std::to_string(record.size()) + " bytes; " +
                            driverFile_ + " expects " + std::to_string(length)};
   slots_.setPrinterMode(record.data(), separation);
   return platform::Status::success();

@@ -99,7 +99,7 @@ TEST_F(DriverHostJobTest, RefusesASettingsRecordOfAnotherLengthThanThePlugins) {
   std::vector<std::uint8_t> shortRecord(test_driver::kRequiredOnlyRecordLength, 1);
   platform::Status refused = host_.SetPrinterMode(shortRecord, &separation_);
   EXPECT_FALSE(refused.ok());
-  EXPECT_NE(refused.error().find("200"), std::string::npos) << refused.error();
+  EXPECT_EQ(refused.error(), "The job's settings record has 200 bytes; test_driver.drv expects 252");
   EXPECT_TRUE(log_.calls("SetPrinterMode").empty());
 
   std::vector<std::uint8_t> record(test_driver::kFullRecordLength);
