@@ -19,6 +19,11 @@ inline constexpr int kWidestMediaMm = 3300;
 inline constexpr int kHighestPrinterDpi = 2880;
 inline constexpr int kMaxPrintableWidth = kWidestMediaMm * kHighestPrinterDpi * 10 / 254;
 
+// Refuses a width beyond kMaxPrintableWidth with the reason. A decoder that reads more of
+// the file than its header before it describes the image asks this first, so that such a
+// design is refused for its size, not for the data its size would need.
+Status checkPrintableWidth(long long width);
+
 // Refuses an image wider than kMaxPrintableWidth with "<path>: " and the reason. Its
 // height is held to kPxfMaxDimension by each decoder, well below the lines the print
 // server can compose.

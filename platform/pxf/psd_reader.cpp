@@ -33,6 +33,7 @@
 #include "platform/byte_order.h"
 #include "platform/pxf/image_source.h"
 #include "platform/pxf/lab_to_rgb.h"
+#include "platform/pxf/printable_size.h"
 #include "platform/pxf/pxf.h"
 #include "platform/unique_fd.h"
 
@@ -231,6 +232,16 @@ std::vector<ExtraChannel> displayInfo(std::span<const std::uint8_t> data, std::s
   return channels;
 }
 
+// The channels a colour mode holds before its extra channels.
+int modeChannels(std::uint16_t mode) {
+  switch (mode) {
+    case kRgb: return 3;
+    case kCmyk: return 4;
+    case kMultichannel: return 0;
+    default: return 1;
+  }
+}
+
 // PackBits: a count byte n, then n + 1 literal bytes (n 0..127) or one byte repeated
 // 1 - n times (n -1..-127); -128 is skipped. The coded row must fill `out` exactly.
 bool unpackBits(std::span<const std::uint8_t> in, std::span<std::uint8_t> out) {
@@ -323,8 +334,12 @@ Status PsdSource::describe() {
   const std::uint32_t width = loadBE<std::uint32_t>(header, 18);
   depth_ = loadBE<std::uint16_t>(header, 22);
   mode_ = loadBE<std::uint16_t>(header, 24);
+  // Every field of the header is judged before anything after it is read: a header that
+  // declares what cannot be read or printed is refused for that, not for the data it would
+  // need.
   if (fileChannels_ < 1 || fileChannels_ > kMaxFileChannels)
     return Error{std::to_string(fileChannels_) + " channels is outside 1.." + std::to_string(kMaxFileChannels)};
+  if (Status printable = checkPrintableWidth(width); !printable) return printable;
   if (width == 0 || height == 0 || width > kPxfMaxDimension || height > kPxfMaxDimension)
     return Error{"image size " + std::to_string(width) + " x " + std::to_string(height) + " is outside 1.." +
                  std::to_string(kPxfMaxDimension)};
@@ -337,6 +352,7 @@ Status PsdSource::describe() {
   const bool depthRead = mode_ == kBitmap ? depth_ == 1 : depth_ == 8 || (depth_ == 16 && mode_ != kIndexed);
   if (!depthRead)
     return Error{std::to_string(depth_) + " bits a sample are not read in this Photoshop colour mode"};
+  if (fileChannels_ < modeChannels(mode_)) return Error{"too few channels for the Photoshop colour mode"};
   rowBytes_ = depth_ == 1 ? (static_cast<std::size_t>(width_) + 7) / 8 : static_cast<std::size_t>(width_) * (depth_ / 8);
 
   // Four sections follow the header, each after its 32-bit length.
@@ -462,14 +478,7 @@ Result<Resources> PsdSource::readResources(std::uint64_t start, std::uint64_t le
 }
 
 Status PsdSource::planChannels(const Resources& resources, bool mergedAlpha) {
-  int base = 1;
-  switch (mode_) {
-    case kRgb: base = 3; break;
-    case kCmyk: base = 4; break;
-    case kMultichannel: base = 0; break;
-    default: break;
-  }
-  if (fileChannels_ < base) return Error{"too few channels for the Photoshop colour mode"};
+  const int base = modeChannels(mode_);
 
   // The extra channels, each with its name and display information. The lists of names
   // and display information leave the merged transparency out when they are one short.

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/byte_order.h"
+#include "platform/pxf/printable_size.h"
 #include "platform/pxf/pxf.h"
 #include "tests/pxf/design_files.h"
 #include "tests/pxf/image_fixtures.h"
@@ -18,6 +20,7 @@ namespace pxf_test {
 namespace {
 
 namespace fs = std::filesystem;
+using platform::pxf::kMaxPrintableWidth;
 
 const fs::path kFixtures = PXF_FIXTURE_DIR;
 
@@ -244,6 +247,56 @@ TEST(PxfPsd, UnreadAndDamagedFilesAreRefusedWithTheReason) {
     std::string whyNot;
     EXPECT_FALSE(openImage(folder.path() / "bad.psd", &whyNot));
     EXPECT_NE(whyNot.find(c.reason), std::string::npos) << whyNot;
+  }
+}
+
+TEST(PxfPsd, WhatTheHeaderDeclaresIsJudgedBeforeTheDataItWouldNeed) {
+  // The header alone of a 5 x 3 grey picture: a field that declares what cannot be read or
+  // printed is the reason, not the sections and pixels the file lacks.
+  PsdSpec grey;
+  grey.mode = 1;
+  grey.planes = {std::vector<std::uint16_t>(15, 100)};
+  const std::vector<std::uint8_t> whole = psdBytes(grey);
+  const std::vector<std::uint8_t> header(whole.begin(), whole.begin() + 26);
+  auto with = [&](std::vector<std::pair<std::size_t, std::uint32_t>> fields32,
+                  std::vector<std::pair<std::size_t, std::uint16_t>> fields16 = {}) {
+    std::vector<std::uint8_t> bytes = header;
+    for (const auto& [offset, value] : fields32) platform::storeBE<std::uint32_t>(bytes, offset, value);
+    for (const auto& [offset, value] : fields16) platform::storeBE<std::uint16_t>(bytes, offset, value);
+    return bytes;
+  };
+  constexpr std::size_t kChannels = 12, kHeight = 14, kWidth = 18, kDepth = 22, kMode = 24;
+  const std::string tooWide = "the design is " + std::to_string(kMaxPrintableWidth + 1) +
+                              " pixels wide, wider than any printer of the system prints (374173 pixels: 3300 mm at "
+                              "2880 dpi)";
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"wider than any printer prints", with({{kWidth, kMaxPrintableWidth + 1}}), tooWide},
+      {"wider still, in 56 16-bit channels", with({{kWidth, 1'000'000}}, {{kChannels, 56}, {kDepth, 16}, {kMode, 7}}),
+       "the design is 1000000 pixels wide, wider than any printer of the system prints (374173 pixels: 3300 mm at "
+       "2880 dpi)"},
+      {"taller than any image", with({{kHeight, 1'000'001}}), "image size 5 x 1000001 is outside 1..1000000"},
+      {"too many channels", with({}, {{kChannels, 60}}), "60 channels is outside 1..56"},
+      {"RGB in two channels", with({}, {{kChannels, 2}, {kMode, 3}}), "too few channels for the Photoshop colour mode"},
+      {"32-bit samples", with({}, {{kDepth, 32}}), "32 bits a sample are not read in this Photoshop colour mode"},
+      {"Lab", with({}, {{kMode, 9}}), "Photoshop Lab images are not read"},
+      {"an unknown mode", with({}, {{kMode, 5}}), "Photoshop colour mode 5 is not read"},
+      {"large document", with({}, {{4, 2}}), "Photoshop large documents (PSB) are not read"},
+      // Only a header that declares what can be read leaves the file's end as the reason.
+      {"a sound header", header, "the Photoshop file is cut short"},
+  };
+  test_support::ScratchFolder folder;
+  const fs::path path = folder.path() / "head.psd";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeBytes(path, c.bytes);
+    std::string whyNot;
+    EXPECT_FALSE(openImage(path, &whyNot));
+    EXPECT_EQ(whyNot, path.string() + ": " + c.reason);
   }
 }
 
