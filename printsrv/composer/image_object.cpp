@@ -168,10 +168,7 @@ Status D_LayoutObj_IMAGE::OpenSource(const std::string& openPath, const ImageReq
 
 Status D_LayoutObj_IMAGE::FinishLoad(const std::string& fileName, int rotation) {
   if (rotation != 0) {
-    if (Status turned = Rotate(fileName, rotation); !turned) {
-      LogPrintf("Image %s: %s\r\n", fileName.c_str(), turned.error().c_str());
-      return Error{"Rotation of " + fileName + " failed!"};
-    }
+    if (Status turned = Rotate(fileName, rotation); !turned) return turned;
   }
   line_.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(bytesPerPixel_), 0);
   columns_.assign(static_cast<std::size_t>(w), 0);

@@ -93,11 +93,13 @@ class D_LayoutObj_IMAGE : public D_LayoutObj {
   // Fails with "%s not found" (the file name) when there is no such file or too many
   // images are open, "%s cannot be read: " and the reason for a file that is not an image
   // the image layer reads, "%s: Number of layers out of limit" when the calibration makes
-  // no colour table for a palette or multi-channel image, "Clip mask of %s failed",
-  // "Pre-rip of %s failed" (": too many colours" added when the image has more than the
-  // colour table holds) and "Rotation of %s failed!"; with the texts of ImagePattern::Load
-  // when a multi-channel image names a pattern that is missing or cannot be read. The
-  // reasons go to the debug log.
+  // no colour table for a palette or multi-channel image, "Clip mask of %s failed", "%s:
+  // picture row %d is damaged" when the pre-rip or the turn meets a row that cannot be
+  // read, "Pre-rip of %s failed: too many colours" when the image has more colours than
+  // the colour table holds, the scratch file's reason when a pre-rip cannot write it, and
+  // "Rotation of %s failed!"; with the texts of ImagePattern::Load when a multi-channel
+  // image names a pattern that is missing or cannot be read. The reasons go to the debug
+  // log.
   platform::Status Load(const ImageRequest& request, const ImagePageSettings& page);
 
   // One repeat of tileWidth x tileHeight pixels (each at least 1), to which the image is
@@ -155,6 +157,10 @@ class D_LayoutObj_IMAGE : public D_LayoutObj {
   void AllocateRows();
   // The buffers ConvertRgb needs; before its first call.
   void AllocateRuns();
+  // What the queue says of a picture row that cannot be read, naming the file; whichever
+  // path reads the row (direct, pre-rip or turn) counts rows alike, from the top of the
+  // picture (its crop box) as the file holds it.
+  std::string DamagedRow(int imageRow) const;
   // The row of the image, read (and converted) unless held already; null when it cannot
   // be read.
   const SourceRow* FetchRow(int imageRow);

@@ -10,7 +10,9 @@ namespace composer {
 using platform::Error;
 
 platform::Result<PreRippedImage> PreRipImage(SharedImage& image, PreRipSource source, const LevelRemap& remap,
-                                             const std::string& folder, std::uint32_t hashSlots) {
+                                             const std::string& folder, int* unreadableRow,
+                                             std::uint32_t hashSlots) {
+  if (unreadableRow) *unreadableRow = -1;
   const PxfImageInfo& info = image.info();
   const auto width = static_cast<std::size_t>(info.width);
   const int channels = static_cast<int>(info.channels.size());
@@ -51,6 +53,7 @@ platform::Result<PreRippedImage> PreRipImage(SharedImage& image, PreRipSource so
     std::string whyNot;
     if (image.ReadRow(form, y, row, unusedIndices, whyNot) != 0 ||
         (channelRows && image.ReadRow(SharedImage::RowForm::kRgb, y, shownRow, unusedIndices, whyNot) != 0)) {
+      if (unreadableRow) *unreadableRow = y;
       return Error{"row " + std::to_string(y) + ": " + whyNot};
     }
     for (std::size_t x = 0; x < width; ++x) {

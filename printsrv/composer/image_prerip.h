@@ -41,10 +41,11 @@ inline constexpr std::string_view kTooManyColours = "too many colours";
 
 // Pre-rips the whole image into a new file of `folder`. Channel levels pass through
 // `remap` first when one was read. Fails with the reason when the file cannot be made or
-// written, a row cannot be read, or the image has more distinct colours than the colour
-// table holds (at most `hashSlots`; smaller values are for tests).
+// written, a row cannot be read (`unreadableRow`, when given, then holds the row, else
+// -1), or the image has more distinct colours than the colour table holds (at most
+// `hashSlots`; smaller values are for tests).
 platform::Result<PreRippedImage> PreRipImage(SharedImage& image, PreRipSource source, const LevelRemap& remap,
-                                             const std::string& folder,
+                                             const std::string& folder, int* unreadableRow = nullptr,
                                              std::uint32_t hashSlots = 16'199'971);
 
 // The image's description as the pre-ripped rows index it: an indexed image of the

@@ -17,15 +17,18 @@ Status D_LayoutObj_IMAGE::PreRip(const std::string& fileName, const PxfImageInfo
   using composer::PreRipSource;
   const PreRipSource source =
       channels ? PreRipSource::kChannels : info.imageType == kPxfTypeRgba ? PreRipSource::kRgba : PreRipSource::kRgb;
+  int unreadableRow = -1;
   platform::Result<composer::PreRippedImage> ripped =
-      composer::PreRipImage(*image_, source, remap_, composer::ImageTempFolder());
+      composer::PreRipImage(*image_, source, remap_, composer::ImageTempFolder(), &unreadableRow);
   if (!ripped) {
     LogPrintf("Pre-rip of %s: %s\r\n", fileName.c_str(), ripped.error().c_str());
-    // Too many colours is the image's own limit, worth telling the operator as it is.
+    if (unreadableRow >= 0) return Error{DamagedRow(unreadableRow)};
+    // Too many colours is the image's own limit, told without the count, which the status
+    // text has no room for; any other reason is the scratch file's, which names it.
     if (ripped.error().starts_with(composer::kTooManyColours)) {
       return Error{"Pre-rip of " + fileName + " failed: " + std::string(composer::kTooManyColours)};
     }
-    return Error{"Pre-rip of " + fileName + " failed"};
+    return Error{ripped.error()};
   }
   const std::size_t entries = ripped->count;
   const auto inkBytes = static_cast<std::size_t>(bytesPerPixel_);
@@ -71,8 +74,14 @@ Status D_LayoutObj_IMAGE::Rotate(const std::string& fileName, int angle) {
   // scratch file keeps them, little-endian.
   const bool encodeIndices = mode_ == ReadMode::kIndex && !rowsFile_;
   std::vector<std::uint32_t> indices(mode_ == ReadMode::kIndex ? static_cast<std::size_t>(imageWidth_) : 0);
+  // A row of the picture itself that cannot be read is named to the operator; one of a
+  // scratch copy is the copy's fault.
+  int unreadableRow = -1;
   const composer::ImageRowReader read = [&](int row, std::span<std::uint8_t> bytes) -> Status {
-    if (Status status = ReadImageRow(row, bytes, indices); !status) return status;
+    if (Status status = ReadImageRow(row, bytes, indices); !status) {
+      if (!rowsFile_) unreadableRow = row;
+      return status;
+    }
     if (encodeIndices) {
       for (std::size_t i = 0; i < indices.size(); ++i) platform::storeLE<std::uint32_t>(bytes, i * 4, indices[i]);
     }
@@ -83,7 +92,11 @@ Status D_LayoutObj_IMAGE::Rotate(const std::string& fileName, int angle) {
   };
   platform::Result<std::unique_ptr<composer::ImageTempFile>> turned =
       composer::RotateImage(read, request, composer::ImageTempFolder(), report);
-  if (!turned) return Error{turned.error()};
+  if (!turned) {
+    LogPrintf("Image %s: %s\r\n", fileName.c_str(), turned.error().c_str());
+    if (unreadableRow >= 0) return Error{DamagedRow(unreadableRow)};
+    return Error{"Rotation of " + fileName + " failed!"};
+  }
   rowsFile_ = std::move(*turned);
   if (angle == 90 || angle == 270) std::swap(imageWidth_, imageHeight_);
   return {};

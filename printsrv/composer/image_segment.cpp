@@ -90,6 +90,10 @@ platform::Status D_LayoutObj_IMAGE::ReadImageRow(int row, std::span<std::uint8_t
   return {};
 }
 
+std::string D_LayoutObj_IMAGE::DamagedRow(int imageRow) const {
+  return std::string(platform::fileNameOf(path_)) + ": picture row " + std::to_string(imageRow) + " is damaged";
+}
+
 const D_LayoutObj_IMAGE::SourceRow* D_LayoutObj_IMAGE::FetchRow(int imageRow) {
   // The row held already, else the one used longest ago makes room.
   SourceRow* slot = &rows_.front();
@@ -104,8 +108,7 @@ const D_LayoutObj_IMAGE::SourceRow* D_LayoutObj_IMAGE::FetchRow(int imageRow) {
     // A damaged row fails the line, naming the file; the log says why once per image.
     if (!reportedReadFailure_) LogPrintf("Image %s row %d: %s\r\n", path_.c_str(), imageRow, read.error().c_str());
     reportedReadFailure_ = true;
-    if (lineFailure_.empty())
-      lineFailure_ = std::string(platform::fileNameOf(path_)) + ": picture row " + std::to_string(imageRow) + " is damaged";
+    if (lineFailure_.empty()) lineFailure_ = DamagedRow(imageRow);
     slot->row = -1;
     slot->lastUse = 0;
     return nullptr;

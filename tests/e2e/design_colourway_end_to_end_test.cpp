@@ -7,6 +7,7 @@
 // in its line and in the report.
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "layout/layout_view.h"
 #include "layout/layout_writer.h"
 #include "layout/preview_load.h"
+#include "platform/byte_order.h"
 #include "tests/app/pdf_tools.h"
 #include "tests/drivers/test_driver_support.h"
 #include "tests/e2e/e2e_harness.h"
@@ -99,6 +101,61 @@ void WriteRgbPicture(const fs::path& path, bool withSpot) {
     spec.display = {{0, {55000, 45000, 10000, 0}, 2}};
   }
   WriteBytes(path, pxf_test::psdBytes(spec));
+}
+
+// The Photoshop design whose second row of its last ink is coded a byte shorter than the
+// row it must fill (the rows of the last ink come last, so no other row moves).
+void WriteShortRowPsd(const fs::path& path) {
+  WritePsdDesign(path);
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+  // The header, then three sections each after its length, then the compression and the
+  // coded length of every row, channel after channel.
+  std::size_t at = 26;
+  for (int section = 0; section < 3; ++section) at += 4 + platform::loadBE<std::uint32_t>(bytes, at);
+  const std::size_t secondRow = at + 2 + 2 * ((kInks.size() - 1) * kHeight + 1);
+  const auto coded = platform::loadBE<std::uint16_t>(bytes, secondRow);
+  platform::storeBE<std::uint16_t>(bytes, secondRow, static_cast<std::uint16_t>(coded - 1));
+  WriteBytes(path, bytes);
+}
+
+// The separated design as a transfer that lost a byte of its third row leaves it.
+void WriteCutStripTiff(const fs::path& path) {
+  pxf_test::writeInkTiffWithCutStrip(path, kWidth, kHeight, kInks, BandAmounts(), 2);
+}
+
+// A grey PNG of the design's size whose compressed data ends after its first two rows:
+// the data is stored uncompressed, so the rows lie in it in order.
+void WriteCutPng(const fs::path& path) {
+  std::vector<std::uint8_t> rows;
+  for (int y = 0; y < kHeight; ++y) {
+    rows.push_back(0);  // no filter
+    for (int x = 0; x < kWidth; ++x) rows.push_back(static_cast<std::uint8_t>(60 * y + x));
+  }
+  uLongf size = compressBound(static_cast<uLong>(rows.size()));
+  std::vector<std::uint8_t> data(size);
+  ASSERT_EQ(compress2(data.data(), &size, rows.data(), static_cast<uLong>(rows.size()), 0), Z_OK);
+  // What stands after the first two rows: the last two rows and the check sum.
+  data.resize(size - 4 - 2 * (kWidth + 1));
+
+  std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  auto chunk = [&png](const char* type, const std::vector<std::uint8_t>& body) {
+    std::vector<std::uint8_t> typed(type, type + 4);
+    typed.insert(typed.end(), body.begin(), body.end());
+    std::vector<std::uint8_t> length(4), check(4);
+    platform::storeBE<std::uint32_t>(length, 0, static_cast<std::uint32_t>(body.size()));
+    const uLong crc = crc32(0, typed.data(), static_cast<uInt>(typed.size()));
+    platform::storeBE<std::uint32_t>(check, 0, static_cast<std::uint32_t>(crc));
+    for (const auto* part : {&length, &typed, &check}) png.insert(png.end(), part->begin(), part->end());
+  };
+  std::vector<std::uint8_t> header(13, 0);
+  platform::storeBE<std::uint32_t>(header, 0, kWidth);
+  platform::storeBE<std::uint32_t>(header, 4, kHeight);
+  header[8] = 8;  // bits a sample; colour type 0 is grey
+  chunk("IHDR", header);
+  chunk("IDAT", data);
+  chunk("IEND", {});
+  WriteBytes(path, png);
 }
 
 class DesignColourways : public e2e::ProgramFolderTest {
@@ -246,6 +303,43 @@ TEST_F(DesignColourways, ADamagedDesignStopsThePrintAndNamesTheFile) {
   EXPECT_EQ(Queue()[0].statusText, "cut.psd: picture row 1 is damaged");
   EXPECT_TRUE(JobLog().empty());
 }
+
+// A design damaged after its first rows, in each format the print server pre-rips: the
+// job stops at the row, the queue names the file and the row, and nothing is logged.
+struct DamagedDesign {
+  const char* file;
+  void (*write)(const fs::path&);
+  const char* status;
+};
+
+void PrintTo(const DamagedDesign& design, std::ostream* out) { *out << design.file; }
+
+class DamagedDesigns : public DesignColourways, public testing::WithParamInterface<DamagedDesign> {};
+
+TEST_P(DamagedDesigns, StopTheJobNamingTheFileAndTheRow) {
+  GetParam().write(root.path() / "designs" / GetParam().file);
+  LayoutView page;
+  Place(page, GetParam().file, kOwnColours);
+  QueueLayout(page, "damaged");
+
+  ASSERT_TRUE(WaitFor([&] {
+    const std::vector<QueueEntry> queue = Queue();
+    return queue.size() == 1 && queue[0].status == kQueueError && !Server();
+  }));
+  EXPECT_EQ(Queue()[0].statusText, GetParam().status);
+  EXPECT_TRUE(JobLog().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PreRippedFormats, DamagedDesigns,
+    testing::Values(DamagedDesign{"short.psd", WriteShortRowPsd, "short.psd: picture row 1 is damaged"},
+                    DamagedDesign{"cut.tif", WriteCutStripTiff, "cut.tif: picture row 2 is damaged"},
+                    DamagedDesign{"cut.png", WriteCutPng, "cut.png: picture row 2 is damaged"}),
+    [](const testing::TestParamInfo<DamagedDesign>& info) {
+      std::string name = info.param.file;
+      name[name.find('.')] = '_';
+      return name;
+    });
 
 TEST_F(DesignColourways, TheNewJobsLineAndReportNameTheColourwayOfAOneObjectJob) {
   LayoutView page;

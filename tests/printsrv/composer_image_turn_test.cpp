@@ -5,10 +5,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "printsrv/composer/image_temp_file.h"
+#include "tests/pxf/design_files.h"
 #include "tests/printsrv/composer_test_support.h"
 
 namespace {
@@ -187,6 +189,45 @@ TEST_F(ImageTurnTest, QuarterTurnIsClockwise) {
         << lastReport();
     EXPECT_EQ(picture(*layout, legend), expected) << angle;
   }
+}
+
+// A picture whose second row cannot be read: whichever way the object reads it (pre-rip,
+// turn, both, or row by row as the page prints) the job is told the file and the row, and
+// no scratch file is left.
+TEST_F(ImageTurnTest, ADamagedPictureRowIsNamedWhicheverWayItIsRead) {
+  // 5 x 3 grey pixels that code as literals, six bytes a row.
+  pxf_test::PsdSpec grey;
+  grey.mode = 1;
+  grey.planes = {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}};
+  std::vector<std::uint8_t> bytes = pxf_test::psdBytes(grey);
+  bytes[bytes.size() - 12] = 0x7F;  // row 1 now claims 128 literal bytes
+  const fs::path cut = folder.path() / "cut.psd";
+  std::ofstream(cut, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  const std::string damaged = "cut.psd: picture row 1 is damaged";
+
+  for (const ImageOptions options : {ImageOptions{.preRip = true}, ImageOptions{.rotation = 90},
+                                     ImageOptions{.rotation = 270, .preRip = true}}) {
+    SCOPED_TRACE(testing::Message() << options.rotation << " degrees, pre-rip " << options.preRip);
+    const bool quarter = options.rotation == 90 || options.rotation == 270;
+    EXPECT_FALSE(load({imageLine(cut, quarter ? 3 : 5, quarter ? 5 : 3, options)}));
+    EXPECT_EQ(lastReport(), damaged);
+    layout.reset();
+    EXPECT_EQ(scratchFiles(), 0u);
+  }
+  ASSERT_TRUE(load({imageLine(cut, 5, 3, {})})) << lastReport();
+  EXPECT_NE(layout->GetLine(0), nullptr);
+  EXPECT_EQ(layout->GetLine(1), nullptr);
+  EXPECT_EQ(layout->LineFailure(), damaged);
+}
+
+// Any other reason a pre-rip fails for is the job's status text as it is, not a bare
+// "failed".
+TEST_F(ImageTurnTest, APreRipWithoutAScratchFolderSaysSo) {
+  writeImage(folder.path() / "pic.tif", 3, 2, [](int, int) { return Rgba{1, 2, 3, 255}; });
+  ::setenv("TMPDIR", (folder.path() / "gone").c_str(), 1);
+  EXPECT_FALSE(load({imageLine(folder.path() / "pic.tif", 3, 2, {.preRip = true})}));
+  EXPECT_EQ(lastReport(), "no temporary folder");
 }
 
 TEST_F(ImageTurnTest, FailedTurnNamesTheImageAndLeavesNoScratchFile) {

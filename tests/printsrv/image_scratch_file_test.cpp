@@ -185,7 +185,7 @@ TEST_F(PreRipTest, AlphaIsPartOfTheColour) {
 
 TEST_F(PreRipTest, MoreColoursThanTheTableHoldsFailWithoutAFile) {
   auto image = open(4, 1, [](int x, int) { return Rgba{static_cast<std::uint8_t>(x), 0, 0, 255}; });
-  auto ripped = composer::PreRipImage(*image, composer::PreRipSource::kRgb, {}, folder.path().string(), 3);
+  auto ripped = composer::PreRipImage(*image, composer::PreRipSource::kRgb, {}, folder.path().string(), nullptr, 3);
   ASSERT_FALSE(ripped);
   EXPECT_TRUE(ripped.error().starts_with(composer::kTooManyColours)) << ripped.error();
   std::size_t files = 0;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace pxf_test {
@@ -123,8 +124,11 @@ std::vector<std::uint8_t> psdBytes(const PsdSpec& spec) {
   return out;
 }
 
-void writeInkTiff(const std::filesystem::path& path, int width, int height, const std::vector<std::string>& inks,
-                  const std::vector<std::vector<std::uint8_t>>& planes) {
+namespace {
+
+// With `cutRow`, a strip a row, the strip of that row stored a byte short.
+void writeSeparatedTiff(const std::filesystem::path& path, int width, int height, const std::vector<std::string>& inks,
+                        const std::vector<std::vector<std::uint8_t>>& planes, std::optional<int> cutRow) {
   std::unique_ptr<TIFF, void (*)(TIFF*)> tiff(TIFFOpen(path.c_str(), "w"), &TIFFClose);
   if (!tiff) throw std::runtime_error("fixture: TIFFOpen");
   TIFF* t = tiff.get();
@@ -140,15 +144,30 @@ void writeInkTiff(const std::filesystem::path& path, int width, int height, cons
   for (const std::string& ink : inks) names += ink + '\0';
   TIFFSetField(t, TIFFTAG_NUMBEROFINKS, samples);
   TIFFSetField(t, TIFFTAG_INKNAMES, static_cast<int>(names.size()), names.c_str());
-  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, height);
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, cutRow ? 1 : height);
   std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * samples);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x)
       for (std::size_t c = 0; c < inks.size(); ++c)
         row[static_cast<std::size_t>(x) * samples + c] = planes[c][static_cast<std::size_t>(y * width + x)];
-    if (TIFFWriteScanline(t, row.data(), static_cast<std::uint32_t>(y), 0) < 0)
-      throw std::runtime_error("fixture: TIFFWriteScanline");
+    const bool written = cutRow ? TIFFWriteRawStrip(t, static_cast<std::uint32_t>(y), row.data(),
+                                                    static_cast<tmsize_t>(row.size() - (y == *cutRow ? 1 : 0))) >= 0
+                                : TIFFWriteScanline(t, row.data(), static_cast<std::uint32_t>(y), 0) >= 0;
+    if (!written) throw std::runtime_error("fixture: writing a TIFF row");
   }
+}
+
+}  // namespace
+
+void writeInkTiff(const std::filesystem::path& path, int width, int height, const std::vector<std::string>& inks,
+                  const std::vector<std::vector<std::uint8_t>>& planes) {
+  writeSeparatedTiff(path, width, height, inks, planes, std::nullopt);
+}
+
+void writeInkTiffWithCutStrip(const std::filesystem::path& path, int width, int height,
+                              const std::vector<std::string>& inks,
+                              const std::vector<std::vector<std::uint8_t>>& planes, int cutRow) {
+  writeSeparatedTiff(path, width, height, inks, planes, cutRow);
 }
 
 }  // namespace pxf_test
