@@ -9,6 +9,7 @@
 #include "foundation/inks/ink_table.h"
 #include "foundation/log/debug_log.h"
 #include "platform/paths.h"
+#include "platform/pxf/colourway_file.h"
 #include "printsrv/composer/composer_calibration.h"
 #include "printsrv/composer/image_clip_mask.h"
 #include "printsrv/composer/image_source_rename.h"
@@ -103,6 +104,15 @@ Status D_LayoutObj_IMAGE::Load(const ImageRequest& request, const ImagePageSetti
 
   if (Status opened = OpenSource(openPath, request, fileName); !opened) return opened;
   const PxfImageInfo& info = image_->info();
+  // A colourway the design's colourway file no longer holds must not print as the design's
+  // own colours. (A clip-masked copy holds the picture as shown, without colourways.)
+  if (!maskedCopy_) {
+    if (Status colourway = platform::pxf::checkColourwayIndex(request.path, request.colourway, info.colorways.size());
+        !colourway) {
+      LogPrintf("Image %s: %s\r\n", request.path.c_str(), colourway.error().c_str());
+      return colourway;
+    }
+  }
   std::string loading = "Loading " + fileName;
   selectedLayer_ = request.selectedLayer;
   if (request.colourway >= 0 && static_cast<std::size_t>(request.colourway) < info.colorways.size()) {

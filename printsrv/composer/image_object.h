@@ -92,14 +92,15 @@ class D_LayoutObj_IMAGE : public D_LayoutObj {
   // Opens the image, reports "Loading %s" and chooses how its rows are read and converted.
   // Fails with "%s not found" (the file name) when there is no such file or too many
   // images are open, "%s cannot be read: " and the reason for a file that is not an image
-  // the image layer reads, "%s: Number of layers out of limit" when the calibration makes
-  // no colour table for a palette or multi-channel image, "Clip mask of %s failed", "%s:
-  // picture row %d is damaged" when the pre-rip or the turn meets a row that cannot be
-  // read, "Pre-rip of %s failed: too many colours" when the image has more colours than
-  // the colour table holds, the scratch file's reason when a pre-rip cannot write it, and
-  // "Rotation of %s failed!"; with the texts of ImagePattern::Load when a multi-channel
-  // image names a pattern that is missing or cannot be read. The reasons go to the debug
-  // log.
+  // the image layer reads, "Colourway %d not found: %s has %d" (the colourway file's name
+  // and how many it holds) for a colourway the design does not have, "%s: Number of
+  // layers out of limit" when the calibration makes no colour table for a palette or
+  // multi-channel image, "Clip mask of %s failed", "%s: picture row %d is damaged" when
+  // the pre-rip or the turn meets a row that cannot be read, "Pre-rip of %s failed: too
+  // many colours" when the image has more colours than the colour table holds, the
+  // scratch file's reason when a pre-rip cannot write it, and "Rotation of %s failed!";
+  // with the texts of ImagePattern::Load when a multi-channel image names a pattern that
+  // is missing or cannot be read. The reasons go to the debug log.
   platform::Status Load(const ImageRequest& request, const ImagePageSettings& page);
 
   // One repeat of tileWidth x tileHeight pixels (each at least 1), to which the image is

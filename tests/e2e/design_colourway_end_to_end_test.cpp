@@ -304,6 +304,32 @@ TEST_F(DesignColourways, ADamagedDesignStopsThePrintAndNamesTheFile) {
   EXPECT_TRUE(JobLog().empty());
 }
 
+// The design lost its third colourway after the layout chose it: the job fails naming
+// the colourway and what the design's file holds, instead of printing the design's own
+// colours logged as printed.
+TEST_F(DesignColourways, AColourwayTheDesignNoLongerHasFailsTheJobWithTheReason) {
+  root.writeFile("designs/roses.colorways", std::string(kColourways) +
+                                                "[Dawn]\nBlue = rgb 9 9 9\nCyan = rgb 9 9 9\nMagenta = rgb 9 9 9\n"
+                                                "Yellow = rgb 9 9 9\n");
+  LayoutView page;
+  page.PageWidth = 1000;
+  platform::Result<LayoutObject*> placed =
+      ImportImage((root.path() / "designs" / "roses.psd").string(), nullptr, page, ImageImportSettings{});
+  ASSERT_TRUE(placed.ok()) << placed.error();
+  ASSERT_EQ((*placed)->colorwayNames.size(), 3u);
+  (*placed)->colorway = 2;
+  root.writeFile("designs/roses.colorways", kColourways);
+  QueueLayout(page, "dawn");
+
+  ASSERT_TRUE(WaitFor([&] {
+    const std::vector<QueueEntry> queue = Queue();
+    return queue.size() == 1 && queue[0].status == kQueueError && !Server();
+  }));
+  EXPECT_EQ(Queue()[0].statusText, "Colourway 2 not found: roses.colorways has 2");
+  EXPECT_TRUE(JobLog().empty());
+  EXPECT_TRUE(calls.calls("SendPrinterLine").empty());
+}
+
 // A design damaged after its first rows, in each format the print server pre-rips: the
 // job stops at the row, the queue names the file and the row, and nothing is logged.
 struct DamagedDesign {

@@ -6,6 +6,7 @@
 #include <tiffio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -23,6 +24,12 @@ class ComposerImageTest : public ComposerFixture {
     reports.clear();
     EXPECT_FALSE(load({"VX2_LAYOUT_V1", imageLine(path.string(), 0, 0, 10, 10)}));
     return lastReport();
+  }
+
+  // Whether a page of `path` in `colourway` loads; the reports say how far it came.
+  bool loadsInColourway(const fs::path& path, int colourway) {
+    reports.clear();
+    return load({"VX2_LAYOUT_V1", imageLine(path.string(), 0, 0, 2, 2, 0, 0, colourway)});
   }
 };
 
@@ -81,6 +88,46 @@ TEST_F(ComposerImageTest, AFileWithoutReadPermissionIsNotMissing) {
   writeImage(locked, 2, 2, [](int, int) { return std::array<std::uint8_t, 4>{1, 2, 3, 255}; });
   ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
   EXPECT_EQ(statusOfLoading(locked), "locked.tif cannot be read: Permission denied");
+}
+
+// A layout that asks for a colourway the design's colourway file does not hold (any
+// more) is refused with the colourway and what the file holds, not printed in the
+// design's own colours.
+TEST_F(ComposerImageTest, AColourwayTheDesignDoesNotHaveIsRefused) {
+  // Two inks over the ground; the coloured design has two colourways, the plain one none.
+  const auto inks = [](int x, int, int c) { return static_cast<std::uint8_t>(x == c - 1 ? 255 : 0); };
+  writeChannelImage(folder.path() / "roses.tif", 2, 2, 3, inks);
+  writeChannelImage(folder.path() / "plain.tif", 2, 2, 3, inks);
+  std::ofstream(folder.path() / "roses.colorways")
+      << "[Day]\n#1 = rgb 255 0 0\n#2 = rgb 0 0 255\n[Night]\n#1 = rgb 0 0 0\n#2 = rgb 90 90 90\n";
+
+  // A colourway taken shows in the loading report; this calibration then makes no colour
+  // table for the design, which does not matter here.
+  const struct {
+    const char* design;
+    int colourway;
+    const char* refusal;  // null: taken
+    const char* loading;
+  } cases[] = {
+      {"roses.tif", 2, "Colourway 2 not found: roses.colorways has 2", nullptr},
+      {"roses.tif", 7, "Colourway 7 not found: roses.colorways has 2", nullptr},
+      {"roses.tif", 1, nullptr, "Loading roses.tif [Night]"},
+      {"plain.tif", 1, "Colourway 1 not found: plain.colorways has 0", nullptr},
+      // What a layout gives every image, and the design's own colours.
+      {"plain.tif", 0, nullptr, "Loading plain.tif"},
+      {"plain.tif", -1, nullptr, "Loading plain.tif"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.design << " in colourway " << c.colourway);
+    const bool loaded = loadsInColourway(folder.path() / c.design, c.colourway);
+    if (c.refusal) {
+      EXPECT_FALSE(loaded);
+      EXPECT_EQ(lastReport(), c.refusal);
+    } else {
+      EXPECT_NE(std::find(reports.begin(), reports.end(), c.loading), reports.end()) << lastReport();
+      EXPECT_EQ(lastReport().find("Colourway"), std::string::npos) << lastReport();
+    }
+  }
 }
 
 }  // namespace

@@ -208,11 +208,11 @@ inline std::vector<std::string> picture(CLayout& layout, const Legend& legend) {
 }
 
 // An IMAGE line of the layout writer's form for an image of `width` x `height` mm at
-// (x, y), one repeat `tileWidth` x `tileHeight` mm (0: the whole object).
+// (x, y), one repeat `tileWidth` x `tileHeight` mm (0: the whole object), in `colourway`.
 inline std::string imageLine(const std::string& path, double x, double y, double width, double height,
-                             double tileWidth = 0, double tileHeight = 0) {
+                             double tileWidth = 0, double tileHeight = 0, int colourway = 0) {
   layout_file::LineBuilder line(layout_file::kImage, ':');
-  line.text(path).integer(0).fixed(x).fixed(y);
+  line.text(path).integer(colourway).fixed(x).fixed(y);
   line.fixed(tileWidth != 0 ? tileWidth : width).fixed(tileHeight != 0 ? tileHeight : height);
   line.fixed(width).fixed(height).fixed(0).fixed(0).fixed(1, 2);
   for (int i = 0; i < 6; ++i) line.integer(0);  // contrast, brightness, rotation, 2 unused, colour flags
