@@ -42,7 +42,9 @@ void MaskPicture(const ClipMaskPicture& picture, int clipMode, int erosion, Clip
 }
 
 platform::Result<std::unique_ptr<ImageTempFile>> WriteClipMaskedCopy(const std::string& sourcePath, int clipMode,
-                                                                     int erosion, const std::string& folder) {
+                                                                     int erosion, const std::string& folder,
+                                                                     int* unreadableRow) {
+  if (unreadableRow) *unreadableRow = -1;
   std::string whyNot;
   PxfOwner source(PXF_Open(sourcePath, "r", &whyNot));
   if (!source) return Error{whyNot.empty() ? "cannot be opened" : whyNot};
@@ -50,7 +52,10 @@ platform::Result<std::unique_ptr<ImageTempFile>> WriteClipMaskedCopy(const std::
   platform::Result<ClipMaskPicture> picture = ClipMaskPicture::Allocate(info.width, info.height);
   if (!picture) return Error{picture.error()};
   for (int y = 0; y < picture->height(); ++y) {
-    if (PXF_ReadRGBALine(source.get(), y, picture->row(y)) != 0) return Error{PXF_LastError(source.get())};
+    if (PXF_ReadRGBALine(source.get(), y, picture->row(y)) != 0) {
+      if (unreadableRow) *unreadableRow = y;
+      return Error{PXF_LastError(source.get())};
+    }
   }
   ClipMaskWorkspace work;
   MaskPicture(*picture, clipMode, erosion, work);

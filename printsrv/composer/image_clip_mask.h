@@ -51,9 +51,10 @@ void MaskPicture(const ClipMaskPicture& picture, int clipMode, int erosion, Clip
 
 // Reads `sourcePath`, masks it (erosion only where the printer lays white under the image:
 // pass 0 otherwise) and writes the copy into a new file of `folder`. Fails with the reason
-// when the source cannot be read, the picture does not fit in memory or the copy cannot
-// be written.
+// when the source cannot be read (a row of it: `unreadableRow`, when given, then holds the
+// row, else -1), the picture does not fit in memory or the copy cannot be written.
 platform::Result<std::unique_ptr<ImageTempFile>> WriteClipMaskedCopy(const std::string& sourcePath, int clipMode,
-                                                                     int erosion, const std::string& folder);
+                                                                     int erosion, const std::string& folder,
+                                                                     int* unreadableRow = nullptr);
 
 }  // namespace composer

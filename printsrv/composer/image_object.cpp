@@ -91,11 +91,13 @@ Status D_LayoutObj_IMAGE::Load(const ImageRequest& request, const ImagePageSetti
     if (progress_) progress_("Compute clipmask of " + request.path, 0);
     // The erosion keeps a white underlay from showing; without one it is not wanted.
     const int erosion = calibration_->WhiteManagement() != 0 ? request.erosion : 0;
-    platform::Result<std::unique_ptr<composer::ImageTempFile>> masked =
-        composer::WriteClipMaskedCopy(request.path, request.clipMode, erosion, composer::ImageTempFolder());
+    int unreadableRow = -1;
+    platform::Result<std::unique_ptr<composer::ImageTempFile>> masked = composer::WriteClipMaskedCopy(
+        request.path, request.clipMode, erosion, composer::ImageTempFolder(), &unreadableRow);
     if (!masked) {
       LogPrintf("Clip mask of %s: %s\r\n", request.path.c_str(), masked.error().c_str());
       if (isMissing(request.path)) return Error{fileName + " not found"};
+      if (unreadableRow >= 0) return Error{DamagedRow(unreadableRow)};
       return Error{"Clip mask of " + fileName + " failed"};
     }
     maskedCopy_ = std::move(*masked);

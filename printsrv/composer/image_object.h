@@ -95,12 +95,13 @@ class D_LayoutObj_IMAGE : public D_LayoutObj {
   // the image layer reads, "Colourway %d not found: %s has %d" (the colourway file's name
   // and how many it holds) for a colourway the design does not have, "%s: Number of
   // layers out of limit" when the calibration makes no colour table for a palette or
-  // multi-channel image, "Clip mask of %s failed", "%s: picture row %d is damaged" when
-  // the pre-rip or the turn meets a row that cannot be read, "Pre-rip of %s failed: too
-  // many colours" when the image has more colours than the colour table holds, the
-  // scratch file's reason when a pre-rip cannot write it, and "Rotation of %s failed!";
-  // with the texts of ImagePattern::Load when a multi-channel image names a pattern that
-  // is missing or cannot be read. The reasons go to the debug log.
+  // multi-channel image, "%s: picture row %d is damaged" when the clip mask, the pre-rip
+  // or the turn meets a row that cannot be read, "Clip mask of %s failed" when the clip
+  // mask fails otherwise, "Pre-rip of %s failed: too many colours" when the image has more
+  // colours than the colour table holds, the scratch file's reason when a pre-rip cannot
+  // write it, and "Rotation of %s failed!"; with the texts of ImagePattern::Load when a
+  // multi-channel image names a pattern that is missing or cannot be read. The reasons go
+  // to the debug log.
   platform::Status Load(const ImageRequest& request, const ImagePageSettings& page);
 
   // One repeat of tileWidth x tileHeight pixels (each at least 1), to which the image is
@@ -158,9 +159,9 @@ class D_LayoutObj_IMAGE : public D_LayoutObj {
   void AllocateRows();
   // The buffers ConvertRgb needs; before its first call.
   void AllocateRuns();
-  // What the queue says of a picture row that cannot be read, naming the file; whichever
-  // path reads the row (direct, pre-rip or turn) counts rows alike, from the top of the
-  // picture (its crop box) as the file holds it.
+  // What the queue says of a picture row that cannot be read, naming the file. Every path
+  // that reads the picture (row by row, pre-rip, turn, clip mask) counts its rows from the
+  // top of what it reads: the crop box, or the whole file for the clip-masked copy.
   std::string DamagedRow(int imageRow) const;
   // The row of the image, read (and converted) unless held already; null when it cannot
   // be read.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "printsrv/composer/image_clip_mask.h"
 #include "printsrv/composer/image_temp_file.h"
 #include "tests/pxf/design_files.h"
 #include "tests/printsrv/composer_test_support.h"
@@ -192,8 +193,8 @@ TEST_F(ImageTurnTest, QuarterTurnIsClockwise) {
 }
 
 // A picture whose second row cannot be read: whichever way the object reads it (pre-rip,
-// turn, both, or row by row as the page prints) the job is told the file and the row, and
-// no scratch file is left.
+// turn, both, clip mask, or row by row as the page prints) the job is told the file and
+// the row, and no scratch file is left.
 TEST_F(ImageTurnTest, ADamagedPictureRowIsNamedWhicheverWayItIsRead) {
   // 5 x 3 grey pixels that code as literals, six bytes a row.
   pxf_test::PsdSpec grey;
@@ -206,9 +207,11 @@ TEST_F(ImageTurnTest, ADamagedPictureRowIsNamedWhicheverWayItIsRead) {
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   const std::string damaged = "cut.psd: picture row 1 is damaged";
 
-  for (const ImageOptions options : {ImageOptions{.preRip = true}, ImageOptions{.rotation = 90},
-                                     ImageOptions{.rotation = 270, .preRip = true}}) {
-    SCOPED_TRACE(testing::Message() << options.rotation << " degrees, pre-rip " << options.preRip);
+  for (const ImageOptions options :
+       {ImageOptions{.preRip = true}, ImageOptions{.rotation = 90}, ImageOptions{.rotation = 270, .preRip = true},
+        ImageOptions{.clipMode = composer::kClipCreateMask}}) {
+    SCOPED_TRACE(testing::Message() << options.rotation << " degrees, pre-rip " << options.preRip << ", clip mode "
+                                    << options.clipMode);
     const bool quarter = options.rotation == 90 || options.rotation == 270;
     EXPECT_FALSE(load({imageLine(cut, quarter ? 3 : 5, quarter ? 5 : 3, options)}));
     EXPECT_EQ(lastReport(), damaged);
