@@ -3,8 +3,10 @@
 // colours, and printed through the real programs each channel's inks follow its colour in
 // the chosen colourway; without a colourway file it prints in its channels' own colours.
 // Every ink of the file prints, its first one too. An RGB Photoshop picture with a spot
-// channel prints its picture. A one-object job added to the new jobs names its colourway
-// in its line and in the report.
+// channel prints its picture. A design damaged after its first rows, in any format, stops
+// its job naming the file and the row; a colourway the design's file no longer holds stops
+// it naming the colourway. A one-object job added to the new jobs names its colourway in
+// its line and in the report.
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -196,6 +198,12 @@ class DesignColourways : public e2e::ProgramFolderTest {
     ASSERT_EQ(Add(layout), 0);
   }
 
+  // The one job stands failed in the queue and the server has ended.
+  bool JobFailed() const {
+    const std::vector<QueueEntry> queue = Queue();
+    return queue.size() == 1 && queue[0].status == kQueueError && !Server();
+  }
+
   // The distinct lines of each page the plug-in got, runs of equal lines taken once.
   std::vector<std::vector<std::string>> PageBands() const {
     std::vector<std::vector<std::string>> pages;
@@ -296,10 +304,7 @@ TEST_F(DesignColourways, ADamagedDesignStopsThePrintAndNamesTheFile) {
   Place(page, "cut.psd", kOwnColours);
   QueueLayout(page, "cut");
 
-  ASSERT_TRUE(WaitFor([&] {
-    const std::vector<QueueEntry> queue = Queue();
-    return queue.size() == 1 && queue[0].status == kQueueError && !Server();
-  }));
+  ASSERT_TRUE(WaitFor([&] { return JobFailed(); }));
   EXPECT_EQ(Queue()[0].statusText, "cut.psd: picture row 1 is damaged");
   EXPECT_TRUE(JobLog().empty());
 }
@@ -321,10 +326,7 @@ TEST_F(DesignColourways, AColourwayTheDesignNoLongerHasFailsTheJobWithTheReason)
   root.writeFile("designs/roses.colorways", kColourways);
   QueueLayout(page, "dawn");
 
-  ASSERT_TRUE(WaitFor([&] {
-    const std::vector<QueueEntry> queue = Queue();
-    return queue.size() == 1 && queue[0].status == kQueueError && !Server();
-  }));
+  ASSERT_TRUE(WaitFor([&] { return JobFailed(); }));
   EXPECT_EQ(Queue()[0].statusText, "Colourway 2 not found: roses.colorways has 2");
   EXPECT_TRUE(JobLog().empty());
   EXPECT_TRUE(calls.calls("SendPrinterLine").empty());
@@ -348,10 +350,7 @@ TEST_P(DamagedDesigns, StopTheJobNamingTheFileAndTheRow) {
   Place(page, GetParam().file, kOwnColours);
   QueueLayout(page, "damaged");
 
-  ASSERT_TRUE(WaitFor([&] {
-    const std::vector<QueueEntry> queue = Queue();
-    return queue.size() == 1 && queue[0].status == kQueueError && !Server();
-  }));
+  ASSERT_TRUE(WaitFor([&] { return JobFailed(); }));
   EXPECT_EQ(Queue()[0].statusText, GetParam().status);
   EXPECT_TRUE(JobLog().empty());
 }

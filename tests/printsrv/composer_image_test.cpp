@@ -1,5 +1,6 @@
 // Image objects of the print server that cannot be loaded: the status text the job gets
-// tells a missing file from one that is there but cannot be read, and says why.
+// tells a missing file from one that is there but cannot be read, and says why, and names
+// a colourway the design does not have.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

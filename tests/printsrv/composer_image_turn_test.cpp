@@ -1,7 +1,7 @@
 // Turned, pre-ripped and clip-masked images: each composes to the lines the plain path
 // gives for the same picture (an image file already turned, read row by row), the
-// clip mask and its erosion give the expected shapes, and no scratch file outlives its
-// layout.
+// clip mask and its erosion give the expected shapes, a damaged row is named however it
+// is read, and no scratch file outlives its layout.
 
 #include <cstdlib>
 #include <filesystem>
