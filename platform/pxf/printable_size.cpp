@@ -4,9 +4,9 @@ namespace platform::pxf {
 
 Status checkPrintableWidth(long long width) {
   if (width <= kMaxPrintableWidth) return {};
-  return Error{"the design is " + std::to_string(width) +
-               " pixels wide, wider than any printer of the system prints (" + std::to_string(kMaxPrintableWidth) +
-               " pixels: " + std::to_string(kWidestMediaMm) + " mm at " + std::to_string(kHighestPrinterDpi) + " dpi)"};
+  // Short, so that the reason still fits the queue record's status text beside a long name.
+  return Error{"the design is " + std::to_string(width) + " pixels wide; no printer prints over " +
+               std::to_string(kMaxPrintableWidth)};
 }
 
 Status checkPrintableSize(const std::string& path, const PxfImageInfo& info) {

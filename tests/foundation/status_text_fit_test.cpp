@@ -61,6 +61,9 @@ TEST(StatusTextFit, ALongReasonKeepsItsPointInTheRecord) {
        kDesign + ".tif cannot be read: the design is 400000 pixels wide, wider than any printer of the system "
                  "prints (374173 pixels: 3300 mm at 2880 dpi)",
        "Flower...1.tif cannot be read: the design is 400000 pixels wide, wider than..."},
+      {"the image layer's size refusal keeps its point beside a long name",
+       kDesign + ".tif cannot be read: the design is 400000 pixels wide; no printer prints over 374173",
+       "The design is 400000 pixels wide; no printer prints over 374173 - Flower...1..."},
       {"a name of multibyte characters is shortened between characters", roses + ".tif: picture row 12 is damaged",
        Repeated("薔薇", 5) + "...薇薔薇薔薇.tif: picture row 12 is damaged"},
       {"the cut backs off to a character boundary", "x" + Repeated("é", 50), "x" + Repeated("é", 37) + "..."},

@@ -68,7 +68,7 @@ TEST(PxfPrintableSize, DesignsWiderThanAnyPrinterPrintsAreRefusedWithTheReason) 
     std::string whyNot;
     EXPECT_FALSE(openImage(path, &whyNot));
     EXPECT_EQ(whyNot.rfind(path.string() + ": the design is ", 0), 0u) << whyNot;
-    EXPECT_NE(whyNot.find("wider than any printer of the system prints (374173 pixels: 3300 mm at 2880 dpi)"),
+    EXPECT_NE(whyNot.find("pixels wide; no printer prints over 374173"),
               std::string::npos)
         << whyNot;
   }
