@@ -4,23 +4,13 @@
 #include "app/commands/print_command.h"
 #include "layout/layout_object.h"
 #include "layout/layout_view.h"
-
-namespace {
-
-// The image layer's reasons begin with the path, which the message names already.
-std::string_view ReasonWithoutPath(std::string_view reason, std::string_view path) {
-  if (reason.size() > path.size() + 2 && reason.starts_with(path) && reason.substr(path.size(), 2) == ": ")
-    reason.remove_prefix(path.size() + 2);
-  return reason;
-}
-
-}  // namespace
+#include "platform/pxf/pxf.h"
 
 platform::Status PrintHotFolderImage(const std::string& path, const HotFolderPrintSize& size, LayoutView& page,
                                      const HotFolderImport& import, PrintCommand& print) {
   platform::Result<LayoutObject*> imported = import(path);
   if (!imported)
-    return platform::Error{CannotOpenImageText(path) + ": " + std::string(ReasonWithoutPath(imported.error(), path))};
+    return platform::Error{CannotOpenImageText(path) + ": " + std::string(platform::pxf::reasonWithoutPath(imported.error(), path))};
   LayoutObject* object = *imported;
   // The name's numbers are the object's fields as they are printed; nothing is fitted.
   object->width = size.width;

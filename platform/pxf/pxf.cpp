@@ -103,6 +103,16 @@ PxfHandle PXF_Open(std::string_view path, std::string_view mode, std::string* wh
   return image.release();
 }
 
+namespace platform::pxf {
+
+std::string_view reasonWithoutPath(std::string_view whyNot, std::string_view path) {
+  if (whyNot.size() > path.size() + 2 && whyNot.starts_with(path) && whyNot.substr(path.size(), 2) == ": ")
+    whyNot.remove_prefix(path.size() + 2);
+  return whyNot;
+}
+
+}  // namespace platform::pxf
+
 int PXF_Close(PxfHandle handle) {
   std::unique_ptr<PxfImage> image(handle);
   if (!image || !image->writer) return 0;

@@ -44,6 +44,14 @@ inline constexpr int kPxfMaxChannels = 64;
 // reason. Close every handle with PXF_Close.
 PxfHandle PXF_Open(std::string_view path, std::string_view mode, std::string* whyNot = nullptr);
 
+namespace platform::pxf {
+
+// PXF_Open's reason without the "<path>: " it begins with, for a message that names the
+// file already; a reason that does not begin so comes back as it is.
+std::string_view reasonWithoutPath(std::string_view whyNot, std::string_view path);
+
+}  // namespace platform::pxf
+
 // Closes the handle (null is ignored). For a handle opened with "w,tif": kPxfFailed when
 // the file could not be completed (a failed write, or fewer rows written than its height).
 int PXF_Close(PxfHandle handle);

@@ -46,13 +46,6 @@ bool isMissing(std::string_view path) {
   return errno == ENOENT || errno == ENOTDIR;
 }
 
-// The image layer's reasons begin with the path, which the status text, 80 bytes in the
-// queue record, has no room for: the file name stands before the reason already.
-std::string reasonWithoutPath(const std::string& reason, std::string_view path) {
-  const std::string prefix = std::string(path) + ": ";
-  return reason.compare(0, prefix.size(), prefix) == 0 ? reason.substr(prefix.size()) : reason;
-}
-
 std::int64_t floorMod(std::int64_t value, std::int64_t modulus) { return ((value % modulus) + modulus) % modulus; }
 
 }  // namespace
@@ -175,7 +168,7 @@ Status D_LayoutObj_IMAGE::OpenSource(const std::string& openPath, const ImageReq
   if (whyNot.empty() || isMissing(request.path) || whyNot == "too many images are open") {
     return Error{fileName + " not found"};
   }
-  return Error{fileName + " cannot be read: " + reasonWithoutPath(whyNot, request.path)};
+  return Error{fileName + " cannot be read: " + std::string(platform::pxf::reasonWithoutPath(whyNot, request.path))};
 }
 
 Status D_LayoutObj_IMAGE::FinishLoad(const std::string& fileName, int rotation) {
