@@ -8,6 +8,7 @@
 #include "foundation/log/debug_log.h"
 #include "foundation/system/system_folders.h"
 #include "platform/paths.h"
+#include "printsrv/server_queue_texts.h"
 
 namespace {
 
@@ -78,8 +79,8 @@ platform::Status DriverHost::SetPrinterMode(std::span<const std::uint8_t> record
   assert(bound());
   int length = slots_.getDevmodeLen();
   if (length < 0 || record.size() != static_cast<std::size_t>(length))
-    return platform::Error{"The job's settings record has " + std::to_string(record.size()) + " bytes; " +
-                           driverFile_ + " expects " + std::to_string(length)};
+    return platform::Error{FillQueueText(kSettingsRecordSizeText,
+                                         {std::to_string(record.size()), driverFile_, std::to_string(length)})};
   slots_.setPrinterMode(record.data(), separation);
   return platform::Status::success();
 }

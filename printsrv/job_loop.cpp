@@ -45,12 +45,6 @@ bool StopsTheJob(int request) {
   return request == kUpdateSuspend || request == kUpdateDelete || request == kUpdateNotThisJob;
 }
 
-// The composer gives no line when it cannot start its worker: the page cannot go on.
-constexpr std::string_view kLayoutNotComposedText = "The layout could not be composed";
-// A job begun before whose run could not be looked up in the job log, or whose logged run
-// could not be taken out of the queue.
-constexpr std::string_view kJobNotCheckedText = "The job cannot be checked against the job log";
-
 constexpr int kPreviewWidth = 1000;
 // A preview larger than this is not made.
 constexpr std::size_t kMaxPreviewBytes = std::size_t{256} << 20;
@@ -211,9 +205,8 @@ void JobRun::SetPrintingStatus() {
   SetStatus(entry, kQueuePrinting);
   const QueueEntry job = queue_->entry();
   if (job.copies != 0) {
-    char text[QueueEntry::kStatusTextWidth];
-    std::snprintf(text, sizeof text, "Printing... (%d/%d)", job.currentCopy + 1, job.copies);
-    queue_->SetStatusText(text);
+    queue_->SetStatusText(
+        FillQueueText(kPrintingCopyText, {std::to_string(job.currentCopy + 1), std::to_string(job.copies)}));
   } else {
     queue_->SetStatusText(kPrintingText);
   }
@@ -332,7 +325,7 @@ std::optional<ServerOutcome> JobRun::LoadLayout() {
   const ConstDevmodeView head{std::span<const std::uint8_t>(settings_)};
   std::optional<double> x = Resolution(head.horizontalResolution(), head.resolutionExponent());
   std::optional<double> y = Resolution(head.verticalResolution(), head.resolutionExponent());
-  if (!x || !y) return Fail("The job's resolution is not valid");
+  if (!x || !y) return Fail(kResolutionNotValidText);
   xResolution_ = *x;
   yResolution_ = *y;
 

@@ -29,16 +29,10 @@
 #include "platform/result.h"
 #include "printsrv/composer/raster_composer.h"
 #include "printsrv/server_environment.h"
+#include "printsrv/server_queue_texts.h"
 
 class KLT_CLASS;
 struct QueueEntry;
-
-// Status texts the server writes into the head record.
-inline constexpr std::string_view kPrintingText = "Printing...";
-inline constexpr std::string_view kCreatingPreviewText = "Creating preview ...";
-inline constexpr std::string_view kPrinterNotFoundText = "Printer not found";
-inline constexpr std::string_view kConnectionLostText = "Connection lost";
-inline constexpr std::string_view kCalibrationDataNotFoundText = "Calibration data not found";
 
 // The colour bands of the job's queue record for the composer: the mirror always, the
 // bands and their spacings only when the record has colour bands on.

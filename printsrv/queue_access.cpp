@@ -14,6 +14,7 @@
 #include "foundation/records/driver_devmode.h"
 #include "foundation/records/job_reason_file.h"
 #include "foundation/records/status_text_fit.h"
+#include "foundation/records/queue_texts.h"
 #include "foundation/system/system_folders.h"
 #include "platform/byte_order.h"
 #include "platform/system_error_text.h"
@@ -225,7 +226,7 @@ Status PrintServerQueue::SuspendQueueEntry() {
   std::span<std::uint8_t, kRecord> headBytes = std::span<std::uint8_t>(*bytes).first<kRecord>();
   QueueEntry head = QueueEntry::decode(headBytes);
   head.status = kQueueSuspended;
-  head.statusText = "Suspended";
+  head.statusText = kQueueSuspendedText;
   head.currentLine = 0;
   head.startTime = 0;
   head.encode(headBytes);

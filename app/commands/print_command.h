@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "caltools/queue/queue_status.h"
+#include "foundation/records/queue_texts.h"
 #include "layout/layout_view.h"
 #include "layout/layout_writer.h"
 
@@ -45,7 +46,7 @@ struct PrintSequence {
 inline constexpr int kDriverAsksForCopies = 0x1;
 // The queue record holds the size of a group of jobs in a signed byte.
 inline constexpr int kMaxGroupJobs = 127;
-inline constexpr std::string_view kSuspendedStatusText = "Suspended";
+inline constexpr std::string_view kSuspendedStatusText = kQueueSuspendedText;
 inline constexpr std::string_view kTooManyCopiesText =
     "At most 127 copies can be queued at once.\n127 copies are queued.";
 

@@ -30,13 +30,11 @@
 #include <vector>
 
 #include "app/queue_view/queue_rows.h"
+#include "app/queue_view/workstation_queue_texts.h"
 #include "caltools/queue/queue_status.h"
 #include "foundation/records/queue_entry.h"
 #include "platform/result.h"
 
-inline constexpr std::string_view kDeletingText = "Deleting...";
-inline constexpr std::string_view kSuspendingText = "Suspending...";
-inline constexpr std::string_view kSuspendedText = "Suspended";
 // Titles the ink window takes for what it is shown.
 inline constexpr std::string_view kCurrentInkTitle = "Current ink consumption";
 inline constexpr std::string_view kLastJobInkTitle = "Last job ink consumption";

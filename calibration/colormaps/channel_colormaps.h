@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "calibration/object/klt_v600.h"
@@ -19,6 +20,10 @@ namespace colormaps {
 // Design channels these builders mix at most. A layered map needs 2^(n - 1) rows (8 Mi
 // rows of up to 16 inks at 24 channels), and a channel set is one 32-bit mask.
 inline constexpr int kMaxMixedChannels = 24;
+
+// The progress text of a colour map built entry by entry, which a print job shows while
+// its calibration loads.
+inline constexpr std::string_view kComputeColoursText = "Compute colors...";
 
 // The ink vector (channelCount bytes of `inks`, the rest untouched) of one colour by its
 // kind: the display RGB through the tone table, its own RGB values, Lab, its first

@@ -15,7 +15,6 @@
 namespace colormaps {
 namespace {
 
-constexpr const char* kProgressText = "Compute colors...";
 constexpr std::size_t kEntriesPerProgress = 1000;
 
 }  // namespace
@@ -68,7 +67,7 @@ ColourMap BuildSpectralColormap(KLT_CLASS_V600& calibration, PxfImageInfo& info,
   std::array<InkLayer, kMaxMixedChannels> layers{};
   for (std::size_t e = 0; e < entries; ++e) {
     if (e % kEntriesPerProgress == 0 && calibration.progressCallback != nullptr)
-      calibration.progressCallback(kProgressText, static_cast<int>(e * 100 / entries));
+      calibration.progressCallback(kComputeColoursText, static_cast<int>(e * 100 / entries));
     std::span<std::uint8_t> row = std::span(*map).subspan(e * width, width);
     int present = 0;
     std::size_t only = 0;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "foundation/records/queue_texts.h"
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
 #include "platform/regular_file.h"
@@ -22,7 +23,7 @@ platform::Error systemError(std::string_view what, const std::string& path, int 
 }  // namespace
 
 std::string CorruptedFileText(std::string_view file, std::string_view detail) {
-  return "File '" + std::string(file) + "' corrupted: " + std::string(detail) + ".";
+  return FillQueueText(kCorruptedText, {"File '" + std::string(file) + "'", detail});
 }
 
 std::string FolderFile(std::string_view folder, std::string_view file) { return platform::joinPath(folder, file); }

@@ -46,6 +46,9 @@ inline constexpr std::string_view kDensityCorruptedText = "Density file corrupte
 inline constexpr std::string_view kChannelMismatchText = "Number of channel does not match!";
 inline constexpr std::string_view kCannotCreateCfgText = "Canot create 'cfg' file!";
 
+// A record or file the calibration engine refuses, and why.
+inline constexpr std::string_view kCorruptedText = "<record> corrupted: <detail>.";
+
 // "File '<file>' corrupted: <detail>."
 std::string CorruptedFileText(std::string_view file, std::string_view detail);
 

@@ -6,6 +6,7 @@
 #include "calibration/folder/calibration_files.h"
 #include "calibration/store/calibration_store.h"
 #include "foundation/inks/ink_table.h"
+#include "foundation/records/queue_texts.h"
 #include "platform/text_lines.h"
 
 platform::Result<SettingsHead> ReadSettingsHead(const std::string& folder) {
@@ -31,7 +32,7 @@ platform::Result<SettingsHead> SettingsHeadOf(std::span<const std::uint8_t> reco
 
 platform::Status CheckSettingsHeadInks(std::span<const std::uint8_t> head, std::string_view record) {
   auto corrupted = [&](const std::string& detail) {
-    return platform::Error{std::string(record) + " corrupted: " + detail + "."};
+    return platform::Error{FillQueueText(calibration_files::kCorruptedText, {record, detail})};
   };
   ConstDevmodeView view(head);
   int count = view.channelCount();

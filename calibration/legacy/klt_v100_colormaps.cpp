@@ -38,7 +38,6 @@ constexpr int kMostAddedInk = 600;
 constexpr std::int32_t kLastWholeMixVersion = 330;
 constexpr std::int32_t kLastLoggedMixVersion = 400;
 constexpr std::size_t kProgressEvery = 1000;
-constexpr std::string_view kProgressText = "Compute colors...";
 // From this version on a channel whose colour gives no process ink still mixes when it
 // has a positive weight (it covers what lies under it).
 constexpr std::int32_t kFirstWeightedEmptyVersion = 561;
@@ -532,7 +531,7 @@ ColourMap KLT_CLASS_V100::MixChannelSpectra(PxfImageInfo& info, int colorway, To
   std::vector<std::uint8_t> amounts(n);
   for (std::size_t e = 0; e < entries; ++e) {
     if (logged && progressCallback != nullptr && e % kProgressEvery == 0)
-      progressCallback(kProgressText, int(e * 100 / entries));
+      progressCallback(colormaps::kComputeColoursText, int(e * 100 / entries));
     std::size_t present = 0, only = 0;
     for (std::size_t ch = 1; ch < n; ++ch) {
       amounts[ch] = info.channels[ch].tint[LevelOf(info.channels[ch], e)];
@@ -654,7 +653,8 @@ ColourMap KLT_CLASS_V100::CreateColormap_Rev4(PxfImageInfo& info, int colorway, 
   std::array<std::uint8_t, kMaxMixedChannels> amounts{};
   std::array<InkLayer, kMaxMixedChannels> layers{};
   for (std::size_t e = 0; e < entries; ++e) {
-    if (progressCallback != nullptr && e % kProgressEvery == 0) progressCallback(kProgressText, int(e * 100 / entries));
+    if (progressCallback != nullptr && e % kProgressEvery == 0)
+      progressCallback(colormaps::kComputeColoursText, int(e * 100 / entries));
     std::size_t present = 0, only = 0;
     for (std::size_t ch = 1; ch < n; ++ch) {
       amounts[ch] = (flagsOf(ch) & kChannelEmpty) != 0 ? 0 : amountOf(ch, e);

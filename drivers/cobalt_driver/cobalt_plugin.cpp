@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "drivers/cobalt_driver/cobalt_models.h"
+#include "drivers/cobalt_driver/cobalt_queue_texts.h"
 #include "drivers/cobalt_driver/line_records.h"
 #include "drivers/cobalt_driver/receiver_host.h"
 #include "drivers/shared/entry_status.h"
@@ -65,11 +66,6 @@ constexpr std::size_t kEntryStatusOffset = 180;
 constexpr std::size_t kEntryRasterWidthOffset = 212;
 constexpr std::size_t kEntryRasterHeightOffset = 216;
 
-constexpr char kNotRunningText[] = "VX network server not running";
-constexpr char kNoDestinationText[] = "VX network server not running: no destination folder";
-constexpr char kHostNotFoundText[] = "Host not found";
-constexpr char kCommunicationText[] = "Communication error";
-
 // The texts of the refusals the receiver is known to give; another reply leaves the
 // status text as it was.
 std::optional<std::string_view> RefusalText(const netjob::Reply& reply) {
@@ -77,10 +73,10 @@ std::optional<std::string_view> RefusalText(const netjob::Reply& reply) {
     netjob::Reply reply;
     std::string_view text;
   };
-  static constexpr Known kKnown[] = {{netjob::kReplyRefused, "Connection not recognized"},
-                                     {netjob::kReplyNoSpace, "Insufficient space on disk"},
-                                     {netjob::kReplyCannotOpen, "Error during files opening"},
-                                     {{'E', '9', '9', '9'}, "Generic error"}};
+  static constexpr Known kKnown[] = {{netjob::kReplyRefused, kNotRecognizedText},
+                                     {netjob::kReplyNoSpace, kNoSpaceText},
+                                     {netjob::kReplyCannotOpen, kCannotOpenFilesText},
+                                     {{'E', '9', '9', '9'}, kGenericErrorText}};
   for (const Known& known : kKnown)
     if (known.reply == reply) return known.text;
   return std::nullopt;
@@ -124,10 +120,10 @@ void SetStatusByte(std::uint8_t* entry, std::uint8_t status) {
 // shares this computer's settings: without a destination folder it waits for its operator
 // to choose one (or has ended).
 std::string CobaltPlugin::Job::notReachedText() const {
-  if (!localReceiver) return kNotRunningText;
+  if (!localReceiver) return std::string(kNotRunningText);
   if (!receiverStarted) return receiverStartError;
-  if (netjob::ReadJobnetdSettings().destination.empty()) return kNoDestinationText;
-  return kNotRunningText;
+  if (netjob::ReadJobnetdSettings().destination.empty()) return std::string(kNoDestinationText);
+  return std::string(kNotRunningText);
 }
 
 CobaltEnvironment ReadCobaltEnvironment() {
@@ -167,7 +163,7 @@ platform::Status CobaltPlugin::StartReceiver() {
   // the start: the start's own text also names the working folder, and the queue's status
   // text would cut off the reason.
   if (::access(program.c_str(), X_OK) != 0)
-    return platform::Error{"Cannot start " + program + ": " + std::strerror(errno)};
+    return platform::Error{FillQueueText(kCannotStartText, {folder, std::strerror(errno)})};
   return platform::SpawnDetached(program, {program}, folder);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "drivers/dune_driver/dune_queue_texts.h"
 #include "foundation/log/debug_log.h"
 
 namespace dune {
@@ -13,7 +14,7 @@ bool DataPort::Open(const PrinterAddress& address, const DataPortTimings& timing
     text = host.error();
     return false;
   }
-  const std::string failed = "Cannot connect to printer (" + DottedAddress(*host) + ")";
+  const std::string failed = FillQueueText(kCannotConnectText, {DottedAddress(*host)});
   std::string why;
   for (int attempt = 0;; ++attempt) {
     const ConnectOutcome outcome = socket_.connect(*host, address.dataPort, timings.socket.connect, why);

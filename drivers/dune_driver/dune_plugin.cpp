@@ -7,9 +7,11 @@
 #include <span>
 
 #include "drivers/dune_driver/dune_models.h"
+#include "drivers/dune_driver/dune_queue_texts.h"
 #include "drivers/dune_driver/job_stream.h"
 #include "drivers/dune_driver/status_port.h"
 #include "drivers/shared/entry_status.h"
+#include "drivers/shared/plugin_queue_texts.h"
 #include "foundation/halftone/dot_counters.h"
 #include "foundation/halftone/halftone_kernels.h"
 #include "foundation/halftone/halftoner_pool.h"
@@ -67,7 +69,6 @@ struct DunePlugin::Job {
 
 namespace {
 
-constexpr char kWriteFailedText[] = "Abort from Control Panel";
 constexpr std::uint8_t kPreviewFlag = kJobFlagPreview;
 constexpr std::size_t kEntryDescriptionOffset = 20;
 constexpr std::size_t kEntryStatusOffset = 180;
@@ -79,9 +80,8 @@ constexpr int kDiffusionNoise = 40000;
 // nothing for an answer whose text is left as it was.
 std::optional<std::string_view> RefusalText(int answer) {
   static constexpr std::array<std::string_view, 8> kTexts{
-      "Waiting connection ...",       "Printer queue full ...",     "Error: wrong printing mode!",
-      "Printer memory full ...",      "Printer emergency status ...", "Error: wrong parameters!",
-      "Printer data engine busy ...", "Waiting ..."};
+      kWaitingConnectionText, kQueueFullText,        kWrongModeText,  kMemoryFullText,
+      kEmergencyText,         kWrongParametersText,  kEngineBusyText, kWaitingText};
   if (answer > 0 || answer < -7) return std::nullopt;
   return kTexts[static_cast<std::size_t>(-answer)];
 }
@@ -101,7 +101,7 @@ DunePlugin::Job& DunePlugin::job() {
   return *job_;
 }
 
-void DunePlugin::Fail(Job& job, const std::string& text) {
+void DunePlugin::Fail(Job& job, std::string_view text) {
   job.failed = true;
   job.errorText = std::string(platform::cutAtCharBoundary(text, QueueEntry::kStatusTextWidth - 1));
 }
@@ -160,7 +160,7 @@ int DunePlugin::GetPrinterStatus(std::uint8_t* entry) {
   std::array<std::uint8_t, kStateAnswerSize> state{};
   if (!status.AskStatus(question::kPrinterState, state)) {
     status.Close();
-    return notReady("Unable to get printer status");
+    return notReady(kNoPrinterStatusText);
   }
   if (!ReadyState(state[0])) {
     status.Close();
@@ -190,9 +190,9 @@ int DunePlugin::GetPrinterStatus(std::uint8_t* entry) {
 }
 
 platform::Status DunePlugin::StartPage(Job& job, int width, int height, std::uint8_t* statistics) {
-  if (!job.dataPortOpen) return platform::Error{"The printer's data port is not open"};
-  if (job.separation == nullptr) return platform::Error{"The job has no colour separation"};
-  if (width < 1 || height < 0) return platform::Error{"The page has no pixels across"};
+  if (!job.dataPortOpen) return platform::Error{std::string(kDataPortNotOpenText)};
+  if (job.separation == nullptr) return platform::Error{std::string(driver_shared::kNoSeparationText)};
+  if (width < 1 || height < 0) return platform::Error{std::string(driver_shared::kNoPixelsAcrossText)};
   RecordBytes& record = job.record;
   const ConstDevmodeView head{std::span<const std::uint8_t>(record)};
   if (head.flags() & devmode::kFlagIdentityHeadOrder)
@@ -200,15 +200,15 @@ platform::Status DunePlugin::StartPage(Job& job, int width, int height, std::uin
       record[HeadOrderOffset(position)] = static_cast<std::uint8_t>(position);
   job.channelCount = head.channelCount();
   if (job.channelCount < 1 || job.channelCount > kHeadPositions)
-    return platform::Error{"Channel count " + std::to_string(job.channelCount) + " is not 1 to 16"};
+    return platform::Error{FillQueueText(driver_shared::kChannelCountText,
+                                         {std::to_string(job.channelCount), std::to_string(kHeadPositions)})};
   // A head given a channel past the channel count ("Not used" in the settings dialog)
   // prints nothing; SendPrinterLine skips it.
   for (int position = 0; position < job.channelCount; ++position)
     job.headChannel[static_cast<std::size_t>(position)] = record[HeadOrderOffset(position)];
   const ColorSepData& separation = *job.separation;
   if (separation.channelCount < 1 || separation.channelCount > kColorSepInks)
-    return platform::Error{"The calibration's lines have " + std::to_string(separation.channelCount) +
-                           " bytes per pixel"};
+    return platform::Error{FillQueueText(driver_shared::kLineBytesText, {std::to_string(separation.channelCount)})};
 
   // Line sizes. The room beyond a block's send threshold is the longest line this page
   // makes, so a line built in place just below the threshold stays inside its block.
@@ -218,7 +218,7 @@ platform::Status DunePlugin::StartPage(Job& job, int width, int height, std::uin
   job.line = 0;
   job.lineBytes = HalftoneLineBytes(width, bits);
   if (job.lineBytes > kMaxLineDataLength)
-    return platform::Error{"Page of " + std::to_string(width) + " pixels is wider than a line record holds"};
+    return platform::Error{FillQueueText(kPageTooWideText, {std::to_string(width)})};
   job.rowBytes = ComposedLineBytes(width, separation);
   const std::size_t longestLine = static_cast<std::size_t>(job.channelCount) * (kLineDataHeaderSize + job.lineBytes) +
                                   LineEndRecord().size();
@@ -240,7 +240,7 @@ platform::Status DunePlugin::StartPage(Job& job, int width, int height, std::uin
   for (const Bytes& part : {GreetingAnswerRecord(responder.Answer(job.dataPort.greeting())),
                             PageSizeRecord(width, height), PrintModeRecord(letter), JobNameRecord(job.jobName),
                             JobLengthRecord(job.jobLength)})
-    if (!Send(job, part)) return platform::Error{kWriteFailedText};
+    if (!Send(job, part)) return platform::Error{std::string(kWriteFailedText)};
 
   const int levels = record[devmode::kDotSettingOffset];
   if (job.continuousTone) {
@@ -248,10 +248,10 @@ platform::Status DunePlugin::StartPage(Job& job, int width, int height, std::uin
     for (int channel = 0; channel < job.channelCount; ++channel)
       if (separation.inkChannels[static_cast<std::size_t>(channel)] != kInkNotPrinted) present.push_back(channel);
     LogPrintf("XXcmd %zu\r\n", present.size());
-    if (!Send(job, CurvesRecord(static_cast<int>(present.size())))) return platform::Error{kWriteFailedText};
+    if (!Send(job, CurvesRecord(static_cast<int>(present.size())))) return platform::Error{std::string(kWriteFailedText)};
     for (int channel : present)
       if (!Send(job, CurveBytes(ContinuousToneCurve(separation, channel, levels))))
-        return platform::Error{kWriteFailedText};
+        return platform::Error{std::string(kWriteFailedText)};
   }
 
   for (char command : job.extendedCommands) {
@@ -262,7 +262,7 @@ platform::Status DunePlugin::StartPage(Job& job, int width, int height, std::uin
         static_cast<std::size_t>(job.previewWidth) * static_cast<std::size_t>(job.previewHeight) * 3;
     if (!Send(job, PreviewRecord(job.previewWidth, job.previewHeight)) ||
         !Send(job, std::span<const std::uint8_t>(job.preview, previewBytes)))
-      return platform::Error{kWriteFailedText};
+      return platform::Error{std::string(kWriteFailedText)};
   }
   // The preview is the server's and is not used after this call.
   job.preview = nullptr;
@@ -271,7 +271,7 @@ platform::Status DunePlugin::StartPage(Job& job, int width, int height, std::uin
     const std::span<std::uint8_t> counters =
         statistics != nullptr ? std::span<std::uint8_t>(statistics, DotStatistics::kSize) : std::span<std::uint8_t>();
     if (platform::Status declared = InitDotCounters(counters, levels, mode->volumes); !declared)
-      return platform::Error{"Dot statistics: " + declared.error()};
+      return platform::Error{FillQueueText(driver_shared::kDotStatisticsText, {declared.error()})};
   }
 
   if (job.continuousTone) {
@@ -300,7 +300,7 @@ int DunePlugin::StartPrinterPage(int, int, int width, int height, std::uint8_t* 
 
 int DunePlugin::SendPrinterLine(const std::uint8_t* row) {
   Job& current = job();
-  if (!current.failed && !current.writer) Fail(current, "The page has not been started");
+  if (!current.failed && !current.writer) Fail(current, driver_shared::kPageNotStartedText);
   if (current.failed || row == nullptr) return 1;
   const ColorSepData& separation = *current.separation;
   const bool halftoned = !current.continuousTone;

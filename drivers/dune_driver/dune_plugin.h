@@ -64,7 +64,7 @@ class DunePlugin {
   Job& job();
   platform::Status StartPage(Job& job, int width, int height, std::uint8_t* statistics);
   bool Send(Job& job, std::span<const std::uint8_t> bytes);
-  void Fail(Job& job, const std::string& text);
+  void Fail(Job& job, std::string_view text);
   void Release(Job& job);
   // Adds the dot counts of a halftoned line and sends its records; false when the write
   // failed.

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <climits>
 
+#include "drivers/dune_driver/dune_queue_texts.h"
 #include "platform/system_error_text.h"
 
 namespace dune {
@@ -38,7 +39,7 @@ platform::Result<in_addr> ResolvePrinterHost(const std::string& host) {
   std::string name = host;
   if (name.empty()) {
     std::array<char, 256> own{};
-    if (::gethostname(own.data(), own.size() - 1) != 0) return platform::Error{"Host not found"};
+    if (::gethostname(own.data(), own.size() - 1) != 0) return platform::Error{std::string(kHostNotFoundText)};
     name = own.data();
   }
   in_addr address{};
@@ -48,7 +49,7 @@ platform::Result<in_addr> ResolvePrinterHost(const std::string& host) {
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* found = nullptr;
   if (::getaddrinfo(name.c_str(), nullptr, &hints, &found) != 0 || found == nullptr)
-    return platform::Error{"Host not found"};
+    return platform::Error{std::string(kHostNotFoundText)};
   address = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
   ::freeaddrinfo(found);
   return address;

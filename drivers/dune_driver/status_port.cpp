@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "drivers/dune_driver/dune_queue_texts.h"
 #include "foundation/log/debug_log.h"
 #include "platform/byte_order.h"
 
@@ -25,7 +26,7 @@ bool StatusPort::Open(const PrinterAddress& address, std::string& text) {
   std::string why;
   if (socket_.connect(*host, address.statusPort, timings_.connect, why) != ConnectOutcome::kConnected) {
     LogPrintf("OpenStatusPort: %s\n", why.c_str());
-    text = "Cannot connect to printer (" + DottedAddress(*host) + ")";
+    text = FillQueueText(kCannotConnectText, {DottedAddress(*host)});
     return false;
   }
   LogPrintf("OpenStatusPort OK (%s)\n", DottedAddress(*host).c_str());

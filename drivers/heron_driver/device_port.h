@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 
+#include "drivers/heron_driver/heron_queue_texts.h"
 #include "drivers/heron_driver/heron_settings.h"
 #include "platform/unique_fd.h"
 
@@ -25,14 +26,6 @@ struct PortConfig {
   std::chrono::milliseconds sendTimeout{60000};  // for any one part of a write to make progress
   std::chrono::milliseconds replyTimeout{10000};
 };
-
-// The texts the port reports when it cannot be opened; the job waits with status 4.
-inline constexpr char kUnableToOpenText[] = "Unable to open port";
-inline constexpr char kNotConnectedText[] = "Printer not connected";
-inline constexpr char kHostNotFoundText[] = "host not found";
-inline constexpr char kInvalidSocketText[] = "invalid socket";
-inline constexpr char kConnectionFailedText[] = "connection failed";
-inline constexpr char kWaitingPrinterText[] = "waiting printer";
 
 class DevicePort {
  public:

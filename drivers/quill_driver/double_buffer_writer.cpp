@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "drivers/quill_driver/quill_queue_texts.h"
 #include "drivers/usb_port/usb_port.h"
 
 namespace quill {
@@ -19,7 +20,7 @@ std::span<std::uint8_t> DoubleBufferWriter::freeRoom() {
 int DoubleBufferWriter::Append(const std::uint8_t* bytes, std::size_t count) {
   std::span<std::uint8_t> room = freeRoom();
   if (count > room.size()) {
-    error_ = "A line of " + std::to_string(count) + " bytes does not fit the output buffer";
+    error_ = FillQueueText(kLineTooLongText, {std::to_string(count)});
     return 0;
   }
   if (bytes != room.data()) std::memmove(room.data(), bytes, count);

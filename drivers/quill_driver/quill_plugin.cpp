@@ -10,8 +10,10 @@
 #include "drivers/quill_driver/double_buffer_writer.h"
 #include "drivers/quill_driver/quill_commands.h"
 #include "drivers/quill_driver/quill_models.h"
+#include "drivers/quill_driver/quill_queue_texts.h"
 #include "drivers/shared/entry_status.h"
 #include "drivers/shared/head_order.h"
+#include "drivers/shared/plugin_queue_texts.h"
 #include "drivers/shared/port_names.h"
 #include "drivers/usb_port/usb_port_backends.h"
 #include "foundation/halftone/dot_counters.h"
@@ -49,9 +51,6 @@ struct QuillPlugin::Job {
 
 namespace {
 
-constexpr char kNoOutputText[] = "The printer's output has not been started";
-constexpr char kNoSeparationText[] = "The job has no colour separation";
-constexpr char kNoPageText[] = "The page has not been started";
 
 // The feed sensor's settings: the file beside the program, or the defaults.
 FeedSensorSettings ReadSensorSettings(const std::filesystem::path& folder) {
@@ -80,7 +79,7 @@ QuillPlugin::Job& QuillPlugin::job() {
   return *job_;
 }
 
-void QuillPlugin::Fail(Job& job, const std::string& text) {
+void QuillPlugin::Fail(Job& job, std::string_view text) {
   job.failed = true;
   job.errorText = std::string(platform::cutAtCharBoundary(text, QueueEntry::kStatusTextWidth - 1));
 }
@@ -142,19 +141,18 @@ int QuillPlugin::GetPrinterStatus(std::uint8_t* entry) {
 }
 
 platform::Status QuillPlugin::StartPage(Job& job, int width, int height, std::uint8_t* statistics) {
-  if (!job.port) return platform::Error{kNoOutputText};
-  if (job.separation == nullptr) return platform::Error{kNoSeparationText};
-  if (width < 1) return platform::Error{"The page has no pixels across"};
+  if (!job.port) return platform::Error{std::string(driver_shared::kOutputNotStartedText)};
+  if (job.separation == nullptr) return platform::Error{std::string(driver_shared::kNoSeparationText)};
+  if (width < 1) return platform::Error{std::string(driver_shared::kNoPixelsAcrossText)};
   RecordBytes& record = job.record;
   const ConstDevmodeView head{std::span<const std::uint8_t>(record)};
   const int dotSize = record[field::kDotSize];
   job.bitsPerPixel = dotSize == kVariable ? 2 : 1;
   job.lineBytes = HalftoneLineBytes(width, job.bitsPerPixel);
   if (job.lineBytes > 0xFFFF)
-    return platform::Error{"Page of " + std::to_string(width) + " pixels is wider than a channel block holds"};
+    return platform::Error{FillQueueText(kPageTooWideText, {std::to_string(width)})};
   if (job.separation->channelCount < 1 || job.separation->channelCount > kColorSepInks)
-    return platform::Error{"The calibration's lines have " + std::to_string(job.separation->channelCount) +
-                           " bytes per pixel"};
+    return platform::Error{FillQueueText(driver_shared::kLineBytesText, {std::to_string(job.separation->channelCount)})};
   job.width = width;
   job.height = height;
   job.rowBytes = ComposedLineBytes(width, *job.separation);
@@ -207,7 +205,7 @@ platform::Status QuillPlugin::StartPage(Job& job, int width, int height, std::ui
         statistics != nullptr ? std::span<std::uint8_t>(statistics, DotStatistics::kSize) : std::span<std::uint8_t>();
     const std::span<const int> drops = DropSizesOf(dotSize);
     if (platform::Status declared = InitDotCounters(counters, static_cast<int>(drops.size()), drops); !declared)
-      return platform::Error{"Dot statistics: " + declared.error()};
+      return platform::Error{FillQueueText(driver_shared::kDotStatisticsText, {declared.error()})};
   }
   return platform::Status::success();
 }
@@ -226,7 +224,7 @@ int QuillPlugin::StartPrinterPage(int, int, int width, int height, std::uint8_t*
 
 int QuillPlugin::SendPrinterLine(const std::uint8_t* row) {
   Job& current = job();
-  if (!current.failed && !current.writer) Fail(current, kNoPageText);
+  if (!current.failed && !current.writer) Fail(current, driver_shared::kPageNotStartedText);
   if (current.failed || row == nullptr) return 1;
   const ColorSepData& separation = *current.separation;
   std::span<const std::uint8_t> input(row, current.rowBytes);

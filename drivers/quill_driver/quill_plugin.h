@@ -64,7 +64,7 @@ class QuillPlugin {
   struct Job;
   Job& job();
   platform::Status StartPage(Job& job, int width, int height, std::uint8_t* statistics);
-  void Fail(Job& job, const std::string& text);
+  void Fail(Job& job, std::string_view text);
   void Release(Job& job);
 
   QuillEnvironment environment_;

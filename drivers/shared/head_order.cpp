@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "drivers/shared/plugin_queue_texts.h"
 #include "foundation/records/driver_devmode.h"
 
 namespace driver_shared {
@@ -13,13 +14,13 @@ platform::Status CheckChannelsAndHeadOrder(std::span<const std::uint8_t> record,
   const ConstDevmodeView head(record);
   const int channels = head.channelCount();
   if (channels < 1 || channels > maxChannels)
-    return platform::Error{"Channel count " + std::to_string(channels) + " is not 1 to " + std::to_string(maxChannels)};
+    return platform::Error{FillQueueText(kChannelCountText, {std::to_string(channels), std::to_string(maxChannels)})};
   if ((head.flags() & devmode::kFlagIdentityHeadOrder) != 0) return platform::Status::success();
   std::vector<bool> used(static_cast<std::size_t>(channels), false);
   for (int position = 0; position < channels; ++position) {
     const int channel = record[headOrderOffset + static_cast<std::size_t>(position)];
     if (channel >= channels || used[static_cast<std::size_t>(channel)])
-      return platform::Error{"Head order does not place each of the " + std::to_string(channels) + " channels once"};
+      return platform::Error{FillQueueText(kHeadOrderText, {std::to_string(channels)})};
     used[static_cast<std::size_t>(channel)] = true;
   }
   return platform::Status::success();

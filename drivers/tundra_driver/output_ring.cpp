@@ -6,14 +6,13 @@
 #include <string>
 #include <system_error>
 
+#include "drivers/tundra_driver/tundra_queue_texts.h"
 #include "foundation/log/debug_log.h"
 
 namespace tundra {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-constexpr char kCancelledText[] = "Printing stopped: the job was deleted";
 
 int logged(std::size_t value) { return static_cast<int>(value); }
 
@@ -29,7 +28,7 @@ platform::Status OutputRing::start() {
     for (auto& buffer : buffers_) buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kBufferCapacity);
   } catch (const std::bad_alloc&) {
     for (auto& buffer : buffers_) buffer.reset();
-    return platform::Error{"Not enough memory for the output buffers"};
+    return platform::Error{std::string(kNoBuffersText)};
   }
   sizes_.fill(0);
   writeIndex_ = 0;
@@ -41,7 +40,7 @@ platform::Status OutputRing::start() {
   } catch (const std::system_error& failure) {
     senderRunning_ = false;
     for (auto& buffer : buffers_) buffer.reset();
-    return platform::Error{std::string("Cannot start the sender: ") + failure.what()};
+    return platform::Error{FillQueueText(kNoSenderText, {failure.what()})};
   }
   return platform::Status::success();
 }

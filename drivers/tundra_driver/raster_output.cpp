@@ -4,7 +4,9 @@
 #include <string>
 #include <utility>
 
+#include "drivers/shared/plugin_queue_texts.h"
 #include "drivers/tundra_driver/device_commands.h"
+#include "drivers/tundra_driver/tundra_queue_texts.h"
 #include "foundation/halftone/dot_counters.h"
 #include "foundation/log/debug_log.h"
 #include "foundation/records/driver_devmode.h"
@@ -46,16 +48,14 @@ platform::Status RasterOutput::startPage(RecordBytes& record, const ColorSepData
   if (platform::Status usable = CheckPrintSettings(settings); !usable) return usable;
 
   const DotSizeInfo& dotSize = DotSize(record[field::kDotSize]);
-  if (request.width < 1) return platform::Error{"The page has no pixels across"};
+  if (request.width < 1) return platform::Error{std::string(driver_shared::kNoPixelsAcrossText)};
   const std::size_t bytesPerLine = HalftoneLineBytes(request.width, dotSize.bitsPerPixel);
   if (bytesPerLine > kMaxBytesPerLine) {
     const std::size_t widest = kMaxBytesPerLine * 8 / static_cast<std::size_t>(dotSize.bitsPerPixel);
-    return platform::Error{"Page of " + std::to_string(request.width) + " pixels is wider than " +
-                           std::to_string(widest) + " pixels"};
+    return platform::Error{FillQueueText(kPageTooWideText, {std::to_string(request.width), std::to_string(widest)})};
   }
   if (separation.channelCount < 1 || separation.channelCount > kColorSepInks)
-    return platform::Error{"The calibration's lines have " + std::to_string(separation.channelCount) +
-                           " bytes per pixel"};
+    return platform::Error{FillQueueText(driver_shared::kLineBytesText, {std::to_string(separation.channelCount)})};
 
   channelCount_ = head.channelCount();
   if (record[field::kHeadSelection] == 0) record[field::kHeadSelection] = kAllHeads;
@@ -69,13 +69,13 @@ platform::Status RasterOutput::startPage(RecordBytes& record, const ColorSepData
   if (platform::Status declared = InitDotCounters(request.statistics, levels,
                                                   std::span<const int>(dotSize.dropSizes.data(), dotSize.dropSizes.size()));
       !declared)
-    return platform::Error{"Dot statistics: " + declared.error()};
+    return platform::Error{FillQueueText(driver_shared::kDotStatisticsText, {declared.error()})};
   if (platform::Status running =
           halftoner_.start(diffusion ? kHalftoneDiffusion : kHalftoneMatrix, dotSize.bitsPerPixel,
                            dotSize.highestLevel, noise, channelCount_, request.width, *separation_,
                            UsableProcessorCount());
       !running)
-    return platform::Error{"Halftoning: " + running.error()};
+    return platform::Error{FillQueueText(kHalftoningText, {running.error()})};
 
   width_ = request.width;
   bitsPerPixel_ = dotSize.bitsPerPixel;

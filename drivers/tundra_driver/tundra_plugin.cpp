@@ -6,6 +6,7 @@
 
 #include "drivers/shared/entry_status.h"
 #include "drivers/shared/head_order.h"
+#include "drivers/shared/plugin_queue_texts.h"
 #include "drivers/shared/port_names.h"
 #include "drivers/tundra_driver/cancellable_port.h"
 #include "drivers/tundra_driver/port_settings.h"
@@ -41,9 +42,6 @@ class NullSink final : public ByteSink {
   int append(const std::uint8_t*, std::size_t) override { return 0; }
 };
 
-constexpr char kNoOutputText[] = "The printer's output has not been started";
-constexpr char kNoSeparationText[] = "The job has no colour separation";
-constexpr char kNoPageText[] = "The page has not been started";
 
 }  // namespace
 
@@ -127,8 +125,8 @@ int TundraPlugin::GetPrinterStatus(std::uint8_t* entry) {
 }
 
 platform::Status TundraPlugin::startPage(Job& job, int width, std::uint8_t* statistics) {
-  if (!job.ring) return platform::Error{kNoOutputText};
-  if (job.separation == nullptr) return platform::Error{kNoSeparationText};
+  if (!job.ring) return platform::Error{std::string(driver_shared::kOutputNotStartedText)};
+  if (job.separation == nullptr) return platform::Error{std::string(driver_shared::kNoSeparationText)};
   PageRequest request;
   request.width = width;
   if (statistics != nullptr) request.statistics = std::span<std::uint8_t>(statistics, DotStatistics::kSize);
@@ -151,7 +149,7 @@ int TundraPlugin::StartPrinterPage(int, int, int width, int, std::uint8_t* stati
 
 int TundraPlugin::SendPrinterLine(const std::uint8_t* row) {
   Job& current = job();
-  if (!current.signals.aborted() && !current.raster.started()) current.signals.fail(kNoPageText);
+  if (!current.signals.aborted() && !current.raster.started()) current.signals.fail(driver_shared::kPageNotStartedText);
   if (current.signals.aborted() || row == nullptr) {
     releaseOutput(current);
     return 1;

@@ -3,6 +3,8 @@
 #include <array>
 #include <cctype>
 
+#include "drivers/usb_port/usb_queue_texts.h"
+
 namespace usbport {
 namespace {
 
@@ -24,19 +26,17 @@ struct StatusTextEntry {
   std::string_view text;
 };
 
-constexpr std::string_view kUnknownStatus = "Unknown status reported";
-
 constexpr std::array<StatusTextEntry, 10> kStatusTexts{{
-    {0, "Warning! Printer not ready"},
-    {1, "Warning! Lever up"},
-    {2, "Warning! Fabric not present"},
-    {4, "Warning! Cover up"},
-    {16, "Warning! Printer local"},
-    {17, "Warning! Printer local (busy)"},
-    {33, "Please wait: printer busy"},
-    {35, "Please wait! Checking nozzles..."},
-    {36, "Please wait! Nozzle recovering..."},
-    {kStatusQueryFailed, "Unable to get printer status"},
+    {0, kNotReadyText},
+    {1, kLeverUpText},
+    {2, kNoFabricText},
+    {4, kCoverUpText},
+    {16, kLocalText},
+    {17, kLocalBusyText},
+    {33, kBusyText},
+    {35, kCheckingNozzlesText},
+    {36, kNozzleRecoveryText},
+    {kStatusQueryFailed, kNoStatusText},
 }};
 
 bool isWordSeparator(char c) { return c == ' ' || c == '-' || c == '.' || c == '_' || c == '/'; }
@@ -57,7 +57,7 @@ const UsbFlavourInfo& flavourInfo(UsbFlavour flavour) {
 std::string_view statusText(int code) {
   for (const StatusTextEntry& entry : kStatusTexts)
     if (entry.code == code) return entry.text;
-  return kUnknownStatus;
+  return kUnknownStatusText;
 }
 
 bool modelBelongsToFlavour(std::string_view model, UsbFlavour flavour) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <system_error>
@@ -12,6 +11,7 @@
 
 #include "drivers/usb_port/usb_answers.h"
 #include "drivers/usb_port/usb_flavours.h"
+#include "drivers/usb_port/usb_queue_texts.h"
 #include "foundation/log/debug_log.h"
 #include "platform/byte_order.h"
 
@@ -25,16 +25,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kMaxErrorText = 127;
 
-constexpr char kPrinterNotFound[] = "Printer not found!";
-constexpr char kCannotOpenDataPort[] = "Cannot open data port";
-constexpr char kCannotOpenStatusPort[] = "Cannot open status port";
-constexpr char kDataClear[] = "Data clear from printer";
-
-std::string ioErrorText(int error) {
-  char text[48];
-  std::snprintf(text, sizeof text, "I/O error code %d\n", error);
-  return text;
-}
+std::string ioErrorText(int error) { return FillQueueText(usbport::kIoErrorText, {std::to_string(error)}); }
 
 }  // namespace
 
@@ -65,13 +56,13 @@ int UsbPort::openData(UsbFlavour flavour, UsbOpenMode mode) {
   flavour_ = flavour;
   std::optional<std::string> path = backend_ ? backend_->findDataInterface(flavour) : std::nullopt;
   if (!path) {
-    setError(kUsbPrinterNotFound, kPrinterNotFound);
+    setError(kUsbPrinterNotFound, usbport::kPrinterNotFoundText);
     return 0;
   }
   platform::Result<std::unique_ptr<usbport::UsbDataChannel>> opened = backend_->openData(*path, mode);
   if (!opened) {
     LogPrintf("OpenDataPort: %s\n", opened.error().c_str());
-    setError(kUsbPortOpenFailed, kCannotOpenDataPort);
+    setError(kUsbPortOpenFailed, usbport::kCannotOpenDataPortText);
     return 0;
   }
   data_ = std::move(*opened);
@@ -87,13 +78,13 @@ int UsbPort::OpenStatusPort(UsbFlavour flavour) {
   flavour_ = flavour;
   std::optional<std::string> path = backend_ ? backend_->findStatusInterface(flavour) : std::nullopt;
   if (!path) {
-    setError(kUsbPrinterNotFound, kPrinterNotFound);
+    setError(kUsbPrinterNotFound, usbport::kPrinterNotFoundText);
     return 0;
   }
   platform::Result<std::unique_ptr<usbport::UsbStatusChannel>> opened = backend_->openStatus(*path);
   if (!opened) {
     LogPrintf("OpenStatusPort: %s\n", opened.error().c_str());
-    setError(kUsbPortOpenFailed, kCannotOpenStatusPort);
+    setError(kUsbPortOpenFailed, usbport::kCannotOpenStatusPortText);
     return 0;
   }
   status_ = std::move(*opened);
@@ -210,7 +201,7 @@ int UsbPort::CompleteWrite() {
         break;
       case UsbWriteResult::DataClear:
         LogPrintf("GetOverlappedResult: PWG_ERR_DATA_CLEAR\n");
-        setError(kUsbDataClear, kDataClear);
+        setError(kUsbDataClear, usbport::kDataClearText);
         request_ = {};
         return 0;
       case UsbWriteResult::Failed:

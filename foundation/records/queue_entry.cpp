@@ -11,6 +11,7 @@
 #include <limits>
 #include <utility>
 
+#include "foundation/records/queue_texts.h"
 #include "platform/atomic_file.h"
 #include "platform/byte_order.h"
 #include "platform/paths.h"
@@ -199,7 +200,7 @@ namespace {
 Result<std::string> queueFolderFile(std::string_view folder, std::string_view what, std::string_view name,
                                     std::string_view extension) {
   if (!platform::isSinglePathComponent(name))
-    return Error{"the " + std::string(what) + " name \"" + std::string(name) + "\" cannot be used as a file name"};
+    return Error{FillQueueText(kUnusableFileNameText, {what, name})};
   std::string fileName(name);
   fileName += '.';
   fileName += extension;

@@ -3,11 +3,11 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <thread>
 #include <vector>
 
 #include "foundation/log/debug_log.h"
+#include "foundation/spooler/spooler_queue_texts.h"
 #include "platform/byte_order.h"
 
 namespace spooler {
@@ -31,15 +31,13 @@ constexpr int kIdleNice = 19;
 
 using Entry = std::span<std::uint8_t, QueueEntry::kSize>;
 
-// "Sending..." or "Waiting...", with "(copy/copies)" when the job is one of several.
-void WriteStage(Entry entry, const char* stage) {
+// "Sending..." or "Waiting...", as `copyStage` with "(copy/copies)" when the job is one of
+// several.
+void WriteStage(Entry entry, std::string_view stage, std::string_view copyStage) {
   const int copies = static_cast<std::int8_t>(entry[kCopiesOffset]);
   const int currentCopy = static_cast<std::int8_t>(entry[kCurrentCopyOffset]);
-  char text[QueueEntry::kStatusTextWidth];
-  if (copies != 0)
-    std::snprintf(text, sizeof text, "%s (%d/%d)", stage, currentCopy + 1, copies);
-  else
-    std::snprintf(text, sizeof text, "%s", stage);
+  const std::string text =
+      copies != 0 ? FillQueueText(copyStage, {std::to_string(currentCopy + 1), std::to_string(copies)}) : std::string(stage);
   platform::storeFixedText(entry, kStatusTextOffset, QueueEntry::kStatusTextWidth, text);
 }
 
@@ -64,11 +62,11 @@ std::unique_ptr<SpoolerConnection> SpoolerJob::openQueueFor(std::string_view mod
                                                             std::string* queueName) {
   const std::optional<std::string> queue = FindQueueForModel(spooler_.queues(), modelPrefix);
   if (!queue) {
-    if (errorText != nullptr) *errorText = "Printer not found!";
+    if (errorText != nullptr) *errorText = kPrinterNotFoundText;
     return nullptr;
   }
   std::unique_ptr<SpoolerConnection> connection = spooler_.open(*queue);
-  if (connection == nullptr && errorText != nullptr) *errorText = "OpenPrinter failed!";
+  if (connection == nullptr && errorText != nullptr) *errorText = kOpenPrinterFailedText;
   if (queueName != nullptr) *queueName = *queue;
   return connection;
 }
@@ -197,7 +195,7 @@ int SpoolerJob::WaitSpoolerJob(std::string_view modelPrefix, Entry entry, Status
     cancelled = connection->cancel(jobId_);
   } else {
     entry[kStatusOffset] = kQueuePrinting;
-    WriteStage(entry, "Sending...");
+    WriteStage(entry, kSendingText, kSendingCopyText);
     if (progress->ended) {
       held_ = false;  // cancelled in the spooler meanwhile
     } else if (held_) {
@@ -225,7 +223,7 @@ int SpoolerJob::WaitSpoolerJob(std::string_view modelPrefix, Entry entry, Status
   }
 
   WriteCurrentLine(entry, kProgressLines);
-  WriteStage(entry, "Waiting...");
+  WriteStage(entry, kWaitingText, kWaitingCopyText);
   if (callback != nullptr) (void)callback(1);
   return left ? 1 : 0;
 }

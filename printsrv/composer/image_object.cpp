@@ -11,6 +11,7 @@
 #include "platform/paths.h"
 #include "platform/pxf/colourway_file.h"
 #include "printsrv/composer/composer_calibration.h"
+#include "printsrv/composer/composer_queue_texts.h"
 #include "printsrv/composer/image_clip_mask.h"
 #include "printsrv/composer/image_source_rename.h"
 
@@ -81,7 +82,7 @@ Status D_LayoutObj_IMAGE::Load(const ImageRequest& request, const ImagePageSetti
   tone_ = composer::ImageToneTable(request.gamma, request.contrast, request.brightness);
   std::string openPath = request.path;
   if (request.clipMode == composer::kClipKeepAlpha || request.clipMode == composer::kClipCreateMask) {
-    if (progress_) progress_("Compute clipmask of " + request.path, 0);
+    if (progress_) progress_(FillQueueText(composer::kComputeClipMaskText, {request.path}), 0);
     // The erosion keeps a white underlay from showing; without one it is not wanted.
     const int erosion = calibration_->WhiteManagement() != 0 ? request.erosion : 0;
     int unreadableRow = -1;
@@ -89,9 +90,9 @@ Status D_LayoutObj_IMAGE::Load(const ImageRequest& request, const ImagePageSetti
         request.path, request.clipMode, erosion, composer::ImageTempFolder(), &unreadableRow);
     if (!masked) {
       LogPrintf("Clip mask of %s: %s\r\n", request.path.c_str(), masked.error().c_str());
-      if (isMissing(request.path)) return Error{fileName + " not found"};
+      if (isMissing(request.path)) return Error{FillQueueText(composer::kImageNotFoundText, {fileName})};
       if (unreadableRow >= 0) return Error{DamagedRow(unreadableRow)};
-      return Error{"Clip mask of " + fileName + " failed"};
+      return Error{FillQueueText(composer::kClipMaskFailedText, {fileName})};
     }
     maskedCopy_ = std::move(*masked);
     openPath = maskedCopy_->path();
@@ -108,11 +109,12 @@ Status D_LayoutObj_IMAGE::Load(const ImageRequest& request, const ImagePageSetti
       return colourway;
     }
   }
-  std::string loading = "Loading " + fileName;
+  std::string loading = FillQueueText(composer::kLoadingText, {fileName});
   selectedLayer_ = request.selectedLayer;
   if (request.colourway >= 0 && static_cast<std::size_t>(request.colourway) < info.colorways.size()) {
     colourway_ = request.colourway;
-    loading += " [" + info.colorways[static_cast<std::size_t>(request.colourway)].name + "]";
+    loading = FillQueueText(composer::kLoadingColourwayText,
+                            {fileName, info.colorways[static_cast<std::size_t>(request.colourway)].name});
   }
   if (progress_) progress_(loading, 0);
 
@@ -166,9 +168,10 @@ Status D_LayoutObj_IMAGE::OpenSource(const std::string& openPath, const ImageReq
   if (image_) return {};
   LogPrintf("Image %s: %s\r\n", request.path.c_str(), whyNot.c_str());
   if (whyNot.empty() || isMissing(request.path) || whyNot == "too many images are open") {
-    return Error{fileName + " not found"};
+    return Error{FillQueueText(composer::kImageNotFoundText, {fileName})};
   }
-  return Error{fileName + " cannot be read: " + std::string(platform::pxf::reasonWithoutPath(whyNot, request.path))};
+  return Error{FillQueueText(composer::kImageUnreadableText,
+                             {fileName, platform::pxf::reasonWithoutPath(whyNot, request.path)})};
 }
 
 Status D_LayoutObj_IMAGE::FinishLoad(const std::string& fileName, int rotation) {
@@ -285,7 +288,7 @@ Status D_LayoutObj_IMAGE::MakeColourTable(const std::string& fileName, const Pxf
   const auto entries = static_cast<std::size_t>(info.entryCount);
   if (!table || table->size() < entries * static_cast<std::size_t>(bytesPerPixel_)) {
     LogPrintf("Image %s: no colour table: %s\r\n", fileName.c_str(), calibration_->LastColourMapError().c_str());
-    return Error{fileName + ": Number of layers out of limit"};
+    return Error{FillQueueText(composer::kTooManyLayersText, {fileName})};
   }
   colourTable_ = std::move(*table);
   tableEntries_ = entries;
@@ -296,7 +299,7 @@ Status D_LayoutObj_IMAGE::MakeLayerTable(const std::string& fileName, const PxfI
   if (info.channels.size() > kMaxLayerChannels) {
     LogPrintf("Image %s: %zu channels are more than a layer colour table mixes\r\n", fileName.c_str(),
               info.channels.size());
-    return Error{fileName + ": Number of layers out of limit"};
+    return Error{FillQueueText(composer::kTooManyLayersText, {fileName})};
   }
   PxfImageInfo description = info;
   cmsHTRANSFORM transform = transform_ ? transform_->RgbTransform() : nullptr;
@@ -307,7 +310,7 @@ Status D_LayoutObj_IMAGE::MakeLayerTable(const std::string& fileName, const PxfI
   if (!table || table->size() < entries * static_cast<std::size_t>(bytesPerPixel_)) {
     LogPrintf("Image %s: no layer colour table: %s\r\n", fileName.c_str(),
               calibration_->LastColourMapError().c_str());
-    return Error{fileName + ": Number of layers out of limit"};
+    return Error{FillQueueText(composer::kTooManyLayersText, {fileName})};
   }
   colourTable_ = std::move(*table);
   tableEntries_ = entries;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "foundation/log/debug_log.h"
+#include "printsrv/composer/composer_queue_texts.h"
 #include "printsrv/patterns/pattern_file.h"
 #include "printsrv/patterns/pattern_folders.h"
 
@@ -27,12 +28,12 @@ platform::Result<std::unique_ptr<ImagePattern>> ImagePattern::Load(std::string_v
   platform::Result<std::string> path = FindPatternFile(name);
   if (!path) {
     LogPrintf("Pattern: %s\r\n", path.error().c_str());
-    return platform::Error{"Pattern " + shown + " not found"};
+    return platform::Error{FillQueueText(kPatternNotFoundText, {shown})};
   }
   platform::Result<PatternRecord> record = ReadPatternFile(*path);
   if (!record) {
     LogPrintf("Pattern %s: %s\r\n", path->c_str(), record.error().c_str());
-    return platform::Error{"Pattern " + record.error()};
+    return platform::Error{FillQueueText(kPatternUnreadableText, {record.error()})};
   }
   return std::make_unique<ImagePattern>(std::move(record).value(), xDpi, yDpi);
 }

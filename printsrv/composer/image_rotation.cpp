@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "printsrv/composer/composer_queue_texts.h"
+
 namespace composer {
 namespace {
 
@@ -51,11 +53,11 @@ platform::Result<std::unique_ptr<ImageTempFile>> RotateImage(const ImageRowReade
   platform::Result<std::unique_ptr<ImageTempFile>> file = ImageTempFile::Create(folder);
   if (!file) return file;
   ImageTempFile& output = **file;
-  report("Rotating " + request.fileName);
+  report(FillQueueText(kRotatingText, {request.fileName}));
   std::vector<std::uint8_t> row(sourceRowBytes);
 
   if (request.angle == 180) {
-    report("Rotating 180 " + request.fileName);
+    report(FillQueueText(kRotatingHalfTurnText, {request.fileName}));
     for (int e = 0; e < request.height; ++e) {
       if (Status status = read(e, row); !status) return Error{status.error()};
       for (int left = 0, right = request.width - 1; left < right; ++left, --right) {
@@ -75,8 +77,8 @@ platform::Result<std::unique_ptr<ImageTempFile>> RotateImage(const ImageRowReade
   const int bands = (request.width + rowsPerBand - 1) / rowsPerBand;
   std::vector<std::uint8_t> band(static_cast<std::size_t>(rowsPerBand) * outputRowBytes);
   for (int b = 0; b < bands; ++b) {
-    report("Rotating " + std::to_string(request.angle) + " " + request.fileName + " (band " + std::to_string(b + 1) +
-           "/" + std::to_string(bands) + ")");
+    report(FillQueueText(kRotatingBandText, {std::to_string(request.angle), request.fileName, std::to_string(b + 1),
+                                             std::to_string(bands)}));
     const int first = b * rowsPerBand;
     const int count = std::min(rowsPerBand, request.width - first);
     const std::span<std::uint8_t> filled(band.data(), static_cast<std::size_t>(count) * outputRowBytes);

@@ -6,6 +6,7 @@
 #include "foundation/log/debug_log.h"
 #include "platform/byte_order.h"
 #include "printsrv/composer/composer_calibration.h"
+#include "printsrv/composer/composer_queue_texts.h"
 #include "printsrv/composer/image_object.h"
 #include "printsrv/composer/image_prerip.h"
 #include "printsrv/composer/image_rotation.h"
@@ -24,11 +25,10 @@ Status D_LayoutObj_IMAGE::PreRip(const std::string& fileName, const PxfImageInfo
     LogPrintf("Pre-rip of %s: %s\r\n", fileName.c_str(), ripped.error().c_str());
     if (unreadableRow >= 0) return Error{DamagedRow(unreadableRow)};
     // Too many colours is the image's own limit, told without the count, which the status
-    // text has no room for; any other reason is the scratch file's, which names it.
-    if (ripped.error().starts_with(composer::kTooManyColours)) {
-      return Error{"Pre-rip of " + fileName + " failed: " + std::string(composer::kTooManyColours)};
-    }
-    return Error{ripped.error()};
+    // text has no room for; any other reason is the scratch file's.
+    const std::string_view reason =
+        ripped.error().starts_with(composer::kTooManyColours) ? composer::kTooManyColours : ripped.error();
+    return Error{FillQueueText(composer::kPreRipRefusedText, {fileName, reason})};
   }
   const std::size_t entries = ripped->count;
   const auto inkBytes = static_cast<std::size_t>(bytesPerPixel_);
@@ -39,7 +39,7 @@ Status D_LayoutObj_IMAGE::PreRip(const std::string& fileName, const PxfImageInfo
   if (!table || table->size() < entries * inkBytes) {
     if (channels) {
       LogPrintf("Image %s: no colour table: %s\r\n", fileName.c_str(), calibration_->LastColourMapError().c_str());
-      return Error{fileName + ": Number of layers out of limit"};
+      return Error{FillQueueText(composer::kTooManyLayersText, {fileName})};
     }
     // A calibration without image colour maps still converts colours one by one: each
     // distinct colour as the direct path would convert its pixels.
@@ -95,7 +95,7 @@ Status D_LayoutObj_IMAGE::Rotate(const std::string& fileName, int angle) {
   if (!turned) {
     LogPrintf("Image %s: %s\r\n", fileName.c_str(), turned.error().c_str());
     if (unreadableRow >= 0) return Error{DamagedRow(unreadableRow)};
-    return Error{"Rotation of " + fileName + " failed!"};
+    return Error{FillQueueText(composer::kRotationFailedText, {fileName})};
   }
   rowsFile_ = std::move(*turned);
   if (angle == 90 || angle == 270) std::swap(imageWidth_, imageHeight_);

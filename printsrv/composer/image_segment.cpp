@@ -10,6 +10,7 @@
 #include "platform/byte_order.h"
 #include "platform/paths.h"
 #include "printsrv/composer/composer_calibration.h"
+#include "printsrv/composer/composer_queue_texts.h"
 #include "printsrv/composer/image_object.h"
 
 namespace {
@@ -91,7 +92,7 @@ platform::Status D_LayoutObj_IMAGE::ReadImageRow(int row, std::span<std::uint8_t
 }
 
 std::string D_LayoutObj_IMAGE::DamagedRow(int imageRow) const {
-  return std::string(platform::fileNameOf(path_)) + ": picture row " + std::to_string(imageRow) + " is damaged";
+  return FillQueueText(composer::kDamagedRowText, {platform::fileNameOf(path_), std::to_string(imageRow)});
 }
 
 const D_LayoutObj_IMAGE::SourceRow* D_LayoutObj_IMAGE::FetchRow(int imageRow) {

@@ -17,6 +17,7 @@
 #include "printsrv/composer/colour_patch.h"
 #include "printsrv/composer/composer_calibration.h"
 #include "printsrv/composer/composer_limits.h"
+#include "printsrv/composer/composer_queue_texts.h"
 #include "printsrv/composer/image_object.h"
 #include "printsrv/composer/separation_object.h"
 #include "printsrv/composer/text_object.h"
@@ -70,7 +71,7 @@ class Reader {
 
  private:
   Error Malformed(const std::string& reason) const {
-    return Error{"Layout file line " + std::to_string(lineNumber_) + ": " + reason};
+    return Error{FillQueueText(kLayoutLineText, {std::to_string(lineNumber_), reason})};
   }
   // What the tokenizer read in place of a value, held or skipped goes to the debug log.
   void LogNotes(const std::vector<std::string>& notes) const {
@@ -415,9 +416,9 @@ platform::Result<LayoutPage> ReadLayoutPage(std::string_view path, const LayoutR
     if (Status status = reader.ReadLine(line, lines.lineNumber()); !status) return Error{status.error()};
   }
   if (lines.tooLong()) {
-    return Error{"Layout file line " + std::to_string(lines.lineNumber() + 1) + ": the line is longer than 1 MiB"};
+    return Error{FillQueueText(kLayoutLineText, {std::to_string(lines.lineNumber() + 1), kLayoutLineTooLongText})};
   }
-  if (in.bad()) return Error{"The layout file cannot be read"};
+  if (in.bad()) return Error{std::string(kLayoutUnreadableText)};
   return reader.TakePage();
 }
 

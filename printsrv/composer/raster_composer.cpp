@@ -11,6 +11,7 @@
 #include "foundation/log/debug_log.h"
 #include "printsrv/composer/colour_patch.h"
 #include "printsrv/composer/composer_limits.h"
+#include "printsrv/composer/composer_queue_texts.h"
 #include "printsrv/composer/layout_reader.h"
 
 namespace composer {
@@ -86,19 +87,19 @@ int CLayout::Load(std::string_view path, double xResolution, double yResolution,
   Unload();
   if (!(xResolution >= kMinResolution && xResolution <= kMaxResolution && yResolution >= kMinResolution &&
         yResolution <= kMaxResolution)) {
-    Report("The resolution is out of range");
+    Report(kResolutionOutOfRangeText);
     return 0;
   }
   const int channels = calibration.ChannelCount();
   if (channels < 1 || channels > kMaxPixelBytes) {
-    Report("The calibration has " + std::to_string(channels) + " ink channels");
+    Report(FillQueueText(kCalibrationChannelsText, {std::to_string(channels)}));
     return 0;
   }
   if (!inRange(bands.topHeight, 0, kMaxBandMm) || !inRange(bands.leftWidth, 0, kMaxBandMm) ||
       !inRange(bands.rightWidth, 0, kMaxBandMm) || !inRange(bands.topSpacing, 0, kMaxBandMm) ||
       !inRange(bands.leftSpacing, 0, kMaxBandMm) || !inRange(bands.rightSpacing, 0, kMaxBandMm) ||
       !inRange(bands.level, 0, 100)) {
-    Report("The colour band settings are out of range");
+    Report(kBandsOutOfRangeText);
     return 0;
   }
   context_ = ObjectContext{&calibration, preview ? 3 : channels, preview, progress_};
@@ -124,13 +125,13 @@ int CLayout::Load(std::string_view path, double xResolution, double yResolution,
   const std::int64_t width = pageRight_ + leftBand_ + leftSpacing_ + rightBand_ + rightSpacing_;
   const std::int64_t height = pageBottom_ + topBand_ + topSpacing_ + bottomLines_;
   if (width <= 0 || height <= 0) {
-    Report("The layout has no printable area");
+    Report(kNoPrintableAreaText);
     KeepSourceImages();
     Unload();
     return 0;
   }
   if (width > kMaxPageWidth || height > kMaxPageHeight) {
-    Report("The page is too large to print");
+    Report(kPageTooLargeText);
     KeepSourceImages();
     Unload();
     return 0;
@@ -182,7 +183,7 @@ int CLayout::Load(std::string_view path, double xResolution, double yResolution,
     ring_->Start(0);
   } catch (const std::system_error& error) {
     LogPrintf("Composer worker: %s\r\n", error.what());
-    Report("The composer cannot start its worker");
+    Report(composer::kNoWorkerText);
     KeepSourceImages();
     Unload();
     return 0;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/paths.h"
+#include "printsrv/composer/composer_queue_texts.h"
 #include "printsrv/composer/separation_levels.h"
 
 using platform::Error;
@@ -28,7 +29,7 @@ Status D_LayoutObj_IMAGE::LoadSeparation(const ImageRequest& request, const Imag
   ImageRequest ownColours = request;
   ownColours.colourway = -1;
   if (Status opened = OpenSource(request.path, ownColours, fileName); !opened) return opened;
-  if (progress_) progress_("Loading " + fileName, 0);
+  if (progress_) progress_(FillQueueText(composer::kLoadingText, {fileName}), 0);
   const PxfImageInfo& info = image_->info();
 
   Separation separation;
@@ -40,7 +41,7 @@ Status D_LayoutObj_IMAGE::LoadSeparation(const ImageRequest& request, const Imag
     if (info.imageType == kPxfTypeMultiChannel && !info.channels.empty()) {
       const auto channels = static_cast<int>(info.channels.size());
       if (separation.index < 0 || separation.index >= channels) {
-        return Error{fileName + " has no channel " + std::to_string(separation.index)};
+        return Error{FillQueueText(composer::kNoChannelText, {fileName, std::to_string(separation.index)})};
       }
       mode_ = ReadMode::kChannels;
       imageChannels_ = channels;
@@ -51,13 +52,13 @@ Status D_LayoutObj_IMAGE::LoadSeparation(const ImageRequest& request, const Imag
     }
     // Values print only against a pattern's thresholds, and only a pattern of two levels
     // or more tells dots from no dots.
-    if (request.patternPath.empty()) return Error{fileName + ": a separation needs a pattern"};
+    if (request.patternPath.empty()) return Error{FillQueueText(composer::kSeparationWithoutPatternText, {fileName})};
     platform::Result<std::unique_ptr<composer::ImagePattern>> pattern =
         composer::ImagePattern::Load(request.patternPath, page.xResolution, page.yResolution);
     if (!pattern) return Error{pattern.error()};
     const PatternRecord& record = (*pattern)->record();
     if (composer::SeparationLevelCount(record) < 2)
-      return Error{"Pattern " + request.patternPath + " has a single level"};
+      return Error{FillQueueText(composer::kSingleLevelPatternText, {request.patternPath})};
     separation.levels = composer::SeparationLevelRemap(record);
     pattern_ = std::move(pattern).value();
   }

@@ -11,6 +11,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "printsrv/composer/composer_queue_texts.h"
+
 namespace composer {
 namespace {
 
@@ -46,9 +48,6 @@ char32_t nextCodePoint(std::string_view text, std::size_t& i) {
 // Glyphs are hinted for and rendered to one bit a pixel.
 constexpr FT_Int32 kLoadFlags = FT_LOAD_TARGET_MONO;
 
-std::string freetypeError(std::string_view what, FT_Error error) {
-  return std::string(what) + " (FreeType error " + std::to_string(error) + ")";
-}
 
 }  // namespace
 
@@ -56,15 +55,15 @@ platform::Result<std::unique_ptr<TextFont>> TextFont::Open(std::string_view path
   std::unique_ptr<TextFont> font(new TextFont);
   if (FT_Error error = FT_Init_FreeType(&font->library_); error != 0) {
     font->library_ = nullptr;
-    return Error{freetypeError("The font engine cannot start", error)};
+    return Error{FillQueueText(kFontEngineText, {std::to_string(error)})};
   }
   const std::string file(path);
   if (FT_Error error = FT_New_Face(font->library_, file.c_str(), 0, &font->face_); error != 0) {
     font->face_ = nullptr;
-    return Error{"Font \"Liberation Sans\" not found: " + file + " (install the package fonts-liberation)"};
+    return Error{FillQueueText(kFontMissingText, {file})};
   }
   if (!FT_IS_SCALABLE(font->face_) || font->face_->ascender - font->face_->descender <= 0) {
-    return Error{"The font file " + file + " is not a usable outline font"};
+    return Error{FillQueueText(kFontUnusableText, {file})};
   }
   return font;
 }
@@ -83,7 +82,7 @@ platform::Result<int> TextFont::SetSize(int cellHeight, double widthScale) {
   if (FT_Error error = FT_Set_Char_Size(face_, width, height, 72, 72); error != 0) {
     boxes_.clear();
     sizeHeight_ = 0;
-    return Error{freetypeError("The text size " + std::to_string(cellHeight) + " cannot be set", error)};
+    return Error{FillQueueText(kTextSizeText, {std::to_string(cellHeight), std::to_string(error)})};
   }
   if (cellHeight != sizeHeight_ || widthScale != sizeScale_) {
     boxes_.clear();

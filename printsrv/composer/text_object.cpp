@@ -7,6 +7,7 @@
 #include "platform/byte_order.h"
 #include "printsrv/composer/composer_calibration.h"
 #include "printsrv/composer/composer_limits.h"
+#include "printsrv/composer/composer_queue_texts.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ platform::Status D_LayoutObj_TEXT::Render(composer::TextFont& font, std::string_
   const int quarter = QuarterTurns(angle);
   const int cellHeight = h;
   if (cellHeight > composer::kMaxTextHeight) {
-    return Error{"The text \"" + shortened(text) + "\" is too high (" + std::to_string(cellHeight) + " pixels)"};
+    return Error{FillQueueText(composer::kTextTooHighText, {shortened(text), std::to_string(cellHeight)})};
   }
   // Glyphs stretch along the text by the ratio of the resolutions along and across it.
   const double widthScale = quarter % 2 == 1 ? 1.0 / ratio : ratio;

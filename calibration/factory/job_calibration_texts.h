@@ -1,0 +1,23 @@
+#pragma once
+// The texts a print job's calibration gives the print server for its queue record: the
+// reasons the calibration cannot be opened for the job, and its progress while it loads.
+
+#include <array>
+#include <string_view>
+
+#include "calibration/colormaps/channel_colormaps.h"
+#include "calibration/factory/calibration_factory.h"
+#include "calibration/folder/calibration_files.h"
+#include "calibration/store/calibration_store.h"
+#include "foundation/records/queue_texts.h"
+
+inline constexpr std::array kJobCalibrationQueueTexts{
+    kCalibrationNotFoundText,
+    kCfgNotFoundText,
+    kNoChannelsModeText,
+    kNewerVersionText,
+    calibration_files::kCorruptedText,
+    calibration_files::kDensityCorruptedText,
+    calibration_files::kChannelMismatchText,
+    colormaps::kComputeColoursText,
+};

@@ -1,0 +1,31 @@
+#pragma once
+// The texts the plug-in writes into the job's queue record while it hands the job to the
+// network job receiver (jobnetd), beside the checks every plug-in shares
+// (drivers/shared/plugin_queue_texts.h).
+
+#include <array>
+#include <string_view>
+
+#include "foundation/records/queue_texts.h"
+
+namespace cobalt {
+
+// The receiver cannot be reached; the job waits with status 4.
+inline constexpr std::string_view kNotRunningText = "VX network server not running";
+inline constexpr std::string_view kNoDestinationText = "VX network server not running: no destination folder";
+inline constexpr std::string_view kHostNotFoundText = "Host not found";
+// The receiver of this computer could not be started.
+inline constexpr std::string_view kCannotStartText = "Cannot start <program folder>/jobnetd: <reason>";
+// The receiver was reached but did not take the job; the job is suspended.
+inline constexpr std::string_view kCommunicationText = "Communication error";
+inline constexpr std::string_view kNotRecognizedText = "Connection not recognized";
+inline constexpr std::string_view kNoSpaceText = "Insufficient space on disk";
+inline constexpr std::string_view kCannotOpenFilesText = "Error during files opening";
+inline constexpr std::string_view kGenericErrorText = "Generic error";
+
+inline constexpr std::array kCobaltQueueTexts{
+    kNotRunningText,    kNoDestinationText, kHostNotFoundText,    kCannotStartText, kCommunicationText,
+    kNotRecognizedText, kNoSpaceText,       kCannotOpenFilesText, kGenericErrorText,
+};
+
+}  // namespace cobalt

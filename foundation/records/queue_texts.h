@@ -1,0 +1,28 @@
+#pragma once
+// The status texts the programs and plug-ins write into a job's queue record. Each
+// program, plug-in and port layer keeps the texts it writes in one table beside its code,
+// so that the operator's manual can be held to explain every one of them.
+//
+// A text with parts that vary is written as a pattern: each part is a placeholder in angle
+// brackets, "<file>: picture row <n> is damaged", filled in order by FillQueueText. A
+// placeholder names what it stands for, as the manual says it.
+
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+
+// The texts one program, plug-in or port layer writes.
+struct QueueTextTable {
+  std::string_view writer;  // who writes them, for a reader of a failed check
+  std::span<const std::string_view> texts;
+};
+
+// `pattern` with its placeholders replaced, in order, by `parts`. A placeholder without a
+// part stays as written; parts beyond the placeholders are left out.
+std::string FillQueueText(std::string_view pattern, std::initializer_list<std::string_view> parts);
+
+// Every writer of a suspended record, the workstation and the print server, shows this.
+inline constexpr std::string_view kQueueSuspendedText = "Suspended";
+// A job or printer name that cannot name the queue's files (<what>: "job" or "printer").
+inline constexpr std::string_view kUnusableFileNameText = "the <what> name \"<name>\" cannot be used as a file name";

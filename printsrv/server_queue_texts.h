@@ -1,0 +1,32 @@
+#pragma once
+// The status texts the print server writes into the head record of its queue, beside the
+// texts of the plug-in it drives and of the composer and the calibration it loads.
+
+#include <array>
+#include <string_view>
+
+#include "foundation/records/queue_texts.h"
+
+inline constexpr std::string_view kPrintingText = "Printing...";
+// One of several copies, layers or sequence repeats made together, counted from 1.
+inline constexpr std::string_view kPrintingCopyText = "Printing... (<copy>/<copies>)";
+inline constexpr std::string_view kCreatingPreviewText = "Creating preview ...";
+inline constexpr std::string_view kPrinterNotFoundText = "Printer not found";
+inline constexpr std::string_view kConnectionLostText = "Connection lost";
+// The calibration could not be opened and the calibration engine gave no reason.
+inline constexpr std::string_view kCalibrationDataNotFoundText = "Calibration data not found";
+inline constexpr std::string_view kResolutionNotValidText = "The job's resolution is not valid";
+// A row of the page could not be composed and the composer gave no reason.
+inline constexpr std::string_view kLayoutNotComposedText = "The layout could not be composed";
+// A job begun before whose run could not be looked up in the job log, or whose logged run
+// could not be taken out of the queue.
+inline constexpr std::string_view kJobNotCheckedText = "The job cannot be checked against the job log";
+// The job's settings record does not fit the plug-in that names its printer.
+inline constexpr std::string_view kSettingsRecordSizeText =
+    "The job's settings record has <n> bytes; <plug-in file> expects <m>";
+
+inline constexpr std::array kPrintServerQueueTexts{
+    kPrintingText,          kPrintingCopyText,       kCreatingPreviewText,         kPrinterNotFoundText,
+    kConnectionLostText,    kCalibrationDataNotFoundText, kResolutionNotValidText, kLayoutNotComposedText,
+    kJobNotCheckedText,     kSettingsRecordSizeText, kUnusableFileNameText,             kQueueSuspendedText,
+};
