@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "app/commands/image_import.h"
 #include "app/commands/print_command.h"
@@ -113,62 +115,100 @@ CQueStatus::Options QueueOptions(const test_support::ScratchFolder& data, queue_
   return options;
 }
 
-TEST(HotFolderPrintTest, DroppedPictureBecomesAQueuedJobAtTheSizeAndRepeatOfItsName) {
-  test_support::ScratchFolder data;
-  queue_fakes::FakeHost queueHost;
-  queue_fakes::FakeClock clock{0x65A1B2C3};
-  queue_fakes::FakeStarter starter;
-  CQueStatus queue(queueHost, QueueOptions(data, clock, starter));
-  ASSERT_TRUE(queue.OpenQueue().ok());
-  LayoutView page;
-  page.PageWidth = 1600;
-  // An object already on the page prints with the picture and stays.
-  auto kept = std::make_unique<LayoutObject>();
-  kept->kind = ObjectKind::kImage;
-  kept->imagePath = data.str() + "/kept.tif";
-  kept->width = kept->imageWidthMm = 20;
-  kept->height = kept->imageHeightMm = 10;
-  LayoutObject* keptObject = page.AddObject(std::move(kept)).value();
-
-  OnePrinter printer;
-  QuietCommandHost commandHost;
-  PrintCommand print(page, printer, queue, commandHost);
-  PrintingHost host(page, print);
-  HotFolder folder(host);
-  const fs::path hot = data.makeFolder("QueImages");
-  ASSERT_TRUE(folder.Start(hot.string()).ok());
-
-  pxf_test::TiffSpec spec;
-  spec.width = 40;
-  spec.height = 30;
-  pxf_test::writeTiff(data.path() / "staging.tif", spec);
-  fs::rename(data.path() / "staging.tif", hot / "design_500_400_1000_800.tif");
-
-  ASSERT_TRUE(host.PumpUntil([&] { return host.prints == 1; }));
-  folder.Stop();
-
-  ASSERT_GE(queue.ReadAll(), 0);
-  ASSERT_EQ(queue.recordCount(), 1);
-  const std::string layout = test_support::FileContents(data.path() / "Que" / (queue.records()[0].jobName + ".ldf"));
-  const std::size_t image = layout.find("-design_500_400_1000_800.tif,");
-  ASSERT_NE(image, std::string::npos) << layout;
-  // Colourway, x, y, then the size and the repeat.
-  std::vector<std::string> fields;
-  std::size_t at = layout.find(',', image) + 1;
-  for (int i = 0; i < 7; ++i) {
-    const std::size_t end = layout.find(',', at);
-    fields.push_back(layout.substr(at, end - at));
-    at = end + 1;
+// A page with one object on it, a queue, and the hot folder printing into it through the
+// real Print command.
+class HotFolderPrintTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(queue_.OpenQueue().ok());
+    page_.PageWidth = 1600;
+    // An object already on the page prints with the picture and stays.
+    auto kept = std::make_unique<LayoutObject>();
+    kept->kind = ObjectKind::kImage;
+    kept->imagePath = data_.str() + "/kept.tif";
+    kept->width = kept->imageWidthMm = 20;
+    kept->height = kept->imageHeightMm = 10;
+    keptObject_ = page_.AddObject(std::move(kept)).value();
   }
-  EXPECT_EQ(std::stod(fields[3]), 500);
-  EXPECT_EQ(std::stod(fields[4]), 400);
-  EXPECT_EQ(std::stod(fields[5]), 1000);
-  EXPECT_EQ(std::stod(fields[6]), 800);
-  EXPECT_NE(layout.find("kept.tif"), std::string::npos);
+
+  // Drops a picture named `name` into the hot folder, waits until it is printed, and gives
+  // the queued layout's line of the picture: its file name's end, then the fields.
+  std::string PrintDropped(const std::string& name) {
+    HotFolder folder(host_);
+    const fs::path hot = data_.makeFolder("QueImages");
+    EXPECT_TRUE(folder.Start(hot.string()).ok());
+    pxf_test::TiffSpec spec;
+    spec.width = 40;
+    spec.height = 30;
+    pxf_test::writeTiff(data_.path() / "staging.tif", spec);
+    fs::rename(data_.path() / "staging.tif", hot / name);
+    const bool printed = host_.PumpUntil([&] { return host_.prints == 1; });
+    folder.Stop();
+    if (!printed || queue_.ReadAll() < 0 || queue_.recordCount() != 1) {
+      ADD_FAILURE() << name << " was not queued";
+      return {};
+    }
+    const std::string layout =
+        test_support::FileContents(data_.path() / "Que" / (queue_.records()[0].jobName + ".ldf"));
+    EXPECT_NE(layout.find("kept.tif"), std::string::npos);
+    const std::size_t image = layout.find("-" + name + ",");
+    EXPECT_NE(image, std::string::npos) << layout;
+    if (image == std::string::npos) return {};
+    return layout.substr(image, layout.find('\n', image) - image);
+  }
+
+  // The picture's size and its repeat area in millimetres, from a layout line: colourway, x,
+  // y, then the size and the repeat.
+  static std::vector<double> SizeAndRepeat(const std::string& line) {
+    std::vector<double> values;
+    std::size_t at = line.find(',') + 1;
+    for (int field = 0; field < 7; ++field) {
+      const std::size_t end = line.find(',', at);
+      if (end == std::string::npos) break;
+      if (field >= 3) values.push_back(std::stod(line.substr(at, end - at)));
+      at = end + 1;
+    }
+    return values;
+  }
+
+  test_support::ScratchFolder data_;
+  queue_fakes::FakeHost queueHost_;
+  queue_fakes::FakeClock clock_{0x65A1B2C3};
+  queue_fakes::FakeStarter starter_;
+  CQueStatus queue_{queueHost_, QueueOptions(data_, clock_, starter_)};
+  LayoutView page_;
+  LayoutObject* keptObject_ = nullptr;
+  OnePrinter printer_;
+  QuietCommandHost commandHost_;
+  PrintCommand print_{page_, printer_, queue_, commandHost_};
+  PrintingHost host_{page_, print_};
+};
+
+TEST_F(HotFolderPrintTest, DroppedPictureBecomesAQueuedJobAtTheSizeAndRepeatOfItsName) {
+  const std::string line = PrintDropped("design_500_400_1000_800.tif");
+  EXPECT_EQ(SizeAndRepeat(line), (std::vector<double>{500, 400, 1000, 800}));
 
   // The layout is as it was.
-  ASSERT_EQ(page.ObjectCount(), 1);
-  EXPECT_EQ(page.Object(0), keptObject);
+  ASSERT_EQ(page_.ObjectCount(), 1);
+  EXPECT_EQ(page_.Object(0), keptObject_);
+}
+
+// The manual's example prints what the manual says of it: Roses 500 x 700 mm, twice
+// across (a repeat area twice as wide as the picture) and once down (a repeat height of
+// 0 is the picture's own height).
+TEST_F(HotFolderPrintTest, TheManualsExamplePrintsThePictureTwiceAcross) {
+  const std::string example = "Roses_500_700_1000_0.tif";
+  for (const char* language : {"en", "it"})
+    EXPECT_NE(test_support::FileContents(fs::path(MANUAL_FOLDER) / language / "services.html")
+                  .find("<code>" + example + "</code>"),
+              std::string::npos)
+        << language << "/services.html gives another example";
+  const std::vector<double> printed = SizeAndRepeat(PrintDropped(example));
+  ASSERT_EQ(printed.size(), 4u);
+  EXPECT_EQ(printed[0], 500);
+  EXPECT_EQ(printed[1], 700);
+  EXPECT_EQ(printed[2] / printed[0], 2) << "times across";
+  EXPECT_EQ(printed[3] / printed[1], 1) << "times down";
 }
 
 // A file the image layer cannot read is refused with its reason, the file named once;
