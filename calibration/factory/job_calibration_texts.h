@@ -8,6 +8,7 @@
 #include "calibration/colormaps/channel_colormaps.h"
 #include "calibration/factory/calibration_factory.h"
 #include "calibration/folder/calibration_files.h"
+#include "calibration/folder/settings_head.h"
 #include "calibration/store/calibration_store.h"
 #include "foundation/records/queue_texts.h"
 
@@ -19,5 +20,6 @@ inline constexpr std::array kJobCalibrationQueueTexts{
     calibration_files::kCorruptedText,
     calibration_files::kDensityCorruptedText,
     calibration_files::kChannelMismatchText,
+    kShortSettingsRecordText,
     colormaps::kComputeColoursText,
 };

@@ -23,8 +23,8 @@ platform::Result<SettingsHead> ReadSettingsHead(const std::string& folder) {
 
 platform::Result<SettingsHead> SettingsHeadOf(std::span<const std::uint8_t> record) {
   if (record.size() < devmode::kHeadLength)
-    return platform::Error{"A settings record of " + std::to_string(record.size()) + " bytes is shorter than its " +
-                           std::to_string(devmode::kHeadLength) + "-byte head."};
+    return platform::Error{
+        FillQueueText(kShortSettingsRecordText, {std::to_string(record.size()), std::to_string(devmode::kHeadLength)})};
   SettingsHead head{};
   std::copy_n(record.begin(), head.size(), head.begin());
   return head;

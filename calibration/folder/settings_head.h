@@ -20,6 +20,8 @@ platform::Result<SettingsHead> ReadSettingsHead(const std::string& folder);
 // The head of a record handed over by a caller (a job's settings record): refused when
 // shorter than the head.
 platform::Result<SettingsHead> SettingsHeadOf(std::span<const std::uint8_t> record);
+inline constexpr std::string_view kShortSettingsRecordText =
+    "A settings record of <n> bytes is shorter than its <m>-byte head.";
 
 // Why the head's inks cannot be walked, or success: an ink count outside 0..16, or an ink
 // position below the count whose ink id is not in the ink table. The text reads
