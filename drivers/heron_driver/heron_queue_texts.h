@@ -8,14 +8,14 @@
 
 namespace heron {
 
-inline constexpr char kUnableToOpenText[] = "Unable to open port";
-inline constexpr char kNotConnectedText[] = "Printer not connected";
-inline constexpr char kHostNotFoundText[] = "host not found";
-inline constexpr char kInvalidSocketText[] = "invalid socket";
-inline constexpr char kConnectionFailedText[] = "connection failed";
-inline constexpr char kWaitingPrinterText[] = "waiting printer";
+inline constexpr std::string_view kUnableToOpenText = "Unable to open port";
+inline constexpr std::string_view kNotConnectedText = "Printer not connected";
+inline constexpr std::string_view kHostNotFoundText = "host not found";
+inline constexpr std::string_view kInvalidSocketText = "invalid socket";
+inline constexpr std::string_view kConnectionFailedText = "connection failed";
+inline constexpr std::string_view kWaitingPrinterText = "waiting printer";
 
-inline constexpr std::array<std::string_view, 6> kHeronQueueTexts{
+inline constexpr std::array kHeronQueueTexts{
     kUnableToOpenText,  kNotConnectedText,     kHostNotFoundText,
     kInvalidSocketText, kConnectionFailedText, kWaitingPrinterText,
 };

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -85,7 +86,7 @@ TEST(HeronPort, OpeningReportsWhyThePrinterCannotBeReached) {
   struct Case {
     heron::PortSettings settings;
     std::string device;
-    const char* text;
+    std::string_view text;
   };
   const Case cases[] = {
       {Network(), "", heron::kWaitingPrinterText},  // nothing listens: refused
