@@ -132,10 +132,8 @@ std::string colourwayFilePath(std::string_view designPath) {
   return std::string(designPath.substr(0, keep)) + std::string(kExtension);
 }
 
-Status checkColourwayIndex(std::string_view designPath, int index, std::size_t count) {
-  if (index < 0 || static_cast<std::size_t>(index) < count || (index == 0 && count == 0)) return {};
-  const std::string fileName(fileNameOf(colourwayFilePath(designPath)));
-  return Error{"Colourway " + std::to_string(index) + " not found: " + fileName + " has " + std::to_string(count)};
+bool hasColourway(int index, std::size_t count) {
+  return index < 0 || static_cast<std::size_t>(index) < count || (index == 0 && count == 0);
 }
 
 Result<std::vector<PxfColorway>> parseColourways(std::string_view text, const std::vector<PxfChannel>& channels,

@@ -36,12 +36,11 @@ inline constexpr std::size_t kMaxColourways = 100;
 // The colourway file of the design at `designPath`.
 std::string colourwayFilePath(std::string_view designPath);
 
-// Refuses colourway `index` of the design at `designPath`, which has `count` colourways,
-// when the design has no such colourway: "Colourway <index> not found: <colourway file
-// name> has <count>". Colourways count from 0, as the operator sees them numbered in the
-// new jobs list. Colourway 0 of a design without colourways is what a layout gives every
-// image, so that design prints its own colours; a negative index asks for them.
-Status checkColourwayIndex(std::string_view designPath, int index, std::size_t count);
+// Whether a design with `count` colourways has colourway `index` (counted from 0, as the
+// operator sees them numbered in the new jobs list). Colourway 0 of a design without
+// colourways is what a layout gives every image, so that design prints its own colours;
+// a negative index asks for them.
+bool hasColourway(int index, std::size_t count);
 
 // The colourways written in `text` for a design with `channels`, one colour a channel in
 // the channels' order. `fileName` stands before the reason of a refusal.

@@ -35,7 +35,6 @@ inline constexpr std::string_view kImageUnreadableText = "<file> cannot be read:
 inline constexpr std::string_view kClipMaskFailedText = "Clip mask of <file> failed";
 inline constexpr std::string_view kRotationFailedText = "Rotation of <file> failed!";
 inline constexpr std::string_view kTooManyLayersText = "<file>: Number of layers out of limit";
-inline constexpr std::string_view kPreRipFailedText = "Pre-rip of <file> failed";
 inline constexpr std::string_view kPreRipRefusedText = "Pre-rip of <file> failed: <reason>";
 inline constexpr std::string_view kDamagedRowText = "<file>: picture row <n> is damaged";
 inline constexpr std::string_view kColourwayMissingText = "Colourway <n> not found: <colourway file> has <m>";
@@ -59,7 +58,7 @@ inline constexpr std::array kComposerQueueTexts{
     kLayoutUnreadableText, kResolutionOutOfRangeText, kCalibrationChannelsText, kBandsOutOfRangeText,
     kNoPrintableAreaText,  kPageTooLargeText,      kNoWorkerText,              kImageNotFoundText,
     kImageUnreadableText,  kClipMaskFailedText,    kRotationFailedText,        kTooManyLayersText,
-    kPreRipFailedText,     kPreRipRefusedText,     kDamagedRowText,            kColourwayMissingText,
+    kPreRipRefusedText,    kDamagedRowText,        kColourwayMissingText,
     kPatternNotFoundText,  kPatternUnreadableText, kNoChannelText,             kSeparationWithoutPatternText,
     kSingleLevelPatternText, kFontEngineText,      kFontMissingText,           kFontUnusableText,
     kTextSizeText,         kTextTooHighText,

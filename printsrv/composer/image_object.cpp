@@ -103,10 +103,13 @@ Status D_LayoutObj_IMAGE::Load(const ImageRequest& request, const ImagePageSetti
   // A colourway the design's colourway file no longer holds must not print as the design's
   // own colours. (A clip-masked copy holds the picture as shown, without colourways.)
   if (!maskedCopy_) {
-    if (Status colourway = platform::pxf::checkColourwayIndex(request.path, request.colourway, info.colorways.size());
-        !colourway) {
-      LogPrintf("Image %s: %s\r\n", request.path.c_str(), colourway.error().c_str());
-      return colourway;
+    if (!platform::pxf::hasColourway(request.colourway, info.colorways.size())) {
+      const std::string missing = FillQueueText(
+          composer::kColourwayMissingText, {std::to_string(request.colourway),
+                                            platform::fileNameOf(platform::pxf::colourwayFilePath(request.path)),
+                                            std::to_string(info.colorways.size())});
+      LogPrintf("Image %s: %s\r\n", request.path.c_str(), missing.c_str());
+      return Error{missing};
     }
   }
   std::string loading = FillQueueText(composer::kLoadingText, {fileName});
