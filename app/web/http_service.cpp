@@ -77,6 +77,8 @@ void HttpService::Start() {
   StartWorkers();
   std::lock_guard lock(mutex_);
   opening_ = true;
+  // Said before the thread runs, so that no one reads the last start's failure as this one's.
+  status_ = "NETW_OpenPort " + std::to_string(options_.port) + " ...";
   listenerThread_ = std::thread([this] { RunListener(); });
 }
 
@@ -118,10 +120,6 @@ std::size_t HttpService::openConnections() const {
 }
 
 void HttpService::RunListener() {
-  {
-    std::lock_guard lock(mutex_);
-    status_ = "NETW_OpenPort " + std::to_string(options_.port) + " ...";
-  }
   platform::Result<std::unique_ptr<TcpListener>> opened = TcpListener::Listen(options_.port, {}, options_.listenBacklog);
   std::shared_ptr<TcpListener> listener;
   {

@@ -213,26 +213,15 @@ TEST_F(HotFolderPrintTest, TheManualsExamplePrintsThePictureTwiceAcross) {
 
 // A file the image layer cannot read is refused with its reason, the file named once;
 // nothing is queued and the page keeps what it had.
-TEST(HotFolderPrintTest, APictureThatCannotBeOpenedIsNamedOnceWithTheReason) {
-  test_support::ScratchFolder data;
-  queue_fakes::FakeHost queueHost;
-  queue_fakes::FakeClock clock{0x65A1B2C3};
-  queue_fakes::FakeStarter starter;
-  CQueStatus queue(queueHost, QueueOptions(data, clock, starter));
-  ASSERT_TRUE(queue.OpenQueue().ok());
-  LayoutView page;
-  page.PageWidth = 1600;
-  OnePrinter printer;
-  QuietCommandHost commandHost;
-  PrintCommand print(page, printer, queue, commandHost);
-  const fs::path broken = data.writeFile("QueImagesTemp/design_500_400_0_0.tif", "not a picture");
+TEST_F(HotFolderPrintTest, APictureThatCannotBeOpenedIsNamedOnceWithTheReason) {
+  const fs::path broken = data_.writeFile("QueImagesTemp/design_500_400_0_0.tif", "not a picture");
 
   const platform::Status printed =
-      PrintHotFolderImage(broken.string(), {500, 400, 0, 0}, page, UnscrolledImport(page), print);
+      PrintHotFolderImage(broken.string(), {500, 400, 0, 0}, page_, UnscrolledImport(page_), print_);
   ASSERT_FALSE(printed.ok());
   EXPECT_EQ(printed.error(), "Cannot open image " + broken.string() + ": not a TIFF, PNG, JPEG or Photoshop image");
-  EXPECT_EQ(page.ObjectCount(), 0);
-  EXPECT_EQ(queue.ReadAll(), 0);
+  EXPECT_EQ(page_.ObjectCount(), 1);
+  EXPECT_EQ(queue_.ReadAll(), 0);
 }
 
 }  // namespace

@@ -224,13 +224,13 @@ TEST_F(ImageTurnTest, ADamagedPictureRowIsNamedWhicheverWayItIsRead) {
   EXPECT_EQ(layout->LineFailure(), damaged);
 }
 
-// Any other reason a pre-rip fails for is the job's status text as it is, not a bare
+// Any other reason a pre-rip fails for is named in the job's status text, not a bare
 // "failed".
 TEST_F(ImageTurnTest, APreRipWithoutAScratchFolderSaysSo) {
   writeImage(folder.path() / "pic.tif", 3, 2, [](int, int) { return Rgba{1, 2, 3, 255}; });
   ::setenv("TMPDIR", (folder.path() / "gone").c_str(), 1);
   EXPECT_FALSE(load({imageLine(folder.path() / "pic.tif", 3, 2, {.preRip = true})}));
-  EXPECT_EQ(lastReport(), "no temporary folder");
+  EXPECT_EQ(lastReport(), "Pre-rip of pic.tif failed: no temporary folder");
 }
 
 TEST_F(ImageTurnTest, FailedTurnNamesTheImageAndLeavesNoScratchFile) {
