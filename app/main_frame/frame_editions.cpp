@@ -31,17 +31,18 @@ constexpr std::array<StatusPane, 1> kPanesC{{
     {kPaneStatusText, PaneStyle::kStretch, 0},
 }};
 
-// The properties form beside the page is 226 pixels wide in every edition: narrower, its
-// fields cannot show a length of several metres (99999.99, or 3937.01 " in inches) beside
-// their labels. The form under the page takes the window's width and keeps no split size.
-constexpr int kFormPaneWidth = 226;
+// The width of the properties form's pane beside the page, where the settings keep none:
+// the main window widens it to the form's own width when that is wider (it is in most
+// fonts). The form under the page takes the window's width and keeps no split size.
+constexpr int kFormPaneWidth = 177;
+constexpr int kFormPaneWidthGn = 226;
 
 constexpr std::array<FrameEdition, 6> kEditions{{
     {kEditionStandard, "II", true, kPanesA, "MainFrame", 970, kFormPaneWidth, PaneArrangement::kFormLeftQueueBelow},
     {kEditionWz, "WZ", false, kPanesC, "MainFrameWZ", 660, kFormPaneWidth, PaneArrangement::kFormBelow},
     {kEditionRb, "RB", true, kPanesB, "MainFrameRB", 970, kFormPaneWidth, PaneArrangement::kFormLeft},
     {kEditionPj, "PJ", true, kPanesB, "MainFramePJ", 970, kFormPaneWidth, PaneArrangement::kFormLeft},
-    {kEditionGn, "GN", true, {}, "MainFrameGN", 890, kFormPaneWidth, PaneArrangement::kQueueAcrossBottom},
+    {kEditionGn, "GN", true, {}, "MainFrameGN", 890, kFormPaneWidthGn, PaneArrangement::kQueueAcrossBottom},
     {kEditionHvn, "", false, kPanesC, "MainFrameWZ", 660, kFormPaneWidth, PaneArrangement::kFormBelow},
 }};
 

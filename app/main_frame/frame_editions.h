@@ -46,8 +46,8 @@ struct FrameEdition {
   bool hasMenu;
   std::span<const StatusPane> statusPanes;  // empty: no status bar
   std::string_view placementSection;        // where w, h and the split sizes are kept
-  int defaultWidth;
-  int defaultLeftSplit;    // pixels
+  int defaultWidth;        // pixels, at least: the window widens for a wider form
+  int defaultLeftSplit;    // pixels, at least: the form's pane widens for a wider form
   PaneArrangement arrangement;
 };
 

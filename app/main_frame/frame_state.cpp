@@ -51,16 +51,21 @@ std::int64_t TenThousandths(double millimetres) {
 
 }  // namespace
 
-FramePlacement ReadFramePlacement(const platform::SettingsStore& store, int edition) {
+FrameFirstSize EditionFirstSize(int edition) {
   const FrameEdition& frame = FrameEditionOf(edition);
-  const std::string_view section = frame.placementSection;
+  constexpr int kFirstHeight = 700;
+  return {frame.defaultWidth, kFirstHeight, frame.defaultLeftSplit};
+}
+
+FramePlacement ReadFramePlacement(const platform::SettingsStore& store, int edition, const FrameFirstSize& first) {
+  const std::string_view section = FrameEditionOf(edition).placementSection;
   FramePlacement placement;
   placement.x = InRangeOr(ReadInt(store, kMainFrame, "x", 20), 0, 1800, 0);
   placement.y = InRangeOr(ReadInt(store, kMainFrame, "y", 20), 0, 1200, 0);
-  placement.width = InRangeOr(ReadInt(store, section, "w", frame.defaultWidth), 200, 1800, 800);
-  placement.height = InRangeOr(ReadInt(store, section, "h", 700), 200, 1200, 600);
-  const int left = ReadInt(store, section, "LeftSplitSize", frame.defaultLeftSplit);
-  placement.leftSplit = left < 0 ? frame.defaultLeftSplit : left;
+  placement.width = InRangeOr(ReadInt(store, section, "w", first.width), 200, 1800, 800);
+  placement.height = InRangeOr(ReadInt(store, section, "h", first.height), 200, 1200, 600);
+  const int left = ReadInt(store, section, "LeftSplitSize", first.leftSplit);
+  placement.leftSplit = left < 0 ? first.leftSplit : left;
   const int bottom = ReadInt(store, section, "BottomSplitSize", FramePlacement{}.bottomSplit);
   placement.bottomSplit = bottom < 0 ? FramePlacement{}.bottomSplit : bottom;
   return placement;

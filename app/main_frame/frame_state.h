@@ -16,10 +16,22 @@ struct FramePlacement {
   int bottomSplit = 150; // height of the bottom pane
 };
 
-// The stored placement of the edition's window; stored values out of range are replaced:
-// x outside 0..1800 and y outside 0..1200 by 0, a width outside 200..1800 by 800 and a
-// height outside 200..1200 by 600, and a negative pane size by its default.
-FramePlacement ReadFramePlacement(const platform::SettingsStore& store, int edition);
+// The window's size and its form pane's width where the settings keep none.
+struct FrameFirstSize {
+  int width = 0;
+  int height = 0;
+  int leftSplit = 0;
+};
+
+// The edition's own first size: its default width, 700 pixels high, its default form
+// pane width. The main window makes it larger where its form needs more.
+FrameFirstSize EditionFirstSize(int edition);
+
+// The stored placement of the edition's window, `first` where nothing is stored; stored
+// values out of range are replaced: x outside 0..1800 and y outside 0..1200 by 0, a width
+// outside 200..1800 by 800 and a height outside 200..1200 by 600, and a negative pane
+// size by its default.
+FramePlacement ReadFramePlacement(const platform::SettingsStore& store, int edition, const FrameFirstSize& first);
 
 // The window as it closes.
 struct FrameCloseState {

@@ -99,8 +99,7 @@ void SetBarsActive(QSplitter& splitter, bool active) {
 
 // A splitter of two panes in which only the pane `growing` (0 or 1) takes up a change of the
 // window's size.
-QSplitter* NewSplitter(Qt::Orientation orientation, const char* name, QWidget* first, QWidget* second, int growing,
-                       const QList<int>& sizes) {
+QSplitter* NewSplitter(Qt::Orientation orientation, const char* name, QWidget* first, QWidget* second, int growing) {
   auto* splitter = new QSplitter(orientation);
   splitter->setObjectName(name);
   splitter->setChildrenCollapsible(false);
@@ -108,7 +107,6 @@ QSplitter* NewSplitter(Qt::Orientation orientation, const char* name, QWidget* f
   splitter->addWidget(second);
   splitter->setStretchFactor(growing, 1);
   splitter->setStretchFactor(1 - growing, 0);
-  splitter->setSizes(sizes);
   return splitter;
 }
 
@@ -118,15 +116,12 @@ MainFrame::MainFrame(WorkstationApp& app, QueueViewModel& queue, QWidget* parent
     : QMainWindow(parent),
       app_(app),
       queue_(queue),
-      frame_(FrameEditionOf(app.edition())),
-      placement_(ReadFramePlacement(app.settingsStore(), app.edition())) {
+      frame_(FrameEditionOf(app.edition())) {
   setObjectName("mainFrame");
   setWindowTitle(Text(FrameTitle(app.edition())));
   setWindowIcon(EditionIcon(app.edition()));
   setMinimumSize(kMinimumSize);
   PXF_SetOwnerWindow(this);
-  move(placement_.x, placement_.y);
-  resize(placement_.width, placement_.height);
 
   openImage_ = new QAction(tr("&Open image..."), this);
   openImage_->setObjectName("openImageAction");
@@ -145,6 +140,7 @@ MainFrame::MainFrame(WorkstationApp& app, QueueViewModel& queue, QWidget* parent
   StartImageLoader();
   // The toolbar's buttons show their states from the start, not from the first refresh.
   UpdateCommandStates();
+  PlaceWindow();
 
   const std::optional<std::uint32_t> http =
       app.settingsStore().readDword(WorkstationSettingsKey("MainFrame"), "HTTP_service_autostart");
@@ -236,6 +232,60 @@ void MainFrame::CreatePanes() {
     connect(queueView_, &QueueViewWidget::jobLayoutOpened, this, &MainFrame::PageChanged);
   }
 
+  switch (frame_.arrangement) {
+    case PaneArrangement::kFormLeftQueueBelow:
+      pageSplitter_ = NewSplitter(Qt::Vertical, "pageSplitter", page_, queueView_, 0);
+      outerSplitter_ = NewSplitter(Qt::Horizontal, "outerSplitter", properties_, pageSplitter_, 1);
+      setCentralWidget(outerSplitter_);
+      break;
+    case PaneArrangement::kFormBelow: {
+      // The form's height is fixed: its edition's, or the form's own where that is more.
+      const int unitsHigh = QFontMetrics(font()).height() * kFormBelowDialogUnits / 8;
+      properties_->setFixedHeight(std::max(unitsHigh, properties_->wholeSize().height()));
+      pageSplitter_ = NewSplitter(Qt::Vertical, "pageSplitter", page_, properties_, 0);
+      SetBarsActive(*pageSplitter_, false);
+      setCentralWidget(pageSplitter_);
+      break;
+    }
+    case PaneArrangement::kFormLeft:
+      pageSplitter_ = NewSplitter(Qt::Horizontal, "pageSplitter", properties_, page_, 1);
+      setCentralWidget(pageSplitter_);
+      break;
+    case PaneArrangement::kQueueAcrossBottom:
+      pageSplitter_ = NewSplitter(Qt::Horizontal, "pageSplitter", properties_, page_, 1);
+      outerSplitter_ = NewSplitter(Qt::Vertical, "outerSplitter", pageSplitter_, queueView_, 0);
+      setCentralWidget(outerSplitter_);
+      break;
+  }
+}
+
+FrameFirstSize MainFrame::FirstSize(int bottomPane) {
+  FrameFirstSize first = EditionFirstSize(app_.edition());
+  const QSize form = properties_->wholeSize();
+  if (frame_.arrangement == PaneArrangement::kFormBelow) {
+    first.width = std::max(first.width, form.width());
+    return first;
+  }
+  // The form beside the page is as high as the window without its menu, toolbar and status
+  // bar, less the queue under it in edition 4.
+  resize(first.width, first.height);
+  layout()->activate();
+  const int around = height() - centralWidget()->height();
+  const int below = frame_.arrangement == PaneArrangement::kQueueAcrossBottom
+                        ? bottomPane + outerSplitter_->handleWidth()
+                        : 0;
+  first.leftSplit = std::max(first.leftSplit, form.width());
+  first.height = std::max(first.height, around + form.height() + below);
+  return first;
+}
+
+void MainFrame::PlaceWindow() {
+  const platform::SettingsStore& store = app_.settingsStore();
+  const int bottomPane = ReadFramePlacement(store, app_.edition(), EditionFirstSize(app_.edition())).bottomSplit;
+  placement_ = ReadFramePlacement(store, app_.edition(), FirstSize(bottomPane));
+  move(placement_.x, placement_.y);
+  resize(placement_.width, placement_.height);
+
   // The pane sizes are kept for the window's size; the page takes what the window gains.
   const int width = placement_.width;
   const int height = placement_.height;
@@ -243,28 +293,18 @@ void MainFrame::CreatePanes() {
   const int bottom = std::min(placement_.bottomSplit, height - 100);
   switch (frame_.arrangement) {
     case PaneArrangement::kFormLeftQueueBelow:
-      pageSplitter_ = NewSplitter(Qt::Vertical, "pageSplitter", page_, queueView_, 0, {height - bottom, bottom});
-      outerSplitter_ = NewSplitter(Qt::Horizontal, "outerSplitter", properties_, pageSplitter_, 1, {left, width - left});
-      setCentralWidget(outerSplitter_);
+      pageSplitter_->setSizes({height - bottom, bottom});
+      outerSplitter_->setSizes({left, width - left});
       break;
-    case PaneArrangement::kFormBelow: {
-      const int formHeight = QFontMetrics(font()).height() * kFormBelowDialogUnits / 8;
-      properties_->setFixedHeight(formHeight);
-      pageSplitter_ =
-          NewSplitter(Qt::Vertical, "pageSplitter", page_, properties_, 0, {height - formHeight, formHeight});
-      SetBarsActive(*pageSplitter_, false);
-      setCentralWidget(pageSplitter_);
+    case PaneArrangement::kFormBelow:
+      pageSplitter_->setSizes({height - properties_->minimumHeight(), properties_->minimumHeight()});
       break;
-    }
     case PaneArrangement::kFormLeft:
-      pageSplitter_ = NewSplitter(Qt::Horizontal, "pageSplitter", properties_, page_, 1, {left, width - left});
-      setCentralWidget(pageSplitter_);
+      pageSplitter_->setSizes({left, width - left});
       break;
     case PaneArrangement::kQueueAcrossBottom:
-      pageSplitter_ = NewSplitter(Qt::Horizontal, "pageSplitter", properties_, page_, 1, {left, width - left});
-      outerSplitter_ =
-          NewSplitter(Qt::Vertical, "outerSplitter", pageSplitter_, queueView_, 0, {height - bottom, bottom});
-      setCentralWidget(outerSplitter_);
+      pageSplitter_->setSizes({left, width - left});
+      outerSplitter_->setSizes({height - bottom, bottom});
       break;
   }
 }

@@ -160,6 +160,12 @@ class MainFrame : public QMainWindow {
   void CreatePanes();
   void CreatePropertiesForm();
   void CreateStatusBar();
+  // The window's first size, where the settings keep none: the edition's, grown where the
+  // form needs more to show whole without scrolling (a queue under the form `bottomPane`
+  // pixels high).
+  FrameFirstSize FirstSize(int bottomPane);
+  // The stored place and size of the window and its panes, or the first ones.
+  void PlaceWindow();
   // The page's image loader posts to this window's thread and repaints on its page.
   void StartImageLoader();
   // Fits the toolbar to the bound printer: the sequence button only for drivers that

@@ -237,13 +237,13 @@ ObjectPropertiesForm::ObjectPropertiesForm(LayoutView& page, ObjectFormHost& hos
   }
 
   // A pane made smaller than the form scrolls instead of squeezing it.
-  auto* scroll = new QScrollArea;
-  scroll->setWidget(content);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
+  scroll_ = new QScrollArea;
+  scroll_->setWidget(content);
+  scroll_->setWidgetResizable(true);
+  scroll_->setFrameShape(QFrame::NoFrame);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
-  outer->addWidget(scroll);
+  outer->addWidget(scroll_);
 
   logic_.InitialUpdate();
   sync();
@@ -254,6 +254,15 @@ ObjectPropertiesForm::ObjectPropertiesForm(LayoutView& page, ObjectFormHost& hos
   connect(pollTimer_, &QTimer::timeout, this, [this] { PollQueueStatus(poll_); });
   pollTimer_->start();
   PollQueueStatus(poll_);
+}
+
+QSize ObjectPropertiesForm::wholeSize() const {
+  // What the scroll area weighs before it shows a scroll bar.
+  QWidget& content = *scroll_->widget();
+  content.ensurePolished();
+  QSize whole = content.minimumSizeHint().expandedTo(content.minimumSize());
+  if (content.hasHeightForWidth()) whole.setHeight(std::max(whole.height(), content.heightForWidth(whole.width())));
+  return whole;
 }
 
 void ObjectPropertiesForm::makeCentreButtons() {

@@ -26,6 +26,7 @@ class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QSlider;
 class QTimer;
 class QToolButton;
@@ -40,6 +41,10 @@ class ObjectPropertiesForm : public QWidget {
                        FormQueuePollTargets poll, QWidget* parent = nullptr);
 
   const ObjectForm& logic() const { return logic_; }
+  // The least size of the pane that shows every control whole, without scrolling: the
+  // form's own least size (its fields hold the longest values they are made for), taller
+  // where its wrapped labels need it at that width. Narrower or lower, the pane scrolls.
+  QSize wholeSize() const;
 
   void UpdateForm(LayoutObject* object);
   // The page's selected object shown again (after the printer or calibration changed).
@@ -90,4 +95,5 @@ class ObjectPropertiesForm : public QWidget {
   QToolButton* centreAcross_ = nullptr;
   QToolButton* centreDown_ = nullptr;
   QTimer* pollTimer_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
 };

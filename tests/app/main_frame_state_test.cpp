@@ -69,19 +69,20 @@ TEST_F(FrameStateTest, StoredPlacementIsHeldToItsLimits) {
     FramePlacement expected;
   };
   const std::vector<Case> cases = {
-      {"defaults", {}, {}, {20, 20, 890, 700, 226, 150}},
+      {"defaults", {}, {}, {20, 20, 1010, 760, 250, 150}},
       {"stored", {{"x", 1800}, {"y", 1200}}, {{"w", 1800}, {"h", 1200}, {"LeftSplitSize", 300}, {"BottomSplitSize", 90}},
        {1800, 1200, 1800, 1200, 300, 90}},
-      {"beyond the screen", {{"x", 1801}, {"y", -5}}, {{"w", 150}, {"h", 1201}}, {0, 0, 800, 600, 226, 150}},
+      {"beyond the screen", {{"x", 1801}, {"y", -5}}, {{"w", 150}, {"h", 1201}}, {0, 0, 800, 600, 250, 150}},
       {"too small", {{"x", -1}, {"y", 1201}}, {{"w", 1801}, {"h", 199}, {"LeftSplitSize", -2}, {"BottomSplitSize", -1}},
-       {0, 0, 800, 600, 226, 150}},
+       {0, 0, 800, 600, 250, 150}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove_all(store.userFolder());
     for (const auto& [name, value] : c.mainFrame) setInt("MainFrame", name, value);
     for (const auto& [name, value] : c.section) setInt("MainFrameGN", name, value);
-    const FramePlacement p = ReadFramePlacement(store, kEditionGn);
+    // The first size the main window measured for its form, where nothing is stored.
+    const FramePlacement p = ReadFramePlacement(store, kEditionGn, {1010, 760, 250});
     EXPECT_EQ(p.x, c.expected.x);
     EXPECT_EQ(p.y, c.expected.y);
     EXPECT_EQ(p.width, c.expected.width);
@@ -91,8 +92,8 @@ TEST_F(FrameStateTest, StoredPlacementIsHeldToItsLimits) {
   }
   // Sizes are per edition, the position is shared.
   setInt("MainFrameWZ", "w", 700);
-  EXPECT_EQ(ReadFramePlacement(store, kEditionHvn).width, 700);
-  EXPECT_EQ(ReadFramePlacement(store, kEditionStandard).width, 970);
+  EXPECT_EQ(ReadFramePlacement(store, kEditionHvn, EditionFirstSize(kEditionHvn)).width, 700);
+  EXPECT_EQ(ReadFramePlacement(store, kEditionStandard, EditionFirstSize(kEditionStandard)).width, 970);
 }
 
 TEST_F(FrameStateTest, ClosingStoresWhatTheWindowStateAllows) {
@@ -129,7 +130,7 @@ TEST_F(FrameStateTest, ClosingStoresWhatTheWindowStateAllows) {
   // What was stored opens the window as it closed.
   std::filesystem::remove_all(store.userFolder());
   ASSERT_TRUE(WriteFrameState(store, kEditionGn, {false, false, 40, 50, 1000, 800, 240, 160}).ok());
-  const FramePlacement p = ReadFramePlacement(store, kEditionGn);
+  const FramePlacement p = ReadFramePlacement(store, kEditionGn, EditionFirstSize(kEditionGn));
   EXPECT_EQ(std::vector<int>({p.x, p.y, p.width, p.height, p.leftSplit, p.bottomSplit}),
             std::vector<int>({40, 50, 1000, 800, 240, 160}));
 }

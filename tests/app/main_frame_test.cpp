@@ -129,13 +129,11 @@ TEST_F(MainFrameTest, EachEditionArrangesItsPanesAndBars) {
     EXPECT_EQ(pageSplitter->orientation(), c.pageOrientation);
     EXPECT_EQ(pageSplitter->handle(1)->isEnabled(), c.barsActive);
     EXPECT_EQ(frame.minimumSize(), QSize(660, 450));
-    // The default pane sizes: the form 226 pixels wide, the queue 150 high.
-    if (c.edition == kEditionStandard) {
-      EXPECT_EQ(frame.propertiesPane()->width(), 226);
-      EXPECT_EQ(frame.queueView()->height(), 150);
-    }
-    if (c.edition == kEditionGn) {
-      EXPECT_EQ(frame.propertiesPane()->width(), 226);
+    // The default pane sizes: the form beside the page 177 pixels wide (226 in edition 4), or
+    // as wide as it needs to show whole; the queue 150 high.
+    if (c.edition == kEditionStandard || c.edition == kEditionGn) {
+      const int least = c.edition == kEditionGn ? 226 : 177;
+      EXPECT_EQ(frame.propertiesPane()->width(), std::max(least, frame.propertiesForm()->wholeSize().width()));
       EXPECT_EQ(frame.queueView()->height(), 150);
     }
     // Without a sequence-printing driver the sequence button is hidden.
