@@ -6,31 +6,38 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
+
+#include <algorithm>
 
 #include "app/queue_view/queue_table_model.h"
 
 namespace {
 
-// The four commands: their text, their button's place in the header and its icon.
+// The four commands, in the order of their buttons in the header: their text and icon.
 struct CommandLook {
   QueueCommand command;
   const char* text;
-  int buttonX;
   QStyle::StandardPixmap icon;
 };
 
 constexpr std::array<CommandLook, 4> kCommands = {{
-    {QueueCommand::kDelete, "Delete", 100, QStyle::SP_TrashIcon},
-    {QueueCommand::kSuspend, "Suspend", 120, QStyle::SP_MediaPause},
-    {QueueCommand::kResume, "Resume", 140, QStyle::SP_MediaPlay},
-    {QueueCommand::kMoveToTop, "Move to top", 160, QStyle::SP_ArrowUp},
+    {QueueCommand::kDelete, "Delete", QStyle::SP_TrashIcon},
+    {QueueCommand::kSuspend, "Suspend", QStyle::SP_MediaPause},
+    {QueueCommand::kResume, "Resume", QStyle::SP_MediaPlay},
+    {QueueCommand::kMoveToTop, "Move to top", QStyle::SP_ArrowUp},
 }};
 
 constexpr int kButtonWidth = 16;
 constexpr int kButtonHeight = 15;
+// The buttons stand 20 pixels apart in the job name's heading, the first 100 pixels in,
+// or further right where the heading's text reaches beyond that.
+constexpr int kFirstButtonX = 100;
+constexpr int kButtonStep = 20;
+constexpr int kGapAfterHeading = 4;
 constexpr int kTickMilliseconds = 1000;
 
 std::size_t Slot(QueueCommand command) {
@@ -52,7 +59,10 @@ QueueViewWidget::QueueViewWidget(QueueViewModel& model, QWidget* parent) : QTabl
   verticalHeader()->hide();
   horizontalHeader()->setSectionsClickable(false);
   horizontalHeader()->setHighlightSections(false);
-  for (int column = 0; column < kQueueColumnCount; ++column) setColumnWidth(column, kQueueColumnLooks[column].width);
+  // A column is never narrower than its heading: in a large font "Remaining" needs more
+  // than its 80 pixels.
+  for (int column = 0; column < kQueueColumnCount; ++column)
+    setColumnWidth(column, std::max(kQueueColumnLooks[column].width, horizontalHeader()->sectionSizeHint(column)));
 
   menu_ = new QMenu(this);
   for (std::size_t slot = 0; slot < kCommands.size(); ++slot) {
@@ -66,10 +76,12 @@ QueueViewWidget::QueueViewWidget(QueueViewModel& model, QWidget* parent) : QTabl
     button->setIconSize(QSize(kButtonWidth - 2, kButtonHeight - 2));
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
-    button->setGeometry(look.buttonX, 0, kButtonWidth, kButtonHeight);
     connect(button, &QToolButton::clicked, this, [this, look] { Run(look.command); });
     buttons_[slot] = button;
   }
+  placeButtons();
+  // The buttons belong to the heading: they move with it when the list scrolls sideways.
+  connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &QueueViewWidget::placeButtons);
 
   connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &QueueViewWidget::OnViewSelectionChanged);
   model_.setChangeListener([this] { ShowModel(); });
@@ -88,6 +100,17 @@ QToolButton* QueueViewWidget::commandButton(QueueCommand command) const { return
 QAction* QueueViewWidget::commandAction(QueueCommand command) const { return actions_[Slot(command)]; }
 
 void QueueViewWidget::refresh() { model_.Refresh(false); }
+
+void QueueViewWidget::placeButtons() {
+  const QHeaderView& header = *horizontalHeader();
+  const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &header);
+  const QString heading = model()->headerData(kJobNameColumn, Qt::Horizontal).toString();
+  const int textEnd = margin + QFontMetrics(header.font()).horizontalAdvance(heading);
+  const int first = std::max(kFirstButtonX, textEnd + kGapAfterHeading);
+  const int left = header.sectionViewportPosition(kJobNameColumn);
+  for (std::size_t slot = 0; slot < buttons_.size(); ++slot)
+    buttons_[slot]->setGeometry(left + first + static_cast<int>(slot) * kButtonStep, 0, kButtonWidth, kButtonHeight);
+}
 
 void QueueViewWidget::Run(QueueCommand command) {
   model_.Run(command);

@@ -12,7 +12,7 @@
 //
 // The operator selects a job with either mouse button; Delete, Suspend, Resume and Move
 // to top are in the context menu (right button) and on four small buttons in the list's
-// header, greyed while nothing is selected. A double click opens the job's layout on the
+// header beside the job name's heading, greyed while nothing is selected. A double click opens the job's layout on the
 // page (jobLayoutOpened() follows), or says why it cannot.
 
 #include <QTableView>
@@ -53,6 +53,8 @@ class QueueViewWidget : public QTableView {
 
  private:
   void Run(QueueCommand command);
+  // The four buttons in the job name's heading, right of its text.
+  void placeButtons();
   // Selects the row under the mouse, or nothing.
   void SelectAt(const QPoint& position);
   // Shows the model's rows and selection.

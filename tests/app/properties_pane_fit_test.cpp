@@ -29,6 +29,7 @@
 #include "layout/layout_object.h"
 #include "layout/layout_view.h"
 #include "layout/object_form_lengths.h"
+#include "tests/app/application_font.h"
 #include "tests/app/main_window_fixture.h"
 
 namespace {
@@ -79,18 +80,6 @@ bool ShowsWhole(const QLineEdit& edit) {
   return QFontMetrics(edit.font()).horizontalAdvance(edit.text()) + kCursorAndPixel <= TextRoom(edit);
 }
 
-// The application's font for the life of a test, then the one before.
-class ApplicationFont {
- public:
-  explicit ApplicationFont(const QFont& font) : before_(QApplication::font()) { QApplication::setFont(font); }
-  ~ApplicationFont() { QApplication::setFont(before_); }
-  ApplicationFont(const ApplicationFont&) = delete;
-  ApplicationFont& operator=(const ApplicationFont&) = delete;
-
- private:
-  QFont before_;
-};
-
 TEST_F(PropertiesPaneFitTest, EveryControlOfTheFormShowsWholeAtTheFirstWindowSize) {
   struct Case {
     int edition;
@@ -102,13 +91,8 @@ TEST_F(PropertiesPaneFitTest, EveryControlOfTheFormShowsWholeAtTheFirstWindowSiz
       {kEditionStandard, {970, 700}, 32}, {kEditionWz, {660, 700}, 18}, {kEditionRb, {970, 700}, 30},
       {kEditionPj, {970, 700}, 30},       {kEditionGn, {890, 700}, 22}, {kEditionHvn, {660, 700}, 18},
   };
-  // The toolkit's font here, and the larger ones of many desktops: the form and its pane
-  // must not be sized for one font.
-  const QFont toolkitFont = QApplication::font();
-  for (const int points : {0, 10, 12}) {
-    QFont font = toolkitFont;
-    if (points != 0) font.setPointSize(points);
-    const ApplicationFont useFont(font);
+  for (const QFont& font : qt_test::DesktopFonts()) {
+    const qt_test::ApplicationFont useFont(font);
     for (const Case& c : cases) {
       SCOPED_TRACE("edition " + std::to_string(c.edition) + " in " + font.toString().toStdString());
       // A fresh page each time, with an object selected, so every group is filled and enabled.

@@ -1,5 +1,6 @@
-// The queue view offscreen: its item model under Qt's model checks, and a job queued as
-// the Print command queues it, shown by the view's own tick and steered with the mouse.
+// The queue view offscreen: its item model under Qt's model checks, a job queued as the
+// Print command queues it, shown by the view's own tick and steered with the mouse, and its
+// headings whole beside the command buttons in any font.
 
 #include "app/queue_view/queue_view_widget.h"
 
@@ -7,7 +8,9 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QHeaderView>
 #include <QMenu>
+#include <QStyle>
 #include <QTest>
 #include <QToolButton>
 
@@ -19,6 +22,7 @@
 #include "app/queue_view/queue_table_model.h"
 #include "foundation/records/job_reason_file.h"
 #include "foundation/records/status_text_fit.h"
+#include "tests/app/application_font.h"
 #include "tests/app/qt_test_application.h"
 #include "tests/app/queue_fakes.h"
 #include "tests/app/queue_view_fakes.h"
@@ -197,6 +201,47 @@ TEST_F(QueueViewWidgetTest, AQueuedJobShowsAndTheOperatorSuspendsResumesAndDelet
   EXPECT_FALSE(folder.hasFiles(entry.jobName));
   EXPECT_EQ(table.rowCount(), 0);
   EXPECT_FALSE(view.commandButton(QueueCommand::kDelete)->isEnabled());
+}
+
+TEST_F(QueueViewWidgetTest, EveryHeadingShowsWholeAtItsFirstWidthAndTheButtonsLeaveItsTextFree) {
+  constexpr QueueCommand kCommandsShown[] = {QueueCommand::kDelete, QueueCommand::kSuspend, QueueCommand::kResume,
+                                             QueueCommand::kMoveToTop};
+  for (const QFont& font : qt_test::DesktopFonts()) {
+    const qt_test::ApplicationFont useFont(font);
+    SCOPED_TRACE(font.toString().toStdString());
+    QueueViewModel model(host, viewHost, options());
+    QueueViewWidget view(model);
+    view.resize(1200, 200);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const QHeaderView& header = *view.horizontalHeader();
+    const QFontMetrics metrics(header.font());
+    // The header writes a heading between margins of this width, left-aligned or centred.
+    const int margin = view.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &header);
+    for (int column = 0; column < kQueueColumnCount; ++column) {
+      const QString heading = view.model()->headerData(column, Qt::Horizontal).toString();
+      SCOPED_TRACE(heading.toStdString());
+      const int textWidth = metrics.horizontalAdvance(heading);
+      const int section = header.sectionSize(column);
+      EXPECT_LE(textWidth + 2 * margin, section) << "cut at its first width";
+      const int textLeft = header.sectionViewportPosition(column) +
+                           (kQueueColumnLooks[column].centred ? (section - textWidth) / 2 : margin);
+      const QRect text(textLeft, 0, textWidth, header.height());
+      for (const QueueCommand command : kCommandsShown) {
+        const QRect button = view.commandButton(command)->geometry();
+        EXPECT_FALSE(button.intersects(text)) << "a button at x " << button.x() << " covers the text from x "
+                                              << text.x() << " to " << text.right();
+      }
+    }
+    // The buttons stand in the job name's heading, apart from each other.
+    QRect previous;
+    for (const QueueCommand command : kCommandsShown) {
+      const QRect button = view.commandButton(command)->geometry();
+      EXPECT_LE(button.right(), header.sectionViewportPosition(kJobNameColumn) + header.sectionSize(kJobNameColumn));
+      EXPECT_FALSE(button.intersects(previous));
+      previous = button;
+    }
+  }
 }
 
 }  // namespace
