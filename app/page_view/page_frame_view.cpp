@@ -6,8 +6,10 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <vector>
 
 #include "app/page_view/page_view.h"
+#include "app/page_view/ruler_labels.h"
 #include "layout/layout_command_state.h"
 #include "layout/layout_view.h"
 #include "layout/page_paint.h"
@@ -18,11 +20,9 @@ namespace {
 const QColor kRulerBackground(192, 192, 192);
 const QColor kGuideMark(255, 0, 0);
 const QColor kSelectedGuideMark(0, 0, 255);
-constexpr int kLongTickTop = 20, kShortTickTop = 26, kMarkTop = 27;
+constexpr int kMarkTop = 27;
 constexpr int kRulerFontPixels = 10;
 constexpr int kUnitNameLeft = 2, kUnitNameTop = 2;
-// Narrower than this a name is no longer readable.
-constexpr int kNarrowestStretch = 50;
 
 bool InCorner(QPoint point) { return point.x() <= 30 && point.y() <= 30; }
 
@@ -84,40 +84,37 @@ QFont PageFrameView::rulerFont() const {
 }
 
 QFont PageFrameView::unitNameFont() const {
-  QFont narrowed = rulerFont();
+  const QFont ruler = rulerFont();
   const QString name = QString::fromLatin1(RulerUnitName(RulerUnitOf(hooks_.unit ? hooks_.unit() : 0)));
-  // The top ruler's first label stands centred on the corner's edge, half a digit into it.
-  const QFontMetrics ruler(narrowed);
-  const int room = kRulerSize - 1 - (ruler.horizontalAdvance(QLatin1Char('0')) + 1) / 2 - 1 - kUnitNameLeft;
-  auto inkWidth = [&name](const QFont& font) {
-    const QFontMetrics metrics(font);
-    return std::max(metrics.horizontalAdvance(name), metrics.boundingRect(name).right() + 1);
-  };
-  // "meters" is wider than the corner: it is narrowed (its height kept) until it fits.
-  for (int stretch = 99; inkWidth(narrowed) > room && stretch >= kNarrowestStretch; --stretch)
-    narrowed.setStretch(stretch);
-  return narrowed;
+  // The top ruler's first label stands centred on the corner's edge, half a digit into it;
+  // "meters" is wider than the room before it.
+  const int halfDigit = (QFontMetrics(ruler).horizontalAdvance(QLatin1Char('0')) + 1) / 2;
+  const int room = kRulerSize - 1 - halfDigit - 1 - kUnitNameLeft;
+  return NarrowedToFit(ruler, name, room);
 }
 
 void PageFrameView::paintRulers(QPainter& painter) {
   const int w = width(), h = height();
   painter.setFont(rulerFont());
   painter.setPen(Qt::black);
-  painter.drawLine(kRulerSize - 1, 20, kRulerSize - 1, h);
-  painter.drawLine(20, kRulerSize - 1, w, kRulerSize - 1);
+  painter.drawLine(kRulerSize - 1, kLongTickStart, kRulerSize - 1, h);
+  painter.drawLine(kLongTickStart, kRulerSize - 1, w, kRulerSize - 1);
 
   const RulerUnit unit = RulerUnitOf(hooks_.unit ? hooks_.unit() : 0);
   for (const RulerTick& tick : HorizontalRulerTicks(page_, unit, w)) {
-    painter.drawLine(tick.position, tick.longTick ? kLongTickTop : kShortTickTop, tick.position, kRulerSize - 1);
+    painter.drawLine(tick.position, tick.longTick ? kLongTickStart : kShortTickStart, tick.position, kRulerSize - 1);
     if (!tick.label.empty())
-      painter.drawText(QRect(tick.position - 40, 0, 80, kLongTickTop), Qt::AlignHCenter | Qt::AlignTop,
+      painter.drawText(QRect(tick.position - 40, 0, 80, kLongTickStart), Qt::AlignHCenter | Qt::AlignTop,
                        QString::fromStdString(tick.label));
   }
-  for (const RulerTick& tick : VerticalRulerTicks(page_, unit, h)) {
-    painter.drawLine(tick.longTick ? kLongTickTop : kShortTickTop, tick.position, kRulerSize - 1, tick.position);
-    if (!tick.label.empty())
-      painter.drawText(QRect(0, tick.position - 20, kRulerSize, 20), Qt::AlignLeft | Qt::AlignBottom,
-                       QString::fromStdString(tick.label));
+  const QFont font = painter.font();
+  const std::vector<RulerTick> leftTicks = VerticalRulerTicks(page_, unit, h);
+  for (const RulerTick& tick : leftTicks) {
+    painter.drawLine(tick.longTick ? kLongTickStart : kShortTickStart, tick.position, kRulerSize - 1, tick.position);
+    if (tick.label.empty()) continue;
+    const PlacedRulerLabel label = LeftRulerLabel(font, tick, leftTicks);
+    painter.setFont(label.font);
+    painter.drawText(label.box, Qt::AlignLeft | Qt::AlignBottom, QString::fromStdString(tick.label));
   }
   painter.setFont(unitNameFont());
   painter.drawText(QPoint(kUnitNameLeft, kUnitNameTop + painter.fontMetrics().ascent()),
