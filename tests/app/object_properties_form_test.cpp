@@ -1,6 +1,7 @@
 // The properties form offscreen over a page with one selected image: each edition's
-// arrangement (a screenshot of each is kept as a test artefact), Enter applying what was
-// typed even where APPLY is hidden, the sliders, a list choice, and the queue poll.
+// arrangement (a screenshot of each is kept as a test artefact), the least size at which it
+// shows whole, Enter applying what was typed even where APPLY is hidden, the sliders, a list
+// choice, and the queue poll.
 
 #include "app/properties/object_properties_form.h"
 
@@ -10,6 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTest>
 
@@ -21,6 +24,7 @@
 #include "app/startup/editions.h"
 #include "layout/layout_object.h"
 #include "layout/layout_view.h"
+#include "tests/app/application_font.h"
 #include "tests/app/qt_test_application.h"
 #include "tests/layout/object_form_fakes.h"
 #include "tests/support/wait_for.h"
@@ -117,6 +121,33 @@ TEST_F(PropertiesFormWidgetTest, EachEditionArrangesTheSameForm) {
 
     const fs::path shot = widget_testing::ArtefactFolder(TESSARO_TEST_ARTEFACTS_DIR) / ("properties-form-edition-" + std::to_string(c.edition) + ".png");
     EXPECT_TRUE(form->grab().save(QString::fromStdString(shot.string()))) << shot;
+  }
+}
+
+// The main window opens the form's pane at the form's whole size: there it needs no scroll
+// bar, and a pixel narrower or lower it scrolls that way.
+TEST_F(PropertiesFormWidgetTest, TheWholeSizeIsTheLeastThatNeedsNoScrollBar) {
+  for (const QFont& font : qt_test::DesktopFonts()) {
+    const qt_test::ApplicationFont useFont(font);
+    for (const int edition : {kEditionStandard, kEditionWz, kEditionRb, kEditionPj, kEditionGn}) {
+      SCOPED_TRACE("edition " + std::to_string(edition) + " in " + font.toString().toStdString());
+      std::unique_ptr<ObjectPropertiesForm> form = make(edition);
+      const QSize whole = form->wholeSize();
+      form->show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+      const QScrollArea& scroll = *form->findChild<QScrollArea*>();
+      const auto showAt = [&](QSize size) {
+        form->resize(size);
+        QApplication::processEvents();
+      };
+      showAt(whole);
+      EXPECT_FALSE(scroll.horizontalScrollBar()->isVisible());
+      EXPECT_FALSE(scroll.verticalScrollBar()->isVisible());
+      showAt(whole - QSize(1, 0));
+      EXPECT_TRUE(scroll.horizontalScrollBar()->isVisible()) << "a pixel narrower";
+      showAt(whole - QSize(0, 1));
+      EXPECT_TRUE(scroll.verticalScrollBar()->isVisible()) << "a pixel lower";
+    }
   }
 }
 
