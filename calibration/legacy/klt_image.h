@@ -89,6 +89,8 @@ LegacyColorRecord DecodeColorRecord(std::span<const std::uint8_t> bytes);
 // first L*, first C*, two unused values, L* step, C* step (hue planes).
 using PlaneRecord = std::array<float, 6>;
 PlaneRecord DecodePlaneRecord(std::span<const std::uint8_t> image, const KltLayout& layout, int plane);
+// What a plane the image does not hold reads as: not in use in either layout.
+inline constexpr PlaneRecord kUnusedPlaneRecord{1000, 1000, 1000, 1000, 1000, 1000};
 // Whether the plane holds cells: its test value (the first of an L* plane, the second of a
 // hue plane) is below 500.
 bool PlaneInUse(const PlaneRecord& record, bool hueLayout);

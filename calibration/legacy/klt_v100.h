@@ -137,7 +137,8 @@ class KLT_CLASS_V100 : public KLT_CLASS {
   // The grid cell (flag byte, then the channel values) of a plane, or empty when the plane
   // or cell lies outside the grid. Valid until Unload.
   std::span<const std::uint8_t> GridCell(int plane, int column, int row) const;
-  // The plane record of a plane of the mapped image.
+  // The plane record of a plane of the mapped image; kUnusedPlaneRecord for a plane it
+  // does not hold, and for every plane of the spectral form.
   legacy::PlaneRecord PlaneRecordOf(int plane) const;
 
   // Process inks of the hue model: colours less spots.

@@ -82,6 +82,9 @@ std::span<const std::uint8_t> KLT_CLASS_V100::GridCell(int plane, int column, in
 }
 
 legacy::PlaneRecord KLT_CLASS_V100::PlaneRecordOf(int plane) const {
+  // The spectral form has no image, yet plane 0 counts as in use there as it does in an
+  // image without planes in use: the lookups of near-black colours ask for its record.
+  if (image_.empty() || plane < 0 || plane >= header.planes) return legacy::kUnusedPlaneRecord;
   return legacy::DecodePlaneRecord(image_.bytes(), layout_, plane);
 }
 

@@ -276,16 +276,24 @@ TEST_F(LegacyLabSeparation, UnknownSearchModesAndNonNumbersGiveNoInk) {
   }
 }
 
+// Plane 0 counts as in use there as in any folder, so black reaches the plane lookup too.
 TEST_F(LegacyLabSeparation, SpectralFormHasNoGridAndGivesNoInk) {
   LegacyFolder::Options o;
   o.version = 562;
   o.spectral = true;
   auto calibration = WriteAndOpenLegacy(o);
   ASSERT_NE(calibration, nullptr) << GetCalibrationError();
-  Inks inks;
-  inks.fill(77);
-  EXPECT_EQ(calibration->LabToInks(50, 10, 10, inks), 1);
-  EXPECT_EQ(FirstInks(inks, 4), (std::vector<std::uint8_t>{0, 0, 0, 0}));
+  for (std::uint8_t mode : {0, 1})
+    for (const LabColour& lab : {LabColour{50, 10, 10}, LabColour{0, 0, 0}, LabColour{0.1f, -20, 30}}) {
+      SCOPED_TRACE(testing::Message() << "mode " << int(mode) << " L* " << lab.L);
+      calibration->parms.outOfGamutSearchMode = mode;
+      Inks inks;
+      inks.fill(77);
+      EXPECT_EQ(calibration->LabToInks(lab.L, lab.a, lab.b, inks), 1);
+      // The walk finds no cell and leaves the inks as they were.
+      const std::uint8_t expected = mode == 0 ? 0 : 77;
+      EXPECT_EQ(FirstInks(inks, 4), std::vector<std::uint8_t>(4, expected));
+    }
 }
 
 }  // namespace
