@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "calibration/object/klt_variants.h"
 #include "platform/byte_order.h"
@@ -57,6 +58,15 @@ int BlackLevel(const LegacyHue& hue, bool gamma) {
 
 int Chroma(const LegacyHue& hue) { return std::max(0, int(std::trunc(hue.S * 255 + 0.5))); }
 
+// The chroma the UCR curve leaves. The curve comes from the folder's `ucr_curve`: a factor
+// far above 1 saturates the colours as any factor above 1 does, and one that is no number
+// or below 0 leaves no colour.
+int UcrChroma(float factor, const LegacyHue& hue) {
+  const double q = std::trunc(factor * hue.S * 255 + 0.5);
+  if (!(q > 0)) return 0;
+  return int(std::min(q, double(std::numeric_limits<int>::max())));
+}
+
 // A far exceeded limit asks for more than the ink holds: the ink then goes, it does not
 // wrap round to a large amount.
 std::uint8_t Reduced(int value, int by) { return std::uint8_t(std::clamp(value - by, 0, 255)); }
@@ -107,7 +117,7 @@ void KLT_CLASS_V100::RgbToInksUcr(int red, int green, int blue, std::span<std::u
   const int k = BlackLevel(hue, version == kGammaBlackVersion);
   const int c = std::min<int>(header.channels, int(out.size()));
   const int m = ProcessInkCount();
-  const int q = std::max(0, int(std::trunc(parms.UcrCurve[k] * hue.S * 255 + 0.5)));
+  const int q = UcrChroma(parms.UcrCurve[k], hue);
   std::fill_n(out.begin(), std::clamp(m, 0, c), std::uint8_t{0});
 
   // The map names a colour record; with one colour per channel it is the channel too.

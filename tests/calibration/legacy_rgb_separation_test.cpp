@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "calibration/factory/calibration_factory.h"
 #include "calibration/object/klt_variants.h"
@@ -190,6 +191,31 @@ TEST_F(LegacyRgbSeparation, TheInkLimitOnlyTakesInkAway) {
         }
       }
     EXPECT_TRUE(trimmed) << version;
+  }
+}
+
+// The curve comes from the folder as it is: factors no int holds once scaled, or no
+// number at all, separate like the nearest factors that make sense.
+TEST_F(LegacyRgbSeparation, UcrFactorsFromTheFolderBeyondAnyRangeSeparateLikeTheirBounds) {
+  auto calibration = WriteAndOpenLegacy(Options(351));
+  ASSERT_NE(calibration, nullptr) << GetCalibrationError();
+  auto separate = [&](float factor, const std::array<int, 3>& rgb) {
+    calibration->parms.UcrCurve.fill(factor);
+    Inks inks{};
+    calibration->RgbToInksUcr(rgb[0], rgb[1], rgb[2], inks);
+    return inks;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (int u = 0; u < legacy::kHueSteps; u += 450) {
+    auto rgb = RgbOfLegacyHue(u);
+    for (int& value : rgb) value = value * 3 / 4;
+    SCOPED_TRACE(u);
+    const Inks saturated = separate(1000.0f, rgb);
+    ASSERT_GT(saturated[1] + saturated[2] + saturated[3], 0);
+    EXPECT_EQ(separate(1e30f, rgb), saturated);
+    EXPECT_EQ(separate(std::numeric_limits<float>::infinity(), rgb), saturated);
+    const Inks none = separate(0.0f, rgb);
+    for (float factor : {-1e30f, nan}) EXPECT_EQ(separate(factor, rgb), none) << factor;
   }
 }
 
