@@ -190,8 +190,10 @@ std::array<std::int32_t, 256> LinearisationRamp(const std::vector<double>& value
   for (int j = 0; j < K; ++j) {
     const float increment = float(values[j + 1] - values[j]) / float(knots[j + 1] - knots[j]);
     for (int v = knots[j]; v < knots[j + 1]; ++v) {
+      // Held to 0..255 before it becomes a whole number: a reading far off the curve's
+      // range scales beyond what an int holds.
       const float scaled = 255 * acc / range;
-      ramp[v] = std::isfinite(scaled) ? std::clamp(int(std::trunc(scaled)), 0, 255) : v;
+      ramp[v] = std::isfinite(scaled) ? int(std::clamp(std::trunc(scaled), 0.0f, 255.0f)) : v;
       acc += increment;
     }
   }

@@ -341,6 +341,24 @@ TEST_F(LegacySeparationData, LinearisationFollowsTheMeasuredCurveBetweenItsKnots
     for (int v : {0, 64, 200, 255}) EXPECT_EQ(record->levelTable[ink][v], v) << ink;
 }
 
+TEST_F(LegacySeparationData, ReadingsFarBeyondTheCurvesRangeHoldTheTableAtItsEnds) {
+  // One reading of the `linear` file far past the curve's end: the levels its knots cover
+  // print full, as with a reading just past the end, and the levels before it follow the
+  // straight curve.
+  CurveRecord spiked{3, {}};
+  for (int j = 16; j >= 0; --j) spiked.values.push_back(0.05 + j * 0.1);
+  spiked.values[7] = -1e30;
+  Density(kInks, {true, true, true, true});
+  Linear({spiked});
+  auto calibration = Open(1);
+  ASSERT_NE(calibration, nullptr);
+  const ColorSepData* record = calibration->GetColorSepData(0);
+  ASSERT_NE(record, nullptr) << GetCalibrationError();
+  const auto& first = record->levelTable[0];
+  for (int j = 1; j < 6; ++j) EXPECT_NEAR(first[18 * j], 255.0 * j / 14, 1.0) << j;
+  for (int v : {110, 126, 140}) EXPECT_EQ(first[v], 255) << v;
+}
+
 TEST_F(LegacySeparationData, PrintModesAndMatricesItCannotServeAreRefused) {
   auto calibration = Open(4);
   ASSERT_NE(calibration, nullptr);
