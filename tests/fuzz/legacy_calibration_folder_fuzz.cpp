@@ -9,10 +9,8 @@
 // combinations, builds a palette's colour maps and the driver's separation record, and
 // every result it hands on lies in range.
 
-#include <algorithm>
 #include <array>
 #include <filesystem>
-#include <map>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -27,13 +25,13 @@
 #include "tests/fuzz/folder_overlay.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/support/calibration/legacy_folder.h"
-#include "tests/support/calibration/synthetic_calibration.h"
 
 namespace {
 
 namespace ct = calibration_test;
 namespace fs = std::filesystem;
 
+constexpr int kBaseCount = 5;
 constexpr int kModes[] = {4, -1};  // normal, spot colours
 constexpr int kRgbRenderingKinds = 3;  // colour-map kinds 0 (ink mix), 1 (RGB), 2 (added inks)
 constexpr std::int32_t kDefaultDataFlag = 2;
@@ -82,10 +80,10 @@ const std::vector<fuzz::CalibrationBase>& bases() {
       order[std::size_t(k)] = std::uint8_t(k / kScreenSide);
       order[std::size_t(kScreenCells + k)] = std::uint8_t(k % kScreenSide);
     }
-    const fs::path matrices = fuzz::writeFile("matrices/Tessaro.mtx", order);
+    const fs::path matrices = fuzz::writeFile("matrices/" + std::string(kScreeningMatrixFile), order);
     SetScreeningMatrixFolderForTesting(matrices.parent_path().string());
     std::vector<fuzz::CalibrationBase> list;
-    for (int index = 0; index < 5; ++index) {
+    for (int index = 0; index < kBaseCount; ++index) {
       const std::string name = ct::LegacyFolder::Write(baseOptions(index));
       list.push_back(fuzz::keepCalibrationBase(name));
     }
