@@ -73,6 +73,9 @@ platform::Result<std::array<int, 17>> sixteenStepTargets(std::span<const double>
   std::array<double, kSteps + 1> P{};
   for (int j = 0; j <= kSteps; ++j)
     P[static_cast<std::size_t>(j)] = 100.0 - (readings[static_cast<std::size_t>(j)] - base) * 100.0 / range;
+  // A range tiny beside the readings' spread puts a step at no percentage at all.
+  if (!std::all_of(P.begin(), P.end(), [](double p) { return std::isfinite(p); }))
+    return platform::Error{"The density readings spread too far beyond their range between the paper and full ink."};
 
   std::array<int, kSteps + 1> F{};
   if (!linear) {

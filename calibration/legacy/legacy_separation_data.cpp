@@ -179,8 +179,9 @@ class CurveReader {
 std::array<std::int32_t, 256> LinearisationRamp(const std::vector<double>& values, int offset) {
   std::array<std::int32_t, 256> ramp;
   for (int v = 0; v < 256; ++v) ramp[v] = v;
+  if (offset < 0 || offset >= kRampSteps) return ramp;
   const int K = kRampSteps - offset;
-  if (K < 1 || K > kRampSteps || std::size_t(K) >= values.size()) return ramp;
+  if (std::size_t(K) >= values.size()) return ramp;
   const float range = float(values[K]) - float(values[0]);
   if (range == 0 || !std::isfinite(range)) return ramp;
   std::array<int, kRampSteps + 1> knots{};

@@ -167,8 +167,16 @@ TEST_F(ScreeningMatrices, LevelMatricesSpreadTheCellsOverTheLevels) {
     EXPECT_GT(std::accumulate(counts.begin(), counts.begin() + 255, 0), kScreenCells - 300);
     for (int level = 0; level < 255; ++level) ASSERT_NEAR(counts[static_cast<std::size_t>(level)], 257, 60) << level;
   }
-  // Readings that leave no range, or a wrong count of them, are refused.
+  // Readings that leave no range, or a range so small beside their spread that a step
+  // lies at no percentage, or a wrong count of them, are refused.
   EXPECT_FALSE(BuildLevelMatrix(kScreeningMatrixFile, {}, std::vector<double>(17, 50.0), 0, kForwardOrder, false));
+  std::vector<double> spread(sixteen);
+  spread[0] = 2e-308;
+  spread[16] = 1e-308;
+  spread[1] = 1e300;
+  spread[2] = -1e300;
+  for (bool linear : {false, true})
+    EXPECT_FALSE(BuildLevelMatrix(kScreeningMatrixFile, {}, spread, 0, kForwardOrder, linear)) << linear;
   EXPECT_FALSE(BuildLevelMatrixN(kScreeningMatrixFile, {}, six, 0, kForwardOrder, 12));
 }
 

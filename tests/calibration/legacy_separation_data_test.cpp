@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "calibration/conversion/screening_matrices.h"
 #include "calibration/factory/calibration_factory.h"
@@ -339,6 +340,24 @@ TEST_F(LegacySeparationData, LinearisationFollowsTheMeasuredCurveBetweenItsKnots
   EXPECT_EQ(record->levelTable[1][200], first[100]);
   for (int ink : {2, 3})
     for (int v : {0, 64, 200, 255}) EXPECT_EQ(record->levelTable[ink][v], v) << ink;
+}
+
+TEST_F(LegacySeparationData, CurveOffsetsOutsideTheKnotsLeaveTheLevelsStraight) {
+  // Each ink in use lowers the offset by one first: 17 becomes 16, one past the knots;
+  // below 0 the file may hold down to the least int32.
+  CurveRecord straight{0, {}};
+  for (int j = 16; j >= 0; --j) straight.values.push_back(0.05 + j * 0.1);
+  std::vector<CurveRecord> records;
+  for (std::int32_t offset : {40, 17, -1, std::numeric_limits<std::int32_t>::min()})
+    records.push_back({offset, straight.values});
+  Density(kInks, {true, true, true, true});
+  Linear(records);
+  auto calibration = Open(1);
+  ASSERT_NE(calibration, nullptr);
+  const ColorSepData* record = calibration->GetColorSepData(0);
+  ASSERT_NE(record, nullptr) << GetCalibrationError();
+  for (int ink = 0; ink < kInks; ++ink)
+    for (int v : {0, 64, 200, 255}) EXPECT_EQ(record->levelTable[ink][v], v) << records[std::size_t(ink)].offset;
 }
 
 TEST_F(LegacySeparationData, ReadingsFarBeyondTheCurvesRangeHoldTheTableAtItsEnds) {
