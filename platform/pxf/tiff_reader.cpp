@@ -25,6 +25,7 @@
 #include "platform/pxf/image_source.h"
 #include "platform/pxf/lab_to_rgb.h"
 #include "platform/pxf/oriented_source.h"
+#include "platform/pxf/printable_size.h"
 #include "platform/pxf/pxf.h"
 #include "platform/pxf/tiff_library.h"
 
@@ -116,6 +117,9 @@ Status TiffSource::describe(const std::string& path) {
   std::uint32_t width = 0, height = 0;
   if (!TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height))
     return failure(path + ": the TIFF file gives no image size");
+  // Before anything that its width makes large (a tile, a strip) is judged: such a design is
+  // refused for what it is.
+  if (Status printable = checkPrintableWidth(width); !printable) return Error{path + ": " + printable.error()};
   if (width == 0 || height == 0 || width > kPxfMaxDimension || height > kPxfMaxDimension)
     return Error{path + ": image size " + std::to_string(width) + " x " + std::to_string(height) +
                  " is outside 1.." + std::to_string(kPxfMaxDimension)};

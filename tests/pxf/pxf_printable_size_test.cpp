@@ -48,6 +48,25 @@ std::vector<std::uint8_t> wholeGreyTiff(std::uint32_t width, std::uint32_t heigh
   return bytes;
 }
 
+// An RGB TIFF `width` pixels wide and one row high in one tile 64 rows high, whose data
+// is a few bytes: decoded, that tile would be larger than the block the layer holds.
+std::vector<std::uint8_t> tiledRgbTiff(const std::filesystem::path& folder, std::uint32_t width) {
+  const std::filesystem::path path = folder / "tiled-source.tif";
+  TIFF* tiff = TIFFOpen(path.c_str(), "w");
+  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 1);
+  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tiff, TIFFTAG_TILEWIDTH, (width + 15) / 16 * 16);
+  TIFFSetField(tiff, TIFFTAG_TILELENGTH, 64);
+  const std::uint8_t someBytes[16] = {};
+  TIFFWriteRawTile(tiff, 0, const_cast<std::uint8_t*>(someBytes), sizeof someBytes);
+  TIFFClose(tiff);
+  return readBytes(path);
+}
+
 TEST(PxfPrintableSize, DesignsWiderThanAnyPrinterPrintsAreRefusedWithTheReason) {
   test_support::ScratchFolder folder;
   constexpr std::uint32_t kTooWide = kMaxPrintableWidth + 1;
@@ -57,6 +76,8 @@ TEST(PxfPrintableSize, DesignsWiderThanAnyPrinterPrintsAreRefusedWithTheReason) 
     std::vector<std::uint8_t> bytes;
   } cases[] = {
       {"tiff", wholeGreyTiff(kTooWide, 2)},
+      // Refused for its width, not for the size of a tile it could never print.
+      {"tiled tiff", tiledRgbTiff(folder.path(), kTooWide)},
       {"png", pngOfSize(folder.path(), kTooWide, 4)},
       // What made the limit: a small file declaring a million pixels a row in 56 channels.
       {"photoshop", photoshopFile(1'000'000, 100, 56)},
