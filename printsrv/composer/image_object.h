@@ -97,9 +97,9 @@ class D_LayoutObj_IMAGE : public D_LayoutObj {
   // layers out of limit" when the calibration makes no colour table for a palette or
   // multi-channel image, "%s: picture row %d is damaged" when the clip mask, the pre-rip
   // or the turn meets a row that cannot be read, "Clip mask of %s failed" when the clip
-  // mask fails otherwise, "Pre-rip of %s failed: too many colours" when the image has more
-  // colours than the colour table holds, the scratch file's reason when a pre-rip cannot
-  // write it, and "Rotation of %s failed!"; with the texts of ImagePattern::Load when a
+  // mask fails otherwise, "Pre-rip of %s failed: " and the reason when the pre-rip fails
+  // otherwise ("too many colours" when the image has more colours than the colour table
+  // holds, else why its scratch file could not be written), and "Rotation of %s failed!"; with the texts of ImagePattern::Load when a
   // multi-channel image names a pattern that is missing or cannot be read. The reasons go
   // to the debug log.
   platform::Status Load(const ImageRequest& request, const ImagePageSettings& page);
