@@ -6,11 +6,18 @@
 // decoded whole at its first row and held, within the layer's limit for held blocks, and
 // then reads in any order; a larger one is refused.
 //
+// A file cut short is refused when it opens: its chunks are walked, a read of each one's
+// head, and each must end within the file, up to the end chunk. Otherwise the rows above
+// the cut would print as a page that ended normally, and the job fail only after them.
+//
 // libpng reports errors by longjmp from its error callback. Every call that can fail runs
 // inside a small function that sets the jump point and holds no C++ object across it.
 
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -18,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/byte_order.h"
 #include "platform/pxf/image_source.h"
 #include "platform/pxf/pxf.h"
 
@@ -26,6 +34,38 @@ namespace {
 
 // Largest ancillary chunk (the ICC profile) libpng may decompress.
 constexpr png_alloc_size_t kChunkCap = png_alloc_size_t{64} << 20;
+
+// Reads exactly into.size() bytes at `offset`; false at the file's end or on an error.
+bool readAt(int fd, std::uint64_t offset, std::span<std::uint8_t> into) {
+  std::size_t done = 0;
+  while (done < into.size()) {
+    const ssize_t got = ::pread(fd, into.data() + done, into.size() - done, static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    done += static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+// Walks the chunks of the PNG file `fd` from its signature to its end chunk by their
+// heads alone: each chunk (length, type, data, check sum) must end within the file.
+// A file that is no PNG file is left to libpng to refuse.
+Status checkChunksWhole(int fd) {
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) return Error{std::strerror(errno)};
+  const auto fileSize = static_cast<std::uint64_t>(status.st_size);
+  static constexpr std::array<std::uint8_t, 8> kSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::array<std::uint8_t, 8> head{};
+  if (!readAt(fd, 0, head) || head != kSignature) return {};
+  constexpr std::uint64_t kChunkFrame = 12;  // length, type and check sum
+  for (std::uint64_t at = kSignature.size();;) {
+    if (fileSize - at < kChunkFrame || !readAt(fd, at, head)) return Error{"the PNG file is cut short"};
+    const std::uint64_t length = loadBE<std::uint32_t>(head, 0);
+    if (length > fileSize - at - kChunkFrame) return Error{"the PNG file is cut short"};
+    if (std::memcmp(head.data() + 4, "IEND", 4) == 0) return {};
+    at += kChunkFrame + length;
+  }
+}
 
 class PngSource final : public ImageSource {
  public:
@@ -239,6 +279,9 @@ void PngSource::describe() {
 }
 
 Result<std::unique_ptr<ImageSource>> PngSource::open(const std::string& path) {
+  Result<UniqueFd> file = openImageFile(path);
+  if (!file) return Error{file.error()};
+  if (Status whole = checkChunksWhole(file->get()); !whole) return Error{path + ": " + whole.error()};
   std::unique_ptr<PngSource> source(new PngSource(path));
   if (Status started = source->start(); !started) return Error{started.error()};
   source->describe();

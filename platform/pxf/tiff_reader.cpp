@@ -10,13 +10,21 @@
 //   strip of the last row read; see readScanline for what a failed read leaves there);
 // - compressed strips up to kHeldBlockCap, and tiles: a block of rows (one strip, or one band
 //   of tiles across the image) is decoded whole and kept, so rows are read in any order
-//   and a block is decoded again only when a row outside it is asked for;
+//   and a block is decoded again only when a row outside it is asked for; of a block
+//   damaged inside, the rows above the damage read and the rest fail;
 // - larger compressed strips (a whole picture in one strip): row after row, starting the
 //   strip again for a row above the last one read. Such images carry the cannot-seek
 //   flag. Their planes must be interleaved: one decoder cannot follow several planes.
+//
+// A file cut short is refused when it opens: every strip and tile must lie in the file,
+// and an uncompressed one must hold all its rows. Otherwise the rows above the cut would
+// print as a page that ended normally, and the job fail only after them.
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -51,13 +59,14 @@ class TiffSource final : public ImageSource {
   int orientation() const { return orientation_; }
 
  private:
-  Status describe(const std::string& path);
+  Status describe(const std::string& path, std::uint64_t fileSize);
   Status describeChannels(std::uint16_t photometric, int baseSamples);
   Status readColourMap();
   Status chooseRowAccess(std::uint16_t compression);
+  Status checkBlocksInFile(std::uint64_t fileSize, std::uint16_t compression) const;
   Status fetchRawRow(int row);
   Status readScanline(int row, int plane);
-  Status fetchBlock(int block);
+  void fetchBlock(int block);
   Status readForwardTo(int row);
   void unpack(std::span<std::uint8_t> samples) const;
   unsigned storedSample(int x, int sample) const;
@@ -84,6 +93,9 @@ class TiffSource final : public ImageSource {
   std::vector<std::uint8_t> tile_;
   std::vector<std::uint8_t> block_;  // blockRows_ rows of every plane
   int blockIndex_ = -1;
+  // The rows at the top of the held block that decoded whole, and why the next one did not.
+  std::uint32_t blockWholeRows_ = 0;
+  std::string blockFailure_;
   int nextRow_ = 0;  // sequential access: the row the strip decoder gives next
   // Scanline access: the strip libtiff holds from the last row read well, and whether a
   // failed read has since overwritten its buffer.
@@ -105,14 +117,17 @@ Result<std::unique_ptr<TiffSource>> TiffSource::open(const std::string& path) {
   std::unique_ptr<TiffSource> source(new TiffSource());
   Result<UniqueFd> opened = openImageFile(path);
   if (!opened) return Error{opened.error()};
+  struct stat status {};
+  if (::fstat(opened->get(), &status) != 0) return Error{path + ": " + std::strerror(errno)};
   source->tiff_ = openTiffFdQuietly(opened->get(), path, "rm", source->messages_);
   if (!source->tiff_) return source->failure(path + ": not a TIFF file libtiff can read");
   opened->release();  // closed with the TIFF from now on
-  if (Status described = source->describe(path); !described) return Error{described.error()};
+  if (Status described = source->describe(path, static_cast<std::uint64_t>(status.st_size)); !described)
+    return Error{described.error()};
   return source;
 }
 
-Status TiffSource::describe(const std::string& path) {
+Status TiffSource::describe(const std::string& path, std::uint64_t fileSize) {
   TIFF* tiff = tiff_.get();
   std::uint32_t width = 0, height = 0;
   if (!TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height))
@@ -219,6 +234,7 @@ Status TiffSource::describe(const std::string& path) {
     info.iccProfile.assign(icc, icc + iccSize);
 
   if (Status access = chooseRowAccess(compression); !access) return Error{path + ": " + access.error()};
+  if (Status whole = checkBlocksInFile(fileSize, compression); !whole) return Error{path + ": " + whole.error()};
   info.cannotSeek = access_ == RowAccess::Sequential;
   return {};
 }
@@ -371,38 +387,100 @@ Status TiffSource::chooseRowAccess(std::uint16_t compression) {
   return {};
 }
 
-// Decodes block `block` (a strip of every plane, or a band of tiles) into block_.
-Status TiffSource::fetchBlock(int block) {
+// Every strip and tile must lie in the file, and an uncompressed one must hold all its
+// rows. Only the directory's offsets and byte counts are read, however large the image.
+Status TiffSource::checkBlocksInFile(std::uint64_t fileSize, std::uint16_t compression) const {
+  TIFF* tiff = tiff_.get();
+  const std::uint32_t blocks = tiled_ ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+  const std::uint32_t stripsInPlane = blocks / static_cast<std::uint32_t>(planes_);
+  for (std::uint32_t block = 0; block < blocks; ++block) {
+    const std::uint64_t offset = TIFFGetStrileOffset(tiff, block);
+    const std::uint64_t bytes = TIFFGetStrileByteCount(tiff, block);
+    if (offset > fileSize || bytes > fileSize - offset) return Error{"the TIFF file is cut short"};
+    if (compression != COMPRESSION_NONE) continue;
+    std::uint64_t stored = std::uint64_t{tileRowBytes_} * blockRows_;
+    if (!tiled_) {
+      const std::uint64_t top = std::uint64_t{block % stripsInPlane} * blockRows_;
+      stored = std::min<std::uint64_t>(blockRows_, static_cast<std::uint64_t>(height_) - top) * planeRowBytes_;
+    }
+    if (bytes < stored) return Error{"the TIFF file is cut short"};
+  }
+  return {};
+}
+
+// How many of a strip's or tile's first `rows` rows decode whole, `decode(n)` decoding its
+// first n rows. libtiff decodes a strip or tile from its start only as far as the buffer it
+// is given, so the rows above damage decode whenever a buffer of just them is asked for.
+// The buffer is left holding the rows that decoded.
+template <typename Decode>
+std::uint32_t rowsDecodedWhole(std::uint32_t rows, Decode decode) {
+  if (decode(rows)) return rows;
+  std::uint32_t whole = 0, failed = rows;
+  while (failed - whole > 1) {
+    const std::uint32_t middle = whole + (failed - whole) / 2;
+    if (decode(middle)) {
+      whole = middle;
+    } else {
+      failed = middle;
+    }
+  }
+  if (whole > 0) decode(whole);
+  return whole;
+}
+
+// Decodes block `block` (a strip of every plane, or a band of tiles) into block_. Of a block
+// damaged inside, the rows above the first row that any plane or tile fails to decode are
+// kept, and the rows from it down fail with its reason.
+void TiffSource::fetchBlock(int block) {
   TIFF* tiff = tiff_.get();
   const std::uint32_t top = static_cast<std::uint32_t>(block) * blockRows_;
   const std::uint32_t rows = std::min<std::uint32_t>(blockRows_, static_cast<std::uint32_t>(height_) - top);
-  blockIndex_ = -1;
   // libtiff may report a damaged strip or tile as read in full when its decoder wrote only
   // a part: the rest reads as zeros every time, never as what the previous block left.
   std::fill(block_.begin(), block_.end(), std::uint8_t{0});
-  for (int plane = 0; plane < planes_; ++plane) {
+  std::uint32_t whole = rows;
+  std::string reason;
+  auto keep = [&](std::uint32_t decoded) {
+    if (decoded >= whole) return;
+    whole = decoded;
+    reason = messages_.lastError;
+  };
+  for (int plane = 0; plane < planes_ && whole > 0; ++plane) {
+    const auto sample = static_cast<std::uint16_t>(plane);
     std::uint8_t* planeRows = block_.data() + static_cast<std::size_t>(plane) * blockRows_ * planeRowBytes_;
     if (!tiled_) {
-      const std::uint64_t want = std::uint64_t{rows} * planeRowBytes_;
-      const tmsize_t got = TIFFReadEncodedStrip(tiff, TIFFComputeStrip(tiff, top, static_cast<std::uint16_t>(plane)),
-                                                planeRows, static_cast<tmsize_t>(want));
-      if (got < 0 || static_cast<std::uint64_t>(got) < want)
-        return failure("cannot read the TIFF strip of row " + std::to_string(top));
+      const std::uint32_t strip = TIFFComputeStrip(tiff, top, sample);
+      keep(rowsDecodedWhole(whole, [&](std::uint32_t n) {
+        const auto want = static_cast<tmsize_t>(std::uint64_t{n} * planeRowBytes_);
+        return TIFFReadEncodedStrip(tiff, strip, planeRows, want) == want;
+      }));
       continue;
     }
-    for (std::uint32_t left = 0; left < static_cast<std::uint32_t>(width_); left += tileWidth_) {
+    for (std::uint32_t left = 0; left < static_cast<std::uint32_t>(width_) && whole > 0; left += tileWidth_) {
+      const std::uint32_t tile = TIFFComputeTile(tiff, left, top, 0, sample);
       std::fill(tile_.begin(), tile_.end(), std::uint8_t{0});
-      if (TIFFReadTile(tiff, tile_.data(), left, top, 0, static_cast<std::uint16_t>(plane)) < 0)
-        return failure("cannot read a TIFF tile");
+      // The whole tile first: its rows below the image's edge are decoded too, as by any
+      // reader, and only a tile that fails is decoded again a part at a time.
+      if (TIFFReadEncodedTile(tiff, tile, tile_.data(), static_cast<tmsize_t>(tile_.size())) < 0) {
+        keep(rowsDecodedWhole(whole, [&](std::uint32_t n) {
+          const auto want = static_cast<tmsize_t>(std::uint64_t{n} * tileRowBytes_);
+          return TIFFReadEncodedTile(tiff, tile, tile_.data(), want) == want;
+        }));
+      }
       // The tile's columns within the row, cut at the image's right edge.
       const std::size_t offset = static_cast<std::size_t>(left) / tileWidth_ * tileRowBytes_;
       const std::size_t bytes = std::min(tileRowBytes_, planeRowBytes_ - offset);
-      for (std::uint32_t r = 0; r < rows; ++r)
+      for (std::uint32_t r = 0; r < whole; ++r)
         std::memcpy(planeRows + r * planeRowBytes_ + offset, tile_.data() + r * tileRowBytes_, bytes);
     }
   }
   blockIndex_ = block;
-  return {};
+  blockWholeRows_ = whole;
+  blockFailure_.clear();
+  if (whole < rows) {
+    const std::string what = "cannot read TIFF row " + std::to_string(top + whole);
+    blockFailure_ = reason.empty() ? what : what + " (" + reason + ")";
+  }
 }
 
 // Sequential access: decodes rows into raw_ from where the strip decoder stands (or from
@@ -456,10 +534,9 @@ Status TiffSource::fetchRawRow(int row) {
       break;
   }
   const int block = row / static_cast<int>(blockRows_);
-  if (block != blockIndex_) {
-    if (Status fetched = fetchBlock(block); !fetched) return fetched;
-  }
+  if (block != blockIndex_) fetchBlock(block);
   const std::size_t inBlock = static_cast<std::size_t>(row) % blockRows_;
+  if (inBlock >= blockWholeRows_) return Error{blockFailure_};
   for (int plane = 0; plane < planes_; ++plane)
     std::memcpy(raw_.data() + plane * planeRowBytes_,
                 block_.data() + (static_cast<std::size_t>(plane) * blockRows_ + inBlock) * planeRowBytes_,

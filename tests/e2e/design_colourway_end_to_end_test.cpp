@@ -4,9 +4,9 @@
 // the chosen colourway; without a colourway file it prints in its channels' own colours.
 // Every ink of the file prints, its first one too. An RGB Photoshop picture with a spot
 // channel prints its picture. A design damaged after its first rows, in any format, stops
-// its job naming the file and the row; a colourway the design's file no longer holds stops
-// it naming the colourway. A one-object job added to the new jobs names its colourway in
-// its line and in the report.
+// its job naming the file and the row, and one cut short fails it when it opens, printing
+// nothing; a colourway the design's file no longer holds stops it naming the colourway. A
+// one-object job added to the new jobs names its colourway in its line and in the report.
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -121,13 +121,14 @@ void WriteShortRowPsd(const fs::path& path) {
   WriteBytes(path, bytes);
 }
 
-// The separated design as a transfer that lost a byte of its third row leaves it.
+// The separated design as a transfer that lost a byte of its third row leaves it: refused
+// when it opens.
 void WriteCutStripTiff(const fs::path& path) {
   pxf_test::writeInkTiffWithCutStrip(path, kWidth, kHeight, kInks, BandAmounts(), 2);
 }
 
-// A grey PNG of the design's size whose compressed data ends after its first two rows:
-// the data is stored uncompressed, so the rows lie in it in order.
+// A grey PNG of the design's size whose compressed data ends after its first two rows, in
+// whole chunks: the data is stored uncompressed, so the rows lie in it in order.
 void WriteCutPng(const fs::path& path) {
   std::vector<std::uint8_t> rows;
   for (int y = 0; y < kHeight; ++y) {
@@ -332,34 +333,41 @@ TEST_F(DesignColourways, AColourwayTheDesignNoLongerHasFailsTheJobWithTheReason)
   EXPECT_TRUE(calls.calls("SendPrinterLine").empty());
 }
 
-// A design damaged after its first rows, in each format the print server pre-rips: the
-// job stops at the row, the queue names the file and the row, and nothing is logged.
+// A design damaged inside after its first rows, in each format the print server pre-rips:
+// the job stops at the row, the queue names the file and the row. A design cut short
+// after it was placed fails its job when the print server opens it. Either way nothing
+// prints and nothing is logged.
 struct DamagedDesign {
   const char* file;
   void (*write)(const fs::path&);
   const char* status;
+  void (*placed)(const fs::path&) = nullptr;  // the design as it was placed, when not as damaged
 };
 
 void PrintTo(const DamagedDesign& design, std::ostream* out) { *out << design.file; }
 
 class DamagedDesigns : public DesignColourways, public testing::WithParamInterface<DamagedDesign> {};
 
-TEST_P(DamagedDesigns, StopTheJobNamingTheFileAndTheRow) {
-  GetParam().write(root.path() / "designs" / GetParam().file);
+TEST_P(DamagedDesigns, FailTheJobNamingTheFile) {
+  const fs::path design = root.path() / "designs" / GetParam().file;
+  (GetParam().placed ? GetParam().placed : GetParam().write)(design);
   LayoutView page;
   Place(page, GetParam().file, kOwnColours);
+  GetParam().write(design);
   QueueLayout(page, "damaged");
 
   ASSERT_TRUE(WaitFor([&] { return JobFailed(); }));
   EXPECT_EQ(Queue()[0].statusText, GetParam().status);
   EXPECT_TRUE(JobLog().empty());
+  EXPECT_TRUE(calls.calls("SendPrinterLine").empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     PreRippedFormats, DamagedDesigns,
     testing::Values(DamagedDesign{"short.psd", WriteShortRowPsd, "short.psd: picture row 1 is damaged"},
-                    DamagedDesign{"cut.tif", WriteCutStripTiff, "cut.tif: picture row 2 is damaged"},
-                    DamagedDesign{"cut.png", WriteCutPng, "cut.png: picture row 2 is damaged"}),
+                    DamagedDesign{"cut.png", WriteCutPng, "cut.png: picture row 2 is damaged"},
+                    DamagedDesign{"cut.tif", WriteCutStripTiff, "cut.tif cannot be read: the TIFF file is cut short",
+                                  WriteTiffDesign}),
     [](const testing::TestParamInfo<DamagedDesign>& info) {
       std::string name = info.param.file;
       name[name.find('.')] = '_';

@@ -1,8 +1,8 @@
 #include "tests/fuzz/image_reading.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,30 +23,43 @@ constexpr int kEdgeRows = 16;
 // Row buffers beyond this are not asked for (a wide image of many channels).
 constexpr std::size_t kMaxRowBytes = std::size_t{1} << 26;
 
-using Pixels = std::optional<std::vector<std::uint8_t>>;
+// The row buffers of one image, made once: a tall image costs no allocation a row.
+class RowReader {
+ public:
+  RowReader(PxfImage* image, const PxfImageInfo& info)
+      : image_(image),
+        info_(info),
+        rgba_(static_cast<std::size_t>(info.width) * 4),
+        rgb_(static_cast<std::size_t>(info.width) * 3),
+        indices_(info.imageType == kPxfTypeIndexed ? static_cast<std::size_t>(info.width) : 0) {
+    const std::size_t channelBytes = static_cast<std::size_t>(info.width) * (info.channels.size() + 1);
+    if (!info.channels.empty() && channelBytes <= kMaxRowBytes) channels_.resize(channelBytes);
+  }
 
-// Reads the row in every form the image offers; its RGBA pixels, or nothing when the row
-// cannot be read.
-Pixels readRow(PxfImage* image, const PxfImageInfo& info, int row) {
-  const auto width = static_cast<std::size_t>(info.width);
-  std::vector<std::uint8_t> rgba(width * 4);
-  const bool read = PXF_ReadRGBALine(image, row, rgba) == 0;
-  std::vector<std::uint8_t> rgb(width * 3);
-  PXF_ReadRGBLine(image, row, rgb);
-  if (info.imageType == kPxfTypeIndexed) {
-    std::vector<std::uint32_t> indices(width);
-    if (PXF_ReadIndexLine(image, row, indices) == 0) {
-      const auto entries = static_cast<std::uint32_t>(std::max(info.entryCount, 1));
-      expect(std::all_of(indices.begin(), indices.end(), [&](std::uint32_t index) { return index < entries; }),
+  // Reads the row in every form the image offers; true when its RGBA pixels read, which
+  // rgba() then holds. A row that cannot be read fails alike in every form, through the
+  // same decoding: its other forms are not asked for.
+  bool read(int row) {
+    if (PXF_ReadRGBALine(image_, row, rgba_) != 0) return false;
+    PXF_ReadRGBLine(image_, row, rgb_);
+    if (!indices_.empty() && PXF_ReadIndexLine(image_, row, indices_) == 0) {
+      const auto entries = static_cast<std::uint32_t>(std::max(info_.entryCount, 1));
+      expect(std::all_of(indices_.begin(), indices_.end(), [&](std::uint32_t index) { return index < entries; }),
              "a palette index lies past the image's entries");
     }
+    if (!channels_.empty()) PXF_ReadMultiChannel(image_, row, channels_);
+    return true;
   }
-  if (!info.channels.empty() && width * (info.channels.size() + 1) <= kMaxRowBytes) {
-    std::vector<std::uint8_t> channels(width * (info.channels.size() + 1));
-    PXF_ReadMultiChannel(image, row, channels);
-  }
-  return read ? Pixels(std::move(rgba)) : std::nullopt;
-}
+  std::span<const std::uint8_t> rgba() const { return rgba_; }
+
+ private:
+  PxfImage* image_;
+  const PxfImageInfo& info_;
+  std::vector<std::uint8_t> rgba_;
+  std::vector<std::uint8_t> rgb_;
+  std::vector<std::uint32_t> indices_;
+  std::vector<std::uint8_t> channels_;
+};
 
 // The rows read: all of them, or those at the edges of a huge image (only the top ones
 // where the decoder cannot seek: it would decode every row on its way to the bottom).
@@ -78,16 +91,29 @@ void readImage(std::span<const std::uint8_t> input, std::span<const std::string_
   if (static_cast<std::size_t>(info.width) * 4 > kMaxRowBytes) return;
 
   const std::vector<int> rows = rowsToRead(info);
-  std::vector<Pixels> pixels;
-  for (int row : rows) pixels.push_back(readRow(image.get(), info, row));
+  RowReader reader(image.get(), info);
+  const std::size_t rowBytes = static_cast<std::size_t>(info.width) * 4;
+  // The RGBA pixels of the rows that read, one after the other, and where each row's
+  // pixels begin there (kNotRead for a row that failed).
+  constexpr std::size_t kNotRead = SIZE_MAX;
+  std::vector<std::uint8_t> pixels;
+  std::vector<std::size_t> stored(rows.size(), kNotRead);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (!reader.read(rows[i])) continue;
+    stored[i] = pixels.size();
+    pixels.insert(pixels.end(), reader.rgba().begin(), reader.rgba().end());
+  }
 
   // A row reads the same whichever row was read before it: bottom to top where the
   // decoder can seek, else the last row and then the first (which starts it over).
-  std::vector<std::size_t> again;
-  for (std::size_t i = rows.size(); i-- > 0;)
-    if (!info.cannotSeek || i == 0 || i + 1 == rows.size()) again.push_back(i);
-  for (std::size_t i : again)
-    expect(readRow(image.get(), info, rows[i]) == pixels[i], "a row reads differently after other rows were read");
+  for (std::size_t i = rows.size(); i-- > 0;) {
+    if (info.cannotSeek && i != 0 && i + 1 != rows.size()) continue;
+    const bool readAgain = reader.read(rows[i]);
+    const bool same = readAgain ? stored[i] != kNotRead &&
+                                      std::ranges::equal(reader.rgba(), std::span(pixels).subspan(stored[i], rowBytes))
+                                : stored[i] == kNotRead;
+    expect(same, "a row reads differently after other rows were read");
+  }
 }
 
 }  // namespace fuzz

@@ -11,9 +11,9 @@
 namespace fuzz {
 
 // Reads every row of the image (of a huge one, the rows at its edges) in every form it
-// offers, top to bottom, then again in the other order, where each row must read as it
-// did the first time. Inputs without the magic are left alone, so each target's fuzzing
-// stays with its format.
+// offers (a row that cannot be read, once), top to bottom, then again in the other order,
+// where each row must read as it did the first time. Inputs without the magic are left
+// alone, so each target's fuzzing stays with its format.
 void readImage(std::span<const std::uint8_t> input, std::span<const std::string_view> magics);
 
 }  // namespace fuzz

@@ -42,9 +42,9 @@ std::vector<std::uint8_t> psdBytes(const PsdSpec& spec);
 void writeInkTiff(const std::filesystem::path& path, int width, int height, const std::vector<std::string>& inks,
                   const std::vector<std::vector<std::uint8_t>>& planes);
 // The same TIFF stored a strip a row, the strip of `cutRow` a byte short, as a transfer
-// that lost bytes leaves it: the rows above it read, that one does not. `cutRow` is 2 or
-// later: libtiff takes uncompressed first two strips of different sizes for a wrong count
-// and reads them whole.
+// that lost bytes leaves it: an uncompressed strip shorter than its row, for which the
+// file is refused when it opens. `cutRow` is 2 or later: libtiff takes uncompressed first
+// two strips of different sizes for a wrong count and reads them whole.
 void writeInkTiffWithCutStrip(const std::filesystem::path& path, int width, int height,
                               const std::vector<std::string>& inks,
                               const std::vector<std::vector<std::uint8_t>>& planes, int cutRow);

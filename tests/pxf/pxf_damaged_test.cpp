@@ -4,15 +4,21 @@
 #include <png.h>
 #include <sys/inotify.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/byte_order.h"
 #include "platform/pxf/pxf.h"
+#include "tests/pxf/design_files.h"
 #include "tests/pxf/image_fixtures.h"
 #include "tests/support/scratch_folder.h"
 
@@ -153,6 +159,10 @@ bool isRefused(const std::filesystem::path& path) {
   return !image || anyRowFails(image.get());
 }
 
+// A PNG file is refused when it opens, before any row could print. Cuts of the TIFF files
+// lose the directory libtiff wrote last, or tag data libtiff leaves out (TIFF files cut in
+// their pixel data are refused when they open too, see below); a JPEG file tells no
+// length to check a cut against. These may fail at a row instead.
 TEST(PxfDamaged, TruncatedFilesAreRefused) {
   test_support::ScratchFolder folder;
   for (const Fixture& fixture : fixtures()) {
@@ -161,13 +171,14 @@ TEST(PxfDamaged, TruncatedFilesAreRefused) {
     fixture.write(whole);
     const std::vector<std::uint8_t> bytes = readBytes(whole);
     ASSERT_FALSE(isRefused(whole));
+    const bool refusedAtOpen = std::string_view(fixture.file).ends_with(".png");
     // Cuts that leave out more than the trailers (PNG's end chunk, JPEG's end marker)
     // always lose pixel data or the description.
     const std::size_t lastCut = std::min(bytes.size() * 9 / 10, bytes.size() - 40);
     for (std::size_t cut = 0; cut < lastCut; cut += std::max<std::size_t>(1, bytes.size() / 40)) {
       const auto path = folder.path() / (std::string("cut-") + fixture.file);
       writeBytes(path, std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut)));
-      EXPECT_TRUE(isRefused(path)) << "cut at " << cut << " of " << bytes.size();
+      EXPECT_TRUE(refusedAtOpen ? !openImage(path) : isRefused(path)) << "cut at " << cut << " of " << bytes.size();
     }
   }
 }
@@ -294,23 +305,263 @@ TEST(PxfDamaged, LyingSizesAreRefused) {
   }
 }
 
-TEST(PxfDamaged, RowsOfStripsPastTheEndOfTheFileFailAndEarlierRowsRead) {
-  test_support::ScratchFolder folder;
-  std::vector<std::uint8_t> bytes = minimalGreyTiffHead(100, 100, 10);
-  bytes.resize(bytes.size() + 100 * 55, 77);  // five strips and a half of ten
-  writeBytes(folder.path() / "short.tif", bytes);
-  OpenImage image = openImage(folder.path() / "short.tif");
-  ASSERT_TRUE(image);
-  std::vector<std::uint8_t> row(100 * 4);
-  ASSERT_EQ(PXF_ReadRGBALine(image.get(), 49, row), 0) << PXF_LastError(image.get());
-  EXPECT_EQ(row[4 * 99], 77);
-  EXPECT_EQ(PXF_ReadRGBALine(image.get(), 50, row), kPxfFailed);
-  EXPECT_EQ(PXF_ReadRGBALine(image.get(), 99, row), kPxfFailed);
-  EXPECT_EQ(PXF_ReadRGBALine(image.get(), 0, row), 0);
+// --- Files cut short, and data damaged inside -----------------------------------------
+
+// Makes the last strip or tile of a little-endian TIFF file (whose byte counts are tag
+// `countsTag`, its offsets `offsetsTag`) end `past` bytes after the end of the file.
+void stretchLastBlock(std::vector<std::uint8_t>& bytes, std::uint16_t offsetsTag, std::uint16_t countsTag,
+                      std::uint32_t past) {
+  const std::uint32_t directory = platform::loadLE<std::uint32_t>(bytes, 4);
+  const std::uint16_t entries = platform::loadLE<std::uint16_t>(bytes, directory);
+  // Where the last value of the tag's array lies, and whether it is a SHORT or a LONG.
+  auto lastOf = [&](std::uint16_t tag) -> std::pair<std::size_t, bool> {
+    for (std::uint16_t i = 0; i < entries; ++i) {
+      const std::size_t entry = directory + 2 + 12u * i;
+      if (platform::loadLE<std::uint16_t>(bytes, entry) != tag) continue;
+      const bool shorts = platform::loadLE<std::uint16_t>(bytes, entry + 2) == 3;
+      const std::uint32_t values = platform::loadLE<std::uint32_t>(bytes, entry + 4);
+      EXPECT_GT(values * (shorts ? 2 : 4), 4u) << "tag " << tag << " holds its values in its entry";
+      return {platform::loadLE<std::uint32_t>(bytes, entry + 8) + (shorts ? 2 : 4) * (values - 1), shorts};
+    }
+    ADD_FAILURE() << "no tag " << tag;
+    return {0, false};
+  };
+  const auto [offsetAt, shortOffset] = lastOf(offsetsTag);
+  const auto [countAt, shortCount] = lastOf(countsTag);
+  const std::uint32_t offset =
+      shortOffset ? platform::loadLE<std::uint16_t>(bytes, offsetAt) : platform::loadLE<std::uint32_t>(bytes, offsetAt);
+  const std::uint32_t count = static_cast<std::uint32_t>(bytes.size()) - offset + past;
+  if (shortCount) {
+    platform::storeLE<std::uint16_t>(bytes, countAt, static_cast<std::uint16_t>(count));
+  } else {
+    platform::storeLE<std::uint32_t>(bytes, countAt, count);
+  }
 }
 
-// Rows of a damaged uncompressed strip fail; reading them must not change what the rows
-// of intact strips read (the composer reads an image's rows again for every repeat of it).
+TEST(PxfDamaged, FilesCutShortAreRefusedWhenTheyOpen) {
+  const struct {
+    const char* name;
+    const char* file;
+    std::function<std::vector<std::uint8_t>(const std::filesystem::path&)> bytes;  // given a scratch path
+    const char* reason;
+  } cases[] = {
+      {"tiff strips cut in the sixth of ten", "a.tif",
+       [](const auto&) {
+         std::vector<std::uint8_t> bytes = minimalGreyTiffHead(100, 100, 10);
+         bytes.resize(bytes.size() + 100 * 55, 77);
+         return bytes;
+       },
+       "the TIFF file is cut short"},
+      {"tiff of one strip cut halfway", "g.tif",
+       [](const auto&) {
+         std::vector<std::uint8_t> bytes = minimalGreyTiffHead(100, 100, 100);
+         bytes.resize(bytes.size() + 100 * 50, 77);
+         return bytes;
+       },
+       "the TIFF file is cut short"},
+      {"tiff lzw strip ending a byte past the end", "b.tif",
+       [](const auto& path) {
+         TiffSpec spec;
+         spec.width = 40;
+         spec.height = 30;
+         spec.rowsPerStrip = 4;
+         spec.compression = COMPRESSION_LZW;
+         writeTiff(path, spec);
+         std::vector<std::uint8_t> bytes = readBytes(path);
+         stretchLastBlock(bytes, TIFFTAG_STRIPOFFSETS, TIFFTAG_STRIPBYTECOUNTS, 1);
+         return bytes;
+       },
+       "the TIFF file is cut short"},
+      {"tiff deflate tile ending past the end", "c.tif",
+       [](const auto& path) {
+         TiffSpec spec;
+         spec.width = 40;
+         spec.height = 35;
+         spec.tileWidth = 16;
+         spec.tileHeight = 16;
+         spec.compression = COMPRESSION_ADOBE_DEFLATE;
+         writeTiff(path, spec);
+         std::vector<std::uint8_t> bytes = readBytes(path);
+         stretchLastBlock(bytes, TIFFTAG_TILEOFFSETS, TIFFTAG_TILEBYTECOUNTS, 100);
+         return bytes;
+       },
+       "the TIFF file is cut short"},
+      {"tiff uncompressed strip a byte shorter than its row", "d.tif",
+       [](const auto& path) {
+         const std::vector<std::vector<std::uint8_t>> planes = {std::vector<std::uint8_t>(12, 9),
+                                                                std::vector<std::uint8_t>(12, 90)};
+         writeInkTiffWithCutStrip(path, 3, 4, {"Cyan", "Magenta"}, planes, 2);
+         return readBytes(path);
+       },
+       "the TIFF file is cut short"},
+      {"png cut in its image data", "e.png",
+       [](const auto& path) {
+         PngSpec spec;
+         spec.width = 40;
+         spec.height = 30;
+         spec.idatBytes = 64;
+         writePng(path, spec);
+         std::vector<std::uint8_t> bytes = readBytes(path);
+         bytes.resize(bytes.size() / 2);
+         return bytes;
+       },
+       "the PNG file is cut short"},
+      {"png without its end chunk", "f.png",
+       [](const auto& path) {
+         writePng(path, PngSpec{});
+         std::vector<std::uint8_t> bytes = readBytes(path);
+         bytes.resize(bytes.size() - 12);
+         return bytes;
+       },
+       "the PNG file is cut short"},
+  };
+  test_support::ScratchFolder folder;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = folder.path() / c.file;
+    const std::vector<std::uint8_t> bytes = c.bytes(path);
+    writeBytes(path, bytes);
+    std::string whyNot;
+    EXPECT_FALSE(openImage(path, &whyNot));
+    EXPECT_EQ(whyNot, path.string() + ": " + c.reason);
+  }
+}
+
+// Grey level of pixel (x, y) of the hand-made damaged images below.
+std::uint8_t greyAt(int x, int y) { return static_cast<std::uint8_t>(x * 29 + y * 7 + 1); }
+
+// PackBits data of the grey pixels of a block: `rows` rows from `top`, `width` pixels from
+// `left`, a literal run a row.
+std::vector<std::uint8_t> packBitsBlock(int left, int width, int top, int rows) {
+  std::vector<std::uint8_t> data;
+  for (int y = top; y < top + rows; ++y) {
+    data.push_back(static_cast<std::uint8_t>(width - 1));
+    for (int x = left; x < left + width; ++x) data.push_back(greyAt(x, y));
+  }
+  return data;
+}
+
+// A PackBits grey TIFF of 32 x 40 pixels in blocks of 8 rows (strips) or of 16 x 16 pixels
+// (tiles), every block whole but the one of `damagedRow`, whose data stops in the middle
+// of that row: the rows of the block above it decode.
+void writeDamagedPackBitsTiff(const std::filesystem::path& path, bool tiled, int damagedRow) {
+  constexpr int kWidth = 32, kHeight = 40;
+  std::unique_ptr<TIFF, void (*)(TIFF*)> tiff(TIFFOpen(path.c_str(), "w"), &TIFFClose);
+  ASSERT_TRUE(tiff);
+  TIFF* t = tiff.get();
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, kWidth);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, kHeight);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_PACKBITS);
+  const int blockWidth = tiled ? 16 : kWidth, blockHeight = tiled ? 16 : 8;
+  if (tiled) {
+    TIFFSetField(t, TIFFTAG_TILEWIDTH, blockWidth);
+    TIFFSetField(t, TIFFTAG_TILELENGTH, blockHeight);
+  } else {
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, blockHeight);
+  }
+  std::uint32_t block = 0;
+  for (int top = 0; top < kHeight; top += blockHeight) {
+    for (int left = 0; left < kWidth; left += blockWidth, ++block) {
+      std::vector<std::uint8_t> data = packBitsBlock(left, blockWidth, top, blockHeight);
+      // The damage lies in the last block of the damaged row's band.
+      if (damagedRow >= top && damagedRow < top + blockHeight && left + blockWidth >= kWidth)
+        data.resize(static_cast<std::size_t>(damagedRow - top) * (blockWidth + 1) + blockWidth / 2);
+      const tmsize_t written = tiled ? TIFFWriteRawTile(t, block, data.data(), static_cast<tmsize_t>(data.size()))
+                                     : TIFFWriteRawStrip(t, block, data.data(), static_cast<tmsize_t>(data.size()));
+      ASSERT_EQ(written, static_cast<tmsize_t>(data.size()));
+    }
+  }
+}
+
+// A grey PNG whose compressed data, stored uncompressed, ends in the middle of row
+// `damagedRow`: its chunks are whole, the rows above that one decode.
+void writeDamagedPng(const std::filesystem::path& path, int width, int height, int damagedRow) {
+  std::vector<std::uint8_t> rows;
+  for (int y = 0; y < height; ++y) {
+    rows.push_back(0);  // no filter
+    for (int x = 0; x < width; ++x) rows.push_back(greyAt(x, y));
+  }
+  uLongf size = compressBound(static_cast<uLong>(rows.size()));
+  std::vector<std::uint8_t> data(size);
+  ASSERT_EQ(compress2(data.data(), &size, rows.data(), static_cast<uLong>(rows.size()), 0), Z_OK);
+  // The zlib head and the one stored block's head, then the rows.
+  data.resize(2 + 5 + static_cast<std::size_t>(damagedRow) * (width + 1) + static_cast<std::size_t>(width) / 2);
+
+  std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  auto chunk = [&png](const char* type, std::vector<std::uint8_t> body) {
+    std::vector<std::uint8_t> framed(8 + body.size() + 4);
+    platform::storeBE<std::uint32_t>(framed, 0, static_cast<std::uint32_t>(body.size()));
+    std::memcpy(framed.data() + 4, type, 4);
+    std::copy(body.begin(), body.end(), framed.begin() + 8);
+    const uLong crc = crc32(0, framed.data() + 4, static_cast<uInt>(4 + body.size()));
+    platform::storeBE<std::uint32_t>(framed, 8 + body.size(), static_cast<std::uint32_t>(crc));
+    png.insert(png.end(), framed.begin(), framed.end());
+  };
+  std::vector<std::uint8_t> header(13, 0);
+  platform::storeBE<std::uint32_t>(header, 0, static_cast<std::uint32_t>(width));
+  platform::storeBE<std::uint32_t>(header, 4, static_cast<std::uint32_t>(height));
+  header[8] = 8;  // bits a sample; colour type 0 is grey
+  chunk("IHDR", header);
+  chunk("IDAT", data);
+  chunk("IEND", {});
+  writeBytes(path, png);
+}
+
+// A file whole but damaged inside opens; the rows above the damage read, and the first
+// row that cannot be read is the one named, not the top of its strip or band.
+TEST(PxfDamaged, DataDamagedInsideFailsFromTheFirstRowThatCannotBeRead) {
+  const struct {
+    const char* name;
+    const char* file;
+    std::function<void(const std::filesystem::path&)> write;
+    int firstFailed;
+    int readAgainFrom;  // the first row below the damaged block that reads; the height when none
+    const char* reason;
+  } cases[] = {
+      {"tiff strip of rows 24 to 31 whose data ends in row 28", "strips.tif",
+       [](const auto& path) { writeDamagedPackBitsTiff(path, false, 28); }, 28, 32, "cannot read TIFF row 28"},
+      {"tiff band of rows 16 to 31 whose second tile ends in row 21", "tiles.tif",
+       [](const auto& path) { writeDamagedPackBitsTiff(path, true, 21); }, 21, 32, "cannot read TIFF row 21"},
+      {"tiff strip whose data ends in its first row", "top.tif",
+       [](const auto& path) { writeDamagedPackBitsTiff(path, false, 8); }, 8, 16, "cannot read TIFF row 8"},
+      {"png whose data ends in row 23", "rows.png", [](const auto& path) { writeDamagedPng(path, 8, 40, 23); }, 23,
+       40, "cannot read PNG row 23"},
+  };
+  test_support::ScratchFolder folder;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = folder.path() / c.file;
+    c.write(path);
+    std::string whyNot;
+    OpenImage image = openImage(path, &whyNot);
+    ASSERT_TRUE(image) << whyNot;
+    const PxfImageInfo info = PXF_GetInfo(image.get());
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(info.width) * 4);
+    auto readsWhole = [&](int y) {
+      if (PXF_ReadRGBALine(image.get(), y, row) != 0) return false;
+      for (int x = 0; x < info.width; ++x)
+        if (row[4 * static_cast<std::size_t>(x)] != greyAt(x, y)) return false;
+      return true;
+    };
+    for (int y = 0; y < info.height; ++y) {
+      const bool read = readsWhole(y);
+      EXPECT_EQ(read, y < c.firstFailed || y >= c.readAgainFrom) << "row " << y;
+      if (!read) {
+        EXPECT_NE(PXF_LastError(image.get()).find(c.reason), std::string::npos) << PXF_LastError(image.get());
+      }
+    }
+    // In any order: the row above the damage reads again, the damaged one fails again.
+    EXPECT_TRUE(readsWhole(c.firstFailed - 1));
+    EXPECT_FALSE(readsWhole(c.firstFailed));
+  }
+}
+
+// Rows of an uncompressed strip the file lost after it opened fail; reading them must not
+// change what the rows of intact strips read (the composer reads an image's rows again for
+// every repeat of it).
 TEST(PxfDamaged, RowsOfIntactStripsReadTheSameAfterADamagedStripFailed) {
   const struct {
     const char* name;
@@ -330,11 +581,11 @@ TEST(PxfDamaged, RowsOfIntactStripsReadTheSameAfterADamagedStripFailed) {
     std::vector<std::uint8_t> bytes = minimalGreyTiffHead(kWidth, kHeight, c.rowsPerStrip);
     for (std::uint32_t y = 0; y < kHeight; ++y)
       for (std::uint32_t x = 0; x < kWidth; ++x) bytes.push_back(pixel(static_cast<int>(x), static_cast<int>(y)));
-    bytes.resize(bytes.size() - (kHeight - c.rowsKept) * kWidth + kWidth / 2);  // half a row more
     const auto path = folder.path() / "short.tif";
     writeBytes(path, bytes);
     OpenImage image = openImage(path);
     ASSERT_TRUE(image);
+    std::filesystem::resize_file(path, bytes.size() - (kHeight - c.rowsKept) * kWidth + kWidth / 2);  // half a row more
     // Rows of a strip that lies wholly in the file read; all others fail.
     const int firstDamaged = static_cast<int>(c.rowsKept / c.rowsPerStrip * c.rowsPerStrip);
     std::vector<std::uint8_t> row(kWidth * 4);
@@ -430,6 +681,18 @@ class FileOpenCounter {
   int watch_ = -1;
 };
 
+// Changes the first byte of image data of the first PNG data chunk that begins at `from`
+// or later: its check sum no longer matches.
+void damageImageDataAfter(std::vector<std::uint8_t>& png, std::size_t from) {
+  for (std::size_t at = 8; at + 12 <= png.size(); at += 12 + platform::loadBE<std::uint32_t>(png, at)) {
+    if (at >= from && std::memcmp(png.data() + at + 4, "IDAT", 4) == 0) {
+      png[at + 8] ^= 0xFF;
+      return;
+    }
+  }
+  FAIL() << "no image data chunk after byte " << from;
+}
+
 // A PNG or JPEG row above the last one read starts the decoder again from the top. Once
 // a row has failed, it and every row below fail at once with the same reason; only the
 // rows above it restart the decoder, once for a pass from the top.
@@ -446,7 +709,7 @@ TEST(PxfDamaged, RowsFromTheFirstFailedRowOnFailWithoutDecodingAgain) {
          spec.width = 8;
          spec.height = 300;
          spec.colourType = PNG_COLOR_TYPE_GRAY;
-         spec.idatBytes = 16;  // libpng reads the data chunk by chunk: a cut fails the rows past it
+         spec.idatBytes = 16;  // libpng reads the data chunk by chunk: a damaged one fails the rows past it
          writePng(path, spec);
        },
        true},
@@ -474,8 +737,14 @@ TEST(PxfDamaged, RowsFromTheFirstFailedRowOnFailWithoutDecodingAgain) {
     SCOPED_TRACE(c.name);
     const auto path = folder.path() / c.file;
     c.write(path);
+    // Damaged two thirds in: a JPEG file cut there; a PNG file, which would then be refused
+    // when it opens, keeps its length and has a byte of its image data there changed.
     std::vector<std::uint8_t> bytes = readBytes(path);
-    bytes.resize(bytes.size() * 2 / 3);
+    if (std::string_view(c.file).ends_with(".png")) {
+      damageImageDataAfter(bytes, bytes.size() * 2 / 3);
+    } else {
+      bytes.resize(bytes.size() * 2 / 3);
+    }
     writeBytes(path, bytes);
 
     OpenImage image = openImage(path);
