@@ -32,8 +32,8 @@ inline constexpr std::string_view kNoWorkerText = "The composer cannot start its
 // One image of the layout.
 inline constexpr std::string_view kImageNotFoundText = "<file> not found";
 inline constexpr std::string_view kImageUnreadableText = "<file> cannot be read: <reason>";
-inline constexpr std::string_view kClipMaskFailedText = "Clip mask of <file> failed";
-inline constexpr std::string_view kRotationFailedText = "Rotation of <file> failed!";
+inline constexpr std::string_view kClipMaskFailedText = "Clip mask of <file> failed: <reason>";
+inline constexpr std::string_view kRotationFailedText = "Rotation of <file> failed: <reason>";
 inline constexpr std::string_view kTooManyLayersText = "<file>: Number of layers out of limit";
 inline constexpr std::string_view kPreRipRefusedText = "Pre-rip of <file> failed: <reason>";
 inline constexpr std::string_view kDamagedRowText = "<file>: picture row <n> is damaged";

@@ -41,20 +41,17 @@ void MaskPicture(const ClipMaskPicture& picture, int clipMode, int erosion, Clip
   if (clipMode != 0 && erosion > 0) ErodeMask(picture.image(), erosion, work);
 }
 
-platform::Result<std::unique_ptr<ImageTempFile>> WriteClipMaskedCopy(const std::string& sourcePath, int clipMode,
-                                                                     int erosion, const std::string& folder,
-                                                                     int* unreadableRow) {
+platform::Result<std::unique_ptr<ImageTempFile>> WriteClipMaskedCopy(SharedImage& source, int clipMode, int erosion,
+                                                                     const std::string& folder, int* unreadableRow) {
   if (unreadableRow) *unreadableRow = -1;
-  std::string whyNot;
-  PxfOwner source(PXF_Open(sourcePath, "r", &whyNot));
-  if (!source) return Error{whyNot.empty() ? "cannot be opened" : whyNot};
-  const PxfImageInfo& info = PXF_GetInfo(source.get());
+  const PxfImageInfo& info = source.info();
   platform::Result<ClipMaskPicture> picture = ClipMaskPicture::Allocate(info.width, info.height);
   if (!picture) return Error{picture.error()};
+  std::string whyNot;
   for (int y = 0; y < picture->height(); ++y) {
-    if (PXF_ReadRGBALine(source.get(), y, picture->row(y)) != 0) {
+    if (source.ReadRow(SharedImage::RowForm::kRgba, y, picture->row(y), {}, whyNot) != 0) {
       if (unreadableRow) *unreadableRow = y;
-      return Error{PXF_LastError(source.get())};
+      return Error{whyNot};
     }
   }
   ClipMaskWorkspace work;

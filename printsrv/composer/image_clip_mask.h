@@ -5,9 +5,10 @@
 // white under the image, the opaque area eroded so the white does not show at its edges.
 // The image object then prints the copy, its alpha becoming the object's mask.
 //
-// The wand and the erosion are the workstation's (foundation/masks), so the mask the
-// operator sees is the one printed. The picture is held whole in memory while it is
-// masked: W x H x 4 bytes.
+// The wand and the erosion are the workstation's (foundation/masks), and the picture is
+// masked in the layout's colourway, as the workstation shows it, so the mask and the
+// colours the operator sees are the ones printed. The picture is held whole in memory
+// while it is masked: W x H x 4 bytes.
 
 #include <cstdint>
 #include <memory>
@@ -15,6 +16,7 @@
 
 #include "foundation/masks/clip_mask.h"
 #include "platform/result.h"
+#include "printsrv/composer/image_source_table.h"
 #include "printsrv/composer/image_temp_file.h"
 
 namespace composer {
@@ -49,12 +51,13 @@ class ClipMaskPicture {
 // `erosion` (0 for none) when the mode is nonzero.
 void MaskPicture(const ClipMaskPicture& picture, int clipMode, int erosion, ClipMaskWorkspace& work);
 
-// Reads `sourcePath`, masks it (erosion only where the printer lays white under the image:
-// pass 0 otherwise) and writes the copy into a new file of `folder`. Fails with the reason
-// when the source cannot be read (a row of it: `unreadableRow`, when given, then holds the
-// row, else -1), the picture does not fit in memory or the copy cannot be written.
-platform::Result<std::unique_ptr<ImageTempFile>> WriteClipMaskedCopy(const std::string& sourcePath, int clipMode,
-                                                                     int erosion, const std::string& folder,
+// Reads the whole of `source` as it shows (in the colourway it was opened in), masks it
+// (erosion only where the printer lays white under the image: pass 0 otherwise) and writes
+// the copy into a new file of `folder`. Fails with the reason when a row of the source
+// cannot be read (`unreadableRow`, when given, then holds the row, else -1), the picture
+// does not fit in memory or the copy cannot be written.
+platform::Result<std::unique_ptr<ImageTempFile>> WriteClipMaskedCopy(SharedImage& source, int clipMode, int erosion,
+                                                                     const std::string& folder,
                                                                      int* unreadableRow = nullptr);
 
 }  // namespace composer

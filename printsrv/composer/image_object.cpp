@@ -80,45 +80,33 @@ Status D_LayoutObj_IMAGE::Load(const ImageRequest& request, const ImagePageSetti
   path_ = request.path;
   colourFlags_ = request.colourFlags;
   tone_ = composer::ImageToneTable(request.gamma, request.contrast, request.brightness);
-  std::string openPath = request.path;
-  if (request.clipMode == composer::kClipKeepAlpha || request.clipMode == composer::kClipCreateMask) {
-    if (progress_) progress_(FillQueueText(composer::kComputeClipMaskText, {request.path}), 0);
-    // The erosion keeps a white underlay from showing; without one it is not wanted.
-    const int erosion = calibration_->WhiteManagement() != 0 ? request.erosion : 0;
-    int unreadableRow = -1;
-    platform::Result<std::unique_ptr<composer::ImageTempFile>> masked = composer::WriteClipMaskedCopy(
-        request.path, request.clipMode, erosion, composer::ImageTempFolder(), &unreadableRow);
-    if (!masked) {
-      LogPrintf("Clip mask of %s: %s\r\n", request.path.c_str(), masked.error().c_str());
-      if (isMissing(request.path)) return Error{FillQueueText(composer::kImageNotFoundText, {fileName})};
-      if (unreadableRow >= 0) return Error{DamagedRow(unreadableRow)};
-      return Error{FillQueueText(composer::kClipMaskFailedText, {fileName})};
-    }
-    maskedCopy_ = std::move(*masked);
-    openPath = maskedCopy_->path();
-  }
-
-  if (Status opened = OpenSource(openPath, request, fileName); !opened) return opened;
-  const PxfImageInfo& info = image_->info();
+  const bool clipMasked = request.clipMode == composer::kClipKeepAlpha || request.clipMode == composer::kClipCreateMask;
+  if (clipMasked && progress_) progress_(FillQueueText(composer::kComputeClipMaskText, {request.path}), 0);
+  // A clip mask is made of the whole picture; its copy is cropped instead.
+  if (Status opened = OpenSource(request.path, request, fileName, !clipMasked); !opened) return opened;
   // A colourway the design's colourway file no longer holds must not print as the design's
-  // own colours. (A clip-masked copy holds the picture as shown, without colourways.)
-  if (!maskedCopy_) {
-    if (!platform::pxf::hasColourway(request.colourway, info.colorways.size())) {
-      const std::string missing = FillQueueText(
-          composer::kColourwayMissingText, {std::to_string(request.colourway),
-                                            platform::fileNameOf(platform::pxf::colourwayFilePath(request.path)),
-                                            std::to_string(info.colorways.size())});
-      LogPrintf("Image %s: %s\r\n", request.path.c_str(), missing.c_str());
-      return Error{missing};
-    }
+  // own colours.
+  const std::vector<PxfColorway>& colourways = image_->info().colorways;
+  if (!platform::pxf::hasColourway(request.colourway, colourways.size())) {
+    const std::string missing = FillQueueText(
+        composer::kColourwayMissingText, {std::to_string(request.colourway),
+                                          platform::fileNameOf(platform::pxf::colourwayFilePath(request.path)),
+                                          std::to_string(colourways.size())});
+    LogPrintf("Image %s: %s\r\n", request.path.c_str(), missing.c_str());
+    return Error{missing};
   }
   std::string loading = FillQueueText(composer::kLoadingText, {fileName});
-  selectedLayer_ = request.selectedLayer;
-  if (request.colourway >= 0 && static_cast<std::size_t>(request.colourway) < info.colorways.size()) {
-    colourway_ = request.colourway;
+  if (request.colourway >= 0 && static_cast<std::size_t>(request.colourway) < colourways.size()) {
     loading = FillQueueText(composer::kLoadingColourwayText,
-                            {fileName, info.colorways[static_cast<std::size_t>(request.colourway)].name});
+                            {fileName, colourways[static_cast<std::size_t>(request.colourway)].name});
+    // The clip-masked copy holds the picture in the colourway's colours already.
+    if (!clipMasked) colourway_ = request.colourway;
   }
+  if (clipMasked) {
+    if (Status masked = ClipMask(request, fileName); !masked) return masked;
+  }
+  const PxfImageInfo& info = image_->info();
+  selectedLayer_ = request.selectedLayer;
   if (progress_) progress_(loading, 0);
 
   // A grey or RGB picture with spot channels prints as the picture it shows; only a design
@@ -164,10 +152,11 @@ Status D_LayoutObj_IMAGE::Load(const ImageRequest& request, const ImagePageSetti
 }
 
 Status D_LayoutObj_IMAGE::OpenSource(const std::string& openPath, const ImageRequest& request,
-                                     const std::string& fileName) {
+                                     const std::string& fileName, bool cropped) {
   std::string whyNot;
-  image_ = composer::OpenSharedImage(openPath, request.colourway, request.cropX, request.cropY, request.cropWidth,
-                                     request.cropHeight, &whyNot);
+  image_ = cropped ? composer::OpenSharedImage(openPath, request.colourway, request.cropX, request.cropY,
+                                               request.cropWidth, request.cropHeight, &whyNot)
+                   : composer::OpenSharedImage(openPath, request.colourway, 0, 0, 0, 0, &whyNot);
   if (image_) return {};
   LogPrintf("Image %s: %s\r\n", request.path.c_str(), whyNot.c_str());
   if (whyNot.empty() || isMissing(request.path) || whyNot == "too many images are open") {

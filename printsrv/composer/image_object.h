@@ -19,9 +19,9 @@
 //     the layout, and always for an image that cannot seek or a multi-channel image the
 //     calibration does not print channel by channel), through a colour table the
 //     calibration builds for those colours.
-// A clip mask makes a masked RGBA copy first, which is then read in place of the file; a
-// turned image is turned into a scratch file in the pixel layout of its read mode, and
-// read from there. Scratch files go with the object.
+// A clip mask makes a masked RGBA copy first, in the layout's colourway, which is then read
+// in place of the file; a turned image is turned into a scratch file in the pixel layout
+// of its read mode, and read from there. Scratch files go with the object.
 //
 // A multi-channel image with a pattern prints its design channels as layers: a channel is
 // present in a pixel where its (remapped) value exceeds the pattern's threshold there, and
@@ -93,13 +93,14 @@ class D_LayoutObj_IMAGE : public D_LayoutObj {
   // Fails with "%s not found" (the file name) when there is no such file or too many
   // images are open, "%s cannot be read: " and the reason for a file that is not an image
   // the image layer reads, "Colourway %d not found: %s has %d" (the colourway file's name
-  // and how many it holds) for a colourway the design does not have, "%s: Number of
-  // layers out of limit" when the calibration makes no colour table for a palette or
-  // multi-channel image, "%s: picture row %d is damaged" when the clip mask, the pre-rip
-  // or the turn meets a row that cannot be read, "Clip mask of %s failed" when the clip
-  // mask fails otherwise, "Pre-rip of %s failed: " and the reason when the pre-rip fails
-  // otherwise ("too many colours" when the image has more colours than the colour table
-  // holds, else why its scratch file could not be written), and "Rotation of %s failed!"; with the texts of ImagePattern::Load when a
+  // and how many it holds) for a colourway the design does not have, with or without a
+  // clip mask, "%s: Number of layers out of limit" when the calibration makes no colour
+  // table for a palette or multi-channel image, "%s: picture row %d is damaged" when the
+  // clip mask, the pre-rip or the turn meets a row that cannot be read, "Clip mask of %s
+  // failed: ", "Pre-rip of %s failed: " or "Rotation of %s failed: " and the reason when
+  // one of them fails otherwise (for the pre-rip "too many colours" when the image has
+  // more colours than the colour table holds; else, as for the others, mostly why its
+  // scratch file could not be written); with the texts of ImagePattern::Load when a
   // multi-channel image names a pattern that is missing or cannot be read. The reasons go
   // to the debug log.
   platform::Status Load(const ImageRequest& request, const ImagePageSettings& page);
@@ -141,9 +142,10 @@ class D_LayoutObj_IMAGE : public D_LayoutObj {
     std::vector<std::uint8_t> converted;
   };
 
-  // Opens the image at `openPath` (the request's own file, or a copy of it) within the
-  // request's crop box.
-  platform::Status OpenSource(const std::string& openPath, const ImageRequest& request, const std::string& fileName);
+  // Opens the image at `openPath` (the request's own file, or a copy of it) in the
+  // request's colourway, within its crop box when `cropped`, else whole.
+  platform::Status OpenSource(const std::string& openPath, const ImageRequest& request, const std::string& fileName,
+                              bool cropped);
   // Turns the image as asked, makes the buffers of the read mode and a repeat of the
   // whole object.
   platform::Status FinishLoad(const std::string& fileName, int rotation);
@@ -153,6 +155,9 @@ class D_LayoutObj_IMAGE : public D_LayoutObj {
   // Pre-rips the image (image_prerip.h) and takes the colour table of its colours.
   platform::Status PreRip(const std::string& fileName, const PxfImageInfo& info, bool channels);
   platform::Status Rotate(const std::string& fileName, int angle);
+  // Masks the opened image into a scratch copy (image_clip_mask.h) and opens the copy in its
+  // place.
+  platform::Status ClipMask(const ImageRequest& request, const std::string& fileName);
   // Reads image row `row` in the read mode's layout: from the scratch file when there is
   // one, else through the shared image.
   platform::Status ReadImageRow(int row, std::span<std::uint8_t> bytes, std::span<std::uint32_t> indices);

@@ -1,5 +1,6 @@
-// The image object's scratch copies: the pre-rip of its colours and the turned image, both
-// read in place of the image once made.
+// The image object's scratch copies: the clip-masked picture, the pre-rip of its colours
+// and the turned image, each read in place of the image once made. A copy that cannot be
+// made names the reason, as the operator needs it to tell a full disk from anything else.
 
 #include <numeric>
 
@@ -7,6 +8,7 @@
 #include "platform/byte_order.h"
 #include "printsrv/composer/composer_calibration.h"
 #include "printsrv/composer/composer_queue_texts.h"
+#include "printsrv/composer/image_clip_mask.h"
 #include "printsrv/composer/image_object.h"
 #include "printsrv/composer/image_prerip.h"
 #include "printsrv/composer/image_rotation.h"
@@ -95,9 +97,25 @@ Status D_LayoutObj_IMAGE::Rotate(const std::string& fileName, int angle) {
   if (!turned) {
     LogPrintf("Image %s: %s\r\n", fileName.c_str(), turned.error().c_str());
     if (unreadableRow >= 0) return Error{DamagedRow(unreadableRow)};
-    return Error{FillQueueText(composer::kRotationFailedText, {fileName})};
+    return Error{FillQueueText(composer::kRotationFailedText, {fileName, turned.error()})};
   }
   rowsFile_ = std::move(*turned);
   if (angle == 90 || angle == 270) std::swap(imageWidth_, imageHeight_);
   return {};
+}
+
+Status D_LayoutObj_IMAGE::ClipMask(const ImageRequest& request, const std::string& fileName) {
+  // The erosion keeps a white underlay from showing; without one it is not wanted.
+  const int erosion = calibration_->WhiteManagement() != 0 ? request.erosion : 0;
+  int unreadableRow = -1;
+  platform::Result<std::unique_ptr<composer::ImageTempFile>> masked = composer::WriteClipMaskedCopy(
+      *image_, request.clipMode, erosion, composer::ImageTempFolder(), &unreadableRow);
+  if (!masked) {
+    LogPrintf("Clip mask of %s: %s\r\n", request.path.c_str(), masked.error().c_str());
+    if (unreadableRow >= 0) return Error{DamagedRow(unreadableRow)};
+    return Error{FillQueueText(composer::kClipMaskFailedText, {fileName, masked.error()})};
+  }
+  maskedCopy_ = std::move(*masked);
+  image_.reset();
+  return OpenSource(maskedCopy_->path(), request, fileName, true);
 }

@@ -28,7 +28,7 @@ Status D_LayoutObj_IMAGE::LoadSeparation(const ImageRequest& request, const Imag
   // A separation reads the image's own values, whatever colourway the line names.
   ImageRequest ownColours = request;
   ownColours.colourway = -1;
-  if (Status opened = OpenSource(request.path, ownColours, fileName); !opened) return opened;
+  if (Status opened = OpenSource(request.path, ownColours, fileName, true); !opened) return opened;
   if (progress_) progress_(FillQueueText(composer::kLoadingText, {fileName}), 0);
   const PxfImageInfo& info = image_->info();
 

@@ -26,7 +26,7 @@ class D_LayoutObj_SEP final : public D_LayoutObj_IMAGE {
 
   // Opens the image and, unless it is a palette image, the pattern the request names;
   // `request.selectedLayer` is the separation's colour index or design channel (from 0).
-  // Fails with the image object's texts ("%s not found", "Rotation of %s failed!", ...),
+  // Fails with the image object's texts ("%s not found", "Rotation of %s failed: ", ...),
   // those of ImagePattern::Load, "%s: a separation needs a pattern" when none is named,
   // "Pattern %s has a single level" and "%s has no channel %d" for a design channel the
   // image does not have.

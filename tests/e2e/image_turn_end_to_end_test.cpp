@@ -139,7 +139,7 @@ TEST_F(ImageTurnEndToEnd, FailedTurnEndsTheJobWithoutLeavingScratchFiles) {
     const std::vector<QueueEntry> queue = Queue();
     return !queue.empty() && queue[0].status == kQueueError && !Server();
   }));
-  EXPECT_EQ(Queue()[0].statusText, "Rotation of hook.tif failed!");
+  EXPECT_EQ(Queue()[0].statusText, "Rotation of hook.tif failed: cannot turn by 45 degrees");
   EXPECT_TRUE(ScratchFiles().empty());
   EXPECT_FALSE(ServerDeletedLeftovers());
 }

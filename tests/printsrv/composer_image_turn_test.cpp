@@ -1,8 +1,13 @@
 // Turned, pre-ripped and clip-masked images: each composes to the lines the plain path
 // gives for the same picture (an image file already turned, read row by row), the
-// clip mask and its erosion give the expected shapes, a damaged row is named however it
-// is read, and no scratch file outlives its layout.
+// clip mask and its erosion give the expected shapes in the layout's colourway, a damaged
+// row or file is named however it is read, a scratch copy that cannot be written says
+// why, and no scratch file outlives its layout.
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -45,12 +50,13 @@ struct ImageOptions {
   int clipMode = 0;
   int erosion = 0;
   bool preRip = false;
+  int colourway = 0;
 };
 
 // An IMAGE line placing the whole image, one pixel a millimetre at 25.4 dpi.
 std::string imageLine(const fs::path& path, int width, int height, const ImageOptions& options) {
   layout_file::LineBuilder line(layout_file::kImage, ':');
-  line.text(path.string()).integer(0).fixed(0).fixed(0).fixed(width).fixed(height);
+  line.text(path.string()).integer(options.colourway).fixed(0).fixed(0).fixed(width).fixed(height);
   line.fixed(width).fixed(height).fixed(0).fixed(0).fixed(1, 2);
   line.integer(0).integer(0).integer(options.rotation).integer(0).integer(0).integer(0);
   line.word(" ").word(" ");
@@ -73,6 +79,28 @@ Colour turned(const Colour& colour, int width, int height, int angle) {
       return colour;
   }
 }
+
+// Files of the process cannot grow while this lives, as on a full disk: a write fails
+// (with EFBIG) instead of raising a signal.
+class FullDisk {
+ public:
+  FullDisk() : ignored_(std::signal(SIGXFSZ, SIG_IGN)) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit none = saved_;
+    none.rlim_cur = 0;
+    ::setrlimit(RLIMIT_FSIZE, &none);
+  }
+  ~FullDisk() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, ignored_);
+  }
+  FullDisk(const FullDisk&) = delete;
+  FullDisk& operator=(const FullDisk&) = delete;
+
+ private:
+  void (*ignored_)(int);
+  rlimit saved_{};
+};
 
 class ImageTurnTest : public ComposerFixture {
  protected:
@@ -110,6 +138,15 @@ class ImageTurnTest : public ComposerFixture {
       rows.emplace_back(line, line + static_cast<std::size_t>(w) * 3);
     }
     return rows;
+  }
+
+  // Loads a layout of `lines` through `through`; the reports say how far it came.
+  bool loadThrough(const std::vector<std::string>& lines, ComposerCalibration& through) {
+    writeLayout(folder.path() / "page.ldf", lines);
+    reports.clear();
+    layout = std::make_unique<CLayout>();
+    layout->SetProgressCallback([this](std::string_view text, int) { reports.emplace_back(text); });
+    return layout->Load((folder.path() / "page.ldf").string(), 25.4, 25.4, {}, through, false, false) == 1;
   }
 
   std::size_t scratchFiles() const {
@@ -224,19 +261,47 @@ TEST_F(ImageTurnTest, ADamagedPictureRowIsNamedWhicheverWayItIsRead) {
   EXPECT_EQ(layout->LineFailure(), damaged);
 }
 
-// Any other reason a pre-rip fails for is named in the job's status text, not a bare
-// "failed".
-TEST_F(ImageTurnTest, APreRipWithoutAScratchFolderSaysSo) {
+// Whatever scratch copy cannot be written, the job's status text says why, not a bare
+// "failed": without a temporary folder, and on a full disk (a file size limit of 0 stands
+// in for one). No scratch file is left.
+TEST_F(ImageTurnTest, AScratchCopyThatCannotBeWrittenSaysWhy) {
   writeImage(folder.path() / "pic.tif", 3, 2, [](int, int) { return Rgba{1, 2, 3, 255}; });
-  ::setenv("TMPDIR", (folder.path() / "gone").c_str(), 1);
-  EXPECT_FALSE(load({imageLine(folder.path() / "pic.tif", 3, 2, {.preRip = true})}));
-  EXPECT_EQ(lastReport(), "Pre-rip of pic.tif failed: no temporary folder");
+  const struct {
+    const char* copy;
+    ImageOptions options;
+    int width, height;  // of the object
+  } cases[] = {
+      {"Pre-rip", {.preRip = true}, 3, 2},
+      {"Rotation", {.rotation = 90}, 2, 3},
+      {"Clip mask", {.clipMode = composer::kClipCreateMask}, 3, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.copy);
+    const std::string line = imageLine(folder.path() / "pic.tif", c.width, c.height, c.options);
+    const std::string failed = std::string(c.copy) + " of pic.tif failed: ";
+
+    ::setenv("TMPDIR", (folder.path() / "gone").c_str(), 1);
+    EXPECT_FALSE(load({line}));
+    EXPECT_EQ(lastReport(), failed + "no temporary folder");
+    ::setenv("TMPDIR", (folder.path() / "tmp").c_str(), 1);
+
+    writeLayout(folder.path() / "page.ldf", {line});
+    bool loaded = false;
+    {
+      const FullDisk full;
+      loaded = loadFile(folder.path() / "page.ldf");
+    }
+    EXPECT_FALSE(loaded);
+    EXPECT_TRUE(lastReport().starts_with(failed + "cannot ")) << lastReport();
+    layout.reset();
+    EXPECT_EQ(scratchFiles(), 0u);
+  }
 }
 
 TEST_F(ImageTurnTest, FailedTurnNamesTheImageAndLeavesNoScratchFile) {
   writeImage(folder.path() / "pic.tif", 3, 2, [](int, int) { return Rgba{1, 2, 3, 255}; });
   EXPECT_FALSE(load({imageLine(folder.path() / "pic.tif", 3, 2, {.rotation = 45, .preRip = true})}));
-  EXPECT_EQ(lastReport(), "Rotation of pic.tif failed!");
+  EXPECT_EQ(lastReport(), "Rotation of pic.tif failed: cannot turn by 45 degrees");
   EXPECT_EQ(scratchFiles(), 0u);
 }
 
@@ -291,6 +356,71 @@ TEST_F(ImageTurnTest, ClipMasksWithAndWithoutErosion) {
     EXPECT_EQ(picture(*layout, legend), c.expected);
     EXPECT_EQ(reports.front(), "Compute clipmask of " + (folder.path() / c.file).string());
     layout.reset();
+    EXPECT_EQ(scratchFiles(), 0u);
+  }
+}
+
+// A clip-masked design prints in the layout's colourway, as the workstation shows it
+// masked, and a colourway the design does not have is refused, masked or not.
+TEST_F(ImageTurnTest, ClipMaskedDesignsPrintTheLayoutsColourway) {
+  // Ink 1 round ink 2; the colourways differ only in ink 2, and the mask cuts ink 1 away.
+  writeChannelImage(folder.path() / "roses.tif", 3, 3, 3, [](int x, int y, int c) {
+    const bool centre = x == 1 && y == 1;
+    return static_cast<std::uint8_t>((c == 2) == centre ? 255 : 0);
+  });
+  std::ofstream(folder.path() / "roses.colorways")
+      << "[Day]\n#1 = rgb 200 200 200\n#2 = rgb 255 0 0\n[Night]\n#1 = rgb 200 200 200\n#2 = rgb 0 0 255\n";
+  const Legend legend = {{{0, 0, 0}, '.'}, {{55, 55, 55}, 'g'}, {{0, 255, 255}, 'R'}, {{255, 255, 0}, 'B'}};
+  using Picture = std::vector<std::string>;
+  const Picture day = {"ggg", "gRg", "ggg"}, night = {"ggg", "gBg", "ggg"};
+  const Picture dayCut = {"...", ".R.", "..."}, nightCut = {"...", ".B.", "..."};
+  const Picture refused;
+  const struct {
+    int clipMode;
+    int colourway;
+    const Picture& expected;
+  } cases[] = {
+      {0, 0, day},    {0, 1, night},    {0, 2, refused},
+      // The design's own alpha: it has none, so all of it is opaque.
+      {1, 0, day},    {1, 1, night},    {1, 2, refused},
+      {2, 0, dayCut}, {2, 1, nightCut}, {2, 2, refused},
+  };
+  // The design's colours print only through a colour table.
+  MappingCalibration mapping;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "clip mode " << c.clipMode << ", colourway " << c.colourway);
+    const bool loaded =
+        loadThrough({imageLine(folder.path() / "roses.tif", 3, 3, {.clipMode = c.clipMode, .colourway = c.colourway})},
+                    mapping);
+    if (c.expected.empty()) {
+      EXPECT_FALSE(loaded);
+      EXPECT_EQ(lastReport(), "Colourway 2 not found: roses.colorways has 2");
+    } else {
+      ASSERT_TRUE(loaded) << lastReport();
+      EXPECT_EQ(picture(*layout, legend), c.expected);
+      EXPECT_NE(std::find(reports.begin(), reports.end(),
+                          c.colourway == 0 ? "Loading roses.tif [Day]" : "Loading roses.tif [Night]"),
+                reports.end());
+    }
+    layout.reset();
+    EXPECT_EQ(scratchFiles(), 0u);
+  }
+}
+
+// A design the image layer refuses says why, the same with a clip mask as without.
+TEST_F(ImageTurnTest, ADamagedDesignSaysWhyWithOrWithoutAClipMask) {
+  pxf_test::PsdSpec grey;
+  grey.mode = 1;
+  grey.planes = {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}};
+  std::vector<std::uint8_t> bytes = pxf_test::psdBytes(grey);
+  bytes.resize(bytes.size() - 3);  // the last row's coded bytes are gone
+  const fs::path cut = folder.path() / "cut.psd";
+  std::ofstream(cut, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  for (const int clipMode : {0, composer::kClipKeepAlpha, composer::kClipCreateMask}) {
+    SCOPED_TRACE(clipMode);
+    EXPECT_FALSE(load({imageLine(cut, 5, 3, {.clipMode = clipMode})}));
+    EXPECT_EQ(lastReport(), "cut.psd cannot be read: the Photoshop file is cut short");
     EXPECT_EQ(scratchFiles(), 0u);
   }
 }

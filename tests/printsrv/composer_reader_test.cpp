@@ -173,11 +173,21 @@ TEST_F(ComposerReaderTest, WritersGoldenFilesCompose) {
         ++objects;
       }
       if (split.keyword == "IMAGE") {
-        const std::string_view path =
-            layout_file::splitFieldsWithLeadingText(split.values, layout_file::kImageFieldCount).front();
+        const std::vector<std::string_view> fields =
+            layout_file::splitFieldsWithLeadingText(split.values, layout_file::kImageFieldCount);
+        const std::string_view path = fields.front();
         const std::string copy = (folder.path() / std::string(path).substr(path.front() == '/' ? 1 : 0)).string();
         fs::create_directories(fs::path(copy).parent_path());
-        writeImage(copy, 6, 4, redThenBlue);
+        if (fields[1] == "0") {
+          writeImage(copy, 6, 4, redThenBlue);
+        } else {
+          // An image in a later colourway is a design of inks that has it.
+          writeChannelImage(copy, 6, 4, 3, [](int x, int, int c) {
+            return static_cast<std::uint8_t>((c == 1) == (x % 2 == 0) ? 255 : 0);
+          });
+          std::ofstream(fs::path(copy).replace_extension(".colorways"))
+              << "[Day]\n#1 = rgb 0 255 0\n#2 = rgb 0 0 0\n[Night]\n#1 = rgb 255 0 0\n#2 = rgb 0 0 255\n";
+        }
         line = "IMAGE:" + copy + line.substr(6 + path.size());
       }
       text += line + "\n";
