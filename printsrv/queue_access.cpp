@@ -86,10 +86,15 @@ void PrintServerQueue::SetStatusText(std::string_view text) {
 void PrintServerQueue::KeepFullReason() {
   const std::string shown =
       platform::loadFixedText(std::span<const std::uint8_t>(entry_), kStatusTextOffset, QueueEntry::kStatusTextWidth);
-  // A text of the driver's own, written since, fits: any kept reason goes.
-  const std::string& reason = FitStatusText(statusText_) == shown ? statusText_ : shown;
-  if (Status kept = queuefiles::KeepFullReason(options_.dataFolder, entry().jobName, reason); !kept)
-    LogPrintf("the whole reason is not kept: %s\r\n", kept.error().c_str());
+  const std::string job = entry().jobName;
+  if (FitStatusText(statusText_) == shown) {
+    if (Status kept = queuefiles::KeepFullReason(options_.dataFolder, job, statusText_); !kept)
+      LogPrintf("the whole reason is not kept: %s\r\n", kept.error().c_str());
+    return;
+  }
+  // The driver has written its own text since, and kept it whole beside the job when it
+  // shortened it: only a reason of another text goes.
+  if (queuefiles::FullStatusText(options_.dataFolder, job, shown) == shown) RemoveFullReason();
 }
 
 void PrintServerQueue::RemoveFullReason() {
@@ -150,6 +155,14 @@ int PrintServerQueue::ReadFirstQueueEntry() {
   const int status = entry_[kStatusOffset];
   if (readFailed || sizeWrong || (status != kQueueQueued && status != kQueuePrinting)) {
     LogPrintf("st=%d size=%d qe.status=%d\r\n", readFailed, sizeWrong, status);
+    return 0;
+  }
+  // The workstation ends every job name within its field. A name that fills it would be
+  // cut wherever it is written again (the job log, a suspended or requeued record) and
+  // there name another job, one without files.
+  const auto nameEnd = entry_.begin() + QueueEntry::kJobNameWidth;
+  if (std::find(entry_.begin(), nameEnd, 0) == nameEnd) {
+    LogPrintf("the job name fills its field\r\n");
     return 0;
   }
   headStartTime_ = platform::loadLE<std::int32_t>(std::span<const std::uint8_t>(entry_), kStartTimeOffset);

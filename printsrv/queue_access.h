@@ -69,7 +69,8 @@ class PrintServerQueue {
   platform::Result<bool> LockPrinterQueue();
 
   // Reads the head record and the job's settings record <data>/Que/<job>.cfg: 1 when the
-  // head is printable (status 0 or 2) and its settings were read, else 0 with a log line.
+  // head is printable (status 0 or 2, a job name that ends within its field) and its
+  // settings were read, else 0 with a log line.
   int ReadFirstQueueEntry();
 
   // Writes the server's copy of the head record over the queue's head record. With
@@ -113,7 +114,8 @@ class PrintServerQueue {
   void SetStatusText(std::string_view text);
   // For a job that stops with the status text in the server's copy: keeps the whole text
   // last set beside the job (<job>.reason) when the copy shows it shortened, else removes
-  // a reason an earlier stop left (also when a driver has written its own text since).
+  // a reason an earlier stop left. A text a driver has written since keeps the reason the
+  // driver kept for it (drivers/shared/entry_status.h); a reason of any other text goes.
   // A failure goes to the debug log: the record still shows the shortened reason.
   void KeepFullReason();
   // Removes the job's kept reason, for a stop the queue's record did not take.

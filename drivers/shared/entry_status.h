@@ -6,8 +6,11 @@
 
 namespace driver_shared {
 
-// Writes a status text (cut to 79 bytes) and a status byte into a queue record of
-// QueueEntry::kSize bytes; nothing without a record.
+// Writes a status text and a status byte into a queue record of QueueEntry::kSize bytes;
+// nothing without a record. The text is made to fit the record as the print server's are
+// (FitStatusText), and a text the record shows shortened is kept whole beside the record's
+// job (<data>/Que/<job>.reason, job_reason_file.h), where the queue view finds it; a text
+// that fits takes away a reason kept before.
 void WriteEntryStatus(std::uint8_t* entry, std::string_view text, std::uint8_t status);
 
 }  // namespace driver_shared

@@ -1,9 +1,10 @@
 #pragma once
 // The whole reason of a stopped job, kept beside it when its queue record can only show
 // it shortened (FitStatusText): <data>/Que/<job>.reason, the reason as UTF-8 text. The
-// print server writes it when it stops the job; it goes wherever the job's other files go
-// (kJobFileExtensions) and is removed when the job is resumed. The queue view shows it
-// where the operator looks at the job's status.
+// print server writes it when it stops the job, and a printer's plug-in when it writes a
+// status text of its own; it goes wherever the job's other files go (kJobFileExtensions)
+// and is removed when the job is resumed. The queue view shows it where the operator
+// looks at the job's status.
 
 #include <string>
 #include <string_view>

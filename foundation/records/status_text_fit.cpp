@@ -16,6 +16,8 @@ constexpr std::size_t kMaxExtensionBytes = 10;
 // Characters that enclose a name in a text, and those that follow one.
 constexpr std::string_view kOpeningMarks = "\"'([{<";
 constexpr std::string_view kClosingMarks = "\"')]}>,;:.";
+// Separators that lead to what a cut leaves out.
+constexpr std::string_view kDanglingSeparators = "-:;,";
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
@@ -191,10 +193,23 @@ std::string FaultFirst(const std::vector<std::string_view>& clauses) {
   return text;
 }
 
+// The text cut at its end, "..." marking the cut. A file name the cut would split goes
+// whole, with the quotes and brackets around it: a name shown without its start or its
+// extension would name another file. The separators left dangling before the cut go too.
 std::string CutEnd(std::string text) {
   if (text.size() <= kStatusTextBytes) return text;
-  std::string_view kept = platform::cutAtCharBoundary(text, kStatusTextBytes - kEllipsis.size());
-  while (!kept.empty() && IsSpace(kept.back())) kept.remove_suffix(1);
+  const std::string_view whole = text;
+  std::string_view kept = platform::cutAtCharBoundary(whole, kStatusTextBytes - kEllipsis.size());
+  const std::size_t cut = kept.size();
+  std::size_t wordStart = cut;
+  while (wordStart > 0 && !IsSpace(whole[wordStart - 1])) --wordStart;
+  std::size_t wordEnd = cut;
+  while (wordEnd < whole.size() && !IsSpace(whole[wordEnd])) ++wordEnd;
+  const std::string_view name = Trimmed(whole.substr(wordStart, wordEnd - wordStart));
+  const std::size_t nameEnd = static_cast<std::size_t>(name.data() - whole.data()) + name.size();
+  if (wordStart < cut && cut < nameEnd && IsFileName(name)) kept = kept.substr(0, wordStart);
+  while (!kept.empty() && (IsSpace(kept.back()) || kDanglingSeparators.find(kept.back()) != std::string_view::npos))
+    kept.remove_suffix(1);
   return std::string(kept) + std::string(kEllipsis);
 }
 

@@ -20,5 +20,6 @@ inline constexpr std::size_t kStatusTextBytes = QueueEntry::kStatusTextWidth - 1
 // - when it still does not fit and is a chain of the form "<where>: ...: <fault>", whose
 //   fault would be cut off, the fault comes first: "<Fault> - <where>: ...", provided the
 //   fault then shows whole;
-// - only then is the end cut, and "..." marks the cut.
+// - only then is the end cut, and "..." marks the cut. A file name is shown with its start
+//   and its extension or not at all: one the cut would split is left out whole.
 std::string FitStatusText(std::string_view text);

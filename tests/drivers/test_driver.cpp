@@ -12,6 +12,8 @@
 //   TESSARO_TEST_DRIVER_DIALOG_NAME    a calibration name SetDevmode writes into the record
 //   TESSARO_TEST_DRIVER_DIALOG_FLAGS   bits SetDevmode adds to the record's flags word
 //   TESSARO_TEST_DRIVER_NOT_READY      how many GetPrinterStatus calls answer "not ready"
+//   TESSARO_TEST_DRIVER_STATUS_TEXT    the status text they write (through the plug-ins'
+//                                      shared writer), "Test printer not ready" when unset
 //   TESSARO_TEST_DRIVER_FAIL_AT_LINE   the SendPrinterLine call (from 1) that fails
 //   TESSARO_TEST_DRIVER_REPEAT_LINE    the line index (from 0) asked for twice
 //
@@ -29,6 +31,7 @@
 #include <vector>
 
 #include "drivers/driver_interface.h"
+#include "drivers/shared/entry_status.h"
 #include "foundation/records/driver_devmode.h"
 #include "foundation/records/queue_entry.h"
 #include "platform/byte_order.h"
@@ -201,9 +204,8 @@ int GetPrinterStatus(std::uint8_t* entry) {
   bool ready = job.statusCalls++ >= EnvInt("TESSARO_TEST_DRIVER_NOT_READY", 0);
   Record("GetPrinterStatus", {std::to_string(ready ? 1 : 0)});
   if (!ready) {
-    StoreText(entry + driverplugin::kEntryStatusTextOffset, driverplugin::kEntryStatusTextWidth,
-              "Test printer not ready");
-    entry[driverplugin::kEntryStatusOffset] = kQueuePrinterNotReady;
+    const char* text = std::getenv("TESSARO_TEST_DRIVER_STATUS_TEXT");
+    driver_shared::WriteEntryStatus(entry, text != nullptr ? text : "Test printer not ready", kQueuePrinterNotReady);
     return 0;
   }
   if (entry[driverplugin::kEntryStatusOffset] == kQueuePrinterNotReady)

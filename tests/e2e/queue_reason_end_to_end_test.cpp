@@ -66,7 +66,7 @@ TEST_F(QueueReason, TheQueueShowsALongReasonShortAndItsTipWhole) {
   }));
   const std::string reason =
       kDesign + ".tif cannot be read: " + kDesign + ".colorways line 3: the design has no channel \"Spot Red\"";
-  EXPECT_EQ(Queue()[0].statusText, "The design has no channel \"Spot Red\" - Flower...1.tif cannot be read: Flower...");
+  EXPECT_EQ(Queue()[0].statusText, "The design has no channel \"Spot Red\" - Flower...1.tif cannot be read...");
   const fs::path kept = que() / (Queue()[0].jobName + ".reason");
   EXPECT_EQ(test_support::FileContents(kept), reason);
 

@@ -1,6 +1,6 @@
 // Status texts made to fit the queue record: whole when they fit, long file names
 // shortened in their middle, a reason's fault put first, and only then the end cut, never
-// inside a character.
+// inside a character nor inside a file name.
 #include "foundation/records/status_text_fit.h"
 
 #include <gtest/gtest.h>
@@ -56,14 +56,23 @@ TEST(StatusTextFit, ALongReasonKeepsItsPointInTheRecord) {
        "Copy of Spring_roses_2026_v2.tif to Flowers_of_the_su...1_and_leaves.tif failed"},
       {"the fault that shortened names cannot save comes first",
        kDesign + ".psd cannot be read: " + kDesign + ".colorways line 6: the design has no channel \"Spot Red\"",
-       "The design has no channel \"Spot Red\" - Flower...1.psd cannot be read: Flower..."},
+       "The design has no channel \"Spot Red\" - Flower...1.psd cannot be read..."},
       {"a fault too long to come first keeps its place, the name as short as it gets",
        kDesign + ".tif cannot be read: the design is 400000 pixels wide, wider than any printer of the system "
                  "prints (374173 pixels: 3300 mm at 2880 dpi)",
        "Flower...1.tif cannot be read: the design is 400000 pixels wide, wider than..."},
-      {"the image layer's size refusal keeps its point beside a long name",
+      {"the image layer's size refusal keeps its point; the name that has no room left goes whole",
        kDesign + ".tif cannot be read: the design is 400000 pixels wide; no printer prints over 374173",
-       "The design is 400000 pixels wide; no printer prints over 374173 - Flower...1..."},
+       "The design is 400000 pixels wide; no printer prints over 374173..."},
+      {"a short name shortened in its middle is not cut again after the fault",
+       "t_w400_tiles.tif cannot be read: the design is 400000 pixels wide; no printer prints over 374173",
+       "The design is 400000 pixels wide; no printer prints over 374173..."},
+      {"a name that ends where the cut falls stays whole",
+       "The printer asked for a page again after 2 of 4 passes, gave up on roses.tif, tulips.tif and lilies.tif",
+       "The printer asked for a page again after 2 of 4 passes, gave up on roses.tif..."},
+      {"a name the cut would split goes whole, with its quotes",
+       "The printer asked for a page again after 2 of 4 passes and gave up on \"roses.tif\", \"tulips.tif\"",
+       "The printer asked for a page again after 2 of 4 passes and gave up on..."},
       {"a name of multibyte characters is shortened between characters", roses + ".tif: picture row 12 is damaged",
        Repeated("薔薇", 5) + "...薇薔薇薔薇.tif: picture row 12 is damaged"},
       {"the cut backs off to a character boundary", "x" + Repeated("é", 50), "x" + Repeated("é", 37) + "..."},

@@ -18,6 +18,7 @@
 #include "calibration/store/calibration_store.h"
 #include "foundation/records/driver_devmode.h"
 #include "foundation/records/job_log_record.h"
+#include "foundation/records/job_reason_file.h"
 #include "foundation/records/queue_entry.h"
 #include "platform/byte_order.h"
 #include "platform/settings_store.h"
@@ -451,7 +452,7 @@ TEST_F(JobLoopTest, AReasonTooLongForTheRecordIsKeptWholeBesideTheJob) {
   };
   const Case cases[] = {
       {"a design that does not load", unreadable, "",
-       "The design has no channel \"Spot Red\" - Flower...1.psd cannot be read: Flower...", true},
+       "The design has no channel \"Spot Red\" - Flower...1.psd cannot be read...", true},
       {"then a damaged row, whose reason fits", "", design + ".psd: picture row 3 is damaged",
        design + ".psd: picture row 3 is damaged", false},
   };
@@ -731,6 +732,53 @@ TEST_F(JobLoopTest, RequestsWhileWaitingForThePrinter) {
     }
     EXPECT_TRUE(jobLog().empty());
     EXPECT_TRUE(calls.calls("StartPrinterPage").empty());
+  }
+}
+
+// A plug-in's status text longer than the record holds shows there made to fit, as the
+// server's own do, and whole beside the job, where the queue view's tooltip finds it; a
+// text that fits leaves no reason of an earlier one.
+TEST_F(JobLoopTest, APlugInsStatusTooLongForTheRecordIsKeptWholeBesideTheJob) {
+  const std::string threading =
+      "Printer not ready: the take-up reel stopped at 1250 mm; thread the fabric on the reel again and close the "
+      "front cover";
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string shown;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"a text too long", threading,
+       "Printer not ready: the take-up reel stopped at 1250 mm; thread the fabric on...", true},
+      {"a text that fits", "Test printer not ready", "Test printer not ready", false},
+  };
+  ScopedEnv dataFolder("TESSARO_DATA_DIR", data.str());
+  ScopedEnv notReady("TESSARO_TEST_DRIVER_NOT_READY", "1");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_driver::PluginFolder fresh;  // a fresh plug-in state per job
+    fresh.install(test_driver::kFullPlugin);
+    options.programFolder = fresh.str();
+    fs::remove_all(que());
+    writeQueue({job("65A1B2C30")});
+    data.writeFile("Que/65A1B2C30.reason", "the whole reason of an earlier stop");
+    ScopedEnv text("TESSARO_TEST_DRIVER_STATUS_TEXT", c.text);
+    // What the queue showed while the job waited for the printer.
+    std::optional<QueueEntry> shown;
+    std::string kept, tooltip;
+    onSleep = [&](std::chrono::milliseconds) {
+      shown = queueOnDisk().front();
+      kept = test_support::FileContents(que() / "65A1B2C30.reason");
+      tooltip = queuefiles::FullStatusText(data.str(), "65A1B2C30", shown->statusText);
+    };
+
+    EXPECT_EQ(run(), ServerOutcome::kCompleted);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->status, kQueuePrinterNotReady);
+    EXPECT_EQ(shown->statusText, c.shown);
+    EXPECT_EQ(kept, c.kept ? c.text : "");
+    EXPECT_EQ(tooltip, c.text);
   }
 }
 

@@ -15,7 +15,11 @@
 #include <vector>
 
 #include "caltools/queue/queue_status.h"
+#include "drivers/shared/entry_status.h"
+#include "platform/byte_order.h"
 #include "tests/app/queue_fakes.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/scoped_variable.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -121,6 +125,19 @@ TEST_F(ServerQueueTest, OnlyAPrintableHeadWithItsSettingsIsRead) {
   QueueEntry escaping = job("65A1B2C50");
   escaping.jobName = "../65A1B2C50";
   writeQueue({escaping});
+  EXPECT_EQ(server.ReadFirstQueueEntry(), 0);
+
+  // A job name ends within its field: one that fills it, whose files are there, would be
+  // cut when the record is written again.
+  const std::string longest(QueueEntry::kJobNameWidth - 1, '7');
+  writeQueue({job(longest)});
+  EXPECT_EQ(server.ReadFirstQueueEntry(), 1);
+  job(longest + "8");
+  {
+    std::fstream file(queueFile(), std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(static_cast<std::streamoff>(longest.size()));
+    file.put('8');
+  }
   EXPECT_EQ(server.ReadFirstQueueEntry(), 0);
 }
 
@@ -236,6 +253,36 @@ TEST_F(ServerQueueTest, SuspendMarksTheHeadRecord) {
   EXPECT_EQ(head.statusText, "Suspended");
   EXPECT_EQ(head.currentLine, 0u);
   EXPECT_EQ(head.startTime, 0);
+}
+
+// At a stop the record shows the server's own text or one its driver wrote since: the
+// reason kept beside the job is that text's whole, or there is none.
+TEST_F(ServerQueueTest, AStopKeepsTheWholeReasonOfTheTextTheRecordShows) {
+  test_support::ScopedVariable driverDataFolder("TESSARO_DATA_DIR", data.str().c_str());
+  writeQueue({job("65A1B2C30")});
+  PrintServerQueue server(printer, options());
+  startPrinting(server);
+  const fs::path kept = que() / "65A1B2C30.reason";
+  const std::string unreadable =
+      "Flowers_of_the_summer_garden_collection1.psd cannot be read: the design has no channel \"Spot Red\"";
+  const std::string threading =
+      "Printer not ready: the take-up reel stopped at 1250 mm; thread the fabric on the reel again and close the "
+      "front cover";
+
+  server.SetStatusText(unreadable);
+  server.KeepFullReason();
+  EXPECT_EQ(test_support::FileContents(kept), unreadable);
+
+  driver_shared::WriteEntryStatus(server.entryBytes().data(), threading, kQueuePrinterNotReady);
+  server.KeepFullReason();
+  EXPECT_EQ(test_support::FileContents(kept), threading);
+
+  // A text a driver wrote without keeping a reason: the server's earlier one does not apply.
+  server.SetStatusText(unreadable);
+  server.KeepFullReason();
+  platform::storeFixedText(server.entryBytes(), 100, QueueEntry::kStatusTextWidth, "Printer offline");
+  server.KeepFullReason();
+  EXPECT_FALSE(fs::exists(kept));
 }
 
 TEST_F(ServerQueueTest, CompletionLogsDropsTheHeadAndMovesTheFiles) {

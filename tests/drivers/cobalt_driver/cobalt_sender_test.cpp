@@ -19,6 +19,7 @@
 #include "foundation/halftone/halftone_kernels.h"
 #include "foundation/records/driver_devmode.h"
 #include "foundation/records/queue_entry.h"
+#include "foundation/records/status_text_fit.h"
 #include "netjob/jobnetd_settings.h"
 #include "netjob/net_job_protocol.h"
 #include "platform/byte_order.h"
@@ -302,7 +303,8 @@ TEST(CobaltSender, AReceiverThatCannotBeStartedIsNamedAndStartedAgainAtTheNextPo
 }
 
 // The receiver missing from the program folder (this test's, where none is built) is named
-// with its path and the reason, as far as the queue's status text holds them.
+// with its path and the reason, made to fit the queue's status text as the server's texts
+// are: a long path loses its middle, never the reason.
 TEST(CobaltSender, AReceiverMissingFromTheProgramFolderIsNamedWithItsPath) {
   cobalt::CobaltEnvironment environment = QuickEnvironment(ClosedPort());
   environment.readHost = [](const std::string&) { return std::string(); };
@@ -314,7 +316,7 @@ TEST(CobaltSender, AReceiverMissingFromTheProgramFolderIsNamedWithItsPath) {
   EXPECT_EQ(plugin.GetPrinterStatus(entry.data()), 0);
   const std::string expected =
       "Cannot start " + platform::programFolder() + "/jobnetd: " + std::strerror(ENOENT);
-  EXPECT_EQ(StatusText(entry), expected.substr(0, QueueEntry::kStatusTextWidth - 1));
+  EXPECT_EQ(StatusText(entry), FitStatusText(expected));
   EXPECT_EQ(entry[kStatusOffset], kQueuePrinterNotReady);
 }
 
