@@ -25,6 +25,19 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return true;
 }
 
+// One body length: a decimal number, blanks around it.
+std::optional<Refusal> ReadBodyLength(std::string_view text, std::size_t& length) {
+  const std::string_view number = NextWord(text);
+  if (number.empty() || !NextWord(text).empty() || number.find_first_not_of("0123456789") != std::string_view::npos)
+    return Refusal::BadBodyLength;
+  length = 0;
+  for (const char c : number) {
+    length = length * 10 + static_cast<std::size_t>(c - '0');
+    if (length > kMaxBody) return Refusal::BodyTooLong;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 RequestHeadReader::Step RequestHeadReader::Feed(char byte) {
@@ -75,16 +88,18 @@ std::optional<Refusal> RequestHeadReader::TakeHeaderLine(std::string_view line) 
   if (StartsWithNoCase(line, "Transfer-Encoding:")) return Refusal::ChunkedBody;
   if (!StartsWithNoCase(line, "Content-Length:")) return std::nullopt;
   line.remove_prefix(std::string_view("Content-Length:").size());
-  const std::string_view number = NextWord(line);
-  if (number.empty() || !NextWord(line).empty() || number.find_first_not_of("0123456789") != std::string_view::npos)
-    return Refusal::BadBodyLength;
-  std::size_t length = 0;
-  for (const char c : number) {
-    length = length * 10 + static_cast<std::size_t>(c - '0');
-    if (length > kMaxBody) return Refusal::BodyTooLong;
+  // Every length given, in this line's list and in earlier lines, must be the same: told two
+  // lengths, the service cannot know where the body ends and the next request begins.
+  for (;;) {
+    const std::size_t comma = line.find(',');
+    std::size_t length = 0;
+    if (const std::optional<Refusal> refusal = ReadBodyLength(line.substr(0, comma), length)) return refusal;
+    if (haveBodyLength_ && length != request_.bodyLength) return Refusal::ConflictingBodyLengths;
+    request_.bodyLength = length;
+    haveBodyLength_ = true;
+    if (comma == std::string_view::npos) return std::nullopt;
+    line.remove_prefix(comma + 1);
   }
-  request_.bodyLength = length;
-  return std::nullopt;
 }
 
 }  // namespace web

@@ -5,10 +5,12 @@
 // for the body and the next request.
 //
 // Limits, so that hostile input neither grows memory nor turns into another request:
-// a line over 1023 bytes, a body length over 1023, negative or not a number, or a body in
-// chunks refuse the request (the connection answers why and closes, since the bytes that
-// follow cannot be told from the next request); a method over 19 or a target over 63
-// characters is kept as too long (answered 404) rather than cut to another name.
+// a line over 1023 bytes, a body length over 1023, negative or not a number, body lengths
+// that disagree (Content-Length given twice, or as a list, with different numbers; the
+// same number repeated is that length), or a body in chunks refuse the request (the
+// connection answers why and closes, since the bytes that follow cannot be told from the
+// next request); a method over 19 or a target over 63 characters is kept as too long
+// (answered 404) rather than cut to another name.
 
 #include <cstddef>
 #include <optional>
@@ -32,10 +34,11 @@ struct HttpRequest {
 
 // Why a request was refused.
 enum class Refusal {
-  LineTooLong,    // the request line or a header line is over kMaxRequestLine
-  BodyTooLong,    // Content-Length is over kMaxBody
-  BadBodyLength,  // Content-Length is not one number
-  ChunkedBody,    // the body comes in chunks (Transfer-Encoding)
+  LineTooLong,             // the request line or a header line is over kMaxRequestLine
+  BodyTooLong,             // Content-Length is over kMaxBody
+  BadBodyLength,           // Content-Length is not one number
+  ConflictingBodyLengths,  // Content-Length gives different numbers
+  ChunkedBody,             // the body comes in chunks (Transfer-Encoding)
 };
 
 class RequestHeadReader {
@@ -62,6 +65,7 @@ class RequestHeadReader {
   std::string line_;
   bool haveRequestLine_ = false;
   HttpRequest request_;
+  bool haveBodyLength_ = false;
   Refusal refusal_ = Refusal::LineTooLong;
 };
 

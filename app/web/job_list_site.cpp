@@ -55,6 +55,9 @@ std::string RefusedRequestReply(Refusal refusal) {
     case Refusal::BadBodyLength:
       why = "The length the request gives its form (Content-Length) is not a number of bytes.";
       break;
+    case Refusal::ConflictingBodyLengths:
+      why = "The request gives its form two different lengths (Content-Length).";
+      break;
     case Refusal::ChunkedBody:
       why = "The request sends its form in pieces (Transfer-Encoding), which the job list does not read.";
       break;

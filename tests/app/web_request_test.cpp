@@ -95,6 +95,15 @@ TEST(WebRequestTest, BodyLengthsAndTheHeadsThatAreRefused) {
       {"Content-Length: 99999999999999999999999x", Refusal::BadBodyLength, 0},
       {"Content-Length: ", Refusal::BadBodyLength, 0},
       {"Content-Length: 5 6", Refusal::BadBodyLength, 0},
+      // Told the length more than once, the reader takes it only when every one agrees:
+      // otherwise the body's end, and so the next request's start, is not known.
+      {"Content-Length: 5\r\nContent-Length: 5", std::nullopt, 5},
+      {"Content-Length: 5, 5", std::nullopt, 5},
+      {"Content-Length: 12\r\nContent-Length: 5", Refusal::ConflictingBodyLengths, 0},
+      {"Content-Length: 5,6", Refusal::ConflictingBodyLengths, 0},
+      {"Content-Length: 5\r\nContent-Length: 5, 7", Refusal::ConflictingBodyLengths, 0},
+      {"Content-Length: 5,", Refusal::BadBodyLength, 0},
+      {"Content-Length: 5, 2000", Refusal::BodyTooLong, 0},
       {"Transfer-Encoding: chunked", Refusal::ChunkedBody, 0},
       {"X-Content-Length: 5000", std::nullopt, 0},
       {"Referer: " + std::string(1013, 'r'), std::nullopt, 0},  // 1023 bytes with its CR

@@ -244,6 +244,20 @@ TEST_F(WebServiceTest, ThePostedFormSetsTheFilterOfEveryClient) {
   EXPECT_NE(std::string::npos, other.Receive().body.find("Calibration"));
 }
 
+// The same length given twice is that length: the form is read to its end and the
+// request after it is answered.
+TEST_F(WebServiceTest, ABodyLengthGivenTwiceAlikeIsTaken) {
+  auto service = Started();
+  RawClient client(service->listeningPort());
+  const std::string form = "type=estesa&last_x=tutti&name_string=Poster&item_number=100";
+  const std::string length = std::to_string(form.size());
+  ASSERT_TRUE(client.Send("POST /joblist_filter HTTP/1.1\r\nContent-Length: " + length + "\r\nContent-Length: " +
+                          length + ", " + length + "\r\n\r\n" + form + "GET /table_header HTTP/1.1\r\n\r\n"));
+  EXPECT_EQ(test_support::FileContents(fs::path(WEB_PAGES_DIR) / "job_list_frame.html"), client.Receive().body);
+  EXPECT_EQ("Poster", service->site().filter().nameFilter);
+  EXPECT_EQ("HTTP/1.1 200 OK", StatusLine(client.Receive()));
+}
+
 // Another browser, or the form reloaded, shows the filter the lists follow.
 TEST_F(WebServiceTest, TheFormPageShowsThePostedFilter) {
   auto service = Started();
@@ -310,6 +324,8 @@ TEST_F(WebServiceTest, ARefusedRequestIsAnsweredWithWhyAndItsConnectionCloses) {
        "HTTP/1.1 413 Payload Too Large", "The form sent is longer than the 1023 bytes the job list reads."},
       {"POST /joblist_filter HTTP/1.1\r\nContent-Length: -1\r\n\r\n", "HTTP/1.1 400 Bad Request",
        "The length the request gives its form (Content-Length) is not a number of bytes."},
+      {"POST /joblist_filter HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: 40\r\n\r\ntype=estesa", "HTTP/1.1 400 Bad Request",
+       "The request gives its form two different lengths (Content-Length)."},
       {"POST /joblist_filter HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\ntype=\r\n0\r\n\r\n",
        "HTTP/1.1 400 Bad Request",
        "The request sends its form in pieces (Transfer-Encoding), which the job list does not read."},
