@@ -19,6 +19,7 @@
 #include "calibration/object/klt_variants.h"
 #include "calibration/store/calibration_store.h"
 #include "foundation/log/debug_log.h"
+#include "foundation/records/queue_texts.h"
 
 namespace {
 
@@ -49,8 +50,8 @@ platform::Result<DeviceInks> deviceInksOf(const KLT_CLASS& calibration) {
   }
   device.levels = DropLevelCount(calibration.settingsHead);
   if (device.levels == 0)
-    return platform::Error{"The print mode's drop sizes (" + std::to_string(head.dotSetting()) +
-                           ") are more than the screens can print (" + std::to_string(kMaxDropLevels) + ")."};
+    return platform::Error{
+        FillQueueText(kTooManyDropSizesText, {std::to_string(head.dotSetting()), std::to_string(kMaxDropLevels)})};
   return device;
 }
 

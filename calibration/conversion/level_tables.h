@@ -5,6 +5,8 @@
 // drop level i div 65536 + 1 and the rest with the level below. A device ink's item for an
 // ink value is the table's item at the amount its curve asks for.
 
+#include <string_view>
+
 #include "calibration/folder/settings_head.h"
 #include "foundation/records/color_sep_data.h"
 
@@ -12,6 +14,9 @@
 inline constexpr int kLevelSpan = 65536;
 // Drop sizes a record can screen to: the halftoner and the dot counters hold 15 levels.
 inline constexpr int kMaxDropLevels = 15;
+// A print mode with more drop sizes gets no record: <n> its drop sizes, <m> kMaxDropLevels.
+inline constexpr std::string_view kTooManyDropSizesText =
+    "The print mode's drop sizes (<n>) are more than the screens can print (<m>).";
 
 // L, the drop sizes of the settings head's print mode (its normalised dot setting); 0
 // when it lies outside 1..kMaxDropLevels.

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "foundation/records/queue_texts.h"
 #include "platform/paths.h"
 #include "platform/known_folders.h"
 #include "platform/regular_file.h"
@@ -224,16 +225,21 @@ void SetScreeningMatrixFolderForTesting(std::string folder) { folderOverride() =
 
 platform::Result<std::vector<std::uint8_t>> ReadGrowthOrder(std::string_view name) {
   const std::string path = platform::joinPath(ScreeningMatrixFolder(), name);
+  auto unreadable = [&path](const std::string& reason) {
+    return platform::Error{FillQueueText(kMatricesUnreadableText, {path, reason})};
+  };
   std::error_code error;
   const std::uintmax_t size = std::filesystem::file_size(path, error);
-  if (error) return platform::Error{"Cannot read the screening matrices file " + path + ": " + error.message()};
+  if (error) return unreadable(error.message());
   if (size != kGrowthOrderBytes)
-    return platform::Error{"The screening matrices file " + path + " holds " + std::to_string(size) +
-                           " bytes instead of " + std::to_string(kGrowthOrderBytes) + "."};
+    return platform::Error{
+        FillQueueText(kMatricesSizeText, {path, std::to_string(size), std::to_string(kGrowthOrderBytes)})};
   std::vector<std::uint8_t> bytes(kGrowthOrderBytes);
-  platform::Result<platform::RegularFileStream> file = platform::RegularFileStream::open(path);
-  if (!file || !file->stream().read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
-    return platform::Error{"Cannot read the screening matrices file " + path + "."};
+  int openError = 0;
+  platform::Result<platform::RegularFileStream> file = platform::RegularFileStream::open(path, &openError);
+  if (!file) return unreadable(openError != 0 ? std::system_category().message(openError) : "not a regular file");
+  if (!file->stream().read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+    return unreadable("it could not be read whole");
   return bytes;
 }
 

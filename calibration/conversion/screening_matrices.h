@@ -23,6 +23,11 @@
 inline constexpr std::string_view kScreeningMatrixFile = "Tessaro.mtx";
 inline constexpr std::size_t kGrowthOrderBytes = 2 * kScreenCells;
 
+// Why the file cannot serve; a job's calibration gives these to its queue record.
+inline constexpr std::string_view kMatricesUnreadableText = "Cannot read the screening matrices file <path>: <reason>";
+inline constexpr std::string_view kMatricesSizeText =
+    "The screening matrices file <path> holds <n> bytes instead of <m>.";
+
 // Orders of the matrices: dark inks follow the growth order, light inks its reverse.
 inline constexpr int kForwardOrder = 0;
 inline constexpr int kReverseOrder = 1;

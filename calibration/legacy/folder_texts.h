@@ -35,6 +35,9 @@ inline constexpr std::string_view kDropLevels = "V_density";
 
 inline constexpr std::string_view kDataNotFoundText = "File 'data1' not found!";
 inline constexpr std::string_view kNotCompletedText = "Calibration not completed!";
+// A legacy print mode screens up to three drop sizes: <n> the mode's, <m> that limit.
+inline constexpr std::string_view kTooManyDropSizesText =
+    "The print mode's drop sizes (<n>) are more than a legacy calibration can screen (<m>).";
 
 // The folder's small text file, or nothing when it is missing or unreadable.
 std::optional<std::string> ReadTextFile(const std::string& folder, std::string_view name);

@@ -24,6 +24,7 @@
 #include "calibration/legacy/folder_texts.h"
 #include "calibration/object/klt_variants.h"
 #include "calibration/store/calibration_store.h"
+#include "foundation/records/queue_texts.h"
 #include "platform/byte_order.h"
 
 namespace {
@@ -213,8 +214,7 @@ ColorSepData* BuildSeparation(KLT_CLASS& calibration, std::int32_t flags, bool s
   const int D = head.dotSetting();
   // From four drop sizes on, the last one's curve would start before the measured curve.
   if (D < 1 || D > kMaxDropSizes)
-    return Refuse("The print mode's drop sizes (" + std::to_string(D) + ") are more than a legacy calibration can "
-                  "screen (" + std::to_string(kMaxDropSizes) + ").");
+    return Refuse(FillQueueText(legacy::kTooManyDropSizesText, {std::to_string(D), std::to_string(kMaxDropSizes)}));
   const int inkCount = std::clamp<int>(head.channelCount(), 0, kColorSepInks);
   const int S = D == 1 ? 16 : 24;
   const bool linearInks = !spotClass;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "drivers/shared/head_order.h"
+#include "drivers/shared/plugin_queue_texts.h"
 #include "foundation/records/driver_devmode.h"
 #include "platform/byte_order.h"
 
@@ -99,8 +100,8 @@ RecordBytes DefaultRecord(std::string_view model) {
 platform::Status CheckPrintSettings(std::span<const std::uint8_t, kRecordLength> record) {
   const ConstDevmodeView head(record);
   if (const int version = head.recordVersion(); version != kRecordVersion)
-    return platform::Error{"Settings record version " + std::to_string(version) + " is not " +
-                           std::to_string(kRecordVersion)};
+    return platform::Error{
+        FillQueueText(driver_shared::kSettingsVersionText, {std::to_string(version), std::to_string(kRecordVersion)})};
   if (platform::Status heads = driver_shared::CheckChannelsAndHeadOrder(record, field::kHeadOrder, kHeadPositions);
       !heads)
     return heads;
@@ -109,7 +110,8 @@ platform::Status CheckPrintSettings(std::span<const std::uint8_t, kRecordLength>
   if (record[field::kPasses] > kMaxPasses)
     return platform::Error{"Passes " + std::to_string(record[field::kPasses]) + " is not 0 to 8"};
   if (record[field::kDotSize] >= kDotSizeCount)
-    return platform::Error{"Unknown dot size " + std::to_string(record[field::kDotSize])};
+    return platform::Error{
+        FillQueueText(driver_shared::kUnknownDotSizeText, {std::to_string(record[field::kDotSize])})};
   if (record[field::kDensity] >= kDensityCount)
     return platform::Error{"Unknown density " + std::to_string(record[field::kDensity])};
   if (record[field::kOverprint] >= kOverprintCount)

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "drivers/shared/head_order.h"
+#include "drivers/shared/plugin_queue_texts.h"
 #include "foundation/records/driver_devmode.h"
 #include "platform/byte_order.h"
 
@@ -58,7 +59,8 @@ platform::Status CheckPrintSettings(std::span<const std::uint8_t, kRecordLength>
   if (platform::Status heads = driver_shared::CheckChannelsAndHeadOrder(record, field::kHeadOrder, kChannels); !heads)
     return heads;
   if (record[field::kDotSize] >= kDotSizeCount)
-    return platform::Error{"Unknown dot size " + std::to_string(record[field::kDotSize])};
+    return platform::Error{
+        FillQueueText(driver_shared::kUnknownDotSizeText, {std::to_string(record[field::kDotSize])})};
   for (const int dpi : {static_cast<int>(head.horizontalResolution()), static_cast<int>(head.verticalResolution())})
     if (dpi <= 0 || dpi > kDeviceUnits || kDeviceUnits % dpi != 0)
       return platform::Error{"Resolution of " + std::to_string(dpi) + " dpi"};

@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "drivers/quill_driver/quill_queue_texts.h"
 #include "drivers/shared/head_order.h"
 #include "drivers/shared/model_name_table.h"
+#include "drivers/shared/plugin_queue_texts.h"
 #include "foundation/records/driver_devmode.h"
 #include "platform/byte_order.h"
 
@@ -91,17 +93,19 @@ bool IsTxModel(std::string_view model) { return contains(model, "Tx"); }
 platform::Status CheckPrintSettings(std::span<const std::uint8_t, kRecordLength> record) {
   const ConstDevmodeView head(record);
   if (const int version = head.recordVersion(); version != kRecordVersion)
-    return platform::Error{"Settings record version " + std::to_string(version) + " is not " +
-                           std::to_string(kRecordVersion)};
+    return platform::Error{
+        FillQueueText(driver_shared::kSettingsVersionText, {std::to_string(version), std::to_string(kRecordVersion)})};
   if (platform::Status heads = driver_shared::CheckChannelsAndHeadOrder(record, field::kHeadOrder, kHeadPositions);
       !heads)
     return heads;
   if (record[field::kDotSize] >= kDotSizeCount)
-    return platform::Error{"Unknown dot size " + std::to_string(record[field::kDotSize])};
+    return platform::Error{
+        FillQueueText(driver_shared::kUnknownDotSizeText, {std::to_string(record[field::kDotSize])})};
   if (record[field::kPassesIndex] >= kPassesChoices)
-    return platform::Error{"Unknown passes index " + std::to_string(record[field::kPassesIndex])};
+    return platform::Error{FillQueueText(kUnknownPassesText, {std::to_string(record[field::kPassesIndex])})};
   if (record[field::kOverprinting] > kMaxOverprinting)
-    return platform::Error{"Overprinting of " + std::to_string(record[field::kOverprinting] + 1) + " ink layers"};
+    return platform::Error{
+        FillQueueText(driver_shared::kOverprintingText, {std::to_string(record[field::kOverprinting] + 1)})};
   return platform::Status::success();
 }
 

@@ -12,7 +12,8 @@ namespace quill {
 
 inline constexpr std::string_view kPageTooWideText = "Page of <n> pixels is wider than a channel block holds";
 inline constexpr std::string_view kLineTooLongText = "A line of <n> bytes does not fit the output buffer";
+inline constexpr std::string_view kUnknownPassesText = "Unknown passes index <n>";
 
-inline constexpr std::array kQuillQueueTexts{kPageTooWideText, kLineTooLongText};
+inline constexpr std::array kQuillQueueTexts{kPageTooWideText, kLineTooLongText, kUnknownPassesText};
 
 }  // namespace quill

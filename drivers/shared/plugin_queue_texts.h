@@ -18,10 +18,15 @@ inline constexpr std::string_view kNoPixelsAcrossText = "The page has no pixels 
 inline constexpr std::string_view kOutputNotStartedText = "The printer's output has not been started";
 inline constexpr std::string_view kPageNotStartedText = "The page has not been started";
 inline constexpr std::string_view kDotStatisticsText = "Dot statistics: <reason>";
+// A settings record of another layout version, or with a setting the printer lacks.
+inline constexpr std::string_view kSettingsVersionText = "Settings record version <n> is not <m>";
+inline constexpr std::string_view kUnknownDotSizeText = "Unknown dot size <n>";
+inline constexpr std::string_view kOverprintingText = "Overprinting of <n> ink layers";
 
 inline constexpr std::array kPluginCheckQueueTexts{
-    kChannelCountText,   kHeadOrderText,        kLineBytesText,      kNoSeparationText,
-    kNoPixelsAcrossText, kOutputNotStartedText, kPageNotStartedText, kDotStatisticsText,
+    kChannelCountText,    kHeadOrderText,        kLineBytesText,      kNoSeparationText,
+    kNoPixelsAcrossText,  kOutputNotStartedText, kPageNotStartedText, kDotStatisticsText,
+    kSettingsVersionText, kUnknownDotSizeText,   kOverprintingText,
 };
 
 }  // namespace driver_shared

@@ -4,6 +4,7 @@
 
 #include "drivers/shared/head_order.h"
 #include "drivers/shared/model_name_table.h"
+#include "drivers/shared/plugin_queue_texts.h"
 #include "foundation/records/driver_devmode.h"
 
 namespace tundra {
@@ -80,14 +81,16 @@ RecordBytes DefaultRecord(std::string_view model) {
 platform::Status CheckPrintSettings(std::span<const std::uint8_t, kRecordLength> record) {
   // Another version lays its job settings out otherwise; none is converted.
   if (const int version = ConstDevmodeView(record).recordVersion(); version != kRecordVersion)
-    return platform::Error{"Settings record version " + std::to_string(version) + " is not " +
-                           std::to_string(kRecordVersion)};
+    return platform::Error{
+        FillQueueText(driver_shared::kSettingsVersionText, {std::to_string(version), std::to_string(kRecordVersion)})};
   if (platform::Status heads = driver_shared::CheckChannelsAndHeadOrder(record, field::kHeadOrder, kMaxChannels); !heads)
     return heads;
   if (record[field::kDotSize] >= kDotSizeCount)
-    return platform::Error{"Unknown dot size " + std::to_string(record[field::kDotSize])};
+    return platform::Error{
+        FillQueueText(driver_shared::kUnknownDotSizeText, {std::to_string(record[field::kDotSize])})};
   if (record[field::kOverprinting] > kMaxOverprinting)
-    return platform::Error{"Overprinting of " + std::to_string(record[field::kOverprinting] + 1) + " ink layers"};
+    return platform::Error{
+        FillQueueText(driver_shared::kOverprintingText, {std::to_string(record[field::kOverprinting] + 1)})};
   return platform::Status::success();
 }
 

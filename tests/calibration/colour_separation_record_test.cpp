@@ -14,6 +14,7 @@
 #include "calibration/object/klt_variants.h"
 #include "foundation/halftone/halftone_kernels.h"
 #include "platform/byte_order.h"
+#include "platform/paths.h"
 #include "tests/support/calibration/calibration_fixture.h"
 #include "tests/support/scratch_folder.h"
 
@@ -106,16 +107,19 @@ TEST_F(ScreeningMatrices, ForwardAndReverseOrders) {
   for (std::size_t i = 0; i < forward->size(); ++i) ASSERT_EQ((*forward)[i] + (*reverse)[i], 65535) << i;
 }
 
+// The refusals are the queue texts the manual explains, with the file's path.
 TEST_F(ScreeningMatrices, RefusesMissingAndWrongSizedFiles) {
   SetScreeningMatrixFolderForTesting(folder_.str());
+  const std::string path = platform::joinPath(folder_.str(), kScreeningMatrixFile);
   platform::Result<ScreeningMatrix> missing = ReadScreeningMatrix(kScreeningMatrixFile, kForwardOrder);
   ASSERT_FALSE(missing);
-  EXPECT_THAT(missing.error(), HasSubstr("Tessaro.mtx"));
+  EXPECT_EQ(missing.error(), "Cannot read the screening matrices file " + path + ": No such file or directory");
   for (std::size_t size : {std::size_t{0}, kMatrixBytes - 1, kMatrixBytes + 1}) {
     useFile(size);
     platform::Result<ScreeningMatrix> wrong = ReadScreeningMatrix(kScreeningMatrixFile, kForwardOrder);
     ASSERT_FALSE(wrong) << size;
-    EXPECT_THAT(wrong.error(), HasSubstr(std::to_string(size) + " bytes instead of 131072")) << size;
+    EXPECT_EQ(wrong.error(),
+              "The screening matrices file " + path + " holds " + std::to_string(size) + " bytes instead of 131072.");
     EXPECT_FALSE(BuildLevelMatrix(kScreeningMatrixFile, {}, {}, 0, kForwardOrder, false)) << size;
   }
 }
@@ -447,7 +451,7 @@ TEST_F(SeparationRecord, RefusesMoreDropSizesThanTheScreensPrint) {
   std::unique_ptr<KLT_CLASS> calibration = open(options(kCyanPair, 681, 16));
   ASSERT_NE(calibration, nullptr);
   EXPECT_EQ(calibration->GetColorSepData(0), nullptr);
-  EXPECT_THAT(GetCalibrationError(), HasSubstr("drop sizes"));
+  EXPECT_EQ(GetCalibrationError(), "The print mode's drop sizes (16) are more than the screens can print (15).");
 }
 
 // ---- The record in the halftoner ------------------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -105,6 +106,49 @@ TEST_F(QuillLibrary, PrintsAJobIntoAFilePort) {
   for (int level : quill_test::BlockLevels(decoded->lines[1][0], kWidth)) dots += level;
   EXPECT_EQ(statistics.dotCounts[2][1], dots);
   EXPECT_GT(dots, 40);
+}
+
+// A record the plug-in cannot print is refused when the job starts with it, before the
+// printer's port is opened: the job's first line fails, and the reason is the text the
+// print server puts in the queue.
+TEST_F(QuillLibrary, ARecordItCannotPrintIsRefusedWithItsReason) {
+  constexpr char kModel[] = "Mimaki JV22-160.4C";
+  struct Case {
+    const char* name;
+    std::size_t offset;  // the byte of the default record written over
+    std::uint8_t value;
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {"another record version", devmode::kRecordVersionOffset, 95, "Settings record version 95 is not 96"},
+      {"unknown dot size", quill::field::kDotSize, 6, "Unknown dot size 6"},
+      {"unknown passes index", quill::field::kPassesIndex, 5, "Unknown passes index 5"},
+      {"ten ink layers", quill::field::kOverprinting, 9, "Overprinting of 10 ink layers"},
+  };
+  test_support::ScratchFolder folder;
+  const std::filesystem::path file = folder.path() / "job.prn";
+  platform::SettingsStore store = platform::SettingsStore::fromEnvironment();
+  ASSERT_TRUE(store.setString(kPortsKey, kModel, "FILE:" + file.string()).ok());
+  driver_test::TestSeparation separation = driver_test::MakeSeparation(4);
+  constexpr int kWidth = 8;
+  const Bytes row(kWidth * 4, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes record(244, 0);
+    get<GetDefaultDevmodeFn>("GetDefaultDevmode")(kModel, record.data());
+    record[c.offset] = c.value;
+    Bytes entry(QueueEntry::kSize, 0);
+    get<SetPrinterModeFn>("SetPrinterMode")(record.data(), separation.data.get());
+    // Not held waiting for a printer it will not print on.
+    EXPECT_EQ(get<GetPrinterStatusFn>("GetPrinterStatus")(entry.data()), 1);
+    EXPECT_EQ(get<StartPrinterPageFn>("StartPrinterPage")(0, 0, kWidth, 1, entry.data() + 232), 1);
+    EXPECT_EQ(get<SendPrinterLineFn>("SendPrinterLine")(row.data()), 1);
+    char text[80];
+    EXPECT_EQ(get<GetExtendedErrorFn>("GetExtendedError")(text, sizeof text), 1);
+    EXPECT_STREQ(text, c.refusal);
+    EXPECT_FALSE(std::filesystem::exists(file)) << "the printer's port was opened";
+  }
+  (void)store.deleteValue(kPortsKey, kModel);
 }
 
 }  // namespace
