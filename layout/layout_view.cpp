@@ -15,7 +15,6 @@ namespace {
 
 // The visible rows are scrolled to lie this many millimetres above a target position.
 constexpr int kScrollMarginMm = 50;
-constexpr int kMaxZoomFactor = 64;
 
 int clampedInt(double value) {
   if (!std::isfinite(value)) return 0;

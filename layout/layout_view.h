@@ -37,6 +37,7 @@ class LayoutView {
  public:
   static constexpr int kMaxObjects = 1000;
   static constexpr int kMaxScrollPosition = 200000;  // mm
+  static constexpr int kMaxZoomFactor = 64;
   static constexpr std::size_t kMaxJobDescription = 79;
   static constexpr std::size_t kMaxProofingProfile = 255;
   static constexpr std::uint32_t kDigitTimeoutMs = 500;
@@ -137,7 +138,8 @@ class LayoutView {
 
   // --- Zoom and scrolling ----------------------------------------------------------------------
   int ZoomFactor() const { return zoomFactor_; }
-  // 1 = the page width fits the client width, N = N times larger; refused below 1 or above 64.
+  // 1 = the page width fits the client width, N = N times larger; refused below 1 or above
+  // kMaxZoomFactor.
   platform::Status SetZoomFactor(int factor);
   double MmPerPixel() const { return mmPerPixel_; }
   // The view's client area in pixels; recomputes the zoom.

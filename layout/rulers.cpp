@@ -17,12 +17,13 @@ constexpr double kInchMarkStep = 2.5 * 25.4;  // mm between the inch ruler's tic
 constexpr int kMinGridTickSpacing = 25;     // pixels between the grid ruler's ticks
 
 // A label of a millimetre position in the ruler's unit (inches have their own ticks).
+// Always in fixed notation: the shortest form would write 100000 as "1e+05".
 std::string LengthLabel(int mm, RulerUnit unit) {
   double value = mm;
   if (unit == RulerUnit::kCentimetre) value = mm / 10.0;
   if (unit == RulerUnit::kMetre) value = mm / 1000.0;
   char text[32];
-  const auto written = std::to_chars(text, text + sizeof text, value);
+  const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
   return std::string(text, written.ptr);
 }
 

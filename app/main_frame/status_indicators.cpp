@@ -75,4 +75,13 @@ StatusIndicators ComputeStatusIndicators(const IndicatorInputs& in) {
   return out;
 }
 
+std::string WidestIndicatorText(int pane) {
+  IndicatorInputs widest;
+  widest.hasCalibration = true;
+  widest.zoomFactor = LayoutView::kMaxZoomFactor;
+  for (const IndicatorLabel& label : ComputeStatusIndicators(widest).labels)
+    if (label.pane == pane) return label.text;
+  return {};
+}
+
 std::string GaugeText(int percent) { return std::to_string(percent) + "%"; }

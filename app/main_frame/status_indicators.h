@@ -73,5 +73,9 @@ struct StatusIndicators {
 
 StatusIndicators ComputeStatusIndicators(const IndicatorInputs& inputs);
 
+// The widest text an indicator pane may show (the zoom's at the highest zoom), so that the
+// pane can be sized for it; empty for a pane without an indicator.
+std::string WidestIndicatorText(int pane);
+
 // The gauge's text: "<percent>%".
 std::string GaugeText(int percent);

@@ -39,7 +39,6 @@
 
 namespace {
 
-constexpr int kMaxZoom = 64;
 const QColor kCrossColour(128, 128, 128);
 const QColor kGridLineColour(200, 200, 225);
 const QColor kGuideColour(255, 200, 200);
@@ -136,7 +135,7 @@ void PageView::scrollContentsBy(int, int) {
 }
 
 void PageView::zoomAt(int factor, QPoint anchor) {
-  factor = std::clamp(factor, 1, kMaxZoom);
+  factor = std::clamp(factor, 1, LayoutView::kMaxZoomFactor);
   if (factor == page_.ZoomFactor() || page_.MmPerPixel() <= 0) return;
   const double mmX = (anchor.x() + page_.ScrollX()) * page_.MmPerPixel();
   const double mmY = (anchor.y() + page_.ScrollY()) * page_.MmPerPixel();

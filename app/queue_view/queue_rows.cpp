@@ -14,6 +14,8 @@ constexpr std::size_t kGroupDescriptionBytes = 100;
 constexpr double kInchesPerMetre = 39.37;
 // Estimates over the first seconds of a job swing too much to show.
 constexpr std::int64_t kSettlingSeconds = 10;
+// More metres than any job prints: a layout's positions and sizes stop at a kilometre.
+constexpr double kWidestProgressMetres = 99999.9;
 
 // One decimal in the C locale, whatever locale the window runs in.
 std::string oneDecimal(double value) {
@@ -64,6 +66,12 @@ std::string DurationText(std::int64_t seconds) {
   return text;
 }
 
+std::string ProgressText(std::uint64_t percent, double metres) {
+  return std::to_string(percent) + " % (" + oneDecimal(metres) + "m)";
+}
+
+std::string WidestProgressText() { return ProgressText(100, kWidestProgressMetres); }
+
 HeadProgress HeadProgressAt(const QueueEntry& head, std::int64_t now, int verticalResolution) {
   HeadProgress shown;
   if (head.status != kQueuePrinting) {
@@ -77,7 +85,7 @@ HeadProgress HeadProgressAt(const QueueEntry& head, std::int64_t now, int vertic
   if (head.totalLines == 0) return shown;
 
   const std::uint64_t percent = std::uint64_t{head.currentLine} * 100 / head.totalLines;
-  shown.progress = std::to_string(percent) + " % (" + oneDecimal(metres) + "m)";
+  shown.progress = ProgressText(percent, metres);
 
   const std::int64_t elapsed = now - head.startTime;
   if (head.startTime == 0 || head.currentLine == 0 || elapsed <= kSettlingSeconds) return shown;

@@ -85,6 +85,13 @@ struct HeadProgress {
   float metres = 0;                      // printed so far; 0 unless the head prints
 };
 
+// "42 % (1.3m)": percent done and metres printed.
+std::string ProgressText(std::uint64_t percent, double metres);
+
+// The widest progress text a job shows, which the progress column is sized for: done,
+// after more metres than any layout holds.
+std::string WidestProgressText();
+
 // The head's progress at `now` (seconds since 1970). `verticalResolution` is the dpi of
 // the current driver settings record, which converts lines into metres. While the head
 // does not print, progress and remaining are emptied. Times and speed appear once the job

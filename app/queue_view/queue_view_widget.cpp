@@ -8,8 +8,10 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -46,6 +48,21 @@ std::size_t Slot(QueueCommand command) {
   return 0;
 }
 
+// A cell too narrow for its text shows it elided; its tool tip is then the whole text.
+class WholeTextTipDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override {
+    if (event->type() == QEvent::ToolTip && index.isValid() && sizeHint(option, index).width() > option.rect.width()) {
+      QToolTip::showText(event->globalPos(), index.data(Qt::DisplayRole).toString(), view->viewport(), option.rect);
+      return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+  }
+};
+
 }  // namespace
 
 QueueViewWidget::QueueViewWidget(QueueViewModel& model, QWidget* parent) : QTableView(parent), model_(model) {
@@ -59,10 +76,13 @@ QueueViewWidget::QueueViewWidget(QueueViewModel& model, QWidget* parent) : QTabl
   verticalHeader()->hide();
   horizontalHeader()->setSectionsClickable(false);
   horizontalHeader()->setHighlightSections(false);
-  // A column is never narrower than its heading: in a large font "Remaining" needs more
-  // than its 80 pixels.
+  // A column is never narrower than its heading, nor the progress column than its widest
+  // text: in a large font "Remaining" needs more than its 80 pixels.
   for (int column = 0; column < kQueueColumnCount; ++column)
     setColumnWidth(column, std::max(kQueueColumnLooks[column].width, horizontalHeader()->sectionSizeHint(column)));
+  setColumnWidth(kProgressColumn,
+                 std::max(columnWidth(kProgressColumn), CellWidth(QString::fromStdString(WidestProgressText()))));
+  setItemDelegateForColumn(kJobNameColumn, new WholeTextTipDelegate(this));
 
   menu_ = new QMenu(this);
   for (std::size_t slot = 0; slot < kCommands.size(); ++slot) {
@@ -100,6 +120,15 @@ QToolButton* QueueViewWidget::commandButton(QueueCommand command) const { return
 QAction* QueueViewWidget::commandAction(QueueCommand command) const { return actions_[Slot(command)]; }
 
 void QueueViewWidget::refresh() { model_.Refresh(false); }
+
+int QueueViewWidget::CellWidth(const QString& text) const {
+  // As the item delegate measures a cell, and the grid line beside it.
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  option.features |= QStyleOptionViewItem::HasDisplay;
+  option.text = text;
+  return style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).width() + (showGrid() ? 1 : 0);
+}
 
 void QueueViewWidget::placeButtons() {
   const QHeaderView& header = *horizontalHeader();

@@ -13,7 +13,8 @@
 // The operator selects a job with either mouse button; Delete, Suspend, Resume and Move
 // to top are in the context menu (right button) and on four small buttons in the list's
 // header beside the job name's heading, greyed while nothing is selected. A double click opens the job's layout on the
-// page (jobLayoutOpened() follows), or says why it cannot.
+// page (jobLayoutOpened() follows), or says why it cannot. A job name too long for its
+// column shows whole in its tool tip.
 
 #include <QTableView>
 
@@ -53,6 +54,8 @@ class QueueViewWidget : public QTableView {
 
  private:
   void Run(QueueCommand command);
+  // The column width a cell needs to show this text whole in the view's font.
+  int CellWidth(const QString& text) const;
   // The four buttons in the job name's heading, right of its text.
   void placeButtons();
   // Selects the row under the mouse, or nothing.

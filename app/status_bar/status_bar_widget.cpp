@@ -11,11 +11,14 @@
 #include <QToolButton>
 #include <qdrawutil.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
 
 constexpr int kIconSize = 16;
+// An indicator's text starts this far in; as much is kept free before the right border.
+constexpr int kLabelInset = 2;
 constexpr int kGaugeHeight = 16;
 // The gauge's images: the empty and the full background, and its filled part.
 const QColor kGaugeEmpty(220, 220, 220);
@@ -34,7 +37,10 @@ class StatusPaneWidget : public QWidget {
   StatusPaneWidget(const StatusPane& pane, std::function<void(int, bool)> onDoubleClick, QWidget* parent)
       : QWidget(parent), onDoubleClick_(std::move(onDoubleClick)) {
     look_.pane = pane;
-    if (pane.style != PaneStyle::kStretch) setFixedWidth(pane.width);
+    // A pane is never narrower than its widest text in the bar's font: in a large font,
+    // or at a high zoom, the table's width would cut it.
+    const int textWidth = fontMetrics().horizontalAdvance(FromUtf8(WidestIndicatorText(pane.id)));
+    if (pane.style != PaneStyle::kStretch) setFixedWidth(std::max(pane.width, textWidth + 2 * kLabelInset));
     setMinimumHeight(kIconSize + 2);
   }
 
@@ -61,9 +67,9 @@ class StatusPaneWidget : public QWidget {
     }
     if (look_.gauge) PaintGauge(painter, *look_.gauge);
     if (look_.label) {
-      // Transparent, at the pane's top, two pixels in.
+      // Transparent, at the pane's top.
       painter.setPen(ToColour(look_.label->colour));
-      painter.drawText(rect().adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop, FromUtf8(look_.label->text));
+      painter.drawText(rect().adjusted(kLabelInset, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop, FromUtf8(look_.label->text));
     }
   }
 

@@ -68,7 +68,7 @@ TEST_F(CropDialogTest, OpensWithTheWholeImageAndOkWithoutChangeLeavesItUncropped
   EXPECT_EQ(FieldTexts(dialog), (std::vector<std::string>{" 0.00", " 0.00", "93.60", "69.60"}));
   dialog.show();
   ASSERT_TRUE(WaitForPreview(dialog));
-  EXPECT_EQ(dialog.box().windowBox(), WindowBox(6, 6, 474, 354));
+  EXPECT_EQ(dialog.box().windowBox(), (WindowBox{6, 6, 474, 354}));
   Button(dialog, "ok")->click();
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
   const ImageCrop crop = dialog.crop();
@@ -90,18 +90,18 @@ TEST_F(CropDialogTest, ARubberBandDrawnWithTheMouseBecomesTheCrop) {
   // A band of 8 window pixels across is dropped.
   QTest::mousePress(window, Qt::LeftButton, {}, QPoint(300, 200));
   QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(308, 240));
-  EXPECT_EQ(dialog.box().crop(), PixelBox(100, 100, 200, 100));
+  EXPECT_EQ(dialog.box().crop(), (PixelBox{100, 100, 200, 100}));
 
   // Dragging the centre handle moves the box, its size unchanged.
   QTest::mousePress(window, Qt::LeftButton, {}, QPoint(106, 81));
   QTest::mouseMove(window, QPoint(126, 91));
   QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(126, 91));
-  EXPECT_EQ(dialog.box().crop(), PixelBox(140, 120, 200, 100));
+  EXPECT_EQ(dialog.box().crop(), (PixelBox{140, 120, 200, 100}));
 
   Button(dialog, "ok")->click();
   const ImageCrop crop = dialog.crop();
   EXPECT_TRUE(crop.enabled);
-  EXPECT_EQ(PixelBox(crop.x, crop.y, crop.width, crop.height), PixelBox(140, 120, 200, 100));
+  EXPECT_EQ((PixelBox{crop.x, crop.y, crop.width, crop.height}), (PixelBox{140, 120, 200, 100}));
 }
 
 TEST_F(CropDialogTest, TypedMillimetresAreCheckedAndResetTakesTheWholeImage) {
@@ -119,7 +119,7 @@ TEST_F(CropDialogTest, TypedMillimetresAreCheckedAndResetTakesTheWholeImage) {
   Button(dialog, "ok")->click();
   const ImageCrop crop = dialog.crop();
   EXPECT_TRUE(crop.enabled);
-  EXPECT_EQ(PixelBox(crop.x, crop.y, crop.width, crop.height), PixelBox(0, 0, 500, kImageHeight));
+  EXPECT_EQ((PixelBox{crop.x, crop.y, crop.width, crop.height}), (PixelBox{0, 0, 500, kImageHeight}));
 }
 
 TEST_F(CropDialogTest, AHeldRightButtonReadsTheColourAndItsInks) {
@@ -153,7 +153,7 @@ TEST_F(CropDialogTest, TheImageObjectsDialogAnswersOkWithItsCropAndCancelWithNot
   const std::optional<ImageCrop> crop = RunImageCropDialog(object, {}, nullptr);
   ASSERT_TRUE(crop.has_value());
   EXPECT_TRUE(crop->enabled);
-  EXPECT_EQ(PixelBox(crop->x, crop->y, crop->width, crop->height), PixelBox(10, 20, 300, 400));
+  EXPECT_EQ((PixelBox{crop->x, crop->y, crop->width, crop->height}), (PixelBox{10, 20, 300, 400}));
 
   widget_testing::AnswerNextModal([](QWidget* modal) { modal->findChild<QPushButton*>("cancel")->click(); });
   EXPECT_FALSE(RunImageCropDialog(object, {}, nullptr).has_value());

@@ -1,6 +1,7 @@
 // The queue view offscreen: its item model under Qt's model checks, a job queued as the
 // Print command queues it, shown by the view's own tick and steered with the mouse, and its
-// headings whole beside the command buttons in any font.
+// headings and the head job's progress whole beside the command buttons in any font, and
+// a job name cut in its column whole in its tool tip.
 
 #include "app/queue_view/queue_view_widget.h"
 
@@ -9,10 +10,12 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QStyle>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <filesystem>
 #include <fstream>
@@ -36,6 +39,9 @@ using queue_view_fakes::Job;
 
 // Far beyond the view's one-second tick on a loaded machine.
 using test_support::kDeadlineMs;
+
+// The width the view itself asks of a column to show every cell of it unelided.
+int WholeCellsWidth(const QAbstractItemView& view, int column) { return view.sizeHintForColumn(column); }
 
 class QueueViewWidgetTest : public testing::Test {
  protected:
@@ -242,6 +248,52 @@ TEST_F(QueueViewWidgetTest, EveryHeadingShowsWholeAtItsFirstWidthAndTheButtonsLe
       previous = button;
     }
   }
+}
+
+// The widest progress a job shows, all its lines printed at one line per metre (no
+// settings record), fits its cell in any font.
+TEST_F(QueueViewWidgetTest, TheHeadJobsProgressShowsWholeInAnyFont) {
+  QueueEntry head = Job("Banner", kQueuePrinting);
+  head.totalLines = head.currentLine = 99999;
+  folder.write({head});
+  viewHost.record.clear();
+  for (const QFont& font : qt_test::DesktopFonts()) {
+    const qt_test::ApplicationFont useFont(font);
+    SCOPED_TRACE(font.toString().toStdString());
+    QueueViewModel model(host, viewHost, options());
+    QueueViewWidget view(model);
+    view.resize(1200, 200);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.model()->rowCount() == 1; }, kDeadlineMs));
+    ASSERT_EQ(Cell(*view.model(), 0, kProgressColumn), "100 % (99999.0m)");
+    EXPECT_LE(WholeCellsWidth(view, kProgressColumn), view.columnWidth(kProgressColumn));
+  }
+}
+
+TEST_F(QueueViewWidgetTest, AJobNameCutInItsColumnShowsWholeInItsToolTip) {
+  const std::string longName = "Flowers_of_the_summer_garden_collection_final_proof";
+  folder.write({Job("Short"), Job(longName)});
+  QueueViewModel model(host, viewHost, options());
+  QueueViewWidget view(model);
+  view.resize(900, 200);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view.model()->rowCount() == 2; }, kDeadlineMs));
+  // The tool tip of the job name cell of a row: what the view shows on a hover there.
+  auto tipOfRow = [&](int row) {
+    const QPoint at = view.visualRect(view.model()->index(row, kJobNameColumn)).center();
+    QHelpEvent hover(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view.viewport(), &hover);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+  };
+
+  EXPECT_EQ(tipOfRow(0), "") << "a name shown whole needs no tip";
+  EXPECT_EQ(tipOfRow(1).toStdString(), longName + ".tif");
+
+  // Widened until the name shows whole, the row loses its tip.
+  view.setColumnWidth(kJobNameColumn, WholeCellsWidth(view, kJobNameColumn));
+  tipOfRow(1);
+  EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, kDeadlineMs));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The status bar offscreen: its panes painted in the indicators' colours, the gauge, the
-// tool tips, the queue panel with its stop icon, and the double click on the printer text.
+// tool tips, the zoom whole in any font, the queue panel with its stop icon, and the
+// double click on the printer text.
 
 #include "app/status_bar/status_bar_widget.h"
 
@@ -13,6 +14,7 @@
 #include <QToolButton>
 
 #include "app/startup/editions.h"
+#include "tests/app/application_font.h"
 #include "tests/app/qt_test_application.h"
 #include "tests/app/status_bar_fakes.h"
 
@@ -76,6 +78,26 @@ TEST_F(StatusBarWidgetTest, IndicatorsAndTheGaugeArePaintedInTheirColours) {
   bar.refresh();
   EXPECT_FALSE(Shows(bar.pane(kPaneMirror), QColor(144, 144, 144)));
   EXPECT_EQ(bar.pane(kPaneStatusText)->toolTip(), "Select the calibration in the ToolBar list");
+}
+
+// The zoom is written two pixels into its pane and must end before the pane's right border.
+TEST_F(StatusBarWidgetTest, TheZoomShowsWholeInAnyFontUpToTheHighestZoom) {
+  // At zoom 1, at 16 and at the highest, 64.
+  const QString zooms[] = {"100%", "1600%", "6400%"};
+  host.inputs = FakeStatusHost::Calibrated();
+  for (const QFont& font : qt_test::DesktopFonts()) {
+    const qt_test::ApplicationFont useFont(font);
+    SCOPED_TRACE(font.toString().toStdString());
+    StatusBarWidget bar(kEditionStandard, host);
+    bar.resize(1200, 30);
+    bar.show();
+    QWidget* pane = bar.pane(kPaneZoom);
+    ASSERT_NE(pane, nullptr);
+    for (const QString& zoom : zooms) {
+      const int textEnd = 2 + QFontMetrics(pane->font()).horizontalAdvance(zoom);
+      EXPECT_LT(textEnd, pane->width() - 1) << zoom.toStdString();
+    }
+  }
 }
 
 TEST_F(StatusBarWidgetTest, TheQueuePanelCoversThePanesUntilTheStopIconEmptiesTheQueue) {

@@ -81,6 +81,35 @@ TEST(RulerTicks, FollowUnitZoomScrollAndGrid) {
   }
 }
 
+// Far down a long page the left ruler still writes whole numbers, never "1e+05".
+TEST(RulerTicks, LabelsFarAlongThePageAreWrittenOut) {
+  struct Case {
+    const char* what;
+    RulerUnit unit;
+    int gridShow;
+    double scrollMm;
+    std::vector<std::string> labels;  // the first three labelled ticks
+  };
+  const Case cases[] = {
+      {"millimetres past 100000", RulerUnit::kMillimetre, 0, 99'900, {"99900", "100000", "100100"}},
+      {"millimetres past 200000", RulerUnit::kMillimetre, 0, 199'900, {"199900", "200000", "200100"}},
+      {"centimetres past 100000", RulerUnit::kCentimetre, 0, 999'800, {"99980", "99990", "100000"}},
+      {"metres past 100000", RulerUnit::kMetre, 0, 99'999'800, {"99999.8", "99999.9", "100000"}},
+      {"inches past 100000", RulerUnit::kInch, 0, 2'539'950, {"100000", "100005", "100010"}},
+      {"millimetres on the grid past 200000", RulerUnit::kMillimetre, 2, 199'990, {"200000", "200020", "200040"}},
+  };
+  for (const Case& c : cases) {
+    LayoutView view = RulerPageAt(400, 800, 200'000'000);  // 0.5 mm per pixel
+    view.GridShow = c.gridShow;
+    view.GridStepX = view.GridStepY = 10;
+    view.SetScrollPosition(0, static_cast<int>(c.scrollMm * 2));
+    std::vector<std::string> labels;
+    for (const RulerTick& tick : VerticalRulerTicks(view, c.unit, 1000))
+      if (!tick.label.empty() && labels.size() < c.labels.size()) labels.push_back(tick.label);
+    EXPECT_EQ(labels, c.labels) << c.what;
+  }
+}
+
 TEST(RulerTicks, ZoomedInRulerStartsAtTheVisibleEdge) {
   LayoutView view = RulerPageAt(400, 800);
   ASSERT_TRUE(view.SetZoomFactor(4));
