@@ -62,14 +62,20 @@ fi
 seconds=$((minutes * 60))
 
 # One fuzzer: new inputs in its run folder, the tree's corpus read only. It keeps going
-# after a crash, so one run finds every fault it can reach in its time.
+# after a crash, so one run finds every fault it can reach in its time. A target whose
+# input must spell words that mutations seldom hit (file names, say) finds them in its
+# dictionary, tests/fuzz/dict/<target>.dict.
 fuzz_one() {
   local target="$1"
   local folder="$run/$target"
+  local dictionary=()
   mkdir -p "$folder/corpus" "$folder/crashes"
+  if [ -f "tests/fuzz/dict/$target.dict" ]; then
+    dictionary=(-dict="tests/fuzz/dict/$target.dict")
+  fi
   echo "fuzzing $target for $minutes min"
   TMPDIR="$scratch" UBSAN_OPTIONS=print_stacktrace=1 \
-    "build/fuzz/fuzz/${target}_fuzz" "$folder/corpus" "tests/fuzz/corpus/$target" \
+    "build/fuzz/fuzz/${target}_fuzz" "$folder/corpus" "tests/fuzz/corpus/$target" "${dictionary[@]}" \
     -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2560 -fork=1 \
     -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
     -artifact_prefix="$folder/crashes/" -print_final_stats=1 >"$folder/log" 2>&1 || true

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <sstream>
 
 #include "calibration/object/klt_class.h"
@@ -28,6 +29,14 @@ constexpr std::size_t kExportAmountsOffset = 36;
 constexpr std::int32_t kSaveSpotChartsStep = 7;
 
 char ChannelLetter(std::int32_t channel) { return static_cast<char>('A' + channel); }
+
+// The number of the chip after one numbered `number`. A chart's start and step are any
+// int32 its file holds, so past the int32 range the numbering stays at the bound it met.
+std::int32_t NextRunningNumber(std::int32_t number, std::int32_t step) {
+  const std::int64_t next = std::int64_t{number} + step;
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(next, std::numeric_limits<std::int32_t>::min(),
+                                                            std::numeric_limits<std::int32_t>::max()));
+}
 
 // The field of a chart definition, writable when the definition is.
 template <typename Def>
@@ -205,14 +214,19 @@ std::vector<ChartChip> ChartManager::PageChips(int page, std::int32_t& runningNu
   for (int row = 0; row < shown_.ySteps; ++row) {
     for (int column = 0; column < shown_.xSteps; ++column) {
       ChartChip chip{page, row, column, std::vector<std::uint8_t>(channels, 0), {}};
-      if (shown_.pageChannel != kNoPageChannel)
-        chip.amounts[shown_.pageChannel] =
-            static_cast<std::uint8_t>(AxisAmount(shown_.pageStart, shown_.pageEnd, shown_.pageSteps, page));
-      chip.amounts[shown_.yChannel] = static_cast<std::uint8_t>(AxisAmount(shown_.yStart, shown_.yEnd, shown_.ySteps, row));
-      chip.amounts[shown_.xChannel] =
-          static_cast<std::uint8_t>(AxisAmount(shown_.xStart, shown_.xEnd, shown_.xSteps, column));
+      // A calibration without channels (its head counts no inks) has no amount to set;
+      // its chips keep their places and codes.
+      if (channels > 0) {
+        if (shown_.pageChannel != kNoPageChannel)
+          chip.amounts[shown_.pageChannel] =
+              static_cast<std::uint8_t>(AxisAmount(shown_.pageStart, shown_.pageEnd, shown_.pageSteps, page));
+        chip.amounts[shown_.yChannel] =
+            static_cast<std::uint8_t>(AxisAmount(shown_.yStart, shown_.yEnd, shown_.ySteps, row));
+        chip.amounts[shown_.xChannel] =
+            static_cast<std::uint8_t>(AxisAmount(shown_.xStart, shown_.xEnd, shown_.xSteps, column));
+      }
       chip.code = ChipCode(shown_, page, row, column, runningNumber);
-      runningNumber += shown_.codeStep;
+      runningNumber = NextRunningNumber(runningNumber, shown_.codeStep);
       chips.push_back(std::move(chip));
     }
   }

@@ -82,7 +82,8 @@ class ChartManager {
   std::string PageSizeText(int layoutWidthMm) const;
 
   // The chips of page `page` of the shown chart, rows then columns, with their codes;
-  // `runningNumber` carries the numerical code from page to page.
+  // `runningNumber` carries the numerical code from page to page; it grows by the code step
+  // a chip and stays at the int32 bound it reaches.
   std::vector<ChartChip> PageChips(int page, std::int32_t& runningNumber) const;
   // The number of pages the shown chart prints: its page steps, or 1 without a page channel.
   int pageCount() const;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sstream>
 
 #include "calibration/factory/calibration_factory.h"
@@ -210,6 +211,57 @@ TEST(ChartManager, NumericalCodesRunAcrossPages) {
   for (int page = 0; page < manager.pageCount(); ++page)
     for (const ChartChip& chip : manager.PageChips(page, running)) codes.push_back(chip.code);
   EXPECT_EQ(codes, (std::vector<std::string>{"10", "15", "20", "25", "30", "35", "40", "45"}));
+}
+
+// A chart's code start and step come from its file as any int32: the numbers of its
+// chips stop at the int32 bounds instead of overflowing.
+TEST(ChartManager, NumericalCodesFromAFileStopAtTheInt32Bounds) {
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+  struct Case {
+    std::int32_t start, step;
+    std::vector<std::string> codes;
+  };
+  const Case cases[] = {
+      {kMax - 3, 1, {"2147483644", "2147483645", "2147483646", "2147483647"}},  // ends on the bound
+      {kMax - 2, 1, {"2147483645", "2147483646", "2147483647", "2147483647"}},
+      {0, kMax, {"0", "2147483647", "2147483647", "2147483647"}},
+      {kMin + 1, -1, {"-2147483647", "-2147483648", "-2147483648", "-2147483648"}},
+      {kMax, kMin, {"2147483647", "-1", "-2147483648", "-2147483648"}},
+  };
+  for (const Case& c : cases) {
+    NamedChannels cal(4);
+    SpotChartDef def;
+    def.name = "Numbers";
+    def.xSteps = 2, def.ySteps = 2;
+    def.codeStart = c.start, def.codeStep = c.step;
+    cal.calibration.spotChartList.entries.push_back(EncodeSpotChartDef(def));
+    ChartManager manager(cal.calibration);
+
+    const ColorChartFile chart = manager.ExportChart(ColorChartFile{});
+    std::vector<std::string> codes;
+    for (const ColorPatchRecord& patch : chart.patches()) codes.push_back(patch.name());
+    EXPECT_EQ(codes, c.codes) << c.start << " by " << c.step;
+    std::ostringstream layout;
+    manager.WriteChartPages(layout, 0, 0, 1000);
+    EXPECT_NE(layout.str().find(",LEFT," + c.codes.back() + "\n"), std::string::npos) << layout.str();
+  }
+}
+
+// A calibration whose head counts no inks has no channels, yet takes new charts.
+TEST(ChartManager, ChartOfACalibrationWithoutChannelsDrawsChipsWithoutAmounts) {
+  NamedChannels cal(0);
+  ChartManager manager(cal.calibration);
+  ASSERT_FALSE(manager.NewChart("Inkless"));
+  ASSERT_FALSE(manager.SetRange(Axis::kX, RangeField::kSteps, 2));
+  ASSERT_FALSE(manager.SetRange(Axis::kY, RangeField::kSteps, 2));
+
+  std::ostringstream layout;
+  manager.WriteChartPages(layout, 0, 0, 1000);
+  EXPECT_NE(layout.str().find("COLOR:31,33,30,15,SPOT,\nTEXT:31.500000,33.500000,0,3,0,LEFT,4\n"), std::string::npos)
+      << layout.str();
+  EXPECT_EQ(manager.ExportChart(ColorChartFile{}).patchCount(), 4u);
+  EXPECT_EQ(manager.PreviewCells(100, 100).size(), 4u);
 }
 
 TEST(ChartManager, EveryChannelOfTheCalibrationIsPrinted) {

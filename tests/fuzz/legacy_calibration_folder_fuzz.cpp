@@ -2,7 +2,8 @@
 // input byte chooses one of five legacy folders (model images with L* or hue planes, 12-
 // and 16-byte heads, spot inks, and the spectral form without an image) and the mode it
 // is opened in; the rest is laid over that folder's files (folder_overlay.h), so any of
-// them can be replaced, patched, added or removed.
+// them can be replaced, patched, added or removed. The folder's file names and the head
+// fields worth patching are in its dictionary (tests/fuzz/dict/legacy_calibration_folder.dict).
 //
 // The folder opens, or is refused with a text (calibration_fuzzing.h). An opened calibration
 // has counts that fit its tables; it then separates RGB and Lab colours, previews ink
