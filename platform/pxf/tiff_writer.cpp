@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include "platform/pxf/pxf.h"
 
@@ -35,8 +36,9 @@ Status TiffWriter::writeHeader(const PxfImageInfo& info) {
                  std::to_string(kPxfMaxDimension)};
   const std::uint64_t rowBytes = std::uint64_t{static_cast<std::uint32_t>(info.width)} * 4;
   const bool big = rowBytes * static_cast<std::uint32_t>(info.height) > kClassicTiffLimit;
+  errno = 0;
   tiff_ = openTiffFdQuietly(fd_, path_, big ? "w8" : "w", messages_);
-  if (!tiff_) return Error{"cannot write " + path_ + ": " + messages_.lastError};
+  if (!tiff_) return Error{"cannot write " + path_ + ": " + reason(errno)};
   fd_ = -1;  // closed with the TIFF from now on
 
   TIFF* tiff = tiff_.get();
@@ -61,7 +63,7 @@ Status TiffWriter::writeHeader(const PxfImageInfo& info) {
                       info.iccProfile.data());
   if (!ok) {
     failed_ = true;
-    return Error{"cannot write the TIFF header of " + path_ + ": " + messages_.lastError};
+    return Error{"cannot write the TIFF header of " + path_ + ": " + reason(0)};
   }
   width_ = info.width;
   height_ = info.height;
@@ -76,9 +78,10 @@ Status TiffWriter::writeRow(int row, std::span<const std::uint8_t> rgba) {
   if (row >= height_) return Error{"row " + std::to_string(row) + " is outside the image"};
   if (rgba.size() < row_.size()) return Error{"the row holds fewer than " + std::to_string(width_) + " pixels"};
   std::copy_n(rgba.begin(), row_.size(), row_.begin());
+  errno = 0;
   if (TIFFWriteScanline(tiff_.get(), row_.data(), static_cast<std::uint32_t>(row), 0) < 0) {
     failed_ = true;
-    return Error{"cannot write row " + std::to_string(row) + " of " + path_ + ": " + messages_.lastError};
+    return Error{"cannot write row " + std::to_string(row) + " of " + path_ + ": " + reason(errno)};
   }
   ++nextRow_;
   return {};
@@ -90,12 +93,22 @@ Status TiffWriter::finish() {
     fd_ = -1;
     return Error{"nothing was written to " + path_};
   }
-  bool flushed = TIFFFlush(tiff_.get()) != 0;
+  errno = 0;
+  const bool flushed = TIFFFlush(tiff_.get()) != 0;
+  const int flushError = errno;
   tiff_.reset();
-  if (!flushed || failed_) return Error{"cannot complete " + path_ + ": " + messages_.lastError};
+  if (!flushed || failed_) return Error{"cannot complete " + path_ + ": " + reason(flushed ? 0 : flushError)};
   if (nextRow_ < height_)
     return Error{path_ + " holds only " + std::to_string(nextRow_) + " of its " + std::to_string(height_) + " rows"};
   return {};
+}
+
+std::string TiffWriter::reason(int systemError) const {
+  std::string_view text = messages_.lastError;
+  if (text.starts_with(path_) && text.substr(path_.size()).starts_with(": ")) text.remove_prefix(path_.size() + 2);
+  std::string why(text);
+  if (systemError != 0) why += (why.empty() ? "" : ": ") + std::string(std::strerror(systemError));
+  return why.empty() ? "libtiff gave no reason" : why;
 }
 
 }  // namespace platform::pxf

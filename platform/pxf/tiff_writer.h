@@ -33,6 +33,9 @@ class TiffWriter {
 
  private:
   explicit TiffWriter(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
+  // Why libtiff failed: its message without the file name it starts with (the texts name
+  // the file once), and the system's reason when a call failed with one (a full disk).
+  std::string reason(int systemError) const;
 
   std::string path_;
   int fd_;  // until the header hands it to libtiff

@@ -7,8 +7,10 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -293,6 +295,12 @@ TEST_F(ImageTurnTest, AScratchCopyThatCannotBeWrittenSaysWhy) {
     }
     EXPECT_FALSE(loaded);
     EXPECT_TRUE(lastReport().starts_with(failed + "cannot ")) << lastReport();
+    // The system's reason reaches the operator, and the scratch file is named once.
+    const std::string report = lastReport();
+    EXPECT_NE(report.find(std::strerror(EFBIG)), std::string::npos) << report;
+    const std::string scratchFolder = (folder.path() / "tmp").string();
+    EXPECT_NE(report.find(scratchFolder), std::string::npos);
+    EXPECT_EQ(report.find(scratchFolder), report.rfind(scratchFolder)) << report;
     layout.reset();
     EXPECT_EQ(scratchFiles(), 0u);
   }
