@@ -103,7 +103,7 @@ DunePlugin::Job& DunePlugin::job() {
 
 void DunePlugin::Fail(Job& job, std::string_view text) {
   job.failed = true;
-  job.errorText = std::string(platform::cutAtCharBoundary(text, QueueEntry::kStatusTextWidth - 1));
+  job.errorText = std::string(text);
 }
 
 // Stops the halftoner and the sender, then closes the data port.
@@ -403,11 +403,7 @@ int DunePlugin::AbortPrinterJob() {
 
 int DunePlugin::GetExtendedError(char* text, int textSize) {
   const std::string error = job_ ? job_->errorText : std::string();
-  if (text != nullptr && textSize > 0) {
-    const std::string_view cut = platform::cutAtCharBoundary(error, static_cast<std::size_t>(textSize) - 1);
-    std::memcpy(text, cut.data(), cut.size());
-    text[cut.size()] = '\0';
-  }
+  driver_shared::CopyExtendedError(error, text, textSize);
   return job_ && job_->failed ? 1 : 0;
 }
 

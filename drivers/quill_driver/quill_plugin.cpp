@@ -81,7 +81,7 @@ QuillPlugin::Job& QuillPlugin::job() {
 
 void QuillPlugin::Fail(Job& job, std::string_view text) {
   job.failed = true;
-  job.errorText = std::string(platform::cutAtCharBoundary(text, QueueEntry::kStatusTextWidth - 1));
+  job.errorText = std::string(text);
 }
 
 // Stops the sensor and closes the ports; the buffers go with the writer.
@@ -283,11 +283,7 @@ int QuillPlugin::EndPrinterPage() {
 
 int QuillPlugin::GetExtendedError(char* text, int textSize) {
   const std::string error = job_ ? job_->errorText : std::string();
-  if (text != nullptr && textSize > 0) {
-    const std::string_view cut = platform::cutAtCharBoundary(error, static_cast<std::size_t>(textSize) - 1);
-    std::memcpy(text, cut.data(), cut.size());
-    text[cut.size()] = '\0';
-  }
+  driver_shared::CopyExtendedError(error, text, textSize);
   LogPrintf("GetExtendedError msg=%s\r\n", error.c_str());
   return job_ && job_->failed ? 1 : 0;
 }

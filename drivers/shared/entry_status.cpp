@@ -1,5 +1,6 @@
 #include "drivers/shared/entry_status.h"
 
+#include <cstring>
 #include <span>
 #include <string>
 
@@ -25,6 +26,14 @@ void WriteEntryStatus(std::uint8_t* entry, std::string_view text, std::uint8_t s
     LogPrintf("the whole status text is not kept: %s\r\n", kept.error().c_str());
   platform::storeFixedText(record, kStatusTextOffset, QueueEntry::kStatusTextWidth, FitStatusText(text));
   record[kStatusOffset] = status;
+}
+
+void CopyExtendedError(std::string_view error, char* text, int textSize) {
+  if (text == nullptr || textSize <= 0) return;
+  const std::string fitted = FitStatusText(error);
+  const std::string_view copied = platform::cutAtCharBoundary(fitted, static_cast<std::size_t>(textSize) - 1);
+  std::memcpy(text, copied.data(), copied.size());
+  text[copied.size()] = '\0';
 }
 
 }  // namespace driver_shared

@@ -10,23 +10,19 @@
 #include <string>
 #include <string_view>
 
-#include "platform/byte_order.h"
 
 namespace tundra {
 
 class JobSignals {
  public:
-  // Texts fit the queue record's status text: 79 bytes and the NUL.
-  static constexpr std::size_t kMaxErrorText = 79;
-
   bool aborted() const { return aborted_.load(std::memory_order_acquire); }
   void setAborted() { aborted_.store(true, std::memory_order_release); }
 
-  // Keeps the text (cut at a character boundary) and sets the abort flag.
+  // Keeps the whole text (the host is given it made to fit) and sets the abort flag.
   void fail(std::string_view text) {
     {
       std::lock_guard lock(mutex_);
-      errorText_ = std::string(platform::cutAtCharBoundary(text, kMaxErrorText));
+      errorText_ = std::string(text);
     }
     setAborted();
   }

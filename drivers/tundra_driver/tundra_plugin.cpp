@@ -202,13 +202,7 @@ int TundraPlugin::GetExtendedError(char* text, int textSize) {
     if (text != nullptr && textSize > 0) text[0] = '\0';
     return 0;
   }
-  if (text != nullptr && textSize > 0) {
-    const std::string error = job_->signals.errorText();
-    const std::size_t room = std::min<std::size_t>(static_cast<std::size_t>(textSize) - 1, JobSignals::kMaxErrorText);
-    const std::string_view cut = platform::cutAtCharBoundary(error, room);
-    std::memcpy(text, cut.data(), cut.size());
-    text[cut.size()] = '\0';
-  }
+  driver_shared::CopyExtendedError(job_->signals.errorText(), text, textSize);
   return job_->signals.aborted() ? 1 : 0;
 }
 
