@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <istream>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,11 @@ Result<UniqueFd> OpenRegularFile(const std::string& path, int* systemErrorNumber
 // "<path> is larger than <maxBytes> bytes". systemErrorNumber as for OpenRegularFile.
 Result<std::vector<std::uint8_t>> ReadRegularFile(const std::string& path, std::size_t maxBytes,
                                                   int* systemErrorNumber = nullptr);
+
+// Reads into.size() bytes at `offset` of the open file `fd`, through short reads and
+// interruptions: the count read, fewer only where the file ends; the system's reason when a
+// read fails.
+Result<std::size_t> ReadAt(int fd, std::uint64_t offset, std::span<std::uint8_t> into);
 
 // A regular file read through a binary, seekable std::istream. Move-only; the stream stays
 // valid while its owner lives.

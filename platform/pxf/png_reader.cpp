@@ -15,7 +15,6 @@
 
 #include <png.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -28,6 +27,7 @@
 #include "platform/byte_order.h"
 #include "platform/pxf/image_source.h"
 #include "platform/pxf/pxf.h"
+#include "platform/regular_file.h"
 
 namespace platform::pxf {
 namespace {
@@ -37,14 +37,8 @@ constexpr png_alloc_size_t kChunkCap = png_alloc_size_t{64} << 20;
 
 // Reads exactly into.size() bytes at `offset`; false at the file's end or on an error.
 bool readAt(int fd, std::uint64_t offset, std::span<std::uint8_t> into) {
-  std::size_t done = 0;
-  while (done < into.size()) {
-    const ssize_t got = ::pread(fd, into.data() + done, into.size() - done, static_cast<off_t>(offset + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    done += static_cast<std::size_t>(got);
-  }
-  return true;
+  const Result<std::size_t> read = platform::ReadAt(fd, offset, into);
+  return read && *read == into.size();
 }
 
 // Walks the chunks of the PNG file `fd` from its signature to its end chunk by their

@@ -35,6 +35,7 @@
 #include "platform/pxf/lab_to_rgb.h"
 #include "platform/pxf/printable_size.h"
 #include "platform/pxf/pxf.h"
+#include "platform/regular_file.h"
 #include "platform/unique_fd.h"
 
 namespace platform::pxf {
@@ -311,14 +312,9 @@ Result<std::unique_ptr<ImageSource>> PsdSource::open(const std::string& path) {
 
 Status PsdSource::readAt(std::uint64_t offset, std::span<std::uint8_t> into) const {
   if (offset > fileSize_ || into.size() > fileSize_ - offset) return Error{"the Photoshop file is cut short"};
-  std::size_t done = 0;
-  while (done < into.size()) {
-    const ssize_t got = ::pread(fd_.get(), into.data() + done, into.size() - done, static_cast<off_t>(offset + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return Error{std::string("cannot read the Photoshop file: ") + std::strerror(errno)};
-    if (got == 0) return Error{"the Photoshop file is cut short"};
-    done += static_cast<std::size_t>(got);
-  }
+  const Result<std::size_t> read = platform::ReadAt(fd_.get(), offset, into);
+  if (!read) return Error{"cannot read the Photoshop file: " + read.error()};
+  if (*read < into.size()) return Error{"the Photoshop file is cut short"};
   return {};
 }
 
