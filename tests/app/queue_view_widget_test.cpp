@@ -63,6 +63,22 @@ class QueueViewWidgetTest : public testing::Test {
     return model.data(model.index(row, column)).toString();
   }
 
+  // Runs `check` on a new view, 1200 x 200 and shown, in each desktop font; stops at the
+  // first fatal failure.
+  template <typename Check>
+  void InEveryDesktopFont(Check check) {
+    for (const QFont& font : qt_test::DesktopFonts()) {
+      const qt_test::ApplicationFont useFont(font);
+      SCOPED_TRACE(font.toString().toStdString());
+      QueueViewModel model(host, viewHost, options());
+      QueueViewWidget view(model);
+      view.resize(1200, 200);
+      view.show();
+      check(view);
+      if (HasFatalFailure()) return;
+    }
+  }
+
   test_support::ScratchFolder data;
   queue_fakes::FakeHost host;
   queue_fakes::FakeStarter starter;
@@ -212,13 +228,7 @@ TEST_F(QueueViewWidgetTest, AQueuedJobShowsAndTheOperatorSuspendsResumesAndDelet
 TEST_F(QueueViewWidgetTest, EveryHeadingShowsWholeAtItsFirstWidthAndTheButtonsLeaveItsTextFree) {
   constexpr QueueCommand kCommandsShown[] = {QueueCommand::kDelete, QueueCommand::kSuspend, QueueCommand::kResume,
                                              QueueCommand::kMoveToTop};
-  for (const QFont& font : qt_test::DesktopFonts()) {
-    const qt_test::ApplicationFont useFont(font);
-    SCOPED_TRACE(font.toString().toStdString());
-    QueueViewModel model(host, viewHost, options());
-    QueueViewWidget view(model);
-    view.resize(1200, 200);
-    view.show();
+  InEveryDesktopFont([&](QueueViewWidget& view) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     const QHeaderView& header = *view.horizontalHeader();
     const QFontMetrics metrics(header.font());
@@ -247,7 +257,7 @@ TEST_F(QueueViewWidgetTest, EveryHeadingShowsWholeAtItsFirstWidthAndTheButtonsLe
       EXPECT_FALSE(button.intersects(previous));
       previous = button;
     }
-  }
+  });
 }
 
 // The widest progress a job shows, all its lines printed at one line per metre (no
@@ -257,17 +267,11 @@ TEST_F(QueueViewWidgetTest, TheHeadJobsProgressShowsWholeInAnyFont) {
   head.totalLines = head.currentLine = 99999;
   folder.write({head});
   viewHost.record.clear();
-  for (const QFont& font : qt_test::DesktopFonts()) {
-    const qt_test::ApplicationFont useFont(font);
-    SCOPED_TRACE(font.toString().toStdString());
-    QueueViewModel model(host, viewHost, options());
-    QueueViewWidget view(model);
-    view.resize(1200, 200);
-    view.show();
+  InEveryDesktopFont([&](QueueViewWidget& view) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.model()->rowCount() == 1; }, kDeadlineMs));
     ASSERT_EQ(Cell(*view.model(), 0, kProgressColumn), "100 % (99999.0m)");
     EXPECT_LE(WholeCellsWidth(view, kProgressColumn), view.columnWidth(kProgressColumn));
-  }
+  });
 }
 
 TEST_F(QueueViewWidgetTest, AJobNameCutInItsColumnShowsWholeInItsToolTip) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 #include <sstream>
+#include <string>
 
 #include "calibration/factory/calibration_factory.h"
 #include "calibration/object/klt_class.h"
@@ -27,6 +29,19 @@ struct NamedChannels {
     for (int c = 0; c < count; ++c) calibration.channels[c].name = names[c];
   }
 };
+
+// Gives the current chart `steps` steps across and down; the first refusal, if any.
+std::optional<std::string> SetStepsBothWays(ChartManager& manager, std::int32_t steps) {
+  if (std::optional<std::string> refused = manager.SetRange(Axis::kX, RangeField::kSteps, steps)) return refused;
+  return manager.SetRange(Axis::kY, RangeField::kSteps, steps);
+}
+
+// The layout of the manager's first page, `layoutWidthMm` wide.
+std::string FirstPageLayout(const ChartManager& manager, int layoutWidthMm) {
+  std::ostringstream layout;
+  manager.WriteChartPages(layout, 0, 0, layoutWidthMm);
+  return layout.str();
+}
 
 TEST(SpotChartDef, RecordKeepsEveryFieldAtItsOffsetLittleEndian) {
   SpotChartDef def;
@@ -201,8 +216,7 @@ TEST(ChartManager, NumericalCodesRunAcrossPages) {
   NamedChannels cal(4);
   ChartManager manager(cal.calibration);
   ASSERT_FALSE(manager.NewChart("Numbers"));
-  ASSERT_FALSE(manager.SetRange(Axis::kX, RangeField::kSteps, 2));
-  ASSERT_FALSE(manager.SetRange(Axis::kY, RangeField::kSteps, 2));
+  ASSERT_FALSE(SetStepsBothWays(manager, 2));
   ASSERT_FALSE(manager.ChooseChannel(Axis::kPage, 2));
   ASSERT_FALSE(manager.SetRange(Axis::kPage, RangeField::kSteps, 2));
   manager.SetCodeMode(CodeMode::kNumerical, 10, 5);
@@ -242,9 +256,8 @@ TEST(ChartManager, NumericalCodesFromAFileStopAtTheInt32Bounds) {
     std::vector<std::string> codes;
     for (const ColorPatchRecord& patch : chart.patches()) codes.push_back(patch.name());
     EXPECT_EQ(codes, c.codes) << c.start << " by " << c.step;
-    std::ostringstream layout;
-    manager.WriteChartPages(layout, 0, 0, 1000);
-    EXPECT_NE(layout.str().find(",LEFT," + c.codes.back() + "\n"), std::string::npos) << layout.str();
+    const std::string layout = FirstPageLayout(manager, 1000);
+    EXPECT_NE(layout.find(",LEFT," + c.codes.back() + "\n"), std::string::npos) << layout;
   }
 }
 
@@ -253,13 +266,11 @@ TEST(ChartManager, ChartOfACalibrationWithoutChannelsDrawsChipsWithoutAmounts) {
   NamedChannels cal(0);
   ChartManager manager(cal.calibration);
   ASSERT_FALSE(manager.NewChart("Inkless"));
-  ASSERT_FALSE(manager.SetRange(Axis::kX, RangeField::kSteps, 2));
-  ASSERT_FALSE(manager.SetRange(Axis::kY, RangeField::kSteps, 2));
+  ASSERT_FALSE(SetStepsBothWays(manager, 2));
 
-  std::ostringstream layout;
-  manager.WriteChartPages(layout, 0, 0, 1000);
-  EXPECT_NE(layout.str().find("COLOR:31,33,30,15,SPOT,\nTEXT:31.500000,33.500000,0,3,0,LEFT,4\n"), std::string::npos)
-      << layout.str();
+  const std::string layout = FirstPageLayout(manager, 1000);
+  EXPECT_NE(layout.find("COLOR:31,33,30,15,SPOT,\nTEXT:31.500000,33.500000,0,3,0,LEFT,4\n"), std::string::npos)
+      << layout;
   EXPECT_EQ(manager.ExportChart(ColorChartFile{}).patchCount(), 4u);
   EXPECT_EQ(manager.PreviewCells(100, 100).size(), 4u);
 }
@@ -270,14 +281,11 @@ TEST(ChartManager, EveryChannelOfTheCalibrationIsPrinted) {
   ASSERT_FALSE(manager.NewChart("Wide"));
   ASSERT_FALSE(manager.ChooseChannel(Axis::kX, 13));
   ASSERT_FALSE(manager.ChooseChannel(Axis::kY, 12));
-  ASSERT_FALSE(manager.SetRange(Axis::kX, RangeField::kSteps, 2));
-  ASSERT_FALSE(manager.SetRange(Axis::kY, RangeField::kSteps, 2));
-  std::ostringstream layout;
-  manager.WriteChartPages(layout, 0, 0, 2000);
-  EXPECT_NE(layout.str().find("COLOR:31,17,30,15,SPOT,0,0,0,0,0,0,0,0,0,0,0,0,0,255,\n"), std::string::npos)
-      << layout.str();
-  EXPECT_NE(layout.str().find("COLOR:31,33,30,15,SPOT,0,0,0,0,0,0,0,0,0,0,0,0,255,255,\n"), std::string::npos);
-  EXPECT_NE(layout.str().find("TEXT:31.500000,33.500000,0,3,0,LEFT,4\n"), std::string::npos);
+  ASSERT_FALSE(SetStepsBothWays(manager, 2));
+  const std::string layout = FirstPageLayout(manager, 2000);
+  EXPECT_NE(layout.find("COLOR:31,17,30,15,SPOT,0,0,0,0,0,0,0,0,0,0,0,0,0,255,\n"), std::string::npos) << layout;
+  EXPECT_NE(layout.find("COLOR:31,33,30,15,SPOT,0,0,0,0,0,0,0,0,0,0,0,0,255,255,\n"), std::string::npos);
+  EXPECT_NE(layout.find("TEXT:31.500000,33.500000,0,3,0,LEFT,4\n"), std::string::npos);
 }
 
 TEST(ChartManager, NewAndDeleteCharts) {

@@ -13,6 +13,7 @@
 #include <bitset>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "drivers/cobalt_driver/cobalt_models.h"
@@ -67,12 +68,25 @@ void expectDeclarable(std::span<const int> drops) {
 
 bool isCurrent(Input record, std::int16_t version) { return ConstDevmodeView(record).recordVersion() == version; }
 
+// A refused record names its reason; an accepted one is of the plug-in's current layout
+// (`version`) and holds channels and a head order its heads print. True when accepted.
+bool acceptedOfCurrentLayout(Input record, const platform::Status& usable, std::int16_t version,
+                             std::string_view otherLayout, std::size_t headOrder, int maxChannels) {
+  if (!usable) {
+    expectReason(usable);
+    return false;
+  }
+  fuzz::expect(isCurrent(record, version), otherLayout);
+  expectChannelsAndHeadOrder(record, headOrder, maxChannels);
+  return true;
+}
+
 void readHeron(Input input) {
   using namespace heron;
   const RecordBytes record = recordOf<kRecordLength>(input);
-  if (const platform::Status usable = CheckPrintSettings(record); !usable) return expectReason(usable);
-  fuzz::expect(isCurrent(record, kRecordVersion), "a heron record of another layout is accepted");
-  expectChannelsAndHeadOrder(record, field::kHeadOrder, kHeadPositions);
+  if (!acceptedOfCurrentLayout(record, CheckPrintSettings(record), kRecordVersion,
+                               "a heron record of another layout is accepted", field::kHeadOrder, kHeadPositions))
+    return;
   fuzz::expect(record[field::kResolution] < kResolutionCount && record[field::kPasses] <= kMaxPasses &&
                    record[field::kDotSize] < kDotSizeCount && record[field::kDensity] < kDensityCount &&
                    record[field::kOverprint] < kOverprintCount && record[field::kCarriageSpeed] < kCarriageSpeedCount,
@@ -104,9 +118,9 @@ void readLinden(Input input) {
 
 void checkQuill(const quill::RecordBytes& record) {
   using namespace quill;
-  if (const platform::Status usable = CheckPrintSettings(record); !usable) return expectReason(usable);
-  fuzz::expect(isCurrent(record, kRecordVersion), "a quill record of another layout is accepted");
-  expectChannelsAndHeadOrder(record, field::kHeadOrder, kHeadPositions);
+  if (!acceptedOfCurrentLayout(record, CheckPrintSettings(record), kRecordVersion,
+                               "a quill record of another layout is accepted", field::kHeadOrder, kHeadPositions))
+    return;
   fuzz::expect(record[field::kDotSize] < kDotSizeCount && record[field::kPassesIndex] < kPassesChoices &&
                    record[field::kOverprinting] <= kMaxOverprinting,
                "a quill setting outside its table is accepted");
@@ -132,9 +146,9 @@ void readQuill(Input input) {
 void readTundra(Input input) {
   using namespace tundra;
   const RecordBytes record = recordOf<kRecordLength>(input);
-  if (const platform::Status usable = CheckPrintSettings(record); !usable) return expectReason(usable);
-  fuzz::expect(isCurrent(record, kRecordVersion), "a tundra record of another layout is accepted");
-  expectChannelsAndHeadOrder(record, field::kHeadOrder, kMaxChannels);
+  if (!acceptedOfCurrentLayout(record, CheckPrintSettings(record), kRecordVersion,
+                               "a tundra record of another layout is accepted", field::kHeadOrder, kMaxChannels))
+    return;
   fuzz::expect(record[field::kDotSize] < kDotSizeCount && record[field::kOverprinting] <= kMaxOverprinting,
                "a tundra setting outside its table is accepted");
   const DotSizeInfo& dotSize = DotSize(record[field::kDotSize]);

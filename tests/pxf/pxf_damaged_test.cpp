@@ -25,6 +25,33 @@
 namespace pxf_test {
 namespace {
 
+// Pictures more than one test damages.
+TiffSpec lzwStrips() {
+  TiffSpec spec;
+  spec.width = 40;
+  spec.height = 30;
+  spec.rowsPerStrip = 4;
+  spec.compression = COMPRESSION_LZW;
+  return spec;
+}
+
+TiffSpec deflateTiles() {
+  TiffSpec spec;
+  spec.width = 40;
+  spec.height = 35;
+  spec.tileWidth = 16;
+  spec.tileHeight = 16;
+  spec.compression = COMPRESSION_ADOBE_DEFLATE;
+  return spec;
+}
+
+PngSpec rgbPng() {
+  PngSpec spec;
+  spec.width = 40;
+  spec.height = 30;
+  return spec;
+}
+
 struct Fixture {
   const char* name;
   const char* file;
@@ -33,25 +60,8 @@ struct Fixture {
 
 std::vector<Fixture> fixtures() {
   return {
-      {"tiff lzw strips", "a.tif",
-       [](const auto& path) {
-         TiffSpec spec;
-         spec.width = 40;
-         spec.height = 30;
-         spec.rowsPerStrip = 4;
-         spec.compression = COMPRESSION_LZW;
-         writeTiff(path, spec);
-       }},
-      {"tiff deflate tiles", "b.tif",
-       [](const auto& path) {
-         TiffSpec spec;
-         spec.width = 40;
-         spec.height = 35;
-         spec.tileWidth = 16;
-         spec.tileHeight = 16;
-         spec.compression = COMPRESSION_ADOBE_DEFLATE;
-         writeTiff(path, spec);
-       }},
+      {"tiff lzw strips", "a.tif", [](const auto& path) { writeTiff(path, lzwStrips()); }},
+      {"tiff deflate tiles", "b.tif", [](const auto& path) { writeTiff(path, deflateTiles()); }},
       {"tiff packbits six inks", "c.tif",
        [](const auto& path) {
          TiffSpec spec;
@@ -95,13 +105,7 @@ std::vector<Fixture> fixtures() {
          spec.orientation = 6;
          writeTiff(path, spec);
        }},
-      {"png rgb", "d.png",
-       [](const auto& path) {
-         PngSpec spec;
-         spec.width = 40;
-         spec.height = 30;
-         writePng(path, spec);
-       }},
+      {"png rgb", "d.png", [](const auto& path) { writePng(path, rgbPng()); }},
       {"png palette", "e.png",
        [](const auto& path) {
          PngSpec spec;
@@ -263,16 +267,8 @@ void patchJpegSize(std::vector<std::uint8_t>& bytes, std::uint16_t width, std::u
 
 TEST(PxfDamaged, LyingSizesAreRefused) {
   test_support::ScratchFolder folder;
-  TiffSpec tiffSpec;
-  tiffSpec.width = 40;
-  tiffSpec.height = 30;
-  tiffSpec.rowsPerStrip = 4;
-  tiffSpec.compression = COMPRESSION_LZW;
-  writeTiff(folder.path() / "a.tif", tiffSpec);
-  PngSpec pngSpec;
-  pngSpec.width = 40;
-  pngSpec.height = 30;
-  writePng(folder.path() / "a.png", pngSpec);
+  writeTiff(folder.path() / "a.tif", lzwStrips());
+  writePng(folder.path() / "a.png", rgbPng());
   JpegSpec jpegSpec;
   writeJpeg(folder.path() / "a.jpg", jpegSpec);
   const std::vector<std::uint8_t> tiff = readBytes(folder.path() / "a.tif");
@@ -338,6 +334,23 @@ void stretchLastBlock(std::vector<std::uint8_t>& bytes, std::uint16_t offsetsTag
   }
 }
 
+// The bytes of the TIFF file `spec` written at `path`, its last block stretched as above.
+std::vector<std::uint8_t> tiffWithLastBlockPastTheEnd(const std::filesystem::path& path, const TiffSpec& spec,
+                                                      std::uint16_t offsetsTag, std::uint16_t countsTag,
+                                                      std::uint32_t past) {
+  writeTiff(path, spec);
+  std::vector<std::uint8_t> bytes = readBytes(path);
+  stretchLastBlock(bytes, offsetsTag, countsTag, past);
+  return bytes;
+}
+
+// An uncompressed grey TIFF of 100 x 100 pixels whose file holds only its first `rowsKept` rows.
+std::vector<std::uint8_t> greyTiffCutAfterRow(std::uint32_t rowsPerStrip, std::size_t rowsKept) {
+  std::vector<std::uint8_t> bytes = minimalGreyTiffHead(100, 100, rowsPerStrip);
+  bytes.resize(bytes.size() + 100 * rowsKept, 77);
+  return bytes;
+}
+
 TEST(PxfDamaged, FilesCutShortAreRefusedWhenTheyOpen) {
   const struct {
     const char* name;
@@ -345,45 +358,18 @@ TEST(PxfDamaged, FilesCutShortAreRefusedWhenTheyOpen) {
     std::function<std::vector<std::uint8_t>(const std::filesystem::path&)> bytes;  // given a scratch path
     const char* reason;
   } cases[] = {
-      {"tiff strips cut in the sixth of ten", "a.tif",
-       [](const auto&) {
-         std::vector<std::uint8_t> bytes = minimalGreyTiffHead(100, 100, 10);
-         bytes.resize(bytes.size() + 100 * 55, 77);
-         return bytes;
-       },
+      {"tiff strips cut in the sixth of ten", "a.tif", [](const auto&) { return greyTiffCutAfterRow(10, 55); },
        "the TIFF file is cut short"},
-      {"tiff of one strip cut halfway", "g.tif",
-       [](const auto&) {
-         std::vector<std::uint8_t> bytes = minimalGreyTiffHead(100, 100, 100);
-         bytes.resize(bytes.size() + 100 * 50, 77);
-         return bytes;
-       },
+      {"tiff of one strip cut halfway", "g.tif", [](const auto&) { return greyTiffCutAfterRow(100, 50); },
        "the TIFF file is cut short"},
       {"tiff lzw strip ending a byte past the end", "b.tif",
        [](const auto& path) {
-         TiffSpec spec;
-         spec.width = 40;
-         spec.height = 30;
-         spec.rowsPerStrip = 4;
-         spec.compression = COMPRESSION_LZW;
-         writeTiff(path, spec);
-         std::vector<std::uint8_t> bytes = readBytes(path);
-         stretchLastBlock(bytes, TIFFTAG_STRIPOFFSETS, TIFFTAG_STRIPBYTECOUNTS, 1);
-         return bytes;
+         return tiffWithLastBlockPastTheEnd(path, lzwStrips(), TIFFTAG_STRIPOFFSETS, TIFFTAG_STRIPBYTECOUNTS, 1);
        },
        "the TIFF file is cut short"},
       {"tiff deflate tile ending past the end", "c.tif",
        [](const auto& path) {
-         TiffSpec spec;
-         spec.width = 40;
-         spec.height = 35;
-         spec.tileWidth = 16;
-         spec.tileHeight = 16;
-         spec.compression = COMPRESSION_ADOBE_DEFLATE;
-         writeTiff(path, spec);
-         std::vector<std::uint8_t> bytes = readBytes(path);
-         stretchLastBlock(bytes, TIFFTAG_TILEOFFSETS, TIFFTAG_TILEBYTECOUNTS, 100);
-         return bytes;
+         return tiffWithLastBlockPastTheEnd(path, deflateTiles(), TIFFTAG_TILEOFFSETS, TIFFTAG_TILEBYTECOUNTS, 100);
        },
        "the TIFF file is cut short"},
       {"tiff uncompressed strip a byte shorter than its row", "d.tif",
@@ -396,9 +382,7 @@ TEST(PxfDamaged, FilesCutShortAreRefusedWhenTheyOpen) {
        "the TIFF file is cut short"},
       {"png cut in its image data", "e.png",
        [](const auto& path) {
-         PngSpec spec;
-         spec.width = 40;
-         spec.height = 30;
+         PngSpec spec = rgbPng();
          spec.idatBytes = 64;
          writePng(path, spec);
          std::vector<std::uint8_t> bytes = readBytes(path);
@@ -441,20 +425,31 @@ std::vector<std::uint8_t> packBitsBlock(int left, int width, int top, int rows) 
   return data;
 }
 
+using TiffWriter = std::unique_ptr<TIFF, void (*)(TIFF*)>;
+
+// A TIFF file opened for writing an 8-bit grey picture of `width` x `height` pixels,
+// stored with `compression`; the caller lays out its blocks.
+TiffWriter greyTiffWriter(const std::filesystem::path& path, int width, int height, std::uint16_t compression) {
+  TiffWriter tiff(TIFFOpen(path.c_str(), "w"), &TIFFClose);
+  if (!tiff) return tiff;
+  TIFF* t = tiff.get();
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, width);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, height);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+  TIFFSetField(t, TIFFTAG_COMPRESSION, compression);
+  return tiff;
+}
+
 // A PackBits grey TIFF of 32 x 40 pixels in blocks of 8 rows (strips) or of 16 x 16 pixels
 // (tiles), every block whole but the one of `damagedRow`, whose data stops in the middle
 // of that row: the rows of the block above it decode.
 void writeDamagedPackBitsTiff(const std::filesystem::path& path, bool tiled, int damagedRow) {
   constexpr int kWidth = 32, kHeight = 40;
-  std::unique_ptr<TIFF, void (*)(TIFF*)> tiff(TIFFOpen(path.c_str(), "w"), &TIFFClose);
+  const TiffWriter tiff = greyTiffWriter(path, kWidth, kHeight, COMPRESSION_PACKBITS);
   ASSERT_TRUE(tiff);
   TIFF* t = tiff.get();
-  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, kWidth);
-  TIFFSetField(t, TIFFTAG_IMAGELENGTH, kHeight);
-  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
-  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
-  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_PACKBITS);
   const int blockWidth = tiled ? 16 : kWidth, blockHeight = tiled ? 16 : 8;
   if (tiled) {
     TIFFSetField(t, TIFFTAG_TILEWIDTH, blockWidth);
@@ -618,21 +613,15 @@ TEST(PxfDamaged, AStripDecodedShortReadsTheSameAfterAnyOtherStrip) {
   test_support::ScratchFolder folder;
   const auto path = folder.path() / "overlong.tif";
   {
-    TIFF* tiff = TIFFOpen(path.c_str(), "w");
-    ASSERT_NE(tiff, nullptr);
-    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, kWidth);
-    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 4);
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    const TiffWriter writer = greyTiffWriter(path, kWidth, 4, COMPRESSION_ADOBE_DEFLATE);
+    ASSERT_NE(writer, nullptr);
+    TIFF* tiff = writer.get();
     TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 2);
     std::vector<std::uint8_t> second(2 * kWidth, 0xAB);
     EXPECT_EQ(TIFFWriteRawStrip(tiff, 0, const_cast<std::uint8_t*>(overlong), sizeof overlong),
               static_cast<tmsize_t>(sizeof overlong));
     EXPECT_EQ(TIFFWriteEncodedStrip(tiff, 1, second.data(), static_cast<tmsize_t>(second.size())),
               static_cast<tmsize_t>(second.size()));
-    TIFFClose(tiff);
   }
   auto readRow = [](PxfHandle image, int y) {
     std::vector<std::uint8_t> row(kWidth * 4);
