@@ -4,7 +4,8 @@
 // row below it fail at once with the same reason (FailedRows). The rows of an interlaced
 // file exist only once every pass over the whole image has been decoded: such an image is
 // decoded whole at its first row and held, within the layer's limit for held blocks, and
-// then reads in any order; a larger one is refused.
+// then reads in any order; a larger one is refused. A row libpng fails only for damage
+// below it is read on its own (png_chunks.h), so the row named is the first one damaged.
 //
 // A file cut short is refused when it opens: its chunks are walked, a read of each one's
 // head, and each must end within the file, up to the end chunk. Otherwise the rows above
@@ -14,52 +15,24 @@
 // inside a small function that sets the jump point and holds no C++ object across it.
 
 #include <png.h>
-#include <sys/stat.h>
 
-#include <array>
-#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "platform/byte_order.h"
 #include "platform/pxf/image_source.h"
+#include "platform/pxf/png_chunks.h"
 #include "platform/pxf/pxf.h"
-#include "platform/regular_file.h"
 
 namespace platform::pxf {
 namespace {
 
 // Largest ancillary chunk (the ICC profile) libpng may decompress.
 constexpr png_alloc_size_t kChunkCap = png_alloc_size_t{64} << 20;
-
-// Reads exactly into.size() bytes at `offset`; false at the file's end or on an error.
-bool readAt(int fd, std::uint64_t offset, std::span<std::uint8_t> into) {
-  const Result<std::size_t> read = platform::ReadAt(fd, offset, into);
-  return read && *read == into.size();
-}
-
-// Walks the chunks of the PNG file `fd` from its signature to its end chunk by their
-// heads alone: each chunk (length, type, data, check sum) must end within the file.
-// A file that is no PNG file is left to libpng to refuse.
-Status checkChunksWhole(int fd) {
-  struct stat status {};
-  if (::fstat(fd, &status) != 0) return Error{std::strerror(errno)};
-  const auto fileSize = static_cast<std::uint64_t>(status.st_size);
-  static constexpr std::array<std::uint8_t, 8> kSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  std::array<std::uint8_t, 8> head{};
-  if (!readAt(fd, 0, head) || head != kSignature) return {};
-  constexpr std::uint64_t kChunkFrame = 12;  // length, type and check sum
-  for (std::uint64_t at = kSignature.size();;) {
-    if (fileSize - at < kChunkFrame || !readAt(fd, at, head)) return Error{"the PNG file is cut short"};
-    const std::uint64_t length = loadBE<std::uint32_t>(head, 0);
-    if (length > fileSize - at - kChunkFrame) return Error{"the PNG file is cut short"};
-    if (std::memcmp(head.data() + 4, "IEND", 4) == 0) return {};
-    at += kChunkFrame + length;
-  }
-}
 
 class PngSource final : public ImageSource {
  public:
@@ -78,6 +51,8 @@ class PngSource final : public ImageSource {
   bool readHeaderProtected();
   bool readRowProtected(std::uint8_t* into);
   bool readImageProtected(png_bytepp rows);
+  bool readRowAboveDamage(int row);
+  static void readFromMemory(png_structp png, png_bytep into, std::size_t bytes);
   Status decodeWholeImage();
   Error failure(const std::string& what) const;
   static void onError(png_structp png, png_const_charp message);
@@ -121,7 +96,6 @@ bool PngSource::readHeaderProtected() {
   if (setjmp(png_jmpbuf(png_))) return false;
   png_set_user_limits(png_, kPxfMaxDimension, kPxfMaxDimension);
   png_set_chunk_malloc_max(png_, kChunkCap);
-  png_init_io(png_, file_);
   png_read_info(png_, pngInfo_);
   fileColourType_ = png_get_color_type(png_, pngInfo_);
   interlace_ = png_get_interlace_type(png_, pngInfo_);
@@ -148,6 +122,36 @@ bool PngSource::readImageProtected(png_bytepp rows) {
   if (setjmp(png_jmpbuf(png_))) return false;
   png_read_image(png_, rows);
   return true;
+}
+
+// Decodes row `row`, which libpng failed to read, into raw_ when all of its data is there
+// and libpng failed only on the damage below it (png_chunks.h); the file's last row is
+// left failing, as the data's check sum after it covers every row. Reads through the open
+// file; afterwards the decoder is closed.
+bool PngSource::readRowAboveDamage(int row) {
+  if (row + 1 >= height_ || !file_) return false;
+  const int fd = fileno(file_);
+  const std::optional<std::vector<std::uint8_t>> unfiltered = unfilteredPngRow(fd, row);
+  if (!unfiltered) return false;
+  std::vector<std::uint8_t> oneRow = oneRowPngFile(fd, *unfiltered);
+  finish();
+  if (oneRow.empty()) return false;
+  png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, this, &PngSource::onError, &PngSource::onWarning);
+  if (png_) pngInfo_ = png_create_info_struct(png_);
+  if (!png_ || !pngInfo_) return false;
+  std::span<const std::uint8_t> unread(oneRow);
+  png_set_read_fn(png_, &unread, &PngSource::readFromMemory);
+  const bool read = readHeaderProtected() && png_get_rowbytes(png_, pngInfo_) == raw_.size() &&
+                    readRowProtected(raw_.data());
+  finish();
+  return read;
+}
+
+void PngSource::readFromMemory(png_structp png, png_bytep into, std::size_t bytes) {
+  auto* unread = static_cast<std::span<const std::uint8_t>*>(png_get_io_ptr(png));
+  if (unread->size() < bytes) png_error(png, "the row's data ends early");
+  std::memcpy(into, unread->data(), bytes);
+  *unread = unread->subspan(bytes);
 }
 
 // Interlaced files: every pass into whole_; the decoder is closed afterwards.
@@ -183,6 +187,7 @@ Status PngSource::start() {
   png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, this, &PngSource::onError, &PngSource::onWarning);
   if (png_) pngInfo_ = png_create_info_struct(png_);
   if (!png_ || !pngInfo_) return Error{path_ + ": out of memory"};
+  png_init_io(png_, file_);
   if (!readHeaderProtected()) return failure(path_ + ": damaged PNG header");
 
   const png_uint_32 width = png_get_image_width(png_, pngInfo_);
@@ -298,11 +303,19 @@ Status PngSource::readRow(int row, std::span<std::uint8_t> samples) {
     // Rows before the one asked for are decoded and dropped.
     while (nextRow_ <= row) {
       if (!readRowProtected(raw_.data())) {
-        Error error = failure(path_ + ": cannot read PNG row " + std::to_string(nextRow_));
-        failed_.remember(nextRow_, error);
+        const int failedRow = nextRow_;
+        Error error = failure(path_ + ": cannot read PNG row " + std::to_string(failedRow));
+        Error below = failure(path_ + ": cannot read PNG row " + std::to_string(failedRow + 1));
+        const bool whole = readRowAboveDamage(failedRow);
         finish();
         nextRow_ = -1;
-        return error;
+        if (!whole) {
+          failed_.remember(failedRow, error);
+          return error;
+        }
+        failed_.remember(failedRow + 1, below);
+        if (failedRow < row) return below;
+        break;
       }
       ++nextRow_;
     }

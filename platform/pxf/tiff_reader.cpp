@@ -67,6 +67,10 @@ class TiffSource final : public ImageSource {
   Status fetchRawRow(int row);
   Status readScanline(int row, int plane);
   void fetchBlock(int block);
+  template <typename Decode>
+  std::uint32_t decodeWholeRows(std::uint32_t rows, std::uint32_t streamRows, std::uint8_t* buffer,
+                                std::size_t rowBytes, Decode decode);
+  void finishFailedRow(std::uint8_t* row, std::size_t bytes) const;
   Status readForwardTo(int row);
   void unpack(std::span<std::uint8_t> samples) const;
   unsigned storedSample(int x, int sample) const;
@@ -81,6 +85,8 @@ class TiffSource final : public ImageSource {
   int planes_ = 1;          // 1 for interleaved samples, else one plane a sample
   int samplesInPlane_ = 1;  // samples a pixel in one plane
   bool minIsWhite_ = false;
+  std::uint16_t predictor_ = PREDICTOR_NONE;
+  bool byteSwapped_ = false;  // 16-bit samples stored in the other byte order
   int orientation_ = ORIENTATION_TOPLEFT;
   std::size_t planeRowBytes_ = 0;
   std::vector<std::uint8_t> raw_;  // one row as stored, plane after plane
@@ -151,6 +157,8 @@ Status TiffSource::describe(const std::string& path, std::uint64_t fileSize) {
   if (!TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric))
     return Error{path + ": the TIFF file gives no colour model"};
 
+  TIFFGetField(tiff, TIFFTAG_PREDICTOR, &predictor_);
+  byteSwapped_ = TIFFIsByteSwapped(tiff) != 0;
   if (std::find(kReadableCompressions.begin(), kReadableCompressions.end(), compression) ==
       kReadableCompressions.end())
     return Error{path + ": TIFF compression " + std::to_string(compression) + " is not read (only " +
@@ -411,7 +419,7 @@ Status TiffSource::checkBlocksInFile(std::uint64_t fileSize, std::uint16_t compr
 // How many of a strip's or tile's first `rows` rows decode whole, `decode(n)` decoding its
 // first n rows. libtiff decodes a strip or tile from its start only as far as the buffer it
 // is given, so the rows above damage decode whenever a buffer of just them is asked for.
-// The buffer is left holding the rows that decoded.
+// The buffer is left as the last decode left it.
 template <typename Decode>
 std::uint32_t rowsDecodedWhole(std::uint32_t rows, Decode decode) {
   if (decode(rows)) return rows;
@@ -424,8 +432,65 @@ std::uint32_t rowsDecodedWhole(std::uint32_t rows, Decode decode) {
       failed = middle;
     }
   }
-  if (whole > 0) decode(whole);
   return whole;
+}
+
+// Decodes the first `rows` rows of a strip or tile whose data holds `streamRows` rows into
+// `buffer` (`rowBytes` a row) through `decode`, as rowsDecodedWhole does, and gives how many
+// of them decoded whole; the buffer is left holding those.
+//
+// zlib, asked for n rows, decodes the code after them before it finds its output full, so
+// the read of a Deflate strip damaged right below row n - 1 fails though every byte of that
+// row came out. The row counts as whole when two reads into buffers filled differently agree
+// on all its bytes. libtiff applies the byte order and the predictor only to a read that
+// succeeds; for that row they are applied here. The data's last row is not taken this way:
+// what the decoder checks after it, the data's check sum, covers every row.
+template <typename Decode>
+std::uint32_t TiffSource::decodeWholeRows(std::uint32_t rows, std::uint32_t streamRows, std::uint8_t* buffer,
+                                          std::size_t rowBytes, Decode decode) {
+  std::uint32_t whole = rowsDecodedWhole(rows, decode);
+  const bool finishable = predictor_ == PREDICTOR_NONE || predictor_ == PREDICTOR_HORIZONTAL;
+  std::vector<std::uint8_t> nextRow;
+  if (whole < rows && whole + 1 < streamRows && finishable) {
+    std::uint8_t* next = buffer + std::size_t{whole} * rowBytes;
+    auto decodeOnto = [&](std::uint8_t fill) {
+      std::fill(buffer, next + rowBytes, fill);
+      decode(whole + 1);
+      return std::vector<std::uint8_t>(next, next + rowBytes);
+    };
+    nextRow = decodeOnto(0x00);
+    if (nextRow != decodeOnto(0xFF)) nextRow.clear();
+  }
+  if (whole > 0) decode(whole);
+  if (!nextRow.empty()) {
+    std::uint8_t* next = buffer + std::size_t{whole} * rowBytes;
+    std::memcpy(next, nextRow.data(), rowBytes);
+    finishFailedRow(next, rowBytes);
+    ++whole;
+  }
+  return whole;
+}
+
+// What libtiff does to a row after decoding it: 16-bit samples into the host's byte order,
+// then the horizontal predictor's differences summed, sample by sample of a pixel.
+void TiffSource::finishFailedRow(std::uint8_t* row, std::size_t bytes) const {
+  const std::size_t stride = static_cast<std::size_t>(samplesInPlane_);
+  const bool differences = predictor_ == PREDICTOR_HORIZONTAL;
+  if (bits_ == 16) {
+    for (std::size_t i = 0; i < bytes / 2; ++i) {
+      std::uint16_t value;
+      std::memcpy(&value, row + 2 * i, 2);
+      if (byteSwapped_) value = static_cast<std::uint16_t>(value << 8 | value >> 8);
+      if (differences && i >= stride) {
+        std::uint16_t left;
+        std::memcpy(&left, row + 2 * (i - stride), 2);
+        value = static_cast<std::uint16_t>(value + left);
+      }
+      std::memcpy(row + 2 * i, &value, 2);
+    }
+  } else if (differences) {
+    for (std::size_t i = stride; i < bytes; ++i) row[i] = static_cast<std::uint8_t>(row[i] + row[i - stride]);
+  }
 }
 
 // Decodes block `block` (a strip of every plane, or a band of tiles) into block_. Of a block
@@ -450,7 +515,7 @@ void TiffSource::fetchBlock(int block) {
     std::uint8_t* planeRows = block_.data() + static_cast<std::size_t>(plane) * blockRows_ * planeRowBytes_;
     if (!tiled_) {
       const std::uint32_t strip = TIFFComputeStrip(tiff, top, sample);
-      keep(rowsDecodedWhole(whole, [&](std::uint32_t n) {
+      keep(decodeWholeRows(whole, rows, planeRows, planeRowBytes_, [&](std::uint32_t n) {
         const auto want = static_cast<tmsize_t>(std::uint64_t{n} * planeRowBytes_);
         return TIFFReadEncodedStrip(tiff, strip, planeRows, want) == want;
       }));
@@ -462,7 +527,7 @@ void TiffSource::fetchBlock(int block) {
       // The whole tile first: its rows below the image's edge are decoded too, as by any
       // reader, and only a tile that fails is decoded again a part at a time.
       if (TIFFReadEncodedTile(tiff, tile, tile_.data(), static_cast<tmsize_t>(tile_.size())) < 0) {
-        keep(rowsDecodedWhole(whole, [&](std::uint32_t n) {
+        keep(decodeWholeRows(whole, blockRows_, tile_.data(), tileRowBytes_, [&](std::uint32_t n) {
           const auto want = static_cast<tmsize_t>(std::uint64_t{n} * tileRowBytes_);
           return TIFFReadEncodedTile(tiff, tile, tile_.data(), want) == want;
         }));

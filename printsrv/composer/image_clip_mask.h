@@ -3,7 +3,8 @@
 // whole picture in which the background is transparent ("Create mask": everything joined
 // to the four corners that has nearly the corner's colour) and, for printers that lay
 // white under the image, the opaque area eroded so the white does not show at its edges.
-// The image object then prints the copy, its alpha becoming the object's mask.
+// The image object then prints the copy, its alpha becoming the object's mask; a design
+// printed in its own channels, which no RGBA picture holds, prints them under that alpha.
 //
 // The wand and the erosion are the workstation's (foundation/masks), and the picture is
 // masked in the layout's colourway, as the workstation shows it, so the mask and the

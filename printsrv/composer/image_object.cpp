@@ -69,7 +69,8 @@ std::size_t D_LayoutObj_IMAGE::keptBytes() const {
                       columns_.size() * sizeof(int) + runRgb_.size() + runInks_.size() +
                       runLengths_.size() * sizeof(int);
   for (const SourceRow& row : rows_) {
-    bytes += row.bytes.size() + row.indices.size() * sizeof(std::uint32_t) + row.converted.size();
+    bytes += row.bytes.size() + row.indices.size() * sizeof(std::uint32_t) + row.converted.size() +
+             row.clipRgba.size();
   }
   if (pattern_) bytes += sizeof(composer::ImagePattern) + pattern_->record().pixels.size();
   return bytes;
@@ -96,23 +97,28 @@ Status D_LayoutObj_IMAGE::Load(const ImageRequest& request, const ImagePageSetti
     return Error{missing};
   }
   std::string loading = FillQueueText(composer::kLoadingText, {fileName});
-  if (request.colourway >= 0 && static_cast<std::size_t>(request.colourway) < colourways.size()) {
+  const bool inColourway = request.colourway >= 0 && static_cast<std::size_t>(request.colourway) < colourways.size();
+  if (inColourway) {
     loading = FillQueueText(composer::kLoadingColourwayText,
                             {fileName, colourways[static_cast<std::size_t>(request.colourway)].name});
     // The clip-masked copy holds the picture in the colourway's colours already.
     if (!clipMasked) colourway_ = request.colourway;
   }
+  // A grey or RGB picture with spot channels prints as the picture it shows; only a design
+  // of inks prints channel by channel.
+  auto isInkDesign = [](const PxfImageInfo& info) {
+    return (info.imageType == kPxfTypeInks || info.imageType == kPxfTypeMultiChannel) && !info.channels.empty();
+  };
   if (clipMasked) {
-    if (Status masked = ClipMask(request, fileName); !masked) return masked;
+    // Out of a colourway a design prints its own channels, which no RGBA copy holds.
+    const bool ownChannels = !inColourway && isInkDesign(image_->info());
+    if (Status masked = ClipMask(request, fileName, ownChannels); !masked) return masked;
   }
   const PxfImageInfo& info = image_->info();
   selectedLayer_ = request.selectedLayer;
   if (progress_) progress_(loading, 0);
 
-  // A grey or RGB picture with spot channels prints as the picture it shows; only a design
-  // of inks prints channel by channel.
-  const bool inkDesign = (info.imageType == kPxfTypeInks || info.imageType == kPxfTypeMultiChannel) &&
-                         !info.channels.empty();
+  const bool inkDesign = isInkDesign(info);
   if (inkDesign) {
     // Only a job that separates inks itself prints through the pattern (see
     // ChooseReadMode): a preview shows the image's colours, white management its RGB.
@@ -141,7 +147,7 @@ Status D_LayoutObj_IMAGE::Load(const ImageRequest& request, const ImagePageSetti
 
   imageWidth_ = info.width;
   imageHeight_ = info.height;
-  if (mode_ == ReadMode::kRgba || !entryAlpha_.empty()) mask_.assign(static_cast<std::size_t>(w), 255);
+  if (mode_ == ReadMode::kRgba || !entryAlpha_.empty() || clipImage_) mask_.assign(static_cast<std::size_t>(w), 255);
   // Direct ICC conversion: whole rows through the transform, then sampled.
   const bool direct = mode_ == ReadMode::kRgb || mode_ == ReadMode::kRgba;
   if (!preview_ && direct && conversionMode(colourFlags_) == kConversionIcc && transform_->Active()) {
@@ -350,6 +356,7 @@ void D_LayoutObj_IMAGE::AllocateRows() {
       row.bytes.assign(width * static_cast<std::size_t>(sourceBytes_), 0);
     }
     if (directIcc_) row.converted.assign(width * static_cast<std::size_t>(transform_->OutputBytes()), 0);
+    if (clipImage_) row.clipRgba.assign(width * 4, 0);
   }
 }
 

@@ -20,8 +20,10 @@
 //     calibration does not print channel by channel), through a colour table the
 //     calibration builds for those colours.
 // A clip mask makes a masked RGBA copy first, in the layout's colourway, which is then read
-// in place of the file; a turned image is turned into a scratch file in the pixel layout
-// of its read mode, and read from there. Scratch files go with the object.
+// in place of the file; a design that prints in its own channels (no colourway) keeps them,
+// and only the copy's alpha is read, beside the design's rows. A turned image is turned
+// into a scratch file in the pixel layout of its read mode, and read from there. Scratch
+// files go with the object.
 //
 // A multi-channel image with a pattern prints its design channels as layers: a channel is
 // present in a pixel where its (remapped) value exceeds the pattern's threshold there, and
@@ -140,6 +142,7 @@ class D_LayoutObj_IMAGE : public D_LayoutObj {
     std::vector<std::uint8_t> bytes;
     std::vector<std::uint32_t> indices;
     std::vector<std::uint8_t> converted;
+    std::vector<std::uint8_t> clipRgba;  // the row of the clip-masked copy read beside the design's
   };
 
   // Opens the image at `openPath` (the request's own file, or a copy of it) in the
@@ -156,8 +159,11 @@ class D_LayoutObj_IMAGE : public D_LayoutObj {
   platform::Status PreRip(const std::string& fileName, const PxfImageInfo& info, bool channels);
   platform::Status Rotate(const std::string& fileName, int angle);
   // Masks the opened image into a scratch copy (image_clip_mask.h) and opens the copy in its
-  // place.
-  platform::Status ClipMask(const ImageRequest& request, const std::string& fileName);
+  // place, or, to keep the design's own channels, beside the design opened again.
+  platform::Status ClipMask(const ImageRequest& request, const std::string& fileName, bool ownChannels);
+  // Reads row `row` of the clip-masked copy kept beside the design: from its turned scratch
+  // file when there is one.
+  platform::Status ReadClipRow(int row, std::span<std::uint8_t> rgba);
   // Reads image row `row` in the read mode's layout: from the scratch file when there is
   // one, else through the shared image.
   platform::Status ReadImageRow(int row, std::span<std::uint8_t> bytes, std::span<std::uint32_t> indices);
@@ -195,6 +201,10 @@ class D_LayoutObj_IMAGE : public D_LayoutObj {
   // from in place of the image (pre-ripped or turned); null when none.
   std::unique_ptr<composer::ImageTempFile> maskedCopy_;
   std::unique_ptr<composer::ImageTempFile> rowsFile_;
+  // A design masked in its own channels: the masked copy whose alpha is its mask, and that
+  // copy turned when the design is; null when none.
+  std::shared_ptr<composer::SharedImage> clipImage_;
+  std::unique_ptr<composer::ImageTempFile> clipRowsFile_;
   int imageWidth_ = 0;
   int imageHeight_ = 0;
   ReadMode mode_ = ReadMode::kRgb;
@@ -232,7 +242,7 @@ class D_LayoutObj_IMAGE : public D_LayoutObj {
   std::uint64_t useCounter_ = 0;
   std::vector<int> columns_;             // the image columns a segment samples
   std::vector<std::uint8_t> line_;       // the object line, w pixels
-  std::vector<std::uint8_t> mask_;       // w bytes, RGBA rows only
+  std::vector<std::uint8_t> mask_;       // w bytes, RGBA rows and a clip mask's copy only
   // The object line holds what these produced; see GetLine.
   struct LineKey {
     std::int64_t row = -1;

@@ -99,12 +99,27 @@ Status D_LayoutObj_IMAGE::Rotate(const std::string& fileName, int angle) {
     if (unreadableRow >= 0) return Error{DamagedRow(unreadableRow)};
     return Error{FillQueueText(composer::kRotationFailedText, {fileName, turned.error()})};
   }
+  if (clipImage_) {
+    // The mask turns with the design it lies on.
+    composer::RotationRequest clipRequest = request;
+    clipRequest.pixelBytes = 4;
+    const composer::ImageRowReader readClip = [this](int row, std::span<std::uint8_t> bytes) {
+      return ReadClipRow(row, bytes);
+    };
+    platform::Result<std::unique_ptr<composer::ImageTempFile>> clipTurned =
+        composer::RotateImage(readClip, clipRequest, composer::ImageTempFolder(), report);
+    if (!clipTurned) {
+      LogPrintf("Clip mask of %s: %s\r\n", fileName.c_str(), clipTurned.error().c_str());
+      return Error{FillQueueText(composer::kRotationFailedText, {fileName, clipTurned.error()})};
+    }
+    clipRowsFile_ = std::move(*clipTurned);
+  }
   rowsFile_ = std::move(*turned);
   if (angle == 90 || angle == 270) std::swap(imageWidth_, imageHeight_);
   return {};
 }
 
-Status D_LayoutObj_IMAGE::ClipMask(const ImageRequest& request, const std::string& fileName) {
+Status D_LayoutObj_IMAGE::ClipMask(const ImageRequest& request, const std::string& fileName, bool ownChannels) {
   // The erosion keeps a white underlay from showing; without one it is not wanted.
   const int erosion = calibration_->WhiteManagement() != 0 ? request.erosion : 0;
   int unreadableRow = -1;
@@ -117,5 +132,14 @@ Status D_LayoutObj_IMAGE::ClipMask(const ImageRequest& request, const std::strin
   }
   maskedCopy_ = std::move(*masked);
   image_.reset();
-  return OpenSource(maskedCopy_->path(), request, fileName, true);
+  if (Status opened = OpenSource(maskedCopy_->path(), request, fileName, true); !opened || !ownChannels) return opened;
+  clipImage_ = std::move(image_);
+  return OpenSource(request.path, request, fileName, true);
+}
+
+Status D_LayoutObj_IMAGE::ReadClipRow(int row, std::span<std::uint8_t> rgba) {
+  if (clipRowsFile_) return clipRowsFile_->ReadAt(static_cast<std::uint64_t>(row) * rgba.size(), rgba);
+  std::string whyNot;
+  if (clipImage_->ReadRow(composer::SharedImage::RowForm::kRgba, row, rgba, {}, whyNot) != 0) return Error{whyNot};
+  return {};
 }

@@ -105,7 +105,9 @@ const D_LayoutObj_IMAGE::SourceRow* D_LayoutObj_IMAGE::FetchRow(int imageRow) {
     }
     if (row.lastUse < slot->lastUse) slot = &row;
   }
-  if (platform::Status read = ReadImageRow(imageRow, slot->bytes, slot->indices); !read) {
+  platform::Status read = ReadImageRow(imageRow, slot->bytes, slot->indices);
+  if (read && clipImage_) read = ReadClipRow(imageRow, slot->clipRgba);
+  if (!read) {
     // A damaged row fails the line, naming the file; the log says why once per image.
     if (!reportedReadFailure_) LogPrintf("Image %s row %d: %s\r\n", path_.c_str(), imageRow, read.error().c_str());
     reportedReadFailure_ = true;
@@ -138,6 +140,10 @@ void D_LayoutObj_IMAGE::ReadSegment(int tileRow, int tileColumn, int count, std:
   for (int k = 0; k < count; ++k, position += xScale_) {
     columns[k] = std::min(imageWidth_ - 1, static_cast<int>(position));
   }
+  const bool clipped = !row->clipRgba.empty();
+  if (maskOutput && clipped) {
+    for (int k = 0; k < count; ++k) maskOutput[k] = row->clipRgba[static_cast<std::size_t>(columns[k]) * 4 + 3];
+  }
   if (separation_) {
     Separate(*row, tileRow, count, output);
     return;
@@ -146,7 +152,7 @@ void D_LayoutObj_IMAGE::ReadSegment(int tileRow, int tileColumn, int count, std:
     ConvertLayers(*row, tileRow, count, output);
     return;
   }
-  if (maskOutput && entryAlpha_.empty()) {
+  if (maskOutput && entryAlpha_.empty() && !clipped) {
     for (int k = 0; k < count; ++k) maskOutput[k] = row->bytes[static_cast<std::size_t>(columns[k]) * 4 + 3];
   }
 

@@ -368,8 +368,27 @@ TEST_F(ImageTurnTest, ClipMasksWithAndWithoutErosion) {
   }
 }
 
+// A calibration that prints a design out of any colourway in its own channels, design
+// channel c with ink c - 1, and otherwise as MappingCalibration does.
+class OwnInksCalibration : public MappingCalibration {
+ public:
+  std::optional<std::vector<std::uint8_t>> CreateImageColormap(PxfImageInfo& image, int colourway,
+                                                               std::span<const std::uint8_t, 256> tone, int layer,
+                                                               int flags, cmsHTRANSFORM transform) override {
+    if (colourway >= 0 || image.channels.empty())
+      return MappingCalibration::CreateImageColormap(image, colourway, tone, layer, flags, transform);
+    const auto width = static_cast<std::size_t>(channels);
+    std::vector<std::uint8_t> table(static_cast<std::size_t>(image.entryCount) * width, 0);
+    for (std::size_t e = 0; e < table.size() / width; ++e)
+      for (std::size_t c = 1; c < image.channels.size() && c - 1 < width; ++c)
+        table[e * width + c - 1] = image.channels[c].entryLevels[e];
+    return table;
+  }
+};
+
 // A clip-masked design prints in the layout's colourway, as the workstation shows it
-// masked, and a colourway the design does not have is refused, masked or not.
+// masked, or out of any colourway (-1) in its own channels, as it prints unmasked; a
+// colourway the design does not have is refused, masked or not.
 TEST_F(ImageTurnTest, ClipMaskedDesignsPrintTheLayoutsColourway) {
   // Ink 1 round ink 2; the colourways differ only in ink 2, and the mask cuts ink 1 away.
   writeChannelImage(folder.path() / "roses.tif", 3, 3, 3, [](int x, int y, int c) {
@@ -378,23 +397,26 @@ TEST_F(ImageTurnTest, ClipMaskedDesignsPrintTheLayoutsColourway) {
   });
   std::ofstream(folder.path() / "roses.colorways")
       << "[Day]\n#1 = rgb 200 200 200\n#2 = rgb 255 0 0\n[Night]\n#1 = rgb 200 200 200\n#2 = rgb 0 0 255\n";
-  const Legend legend = {{{0, 0, 0}, '.'}, {{55, 55, 55}, 'g'}, {{0, 255, 255}, 'R'}, {{255, 255, 0}, 'B'}};
+  const Legend legend = {{{0, 0, 0}, '.'},      {{55, 55, 55}, 'g'}, {{0, 255, 255}, 'R'},
+                         {{255, 255, 0}, 'B'},  {{255, 0, 0}, '1'},  {{0, 255, 0}, '2'}};
   using Picture = std::vector<std::string>;
-  const Picture day = {"ggg", "gRg", "ggg"}, night = {"ggg", "gBg", "ggg"};
-  const Picture dayCut = {"...", ".R.", "..."}, nightCut = {"...", ".B.", "..."};
+  const Picture day = {"ggg", "gRg", "ggg"}, night = {"ggg", "gBg", "ggg"}, own = {"111", "121", "111"};
+  const Picture dayCut = {"...", ".R.", "..."}, nightCut = {"...", ".B.", "..."}, ownCut = {"...", ".2.", "..."};
   const Picture refused;
   const struct {
     int clipMode;
     int colourway;
     const Picture& expected;
   } cases[] = {
-      {0, 0, day},    {0, 1, night},    {0, 2, refused},
+      {0, 0, day},    {0, 1, night},    {0, 2, refused},    {0, -1, own},
       // The design's own alpha: it has none, so all of it is opaque.
-      {1, 0, day},    {1, 1, night},    {1, 2, refused},
-      {2, 0, dayCut}, {2, 1, nightCut}, {2, 2, refused},
+      {1, 0, day},    {1, 1, night},    {1, 2, refused},    {1, -1, own},
+      // The mask is made of the picture the workstation shows, colourway 0 out of any.
+      {2, 0, dayCut}, {2, 1, nightCut}, {2, 2, refused},    {2, -1, ownCut},
   };
   // The design's colours print only through a colour table.
-  MappingCalibration mapping;
+  OwnInksCalibration mapping;
+  const char* const loading[] = {"Loading roses.tif", "Loading roses.tif [Day]", "Loading roses.tif [Night]"};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "clip mode " << c.clipMode << ", colourway " << c.colourway);
     const bool loaded =
@@ -406,9 +428,7 @@ TEST_F(ImageTurnTest, ClipMaskedDesignsPrintTheLayoutsColourway) {
     } else {
       ASSERT_TRUE(loaded) << lastReport();
       EXPECT_EQ(picture(*layout, legend), c.expected);
-      EXPECT_NE(std::find(reports.begin(), reports.end(),
-                          c.colourway == 0 ? "Loading roses.tif [Day]" : "Loading roses.tif [Night]"),
-                reports.end());
+      EXPECT_NE(std::find(reports.begin(), reports.end(), loading[c.colourway + 1]), reports.end());
     }
     layout.reset();
     EXPECT_EQ(scratchFiles(), 0u);

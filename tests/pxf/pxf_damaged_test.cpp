@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -442,14 +444,34 @@ TiffWriter greyTiffWriter(const std::filesystem::path& path, int width, int heig
   return tiff;
 }
 
-// A PackBits grey TIFF of 32 x 40 pixels in blocks of 8 rows (strips) or of 16 x 16 pixels
-// (tiles), every block whole but the one of `damagedRow`, whose data stops in the middle
-// of that row: the rows of the block above it decode.
-void writeDamagedPackBitsTiff(const std::filesystem::path& path, bool tiled, int damagedRow) {
+// zlib data of `raw` damaged from byte `damagedFrom` on: the data of the bytes before it
+// ends on a byte boundary, and what follows is no valid Deflate block.
+std::vector<std::uint8_t> deflateDamagedFrom(const std::vector<std::uint8_t>& raw, std::size_t damagedFrom) {
+  z_stream stream{};
+  EXPECT_EQ(deflateInit(&stream, Z_DEFAULT_COMPRESSION), Z_OK);
+  std::vector<std::uint8_t> data(deflateBound(&stream, static_cast<uLong>(raw.size())) + 16);
+  stream.next_in = const_cast<Bytef*>(raw.data());
+  stream.avail_in = static_cast<uInt>(damagedFrom);
+  stream.next_out = data.data();
+  stream.avail_out = static_cast<uInt>(data.size());
+  EXPECT_EQ(deflate(&stream, Z_FULL_FLUSH), Z_OK);
+  data.resize(data.size() - stream.avail_out);
+  deflateEnd(&stream);
+  data.insert(data.end(), 16, 0xFF);  // a final block of the reserved type
+  return data;
+}
+
+// A grey TIFF of 32 x 40 pixels in blocks of 8 rows (strips) or of 16 x 16 pixels (tiles),
+// every block whole but the one of `damagedRow`, the last of its band: PackBits data that
+// stops in the middle of that row, or Deflate data (with `predictor`) damaged from the
+// start of that row. The rows of the block above it decode.
+void writeDamagedTiff(const std::filesystem::path& path, std::uint16_t compression, bool tiled, int damagedRow,
+                      std::uint16_t predictor = PREDICTOR_NONE) {
   constexpr int kWidth = 32, kHeight = 40;
-  const TiffWriter tiff = greyTiffWriter(path, kWidth, kHeight, COMPRESSION_PACKBITS);
+  const TiffWriter tiff = greyTiffWriter(path, kWidth, kHeight, compression);
   ASSERT_TRUE(tiff);
   TIFF* t = tiff.get();
+  if (predictor != PREDICTOR_NONE) TIFFSetField(t, TIFFTAG_PREDICTOR, predictor);
   const int blockWidth = tiled ? 16 : kWidth, blockHeight = tiled ? 16 : 8;
   if (tiled) {
     TIFFSetField(t, TIFFTAG_TILEWIDTH, blockWidth);
@@ -460,10 +482,28 @@ void writeDamagedPackBitsTiff(const std::filesystem::path& path, bool tiled, int
   std::uint32_t block = 0;
   for (int top = 0; top < kHeight; top += blockHeight) {
     for (int left = 0; left < kWidth; left += blockWidth, ++block) {
-      std::vector<std::uint8_t> data = packBitsBlock(left, blockWidth, top, blockHeight);
-      // The damage lies in the last block of the damaged row's band.
-      if (damagedRow >= top && damagedRow < top + blockHeight && left + blockWidth >= kWidth)
-        data.resize(static_cast<std::size_t>(damagedRow - top) * (blockWidth + 1) + blockWidth / 2);
+      const bool damaged = damagedRow >= top && damagedRow < top + blockHeight && left + blockWidth >= kWidth;
+      std::vector<std::uint8_t> data;
+      if (compression == COMPRESSION_PACKBITS) {
+        data = packBitsBlock(left, blockWidth, top, blockHeight);
+        if (damaged) data.resize(static_cast<std::size_t>(damagedRow - top) * (blockWidth + 1) + blockWidth / 2);
+      } else {
+        std::vector<std::uint8_t> raw;
+        for (int y = top; y < top + blockHeight; ++y) {
+          for (int x = left; x < left + blockWidth; ++x) {
+            const bool difference = predictor == PREDICTOR_HORIZONTAL && x > left;
+            raw.push_back(static_cast<std::uint8_t>(greyAt(x, y) - (difference ? greyAt(x - 1, y) : 0)));
+          }
+        }
+        if (damaged) {
+          data = deflateDamagedFrom(raw, static_cast<std::size_t>(damagedRow - top) * blockWidth);
+        } else {
+          uLongf size = compressBound(static_cast<uLong>(raw.size()));
+          data.resize(size);
+          ASSERT_EQ(compress(data.data(), &size, raw.data(), static_cast<uLong>(raw.size())), Z_OK);
+          data.resize(size);
+        }
+      }
       const tmsize_t written = tiled ? TIFFWriteRawTile(t, block, data.data(), static_cast<tmsize_t>(data.size()))
                                      : TIFFWriteRawStrip(t, block, data.data(), static_cast<tmsize_t>(data.size()));
       ASSERT_EQ(written, static_cast<tmsize_t>(data.size()));
@@ -472,18 +512,37 @@ void writeDamagedPackBitsTiff(const std::filesystem::path& path, bool tiled, int
 }
 
 // A grey PNG whose compressed data, stored uncompressed, ends in the middle of row
-// `damagedRow`: its chunks are whole, the rows above that one decode.
-void writeDamagedPng(const std::filesystem::path& path, int width, int height, int damagedRow) {
+// `damagedRow`, or (`fromRowStart`) is compressed and damaged from the start of that row:
+// its chunks are whole, the rows above that one decode. Its rows are filtered by turns
+// with each of the five filters, so that a row is decoded against the one above it.
+void writeDamagedPng(const std::filesystem::path& path, int width, int height, int damagedRow,
+                     bool fromRowStart = false) {
   std::vector<std::uint8_t> rows;
   for (int y = 0; y < height; ++y) {
-    rows.push_back(0);  // no filter
-    for (int x = 0; x < width; ++x) rows.push_back(greyAt(x, y));
+    const int filter = fromRowStart ? y % 5 : 0;
+    rows.push_back(static_cast<std::uint8_t>(filter));
+    for (int x = 0; x < width; ++x) {
+      const int left = x > 0 ? greyAt(x - 1, y) : 0, up = y > 0 ? greyAt(x, y - 1) : 0;
+      const int upLeft = x > 0 && y > 0 ? greyAt(x - 1, y - 1) : 0;
+      const int guess = left + up - upLeft;
+      const int paeth = std::abs(guess - left) <= std::abs(guess - up) && std::abs(guess - left) <= std::abs(guess - upLeft)
+                            ? left
+                        : std::abs(guess - up) <= std::abs(guess - upLeft) ? up
+                                                                            : upLeft;
+      const int predicted[] = {0, left, up, (left + up) / 2, paeth};
+      rows.push_back(static_cast<std::uint8_t>(greyAt(x, y) - predicted[filter]));
+    }
   }
-  uLongf size = compressBound(static_cast<uLong>(rows.size()));
-  std::vector<std::uint8_t> data(size);
-  ASSERT_EQ(compress2(data.data(), &size, rows.data(), static_cast<uLong>(rows.size()), 0), Z_OK);
-  // The zlib head and the one stored block's head, then the rows.
-  data.resize(2 + 5 + static_cast<std::size_t>(damagedRow) * (width + 1) + static_cast<std::size_t>(width) / 2);
+  std::vector<std::uint8_t> data;
+  if (fromRowStart) {
+    data = deflateDamagedFrom(rows, static_cast<std::size_t>(damagedRow) * (width + 1));
+  } else {
+    uLongf size = compressBound(static_cast<uLong>(rows.size()));
+    data.resize(size);
+    ASSERT_EQ(compress2(data.data(), &size, rows.data(), static_cast<uLong>(rows.size()), 0), Z_OK);
+    // The zlib head and the one stored block's head, then the rows.
+    data.resize(2 + 5 + static_cast<std::size_t>(damagedRow) * (width + 1) + static_cast<std::size_t>(width) / 2);
+  }
 
   std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   auto chunk = [&png](const char* type, std::vector<std::uint8_t> body) {
@@ -517,13 +576,31 @@ TEST(PxfDamaged, DataDamagedInsideFailsFromTheFirstRowThatCannotBeRead) {
     const char* reason;
   } cases[] = {
       {"tiff strip of rows 24 to 31 whose data ends in row 28", "strips.tif",
-       [](const auto& path) { writeDamagedPackBitsTiff(path, false, 28); }, 28, 32, "cannot read TIFF row 28"},
+       [](const auto& path) { writeDamagedTiff(path, COMPRESSION_PACKBITS, false, 28); }, 28, 32,
+       "cannot read TIFF row 28"},
       {"tiff band of rows 16 to 31 whose second tile ends in row 21", "tiles.tif",
-       [](const auto& path) { writeDamagedPackBitsTiff(path, true, 21); }, 21, 32, "cannot read TIFF row 21"},
+       [](const auto& path) { writeDamagedTiff(path, COMPRESSION_PACKBITS, true, 21); }, 21, 32,
+       "cannot read TIFF row 21"},
       {"tiff strip whose data ends in its first row", "top.tif",
-       [](const auto& path) { writeDamagedPackBitsTiff(path, false, 8); }, 8, 16, "cannot read TIFF row 8"},
+       [](const auto& path) { writeDamagedTiff(path, COMPRESSION_PACKBITS, false, 8); }, 8, 16,
+       "cannot read TIFF row 8"},
       {"png whose data ends in row 23", "rows.png", [](const auto& path) { writeDamagedPng(path, 8, 40, 23); }, 23,
        40, "cannot read PNG row 23"},
+      // The decoders decode past the bytes asked for, into the damage below them.
+      {"deflate strip of rows 24 to 31 damaged from the start of row 28", "deflate-strips.tif",
+       [](const auto& path) { writeDamagedTiff(path, COMPRESSION_ADOBE_DEFLATE, false, 28); }, 28, 32,
+       "cannot read TIFF row 28"},
+      {"deflate strip with horizontal differences damaged from the start of row 28", "predicted.tif",
+       [](const auto& path) { writeDamagedTiff(path, COMPRESSION_ADOBE_DEFLATE, false, 28, PREDICTOR_HORIZONTAL); },
+       28, 32, "cannot read TIFF row 28"},
+      {"deflate band of rows 16 to 31 whose second tile is damaged from the start of row 20", "deflate-tiles.tif",
+       [](const auto& path) { writeDamagedTiff(path, COMPRESSION_ADOBE_DEFLATE, true, 20); }, 20, 32,
+       "cannot read TIFF row 20"},
+      {"deflate strip damaged from the start of its second row", "second.tif",
+       [](const auto& path) { writeDamagedTiff(path, COMPRESSION_ADOBE_DEFLATE, false, 9); }, 9, 16,
+       "cannot read TIFF row 9"},
+      {"png damaged from the start of row 23", "deflate-rows.png",
+       [](const auto& path) { writeDamagedPng(path, 8, 40, 23, true); }, 23, 40, "cannot read PNG row 23"},
   };
   test_support::ScratchFolder folder;
   for (const auto& c : cases) {
