@@ -145,8 +145,9 @@ inline constexpr int kDefaultDevCaps = 0x2;
 // Sizes of the buffers the hosts hand the exports that write texts and tables.
 inline constexpr int kHeadOrderSize = 16;
 inline constexpr int kPrintingModeTextSize = 256;
-// The queue record's status text field: 79 characters and the NUL.
-inline constexpr int kExtendedErrorSize = 80;
+// Room for a plug-in's whole error text: the print server makes it fit the queue record's
+// status text itself and keeps it whole beside the job.
+inline constexpr int kExtendedErrorSize = 4096;
 
 // The fields of the job's queue record a plug-in touches (the record's own layout).
 inline constexpr std::size_t kEntryStatusTextOffset = 100;

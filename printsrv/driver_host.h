@@ -71,7 +71,8 @@ class DriverHost {
   bool SetUpdateQFunc(UpdateQFunc callback, std::span<std::uint8_t, QueueEntry::kSize> entry);
   // The line the server's counter becomes after a line, or nothing without the export.
   std::optional<int> GetLineNumber();
-  // The plug-in's last error text (at most 79 bytes), or nothing without the export.
+  // The plug-in's last error text, whole as far as it gives it, or nothing without the
+  // export.
   std::optional<std::string> GetExtendedError();
   bool SupportsSimpleLayout() const { return slots_.supportSimpleLayout != nullptr; }
   bool HasGetHeadsOrder() const { return slots_.getHeadsOrder != nullptr; }

@@ -144,6 +144,10 @@ class JobRun {
   std::optional<ServerOutcome> WaitForPrinter();
   std::vector<std::uint8_t> MakePreview();
   ServerOutcome SendPage();
+  // The printer did not take the page whole (a line was refused, or what the plug-in
+  // held back failed at the page's end): the job ends "Aborted" with the plug-in's
+  // reason, after `linesSent` lines.
+  ServerOutcome EndUnfinishedPage(int linesSent);
   // The head record dropped and the job files deleted, without a log record.
   void DiscardJob();
 
@@ -179,6 +183,7 @@ JobRun::JobRun(const std::string& printer, const PrintServerOptions& options)
   PrintServerQueue::Options queueOptions;
   queueOptions.dataFolder = dataFolder_;
   queueOptions.completionPause = options.timing.logPause + options.timing.dropPause;
+  queueOptions.sleep = options.sleep;
   queue_ = std::make_unique<PrintServerQueue>(printer, queueOptions);
 }
 
@@ -491,17 +496,7 @@ ServerOutcome JobRun::SendPage() {
       composed = false;
       break;
     }
-    if (driver_.SendPrinterLine(composedLine) != 0) {
-      queue_->SetStatusText(kConnectionLostText);
-      SetStatus(entry, kQueueError);
-      if (std::optional<std::string> text = driver_.GetExtendedError(); text && !text->empty())
-        queue_->SetStatusText(*text);
-      queue_->UpdateQueueEntry(true);
-      if (platform::Status done = queue_->CompleteQueueEntry(false, xResolution_, yResolution_, width_, row); !done)
-        LogPrintf("%s\r\n", done.error().c_str());
-      completed_ = !queue_->headNotDropped();
-      return completed_ ? ServerOutcome::kCompleted : ServerOutcome::kQueueNotWritten;
-    }
+    if (driver_.SendPrinterLine(composedLine) != 0) return EndUnfinishedPage(row);
     if (Now() - lastWriteBack > options_.timing.writeBack) {
       // While the suspend file exists the record is kept current and requests are seen.
       for (;;) {
@@ -526,7 +521,9 @@ ServerOutcome JobRun::SendPage() {
   if (requested || !composed) driver_.AbortPrinterJob();
   driver_.SetUpdateQFunc(UpdateQueueEntryCallback, entry);
   LogPrintf("EndPrinterPage\r\n");
-  driver_.EndPrinterPage();
+  // Plug-ins hold the last part of a page back (a buffer, the end commands) and send it
+  // only now; a page ended by a request is logged "Aborted" whatever this says.
+  const bool pageTaken = driver_.EndPrinterPage() == 0;
   if (!composed) {
     // A damaged picture stops the print where it was found: the record names the file, and
     // the job is neither logged nor dropped.
@@ -540,6 +537,7 @@ ServerOutcome JobRun::SendPage() {
       LogPrintf("%s\r\n", suspended.error().c_str());
     return ServerOutcome::kSuspended;
   }
+  if (!requested && !pageTaken) return EndUnfinishedPage(linesSent);
   if (platform::Status done =
           queue_->CompleteQueueEntry(!requested && row == height_, xResolution_, yResolution_, width_, linesSent);
       !done)
@@ -548,6 +546,23 @@ ServerOutcome JobRun::SendPage() {
   // A job the workstation moved down the queue is printed again later, with its images.
   completed_ = request != kUpdateNotThisJob;
   return requested ? ServerOutcome::kDeleted : ServerOutcome::kCompleted;
+}
+
+ServerOutcome JobRun::EndUnfinishedPage(int linesSent) {
+  queue_->SetStatusText(kConnectionLostText);
+  SetStatus(queue_->entryBytes(), kQueueError);
+  if (std::optional<std::string> text = driver_.GetExtendedError(); text && !text->empty())
+    queue_->SetStatusText(*text);
+  // The record shows the reason while the completion pauses; once the job has left the
+  // queue its reason stays with its files in Que/Done and in this log.
+  LogPrintf("The printer did not take the whole page (%d lines sent): %s\r\n", linesSent,
+            queue_->statusText().c_str());
+  queue_->UpdateQueueEntry(true);
+  queue_->KeepEndReason();
+  if (platform::Status done = queue_->CompleteQueueEntry(false, xResolution_, yResolution_, width_, linesSent); !done)
+    LogPrintf("%s\r\n", done.error().c_str());
+  completed_ = !queue_->headNotDropped();
+  return completed_ ? ServerOutcome::kCompleted : ServerOutcome::kQueueNotWritten;
 }
 
 }  // namespace

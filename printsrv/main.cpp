@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
   std::string printer;
   for (int i = 1; i < argc; ++i) printer += (i > 1 ? " " : "") + std::string(argv[i]);
 
+  IgnoreFileSizeLimitSignal();
   ReadDebugLogFlag();
   InitServerFolders();
   PrintServerOptions options;

@@ -74,6 +74,15 @@ PrintServerQueue::PrintServerQueue(std::string printer, Options options)
 
 std::int64_t PrintServerQueue::now() const { return options_.clock(); }
 
+void PrintServerQueue::pause() const {
+  if (options_.completionPause <= std::chrono::milliseconds::zero()) return;
+  if (options_.sleep) {
+    options_.sleep(options_.completionPause);
+  } else {
+    std::this_thread::sleep_for(options_.completionPause);
+  }
+}
+
 QueueEntry PrintServerQueue::entry() const { return QueueEntry::decode(entry_); }
 
 void PrintServerQueue::setEntry(const QueueEntry& entry) { entry.encode(entry_); }
@@ -95,6 +104,11 @@ void PrintServerQueue::KeepFullReason() {
   // The driver has written its own text since, and kept it whole beside the job when it
   // shortened it: only a reason of another text goes.
   if (queuefiles::FullStatusText(options_.dataFolder, job, shown) == shown) RemoveFullReason();
+}
+
+void PrintServerQueue::KeepEndReason() {
+  if (Status kept = queuefiles::KeepReason(options_.dataFolder, entry().jobName, statusText_); !kept)
+    LogPrintf("the reason the job ended is not kept: %s\r\n", kept.error().c_str());
 }
 
 void PrintServerQueue::RemoveFullReason() {
@@ -251,6 +265,8 @@ Status PrintServerQueue::SuspendQueueEntry() {
 Status PrintServerQueue::CompleteQueueEntry(bool finished, double xResolution, double yResolution, int width,
                                             int lines) {
   headNotDropped_ = true;
+  const bool endedInError = entry_[kStatusOffset] == kQueueError;
+  if (endedInError) pause();
   Result<std::unique_ptr<queuefiles::LockedFile>> session = lockQueue(options_.lockRetry, options_.lockBound);
   if (!session) return Error{session.error()};
   if (!*session) return Error{"the queue " + queuePath_ + " stayed locked: the job was not completed"};
@@ -294,7 +310,7 @@ Status PrintServerQueue::CompleteQueueEntry(bool finished, double xResolution, d
   if (dropped) {
     if (Status moved = moveJobFiles(job); !moved) note(outcome, moved.error());
   }
-  std::this_thread::sleep_for(options_.completionPause);
+  if (!endedInError) pause();
   return outcome;
 }
 

@@ -49,10 +49,13 @@ class PrintServerQueue {
     // Every wait for the queue lock ends after this; its holder keeps it for one
     // read-modify-write, so a longer wait means the holder hangs.
     std::chrono::milliseconds lockBound{std::chrono::seconds(60)};
-    // The pause at the end of a completion, after the queue is rewritten and released: it
-    // holds back the next server, never the queue, and never lies between the log record
-    // and the drop of the head record.
+    // The pause of a completion, never between the log record and the drop of the head
+    // record, and never holding the queue's lock. A job that ends in error (status 5 in
+    // the server's copy) takes it before it is logged and dropped, so that the queue view,
+    // which reads the queue about once a second, shows why the job ended; any other job
+    // takes it after, where it holds back the next server.
     std::chrono::milliseconds completionPause{2500};
+    std::function<void(std::chrono::milliseconds)> sleep;  // empty: the thread sleeps
     std::function<std::int64_t()> clock;  // seconds since 1970; empty: the system clock
   };
 
@@ -120,6 +123,12 @@ class PrintServerQueue {
   void KeepFullReason();
   // Removes the job's kept reason, for a stop the queue's record did not take.
   void RemoveFullReason();
+  // For a job that ends with the status text in the server's copy as its reason: keeps
+  // the whole text last set beside the job (<job>.reason) whatever its length, so that it
+  // goes with the job's files into Que/Done. A failure goes to the debug log.
+  void KeepEndReason();
+  // The whole of the status text last set.
+  const std::string& statusText() const { return statusText_; }
 
   // The server's copy of the head record. The driver writes its status and dot counters
   // into these bytes, which stay at one address for the object's life.
@@ -146,6 +155,7 @@ class PrintServerQueue {
   // Moves the job's files into Que/Done (deletes them for a "!" job).
   platform::Status moveJobFiles(const QueueEntry& job) const;
   std::int64_t now() const;
+  void pause() const;
 
   std::string printer_;
   Options options_;

@@ -1,5 +1,6 @@
 #include "printsrv/server_environment.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,3 +55,5 @@ void DeleteTempFiles(const std::string& folder) {
     if (::unlink(path.c_str()) != 0) LogPrintf("error %d ... %s\n", errno, path.c_str());
   }
 }
+
+void IgnoreFileSizeLimitSignal() { ::signal(SIGXFSZ, SIG_IGN); }

@@ -17,8 +17,9 @@ struct ServerTiming {
   std::chrono::milliseconds writeBack{3000};    // the head record is written back after this
   std::chrono::milliseconds suspendPoll{1000};  // while <data>/VXsuspend exists
   std::chrono::milliseconds previewLine{1};     // after each preview line
-  // Completion: the two pauses are taken together once the job is logged and its record
-  // dropped, so they delay the next server but leave no gap between the two.
+  // Completion: the two pauses are taken together, never between the job's log record and
+  // the drop of its record: before both for a job that ends in error, whose record shows
+  // why meanwhile, after both otherwise, where they delay the next server.
   std::chrono::milliseconds logPause{500};
   std::chrono::milliseconds dropPause{2000};
 };
@@ -35,3 +36,8 @@ std::string PrintServerTempFolder(std::string_view printer);
 
 // Deletes every "*.tmp" file of the folder (sub-folders stay), logging each.
 void DeleteTempFiles(const std::string& folder);
+
+// A write past the process's file-size limit (a port file, a job file) fails with EFBIG
+// and its reason, as on a full disk, instead of the signal ending the server with its job
+// left "printing". For the server's process, before its job.
+void IgnoreFileSizeLimitSignal();

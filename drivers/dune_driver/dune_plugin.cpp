@@ -389,7 +389,8 @@ int DunePlugin::EndPrinterPage() {
       Fail(current, kWriteFailedText);
   }
   Release(current);
-  return 0;
+  // The last line and the last block go out only here: their failure is the page's.
+  return current.failed ? 1 : 0;
 }
 
 int DunePlugin::AbortPrinterJob() {

@@ -51,11 +51,12 @@ class DunePlugin {
   int StartPrinterPage(int originX, int originY, int width, int height, std::uint8_t* statistics);
   // 0 when the line was taken; 1 when the job cannot go on (GetExtendedError says why).
   int SendPrinterLine(const std::uint8_t* row);
-  // Ends the job on the printer, sends what is buffered and closes the port. Returns 0.
+  // Ends the job on the printer, sends what is buffered and closes the port. 0 when the
+  // printer took the whole job; 1 when a send failed (GetExtendedError says why).
   int EndPrinterPage();
   // Marks the job aborted and queues the abort record. Returns 0.
   int AbortPrinterJob();
-  // The error text (at most 79 bytes) into `text`; 1 after a failure, else 0.
+  // The error text into `text` (CopyExtendedError); 1 after a failure, else 0.
   int GetExtendedError(char* text, int textSize);
   void GetHeadsOrder(std::uint8_t* inks, int inksSize);
 

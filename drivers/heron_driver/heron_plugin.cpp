@@ -301,7 +301,9 @@ int HeronPlugin::EndPrinterPage() {
   current.rows.clear();
   current.line.clear();
   current.line.shrink_to_fit();
-  return 0;
+  // The lines still waiting for the sender and the page end go out only here: their
+  // failure is the page's.
+  return current.failed ? 1 : 0;
 }
 
 int HeronPlugin::AbortPrinterJob() {

@@ -42,7 +42,8 @@ class HeronPlugin {
   int SendPrinterLine(const std::uint8_t* row);
   // The queue record whose copy count and copy index EndPrinterPage reads.
   void SetUpdateQFunc(std::uint8_t* entry);
-  // Sends what waits, ends the page and closes the port. Returns 0.
+  // Sends what waits, ends the page and closes the port. 0 when the printer took the whole
+  // page; 1 when a write failed.
   int EndPrinterPage();
   // The sender ends after the line it is writing; without it nothing changes.
   int AbortPrinterJob();

@@ -164,17 +164,23 @@ int LindenPlugin::SendPrinterLine(const std::uint8_t* row) {
 int LindenPlugin::EndPrinterPage() {
   if (!job_) return 0;
   Job& current = *job_;
+  bool taken = true;
   if (current.opened) {
-    Write(current, kFormFeed);
-    Write(current, kReset);
+    const bool ended = Write(current, kFormFeed) && Write(current, kReset);
     LogPrintf("ClosePort\r\n");
     current.output.CloseSpoolerJob();
     std::array<std::uint8_t, QueueEntry::kSize> ownEntry{};
     const std::span<std::uint8_t, QueueEntry::kSize> entry =
         current.entry != nullptr ? std::span<std::uint8_t, QueueEntry::kSize>(current.entry, QueueEntry::kSize)
                                  : std::span<std::uint8_t, QueueEntry::kSize>(ownEntry);
-    if (current.output.WaitSpoolerJob(kSpoolerModelPrefix, entry,
-                                      current.callback) == 1) {
+    // The whole stream waits in the spool file until here. A stream without its end is not
+    // handed over (the held job is cancelled when it goes), and one the spooler did not
+    // take never reaches the printer: either is a page not printed, unless the operator
+    // deleted the job meanwhile.
+    if (!ended) {
+      LogPrintf("EndPrinterPage: the end of the job could not be spooled\r\n");
+      taken = false;
+    } else if (current.output.WaitSpoolerJob(kSpoolerModelPrefix, entry, current.callback) == 1) {
       constexpr std::size_t kCopiesOffset = 181;
       constexpr std::size_t kCopyIndexOffset = 182;
       driver_shared::MoveBeltToHomePosition(current.model(), static_cast<std::int8_t>(entry[kCopiesOffset]),
@@ -183,11 +189,13 @@ int LindenPlugin::EndPrinterPage() {
     } else {
       LogPrintf("EndPrinterPage - GetJob: timeout exceed!\r\n");
     }
+    constexpr std::size_t kStatusOffset = 180;
+    if (ended && !current.output.handedOver() && entry[kStatusOffset] != kQueueDeleteRequested) taken = false;
     current.opened = false;
   }
   LogPrintf("ClosePort (exit)\r\n");
   LogPrintf(nullptr);
-  return 0;
+  return taken ? 0 : 1;
 }
 
 void LindenPlugin::GetHeadsOrder(std::uint8_t* inks, int inksSize) {

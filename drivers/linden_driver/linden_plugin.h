@@ -47,7 +47,9 @@ class LindenPlugin {
   // write the spooler refused).
   int SendPrinterLine(const std::uint8_t* row);
   // Ends the stream, follows the job through the spooler and, for a copy of a job of
-  // several, brings the belt home. Returns 0.
+  // several, brings the belt home. 0 when the spooler took the whole job; 1 when the end
+  // of the stream could not be spooled (the job is then not handed over) or the spooler
+  // did not take it, unless the operator deleted it meanwhile.
   int EndPrinterPage();
   int AbortPrinterJob() { return 0; }
   void GetHeadsOrder(std::uint8_t* inks, int inksSize);

@@ -278,7 +278,8 @@ int QuillPlugin::EndPrinterPage() {
     if (!current.writer->Append(&end, 1) || !current.writer->Flush()) Fail(current, current.writer->error());
   }
   Release(current);
-  return 0;
+  // The last buffer goes out only here: its failure is the page's.
+  return current.failed ? 1 : 0;
 }
 
 int QuillPlugin::GetExtendedError(char* text, int textSize) {

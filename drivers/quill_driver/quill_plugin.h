@@ -53,10 +53,11 @@ class QuillPlugin {
   int SendPrinterLine(const std::uint8_t* row);
   // The line the print server goes on with, minus 1.
   int GetLineNumber() const;
-  // Ends the job on the printer, sends what is buffered and closes the ports. Returns 0.
+  // Ends the job on the printer, sends what is buffered and closes the ports. 0 when the
+  // printer took the whole job; 1 when a write failed (GetExtendedError says why).
   int EndPrinterPage();
   int AbortPrinterJob() { return 0; }
-  // The error text (at most 79 bytes) into `text`; 1 after a failure, else 0.
+  // The error text into `text` (CopyExtendedError); 1 after a failure, else 0.
   int GetExtendedError(char* text, int textSize);
   void GetHeadsOrder(std::uint8_t* inks, int inksSize);
 

@@ -30,6 +30,11 @@ void WriteEntryStatus(std::uint8_t* entry, std::string_view text, std::uint8_t s
 
 void CopyExtendedError(std::string_view error, char* text, int textSize) {
   if (text == nullptr || textSize <= 0) return;
+  if (error.size() < static_cast<std::size_t>(textSize)) {
+    std::memcpy(text, error.data(), error.size());
+    text[error.size()] = '\0';
+    return;
+  }
   const std::string fitted = FitStatusText(error);
   const std::string_view copied = platform::cutAtCharBoundary(fitted, static_cast<std::size_t>(textSize) - 1);
   std::memcpy(text, copied.data(), copied.size());

@@ -13,8 +13,8 @@ namespace driver_shared {
 // that fits takes away a reason kept before.
 void WriteEntryStatus(std::uint8_t* entry, std::string_view text, std::uint8_t status);
 
-// Copies a plug-in's error text into the host's buffer of `textSize` bytes, NUL included
-// (the print server's takes the queue record's status text): made to fit as the print
+// Copies a plug-in's error text into the host's buffer of `textSize` bytes, NUL included:
+// whole when it fits there, else made to fit the queue record's status text as the print
 // server's texts are (FitStatusText), so a long reason keeps its point; nothing without a
 // buffer.
 void CopyExtendedError(std::string_view error, char* text, int textSize);

@@ -1,7 +1,8 @@
 #pragma once
 // What the print server's thread and the sender thread of one job tell each other: the
-// abort flag (the output has ended; lines are refused from now on), the error text that
-// goes with it, and the cancel request that makes a stalled sender give up.
+// abort flag (the output has ended; lines are refused from now on), whether it ended by a
+// failure and the error text that goes with it, and the cancel request that makes a
+// stalled sender give up.
 
 #include <atomic>
 #include <cstddef>
@@ -19,12 +20,14 @@ class JobSignals {
   void setAborted() { aborted_.store(true, std::memory_order_release); }
 
   // Keeps the whole text (the host is given it made to fit) and sets the abort flag.
-  void fail(std::string_view text) {
-    {
-      std::lock_guard lock(mutex_);
-      errorText_ = std::string(text);
-    }
-    setAborted();
+  void fail(std::string_view text) { end(text, true); }
+  // The same for output the operator's delete stopped, which is no failure of the job.
+  void stop(std::string_view text) { end(text, false); }
+  // The output ended by a failure, not after its last byte nor by a delete: the printer
+  // did not take the job whole.
+  bool failed() const {
+    std::lock_guard lock(mutex_);
+    return failed_;
   }
 
   std::string errorText() const {
@@ -38,10 +41,20 @@ class JobSignals {
   std::shared_ptr<const std::atomic<bool>> cancelFlag() const { return cancel_; }
 
  private:
+  void end(std::string_view text, bool failure) {
+    {
+      std::lock_guard lock(mutex_);
+      errorText_ = std::string(text);
+      failed_ = failure;
+    }
+    setAborted();
+  }
+
   std::atomic<bool> aborted_{false};
   std::shared_ptr<std::atomic<bool>> cancel_ = std::make_shared<std::atomic<bool>>(false);
   mutable std::mutex mutex_;
   std::string errorText_;
+  bool failed_ = false;
 };
 
 }  // namespace tundra

@@ -143,7 +143,7 @@ void OutputRing::sendBuffers() {
       LogPrintf("_SendDataBuffersThread: WaitForSingleObject (%d DataReady)\r\n", waiting_);
       changed_.wait(lock, [this] { return waiting_ > 0 || signals_.cancelRequested(); });
       if (signals_.cancelRequested()) {
-        signals_.fail(kCancelledText);
+        signals_.stop(kCancelledText);
         break;
       }
       --waiting_;
@@ -156,7 +156,11 @@ void OutputRing::sendBuffers() {
     if (!port_.WriteData(buffers_[sendIndex_].get(), size) || !port_.CompleteWrite()) {
       std::string text;
       port_.GetUsbError(text);
-      signals_.fail(signals_.cancelRequested() ? std::string(kCancelledText) : text);
+      if (signals_.cancelRequested()) {
+        signals_.stop(kCancelledText);
+      } else {
+        signals_.fail(text);
+      }
       break;
     }
     LogPrintf("Buffer sent: %d (%d)\r\n", logged(sendIndex_), logged(size));

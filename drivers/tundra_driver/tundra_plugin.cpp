@@ -185,11 +185,15 @@ int TundraPlugin::EndPrinterPage() {
   }
   releaseOutput(current);
 
+  // What the ring still held when the page ended (the last buffers, the end commands) was
+  // written only now: a write that failed here leaves the page unfinished on the printer.
+  const bool failed = current.signals.failed();
+  if (failed) LogPrintf("EndPrinterPage: %s\r\n", current.signals.errorText().c_str());
   const std::string model = current.model();
-  if (printed && (DevCapsFor(model) & 1) != 0)
+  if (printed && !failed && (DevCapsFor(model) & 1) != 0)
     HandleCopies(*current.port, model, current.entry, environment_.timings.copies, environment_.timings.belt);
   current.port.reset();
-  return 0;
+  return failed ? 1 : 0;
 }
 
 int TundraPlugin::AbortPrinterJob() {

@@ -70,10 +70,11 @@ class TundraPlugin {
   int SendPrinterLine(const std::uint8_t* row);
   void SetUpdateQFunc(UpdateQFunc callback, std::uint8_t* entry);
   // Ends the stream, waits for the sender (giving up once the job is deleted), and for a
-  // model that prints copies itself, handles the copy. Returns 0.
+  // model that prints copies itself, handles the copy. 0 when the printer took the whole
+  // job; 1 when its output ended by a failure (GetExtendedError says why).
   int EndPrinterPage();
   int AbortPrinterJob();
-  // The job's error text into `text` (at most textSize - 1 bytes and 79); the abort flag.
+  // The job's error text into `text` (CopyExtendedError); the abort flag.
   int GetExtendedError(char* text, int textSize);
   void GetHeadsOrder(std::uint8_t* inks, int inksSize);
 

@@ -20,6 +20,10 @@ constexpr std::size_t kMaxReasonBytes = 64 * 1024;
 
 platform::Status KeepFullReason(std::string_view dataFolder, std::string_view job, std::string_view reason) {
   if (FitStatusText(reason) == reason) return RemoveFullReason(dataFolder, job);
+  return KeepReason(dataFolder, job, reason);
+}
+
+platform::Status KeepReason(std::string_view dataFolder, std::string_view job, std::string_view reason) {
   platform::Result<std::string> path = JobFilePath(dataFolder, job, kFullReasonExtension);
   if (!path) return platform::Error{path.error()};
   return platform::replaceFileAtomically(*path, reason);

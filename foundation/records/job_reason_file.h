@@ -19,6 +19,10 @@ namespace queuefiles {
 // written or removed.
 platform::Status KeepFullReason(std::string_view dataFolder, std::string_view job, std::string_view reason);
 
+// Keeps `reason` beside the job whole, whatever its length: the reason a job ended, which
+// goes with its files into Que/Done. Written whole or not at all; an error as above.
+platform::Status KeepReason(std::string_view dataFolder, std::string_view job, std::string_view reason);
+
 // Removes the job's kept reason; none being there is no failure.
 platform::Status RemoveFullReason(std::string_view dataFolder, std::string_view job);
 

@@ -105,6 +105,7 @@ int SpoolerJob::OpenSpoolerJob(std::string_view modelPrefix, std::string& errorT
   queue_ = queue;
   jobId_ = job;
   held_ = true;
+  handedOver_ = false;
   spool_.emplace(std::move(spool).value());
   documentOpen_ = true;
   bytesWritten_ = 0;
@@ -200,6 +201,7 @@ int SpoolerJob::WaitSpoolerJob(std::string_view modelPrefix, Entry entry, Status
       held_ = false;  // cancelled in the spooler meanwhile
     } else if (held_) {
       const HandOver handed = handOver(*connection, entry, callback);
+      handedOver_ = handed == HandOver::kTaken;
       if (handed != HandOver::kTaken) {
         // The connection may have stopped half-way through the document.
         connection.reset();

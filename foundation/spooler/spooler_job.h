@@ -91,6 +91,9 @@ class SpoolerJob {
   int WaitSpoolerJob(std::string_view modelPrefix, std::span<std::uint8_t, QueueEntry::kSize> entry,
                      StatusCallback callback);
 
+  // True once WaitSpoolerJob has handed the spooler every byte of the job; a job refused,
+  // cancelled or never handed over does not reach the printer.
+  bool handedOver() const { return handedOver_; }
   std::uint64_t bytesWritten() const { return bytesWritten_; }
   int jobId() const { return jobId_; }
 
@@ -114,6 +117,7 @@ class SpoolerJob {
   std::string queue_;  // the queue the job was created in
   int jobId_ = 0;
   bool held_ = false;  // created and not yet handed over
+  bool handedOver_ = false;
   bool documentOpen_ = false;
   std::optional<SpoolFile> spool_;
   std::uint64_t bytesWritten_ = 0;

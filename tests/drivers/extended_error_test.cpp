@@ -21,10 +21,12 @@ TEST(ExtendedError, ALongReasonIsFittedToTheHostsBufferAndKeepsItsFault) {
   } cases[] = {
       {"short", "Data clear from printer", 80, "Data clear from printer"},
       {"small buffer", "Data clear from printer", 5, "Data"},
+      {"a long one the buffer holds", "Cannot open " + longPath + ": Device or resource busy", 4096,
+       "Cannot open " + longPath + ": Device or resource busy"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    char text[80];
+    char text[4096];
     std::memset(text, 'x', sizeof text);
     driver_shared::CopyExtendedError(c.error, text, c.bufferSize);
     EXPECT_EQ(std::string(text), c.expected);

@@ -15,6 +15,9 @@
 //   TESSARO_TEST_DRIVER_STATUS_TEXT    the status text they write (through the plug-ins'
 //                                      shared writer), "Test printer not ready" when unset
 //   TESSARO_TEST_DRIVER_FAIL_AT_LINE   the SendPrinterLine call (from 1) that fails
+//   TESSARO_TEST_DRIVER_FAIL_AT_END    set: EndPrinterPage fails, as when what a plug-in
+//                                      held back until the page's end did not go out;
+//                                      its value is the error text
 //   TESSARO_TEST_DRIVER_REPEAT_LINE    the line index (from 0) asked for twice
 //
 // Built in three variants from this file (TEST_DRIVER_VARIANT): 1 every export; 2 only
@@ -269,7 +272,12 @@ int EndPrinterPage(void) {
     Record("UpdateQFunc", {std::to_string(job.update(1))});
   }
   Record("EndPrinterPage");
-  return 1;
+  if (const char* failure = std::getenv("TESSARO_TEST_DRIVER_FAIL_AT_END")) {
+    job.errorFlag = 1;
+    job.errorText = failure;
+    return 1;
+  }
+  return 0;
 }
 
 int AbortPrinterJob(void) {

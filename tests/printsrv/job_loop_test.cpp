@@ -1,6 +1,11 @@
 #include "printsrv/job_loop.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <chrono>
@@ -20,6 +25,7 @@
 #include "foundation/records/job_log_record.h"
 #include "foundation/records/job_reason_file.h"
 #include "foundation/records/queue_entry.h"
+#include "foundation/records/status_text_fit.h"
 #include "platform/byte_order.h"
 #include "platform/settings_store.h"
 #include "tests/app/queue_fakes.h"
@@ -833,6 +839,80 @@ TEST_F(JobLoopTest, ALostConnectionCompletesTheJobAsAborted) {
   EXPECT_EQ(restarts.size(), 1u);
 }
 
+// A page the printer did not take whole, whether a line was refused or what the plug-in
+// held back failed at the page's end, ends as a lost connection: its reason shows in the
+// record for the completion's pause, and only then is the job logged "Aborted" and
+// dropped, its reason kept whole with its files in Que/Done. A page taken whole is logged
+// and dropped first, and the pause holds back the next server.
+TEST_F(JobLoopTest, APageNotTakenWholeShowsItsReasonThenEndsAborted) {
+  const std::string longReason =
+      "Cannot write /var/spool/tessaro/ports/the-printer-on-the-second-floor-beside-the-dryer.prn: File too large";
+  struct Case {
+    const char* what;
+    std::optional<std::string> failAtLine, failAtEnd;
+    std::string shown;   // the record's status text during the pause
+    std::string reason;  // Que/Done/<job>.reason; empty: none
+    int lines;
+  };
+  const Case cases[] = {
+      {"a refused line", "5", std::nullopt, "Test link lost at call 5", "Test link lost at call 5", 4},
+      {"a failed end with the plug-in's reason", std::nullopt, "Port file: File too large",
+       "Port file: File too large", "Port file: File too large", kPageHeight},
+      {"a failed end without a reason", std::nullopt, "", "Connection lost", "Connection lost", kPageHeight},
+      {"a failed end with a long reason", std::nullopt, longReason, FitStatusText(longReason), longReason,
+       kPageHeight},
+      {"a page taken whole", std::nullopt, std::nullopt, "", "", kPageHeight},
+  };
+  options.timing.logPause = 500ms;
+  options.timing.dropPause = 2000ms;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_driver::PluginFolder fresh;
+    fresh.install(test_driver::kFullPlugin);
+    options.programFolder = fresh.str();
+    test_driver::CallLog jobCalls;
+    fs::remove_all(que());
+    writeQueue({job("65A1B2C30"), job("65A1B2C40")});
+    std::optional<ScopedEnv> failAtLine, failAtEnd;
+    if (c.failAtLine) failAtLine.emplace("TESSARO_TEST_DRIVER_FAIL_AT_LINE", *c.failAtLine);
+    if (c.failAtEnd) failAtEnd.emplace("TESSARO_TEST_DRIVER_FAIL_AT_END", *c.failAtEnd);
+    // What the queue and the job log held during the completion's pause.
+    std::optional<QueueEntry> head;
+    std::size_t logged = 0;
+    int pauses = 0;
+    onSleep = [&](std::chrono::milliseconds wait) {
+      ASSERT_EQ(wait, 2500ms);
+      ++pauses;
+      head = queueOnDisk().front();
+      logged = jobLog().size();
+    };
+
+    EXPECT_EQ(run(), ServerOutcome::kCompleted);
+    EXPECT_EQ(pauses, 1);
+    ASSERT_TRUE(head);
+    const bool failed = !c.reason.empty();
+    if (failed) {
+      EXPECT_EQ(head->jobName, "65A1B2C30");
+      EXPECT_EQ(head->status, kQueueError);
+      EXPECT_EQ(head->statusText, c.shown);
+      EXPECT_EQ(logged, 0u);
+    } else {
+      EXPECT_EQ(head->jobName, "65A1B2C40");
+      EXPECT_EQ(logged, 1u);
+    }
+    const std::vector<JobLogRecord> log = jobLog();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].result, failed ? "Aborted" : "OK");
+    EXPECT_NEAR(log[0].height, c.lines * 25.4 / kResolution, 1e-4);
+    EXPECT_EQ(queueOnDisk().size(), 1u);
+    EXPECT_TRUE(fs::exists(que() / "Done" / "65A1B2C30.ldf"));
+    EXPECT_EQ(test_support::FileContents(que() / "Done" / "65A1B2C30.reason"), c.reason);
+    EXPECT_FALSE(fs::exists(que() / "65A1B2C30.reason"));
+    // A refused line ends the job without ending the page.
+    EXPECT_EQ(jobCalls.calls("EndPrinterPage").size(), c.failAtLine ? 0u : 1u);
+  }
+}
+
 TEST_F(JobLoopTest, ALineTheDriverAsksForAgainIsSentAgain) {
   ScopedEnv repeat("TESSARO_TEST_DRIVER_REPEAT_LINE", "3");
   writeQueue({job("65A1B2C30")});
@@ -926,6 +1006,27 @@ TEST(ServerTiming, TheSettingsShortenTheWaits) {
   EXPECT_EQ(timing.suspendPoll, 1000ms);
   ASSERT_TRUE(settings.deleteValue(key, "PrinterPollMs").ok());
   ASSERT_TRUE(settings.deleteValue(key, "DropPauseMs").ok());
+}
+
+// Under a file-size limit a write past it fails with its reason, as on a full disk,
+// instead of the signal ending the server with its job left "printing".
+TEST(ServerProcess, AWritePastTheFileSizeLimitFailsInsteadOfEndingTheServer) {
+  test_support::ScratchFolder folder;
+  const std::string port = (folder.path() / "port.prn").string();
+  EXPECT_EXIT(
+      {
+        IgnoreFileSizeLimitSignal();
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 4096;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const int fd = ::open(port.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const std::vector<char> bytes(8192, 'x');
+        const ssize_t first = ::write(fd, bytes.data(), bytes.size());  // up to the limit
+        const ssize_t past = ::write(fd, bytes.data(), bytes.size());
+        std::_Exit(first == 4096 && past == -1 && errno == EFBIG ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 TEST(ServerTempFolder, IsThePrintersOwnPrivateFolder) {

@@ -1,7 +1,8 @@
 #pragma once
-// A full disk for the length of a scope: the process can write into no regular file
-// (RLIMIT_FSIZE at 0, and SIGXFSZ ignored, so that such a write fails with EFBIG instead
-// of ending the process). Both are put back when the scope ends.
+// A full disk for the length of a scope: the process can write no regular file past
+// `room` bytes, by default none at all (RLIMIT_FSIZE, and SIGXFSZ ignored, so that such a
+// write fails with EFBIG instead of ending the process). Both are put back when the scope
+// ends.
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -10,12 +11,12 @@ namespace test_support {
 
 class FullDisk {
  public:
-  FullDisk() {
+  explicit FullDisk(rlim_t room = 0) {
     getrlimit(RLIMIT_FSIZE, &saved_);
     previous_ = signal(SIGXFSZ, SIG_IGN);
-    rlimit none = saved_;
-    none.rlim_cur = 0;
-    setrlimit(RLIMIT_FSIZE, &none);
+    rlimit limited = saved_;
+    limited.rlim_cur = room;
+    setrlimit(RLIMIT_FSIZE, &limited);
   }
   ~FullDisk() {
     setrlimit(RLIMIT_FSIZE, &saved_);

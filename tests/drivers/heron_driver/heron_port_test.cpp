@@ -195,7 +195,7 @@ TEST(HeronPort, AFailedWriteEndsTheJob) {
     int result = 0;
     for (int line = 0; line < 1000000 && result == 0; ++line) result = job.plugin->SendPrinterLine(run.rows[0].data());
     EXPECT_EQ(result, 1);
-    EXPECT_EQ(job.plugin->EndPrinterPage(), 0);
+    EXPECT_EQ(job.plugin->EndPrinterPage(), 1);  // the page was not taken whole
   }
 }
 

@@ -1,0 +1,238 @@
+// A printer that stops taking bytes part-way through a page, against every plug-in that
+// holds bytes back until the page's end (an output ring, a double buffer, a ring of lines,
+// a spool file): wherever the port stops, inside the first buffer, before the last one or
+// while the page's end is flushed, the plug-in refuses a line or its EndPrinterPage
+// reports the failure, so the print server never logs such a page "OK".
+//
+// The port is a file that cannot grow past a chosen size (the file-size limit, with its
+// signal ignored, as the print server runs), so it takes exactly that many bytes.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "drivers/heron_driver/heron_models.h"
+#include "drivers/heron_driver/heron_plugin.h"
+#include "drivers/linden_driver/linden_models.h"
+#include "drivers/linden_driver/linden_plugin.h"
+#include "drivers/quill_driver/quill_models.h"
+#include "drivers/quill_driver/quill_plugin.h"
+#include "drivers/tundra_driver/tundra_models.h"
+#include "drivers/tundra_driver/tundra_plugin.h"
+#include "drivers/usb_port/usb_port_backends.h"
+#include "foundation/records/driver_devmode.h"
+#include "foundation/records/queue_entry.h"
+#include "platform/byte_order.h"
+#include "tests/drivers/test_separation.h"
+#include "tests/support/fake_spooler.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/full_disk.h"
+#include "tests/support/scratch_folder.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+// A page whose every channel has dots on every line, so that no line is skipped as white.
+struct Page {
+  int width = 0;
+  int inks = 0;
+  int lines = 0;
+  std::vector<std::uint8_t> Row(int line) const {
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(width * inks));
+    for (std::size_t i = 0; i < row.size(); ++i) row[i] = static_cast<std::uint8_t>(i * 7 + line * 13 + 64);
+    return row;
+  }
+};
+
+// How a page went: the first line refused (none: every line was taken), what
+// EndPrinterPage returned and the reason the plug-in gives, where it gives one.
+struct PageOutcome {
+  std::optional<int> refusedLine;
+  int endResult = 0;
+  std::optional<std::string> reason;
+  std::size_t portBytes = 0;  // what the printer got
+};
+
+// Prints `page` through one plug-in whose port is the file `port` (or, for the spooling
+// plug-in, whose spool file is where the bytes stop); calls of a job as the print server
+// makes them.
+using PagePrinter = std::function<PageOutcome(const fs::path& port, const Page& page)>;
+
+template <class Plugin>
+void SendLinesAndEnd(Plugin& plugin, const Page& page, PageOutcome& outcome) {
+  for (int line = 0; line < page.lines && !outcome.refusedLine; ++line) {
+    const std::vector<std::uint8_t> row = page.Row(line);
+    if (plugin.SendPrinterLine(row.data()) != 0) outcome.refusedLine = line;
+  }
+  // After a refused line the server ends the job without ending the page.
+  if (!outcome.refusedLine) outcome.endResult = plugin.EndPrinterPage();
+}
+
+template <class Plugin>
+std::string ExtendedError(Plugin& plugin) {
+  char text[4096];
+  plugin.GetExtendedError(text, sizeof text);
+  return text;
+}
+
+UsbPortTimings FastUsb() {
+  UsbPortTimings usb;
+  usb.writeTimeout = 200ms;
+  usb.stallLimit = 500ms;
+  usb.reopenPause = 1ms;
+  usb.retryPause = 1ms;
+  return usb;
+}
+
+PageOutcome PrintTundra(const fs::path& port, const Page& page) {
+  tundra::TundraEnvironment environment;
+  environment.portBackend = [port](const std::string&) {
+    return std::make_unique<usbport::FilePortBackend>(port.string());
+  };
+  environment.timings.usb = FastUsb();
+  environment.timings.cancelSlice = 20ms;
+  environment.timings.ring.handoverPoll = 10ms;
+  tundra::TundraPlugin plugin(environment);
+  driver_test::TestSeparation separation = driver_test::MakeSeparation(page.inks);
+  tundra::RecordBytes record = tundra::DefaultRecord("Mimaki JV5-320.8C");
+  std::vector<std::uint8_t> entry(QueueEntry::kSize, 0);
+  PageOutcome outcome;
+  plugin.SetPrinterMode(record.data(), separation.data.get());
+  EXPECT_EQ(plugin.GetPrinterStatus(entry.data()), 1);
+  plugin.StartPrinterPage(0, 0, page.width, page.lines, entry.data() + driverplugin::kEntryStatisticsOffset);
+  SendLinesAndEnd(plugin, page, outcome);
+  outcome.reason = ExtendedError(plugin);
+  return outcome;
+}
+
+PageOutcome PrintQuill(const fs::path& port, const Page& page) {
+  quill::QuillEnvironment environment;
+  environment.portBackend = [port](const std::string&) {
+    return std::make_unique<usbport::FilePortBackend>(port.string());
+  };
+  environment.usb = FastUsb();
+  quill::QuillPlugin plugin(environment);
+  driver_test::TestSeparation separation = driver_test::MakeSeparation(page.inks);
+  quill::RecordBytes record = quill::DefaultRecord("Mimaki JV22-130.4C");
+  std::vector<std::uint8_t> entry(QueueEntry::kSize, 0);
+  PageOutcome outcome;
+  plugin.SetPrinterMode(record.data(), separation.data.get());
+  EXPECT_EQ(plugin.GetPrinterStatus(entry.data()), 1);
+  plugin.StartPrinterPage(0, 0, page.width, page.lines, entry.data() + driverplugin::kEntryStatisticsOffset);
+  SendLinesAndEnd(plugin, page, outcome);
+  outcome.reason = ExtendedError(plugin);
+  return outcome;
+}
+
+PageOutcome PrintHeron(const fs::path& port, const Page& page) {
+  heron::HeronEnvironment environment;
+  environment.port.parallelDevice = port.string();
+  environment.port.sendTimeout = 500ms;
+  environment.switches = heron::JobSwitches{0, 1};  // uncompressed planes, through the sender's ring
+  environment.ringSlots = 16;
+  heron::HeronPlugin plugin(environment);
+  driver_test::TestSeparation separation = driver_test::MakeSeparation(page.inks);
+  heron::RecordBytes record = heron::DefaultRecord("Roland FP-740.4C");
+  std::vector<std::uint8_t> entry(QueueEntry::kSize, 0);
+  PageOutcome outcome;
+  plugin.SetPrinterMode(record.data(), separation.data.get());
+  EXPECT_EQ(plugin.GetPrinterStatus(entry.data()), 1);
+  plugin.SetJobType(0);
+  plugin.StartPrinterPage(0, 0, page.width, page.lines, entry.data() + driverplugin::kEntryStatisticsOffset);
+  plugin.SetUpdateQFunc(entry.data());
+  SendLinesAndEnd(plugin, page, outcome);
+  return outcome;
+}
+
+// The spooling plug-in's port is its spool file: the printer gets what the spooler took.
+PageOutcome PrintLinden(const fs::path&, const Page& page) {
+  fake_spooler::FakeSpooler* spooler = nullptr;
+  linden::LindenEnvironment environment;
+  environment.spooler = [&spooler] {
+    auto fake = std::make_unique<fake_spooler::FakeSpooler>();
+    spooler = fake.get();
+    return fake;
+  };
+  environment.spooling.sleep = [](std::chrono::milliseconds) {};
+  environment.spooling.lowerPriority = false;
+  linden::LindenPlugin plugin(environment);
+  driver_test::TestSeparation separation = driver_test::MakeSeparation(page.inks);
+  linden::RecordBytes record = linden::DefaultRecord("Epson 4000");
+  record[linden::field::kResolutionIndex] = linden::k720x720;
+  const linden::Dpi dpi = linden::DpiOf(linden::k720x720);
+  platform::storeLE<std::int16_t>(record, devmode::kHorizontalResolutionOffset, static_cast<std::int16_t>(dpi.horizontal));
+  platform::storeLE<std::int16_t>(record, devmode::kVerticalResolutionOffset, static_cast<std::int16_t>(dpi.vertical));
+  std::vector<std::uint8_t> entry(QueueEntry::kSize, 0);
+  PageOutcome outcome;
+  plugin.SetPrinterMode(record.data(), separation.data.get());
+  EXPECT_EQ(plugin.GetPrinterStatus(entry.data()), 1);
+  plugin.StartPrinterPage(0, 0, page.width, page.lines, entry.data() + driverplugin::kEntryStatisticsOffset);
+  plugin.SetUpdateQFunc(nullptr, entry.data());
+  SendLinesAndEnd(plugin, page, outcome);
+  for (const auto& [id, job] : spooler->jobs)
+    if (job.finished) outcome.portBytes += job.data.size();
+  return outcome;
+}
+
+TEST(UnfinishedPage, APortThatStopsTakingBytesIsNeverAFinishedPage) {
+  struct Plugin {
+    const char* name;
+    PagePrinter print;
+    Page page;  // several of the plug-in's buffers long
+    bool givesReason;
+  };
+  const Plugin plugins[] = {
+      {"tundra", PrintTundra, {20000, 8, 250}, true},  // 4 MiB ring buffers
+      {"quill", PrintQuill, {8000, 4, 800}, true},     // 1 MiB double buffer
+      {"heron", PrintHeron, {2000, 4, 200}, false},    // a ring of 16 lines
+      {"linden", PrintLinden, {2000, 4, 200}, false},  // the whole page in a spool file
+  };
+  for (const Plugin& plugin : plugins) {
+    SCOPED_TRACE(plugin.name);
+    test_support::ScratchFolder folder;
+    const fs::path port = folder.path() / "port.prn";
+    std::ofstream{port};  // a parallel port is a device that exists
+    // The whole page, taken by a port without a limit.
+    const PageOutcome whole = plugin.print(port, plugin.page);
+    ASSERT_FALSE(whole.refusedLine);
+    ASSERT_EQ(whole.endResult, 0);
+    const std::size_t total = whole.portBytes != 0 ? whole.portBytes : fs::file_size(port);
+    ASSERT_GT(total, 100000u);
+
+    const struct {
+      const char* where;
+      std::size_t taken;
+    } stops[] = {
+        {"inside the first buffer", 1000},
+        {"before the last buffer", total / 2},
+        {"while the page's end is flushed", total - 2},
+    };
+    for (const auto& stop : stops) {
+      SCOPED_TRACE(stop.where);
+      std::ofstream{port};
+      PageOutcome outcome;
+      {
+        const test_support::FullDisk limit(stop.taken);
+        outcome = plugin.print(port, plugin.page);
+      }
+      EXPECT_TRUE(outcome.refusedLine || outcome.endResult != 0);
+      const std::size_t received = plugin.name == std::string("linden") ? outcome.portBytes : fs::file_size(port);
+      EXPECT_LT(received, total);
+      if (plugin.givesReason) {
+        EXPECT_FALSE(outcome.reason->empty());
+      }
+    }
+  }
+}
+
+}  // namespace
