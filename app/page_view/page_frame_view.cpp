@@ -101,20 +101,20 @@ void PageFrameView::paintRulers(QPainter& painter) {
   painter.drawLine(kLongTickStart, kRulerSize - 1, w, kRulerSize - 1);
 
   const RulerUnit unit = RulerUnitOf(hooks_.unit ? hooks_.unit() : 0);
-  for (const RulerTick& tick : HorizontalRulerTicks(page_, unit, w)) {
-    painter.drawLine(tick.position, tick.longTick ? kLongTickStart : kShortTickStart, tick.position, kRulerSize - 1);
-    if (!tick.label.empty())
-      painter.drawText(QRect(tick.position - 40, 0, 80, kLongTickStart), Qt::AlignHCenter | Qt::AlignTop,
-                       QString::fromStdString(tick.label));
-  }
   const QFont font = painter.font();
-  const std::vector<RulerTick> leftTicks = VerticalRulerTicks(page_, unit, h);
+  for (const RulerTick& tick : TopRulerTicksSpaced(font, HorizontalRulerTicks(page_, unit, w))) {
+    painter.drawLine(tick.position, tick.longTick ? kLongTickStart : kShortTickStart, tick.position, kRulerSize - 1);
+    if (tick.label.empty()) continue;
+    const PlacedRulerLabel label = TopRulerLabel(font, tick);
+    painter.drawText(label.box, label.alignment, QString::fromStdString(tick.label));
+  }
+  const std::vector<RulerTick> leftTicks = LeftRulerTicksSpaced(font, VerticalRulerTicks(page_, unit, h));
   for (const RulerTick& tick : leftTicks) {
     painter.drawLine(tick.longTick ? kLongTickStart : kShortTickStart, tick.position, kRulerSize - 1, tick.position);
     if (tick.label.empty()) continue;
     const PlacedRulerLabel label = LeftRulerLabel(font, tick, leftTicks);
     painter.setFont(label.font);
-    painter.drawText(label.box, Qt::AlignLeft | Qt::AlignBottom, QString::fromStdString(tick.label));
+    painter.drawText(label.box, label.alignment, QString::fromStdString(tick.label));
   }
   painter.setFont(unitNameFont());
   painter.drawText(QPoint(kUnitNameLeft, kUnitNameTop + painter.fontMetrics().ascent()),

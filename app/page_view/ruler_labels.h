@@ -1,9 +1,12 @@
 #pragma once
-// Where the left ruler writes its labels, so that none runs into a tick mark: a label
+// Where the rulers write their labels. On the top ruler a label stands centred on its tick
+// above the tick marks. On the left ruler, so that none runs into a tick mark, a label
 // stands left-aligned at the ruler's outer edge with its foot just above its own tick, and
 // ends before every tick mark that shares its rows (a long tick begins 20 pixels in, a short
 // one 26) and before the ruler's border. A label wider than that room, five or six digits
 // on a long page, is written in the rulers' font narrowed just enough, its height kept.
+// Where ticks stand closer than their labels are long, on a fine grid or a wide page, a
+// label that would not keep a gap to the last one written is left out.
 
 #include <QFont>
 #include <QRect>
@@ -16,14 +19,27 @@
 inline constexpr int kLongTickStart = 20;   // pixels in from the ruler's outer edge
 inline constexpr int kShortTickStart = 26;
 
+// Blank pixels kept between two labels of a ruler, about a blank in the rulers' font.
+inline constexpr int kRulerLabelGap = 3;
+
 struct PlacedRulerLabel {
-  QRect box;   // written left- and bottom-aligned in it
+  QRect box;   // written in it with the alignment below
   QFont font;
+  Qt::Alignment alignment;
 };
 
 // `font` narrowed (its height kept) until `text` fits whole in `room` pixels, to half its
 // width at the most; unchanged when it fits already.
 QFont NarrowedToFit(QFont font, const QString& text, int room);
 
+// The label of `tick` on the top ruler, in the rulers' `font`.
+PlacedRulerLabel TopRulerLabel(const QFont& font, const RulerTick& tick);
+
 // The label of `tick` on the left ruler among the ruler's `ticks`, in the rulers' `font`.
 PlacedRulerLabel LeftRulerLabel(const QFont& font, const RulerTick& tick, const std::vector<RulerTick>& ticks);
+
+// `ticks` of the top or the left ruler, in order along it, with the labels emptied whose
+// ink would come closer than kRulerLabelGap pixels to the last label kept. Every tick
+// stays, and where the labels have room every one of them does.
+std::vector<RulerTick> TopRulerTicksSpaced(const QFont& font, std::vector<RulerTick> ticks);
+std::vector<RulerTick> LeftRulerTicksSpaced(const QFont& font, std::vector<RulerTick> ticks);

@@ -16,6 +16,11 @@ constexpr double kInchesPerMetre = 39.37;
 constexpr std::int64_t kSettlingSeconds = 10;
 // More metres than any job prints: a layout's positions and sizes stop at a kilometre.
 constexpr double kWidestProgressMetres = 99999.9;
+// Longer than any job prints or is estimated to: a kilometre at a metre an hour takes a
+// thousand hours. An estimate beyond it, early in a long job, shows whole in its tool tip.
+constexpr std::int64_t kWidestDurationSeconds = 99999 * 3600 + 59 * 60 + 59;
+// Faster than any printer prints.
+constexpr double kWidestMetresPerHour = 99999.9;
 
 // One decimal in the C locale, whatever locale the window runs in.
 std::string oneDecimal(double value) {
@@ -70,7 +75,25 @@ std::string ProgressText(std::uint64_t percent, double metres) {
   return std::to_string(percent) + " % (" + oneDecimal(metres) + "m)";
 }
 
-std::string WidestProgressText() { return ProgressText(100, kWidestProgressMetres); }
+std::string AverageText(double metresPerHour) { return oneDecimal(metresPerHour) + "(m/h)"; }
+
+std::string WidestColumnText(QueueColumn column) {
+  switch (column) {
+    case kProgressColumn:
+      return ProgressText(100, kWidestProgressMetres);
+    case kRemainingColumn:
+    case kElapsedColumn:
+    case kEstimatedColumn:
+      return DurationText(kWidestDurationSeconds);
+    case kAverageColumn:
+      return AverageText(kWidestMetresPerHour);
+    case kJobNameColumn:
+    case kStatusColumn:
+    case kQueueColumnCount:
+      break;
+  }
+  return {};
+}
 
 HeadProgress HeadProgressAt(const QueueEntry& head, std::int64_t now, int verticalResolution) {
   HeadProgress shown;
@@ -96,6 +119,6 @@ HeadProgress HeadProgressAt(const QueueEntry& head, std::int64_t now, int vertic
   shown.remaining = DurationText(estimated - elapsed);
   shown.elapsed = DurationText(elapsed);
   shown.estimated = DurationText(estimated);
-  shown.average = oneDecimal(metres * 3600 / static_cast<double>(elapsed)) + "(m/h)";
+  shown.average = AverageText(metres * 3600 / static_cast<double>(elapsed));
   return shown;
 }

@@ -88,9 +88,13 @@ struct HeadProgress {
 // "42 % (1.3m)": percent done and metres printed.
 std::string ProgressText(std::uint64_t percent, double metres);
 
-// The widest progress text a job shows, which the progress column is sized for: done,
-// after more metres than any layout holds.
-std::string WidestProgressText();
+// "12.5(m/h)": the average speed.
+std::string AverageText(double metresPerHour);
+
+// The widest text the head's column shows, which the column is sized for: a job done
+// after more metres than any layout holds, times of more hours and a speed of more metres
+// an hour than any job takes. Empty for the job name and status, whose texts have no bound.
+std::string WidestColumnText(QueueColumn column);
 
 // The head's progress at `now` (seconds since 1970). `verticalResolution` is the dpi of
 // the current driver settings record, which converts lines into metres. While the head

@@ -48,14 +48,16 @@ std::size_t Slot(QueueCommand command) {
   return 0;
 }
 
-// A cell too narrow for its text shows it elided; its tool tip is then the whole text.
+// A cell too narrow for its text shows it elided; its tool tip is then the whole text,
+// unless the cell has a tool tip of its own (the status's whole reason).
 class WholeTextTipDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
 
   bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                  const QModelIndex& index) override {
-    if (event->type() == QEvent::ToolTip && index.isValid() && sizeHint(option, index).width() > option.rect.width()) {
+    if (event->type() == QEvent::ToolTip && index.isValid() && !index.data(Qt::ToolTipRole).isValid() &&
+        sizeHint(option, index).width() > option.rect.width()) {
       QToolTip::showText(event->globalPos(), index.data(Qt::DisplayRole).toString(), view->viewport(), option.rect);
       return true;
     }
@@ -76,13 +78,14 @@ QueueViewWidget::QueueViewWidget(QueueViewModel& model, QWidget* parent) : QTabl
   verticalHeader()->hide();
   horizontalHeader()->setSectionsClickable(false);
   horizontalHeader()->setHighlightSections(false);
-  // A column is never narrower than its heading, nor the progress column than its widest
-  // text: in a large font "Remaining" needs more than its 80 pixels.
-  for (int column = 0; column < kQueueColumnCount; ++column)
-    setColumnWidth(column, std::max(kQueueColumnLooks[column].width, horizontalHeader()->sectionSizeHint(column)));
-  setColumnWidth(kProgressColumn,
-                 std::max(columnWidth(kProgressColumn), CellWidth(QString::fromStdString(WidestProgressText()))));
-  setItemDelegateForColumn(kJobNameColumn, new WholeTextTipDelegate(this));
+  // A column is never narrower than its heading, nor the head's columns than their widest
+  // texts in the font in use: in a large font "Remaining" needs more than its 80 pixels.
+  for (int column = 0; column < kQueueColumnCount; ++column) {
+    const QString widest = QString::fromStdString(WidestColumnText(static_cast<QueueColumn>(column)));
+    setColumnWidth(column, std::max({kQueueColumnLooks[column].width, horizontalHeader()->sectionSizeHint(column),
+                                     widest.isEmpty() ? 0 : CellWidth(widest)}));
+  }
+  setItemDelegate(new WholeTextTipDelegate(this));
 
   menu_ = new QMenu(this);
   for (std::size_t slot = 0; slot < kCommands.size(); ++slot) {

@@ -1,7 +1,7 @@
 // The queue view offscreen: its item model under Qt's model checks, a job queued as the
 // Print command queues it, shown by the view's own tick and steered with the mouse, and its
-// headings and the head job's progress whole beside the command buttons in any font, and
-// a job name cut in its column whole in its tool tip.
+// headings and the head job's progress, times and speed whole beside the command buttons in
+// any font, and a text cut in its column whole in its tool tip.
 
 #include "app/queue_view/queue_view_widget.h"
 
@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <QToolTip>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -40,6 +41,19 @@ using queue_view_fakes::Job;
 // Far beyond the view's one-second tick on a loaded machine.
 using test_support::kDeadlineMs;
 
+// The views' clock stands still here.
+constexpr std::int64_t kNow = queue_fakes::kNoon;
+
+// The head job, printing `currentLine` of `totalLines` since `secondsAgo` (0: no start
+// time); without a settings record a line is a metre.
+QueueEntry PrintingHead(std::uint32_t currentLine, std::uint32_t totalLines, std::int64_t secondsAgo) {
+  QueueEntry head = Job("Banner", kQueuePrinting);
+  head.currentLine = currentLine;
+  head.totalLines = totalLines;
+  head.startTime = secondsAgo == 0 ? 0 : static_cast<std::int32_t>(kNow - secondsAgo);
+  return head;
+}
+
 // The width the view itself asks of a column to show every cell of it unelided.
 int WholeCellsWidth(const QAbstractItemView& view, int column) { return view.sizeHintForColumn(column); }
 
@@ -52,6 +66,7 @@ class QueueViewWidgetTest : public testing::Test {
     o.dataFolder = data.str();
     o.startServer = starter.starter();
     o.endServer = ender.ender();
+    o.clock = [] { return kNow; };
     return o;
   }
 
@@ -260,44 +275,87 @@ TEST_F(QueueViewWidgetTest, EveryHeadingShowsWholeAtItsFirstWidthAndTheButtonsLe
   });
 }
 
-// The widest progress a job shows, all its lines printed at one line per metre (no
-// settings record), fits its cell in any font.
-TEST_F(QueueViewWidgetTest, TheHeadJobsProgressShowsWholeInAnyFont) {
-  QueueEntry head = Job("Banner", kQueuePrinting);
-  head.totalLines = head.currentLine = 99999;
-  folder.write({head});
+// The widest texts of the head's columns fit their cells in any font: a job done after
+// the most metres, the fastest average, and times of five-digit hours.
+TEST_F(QueueViewWidgetTest, TheHeadJobsProgressTimesAndSpeedShowWholeInAnyFont) {
+  struct Case {
+    const char* what;
+    QueueEntry head;
+    std::array<const char*, kQueueColumnCount - kProgressColumn> texts;  // Progress to Average
+  };
+  const Case cases[] = {
+      {"done after the most metres", PrintingHead(99999, 99999, 0), {"100 % (99999.0m)", "", "", "", ""}},
+      {"the fastest average",
+       PrintingHead(99999, 99999, 3600),
+       {"100 % (99999.0m)", "0:00:00", "1:00:00", "1:00:00", "99999.0(m/h)"}},
+      {"the longest times",
+       PrintingHead(1, 2, 45000 * 3600),
+       {"50 % (1.0m)", "45000:00:00", "45000:00:00", "90000:00:00", "0.0(m/h)"}},
+  };
   viewHost.record.clear();
-  InEveryDesktopFont([&](QueueViewWidget& view) {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.model()->rowCount() == 1; }, kDeadlineMs));
-    ASSERT_EQ(Cell(*view.model(), 0, kProgressColumn), "100 % (99999.0m)");
-    EXPECT_LE(WholeCellsWidth(view, kProgressColumn), view.columnWidth(kProgressColumn));
-  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    folder.write({c.head});
+    InEveryDesktopFont([&](QueueViewWidget& view) {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return view.model()->rowCount() == 1; }, kDeadlineMs));
+      for (int column = kProgressColumn; column < kQueueColumnCount; ++column) {
+        SCOPED_TRACE(kQueueColumnLooks[column].heading);
+        ASSERT_EQ(Cell(*view.model(), 0, column), c.texts[column - kProgressColumn]);
+        EXPECT_LE(WholeCellsWidth(view, column), view.columnWidth(column));
+      }
+    });
+    if (HasFatalFailure()) return;
+  }
 }
 
-TEST_F(QueueViewWidgetTest, AJobNameCutInItsColumnShowsWholeInItsToolTip) {
+// A cell too narrow for its text shows the whole text in its tool tip: a long job name, an
+// estimate beyond the widest the column is sized for; a status keeps its own tip, the whole
+// reason, cut or not.
+TEST_F(QueueViewWidgetTest, ACellCutInItsColumnShowsItsWholeTextInItsToolTip) {
   const std::string longName = "Flowers_of_the_summer_garden_collection_final_proof";
-  folder.write({Job("Short"), Job(longName)});
+  const std::string reason =
+      "Flowers_of_the_summer_garden_collection1.psd cannot be read: Flowers_of_the_summer_garden_collection1.colorways "
+      "line 6: the design has no channel \"Spot Red\"";
+  // One line of a thousand in a thousand hours: a million hours in all.
+  QueueEntry failed = Job("Failed", kQueueError);
+  failed.statusText = FitStatusText(reason);
+  folder.write({PrintingHead(1, 1000, 1000 * 3600), Job(longName), failed});
+  ASSERT_TRUE(queuefiles::KeepFullReason(data.str(), "Failed", reason).ok());
   QueueViewModel model(host, viewHost, options());
   QueueViewWidget view(model);
   view.resize(900, 200);
   view.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return view.model()->rowCount() == 2; }, kDeadlineMs));
-  // The tool tip of the job name cell of a row: what the view shows on a hover there.
-  auto tipOfRow = [&](int row) {
-    const QPoint at = view.visualRect(view.model()->index(row, kJobNameColumn)).center();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view.model()->rowCount() == 3; }, kDeadlineMs));
+  // The tool tip of a cell: what the view shows on a hover there, after any earlier tip
+  // has gone.
+  auto tipAt = [&](int row, int column) {
+    QToolTip::hideText();
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, kDeadlineMs));
+    const QPoint at = view.visualRect(view.model()->index(row, column)).center();
     QHelpEvent hover(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
     QApplication::sendEvent(view.viewport(), &hover);
-    return QToolTip::isVisible() ? QToolTip::text() : QString();
+    return QToolTip::isVisible() ? QToolTip::text().toStdString() : std::string();
   };
 
-  EXPECT_EQ(tipOfRow(0), "") << "a name shown whole needs no tip";
-  EXPECT_EQ(tipOfRow(1).toStdString(), longName + ".tif");
+  struct Case {
+    const char* what;
+    int row;
+    QueueColumn column;
+    std::string tip;
+  };
+  const Case cases[] = {
+      {"a name shown whole needs no tip", 0, kJobNameColumn, ""},
+      {"a name cut", 1, kJobNameColumn, longName + ".tif"},
+      {"a time shown whole needs no tip", 0, kElapsedColumn, ""},
+      {"an estimate beyond the widest", 0, kEstimatedColumn, "1000000:00:00"},
+      {"a status cut", 2, kStatusColumn, reason},
+  };
+  for (const Case& c : cases) EXPECT_EQ(tipAt(c.row, c.column), c.tip) << c.what;
 
   // Widened until the name shows whole, the row loses its tip.
   view.setColumnWidth(kJobNameColumn, WholeCellsWidth(view, kJobNameColumn));
-  tipOfRow(1);
-  EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, kDeadlineMs));
+  EXPECT_EQ(tipAt(1, kJobNameColumn), "");
 }
 
 }  // namespace

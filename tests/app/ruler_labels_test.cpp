@@ -1,7 +1,7 @@
 // The left ruler's labels beside its tick marks: every label, of three to six digits, is
 // drawn alone where the ruler places it; it shows whole, no pixel of its ink lies on a tick
 // mark, on the ruler's border or below its own tick, and where there is room it keeps the
-// rulers' font.
+// rulers' font. On both rulers the labels of a fine grid or a wide page never touch.
 
 #include "app/page_view/ruler_labels.h"
 
@@ -11,9 +11,11 @@
 #include <QImage>
 #include <QPainter>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "layout/layout_view.h"
 #include "tests/app/qt_test_application.h"
 
 namespace {
@@ -98,6 +100,105 @@ TEST(RulerLabels, NoLabelRunsIntoATickMark) {
       // Narrowed only where it must be, and never beyond reading (0: not narrowed).
       if (label.font.stretch() != 0) EXPECT_GE(label.font.stretch(), 50);
       if (tick.label.size() <= 3) EXPECT_EQ(label.font, font);
+    }
+  }
+}
+
+// The first and last pixel along a ruler `length` pixels long that a label inks, drawn
+// alone as the ruler draws it; none when it inks nothing.
+struct InkSpan {
+  int first, last;
+};
+std::optional<InkSpan> InkAlong(const PlacedRulerLabel& label, const std::string& text, bool leftRuler, int length) {
+  QImage image(leftRuler ? kRulerSize : length, leftRuler ? length : kRulerSize, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.setFont(label.font);
+  painter.setPen(Qt::black);
+  painter.drawText(label.box, label.alignment, QString::fromStdString(text));
+  painter.end();
+  std::optional<InkSpan> span;
+  for (const QPoint& at : Ink(image)) {
+    const int along = leftRuler ? at.y() : at.x();
+    span = span ? InkSpan{std::min(span->first, along), std::max(span->last, along)} : InkSpan{along, along};
+  }
+  return span;
+}
+
+TEST(RulerLabels, LabelsTooCloseToTheLastOneDrawnAreLeftOut) {
+  qt_test::EnsureApplication();
+  constexpr int kLength = 1000;  // pixels of either ruler
+  // Drawn ink may reach a pixel further or stop a pixel short of the font's measure.
+  constexpr int kAntialiasing = 1;
+  struct Case {
+    const char* what;
+    double pageWidth;  // mm, shown 1000 pixels wide
+    RulerUnit unit;
+    double gridStep;   // mm between grid lines shown as lines; 0: no grid
+    bool leftRuler;
+    bool fine;  // labels closer than the gap to their neighbour; else every label is drawn
+  };
+  const Case cases[] = {
+      // 1.8 mm a pixel: a label every 45 mm ("0.045", "0.09", ...) 25 pixels apart.
+      {"metres on a 5 mm grid", 1800, RulerUnit::kMetre, 5, false, true},
+      {"millimetres on a 1 mm grid", 1800, RulerUnit::kMillimetre, 1, false, true},
+      {"centimetres on a 1 mm grid", 1800, RulerUnit::kCentimetre, 1, false, true},
+      {"metres on a 5 mm grid, left ruler", 1800, RulerUnit::kMetre, 5, true, false},
+      // 15 mm a pixel: a label every 100 mm, under 7 pixels apart.
+      {"a wide page's top ruler", 15000, RulerUnit::kMillimetre, 0, false, true},
+      {"a wide page's left ruler", 15000, RulerUnit::kMillimetre, 0, true, true},
+      {"a coarse grid", 400, RulerUnit::kMillimetre, 10, false, false},
+      {"a coarse grid, left ruler", 400, RulerUnit::kMillimetre, 10, true, false},
+      {"metres without a grid", 400, RulerUnit::kMetre, 0, false, false},
+      {"inches", 1800, RulerUnit::kInch, 0, false, false},
+  };
+  // The rulers write in the window's font at 10 pixels.
+  QFont font = QApplication::font();
+  font.setPixelSize(10);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LayoutView view;
+    view.PageWidth = c.pageWidth;
+    view.PageLength = 100'000;
+    view.SetClientSize(kLength, kLength);
+    view.GridShow = c.gridStep > 0 ? 2 : 0;
+    view.GridStepX = view.GridStepY = c.gridStep;
+    const std::vector<RulerTick> ticks =
+        c.leftRuler ? VerticalRulerTicks(view, c.unit, kLength) : HorizontalRulerTicks(view, c.unit, kLength);
+    const std::vector<RulerTick> spaced =
+        c.leftRuler ? LeftRulerTicksSpaced(font, ticks) : TopRulerTicksSpaced(font, ticks);
+    ASSERT_EQ(spaced.size(), ticks.size());
+
+    std::optional<InkSpan> lastDrawn;
+    int drawn = 0, leftOut = 0;
+    for (std::size_t k = 0; k < ticks.size(); ++k) {
+      ASSERT_EQ(spaced[k].position, ticks[k].position);
+      ASSERT_EQ(spaced[k].longTick, ticks[k].longTick);
+      if (ticks[k].label.empty()) continue;
+      SCOPED_TRACE(ticks[k].label);
+      const PlacedRulerLabel label =
+          c.leftRuler ? LeftRulerLabel(font, ticks[k], ticks) : TopRulerLabel(font, ticks[k]);
+      const std::optional<InkSpan> ink = InkAlong(label, ticks[k].label, c.leftRuler, kLength);
+      ASSERT_TRUE(ink.has_value());
+      if (spaced[k].label.empty()) {
+        // Left out only where it would have run into the last label drawn.
+        ++leftOut;
+        ASSERT_TRUE(lastDrawn.has_value());
+        EXPECT_LE(ink->first - lastDrawn->last - 1, kRulerLabelGap + kAntialiasing) << "left out with room to spare";
+        continue;
+      }
+      ASSERT_EQ(spaced[k].label, ticks[k].label);
+      if (lastDrawn) {
+        EXPECT_GE(ink->first - lastDrawn->last - 1, kRulerLabelGap - kAntialiasing) << "runs into the label before it";
+      }
+      lastDrawn = ink;
+      ++drawn;
+    }
+    EXPECT_GE(drawn, 3);
+    if (c.fine) {
+      EXPECT_GT(leftOut, 0) << "the case shows no fault";
+    } else {
+      EXPECT_EQ(leftOut, 0);
     }
   }
 }
