@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "platform/paths.h"
 
@@ -22,7 +23,12 @@ void reportFromChild(int fd, int error) {
 }  // namespace
 
 Status SpawnDetached(const std::string& program, const std::vector<std::string>& arguments,
-                     const std::string& workingFolder) {
+                     const std::string& workingFolder, int* systemErrorNumber) {
+  auto failed = [&](int error, std::string text) -> Status {
+    if (systemErrorNumber != nullptr) *systemErrorNumber = error;
+    return Error{std::move(text)};
+  };
+  if (systemErrorNumber != nullptr) *systemErrorNumber = 0;
   if (!platform::isAbsolutePath(program) || program.front() != '/')
     return Error{"the program to start must be named by an absolute path: " + program};
   if (arguments.empty()) return Error{"cannot start " + program + " without argv[0]"};
@@ -37,7 +43,10 @@ Status SpawnDetached(const std::string& program, const std::vector<std::string>&
   const char* folder = workingFolder.c_str();
 
   int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) return Error{std::string("cannot create a pipe: ") + std::strerror(errno)};
+  if (::pipe2(report, O_CLOEXEC) != 0) {
+    const int error = errno;
+    return failed(error, std::string("cannot create a pipe: ") + std::strerror(error));
+  }
 
   // No signal handler of ours may run in the children before the exec.
   sigset_t all;
@@ -73,7 +82,7 @@ Status SpawnDetached(const std::string& program, const std::vector<std::string>&
   ::close(report[1]);
   if (middle < 0) {
     ::close(report[0]);
-    return Error{"cannot start " + program + ": " + std::strerror(forkError)};
+    return failed(forkError, "cannot start " + program + ": " + std::strerror(forkError));
   }
   while (::waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
   }
@@ -87,7 +96,7 @@ Status SpawnDetached(const std::string& program, const std::vector<std::string>&
   } while (got < 0 && errno == EINTR);
   ::close(report[0]);
   if (got == static_cast<ssize_t>(sizeof childError))
-    return Error{"cannot start " + program + " in " + workingFolder + ": " + std::strerror(childError)};
+    return failed(childError, "cannot start " + program + " in " + workingFolder + ": " + std::strerror(childError));
   return Status::success();
 }
 

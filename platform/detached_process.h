@@ -13,8 +13,10 @@ namespace platform {
 // (argv[0] first, passed verbatim, never through a shell) in `workingFolder`, detached: in
 // a session of its own, and handed to init through an intermediate child that this call
 // reaps, so it never becomes a zombie of ours. Returns once the program runs (or has
-// failed to start); an error says why it could not be started.
+// failed to start); an error says why it could not be started. When systemErrorNumber is
+// given it receives the system's error number of the step that failed (ENOEXEC for a file
+// that is no program), and 0 otherwise.
 Status SpawnDetached(const std::string& program, const std::vector<std::string>& arguments,
-                     const std::string& workingFolder);
+                     const std::string& workingFolder, int* systemErrorNumber = nullptr);
 
 }  // namespace platform

@@ -13,6 +13,7 @@
 #include "calibration/folder/calibration_files.h"
 #include "calibration/folder/settings_head.h"
 #include "calibration/legacy/folder_texts.h"
+#include "calibration/legacy/klt_image.h"
 #include "calibration/store/calibration_store.h"
 #include "foundation/records/queue_texts.h"
 
@@ -22,6 +23,7 @@ inline constexpr std::array kJobCalibrationQueueTexts{
     kNoChannelsModeText,
     kNewerVersionText,
     calibration_files::kCorruptedText,
+    calibration_files::kCannotReadFileText,
     calibration_files::kDensityCorruptedText,
     calibration_files::kChannelMismatchText,
     kShortSettingsRecordText,
@@ -31,5 +33,6 @@ inline constexpr std::array kJobCalibrationQueueTexts{
     kTooManyDropSizesText,
     legacy::kDataNotFoundText,
     legacy::kNotCompletedText,
+    legacy::kKltCorruptedText,
     legacy::kTooManyDropSizesText,
 };

@@ -58,7 +58,7 @@ platform::Result<std::optional<std::vector<std::uint8_t>>> ReadOptionalFile(cons
 platform::Result<std::optional<std::vector<std::uint8_t>>> ReadFolderFile(std::string_view folder,
                                                                           std::string_view file) {
   platform::Result<std::optional<std::vector<std::uint8_t>>> content = ReadOptionalFile(FolderFile(folder, file));
-  if (!content) return platform::Error{"Cannot read file '" + std::string(file) + "': " + content.error() + "."};
+  if (!content) return platform::Error{FillQueueText(kCannotReadFileText, {file, content.error()})};
   return content;
 }
 

@@ -52,6 +52,9 @@ inline constexpr std::string_view kCorruptedText = "<record> corrupted: <detail>
 // "File '<file>' corrupted: <detail>."
 std::string CorruptedFileText(std::string_view file, std::string_view detail);
 
+// A file of the folder that is there but cannot be read, or is too large to be ours.
+inline constexpr std::string_view kCannotReadFileText = "Cannot read file '<file>': <reason>.";
+
 // Largest file any loader reads whole; a bigger one is damaged (or not ours).
 inline constexpr std::size_t kMaxCalibrationFileBytes = std::size_t{64} << 20;
 
@@ -63,8 +66,8 @@ std::string FolderFile(std::string_view folder, std::string_view file);
 platform::Result<std::optional<std::vector<std::uint8_t>>> ReadOptionalFile(
     const std::string& path, std::size_t maxBytes = kMaxCalibrationFileBytes);
 
-// ReadOptionalFile of "<folder>/<file>", with an error text for the last-error channel
-// ("Cannot read file '<file>': <reason>.").
+// ReadOptionalFile of "<folder>/<file>", with kCannotReadFileText for the last-error
+// channel.
 platform::Result<std::optional<std::vector<std::uint8_t>>> ReadFolderFile(std::string_view folder,
                                                                           std::string_view file);
 

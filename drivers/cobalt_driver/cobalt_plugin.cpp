@@ -157,14 +157,19 @@ void CobaltPlugin::Sleep(std::chrono::milliseconds pause) {
 platform::Status CobaltPlugin::StartReceiver() {
   if (environment_.startReceiver) return environment_.startReceiver();
   // A receiver already running lets the second one end by itself, so no check is needed.
-  const std::string folder = platform::programFolder();
+  const std::string folder =
+      environment_.programFolder.empty() ? platform::programFolder() : environment_.programFolder;
   const std::string program = folder + "/" + kReceiverProgram;
   // The usual cause, a program missing from the folder or not executable, is named before
-  // the start: the start's own text also names the working folder, and the queue's status
-  // text would cut off the reason.
+  // the start. The start's own text also names the working folder, which would push the
+  // reason out of the queue's status text, so a failed start is worded the same way.
   if (::access(program.c_str(), X_OK) != 0)
     return platform::Error{FillQueueText(kCannotStartText, {folder, std::strerror(errno)})};
-  return platform::SpawnDetached(program, {program}, folder);
+  int error = 0;
+  platform::Status started = platform::SpawnDetached(program, {program}, folder, &error);
+  if (started) return started;
+  const std::string reason = error != 0 ? std::strerror(error) : started.error();
+  return platform::Error{FillQueueText(kCannotStartText, {folder, reason})};
 }
 
 bool CobaltPlugin::Send(Job& current, std::span<const std::uint8_t> bytes) {

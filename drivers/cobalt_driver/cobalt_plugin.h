@@ -35,6 +35,8 @@ struct CobaltEnvironment {
   // Empty: <program folder>/jobnetd, detached, which asks for its destination folder on a
   // display and takes the data folder's default without one.
   std::function<platform::Status()> startReceiver;
+  // The folder of the local receiver's program; empty: the program folder.
+  std::string programFolder;
   // Empty: the thread sleeps.
   std::function<void(std::chrono::milliseconds)> sleep;
 };

@@ -282,8 +282,12 @@ platform::Status DunePlugin::StartPage(Job& job, int width, int height, std::uin
   LogPrintf(diffusion ? "Dithering mode: ERROR DIFFUSION\n" : "Dithering mode: MATRIX\n");
   const unsigned processors =
       environment_.processors != 0 ? environment_.processors : UsableProcessorCount();
-  return job.halftoner.start(diffusion ? kHalftoneDiffusion : kHalftoneMatrix, bits, levels,
-                             diffusion ? kDiffusionNoise : 0, job.channelCount, width, separation, processors);
+  if (platform::Status running = job.halftoner.start(diffusion ? kHalftoneDiffusion : kHalftoneMatrix, bits, levels,
+                                                     diffusion ? kDiffusionNoise : 0, job.channelCount, width,
+                                                     separation, processors);
+      !running)
+    return platform::Error{FillQueueText(driver_shared::kHalftoningText, {running.error()})};
+  return platform::Status::success();
 }
 
 int DunePlugin::StartPrinterPage(int, int, int width, int height, std::uint8_t* statistics) {
@@ -338,7 +342,7 @@ int DunePlugin::SendPrinterLine(const std::uint8_t* row) {
     if (platform::Status taken = current.halftoner.queue(channel, input, data, line.counts[p], line.results[p]);
         !taken) {
       // The lines before this one still go out; this one does not.
-      if (SendLineInFlight(current)) Fail(current, taken.error());
+      if (SendLineInFlight(current)) Fail(current, FillQueueText(driver_shared::kHalftoningText, {taken.error()}));
       return 1;
     }
     line.queued[p] = true;

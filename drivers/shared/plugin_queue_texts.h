@@ -22,11 +22,13 @@ inline constexpr std::string_view kDotStatisticsText = "Dot statistics: <reason>
 inline constexpr std::string_view kSettingsVersionText = "Settings record version <n> is not <m>";
 inline constexpr std::string_view kUnknownDotSizeText = "Unknown dot size <n>";
 inline constexpr std::string_view kOverprintingText = "Overprinting of <n> ink layers";
+// The shared halftoner refuses the page's settings or cannot start its workers.
+inline constexpr std::string_view kHalftoningText = "Halftoning: <reason>";
 
 inline constexpr std::array kPluginCheckQueueTexts{
     kChannelCountText,    kHeadOrderText,        kLineBytesText,      kNoSeparationText,
     kNoPixelsAcrossText,  kOutputNotStartedText, kPageNotStartedText, kDotStatisticsText,
-    kSettingsVersionText, kUnknownDotSizeText,   kOverprintingText,
+    kSettingsVersionText, kUnknownDotSizeText,   kOverprintingText,   kHalftoningText,
 };
 
 }  // namespace driver_shared

@@ -75,7 +75,7 @@ platform::Status RasterOutput::startPage(RecordBytes& record, const ColorSepData
                            dotSize.highestLevel, noise, channelCount_, request.width, *separation_,
                            UsableProcessorCount());
       !running)
-    return platform::Error{FillQueueText(kHalftoningText, {running.error()})};
+    return platform::Error{FillQueueText(driver_shared::kHalftoningText, {running.error()})};
 
   width_ = request.width;
   bitsPerPixel_ = dotSize.bitsPerPixel;

@@ -15,9 +15,7 @@ inline constexpr std::string_view kCancelledText = "Printing stopped: the job wa
 inline constexpr std::string_view kNoBuffersText = "Not enough memory for the output buffers";
 inline constexpr std::string_view kNoSenderText = "Cannot start the sender: <reason>";
 inline constexpr std::string_view kPageTooWideText = "Page of <n> pixels is wider than <m> pixels";
-inline constexpr std::string_view kHalftoningText = "Halftoning: <reason>";
 
-inline constexpr std::array kTundraQueueTexts{kCancelledText, kNoBuffersText, kNoSenderText, kPageTooWideText,
-                                              kHalftoningText};
+inline constexpr std::array kTundraQueueTexts{kCancelledText, kNoBuffersText, kNoSenderText, kPageTooWideText};
 
 }  // namespace tundra

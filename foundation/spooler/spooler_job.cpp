@@ -94,11 +94,13 @@ int SpoolerJob::OpenSpoolerJob(std::string_view modelPrefix, std::string& errorT
   const int job = connection->startJob(kSpooledJobTitle);
   if (job <= 0) {
     LogPrintf("SPOOLER StartDocPrinter error: %d\r\n", connection->lastError());
+    errorText = FillQueueText(kJobRefusedText, {queue});
     return 0;
   }
   platform::Result<SpoolFile> spool = SpoolFile::Create();
   if (!spool) {
     LogPrintf("SPOOLER StartPagePrinter error: %s\r\n", spool.error().c_str());
+    errorText = FillQueueText(kNoSpoolFileText, {spool.error()});
     (void)connection->cancel(job);
     return 0;
   }

@@ -63,10 +63,10 @@ class SpoolerJob {
 
   // Finds the first queue whose printer model begins with `modelPrefix`, creates a held
   // job there and a spool file for its bytes, and resets the byte counter: 1 when ready
-  // for WriteSpooler. 0 with "Printer not found!" or "OpenPrinter failed!" in `errorText`,
-  // or 0 with `errorText` untouched and a log line when the spooler refused the job or no
-  // spool file can be made (a job created is cancelled again). A job not yet handed over
-  // from an earlier call is cancelled first.
+  // for WriteSpooler. 0 with the reason in `errorText` (a text of spooler_queue_texts.h)
+  // when no queue is found or opened, the spooler refuses the job or no spool file can be
+  // made (a job created is then cancelled again, and the log says more). A job not yet
+  // handed over from an earlier call is cancelled first.
   int OpenSpoolerJob(std::string_view modelPrefix, std::string& errorText);
 
   // 0 when the spool file took the bytes (the counter grows by their count), 1 when it

@@ -22,6 +22,8 @@ inline constexpr std::string_view kRotatingBandText = "Rotating <angle> <file> (
 inline constexpr std::string_view kLayoutLineText = "Layout file line <n>: <reason>";
 inline constexpr std::string_view kLayoutLineTooLongText = "the line is longer than 1 MiB";
 inline constexpr std::string_view kLayoutUnreadableText = "The layout file cannot be read";
+// The layout file is there but cannot be opened: no permission, or not a plain file.
+inline constexpr std::string_view kLayoutNotOpenedText = "Cannot open the layout file <path>: <reason>";
 inline constexpr std::string_view kResolutionOutOfRangeText = "The resolution is out of range";
 inline constexpr std::string_view kCalibrationChannelsText = "The calibration has <n> ink channels";
 inline constexpr std::string_view kBandsOutOfRangeText = "The colour band settings are out of range";
@@ -32,6 +34,8 @@ inline constexpr std::string_view kNoWorkerText = "The composer cannot start its
 // One image of the layout.
 inline constexpr std::string_view kImageNotFoundText = "<file> not found";
 inline constexpr std::string_view kImageUnreadableText = "<file> cannot be read: <reason>";
+// The page holds more pictures at once than the print server keeps open (<n>).
+inline constexpr std::string_view kTooManyPicturesText = "<file>: more than <n> pictures are open";
 inline constexpr std::string_view kClipMaskFailedText = "Clip mask of <file> failed: <reason>";
 inline constexpr std::string_view kRotationFailedText = "Rotation of <file> failed: <reason>";
 inline constexpr std::string_view kTooManyLayersText = "<file>: Number of layers out of limit";
@@ -55,9 +59,10 @@ inline constexpr std::string_view kTextTooHighText = "The text \"<text>\" is too
 inline constexpr std::array kComposerQueueTexts{
     kLoadingText,          kLoadingColourwayText,  kComputeClipMaskText,       kRotatingText,
     kRotatingHalfTurnText, kRotatingBandText,      kLayoutLineText,            kLayoutNotFound,
-    kLayoutUnreadableText, kResolutionOutOfRangeText, kCalibrationChannelsText, kBandsOutOfRangeText,
-    kNoPrintableAreaText,  kPageTooLargeText,      kNoWorkerText,              kImageNotFoundText,
-    kImageUnreadableText,  kClipMaskFailedText,    kRotationFailedText,        kTooManyLayersText,
+    kLayoutUnreadableText, kLayoutNotOpenedText,   kResolutionOutOfRangeText, kCalibrationChannelsText,
+    kBandsOutOfRangeText,  kNoPrintableAreaText,   kPageTooLargeText,         kNoWorkerText,
+    kImageNotFoundText,    kImageUnreadableText,   kTooManyPicturesText,      kClipMaskFailedText,
+    kRotationFailedText,   kTooManyLayersText,
     kPreRipRefusedText,    kDamagedRowText,        kColourwayMissingText,
     kPatternNotFoundText,  kPatternUnreadableText, kNoChannelText,             kSeparationWithoutPatternText,
     kSingleLevelPatternText, kFontEngineText,      kFontMissingText,           kFontUnusableText,

@@ -165,9 +165,10 @@ Status D_LayoutObj_IMAGE::OpenSource(const std::string& openPath, const ImageReq
                    : composer::OpenSharedImage(openPath, request.colourway, 0, 0, 0, 0, &whyNot);
   if (image_) return {};
   LogPrintf("Image %s: %s\r\n", request.path.c_str(), whyNot.c_str());
-  if (whyNot.empty() || isMissing(request.path) || whyNot == "too many images are open") {
-    return Error{FillQueueText(composer::kImageNotFoundText, {fileName})};
+  if (whyNot == composer::kTableFullReason) {
+    return Error{FillQueueText(composer::kTooManyPicturesText, {fileName, std::to_string(composer::kMaxOpenImages)})};
   }
+  if (whyNot.empty() || isMissing(request.path)) return Error{FillQueueText(composer::kImageNotFoundText, {fileName})};
   return Error{FillQueueText(composer::kImageUnreadableText,
                              {fileName, platform::pxf::reasonWithoutPath(whyNot, request.path)})};
 }

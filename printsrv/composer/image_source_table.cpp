@@ -62,7 +62,7 @@ std::shared_ptr<SharedImage> OpenSharedImage(const std::string& path, int colour
     }
   }
   if (images.entries.size() >= static_cast<std::size_t>(kMaxOpenImages)) {
-    if (whyNot) *whyNot = "too many images are open";
+    if (whyNot) *whyNot = kTableFullReason;
     return nullptr;
   }
   PxfHandle handle = PXF_Open(path, "r", whyNot);

@@ -19,6 +19,8 @@
 namespace composer {
 
 inline constexpr int kMaxOpenImages = 200;
+// Why OpenSharedImage refuses an image when the table is full.
+inline constexpr std::string_view kTableFullReason = "too many images are open";
 
 // One open image. Its description is only read (objects that change it for their colour
 // maps change a copy); rows are read only through ReadRow.
@@ -54,7 +56,8 @@ class SharedImage {
 // Opens `path` for reading within the crop box and in the colourway (0-based; one the
 // image does not have reads the image's own colours), or shares the image already open
 // for them when there is no crop box and that image can seek. Null when the table is
-// full or the image layer cannot open the file; `whyNot` then says why.
+// full (`whyNot` is then kTableFullReason) or the image layer cannot open the file
+// (`whyNot` then says why).
 std::shared_ptr<SharedImage> OpenSharedImage(const std::string& path, int colourway, int cropX, int cropY,
                                              int cropWidth, int cropHeight, std::string* whyNot);
 

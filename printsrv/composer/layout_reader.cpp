@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 #include "foundation/log/debug_log.h"
@@ -406,8 +407,13 @@ LayoutPage Reader::TakePage() {
 platform::Result<LayoutPage> ReadLayoutPage(std::string_view path, const LayoutReadOptions& options) {
   int errorNumber = 0;
   platform::Result<platform::RegularFileStream> file = platform::RegularFileStream::open(std::string(path), &errorNumber);
-  // A missing layout keeps the system's own text; any other refusal says why.
-  if (!file) return Error{errorNumber == ENOENT ? std::string(kLayoutNotFound) : file.error()};
+  // A missing layout keeps the system's own text; any other refusal says why. The open
+  // leaves the error number 0 for a file that is there but not a plain file.
+  if (!file && errorNumber == ENOENT) return Error{std::string(kLayoutNotFound)};
+  if (!file) {
+    const std::string reason = errorNumber != 0 ? std::strerror(errorNumber) : "not a regular file";
+    return Error{FillQueueText(kLayoutNotOpenedText, {path, reason})};
+  }
   std::istream& in = file->stream();
   Reader reader(options);
   platform::TextLineReader lines(in);

@@ -9,10 +9,12 @@
 #include <functional>
 
 #include "calibration/factory/calibration_factory.h"
+#include "calibration/factory/job_calibration_texts.h"
 #include "calibration/object/klt_variants.h"
 #include "calibration/colorimetry/reflectance_helpers.h"
 #include "platform/byte_order.h"
 #include "tests/support/calibration/calibration_fixture.h"
+#include "tests/support/queue_text_match.h"
 
 namespace {
 
@@ -393,6 +395,13 @@ TEST_F(CalibrationLoad, DamagedFoldersAreRefusedAndLeftAsTheyWere) {
   auto write = [](const char* file, std::string text) {
     return [=](const fs::path& folder) { WriteText(folder / file, text); };
   };
+  // A folder where the file should be: there, but it cannot be read.
+  auto replaceByFolder = [](const char* file) {
+    return [=](const fs::path& folder) {
+      fs::remove(folder / file);
+      fs::create_directory(folder / file);
+    };
+  };
   auto setByte = [](const char* file, std::size_t offset, std::uint8_t value) {
     return [=](const fs::path& folder) {
       std::vector<std::uint8_t> bytes = ReadBytes(folder / file);
@@ -439,6 +448,8 @@ TEST_F(CalibrationLoad, DamagedFoldersAreRefusedAndLeftAsTheyWere) {
       {"extra-black density 999", 681, patchFile("parms", 28, 999), "extra-black density 999 of channel 2"},
       {"mix parms cut short", 700, write("mix_parms", "short"), "File 'mix_parms' corrupted"},
       {"chart that is no chart", 681, write("chart.xcd", "garbage garbage garbage"), "File 'chart.xcd' corrupted"},
+      {"parms unreadable", 681, replaceByFolder("parms"), "Cannot read file 'parms': "},
+      {"curves unreadable", 700, replaceByFolder("curves"), "Cannot read file 'curves': "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -452,6 +463,7 @@ TEST_F(CalibrationLoad, DamagedFoldersAreRefusedAndLeftAsTheyWere) {
     ClearCalibrationError();
     EXPECT_EQ(OpenCalibration(o.name, 4), nullptr);
     EXPECT_THAT(GetCalibrationError(), HasSubstr(c.text));
+    EXPECT_TRUE(test_support::IsQueueTableText(GetCalibrationError(), {kJobCalibrationQueueTexts}));
     EXPECT_EQ(calibration_test::SnapshotFolder(folder), before);
   }
 }

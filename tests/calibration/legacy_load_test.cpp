@@ -10,12 +10,14 @@
 #include <set>
 
 #include "calibration/factory/calibration_factory.h"
+#include "calibration/factory/job_calibration_texts.h"
 #include "calibration/legacy/klt_image.h"
 #include "calibration/object/klt_variants.h"
 #include "foundation/colour/colour_space.h"
 #include "platform/byte_order.h"
 #include "tests/support/calibration/calibration_fixture.h"
 #include "tests/support/calibration/legacy_folder.h"
+#include "tests/support/queue_text_match.h"
 
 namespace {
 
@@ -462,6 +464,7 @@ TEST_P(DamagedImage, IsRefusedAndTheFolderStaysAsItWas) {
   const auto before = SnapshotFolder(CalibrationFolder(o.name));
   EXPECT_EQ(Open(o.name), nullptr);
   EXPECT_EQ(GetCalibrationError(), "File 'klt' corrupted!");
+  EXPECT_TRUE(test_support::IsQueueTableText(GetCalibrationError(), {kJobCalibrationQueueTexts}));
   EXPECT_EQ(SnapshotFolder(CalibrationFolder(o.name)), before);
 }
 

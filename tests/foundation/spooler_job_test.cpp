@@ -14,9 +14,13 @@
 #include <vector>
 
 #include "foundation/log/debug_log.h"
+#include "foundation/spooler/spooler_queue_texts.h"
 #include "platform/byte_order.h"
 #include "tests/support/fake_spooler.h"
 #include "tests/support/full_disk.h"
+#include "tests/support/queue_text_match.h"
+#include "tests/support/scoped_variable.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -175,7 +179,8 @@ TEST_F(SpoolerJobTest, ARefusedJobIsReportedAndLeavesNothingInTheSpooler) {
   };
   const Case cases[] = {
       {"queue", &FakeSpooler::refuseOpen, "OpenPrinter failed!", nullptr},
-      {"job", &FakeSpooler::refuseJob, "untouched", "SPOOLER StartDocPrinter error: 1030\r\n"},
+      {"job", &FakeSpooler::refuseJob, "The CUPS queue Proof1 does not take the job",
+       "SPOOLER StartDocPrinter error: 1030\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -185,12 +190,29 @@ TEST_F(SpoolerJobTest, ARefusedJobIsReportedAndLeavesNothingInTheSpooler) {
     std::string error = "untouched";
     EXPECT_EQ(job.OpenSpoolerJob(kPrefix, error), 0);
     EXPECT_EQ(error, c.errorText);
+    EXPECT_TRUE(test_support::IsQueueTableText(error, {spooler::kSpoolerQueueTexts}));
     EXPECT_EQ(job.WriteSpooler(Bytes{1, 2, 3}), 1);
     EXPECT_TRUE(spooler.jobs.empty());
     if (c.logLine != nullptr) {
       EXPECT_NE(log.text().find(c.logLine), std::string::npos) << log.text();
     }
   }
+}
+
+// Without a spool file the job cannot be gathered: it waits with the reason, and the job
+// created for it is cancelled.
+TEST_F(SpoolerJobTest, AJobWithoutASpoolFileIsReportedAndCancelled) {
+  test_support::ScratchFolder scratch;
+  const std::string notAFolder = scratch.writeFile("file", "").string();
+  const test_support::ScopedVariable temporary("TMPDIR", notAFolder.c_str());
+  spooler::SpoolerJob job(spooler_, options());
+  std::string error;
+  EXPECT_EQ(job.OpenSpoolerJob(kPrefix, error), 0);
+  EXPECT_TRUE(error.starts_with("The job's data cannot be spooled: cannot create the temporary folder " + notAFolder))
+      << error;
+  EXPECT_TRUE(test_support::IsQueueTableText(error, {spooler::kSpoolerQueueTexts}));
+  EXPECT_EQ(onlyJob().cancels, 1);
+  EXPECT_EQ(job.WriteSpooler(Bytes{1}), 1);
 }
 
 // A job the spooler will not take, or takes only in part, is cancelled there and the

@@ -42,11 +42,17 @@ TEST(DetachedProcess, StartsDetachedInItsFolderWithItsArguments) {
 
 TEST(DetachedProcess, AProgramThatCannotRunIsReported) {
   test_support::ScratchFolder folder;
-  platform::Status missing = platform::SpawnDetached(folder.str() + "/printsrv", {"printsrv", "x"}, folder.str());
+  // The caller may word the failure itself from the system's error number.
+  int error = -1;
+  platform::Status missing =
+      platform::SpawnDetached(folder.str() + "/printsrv", {"printsrv", "x"}, folder.str(), &error);
   EXPECT_FALSE(missing);
   EXPECT_NE(missing.error().find("printsrv"), std::string::npos);
-  EXPECT_FALSE(platform::SpawnDetached("/bin/true", {"true"}, folder.str() + "/no such folder"));
-  EXPECT_FALSE(platform::SpawnDetached("true", {"true"}, folder.str()));  // never looked up on PATH
+  EXPECT_EQ(error, ENOENT);
+  EXPECT_FALSE(platform::SpawnDetached("/bin/true", {"true"}, folder.str() + "/no such folder", &error));
+  EXPECT_EQ(error, ENOENT);
+  EXPECT_FALSE(platform::SpawnDetached("true", {"true"}, folder.str(), &error));  // never looked up on PATH
+  EXPECT_EQ(error, 0);
 }
 
 }  // namespace

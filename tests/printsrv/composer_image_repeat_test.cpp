@@ -10,12 +10,14 @@
 #include <fstream>
 #include <string>
 
+#include "printsrv/composer/composer_queue_texts.h"
 #include "printsrv/composer/image_object.h"
 #include "printsrv/composer/image_source_rename.h"
 #include "printsrv/composer/image_source_table.h"
 #include "printsrv/composer/image_tables.h"
 #include "tests/printsrv/composer_test_support.h"
 #include "tests/support/calibration/synthetic_calibration.h"
+#include "tests/support/queue_text_match.h"
 
 namespace {
 
@@ -521,6 +523,21 @@ TEST_F(ImageRepeatTest, ObjectsOfOneWholeImageShareItsHandle) {
   EXPECT_EQ(picture(*layout, kCorners), (std::vector<std::string>{"AB..AA", "CD..AA"}));
   layout.reset();
   EXPECT_EQ(composer::OpenSharedImageCount(), before);
+}
+
+// A page of more pictures than the server keeps open says so: the picture is there, and
+// "not found" would send the operator looking for it.
+TEST_F(ImageRepeatTest, MorePicturesThanTheServerKeepsOpenAreNamedSo) {
+  // Cropped objects do not share their image, so each one opens it again.
+  ImageLine cropped{cornersImage().string(), 0, 0, 2, 2, 2, 2};
+  cropped.crop[2] = cropped.crop[3] = 1;
+  std::vector<std::string> lines{"VX2_LAYOUT_V1"};
+  lines.insert(lines.end(), composer::kMaxOpenImages + 1, cropped.str());
+  EXPECT_FALSE(load(lines));
+  EXPECT_EQ(lastReport(), "corners.tif: more than 200 pictures are open");
+  EXPECT_TRUE(test_support::IsQueueTableText(lastReport(), {composer::kComposerQueueTexts}));
+  layout.reset();
+  ASSERT_TRUE(load({"VX2_LAYOUT_V1", cropped.str()})) << lastReport();
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 #include <fstream>
 #include <string>
 
+#include "printsrv/composer/composer_queue_texts.h"
 #include "tests/printsrv/composer_test_support.h"
+#include "tests/support/queue_text_match.h"
 
 namespace {
 
@@ -20,10 +22,12 @@ namespace fs = std::filesystem;
 
 class ComposerImageTest : public ComposerFixture {
  protected:
-  // The status text that loading a page of the one image `path` ends with.
+  // The status text that loading a page of the one image `path` ends with: a text of the
+  // composer's table.
   std::string statusOfLoading(const fs::path& path) {
     reports.clear();
     EXPECT_FALSE(load({"VX2_LAYOUT_V1", imageLine(path.string(), 0, 0, 10, 10)}));
+    EXPECT_TRUE(test_support::IsQueueTableText(lastReport(), {composer::kComposerQueueTexts}));
     return lastReport();
   }
 

@@ -3,16 +3,21 @@
 // stop the load with a status text.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "foundation/log/debug_log.h"
 #include "layout/layout_file_syntax.h"
+#include "printsrv/composer/composer_queue_texts.h"
 #include "tests/printsrv/composer_test_support.h"
 #include "tests/support/debug_log_capture.h"
 #include "tests/support/fifo_guard.h"
+#include "tests/support/queue_text_match.h"
 
 namespace {
 
@@ -215,8 +220,22 @@ TEST_F(ComposerReaderTest, WritersGoldenFilesCompose) {
 TEST_F(ComposerReaderTest, MissingFilesStopTheLoadWithTheirText) {
   EXPECT_FALSE(loadFile(folder.path() / "absent.ldf"));
   EXPECT_EQ(lastReport(), "Layout file not found!");
+  EXPECT_TRUE(test_support::IsQueueTableText(lastReport(), {composer::kComposerQueueTexts}));
   EXPECT_FALSE(load({"VX2_LAYOUT_V1", imageLine((folder.path() / "absent.tif").string(), 0, 0, 10, 10)}));
   EXPECT_EQ(lastReport(), "absent.tif not found");
+  EXPECT_TRUE(test_support::IsQueueTableText(lastReport(), {composer::kComposerQueueTexts}));
+  // A layout that is there but is no file says why it cannot be opened.
+  const fs::path aFolder = folder.path() / "folder.ldf";
+  fs::create_directory(aFolder);
+  EXPECT_FALSE(loadFile(aFolder));
+  EXPECT_EQ(lastReport(), "Cannot open the layout file " + aFolder.string() + ": not a regular file");
+  EXPECT_TRUE(test_support::IsQueueTableText(lastReport(), {composer::kComposerQueueTexts}));
+  if (::geteuid() != 0) {  // permissions do not stop the superuser
+    const fs::path locked = folder.writeFile("locked.ldf", "VX2_LAYOUT_V1\n");
+    fs::permissions(locked, fs::perms::none);
+    EXPECT_FALSE(loadFile(locked));
+    EXPECT_EQ(lastReport(), "Cannot open the layout file " + locked.string() + ": " + std::strerror(EACCES));
+  }
 }
 
 // Layouts and the profiles they name reach the server from other computers: a FIFO in
@@ -227,7 +246,7 @@ TEST_F(ComposerReaderTest, AFifoNamedAsLayoutOrProofingProfileIsRefusedAtOnce) {
     test_support::FifoGuard guard(fifo);
     EXPECT_FALSE(loadFile(fifo));
     EXPECT_FALSE(guard.stopAndTellIfReleased()) << "the layout load waited for a writer";
-    EXPECT_EQ(lastReport(), fifo.string() + " is not a regular file");
+    EXPECT_EQ(lastReport(), "Cannot open the layout file " + fifo.string() + ": not a regular file");
   }
   test_support::FifoGuard guard(fifo);
   ASSERT_TRUE(load({"VX2_LAYOUT_V1", std::string(layout_file::kColourProofing) + " " + fifo.string(),

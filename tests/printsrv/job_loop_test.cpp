@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "calibration/factory/job_calibration_texts.h"
 #include "calibration/object/klt_class.h"
 #include "calibration/store/calibration_store.h"
 #include "foundation/records/driver_devmode.h"
@@ -28,10 +29,13 @@
 #include "foundation/records/status_text_fit.h"
 #include "platform/byte_order.h"
 #include "platform/settings_store.h"
+#include "printsrv/composer/composer_queue_texts.h"
+#include "printsrv/server_queue_texts.h"
 #include "tests/app/queue_fakes.h"
 #include "tests/drivers/test_driver_support.h"
 #include "tests/printsrv/composer_test_support.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/queue_text_match.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -371,6 +375,8 @@ TEST_F(JobLoopTest, AJobThatCannotBePreparedFailsAtTheHead) {
     ASSERT_EQ(queue.size(), 2u);
     EXPECT_EQ(queue[0].status, kQueueError);
     EXPECT_EQ(queue[0].statusText, c.text);
+    EXPECT_TRUE(test_support::IsQueueTableText(
+        queue[0].statusText, {kPrintServerQueueTexts, composer::kComposerQueueTexts, kJobCalibrationQueueTexts}));
     EXPECT_TRUE(fs::exists(que() / "65A1B2C30.ldf"));
     EXPECT_TRUE(jobLog().empty());
     // The next server stops at the failed record.

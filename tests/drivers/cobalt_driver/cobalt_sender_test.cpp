@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <thread>
@@ -16,6 +17,7 @@
 
 #include "drivers/cobalt_driver/cobalt_models.h"
 #include "drivers/cobalt_driver/cobalt_plugin.h"
+#include "drivers/cobalt_driver/cobalt_queue_texts.h"
 #include "foundation/halftone/halftone_kernels.h"
 #include "foundation/records/driver_devmode.h"
 #include "foundation/records/queue_entry.h"
@@ -27,6 +29,8 @@
 #include "platform/net/tcp_socket.h"
 #include "platform/settings_store.h"
 #include "tests/drivers/test_separation.h"
+#include "tests/support/queue_text_match.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/wait_for.h"
 
 namespace {
@@ -302,22 +306,44 @@ TEST(CobaltSender, AReceiverThatCannotBeStartedIsNamedAndStartedAgainAtTheNextPo
   EXPECT_EQ(sender.receiverStarts, 3);
 }
 
-// The receiver missing from the program folder (this test's, where none is built) is named
-// with its path and the reason, made to fit the queue's status text as the server's texts
-// are: a long path loses its middle, never the reason.
-TEST(CobaltSender, AReceiverMissingFromTheProgramFolderIsNamedWithItsPath) {
-  cobalt::CobaltEnvironment environment = QuickEnvironment(ClosedPort());
-  environment.readHost = [](const std::string&) { return std::string(); };
-  environment.sleep = [](std::chrono::milliseconds) {};
-  cobalt::CobaltPlugin plugin(environment);
-  const cobalt::RecordBytes record = Record("Dupont Artistri 2020");
-  Bytes entry = Entry("job", 100, 10);
-  plugin.SetPrinterMode(record.data(), nullptr);
-  EXPECT_EQ(plugin.GetPrinterStatus(entry.data()), 0);
-  const std::string expected =
-      "Cannot start " + platform::programFolder() + "/jobnetd: " + std::strerror(ENOENT);
-  EXPECT_EQ(StatusText(entry), FitStatusText(expected));
-  EXPECT_EQ(entry[kStatusOffset], kQueuePrinterNotReady);
+// A receiver that cannot be started is named with its path and the reason, made to fit
+// the queue's status text as the server's texts are: a long path loses its middle, never
+// the reason. Missing from the program folder (this test's, where none is built), it is
+// named before the start; one the system will not run fails the start itself.
+TEST(CobaltSender, AReceiverThatCannotBeStartedIsNamedWithItsPath) {
+  test_support::ScratchFolder notAProgram;
+  notAProgram.writeFile("jobnetd", "neither a program nor a script\n");
+  std::filesystem::permissions(notAProgram.path() / "jobnetd", std::filesystem::perms::owner_all);
+  struct Case {
+    const char* what;
+    std::string programFolder;  // empty: the program folder
+    std::string folderShown;
+    int error;
+  };
+  const Case cases[] = {
+      {"missing", "", platform::programFolder(), ENOENT},
+      {"not a program", notAProgram.str(), notAProgram.str(), ENOEXEC},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    cobalt::CobaltEnvironment environment = QuickEnvironment(ClosedPort());
+    environment.readHost = [](const std::string&) { return std::string(); };
+    environment.sleep = [](std::chrono::milliseconds) {};
+    environment.programFolder = c.programFolder;
+    cobalt::CobaltPlugin plugin(environment);
+    const cobalt::RecordBytes record = Record("Dupont Artistri 2020");
+    Bytes entry = Entry("job", 100, 10);
+    plugin.SetPrinterMode(record.data(), nullptr);
+    EXPECT_EQ(plugin.GetPrinterStatus(entry.data()), 0);
+    const std::string expected = "Cannot start " + c.folderShown + "/jobnetd: " + std::strerror(c.error);
+    const std::string shown = StatusText(entry);
+    EXPECT_EQ(shown, FitStatusText(expected));
+    // Only a text shown whole can be held to its pattern: a shortened path loses its end.
+    if (shown == expected) {
+      EXPECT_TRUE(test_support::IsQueueTableText(shown, {cobalt::kCobaltQueueTexts}));
+    }
+    EXPECT_EQ(entry[kStatusOffset], kQueuePrinterNotReady);
+  }
 }
 
 TEST(CobaltSender, UnknownHostIsReportedWithoutAttempts) {

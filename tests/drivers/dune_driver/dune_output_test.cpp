@@ -11,7 +11,9 @@
 #include <random>
 #include <set>
 
+#include "drivers/dune_driver/dune_queue_texts.h"
 #include "drivers/dune_driver/job_stream.h"
+#include "drivers/shared/plugin_queue_texts.h"
 #include "foundation/halftone/dot_counters.h"
 #include "foundation/halftone/error_diffusion.h"
 #include "foundation/halftone/halftone_kernels.h"
@@ -20,6 +22,7 @@
 #include "platform/byte_order.h"
 #include "tests/drivers/dune_driver/dune_test_support.h"
 #include "tests/drivers/test_separation.h"
+#include "tests/support/queue_text_match.h"
 
 namespace {
 
@@ -378,8 +381,24 @@ TEST(DuneOutput, APrinterThatGoesAwayEndsTheJobWithAnError) {
   char text[80] = {};
   EXPECT_EQ(job.plugin->GetExtendedError(text, sizeof text), 1);
   EXPECT_STREQ(text, "Abort from Control Panel");
+  EXPECT_TRUE(test_support::IsQueueTableText(text, {dune::kDuneQueueTexts}));
   // The server calls nothing more; the plug-in's state goes with the process.
   job.plugin.reset();
+}
+
+// The halftoner's refusal reaches the record as every plug-in words it, not bare.
+TEST(DuneOutput, AHalftonerThatCannotStartEndsTheJobWithItsReason) {
+  PrintingJob job;
+  job.Ready();
+  auto separation = driver_test::MakeSeparation(kInks);
+  separation.data->matrices = nullptr;
+  job.plugin->SetPrinterMode(Record('A', dune::kMatrix).data(), separation.data.get());
+  ASSERT_EQ(job.plugin->GetPrinterStatus(job.entry.data()), 1);
+  EXPECT_EQ(job.plugin->StartPrinterPage(0, 0, 16, 2, job.entry.data() + 232), 1);
+  char text[80] = {};
+  EXPECT_EQ(job.plugin->GetExtendedError(text, sizeof text), 1);
+  EXPECT_STREQ(text, "Halftoning: the separation has no screening matrices");
+  EXPECT_TRUE(test_support::IsQueueTableText(text, {driver_shared::kPluginCheckQueueTexts}));
 }
 
 TEST(DuneOutput, RecordsAreLaidOutByteForByte) {

@@ -12,11 +12,13 @@
 #include "drivers/linden_driver/linden_plugin.h"
 #include "foundation/records/driver_devmode.h"
 #include "foundation/records/queue_entry.h"
+#include "foundation/spooler/spooler_queue_texts.h"
 #include "platform/byte_order.h"
 #include "tests/drivers/linden_driver/escp2_decoder.h"
 #include "tests/drivers/test_separation.h"
 #include "tests/support/fake_spooler.h"
 #include "tests/support/full_disk.h"
+#include "tests/support/queue_text_match.h"
 
 namespace {
 
@@ -142,9 +144,18 @@ TEST(LindenOutput, SpoolerRefusalsAreReported) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(job.entry.data() + 100)), "Printer not found!");
   EXPECT_EQ(job.entry[180], 4);
 
+  // A queue that creates no job keeps the job waiting with its reason, never a blank text.
+  job.spooler->queueList = {{"Proof", "EPSON Stylus Pro 4000"}};
+  job.spooler->refuseJob = true;
+  EXPECT_EQ(job.plugin->GetPrinterStatus(job.entry.data()), 0);
+  const std::string refused(reinterpret_cast<const char*>(job.entry.data() + 100));
+  EXPECT_EQ(refused, "The CUPS queue Proof does not take the job");
+  EXPECT_TRUE(test_support::IsQueueTableText(refused, {spooler::kSpoolerQueueTexts}));
+  EXPECT_EQ(job.entry[180], 4);
+  job.spooler->refuseJob = false;
+
   // A write the spooled job cannot take (the disk is full) ends the job at that line
   // instead of printing on blind.
-  job.spooler->queueList = {{"Proof", "EPSON Stylus Pro 4000"}};
   ASSERT_EQ(job.plugin->GetPrinterStatus(job.entry.data()), 1);
   job.plugin->StartPrinterPage(0, 0, 8, 1, nullptr);
   const test_support::FullDisk full;

@@ -8,10 +8,13 @@
 #include <cstring>
 #include <vector>
 
+#include "drivers/shared/plugin_queue_texts.h"
 #include "drivers/tundra_driver/tundra_models.h"
+#include "drivers/tundra_driver/tundra_queue_texts.h"
 #include "foundation/records/driver_devmode.h"
 #include "caltools/simulation/tundra_stream.h"
 #include "tests/drivers/tundra_driver/tundra_test_support.h"
+#include "tests/support/queue_text_match.h"
 
 namespace {
 
@@ -336,18 +339,21 @@ TEST(PageWidth, APageTheDeviceCannotTakeIsRefusedWithAClearError) {
     int width;
     int channels;  // in the record
     const char* text;
+    bool screened = true;  // the separation has its screening matrices
   };
   const Case cases[] = {
       {"2 bits, too wide", 3, 262141, 4, "Page of 262141 pixels is wider than 262140 pixels"},
       {"1 bit, too wide", 0, 524281, 4, "Page of 524281 pixels is wider than 524280 pixels"},
       {"no pixels", 0, 0, 4, "The page has no pixels across"},
       {"nine channels", 0, 10, 9, "Channel count 9 is not 1 to 8"},
+      {"no screening matrices", 0, 10, 4, "Halftoning: the separation has no screening matrices", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RecordBytes record = MakeRecord("Mimaki JV5-130.4C", c.dotSize);
     record[devmode::kChannelCountOffset] = static_cast<std::uint8_t>(c.channels);
     TestSeparation separation = MakeSeparation(4);
+    if (!c.screened) separation.data->matrices = nullptr;
     SimulatedJob job;
     job.plugin.SetPrinterMode(record.data(), separation.data.get());
     ASSERT_EQ(job.plugin.GetPrinterStatus(job.entry.data()), 1);
@@ -357,6 +363,8 @@ TEST(PageWidth, APageTheDeviceCannotTakeIsRefusedWithAClearError) {
     char text[80];
     EXPECT_EQ(job.plugin.GetExtendedError(text, sizeof text), 1);
     EXPECT_STREQ(text, c.text);
+    EXPECT_TRUE(
+        test_support::IsQueueTableText(text, {driver_shared::kPluginCheckQueueTexts, tundra::kTundraQueueTexts}));
     job.plugin.EndPrinterPage();
     EXPECT_TRUE(job.printer.received().empty());
   }
