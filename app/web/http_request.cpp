@@ -1,5 +1,6 @@
 #include "app/web/http_request.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace web {
@@ -15,6 +16,22 @@ std::string_view NextWord(std::string_view& text) {
   const std::string_view word = text.substr(start, end - start);
   text.remove_prefix(end);
   return word;
+}
+
+// The characters of a field name (a token).
+bool IsNameChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) != 0 ||
+         std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+// A header line is a name ended by its colon. A line with a blank before the colon, or
+// one that starts with a blank (an old continuation of the line before), hides the name
+// it carries: read on, a body length written so would be missed and the body taken for
+// the next request.
+bool IsHeaderLine(std::string_view line) {
+  const std::size_t colon = line.find(':');
+  return colon != 0 && colon != std::string_view::npos &&
+         std::all_of(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(colon), IsNameChar);
 }
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
@@ -85,6 +102,7 @@ void RequestHeadReader::TakeRequestLine(std::string_view line) {
 }
 
 std::optional<Refusal> RequestHeadReader::TakeHeaderLine(std::string_view line) {
+  if (!IsHeaderLine(line)) return Refusal::MalformedHeader;
   if (StartsWithNoCase(line, "Transfer-Encoding:")) return Refusal::ChunkedBody;
   if (!StartsWithNoCase(line, "Content-Length:")) return std::nullopt;
   line.remove_prefix(std::string_view("Content-Length:").size());

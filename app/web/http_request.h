@@ -7,10 +7,12 @@
 // Limits, so that hostile input neither grows memory nor turns into another request:
 // a line over 1023 bytes, a body length over 1023, negative or not a number, body lengths
 // that disagree (Content-Length given twice, or as a list, with different numbers; the
-// same number repeated is that length), or a body in chunks refuse the request (the
-// connection answers why and closes, since the bytes that follow cannot be told from the
-// next request); a method over 19 or a target over 63 characters is kept as too long
-// (answered 404) rather than cut to another name.
+// same number repeated is that length), a body in chunks, or a header line that is not a
+// name followed directly by a colon (a blank before the colon, a line folded onto the one
+// before, a line without a colon) refuse the request (the connection answers why and
+// closes, since the bytes that follow cannot be told from the next request); a method
+// over 19 or a target over 63 characters is kept as too long (answered 404) rather than
+// cut to another name.
 
 #include <cstddef>
 #include <optional>
@@ -39,6 +41,7 @@ enum class Refusal {
   BadBodyLength,           // Content-Length is not one number
   ConflictingBodyLengths,  // Content-Length gives different numbers
   ChunkedBody,             // the body comes in chunks (Transfer-Encoding)
+  MalformedHeader,         // a header line is not a name directly followed by a colon
 };
 
 class RequestHeadReader {

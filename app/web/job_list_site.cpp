@@ -61,6 +61,10 @@ std::string RefusedRequestReply(Refusal refusal) {
     case Refusal::ChunkedBody:
       why = "The request sends its form in pieces (Transfer-Encoding), which the job list does not read.";
       break;
+    case Refusal::MalformedHeader:
+      why = "A header line of the request is not a name followed directly by a colon (a blank before the colon, "
+            "or a line continued on the next).";
+      break;
   }
   return Reply(code, BuildRefusedRequestPage(why), std::string(kHtmlContentType) + "Connection: close\r\n");
 }

@@ -173,8 +173,8 @@ class KLT_CLASS_V100 : public KLT_CLASS {
   std::array<int, 3> DisplayColourOfInks(const ColorwayColor& record);
 
   // How every ink map starts: the design checked for mixing, the map made zeroed, and the
-  // entries written that need no mixing (a palette without colourway, a colourway without
-  // design channels). `done`: the map is finished, or refused (empty). Otherwise the
+  // entries written that need no mixing (a palette without colourway or recoloured by its
+  // colour groups, a colourway without design channels). `done`: the map is finished, or refused (empty). Otherwise the
   // channels remain to be mixed: those of `colorway`, or with `spotChannelsWithoutColorway`
   // and no colourway, the design's channels into a calibration with spot inks.
   struct InkMapStart {

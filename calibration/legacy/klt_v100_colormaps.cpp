@@ -387,7 +387,10 @@ KLT_CLASS_V100::InkMapStart KLT_CLASS_V100::StartInkMap(PxfImageInfo& info, int 
   const std::size_t entries = EntryCount(info);
   start.colorway = SelectedColorway(info, colorway);
   start.done = true;
-  if (start.colorway != nullptr && !info.channels.empty())
+  // A colourway of colour groups holds a colour a group, not one an entry or a channel: it
+  // recolours the palette, as the RGB rendering does.
+  const bool recolouredGroups = start.colorway != nullptr && !info.groups.empty();
+  if (start.colorway != nullptr && !recolouredGroups && !info.channels.empty())
     if (platform::Status status = CheckMixedChannels(info, colorway); !status) {
       start.map = RefuseColourMap(status.error());
       return start;
@@ -405,6 +408,8 @@ KLT_CLASS_V100::InkMapStart KLT_CLASS_V100::StartInkMap(PxfImageInfo& info, int 
       return start;
     }
     WritePalette(info, map);
+  } else if (recolouredGroups) {
+    WriteRecolouredGroups(info, start.colorway->colors, map);
   } else if (info.channels.empty()) {
     for (std::size_t e = 0; e < entries; ++e)
       WriteColourwayColour(start.colorway->colors[e], tone, map.Row(e), map.write);

@@ -8,6 +8,7 @@
 #include "calibration/object/klt_class.h"
 #include "calibration/steps/step_results.h"
 #include "calibration/store/calibration_store.h"
+#include "layout/layout_file_syntax.h"
 #include "platform/text_numbers.h"
 
 namespace chart_manager {
@@ -234,9 +235,12 @@ std::vector<ChartChip> ChartManager::PageChips(int page, std::int32_t& runningNu
 }
 
 void ChartManager::WriteChartPages(std::ostream& out, int first, int last, int layoutWidthMm) const {
-  const std::string chartName(platform::cutAtCharBoundary(shown_.name, 40));
-  out << "TEXT:0,0,400,5,0,LEFT,SPOT Color charts " << chartName << " for the \"" << calibration_.name
-      << "\" calibration\n";
+  // The names come from the calibration's files, where a line break may stand: written on,
+  // it would start a layout record of its own. Each is cut there, as every layout writer
+  // cuts its texts.
+  const std::string chartName(platform::cutAtCharBoundary(layout_file::cutAtLineBreak(shown_.name), 40));
+  out << "TEXT:0,0,400,5,0,LEFT,SPOT Color charts " << chartName << " for the \""
+      << layout_file::cutAtLineBreak(calibration_.name) << "\" calibration\n";
   const int pageWidth = shown_.xSteps * kColumnPitch;
   const int pageHeight = shown_.ySteps * kRowPitch;
   int x = 0, y = kFirstPageTop;

@@ -128,7 +128,11 @@ Status D_LayoutObj_IMAGE::Load(const ImageRequest& request, const ImagePageSetti
       if (!pattern) return Error{pattern.error()};
       pattern_ = std::move(pattern).value();
     }
-    if (!request.remapPath.empty()) remap_ = composer::ReadLevelRemap(request.remapPath);
+    if (!request.remapPath.empty()) {
+      platform::Result<composer::LevelRemap> remap = composer::ReadLevelRemap(request.remapPath);
+      if (!remap) return Error{remap.error()};
+      remap_ = std::move(remap).value();
+    }
   } else if (!request.patternPath.empty()) {
     LogPrintf("Image %s: only designs of ink channels print through a pattern; %s is not used\r\n", fileName.c_str(),
               request.patternPath.c_str());

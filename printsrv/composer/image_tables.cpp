@@ -5,7 +5,10 @@
 #include <string>
 
 #include "foundation/log/debug_log.h"
+#include "platform/paths.h"
 #include "platform/regular_file.h"
+#include "platform/text_lines.h"
+#include "printsrv/composer/composer_queue_texts.h"
 
 namespace composer {
 namespace {
@@ -40,7 +43,7 @@ ByteTable ImageToneTable(double gamma, int contrast, int brightness) {
   return table;
 }
 
-LevelRemap ReadLevelRemap(std::string_view path) {
+platform::Result<LevelRemap> ReadLevelRemap(std::string_view path) {
   LevelRemap remap;
   platform::Result<platform::RegularFileStream> file = platform::RegularFileStream::open(std::string(path));
   if (!file) {
@@ -48,8 +51,16 @@ LevelRemap ReadLevelRemap(std::string_view path) {
     return remap;
   }
   std::istream& in = file->stream();
+  // The head is read within the bound of every line the print server reads: a file without
+  // a line end would otherwise be read whole into memory.
+  platform::TextLineReader lines(in);
   std::string head;
-  if (!std::getline(in, head) || head.compare(0, kRemapMagic.size(), kRemapMagic) != 0) {
+  if (!lines.next(head) && lines.tooLong()) {
+    LogPrintf("Level remap %.*s not read: its first line is longer than 1 MiB\r\n", static_cast<int>(path.size()),
+              path.data());
+    return platform::Error{FillQueueText(kImageUnreadableText, {platform::fileNameOf(path), kLayoutLineTooLongText})};
+  }
+  if (head.compare(0, kRemapMagic.size(), kRemapMagic) != 0) {
     LogPrintf("Level remap %.*s not read: no such file or not a remap file\r\n", static_cast<int>(path.size()),
               path.data());
     return remap;

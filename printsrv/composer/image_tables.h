@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/result.h"
+
 namespace composer {
 
 using ByteTable = std::array<std::uint8_t, 256>;
@@ -19,11 +21,12 @@ ByteTable IdentityTable();
 // The level remap of a remap file: a first line that begins with "FLAT", then 1024
 // bytes, of which entry i takes byte min(i x 1023 / 255 + 1, 1023). The identity when
 // the file is missing, lacks the magic or holds fewer bytes; the flag says whether the
-// file was read.
+// file was read. A first line longer than 1 MiB is refused with the queue text that
+// names the file.
 struct LevelRemap {
   ByteTable table = IdentityTable();
   bool read = false;
 };
-LevelRemap ReadLevelRemap(std::string_view path);
+platform::Result<LevelRemap> ReadLevelRemap(std::string_view path);
 
 }  // namespace composer

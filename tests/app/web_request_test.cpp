@@ -105,6 +105,18 @@ TEST(WebRequestTest, BodyLengthsAndTheHeadsThatAreRefused) {
       {"Content-Length: 5,", Refusal::BadBodyLength, 0},
       {"Content-Length: 5, 2000", Refusal::BodyTooLong, 0},
       {"Transfer-Encoding: chunked", Refusal::ChunkedBody, 0},
+      // A header line is a name directly followed by its colon: read on, a length or
+      // chunking written otherwise would be missed and the body taken as the next request.
+      {"Content-Length : 41", Refusal::MalformedHeader, 0},
+      {"Content-Length\t: 41", Refusal::MalformedHeader, 0},
+      {"Transfer-Encoding : chunked", Refusal::MalformedHeader, 0},
+      {"Content-Length 41", Refusal::MalformedHeader, 0},
+      {": 41", Refusal::MalformedHeader, 0},
+      {"Content-Length: 5\r\n Content-Length: 41", Refusal::MalformedHeader, 0},  // folded lines
+      {"Accept: text/html,\r\n\t*/*", Refusal::MalformedHeader, 0},
+      {" Content-Length: 41", Refusal::MalformedHeader, 0},
+      {"X-Empty:", std::nullopt, 0},
+      {"X-Odd-Name!#$%&'*+.^_`|~9:  value : with colons", std::nullopt, 0},
       {"X-Content-Length: 5000", std::nullopt, 0},
       {"Referer: " + std::string(1013, 'r'), std::nullopt, 0},  // 1023 bytes with its CR
       {"Referer: " + std::string(1014, 'r'), Refusal::LineTooLong, 0},

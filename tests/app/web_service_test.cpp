@@ -313,7 +313,11 @@ TEST_F(WebServiceTest, AFormWithADateThatIsNotOneIsRefusedAndTheFilterStays) {
 TEST_F(WebServiceTest, ARefusedRequestIsAnsweredWithWhyAndItsConnectionCloses) {
   auto service = Started();
   const std::string form = "type=estesa&name_string=Flag&item_number=all&note=" + std::string(2000, 'x');
+  const std::string smallForm = "type=estesa&name_string=Flag&item_number=all";
   const std::string hidden = "GET /frameset.html HTTP/1.1\r\n\r\n";
+  const char* const kMalformedHeader =
+      "A header line of the request is not a name followed directly by a colon (a blank before the colon, or a "
+      "line continued on the next).";
   struct Case {
     std::string head;
     const char* status;
@@ -329,6 +333,14 @@ TEST_F(WebServiceTest, ARefusedRequestIsAnsweredWithWhyAndItsConnectionCloses) {
       {"POST /joblist_filter HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\ntype=\r\n0\r\n\r\n",
        "HTTP/1.1 400 Bad Request",
        "The request sends its form in pieces (Transfer-Encoding), which the job list does not read."},
+      {"POST /joblist_filter HTTP/1.1\r\nContent-Length : " + std::to_string(smallForm.size()) + "\r\n\r\n" +
+           smallForm,
+       "HTTP/1.1 400 Bad Request", kMalformedHeader},
+      {"POST /joblist_filter HTTP/1.1\r\nTransfer-Encoding : chunked\r\n\r\n5\r\ntype=\r\n0\r\n\r\n",
+       "HTTP/1.1 400 Bad Request", kMalformedHeader},
+      {"POST /joblist_filter HTTP/1.1\r\nAccept: text/html\r\n Content-Length: " + std::to_string(smallForm.size()) +
+           "\r\n\r\n" + smallForm,
+       "HTTP/1.1 400 Bad Request", kMalformedHeader},
       {"GET /joblist HTTP/1.1\r\nCookie: " + std::string(1100, 'c') + "\r\n\r\n", "HTTP/1.1 400 Bad Request",
        "A line of the request (its address, or a header such as its cookies) is longer than the 1023 bytes the job "
        "list reads."},

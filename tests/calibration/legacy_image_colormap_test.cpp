@@ -187,6 +187,23 @@ TEST_F(LegacyImageColormap, ColourwayColoursOfImagesWithoutChannelsPrintByTheirK
   EXPECT_EQ(info.colorways[0].colors[1].red, 30);
 }
 
+// A colourway of colour groups holds a colour a group, not one an entry: every rendering
+// recolours the palette's group members by it, none reads a record an entry.
+TEST_F(LegacyImageColormap, ColourGroupsRecolourThePaletteInEveryRendering) {
+  PxfImageInfo info;
+  info.entryCount = 3;
+  info.palette = {{255, 200, 40, 40}, {255, 10, 20, 30}, {255, 30, 160, 220}};
+  info.groups = {{100, 100, 100, {0, 2}}};
+  info.colorways = {{"Warm", {Display(150, 80, 100)}}};
+  const Rows moved{Inks(250, 20, 40), Inks(10, 20, 30), Inks(80, 140, 220)};
+  constexpr int kInkMix = 0, kAddedInk = 2 << 8;
+  for (const int renderWord : {kInkMix, kRgbRendering, kAddedInk}) {
+    SCOPED_TRACE(renderWord);
+    PxfImageInfo design = info;
+    EXPECT_EQ(RowsOf(opened->CreateImageColormap(design, 0, identity, 0, renderWord, nullptr), 4), moved);
+  }
+}
+
 // Answers Lab with a device colour of its own and remembers what was opened and closed.
 class GamutStandIn : public GamutLink {
  public:

@@ -146,6 +146,43 @@ TEST(ChartManager, LayoutHeightFollowsThePageRowsPrinted) {
   EXPECT_EQ(lastPage, "TEXT:0,558,496,5,0,LEFT,Page 5");  // 558 + 7 + 256 = 821
 }
 
+// The dialog refuses such names, but a calibration's spot_chart_list may hold one: written
+// as it is, the rest of the name would be a layout record of its own.
+TEST(ChartManager, NamesFromTheFilesAreCutAtTheirFirstLineBreak) {
+  struct Case {
+    std::string chartName, calibrationName;
+    std::string title;  // the layout's first line
+  };
+  const Case cases[] = {
+      {"Chart\nIMAGE:/any/file.tif,0,10", "Chart test",
+       "TEXT:0,0,400,5,0,LEFT,SPOT Color charts Chart for the \"Chart test\" calibration"},
+      {"Chart\rIMAGE:/any/file.tif,0,10", "Chart test",
+       "TEXT:0,0,400,5,0,LEFT,SPOT Color charts Chart for the \"Chart test\" calibration"},
+      {"Reds, light\r\nCOLOR:0,0,10,10,SPOT,255,", "Chart test",
+       "TEXT:0,0,400,5,0,LEFT,SPOT Color charts Reds, light for the \"Chart test\" calibration"},
+      {"Blues", "Cotton\nIMAGE:/any/file.tif,0,10",
+       "TEXT:0,0,400,5,0,LEFT,SPOT Color charts Blues for the \"Cotton\" calibration"},
+  };
+  for (const Case& c : cases) {
+    NamedChannels cal(4);
+    cal.calibration.name = c.calibrationName;
+    SpotChartDef def;
+    def.name = c.chartName;
+    def.xSteps = 2, def.ySteps = 1;
+    cal.calibration.spotChartList.entries.push_back(EncodeSpotChartDef(def));
+    const ChartManager manager(cal.calibration);
+
+    std::istringstream lines(FirstPageLayout(manager, 1000));
+    std::vector<std::string> records;
+    for (std::string line; std::getline(lines, line);) records.push_back(line);
+    ASSERT_EQ(records.size(), 6u) << "a title, the page's caption, two chips and their codes";
+    EXPECT_EQ(records[0], c.title);
+    EXPECT_EQ(records[1], "TEXT:0,10,62,5,0,LEFT,Page 1");
+    for (const std::string& record : records)
+      EXPECT_TRUE(record.starts_with("TEXT:") || record.starts_with("COLOR:")) << record;
+  }
+}
+
 TEST(ChartManager, ChannelAlreadyUsedOnAnotherAxisIsRefused) {
   NamedChannels cal(4);
   ChartManager manager(cal.calibration);

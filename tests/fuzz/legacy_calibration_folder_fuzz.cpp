@@ -7,12 +7,14 @@
 //
 // The folder opens, or is refused with a text (calibration_fuzzing.h). An opened calibration
 // has counts that fit its tables; it then separates RGB and Lab colours, previews ink
-// combinations, builds a palette's colour maps and the driver's separation record, and
-// every result it hands on lies in range.
+// combinations, builds the colour maps of the designs the print server maps (palettes,
+// colour groups, channel designs with colourways of every colour kind, layered designs)
+// and the driver's separation record, and every result it hands on lies in range.
 
 #include <array>
 #include <filesystem>
 #include <numeric>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,7 +36,6 @@ namespace fs = std::filesystem;
 
 constexpr int kBaseCount = 5;
 constexpr int kModes[] = {4, -1};  // normal, spot colours
-constexpr int kRgbRenderingKinds = 3;  // colour-map kinds 0 (ink mix), 1 (RGB), 2 (added inks)
 constexpr std::int32_t kDefaultDataFlag = 2;
 
 ct::LegacyFolder::Options baseOptions(int index) {
@@ -150,26 +151,139 @@ void separate(KLT_CLASS& calibration) {
   }
 }
 
+// ---- The designs the print server maps ----------------------------------------------
+
+constexpr std::size_t kDesignEntries = 8;
+// Ink mix, RGB through either image stream, added inks: the renderings a layout asks for.
+constexpr int kRenderWords[] = {0x000, 0x100, 0x110, 0x200};
+
+// A design channel of `levels` levels rising to full tint, with its level in each entry.
+PxfChannel designChannel(std::string name, std::array<std::uint8_t, 3> rgb, int levels, int weight,
+                         std::vector<std::uint8_t> entryLevels) {
+  PxfChannel channel;
+  channel.name = std::move(name);
+  channel.red = rgb[0], channel.green = rgb[1], channel.blue = rgb[2];
+  channel.levelCount = std::uint16_t(levels);
+  for (int l = 0; l < levels; ++l) channel.opacity[l] = channel.tint[l] = std::uint8_t(l * 255 / (levels - 1));
+  channel.weight = std::int8_t(weight);
+  channel.entryLevels = std::move(entryLevels);
+  return channel;
+}
+
+// A colourway colour of the kind, its values drawn from `seed`.
+ColorwayColor colourOfKind(std::uint8_t kind, int seed) {
+  ColorwayColor colour;
+  colour.kind = kind;
+  colour.red = std::uint8_t(40 * seed);
+  colour.green = std::uint8_t(255 - 30 * seed);
+  colour.blue = std::uint8_t(90 + 20 * seed);
+  colour.ownRgb = {std::uint8_t(200 - 20 * seed), std::uint8_t(60 + 10 * seed), 128};
+  colour.lab = {float(30 + 8 * seed), float(50 - 15 * seed), float(-40 + 12 * seed)};
+  std::array<float, 16> reflectance{};
+  for (std::size_t band = 0; band < reflectance.size(); ++band)
+    reflectance[band] = float((band * 7 + std::size_t(seed) * 13) % 90 + 5);
+  colour.spectra = {reflectance};
+  for (std::size_t ink = 0; ink < colour.inks.size(); ++ink)
+    colour.inks[ink] = std::uint8_t((ink * 50 + std::size_t(seed) * 70) % 256);
+  return colour;
+}
+
+constexpr std::uint8_t kEveryKind[] = {kColorKindRgb,      kColorKindOwnRgb, kColorKindLab,
+                                       kColorKindSpectrum, kColorKindInks,   kColorKindNone};
+
+PxfColorway colourwayOfKinds(std::size_t records, std::size_t firstKind) {
+  PxfColorway colourway{"Fuzz", {}};
+  for (std::size_t i = 0; i < records; ++i)
+    colourway.colors.push_back(colourOfKind(kEveryKind[(firstKind + i) % std::size(kEveryKind)], int(i)));
+  return colourway;
+}
+
+PxfImageInfo palette() {
+  PxfImageInfo info;
+  info.entryCount = int(kDesignEntries);
+  info.palette.resize(kDesignEntries);
+  for (std::size_t e = 0; e < kDesignEntries; ++e)
+    info.palette[e] = {255, std::uint8_t(30 * e), std::uint8_t(255 - 30 * e), std::uint8_t(90 + 20 * e)};
+  return info;
+}
+
+// A ground and four channels of every weight sign, one named like the spot ink of the
+// spot base, one a special layer; the entries hold them in every pairing.
+std::vector<PxfChannel> designChannels() {
+  return {designChannel("Ground", {250, 240, 220}, 2, 0, {1, 1, 1, 1, 1, 1, 1, 1}),
+          designChannel("Red", {200, 30, 40}, 3, 0, {0, 1, 2, 0, 2, 1, 0, 2}),
+          designChannel("Blue", {20, 60, 180}, 4, 50, {0, 0, 3, 1, 2, 0, 3, 3}),
+          designChannel("Spot1", {0, 150, 80}, 2, -40, {0, 0, 0, 1, 1, 1, 0, 1}),
+          designChannel("@white", {255, 255, 255}, 2, 0, {0, 1, 0, 0, 0, 1, 1, 1})};
+}
+
+struct Design {
+  PxfImageInfo info;
+  int colourway;
+  int layered;
+};
+
+// What the print server maps: palettes as they are, recoloured by groups or entry by entry;
+// channel designs in their own colours, in a colourway of every colour kind or of measured
+// colours; layered designs.
+std::vector<Design> designs() {
+  std::vector<Design> list;
+  list.push_back({palette(), -1, 0});
+
+  PxfImageInfo grouped = palette();
+  grouped.groups = {{30, 225, 90, {0, 2, 4}}, {120, 135, 170, {1, 5, 7}}};
+  grouped.colorways = {colourwayOfKinds(grouped.groups.size(), 0)};
+  list.push_back({grouped, 0, 0});
+
+  PxfImageInfo perEntry = palette();
+  perEntry.colorways = {colourwayOfKinds(kDesignEntries, 0)};
+  list.push_back({perEntry, 0, 0});
+
+  PxfImageInfo channels;
+  channels.imageType = kPxfTypeMultiChannel;
+  channels.entryCount = int(kDesignEntries);
+  channels.channels = designChannels();
+  channels.colorways = {colourwayOfKinds(channels.channels.size(), 0), colourwayOfKinds(channels.channels.size(), 3)};
+  for (int colourway : {-1, 0, 1}) {
+    list.push_back({channels, colourway, 0});
+    list.push_back({channels, colourway, 1});
+  }
+
+  PxfImageInfo measured = channels;
+  measured.colorways = {{"Measured", {}}};
+  for (std::size_t ch = 0; ch < measured.channels.size(); ++ch)
+    measured.colorways[0].colors.push_back(colourOfKind(kColorKindSpectrum, int(ch)));
+  list.push_back({measured, 0, 0});
+  return list;
+}
+
 void buildColourMaps(KLT_CLASS& calibration) {
+  static const std::vector<Design> kDesigns = designs();
   std::array<std::uint8_t, 256> tone{};
   std::iota(tone.begin(), tone.end(), 0);
-  for (int kind = 0; kind < kRgbRenderingKinds; ++kind) {
-    PxfImageInfo palette;
-    palette.entryCount = 4;
-    palette.palette.resize(4);
-    for (std::size_t e = 0; e < palette.palette.size(); ++e) {
-      palette.palette[e].red = std::uint8_t(60 * e);
-      palette.palette[e].green = std::uint8_t(255 - 60 * e);
-      palette.palette[e].blue = std::uint8_t(90 + 30 * e);
+  // A spot calibration's pixels carry device inks: its maps have a row an entry, layered or not.
+  const bool mixesLayers = dynamic_cast<const KLT_CLASS_V100*>(&calibration) != nullptr;
+  for (const Design& design : kDesigns) {
+    // A layered map has a row for every set of the channels after the first.
+    const std::size_t rows = design.layered != 0 && mixesLayers
+                                 ? std::size_t{1} << (design.info.channels.size() - 1)
+                                 : std::size_t(design.info.entryCount);
+    // The rendering makes no layered map of its own.
+    const std::span<const int> renderWords =
+        std::span(kRenderWords).first(design.layered != 0 ? 1 : std::size(kRenderWords));
+    for (const int renderWord : renderWords) {
+      // The builders rewrite the description: each map starts from the design.
+      PxfImageInfo info = design.info;
+      ClearCalibrationError();
+      const ColourMap map =
+          calibration.CreateImageColormap(info, design.colourway, tone, design.layered, renderWord, nullptr);
+      if (!map) {
+        fuzz::expect(!GetCalibrationError().empty(), "a colour map was refused without a text");
+        continue;
+      }
+      fuzz::expect(map->size() >= rows * std::size_t(calibration.channelCount),
+                   "a colour map holds fewer rows than the design has entries");
     }
-    ClearCalibrationError();
-    const ColourMap map = calibration.CreateImageColormap(palette, -1, tone, 0, kind << 8, nullptr);
-    if (!map) {
-      fuzz::expect(!GetCalibrationError().empty(), "a colour map was refused without a text");
-      continue;
-    }
-    fuzz::expect(map->size() >= std::size_t(palette.entryCount) * std::size_t(calibration.channelCount),
-                 "a colour map holds fewer rows than the palette has entries");
   }
 }
 

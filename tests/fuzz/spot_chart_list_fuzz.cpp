@@ -2,9 +2,11 @@
 // byte gives the calibration's channel count (0 to 16), the rest is its `spot_chart_list`
 // file. The list is read, or refused with a text. The manager bounds every chart to the
 // calibration and draws each one whole: its page size, the layout lines of every page with
-// their chips and codes, the export and the preview, whose cells lie inside it. The list
-// the manager writes back reads again as the same charts.
+// their chips and codes, the export and the preview, whose cells lie inside it. The layout
+// holds the records the manager meant and no other (a name from the file never starts a
+// record of its own). The list the manager writes back reads again as the same charts.
 
+#include <cstddef>
 #include <ostream>
 #include <streambuf>
 #include <string>
@@ -12,6 +14,7 @@
 #include "calibration/folder/patch_tables.h"
 #include "calibration/object/klt_class.h"
 #include "caltools/chart_manager/chart_manager.h"
+#include "layout/layout_file_syntax.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
@@ -21,19 +24,58 @@ using namespace chart_manager;
 constexpr int kPreviewWidth = 320, kPreviewHeight = 240;
 constexpr int kLayoutWidthMm = 1000;
 
-// The layout lines go nowhere: only their making is exercised.
-class NullBuffer : public std::streambuf {
+// Reads the layout lines as they are written, one line held at a time (a chart of many
+// pages writes megabytes): each is a text or a chip record of the fields a reader
+// expects, and the records are counted.
+class LayoutLineCheck : public std::streambuf {
+ public:
+  explicit LayoutLineCheck(std::size_t channels) : channels_(channels) {}
+
+  std::size_t texts = 0, chips = 0;
+  bool ended() const { return line_.empty(); }
+
  protected:
-  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+  int_type overflow(int_type c) override {
+    if (c == traits_type::eof()) return traits_type::not_eof(c);
+    if (c != '\n') {
+      line_ += traits_type::to_char_type(c);
+      return c;
+    }
+    fuzz::expect(line_.find('\r') == std::string::npos, "a layout line holds a line break");
+    const layout_file::KeywordLine record = layout_file::splitKeyword(line_);
+    const std::size_t fields = layout_file::splitFields(record.values).size();
+    if (record.keyword == "TEXT") {
+      // x, y, width, size, angle, alignment and the text, which may hold commas.
+      fuzz::expect(fields >= 7, "a text record of the layout lacks fields");
+      ++texts;
+    } else {
+      // Left, top, width, height, SPOT, an amount a channel and the empty field after the
+      // last comma.
+      fuzz::expect(record.keyword == "COLOR" && fields == 5 + channels_ + 1,
+                   "a layout line is neither a text nor a chip record");
+      ++chips;
+    }
+    line_.clear();
+    return c;
+  }
+
+ private:
+  std::size_t channels_;
+  std::string line_;
 };
 
-void drawShownChart(const ChartManager& manager) {
+void drawShownChart(const ChartManager& manager, std::size_t channels) {
   (void)manager.PageSizeText(kLayoutWidthMm);
   (void)manager.PreviewPageText();
   (void)manager.ExportChart(ColorChartFile{});
-  NullBuffer nowhere;
-  std::ostream layout(&nowhere);
+  LayoutLineCheck check(channels);
+  std::ostream layout(&check);
   manager.WriteChartPages(layout, 0, manager.pageCount() - 1, kLayoutWidthMm);
+  // A title, a caption a page, a chip and its code a chip: nothing more.
+  const std::size_t chips =
+      std::size_t(manager.pageCount()) * std::size_t(manager.shown().xSteps) * std::size_t(manager.shown().ySteps);
+  fuzz::expect(check.ended() && check.chips == chips && check.texts == 1 + std::size_t(manager.pageCount()) + chips,
+               "the layout holds other records than the chart's title, pages and chips");
   for (const PreviewCell& cell : manager.PreviewCells(kPreviewWidth, kPreviewHeight))
     fuzz::expect(cell.left >= 0 && cell.top >= 0 && cell.left + cell.width <= kPreviewWidth &&
                      cell.top + cell.height <= kPreviewHeight,
@@ -58,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ChartManager manager(calibration);
   for (int index = 0; index < int(manager.charts().size()); ++index) {
     manager.SelectChart(index);
-    drawShownChart(manager);
+    drawShownChart(manager, std::size_t(calibration.channelCount));
     // Storing the shown chart unchanged writes the whole list back.
     const SpotChartDef& shown = manager.shown();
     manager.SetCodeMode(CodeMode(shown.codeMode), shown.codeStart, shown.codeStep);

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/text_lines.h"
 #include "printsrv/composer/composer_queue_texts.h"
 #include "printsrv/composer/image_object.h"
 #include "printsrv/composer/image_source_rename.h"
@@ -495,19 +496,47 @@ TEST(ImageTables, LevelRemapFiles) {
   const fs::path good = folder.writeFile("good.flat", "FLAT remap\n" + bytes);
   const fs::path noMagic = folder.writeFile("plain.flat", "CURVE\n" + bytes);
   const fs::path shortFile = folder.writeFile("short.flat", "FLAT\n" + bytes.substr(0, 1000));
+  // A head of exactly the 1 MiB a line may hold is read.
+  const std::string longestHead = "FLAT" + std::string(platform::kMaxLineLength - 4, ' ');
+  const fs::path longHead = folder.writeFile("long.flat", longestHead + "\r\n" + bytes);
 
-  const composer::LevelRemap read = composer::ReadLevelRemap(good.string());
-  EXPECT_TRUE(read.read);
-  // Entry i takes byte min(i x 1023 / 255 + 1, 1023).
-  EXPECT_EQ(read.table[0], 255);          // byte 1
-  EXPECT_EQ(read.table[100], 255 - 100);  // byte 402
-  EXPECT_EQ(read.table[255], 0);          // byte 1023
+  for (const fs::path& path : {good, longHead}) {
+    SCOPED_TRACE(path.filename().string());
+    const platform::Result<composer::LevelRemap> read = composer::ReadLevelRemap(path.string());
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_TRUE(read->read);
+    // Entry i takes byte min(i x 1023 / 255 + 1, 1023).
+    EXPECT_EQ(read->table[0], 255);          // byte 1
+    EXPECT_EQ(read->table[100], 255 - 100);  // byte 402
+    EXPECT_EQ(read->table[255], 0);          // byte 1023
+  }
   for (const fs::path& path : {noMagic, shortFile, folder.path() / "absent.flat"}) {
     SCOPED_TRACE(path.filename().string());
-    const composer::LevelRemap identity = composer::ReadLevelRemap(path.string());
-    EXPECT_FALSE(identity.read);
-    EXPECT_EQ(identity.table, composer::IdentityTable());
+    const platform::Result<composer::LevelRemap> identity = composer::ReadLevelRemap(path.string());
+    ASSERT_TRUE(identity) << identity.error();
+    EXPECT_FALSE(identity->read);
+    EXPECT_EQ(identity->table, composer::IdentityTable());
   }
+  // A head one byte longer, or a file without a line end, is never read whole.
+  for (const std::string& text : {longestHead + "x\n" + bytes, "FLAT" + std::string(3 << 20, '\x7f')}) {
+    const fs::path path = folder.writeFile("huge.flat", text);
+    const platform::Result<composer::LevelRemap> refused = composer::ReadLevelRemap(path.string());
+    ASSERT_FALSE(refused) << text.size();
+    EXPECT_EQ(refused.error(), "huge.flat cannot be read: the line is longer than 1 MiB");
+  }
+}
+
+// A channel design whose remap file cannot be read stops the job with the file's name,
+// rather than printing its levels unmapped.
+TEST_F(ImageRepeatTest, AChannelDesignWithAnOverlongRemapFileIsRefused) {
+  const fs::path channels = folder.path() / "channels.tif";
+  writeChannelImage(channels, 2, 1, 3, [](int x, int, int c) { return static_cast<std::uint8_t>(x + c); });
+  calibration.mode = 6;
+  calibration.channels = 3;
+  ImageLine line{channels.string(), 0, 0, 2, 1, 2, 1};
+  line.remap = folder.writeFile("levels.flat", "FLAT" + std::string(2 << 20, ' ')).string();
+  EXPECT_FALSE(load({"VX2_LAYOUT_V1", line.str()}));
+  EXPECT_EQ(lastReport(), "levels.flat cannot be read: the line is longer than 1 MiB");
 }
 
 TEST_F(ImageRepeatTest, ObjectsOfOneWholeImageShareItsHandle) {
