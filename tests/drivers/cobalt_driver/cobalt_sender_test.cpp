@@ -16,6 +16,7 @@
 
 #include "drivers/cobalt_driver/cobalt_models.h"
 #include "drivers/cobalt_driver/cobalt_plugin.h"
+#include "drivers/cobalt_driver/cobalt_queue_texts.h"
 #include "foundation/halftone/halftone_kernels.h"
 #include "foundation/records/driver_devmode.h"
 #include "foundation/records/queue_entry.h"
@@ -302,6 +303,19 @@ TEST(CobaltSender, AReceiverThatCannotBeStartedIsNamedAndStartedAgainAtTheNextPo
   EXPECT_EQ(sender.receiverStarts, 3);
 }
 
+// A program folder whose name holds a blank is one path of the status text: shortened in
+// its middle as a whole, never split at the blank.
+TEST(CobaltSender, AProgramFolderWithABlankStaysOnePathOfTheStatusText) {
+  Sender sender(ClosedPort());
+  sender.host = "";
+  sender.startError = "Cannot start /home/operator/Tessaro II/build/bin/jobnetd: No such file or directory";
+  const cobalt::RecordBytes record = Record("Dupont Artistri 2020");
+  Bytes entry = Entry("job", 100, 10);
+  sender.plugin->SetPrinterMode(record.data(), nullptr);
+  EXPECT_EQ(sender.plugin->GetPrinterStatus(entry.data()), 0);
+  EXPECT_EQ(StatusText(entry), "Cannot start /home/operator/Tessar...ild/bin/jobnetd: No such file or directory");
+}
+
 // The receiver missing from the program folder (this test's, where none is built) is named
 // with its path and the reason, made to fit the queue's status text as the server's texts
 // are: a long path loses its middle, never the reason.
@@ -316,7 +330,7 @@ TEST(CobaltSender, AReceiverMissingFromTheProgramFolderIsNamedWithItsPath) {
   EXPECT_EQ(plugin.GetPrinterStatus(entry.data()), 0);
   const std::string expected =
       "Cannot start " + platform::programFolder() + "/jobnetd: " + std::strerror(ENOENT);
-  EXPECT_EQ(StatusText(entry), FitStatusText(expected));
+  EXPECT_EQ(StatusText(entry), FitStatusText(expected, cobalt::kCobaltStatusTextPatterns));
   EXPECT_EQ(entry[kStatusOffset], kQueuePrinterNotReady);
 }
 
