@@ -18,6 +18,7 @@
 #include "foundation/system/system_folders.h"
 #include "platform/byte_order.h"
 #include "platform/system_error_text.h"
+#include "printsrv/status_text_patterns.h"
 
 namespace {
 
@@ -89,14 +90,15 @@ void PrintServerQueue::setEntry(const QueueEntry& entry) { entry.encode(entry_);
 
 void PrintServerQueue::SetStatusText(std::string_view text) {
   statusText_ = text;
-  platform::storeFixedText(entry_, kStatusTextOffset, QueueEntry::kStatusTextWidth, FitStatusText(text));
+  platform::storeFixedText(entry_, kStatusTextOffset, QueueEntry::kStatusTextWidth,
+                           FitStatusText(text, kServerStatusTextPatterns));
 }
 
 void PrintServerQueue::KeepFullReason() {
   const std::string shown =
       platform::loadFixedText(std::span<const std::uint8_t>(entry_), kStatusTextOffset, QueueEntry::kStatusTextWidth);
   const std::string job = entry().jobName;
-  if (FitStatusText(statusText_) == shown) {
+  if (FitStatusText(statusText_, kServerStatusTextPatterns) == shown) {
     if (Status kept = queuefiles::KeepFullReason(options_.dataFolder, job, statusText_); !kept)
       LogPrintf("the whole reason is not kept: %s\r\n", kept.error().c_str());
     return;

@@ -113,7 +113,8 @@ class PrintServerQueue {
   platform::Result<bool> CompleteLoggedHead();
 
   // Writes a status text into the server's copy of the head record, shortened to fit
-  // (FitStatusText); the whole text is remembered for KeepFullReason.
+  // (FitStatusText, knowing the names in the server's texts: status_text_patterns.h); the
+  // whole text is remembered for KeepFullReason.
   void SetStatusText(std::string_view text);
   // For a job that stops with the status text in the server's copy: keeps the whole text
   // last set beside the job (<job>.reason) when the copy shows it shortened, else removes

@@ -7,9 +7,11 @@
 #include <thread>
 
 #include "caltools/queue/print_server_process.h"
+#include "drivers/cobalt_driver/cobalt_queue_texts.h"
 #include "foundation/log/debug_log.h"
 #include "foundation/records/job_reason_file.h"
 #include "platform/byte_order.h"
+#include "printsrv/status_text_patterns.h"
 
 namespace {
 
@@ -184,7 +186,9 @@ float QueueViewModel::ShowTexts() {
 }
 
 std::string QueueViewModel::FullStatusText(const QueueViewRow& row) const {
-  return queuefiles::FullStatusText(dataFolder_, row.jobName, row.texts[kStatusColumn]);
+  // The writers that know the names in their texts: the print server and the network plug-in.
+  static constexpr StatusTextPatterns kWriters[] = {kServerStatusTextPatterns, cobalt::kCobaltStatusTextPatterns};
+  return queuefiles::FullStatusText(dataFolder_, row.jobName, row.texts[kStatusColumn], kWriters);
 }
 
 void QueueViewModel::SelectRow(int row) {

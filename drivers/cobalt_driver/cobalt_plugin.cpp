@@ -223,7 +223,7 @@ int CobaltPlugin::GetPrinterStatus(std::uint8_t* entry) {
   }
   if (!connected.ok()) {
     LogPrintf("ConnectJobReceiver: %s\r\n", connected.error().c_str());
-    driver_shared::WriteEntryStatus(entry, current.notReachedText(), kQueuePrinterNotReady);
+    driver_shared::WriteEntryStatus(entry, current.notReachedText(), kQueuePrinterNotReady, kCobaltStatusTextPatterns);
     return 0;
   }
   current.connection = std::move(*connected);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "foundation/records/queue_texts.h"
+#include "foundation/records/status_text_pieces.h"
 
 namespace cobalt {
 
@@ -27,5 +28,9 @@ inline constexpr std::array kCobaltQueueTexts{
     kNotRunningText,    kNoDestinationText, kHostNotFoundText,    kCannotStartText, kCommunicationText,
     kNotRecognizedText, kNoSpaceText,       kCannotOpenFilesText, kGenericErrorText,
 };
+
+// The patterns of the texts above, so that the program folder fits the record as one path.
+inline constexpr QueueTextTable kCobaltStatusTextTables[] = {{"cobalt", kCobaltQueueTexts}};
+inline constexpr StatusTextPatterns kCobaltStatusTextPatterns{kCobaltStatusTextTables, {}};
 
 }  // namespace cobalt

@@ -36,13 +36,17 @@ platform::Status RemoveFullReason(std::string_view dataFolder, std::string_view 
   return platform::Error{platform::systemError("cannot delete " + *path, errno)};
 }
 
-std::string FullStatusText(std::string_view dataFolder, std::string_view job, std::string_view statusText) {
+std::string FullStatusText(std::string_view dataFolder, std::string_view job, std::string_view statusText,
+                           std::span<const StatusTextPatterns> writers) {
   platform::Result<std::string> path = JobFilePath(dataFolder, job, kFullReasonExtension);
   if (!path) return std::string(statusText);
   platform::Result<std::vector<std::uint8_t>> bytes = ReadFileUnlocked(*path, kMaxReasonBytes);
   if (!bytes) return std::string(statusText);
   std::string reason(bytes->begin(), bytes->end());
-  return FitStatusText(reason) == statusText ? reason : std::string(statusText);
+  if (FitStatusText(reason) == statusText) return reason;
+  for (const StatusTextPatterns& writer : writers)
+    if (FitStatusText(reason, writer) == statusText) return reason;
+  return std::string(statusText);
 }
 
 }  // namespace queuefiles

@@ -6,9 +6,11 @@
 // and is removed when the job is resumed. The queue view shows it where the operator
 // looks at the job's status.
 
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "foundation/records/status_text_pieces.h"
 #include "platform/result.h"
 
 namespace queuefiles {
@@ -28,7 +30,9 @@ platform::Status RemoveFullReason(std::string_view dataFolder, std::string_view 
 
 // The whole reason behind a job's status text: the kept reason when there is one and the
 // status text is its shortened form, else the status text itself (a reason kept for an
-// earlier status no longer applies).
-std::string FullStatusText(std::string_view dataFolder, std::string_view job, std::string_view statusText);
+// earlier status no longer applies). A writer that knows the names in its texts shortens
+// them knowing so: `writers` are the patterns of those writers (FitStatusText).
+std::string FullStatusText(std::string_view dataFolder, std::string_view job, std::string_view statusText,
+                           std::span<const StatusTextPatterns> writers = {});
 
 }  // namespace queuefiles

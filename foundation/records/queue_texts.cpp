@@ -17,3 +17,13 @@ std::string FillQueueText(std::string_view pattern, std::initializer_list<std::s
   }
   return text;
 }
+
+bool IsNamePlaceholder(std::string_view placeholder) {
+  for (std::string_view kind : {"file", "path", "folder", "pattern"}) {
+    if (placeholder == kind) return true;
+    if (placeholder.size() > kind.size() && placeholder.ends_with(kind) &&
+        placeholder[placeholder.size() - kind.size() - 1] == ' ')
+      return true;
+  }
+  return false;
+}

@@ -26,3 +26,10 @@ std::string FillQueueText(std::string_view pattern, std::initializer_list<std::s
 inline constexpr std::string_view kQueueSuspendedText = "Suspended";
 // A job or printer name that cannot name the queue's files (<what>: "job" or "printer").
 inline constexpr std::string_view kUnusableFileNameText = "the <what> name \"<name>\" cannot be used as a file name";
+
+// Whether a placeholder stands for a file name or a path: <file>, <path>, <folder>,
+// <pattern>, or a kind of them ("<colourway file>", "<program folder>"). The status text
+// fitter keeps the part of such a placeholder as one piece, whatever it holds.
+bool IsNamePlaceholder(std::string_view placeholder);
+// The placeholder whose part is a text of its own, itself filled from a pattern.
+inline constexpr std::string_view kReasonPlaceholder = "reason";

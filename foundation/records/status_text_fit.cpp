@@ -1,65 +1,33 @@
 #include "foundation/records/status_text_fit.h"
 
+#include <utility>
 #include <vector>
 
 #include "platform/byte_order.h"
 
 namespace {
 
+using Pieces = std::vector<StatusTextPiece>;
+
 constexpr std::string_view kEllipsis = "...";
 constexpr std::string_view kClauseSeparator = ": ";
 constexpr std::string_view kFaultFirstSeparator = " - ";
 // A shortened name keeps this much of its start: enough to tell designs apart.
 constexpr std::size_t kKeptStartChars = 6;
-// An extension is a dot and at most this many ASCII letters and digits, a letter among them.
-constexpr std::size_t kMaxExtensionBytes = 10;
-// Characters that enclose a name in a text, and those that follow one.
-constexpr std::string_view kOpeningMarks = "\"'([{<";
-constexpr std::string_view kClosingMarks = "\"')]}>,;:.";
 // Separators that lead to what a cut leaves out.
 constexpr std::string_view kDanglingSeparators = "-:;,";
 
-bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-// Bytes of a file name's extension, its dot among them; 0 when it has none.
-std::size_t ExtensionBytes(std::string_view word) {
-  const std::size_t slash = word.rfind('/');
-  const std::size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
-  const std::size_t dot = word.rfind('.');
-  if (dot == std::string_view::npos || dot <= nameStart) return 0;
-  const std::string_view extension = word.substr(dot + 1);
-  if (extension.empty() || extension.size() > kMaxExtensionBytes) return 0;
-  bool letter = false;
-  for (char c : extension) {
-    if (!IsAsciiLetter(c) && !IsAsciiDigit(c)) return 0;
-    letter = letter || IsAsciiLetter(c);
-  }
-  return letter ? extension.size() + 1 : 0;
-}
-
-// A word without the quotes, brackets and punctuation around it.
-std::string_view Trimmed(std::string_view word) {
-  while (!word.empty() && kOpeningMarks.find(word.front()) != std::string_view::npos) word.remove_prefix(1);
-  while (!word.empty() && kClosingMarks.find(word.back()) != std::string_view::npos) word.remove_suffix(1);
-  return word;
-}
-
-bool IsFileName(std::string_view word) {
-  return (word.size() > 1 && word.find('/') != std::string_view::npos) || ExtensionBytes(word) > 0;
-}
 
 // A file name or path in a text, and the forms it can be shown in.
 class Name {
  public:
-  Name(std::string_view text, std::size_t begin, std::size_t size) : text_(text.substr(begin, size)), begin_(begin) {
+  explicit Name(std::string_view text) : text_(text) {
     for (std::size_t i = 0; i < text_.size(); ++i)
       if ((static_cast<unsigned char>(text_[i]) & 0xC0) != 0x80) starts_.push_back(i);
     starts_.push_back(text_.size());
   }
 
-  std::size_t begin() const { return begin_; }
   std::size_t bytes() const { return text_.size(); }
   std::size_t chars() const { return starts_.size() - 1; }
 
@@ -101,129 +69,162 @@ class Name {
   }
 
   std::string_view text_;
-  std::size_t begin_;
   std::vector<std::size_t> starts_;  // byte offset of each character, then the size
-  std::size_t extensionChars_ = ExtensionBytes(text_);  // all ASCII: its characters, the dot among them
+  std::size_t extensionChars_ = FileExtensionBytes(text_);  // all ASCII: its characters, the dot among them
 };
 
-// The file names of a text worth shortening, in the order they appear.
-std::vector<Name> NamesIn(std::string_view text) {
-  std::vector<Name> names;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    while (at < text.size() && IsSpace(text[at])) ++at;
-    std::size_t end = at;
-    while (end < text.size() && !IsSpace(text[end])) ++end;
-    const std::string_view word = Trimmed(text.substr(at, end - at));
-    if (IsFileName(word)) {
-      Name name(text, static_cast<std::size_t>(word.data() - text.data()), word.size());
-      if (name.Shortens()) names.push_back(std::move(name));
-    }
-    at = end;
-  }
-  return names;
+std::size_t Bytes(const Pieces& pieces) {
+  std::size_t bytes = 0;
+  for (const StatusTextPiece& piece : pieces) bytes += piece.text.size();
+  return bytes;
+}
+
+std::string Joined(const Pieces& pieces) {
+  std::string text;
+  for (const StatusTextPiece& piece : pieces) text += piece.text;
+  return text;
+}
+
+void AppendPlain(Pieces& pieces, std::string_view text) {
+  if (text.empty()) return;
+  StatusTextPiece piece;
+  piece.text = text;
+  pieces.push_back(std::move(piece));
 }
 
 // The text with its file names shortened, the longest first, until it fits in `maxBytes`
 // or every name is as short as it gets. The longest give way first: every name is held to
-// the largest cap on its length that lets the text fit.
-std::string ShortenNames(std::string_view text, std::size_t maxBytes) {
-  if (text.size() <= maxBytes) return std::string(text);
-  const std::vector<Name> names = NamesIn(text);
+// the largest cap on its length that lets the text fit. Names come whole.
+Pieces ShortenNames(Pieces pieces, std::size_t maxBytes) {
+  const std::size_t size = Bytes(pieces);
+  if (size <= maxBytes) return pieces;
+  std::vector<std::pair<StatusTextPiece*, Name>> names;
+  for (StatusTextPiece& piece : pieces) {
+    if (!piece.name) continue;
+    Name name(piece.whole);
+    if (name.Shortens()) names.emplace_back(&piece, std::move(name));
+  }
   auto sizeWithin = [&](std::size_t cap) {
-    std::size_t size = text.size();
-    for (const Name& name : names) size -= name.bytes() - name.ShownBytes(name.KeptWithin(cap));
-    return size;
+    std::size_t within = size;
+    for (const auto& [piece, name] : names) within -= name.bytes() - name.ShownBytes(name.KeptWithin(cap));
+    return within;
   };
   std::size_t cap = 0;
   if (sizeWithin(0) <= maxBytes) {
     // sizeWithin(low) fits, sizeWithin(high) does not: the names whole are too long.
     std::size_t low = 0;
-    std::size_t high = text.size();
+    std::size_t high = size;
     while (high - low > 1) {
       const std::size_t middle = low + (high - low) / 2;
       (sizeWithin(middle) <= maxBytes ? low : high) = middle;
     }
     cap = low;
   }
-  std::string shortened;
-  std::size_t copied = 0;
-  for (const Name& name : names) {
-    shortened.append(text.substr(copied, name.begin() - copied));
-    shortened += name.Shown(name.KeptWithin(cap));
-    copied = name.begin() + name.bytes();
-  }
-  shortened.append(text.substr(copied));
-  return shortened;
+  for (auto& [piece, name] : names) piece->text = name.Shown(name.KeptWithin(cap));
+  return pieces;
 }
 
 // The parts of a reason chain "<where>: <where>: <fault>", split at the ": " that stand
-// outside quotes and brackets.
-std::vector<std::string_view> Clauses(std::string_view text) {
-  std::vector<std::string_view> clauses;
+// outside names, quotes and brackets.
+std::vector<Pieces> Clauses(const Pieces& pieces) {
+  std::vector<Pieces> clauses(1);
   int depth = 0;
   bool quoted = false;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '"') quoted = !quoted;
-    if (quoted) continue;
-    if (c == '(' || c == '[' || c == '{') ++depth;
-    if ((c == ')' || c == ']' || c == '}') && depth > 0) --depth;
-    if (depth == 0 && text.substr(i, kClauseSeparator.size()) == kClauseSeparator) {
-      clauses.push_back(text.substr(start, i - start));
-      start = i + kClauseSeparator.size();
+  for (const StatusTextPiece& piece : pieces) {
+    if (piece.name) {
+      clauses.back().push_back(piece);
+      continue;
     }
+    const std::string_view text = piece.text;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const char c = text[i];
+      if (c == '"') quoted = !quoted;
+      if (quoted) continue;
+      if (c == '(' || c == '[' || c == '{') ++depth;
+      if ((c == ')' || c == ']' || c == '}') && depth > 0) --depth;
+      if (depth == 0 && text.substr(i, kClauseSeparator.size()) == kClauseSeparator) {
+        AppendPlain(clauses.back(), text.substr(start, i - start));
+        clauses.emplace_back();
+        start = i + kClauseSeparator.size();
+      }
+    }
+    AppendPlain(clauses.back(), text.substr(start));
   }
-  clauses.push_back(text.substr(start));
   return clauses;
 }
 
 // "<Fault> - <where>: <where>": the fault takes a capital unless it begins with a name.
-std::string FaultFirst(const std::vector<std::string_view>& clauses) {
-  std::string text(clauses.back());
-  const std::string_view firstWord = std::string_view(text).substr(0, text.find(' '));
-  if (!text.empty() && text.front() >= 'a' && text.front() <= 'z' && !IsFileName(Trimmed(firstWord)))
-    text.front() = static_cast<char>(text.front() - 'a' + 'A');
-  text += kFaultFirstSeparator;
+Pieces FaultFirst(const std::vector<Pieces>& clauses) {
+  Pieces text = clauses.back();
+  if (!text.empty() && !text.front().name) {
+    char& first = text.front().text.front();
+    if (first >= 'a' && first <= 'z') first = static_cast<char>(first - 'a' + 'A');
+  }
+  AppendPlain(text, kFaultFirstSeparator);
   for (std::size_t i = 0; i + 1 < clauses.size(); ++i) {
-    if (i > 0) text += kClauseSeparator;
-    text += clauses[i];
+    if (i > 0) AppendPlain(text, kClauseSeparator);
+    text.insert(text.end(), clauses[i].begin(), clauses[i].end());
   }
   return text;
 }
 
 // The text cut at its end, "..." marking the cut. A file name the cut would split goes
-// whole, with the quotes and brackets around it: a name shown without its start or its
+// whole, with the quotes and brackets that open it: a name shown without its start or its
 // extension would name another file. The separators left dangling before the cut go too.
-std::string CutEnd(std::string text) {
-  if (text.size() <= kStatusTextBytes) return text;
-  const std::string_view whole = text;
-  std::string_view kept = platform::cutAtCharBoundary(whole, kStatusTextBytes - kEllipsis.size());
-  const std::size_t cut = kept.size();
-  std::size_t wordStart = cut;
-  while (wordStart > 0 && !IsSpace(whole[wordStart - 1])) --wordStart;
-  std::size_t wordEnd = cut;
-  while (wordEnd < whole.size() && !IsSpace(whole[wordEnd])) ++wordEnd;
-  const std::string_view name = Trimmed(whole.substr(wordStart, wordEnd - wordStart));
-  const std::size_t nameEnd = static_cast<std::size_t>(name.data() - whole.data()) + name.size();
-  if (wordStart < cut && cut < nameEnd && IsFileName(name)) kept = kept.substr(0, wordStart);
+std::string CutEnd(const Pieces& pieces) {
+  if (Bytes(pieces) <= kStatusTextBytes) return Joined(pieces);
+  const std::size_t room = kStatusTextBytes - kEllipsis.size();
+  std::string kept;
+  for (const StatusTextPiece& piece : pieces) {
+    if (kept.size() + piece.text.size() <= room) {
+      kept += piece.text;
+      continue;
+    }
+    if (piece.name) {
+      while (!kept.empty() && kNameOpeningMarks.find(kept.back()) != std::string_view::npos) kept.pop_back();
+    } else {
+      kept += platform::cutAtCharBoundary(piece.text, room - kept.size());
+    }
+    break;
+  }
   while (!kept.empty() && (IsSpace(kept.back()) || kDanglingSeparators.find(kept.back()) != std::string_view::npos))
-    kept.remove_suffix(1);
-  return std::string(kept) + std::string(kEllipsis);
+    kept.pop_back();
+  return kept + std::string(kEllipsis);
+}
+
+// The pieces as the record shows them: cut at the end when too long, and a shortened name
+// shown whole wherever that leaves the rest of the shown text as it is.
+std::string Finished(Pieces pieces) {
+  std::string fitted = CutEnd(pieces);
+  std::size_t at = 0;
+  for (StatusTextPiece& piece : pieces) {
+    const bool shown = at <= fitted.size() && fitted.compare(at, piece.text.size(), piece.text) == 0;
+    if (piece.name && piece.text != piece.whole && shown) {
+      std::string wanted = fitted;
+      wanted.replace(at, piece.text.size(), piece.whole);
+      std::string shortened = std::exchange(piece.text, piece.whole);
+      if (std::string whole = CutEnd(pieces); whole == wanted) fitted = std::move(whole);
+      else piece.text = std::move(shortened);
+    }
+    at += piece.text.size();
+  }
+  return fitted;
 }
 
 }  // namespace
 
-std::string FitStatusText(std::string_view text) {
-  std::string written = ShortenNames(text, kStatusTextBytes);
-  if (written.size() <= kStatusTextBytes) return written;
+std::string FitStatusText(std::string_view text, const StatusTextPatterns& patterns) {
+  if (text.size() <= kStatusTextBytes) return std::string(text);
+  const Pieces pieces = StatusTextPieces(text, patterns);
+  Pieces written = ShortenNames(pieces, kStatusTextBytes);
+  if (Bytes(written) <= kStatusTextBytes) return Finished(std::move(written));
   // Cut as it is written, the reason would lose its end, which says what is wrong.
-  const std::vector<std::string_view> clauses = Clauses(text);
+  const std::vector<Pieces> clauses = Clauses(pieces);
   if (clauses.size() > 1) {
     const std::size_t faultRoom = kStatusTextBytes - kFaultFirstSeparator.size() - kEllipsis.size();
-    if (ShortenNames(clauses.back(), faultRoom).size() <= faultRoom)
-      return CutEnd(ShortenNames(FaultFirst(clauses), kStatusTextBytes));
+    if (Bytes(ShortenNames(clauses.back(), faultRoom)) <= faultRoom)
+      return Finished(ShortenNames(FaultFirst(clauses), kStatusTextBytes));
   }
-  return CutEnd(std::move(written));
+  return Finished(std::move(written));
 }

@@ -8,18 +8,22 @@
 #include <string_view>
 
 #include "foundation/records/queue_entry.h"
+#include "foundation/records/status_text_pieces.h"
 
 // The most text the record's status text holds.
 inline constexpr std::size_t kStatusTextBytes = QueueEntry::kStatusTextWidth - 1;
 
 // `text` in at most kStatusTextBytes bytes, cut only at character boundaries:
 // - whole when it fits;
-// - else the file names and paths in it (words with a "/" or an extension) are shortened
-//   in their middle with "...", keeping their start, one character before the extension
-//   and the extension, the longest names first, until it fits;
+// - else the file names and paths in it are shortened in their middle with "...", keeping
+//   their start, one character before the extension and the extension, the longest names
+//   first, until it fits. A name is one piece, blanks and all: where `text` is filled from
+//   one of `patterns`, its names are the parts of the pattern's name placeholders
+//   (status_text_pieces.h); elsewhere they are the words with a "/" or an extension;
 // - when it still does not fit and is a chain of the form "<where>: ...: <fault>", whose
 //   fault would be cut off, the fault comes first: "<Fault> - <where>: ...", provided the
 //   fault then shows whole;
 // - only then is the end cut, and "..." marks the cut. A file name is shown with its start
-//   and its extension or not at all: one the cut would split is left out whole.
-std::string FitStatusText(std::string_view text);
+//   and its extension or not at all: one the cut would split is left out whole, and one
+//   that fits whole before the cut is shown whole.
+std::string FitStatusText(std::string_view text, const StatusTextPatterns& patterns = {});

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/records/queue_texts.h"
 #include "platform/known_folders.h"
 #include "platform/paths.h"
 #include "printsrv/job_loop.h"
@@ -30,7 +31,7 @@ platform::Result<std::unique_ptr<ImageTempFile>> ImageTempFile::Create(const std
   std::vector<char> pattern(name.begin(), name.end());
   pattern.push_back('\0');
   const int fd = ::mkstemps(pattern.data(), 4);
-  if (fd < 0) return Error{"cannot create a file in " + folder + ": " + std::strerror(errno)};
+  if (fd < 0) return Error{FillQueueText(kScratchCreateText, {folder, std::strerror(errno)})};
   return std::unique_ptr<ImageTempFile>(new ImageTempFile(std::string(pattern.data()), fd));
 }
 
@@ -43,7 +44,9 @@ Status ImageTempFile::WriteAt(std::uint64_t offset, std::span<const std::uint8_t
   while (!bytes.empty()) {
     const ssize_t written = ::pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset));
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return Error{"cannot write " + path_ + ": " + std::strerror(written < 0 ? errno : ENOSPC)};
+    if (written <= 0) {
+      return Error{FillQueueText(kScratchWriteText, {path_, std::strerror(written < 0 ? errno : ENOSPC)})};
+    }
     bytes = bytes.subspan(static_cast<std::size_t>(written));
     offset += static_cast<std::uint64_t>(written);
   }
@@ -54,8 +57,8 @@ Status ImageTempFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> bytes
   while (!bytes.empty()) {
     const ssize_t read = ::pread(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset));
     if (read < 0 && errno == EINTR) continue;
-    if (read < 0) return Error{"cannot read " + path_ + ": " + std::strerror(errno)};
-    if (read == 0) return Error{path_ + " is shorter than the image"};
+    if (read < 0) return Error{FillQueueText(kScratchReadText, {path_, std::strerror(errno)})};
+    if (read == 0) return Error{FillQueueText(kScratchShortText, {path_})};
     bytes = bytes.subspan(static_cast<std::size_t>(read));
     offset += static_cast<std::uint64_t>(read);
   }

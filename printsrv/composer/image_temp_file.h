@@ -6,14 +6,25 @@
 // it printed or failed. Files a crashed server left end in ".tmp" and are deleted when the
 // printer's next server starts.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "platform/result.h"
 
 namespace composer {
+
+// Why a scratch file cannot be made, written or read: the reason of the image object's
+// "Clip mask of <file> failed: <reason>" and its kin.
+inline constexpr std::string_view kScratchCreateText = "cannot create a file in <folder>: <reason>";
+inline constexpr std::string_view kScratchWriteText = "cannot write <path>: <reason>";
+inline constexpr std::string_view kScratchReadText = "cannot read <path>: <reason>";
+inline constexpr std::string_view kScratchShortText = "<path> is shorter than the image";
+inline constexpr std::array kScratchFileReasons{kScratchCreateText, kScratchWriteText, kScratchReadText,
+                                                kScratchShortText};
 
 // The folder image scratch files are made in; empty when there is none.
 std::string ImageTempFolder();

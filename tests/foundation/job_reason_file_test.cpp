@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
+#include <string_view>
 
 #include "foundation/records/status_text_fit.h"
 #include "tests/support/file_contents.h"
@@ -40,6 +42,24 @@ TEST(JobReasonFile, KeptWhileTheRecordShowsTheReasonShortened) {
   EXPECT_FALSE(queuefiles::KeepFullReason(data.str(), "../65A1B2C30", kLongReason).ok());
   EXPECT_FALSE(fs::exists(data.path() / "65A1B2C30.reason"));
   EXPECT_EQ(queuefiles::FullStatusText(data.str(), "../65A1B2C30", shown), shown);
+}
+
+// A writer that knows where the names of its text are shortens them so; the record's text
+// is then that reason's shortened form only to one who knows the writer's patterns.
+TEST(JobReasonFile, AReasonShortenedKnowingItsNamesIsShownWithItsWritersPatterns) {
+  test_support::ScratchFolder data;
+  fs::create_directories(data.path() / "Que");
+  constexpr std::array<std::string_view, 1> kTexts{"<file> cannot be read: <reason>"};
+  const QueueTextTable tables[] = {{"writer", kTexts}};
+  const StatusTextPatterns writers[] = {{}, {tables, {}}};
+  const std::string reason =
+      "Rose garden summer collection 2026 final version.tif cannot be read: the TIFF file is cut short";
+  const std::string shown = FitStatusText(reason, writers[1]);
+  ASSERT_NE(shown, FitStatusText(reason));
+
+  ASSERT_TRUE(queuefiles::KeepFullReason(data.str(), "65A1B2C30", reason).ok());
+  EXPECT_EQ(queuefiles::FullStatusText(data.str(), "65A1B2C30", shown, writers), reason);
+  EXPECT_EQ(queuefiles::FullStatusText(data.str(), "65A1B2C30", "Suspended", writers), "Suspended");
 }
 
 }  // namespace

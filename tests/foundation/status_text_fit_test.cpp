@@ -1,16 +1,38 @@
 // Status texts made to fit the queue record: whole when they fit, long file names
 // shortened in their middle, a reason's fault put first, and only then the end cut, never
-// inside a character nor inside a file name.
+// inside a character nor inside a file name, which is one piece whatever it holds.
 #include "foundation/records/status_text_fit.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
 // A design name of 40 characters, as textile houses name their designs.
 const std::string kDesign = "Flowers_of_the_summer_garden_collection1";
+// One with blanks, as designers save them.
+const std::string kRoses = "Rose garden summer collection 2026 final version";
+// The print server's scratch folder is named after its printer, which may hold a blank.
+const std::string kScratchCopy = "/tmp/Brennick-1000/printsrv-Tundra 1800/image4Fq9Zx.tmp";
+
+// Patterns the texts and their reasons are filled from, as their writers keep them.
+// "<file> has no channel <n>" also fits a text and a reason that end so, and makes neither.
+constexpr std::array<std::string_view, 6> kWriterTexts{
+    "<file> cannot be read: <reason>",
+    "<file> has no channel <n>",
+    "Colourway <n> not found: <colourway file> has <m>",
+    "Clip mask of <file> failed: <reason>",
+    "Compute clipmask of <path>",
+    "Cannot start <program folder>/jobnetd: <reason>",
+};
+constexpr std::array<std::string_view, 1> kScratchFileReasons{"cannot write <path>: <reason>"};
+const QueueTextTable kWriterTables[] = {{"writers", kWriterTexts}};
+const QueueTextTable kReasonTables[] = {{"scratch files", kScratchFileReasons}};
+const StatusTextPatterns kWriterPatterns{kWriterTables, kReasonTables};
 
 bool IsUtf8(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
@@ -39,6 +61,8 @@ TEST(StatusTextFit, ALongReasonKeepsItsPointInTheRecord) {
     const char* what;
     std::string text;
     std::string fitted;
+    // Its names have no blanks, so they are found by their look where no pattern tells.
+    bool namesByLook = true;
   };
   const std::string roses = Repeated("薔薇", 10);
   const Case cases[] = {
@@ -76,13 +100,33 @@ TEST(StatusTextFit, ALongReasonKeepsItsPointInTheRecord) {
       {"a name of multibyte characters is shortened between characters", roses + ".tif: picture row 12 is damaged",
        Repeated("薔薇", 5) + "...薇薔薇薔薇.tif: picture row 12 is damaged"},
       {"the cut backs off to a character boundary", "x" + Repeated("é", 50), "x" + Repeated("é", 37) + "..."},
+      {"a name with blanks is shortened as one piece and the fault stays whole",
+       kRoses + ".tif cannot be read: the TIFF file is cut short",
+       "Rose garden summe...inal version.tif cannot be read: the TIFF file is cut short", false},
+      {"a colourway file of a name with blanks is one piece; its fault stays first",
+       "Colourway 3 not found: " + kRoses + ".colorways has 2",
+       "Colourway 3 not found: Rose garden summer co...26 final version.colorways has 2", false},
+      {"a scratch folder with a blank is one piece of the path",
+       "Clip mask of roses.tif failed: cannot write " + kScratchCopy + ": Permission denied",
+       "Clip mask of roses.tif failed: cannot write /tmp/Br...Zx.tmp: Permission denied", false},
+      {"a name that fits whole before the cut is shown whole; the path the cut would split goes whole",
+       "Clip mask of t_w400000_n.tif failed: cannot write " + kScratchCopy + ": No space left on device",
+       "No space left on device - Clip mask of t_w400000_n.tif failed: cannot write...", false},
+      {"a program folder with a blank is one path with the program it holds",
+       "Cannot start /home/operator/Tessaro II/build/bin/jobnetd: No such file or directory",
+       "Cannot start /home/operator/Tessar...ild/bin/jobnetd: No such file or directory", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string fitted = FitStatusText(c.text);
-    EXPECT_EQ(fitted, c.fitted);
-    EXPECT_LE(fitted.size(), kStatusTextBytes);
-    EXPECT_TRUE(IsUtf8(fitted));
+    // The writers' patterns tell where the names are; a text no pattern makes has them found
+    // by their look, which must come to the same where they hold no blank.
+    std::vector<std::string> fits{FitStatusText(c.text, kWriterPatterns)};
+    if (c.namesByLook) fits.push_back(FitStatusText(c.text));
+    for (const std::string& fitted : fits) {
+      EXPECT_EQ(fitted, c.fitted);
+      EXPECT_LE(fitted.size(), kStatusTextBytes);
+      EXPECT_TRUE(IsUtf8(fitted));
+    }
   }
 }
 

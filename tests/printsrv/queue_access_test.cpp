@@ -17,6 +17,8 @@
 #include "caltools/queue/queue_status.h"
 #include "drivers/shared/entry_status.h"
 #include "platform/byte_order.h"
+#include "printsrv/composer/composer_queue_texts.h"
+#include "printsrv/composer/image_temp_file.h"
 #include "tests/app/queue_fakes.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/scoped_variable.h"
@@ -283,6 +285,31 @@ TEST_F(ServerQueueTest, AStopKeepsTheWholeReasonOfTheTextTheRecordShows) {
   platform::storeFixedText(server.entryBytes(), 100, QueueEntry::kStatusTextWidth, "Printer offline");
   server.KeepFullReason();
   EXPECT_FALSE(fs::exists(kept));
+}
+
+// The server's texts and their reasons are fitted knowing which of their parts are file
+// names and paths: a name with blanks is shortened as one piece, and the fault stays whole.
+TEST_F(ServerQueueTest, TheRecordShowsANameWithBlanksAsOnePiece) {
+  const std::string design = "Rose garden summer collection 2026 final version";
+  const std::string scratchCopy = "/tmp/Brennick-1000/printsrv-Tundra 1800/image4Fq9Zx.tmp";
+  struct Case {
+    std::string text;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {FillQueueText(composer::kImageUnreadableText, {design + ".tif", "the TIFF file is cut short"}),
+       "Rose garden summe...inal version.tif cannot be read: the TIFF file is cut short"},
+      {FillQueueText(composer::kColourwayMissingText, {"3", design + ".colorways", "2"}),
+       "Colourway 3 not found: Rose garden summer co...26 final version.colorways has 2"},
+      {FillQueueText(composer::kClipMaskFailedText,
+                     {"roses.tif", FillQueueText(composer::kScratchWriteText, {scratchCopy, "Permission denied"})}),
+       "Clip mask of roses.tif failed: cannot write /tmp/Br...Zx.tmp: Permission denied"},
+  };
+  PrintServerQueue server(printer, options());
+  for (const Case& c : cases) {
+    server.SetStatusText(c.text);
+    EXPECT_EQ(server.entry().statusText, c.shown) << c.text;
+  }
 }
 
 TEST_F(ServerQueueTest, CompletionLogsDropsTheHeadAndMovesTheFiles) {

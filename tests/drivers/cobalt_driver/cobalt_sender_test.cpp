@@ -337,13 +337,26 @@ TEST(CobaltSender, AReceiverThatCannotBeStartedIsNamedWithItsPath) {
     EXPECT_EQ(plugin.GetPrinterStatus(entry.data()), 0);
     const std::string expected = "Cannot start " + c.folderShown + "/jobnetd: " + std::strerror(c.error);
     const std::string shown = StatusText(entry);
-    EXPECT_EQ(shown, FitStatusText(expected));
+    EXPECT_EQ(shown, FitStatusText(expected, cobalt::kCobaltStatusTextPatterns));
     // Only a text shown whole can be held to its pattern: a shortened path loses its end.
     if (shown == expected) {
       EXPECT_TRUE(test_support::IsQueueTableText(shown, {cobalt::kCobaltQueueTexts}));
     }
     EXPECT_EQ(entry[kStatusOffset], kQueuePrinterNotReady);
   }
+}
+
+// A program folder whose name holds a blank is one path of the status text: shortened in
+// its middle as a whole, never split at the blank.
+TEST(CobaltSender, AProgramFolderWithABlankStaysOnePathOfTheStatusText) {
+  Sender sender(ClosedPort());
+  sender.host = "";
+  sender.startError = "Cannot start /home/operator/Tessaro II/build/bin/jobnetd: No such file or directory";
+  const cobalt::RecordBytes record = Record("Dupont Artistri 2020");
+  Bytes entry = Entry("job", 100, 10);
+  sender.plugin->SetPrinterMode(record.data(), nullptr);
+  EXPECT_EQ(sender.plugin->GetPrinterStatus(entry.data()), 0);
+  EXPECT_EQ(StatusText(entry), "Cannot start /home/operator/Tessar...ild/bin/jobnetd: No such file or directory");
 }
 
 TEST(CobaltSender, UnknownHostIsReportedWithoutAttempts) {
