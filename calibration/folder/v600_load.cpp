@@ -266,7 +266,8 @@ bool KLT_CLASS_V600::LoadCalibrationPage() {
 
 void KLT_CLASS_V600::OpenGamut() {
   gamutHandle = OpenOwnedGamut(files::FolderFile(folder, files::kGamut));
-  if (gamutHandle != 0)
+  ownGamut = gamutHandle != 0;
+  if (ownGamut)
     SetOwnedGamutOption(gamutHandle, parms.outOfGamutSearchMode);
   else
     gamutHandle = OpenOwnedGamut(kBuiltInRgbGamut);
@@ -325,6 +326,7 @@ bool KLT_CLASS_V600::BuildExtraBlackTable() {
 void KLT_CLASS_V600::Unload() {
   CloseOwnedGamuts();
   gamutHandle = 0;
+  ownGamut = false;
   densityTest.clear();
   calibrationPage.clear();
 }

@@ -73,6 +73,9 @@ int KLT_CLASS_V700::Load() {
     SpectrumToXyzD65(patch.spectrum(), paperXYZ[0], paperXYZ[1], paperXYZ[2]);
     break;
   }
+  // Colours go through the gamut of the measured colour pages, scaled to their paper: a
+  // folder whose gamut step never ended, or that lost its gamut or pages, separates none.
+  colourCalibrationFinished = parms.state >= 5 && ownGamut && paperXYZ[1] > 0;
   return 1;
 }
 

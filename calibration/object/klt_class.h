@@ -170,6 +170,11 @@ class KLT_CLASS {
   // The screening matrices colourSepData points to.
   std::vector<std::uint8_t> colourSepMatrices;
   bool loaded = false;
+  // Whether the colour separation has what it is made from. Version 700 separates every
+  // colour through the channel gamut of its measured colour pages; without that gamut
+  // every colour it separates is no ink, without the pages' paper every colour is one.
+  // The other classes separate from their inks' hues and always can.
+  bool colourCalibrationFinished = true;
   bool manualExtraBlack = false;  // the folder has `manual_settings`
   // Channel indices of the white inks, ended by 0.
   std::array<std::uint8_t, kChannelSlots> whiteChannels{};

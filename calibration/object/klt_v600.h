@@ -137,6 +137,8 @@ class KLT_CLASS_V600 : public KLT_CLASS {
   std::array<std::array<Spectrum, kCurveLevels>, kChannelSlots> levelSpectra{};
   Spectrum paperSpectrum{};
   int gamutHandle = 0;
+  // The gamut is the folder's own, not the built-in RGB gamut that stands in without one.
+  bool ownGamut = false;
   // Per ink hue position the first channel of the pair that prints it, and the amounts of
   // that channel and the next at full saturation; a second pair of maps of the same shape.
   std::array<std::uint8_t, kHueMapPositions> HueChannelMap{};

@@ -34,6 +34,10 @@ int KltComposerCalibration::ChannelCount() const { return calibration_.channelCo
 
 int KltComposerCalibration::Version() const { return calibration_.version; }
 
+std::string KltComposerCalibration::Name() const { return calibration_.name; }
+
+bool KltComposerCalibration::ColourCalibrationFinished() const { return calibration_.colourCalibrationFinished; }
+
 void KltComposerCalibration::SetWhiteManagement(int value) { calibration_.whiteMode = value; }
 
 int KltComposerCalibration::WhiteManagement() const { return calibration_.whiteMode; }

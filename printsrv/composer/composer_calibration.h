@@ -42,6 +42,12 @@ class ComposerCalibration {
   // Ink channels of a composed pixel (1 to 16).
   virtual int ChannelCount() const = 0;
   virtual int Version() const = 0;
+  // The calibration's name, as the operator chose it; empty for a job's own settings.
+  virtual std::string Name() const { return {}; }
+  // False while the calibration lacks the measurements its colour separation is made
+  // from: every RGB or Lab colour and image colour map it separates is then no ink, or
+  // one colour for all.
+  virtual bool ColourCalibrationFinished() const { return true; }
   // The layout's WHITE_MANAGEMENT value (0 off).
   virtual void SetWhiteManagement(int value) = 0;
   virtual int WhiteManagement() const = 0;
@@ -107,6 +113,8 @@ class KltComposerCalibration final : public ComposerCalibration {
 
   int ChannelCount() const override;
   int Version() const override;
+  std::string Name() const override;
+  bool ColourCalibrationFinished() const override;
   void SetWhiteManagement(int value) override;
   int WhiteManagement() const override;
   int GetInkChannelMap(std::span<std::uint8_t> map) override;

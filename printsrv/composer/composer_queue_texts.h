@@ -42,6 +42,8 @@ inline constexpr std::string_view kTooManyLayersText = "<file>: Number of layers
 inline constexpr std::string_view kPreRipRefusedText = "Pre-rip of <file> failed: <reason>";
 inline constexpr std::string_view kDamagedRowText = "<file>: picture row <n> is damaged";
 inline constexpr std::string_view kColourwayMissingText = "Colourway <n> not found: <colourway file> has <m>";
+inline constexpr std::string_view kColourCalibrationUnfinishedText =
+    "Calibration <calibration>: its colour calibration is not finished";
 inline constexpr std::string_view kPatternNotFoundText = "Pattern <pattern> not found";
 inline constexpr std::string_view kPatternUnreadableText = "Pattern <reason>";
 inline constexpr std::string_view kNoChannelText = "<file> has no channel <n>";
@@ -63,7 +65,7 @@ inline constexpr std::array kComposerQueueTexts{
     kBandsOutOfRangeText,  kNoPrintableAreaText,   kPageTooLargeText,         kNoWorkerText,
     kImageNotFoundText,    kImageUnreadableText,   kTooManyPicturesText,      kClipMaskFailedText,
     kRotationFailedText,   kTooManyLayersText,
-    kPreRipRefusedText,    kDamagedRowText,        kColourwayMissingText,
+    kPreRipRefusedText,    kDamagedRowText,        kColourwayMissingText,  kColourCalibrationUnfinishedText,
     kPatternNotFoundText,  kPatternUnreadableText, kNoChannelText,             kSeparationWithoutPatternText,
     kSingleLevelPatternText, kFontEngineText,      kFontMissingText,           kFontUnusableText,
     kTextSizeText,         kTextTooHighText,

@@ -158,7 +158,18 @@ Status D_LayoutObj_IMAGE::Load(const ImageRequest& request, const ImagePageSetti
     directIcc_ = transform_->PrepareRows(mode_ == ReadMode::kRgba);
     if (!directIcc_) LogPrintf("Image %s: no row transform; converted without ICC\r\n", fileName.c_str());
   }
+  if (Status separable = CheckColourCalibration(fileName); !separable) return separable;
   return FinishLoad(fileName, request.rotation);
+}
+
+Status D_LayoutObj_IMAGE::CheckColourCalibration(const std::string& fileName) const {
+  if (preview_ || calibration_->ColourCalibrationFinished()) return {};
+  // Design channels taken as inks, and device channels straight from the ICC transform,
+  // need no separation; every other picture would print as no ink at all.
+  if (channelMode_ || (directIcc_ && transform_->ToDevice())) return {};
+  const std::string name = calibration_->Name();
+  LogPrintf("Image %s: calibration %s has no colour separation yet\r\n", fileName.c_str(), name.c_str());
+  return Error{FillQueueText(composer::kColourCalibrationUnfinishedText, {name})};
 }
 
 Status D_LayoutObj_IMAGE::OpenSource(const std::string& openPath, const ImageRequest& request,

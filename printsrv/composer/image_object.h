@@ -97,12 +97,14 @@ class D_LayoutObj_IMAGE : public D_LayoutObj {
   // the image layer reads, "Colourway %d not found: %s has %d" (the colourway file's name
   // and how many it holds) for a colourway the design does not have, with or without a
   // clip mask, "%s: Number of layers out of limit" when the calibration makes no colour
-  // table for a palette or multi-channel image, "%s: picture row %d is damaged" when the
-  // clip mask, the pre-rip or the turn meets a row that cannot be read, "Clip mask of %s
-  // failed: ", "Pre-rip of %s failed: " or "Rotation of %s failed: " and the reason when
-  // one of them fails otherwise (for the pre-rip "too many colours" when the image has
-  // more colours than the colour table holds; else, as for the others, mostly why its
-  // scratch file could not be written); with the texts of ImagePattern::Load when a
+  // table for a palette or multi-channel image, "Calibration %s: its colour calibration is
+  // not finished" for a picture the calibration would have to separate without its colour
+  // measurements, "%s: picture row %d is damaged" when the clip mask, the pre-rip or the
+  // turn meets a row that cannot be read, "Clip mask of %s failed: ", "Pre-rip of %s
+  // failed: " or "Rotation of %s failed: " and the reason when one of them fails otherwise
+  // (for the pre-rip "too many colours" when the image has more colours than the colour
+  // table holds; else, as for the others, mostly why its scratch file could not be
+  // written); with the texts of ImagePattern::Load when a
   // multi-channel image names a pattern that is missing or cannot be read. The reasons go
   // to the debug log.
   platform::Status Load(const ImageRequest& request, const ImagePageSettings& page);
@@ -155,6 +157,9 @@ class D_LayoutObj_IMAGE : public D_LayoutObj {
   platform::Status ChooseReadMode(const std::string& fileName, const PxfImageInfo& info, int jobType, bool preRip);
   platform::Status MakeLayerTable(const std::string& fileName, const PxfImageInfo& info);
   platform::Status MakeColourTable(const std::string& fileName, const PxfImageInfo& info, int jobType);
+  // Refuses a picture whose inks the calibration would separate while its colour
+  // calibration is not finished; once the read mode is chosen.
+  platform::Status CheckColourCalibration(const std::string& fileName) const;
   // Pre-rips the image (image_prerip.h) and takes the colour table of its colours.
   platform::Status PreRip(const std::string& fileName, const PxfImageInfo& info, bool channels);
   platform::Status Rotate(const std::string& fileName, int angle);
