@@ -68,14 +68,28 @@ struct PageOutcome {
 // makes them.
 using PagePrinter = std::function<PageOutcome(const fs::path& port, const Page& page)>;
 
-template <class Plugin>
-void SendLinesAndEnd(Plugin& plugin, const Page& page, PageOutcome& outcome) {
+// The calls of a job as the print server makes them: the mode, the status, the page's
+// start, its lines and its end. `beforeStart` and `afterStart` are the calls a plug-in
+// takes around the page's start (its job type, the queue record it reads copies from).
+using PageCall = std::function<void(std::uint8_t* entry)>;
+template <class Plugin, class Record>
+PageOutcome PrintPage(Plugin& plugin, Record& record, const Page& page, const PageCall& beforeStart = {},
+                      const PageCall& afterStart = {}) {
+  driver_test::TestSeparation separation = driver_test::MakeSeparation(page.inks);
+  std::vector<std::uint8_t> entry(QueueEntry::kSize, 0);
+  PageOutcome outcome;
+  plugin.SetPrinterMode(record.data(), separation.data.get());
+  EXPECT_EQ(plugin.GetPrinterStatus(entry.data()), 1);
+  if (beforeStart) beforeStart(entry.data());
+  plugin.StartPrinterPage(0, 0, page.width, page.lines, entry.data() + driverplugin::kEntryStatisticsOffset);
+  if (afterStart) afterStart(entry.data());
   for (int line = 0; line < page.lines && !outcome.refusedLine; ++line) {
     const std::vector<std::uint8_t> row = page.Row(line);
     if (plugin.SendPrinterLine(row.data()) != 0) outcome.refusedLine = line;
   }
   // After a refused line the server ends the job without ending the page.
   if (!outcome.refusedLine) outcome.endResult = plugin.EndPrinterPage();
+  return outcome;
 }
 
 template <class Plugin>
@@ -103,14 +117,8 @@ PageOutcome PrintTundra(const fs::path& port, const Page& page) {
   environment.timings.cancelSlice = 20ms;
   environment.timings.ring.handoverPoll = 10ms;
   tundra::TundraPlugin plugin(environment);
-  driver_test::TestSeparation separation = driver_test::MakeSeparation(page.inks);
   tundra::RecordBytes record = tundra::DefaultRecord("Mimaki JV5-320.8C");
-  std::vector<std::uint8_t> entry(QueueEntry::kSize, 0);
-  PageOutcome outcome;
-  plugin.SetPrinterMode(record.data(), separation.data.get());
-  EXPECT_EQ(plugin.GetPrinterStatus(entry.data()), 1);
-  plugin.StartPrinterPage(0, 0, page.width, page.lines, entry.data() + driverplugin::kEntryStatisticsOffset);
-  SendLinesAndEnd(plugin, page, outcome);
+  PageOutcome outcome = PrintPage(plugin, record, page);
   outcome.reason = ExtendedError(plugin);
   return outcome;
 }
@@ -122,14 +130,8 @@ PageOutcome PrintQuill(const fs::path& port, const Page& page) {
   };
   environment.usb = FastUsb();
   quill::QuillPlugin plugin(environment);
-  driver_test::TestSeparation separation = driver_test::MakeSeparation(page.inks);
   quill::RecordBytes record = quill::DefaultRecord("Mimaki JV22-130.4C");
-  std::vector<std::uint8_t> entry(QueueEntry::kSize, 0);
-  PageOutcome outcome;
-  plugin.SetPrinterMode(record.data(), separation.data.get());
-  EXPECT_EQ(plugin.GetPrinterStatus(entry.data()), 1);
-  plugin.StartPrinterPage(0, 0, page.width, page.lines, entry.data() + driverplugin::kEntryStatisticsOffset);
-  SendLinesAndEnd(plugin, page, outcome);
+  PageOutcome outcome = PrintPage(plugin, record, page);
   outcome.reason = ExtendedError(plugin);
   return outcome;
 }
@@ -141,17 +143,10 @@ PageOutcome PrintHeron(const fs::path& port, const Page& page) {
   environment.switches = heron::JobSwitches{0, 1};  // uncompressed planes, through the sender's ring
   environment.ringSlots = 16;
   heron::HeronPlugin plugin(environment);
-  driver_test::TestSeparation separation = driver_test::MakeSeparation(page.inks);
   heron::RecordBytes record = heron::DefaultRecord("Roland FP-740.4C");
-  std::vector<std::uint8_t> entry(QueueEntry::kSize, 0);
-  PageOutcome outcome;
-  plugin.SetPrinterMode(record.data(), separation.data.get());
-  EXPECT_EQ(plugin.GetPrinterStatus(entry.data()), 1);
-  plugin.SetJobType(0);
-  plugin.StartPrinterPage(0, 0, page.width, page.lines, entry.data() + driverplugin::kEntryStatisticsOffset);
-  plugin.SetUpdateQFunc(entry.data());
-  SendLinesAndEnd(plugin, page, outcome);
-  return outcome;
+  return PrintPage(
+      plugin, record, page, [&plugin](std::uint8_t*) { plugin.SetJobType(0); },
+      [&plugin](std::uint8_t* entry) { plugin.SetUpdateQFunc(entry); });
 }
 
 // The spooling plug-in's port is its spool file: the printer gets what the spooler took.
@@ -166,19 +161,13 @@ PageOutcome PrintLinden(const fs::path&, const Page& page) {
   environment.spooling.sleep = [](std::chrono::milliseconds) {};
   environment.spooling.lowerPriority = false;
   linden::LindenPlugin plugin(environment);
-  driver_test::TestSeparation separation = driver_test::MakeSeparation(page.inks);
   linden::RecordBytes record = linden::DefaultRecord("Epson 4000");
   record[linden::field::kResolutionIndex] = linden::k720x720;
   const linden::Dpi dpi = linden::DpiOf(linden::k720x720);
   platform::storeLE<std::int16_t>(record, devmode::kHorizontalResolutionOffset, static_cast<std::int16_t>(dpi.horizontal));
   platform::storeLE<std::int16_t>(record, devmode::kVerticalResolutionOffset, static_cast<std::int16_t>(dpi.vertical));
-  std::vector<std::uint8_t> entry(QueueEntry::kSize, 0);
-  PageOutcome outcome;
-  plugin.SetPrinterMode(record.data(), separation.data.get());
-  EXPECT_EQ(plugin.GetPrinterStatus(entry.data()), 1);
-  plugin.StartPrinterPage(0, 0, page.width, page.lines, entry.data() + driverplugin::kEntryStatisticsOffset);
-  plugin.SetUpdateQFunc(nullptr, entry.data());
-  SendLinesAndEnd(plugin, page, outcome);
+  PageOutcome outcome =
+      PrintPage(plugin, record, page, {}, [&plugin](std::uint8_t* entry) { plugin.SetUpdateQFunc(nullptr, entry); });
   for (const auto& [id, job] : spooler->jobs)
     if (job.finished) outcome.portBytes += job.data.size();
   return outcome;
