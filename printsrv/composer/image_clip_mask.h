@@ -1,15 +1,15 @@
 #pragma once
-// The clip-masked copy of an image the print server prints from: an RGBA TIFF of the
+// The clip-masked copy of an image the print server prints: an RGBA TIFF of the
 // whole picture in which the background is transparent ("Create mask": everything joined
 // to the four corners that has nearly the corner's colour) and, for printers that lay
 // white under the image, the opaque area eroded so the white does not show at its edges.
-// The image object then prints the copy, its alpha becoming the object's mask; a design
-// printed in its own channels, which no RGBA picture holds, prints them under that alpha.
+// The image object reads only the copy's alpha, as the object's mask, beside the picture
+// it prints from its own file as it would unmasked.
 //
 // The wand and the erosion are the workstation's (foundation/masks), and the picture is
-// masked in the layout's colourway, as the workstation shows it, so the mask and the
-// colours the operator sees are the ones printed. The picture is held whole in memory
-// while it is masked: W x H x 4 bytes.
+// masked in the layout's colourway, as the workstation shows it, so the mask the operator
+// sees is the one printed. The picture is held whole in memory while it is masked:
+// W x H x 4 bytes.
 
 #include <cstdint>
 #include <memory>

@@ -101,24 +101,19 @@ Status D_LayoutObj_IMAGE::Load(const ImageRequest& request, const ImagePageSetti
   if (inColourway) {
     loading = FillQueueText(composer::kLoadingColourwayText,
                             {fileName, colourways[static_cast<std::size_t>(request.colourway)].name});
-    // The clip-masked copy holds the picture in the colourway's colours already.
-    if (!clipMasked) colourway_ = request.colourway;
+    colourway_ = request.colourway;
   }
-  // A grey or RGB picture with spot channels prints as the picture it shows; only a design
-  // of inks prints channel by channel.
-  auto isInkDesign = [](const PxfImageInfo& info) {
-    return (info.imageType == kPxfTypeInks || info.imageType == kPxfTypeMultiChannel) && !info.channels.empty();
-  };
   if (clipMasked) {
-    // Out of a colourway a design prints its own channels, which no RGBA copy holds.
-    const bool ownChannels = !inColourway && isInkDesign(image_->info());
-    if (Status masked = ClipMask(request, fileName, ownChannels); !masked) return masked;
+    if (Status masked = ClipMask(request, fileName); !masked) return masked;
   }
   const PxfImageInfo& info = image_->info();
   selectedLayer_ = request.selectedLayer;
   if (progress_) progress_(loading, 0);
 
-  const bool inkDesign = isInkDesign(info);
+  // A grey or RGB picture with spot channels prints as the picture it shows; only a design
+  // of inks prints channel by channel.
+  const bool inkDesign =
+      (info.imageType == kPxfTypeInks || info.imageType == kPxfTypeMultiChannel) && !info.channels.empty();
   if (inkDesign) {
     // Only a job that separates inks itself prints through the pattern (see
     // ChooseReadMode): a preview shows the image's colours, white management its RGB.

@@ -19,11 +19,10 @@
 //     the layout, and always for an image that cannot seek or a multi-channel image the
 //     calibration does not print channel by channel), through a colour table the
 //     calibration builds for those colours.
-// A clip mask makes a masked RGBA copy first, in the layout's colourway, which is then read
-// in place of the file; a design that prints in its own channels (no colourway) keeps them,
-// and only the copy's alpha is read, beside the design's rows. A turned image is turned
-// into a scratch file in the pixel layout of its read mode, and read from there. Scratch
-// files go with the object.
+// A clip mask makes a masked RGBA copy first, in the layout's colourway; the picture then
+// prints from its own file as it would unmasked, and only the copy's alpha is read, beside
+// the picture's rows, as the object's mask. A turned image is turned into a scratch file in
+// the pixel layout of its read mode, and read from there. Scratch files go with the object.
 //
 // A multi-channel image with a pattern prints its design channels as layers: a channel is
 // present in a pixel where its (remapped) value exceeds the pattern's threshold there, and
@@ -144,7 +143,7 @@ class D_LayoutObj_IMAGE : public D_LayoutObj {
     std::vector<std::uint8_t> bytes;
     std::vector<std::uint32_t> indices;
     std::vector<std::uint8_t> converted;
-    std::vector<std::uint8_t> clipRgba;  // the row of the clip-masked copy read beside the design's
+    std::vector<std::uint8_t> clipRgba;  // the row of the clip-masked copy read beside the image's
   };
 
   // Opens the image at `openPath` (the request's own file, or a copy of it) in the
@@ -163,10 +162,10 @@ class D_LayoutObj_IMAGE : public D_LayoutObj {
   // Pre-rips the image (image_prerip.h) and takes the colour table of its colours.
   platform::Status PreRip(const std::string& fileName, const PxfImageInfo& info, bool channels);
   platform::Status Rotate(const std::string& fileName, int angle);
-  // Masks the opened image into a scratch copy (image_clip_mask.h) and opens the copy in its
-  // place, or, to keep the design's own channels, beside the design opened again.
-  platform::Status ClipMask(const ImageRequest& request, const std::string& fileName, bool ownChannels);
-  // Reads row `row` of the clip-masked copy kept beside the design: from its turned scratch
+  // Masks the opened image into a scratch copy (image_clip_mask.h) and opens the copy beside
+  // the image opened again, within its crop box.
+  platform::Status ClipMask(const ImageRequest& request, const std::string& fileName);
+  // Reads row `row` of the clip-masked copy kept beside the image: from its turned scratch
   // file when there is one.
   platform::Status ReadClipRow(int row, std::span<std::uint8_t> rgba);
   // Reads image row `row` in the read mode's layout: from the scratch file when there is
@@ -202,12 +201,12 @@ class D_LayoutObj_IMAGE : public D_LayoutObj {
   bool renameSource_ = false;
 
   std::shared_ptr<composer::SharedImage> image_;
-  // The clip-masked copy the image is read from, and the scratch file its rows are read
-  // from in place of the image (pre-ripped or turned); null when none.
+  // The clip-masked copy's file, and the scratch file the image's rows are read from in
+  // place of the image (pre-ripped or turned); null when none.
   std::unique_ptr<composer::ImageTempFile> maskedCopy_;
   std::unique_ptr<composer::ImageTempFile> rowsFile_;
-  // A design masked in its own channels: the masked copy whose alpha is its mask, and that
-  // copy turned when the design is; null when none.
+  // A clip-masked image: the masked copy whose alpha is its mask, and that copy turned when
+  // the image is; null when none.
   std::shared_ptr<composer::SharedImage> clipImage_;
   std::unique_ptr<composer::ImageTempFile> clipRowsFile_;
   int imageWidth_ = 0;

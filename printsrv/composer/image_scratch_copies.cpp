@@ -119,7 +119,7 @@ Status D_LayoutObj_IMAGE::Rotate(const std::string& fileName, int angle) {
   return {};
 }
 
-Status D_LayoutObj_IMAGE::ClipMask(const ImageRequest& request, const std::string& fileName, bool ownChannels) {
+Status D_LayoutObj_IMAGE::ClipMask(const ImageRequest& request, const std::string& fileName) {
   // The erosion keeps a white underlay from showing; without one it is not wanted.
   const int erosion = calibration_->WhiteManagement() != 0 ? request.erosion : 0;
   int unreadableRow = -1;
@@ -132,7 +132,10 @@ Status D_LayoutObj_IMAGE::ClipMask(const ImageRequest& request, const std::strin
   }
   maskedCopy_ = std::move(*masked);
   image_.reset();
-  if (Status opened = OpenSource(maskedCopy_->path(), request, fileName, true); !opened || !ownChannels) return opened;
+  // The picture prints from its own file, as it would unmasked: the copy holds only what
+  // the picture shows, and whatever a calibration prints from instead of that (a design's
+  // channels, a palette's colour table) must not change under a mask that cuts nothing.
+  if (Status opened = OpenSource(maskedCopy_->path(), request, fileName, true); !opened) return opened;
   clipImage_ = std::move(image_);
   return OpenSource(request.path, request, fileName, true);
 }

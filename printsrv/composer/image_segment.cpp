@@ -220,8 +220,9 @@ void D_LayoutObj_IMAGE::ReadSegment(int tileRow, int tileColumn, int count, std:
       const std::size_t entry = std::min<std::size_t>(row->indices[column], tableEntries_ - 1);
       std::memcpy(output + static_cast<std::size_t>(k) * pixelBytes, colourTable_.data() + entry * pixelBytes,
                   pixelBytes);
-      // A pre-ripped RGBA image keeps its alpha with its colours.
-      if (maskOutput && !entryAlpha_.empty()) maskOutput[k] = entryAlpha_[entry];
+      // A pre-ripped RGBA image keeps its alpha with its colours, unless a clip mask's
+      // copy gives the alpha.
+      if (maskOutput && !entryAlpha_.empty() && !clipped) maskOutput[k] = entryAlpha_[entry];
     }
     return;
   }
