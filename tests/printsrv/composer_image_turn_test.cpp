@@ -135,9 +135,10 @@ class ImageTurnTest : public ComposerFixture {
     std::vector<std::vector<std::uint8_t>> rows;
     int ox = 0, oy = 0, w = 0, h = 0;
     layout->GetBoundingBox(ox, oy, w, h);
+    const auto lineBytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(layout->BytesPerPixel());
     for (int row = 0; row < h; ++row) {
       const std::uint8_t* line = layout->GetLine(row);
-      rows.emplace_back(line, line + static_cast<std::size_t>(w) * 3);
+      rows.emplace_back(line, line + lineBytes);
     }
     return rows;
   }
@@ -315,7 +316,8 @@ TEST_F(ImageTurnTest, FailedTurnNamesTheImageAndLeavesNoScratchFile) {
 
 // Clip masks: a red block on a grey background with a grey hole inside, once as an RGB
 // image whose background the mask removes from the corners, once as an RGBA image whose
-// background is already transparent. Both must give the same shapes.
+// background is already transparent, once as an RGBA image opaque all over. All must give
+// the same shapes, pre-ripped too (where the picture's own alpha comes with its colours).
 TEST_F(ImageTurnTest, ClipMasksWithAndWithoutErosion) {
   const std::vector<std::string> shape = {
       "gggggggg",  //
@@ -337,6 +339,7 @@ TEST_F(ImageTurnTest, ClipMasksWithAndWithoutErosion) {
   };
   writeImage(folder.path() / "created.tif", 8, 7, created);
   writeImage(folder.path() / "alpha.tif", 8, 7, alpha, true);
+  writeImage(folder.path() / "opaque.tif", 8, 7, created, true);
   const Legend legend = {{{0, 0, 0}, '.'}, {{0, 255, 255}, 'R'}, {{55, 55, 55}, 'g'}};
 
   const std::vector<std::string> cut = {
@@ -351,15 +354,20 @@ TEST_F(ImageTurnTest, ClipMasksWithAndWithoutErosion) {
     int erosion;
     int whiteManagement;
     const std::vector<std::string>& expected;
+    bool preRip = false;
   };
   for (const Case& c : {Case{"created.tif", 2, 0, 1, cut}, Case{"alpha.tif", 1, 0, 1, cut},
                         Case{"created.tif", 2, 2, 1, eroded}, Case{"alpha.tif", 1, 2, 1, eroded},
                         // Without a white underlay there is nothing to hide: no erosion.
-                        Case{"created.tif", 2, 2, 0, cut}, Case{"alpha.tif", 1, 3, 0, cut}}) {
-    SCOPED_TRACE(testing::Message() << c.file << " erosion " << c.erosion << " white " << c.whiteManagement);
+                        Case{"created.tif", 2, 2, 0, cut}, Case{"alpha.tif", 1, 3, 0, cut},
+                        Case{"opaque.tif", 2, 0, 0, cut}, Case{"opaque.tif", 2, 0, 0, cut, true},
+                        Case{"alpha.tif", 2, 0, 0, cut, true}, Case{"created.tif", 2, 0, 0, cut, true}}) {
+    SCOPED_TRACE(testing::Message() << c.file << " erosion " << c.erosion << " white " << c.whiteManagement
+                                    << " pre-rip " << c.preRip);
     calibration.SetWhiteManagement(c.whiteManagement);
     reports.clear();
-    ASSERT_TRUE(load({imageLine(folder.path() / c.file, 8, 7, {.clipMode = c.clipMode, .erosion = c.erosion})}))
+    ASSERT_TRUE(load({imageLine(folder.path() / c.file, 8, 7,
+                                {.clipMode = c.clipMode, .erosion = c.erosion, .preRip = c.preRip})}))
         << lastReport();
     EXPECT_EQ(picture(*layout, legend), c.expected);
     EXPECT_EQ(reports.front(), "Compute clipmask of " + (folder.path() / c.file).string());
@@ -432,6 +440,132 @@ TEST_F(ImageTurnTest, ClipMaskedDesignsPrintTheLayoutsColourway) {
     }
     layout.reset();
     EXPECT_EQ(scratchFiles(), 0u);
+  }
+}
+
+// A calibration of four inks whose colour tables do not go through the colours a picture
+// shows, as one that matches a colourway's colours with its own inks: design channel c
+// prints with ink c - 1 out of any colourway and with ink c + k in colourway k (the inks
+// counted round); a palette entry prints as its colour separates, the fourth ink telling
+// the entry. The same picture printed through the colours it shows prints otherwise.
+class ChannelInksCalibration : public FakeCalibration {
+ public:
+  ChannelInksCalibration() : FakeCalibration(4) {}
+  std::optional<std::vector<std::uint8_t>> CreateImageColormap(PxfImageInfo& image, int colourway,
+                                                               std::span<const std::uint8_t, 256> tone, int, int,
+                                                               cmsHTRANSFORM) override {
+    const auto inks = static_cast<std::size_t>(channels);
+    std::vector<std::uint8_t> table(static_cast<std::size_t>(image.entryCount) * inks, 0);
+    for (std::size_t e = 0; e < table.size() / inks; ++e) {
+      std::uint8_t* entry = table.data() + e * inks;
+      if (image.channels.empty()) {
+        const PxfPaletteEntry& p = image.palette[e];
+        RgbToInks(tone[p.red], tone[p.green], tone[p.blue], std::span<std::uint8_t>(entry, inks));
+        entry[3] = static_cast<std::uint8_t>(100 + e);
+        continue;
+      }
+      for (int c = 1; c < static_cast<int>(image.channels.size()); ++c)
+        entry[static_cast<std::size_t>((c + colourway) % channels)] = image.channels[c].entryLevels[e];
+    }
+    return table;
+  }
+};
+
+// A clip mask changes nothing but what it cuts: in every colourway and out of any, turned
+// or not, a design (a multichannel Photoshop file of four inks without alpha, two
+// colourways) and a picture print as they print unmasked, except where the mask cuts, which
+// prints nothing. The design's own alpha (clip mode 1) cuts nothing; the background from
+// the corners (clip mode 2) cuts the two outer bars of a design of four bars, and only the
+// empty ground round a design with empty corners.
+TEST_F(ImageTurnTest, AClipMaskChangesNothingButWhatItCuts) {
+  constexpr int kWidth = 8, kHeight = 6;
+  using Level = std::function<std::uint8_t(int, int, int)>;
+  using Cut = std::function<bool(int, int)>;
+  // Ink c in columns 2c - 2 and 2c - 1, all the way down.
+  const Level bars = [](int x, int, int c) { return static_cast<std::uint8_t>(x / 2 + 1 == c ? 255 : 0); };
+  const Cut outerBars = [](int x, int) { return x < 2 || x >= kWidth - 2; };
+  // Inks 1 to 3 side by side (1 and 2 overlapping) and ink 4 at half strength over their
+  // lower half, inside a ring of empty ground.
+  const Level framed = [](int x, int y, int c) -> std::uint8_t {
+    if (x == 0 || y == 0 || x == kWidth - 1 || y == kHeight - 1) return 0;
+    switch (c) {
+      case 1: return x <= 3 ? 255 : 0;
+      case 2: return x == 3 || x == 4 ? 200 : 0;
+      case 3: return x >= 5 ? 255 : 0;
+      default: return y >= 3 ? 128 : 0;
+    }
+  };
+  const Cut ring = [](int x, int y) { return x == 0 || y == 0 || x == kWidth - 1 || y == kHeight - 1; };
+  const Cut nothing = [](int, int) { return false; };
+
+  const auto writeDesign = [&](const fs::path& path, const Level& level) {
+    pxf_test::PsdSpec spec;
+    spec.mode = 7;
+    spec.width = kWidth;
+    spec.height = kHeight;
+    spec.channelNames = {"Leaf", "Petal", "Stem", "Bud"};
+    // Their own colours: red, green, blue and a dark brown.
+    spec.display = {{0, {60000, 8000, 8000, 0}, 2},
+                    {0, {8000, 45000, 8000, 0}, 2},
+                    {0, {8000, 8000, 60000, 0}, 2},
+                    {0, {25000, 15000, 5000, 0}, 2}};
+    for (int c = 1; c <= 4; ++c) {
+      std::vector<std::uint16_t> plane;
+      for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) plane.push_back(static_cast<std::uint16_t>(255 - level(x, y, c)));
+      spec.planes.push_back(plane);
+    }
+    const std::vector<std::uint8_t> bytes = pxf_test::psdBytes(spec);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(fs::path(path).replace_extension(".colorways"))
+        << "[Day]\nLeaf = rgb 40 120 40\nPetal = rgb 200 40 40\nStem = rgb 40 40 160\nBud = rgb 90 60 20\n"
+           "[Night]\nGround = rgb 250 235 200\nLeaf = rgb 200 200 40\nPetal = rgb 40 160 160\n"
+           "Stem = rgb 160 40 160\nBud = rgb 120 120 120\n";
+  };
+  writeDesign(folder.path() / "bars.psd", bars);
+  writeDesign(folder.path() / "framed.psd", framed);
+  // The same four bars as a palette picture, which prints through its colour table.
+  writePaletteImage(folder.path() / "stripes.tif", kWidth, kHeight,
+                    {{200, 40, 40}, {40, 120, 40}, {40, 40, 160}, {90, 60, 20}}, [](int x, int) { return x / 2; });
+
+  const struct {
+    const char* file;
+    int clipMode;
+    const Cut& cut;
+  } pictures[] = {
+      {"bars.psd", composer::kClipKeepAlpha, nothing},
+      {"bars.psd", composer::kClipCreateMask, outerBars},
+      {"framed.psd", composer::kClipCreateMask, ring},
+      {"stripes.tif", composer::kClipKeepAlpha, nothing},
+      {"stripes.tif", composer::kClipCreateMask, outerBars},
+  };
+  ChannelInksCalibration inks;
+  for (const auto& p : pictures) {
+    const bool design = fs::path(p.file).extension() == ".psd";
+    for (const int colourway : design ? std::vector<int>{0, 1, -1} : std::vector<int>{0}) {
+      for (const int angle : {0, 90}) {
+        SCOPED_TRACE(testing::Message() << p.file << ", clip mode " << p.clipMode << ", colourway " << colourway
+                                        << ", " << angle << " degrees");
+        const int width = angle == 0 ? kWidth : kHeight, height = angle == 0 ? kHeight : kWidth;
+        const fs::path path = folder.path() / p.file;
+        auto expected = compose(path, width, height, {.rotation = angle, .colourway = colourway}, &inks);
+        const auto masked =
+            compose(path, width, height, {.rotation = angle, .clipMode = p.clipMode, .colourway = colourway}, &inks);
+        ASSERT_EQ(expected.size(), static_cast<std::size_t>(height));
+        // What the mask cuts prints nothing; the mask turns with the design.
+        const auto inkBytes = static_cast<std::size_t>(inks.channels);
+        for (int y = 0; y < height; ++y) {
+          for (int x = 0; x < width; ++x) {
+            const bool cut = angle == 0 ? p.cut(x, y) : p.cut(y, kHeight - 1 - x);
+            if (cut) std::fill_n(expected[y].begin() + x * inkBytes, inkBytes, 0);
+          }
+        }
+        EXPECT_EQ(masked, expected);
+        layout.reset();
+        EXPECT_EQ(scratchFiles(), 0u);
+      }
+    }
   }
 }
 
