@@ -1,7 +1,8 @@
 #pragma once
 // What the receiver asks of an output writer, one per output kind, chosen per job by its
-// printer type. A job ends in exactly one of Finish (every line, or an abort record) and
-// Discard (a broken connection or a failed write, which removes the job's output).
+// printer type. A job ends in Finish (every line, or an abort record) or in Discard (a
+// broken connection or a failed write, which removes the job's output); a Finish that
+// fails is followed by Discard, as the job is given up.
 
 #include <array>
 #include <cstdint>

@@ -75,17 +75,36 @@ void NetJobReceiver::Show(std::int8_t code, std::string_view text, bool pause) {
   if (pause) options_.sleep(options_.errorPause);
 }
 
+// Only the receiving side is shut: that wakes the worker, and sends the sender nothing it
+// could take for the end of a job; the worker then resets the connection.
 void NetJobReceiver::Stop() {
   stopped_ = true;
   if (listener_) listener_->Stop();
   std::lock_guard lock(connectionMutex_);
-  if (connectionFd_ >= 0) ::shutdown(connectionFd_, SHUT_RDWR);
+  if (connectionFd_ >= 0) ::shutdown(connectionFd_, SHUT_RD);
 }
 
 void NetJobReceiver::SetConnection(int fd) {
   std::lock_guard lock(connectionMutex_);
   connectionFd_ = fd;
-  if (fd >= 0 && stopped_) ::shutdown(fd, SHUT_RDWR);
+  if (fd >= 0 && stopped_) ::shutdown(fd, SHUT_RD);
+}
+
+void NetJobReceiver::EndConnection(platform::net::TcpConnection& connection, bool inOrder) {
+  SetConnection(-1);
+  if (!inOrder) {
+    // Closed at once with a reset, whatever is still unread, so the sender sees the job
+    // fail even when it has nothing more to send.
+    const linger reset{1, 0};
+    (void)::setsockopt(connection.fd(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+  }
+  connection.close();
+}
+
+bool NetJobReceiver::SenderEnded(platform::net::TcpConnection& connection) {
+  std::array<std::uint8_t, 1> more{};
+  const platform::Result<std::size_t> received = connection.RecvSome(more, options_.idleTimeout);
+  return received && *received == 0;
 }
 
 void NetJobReceiver::Run() {
@@ -149,56 +168,54 @@ void NetJobReceiver::ServeJob(platform::net::TcpConnection& connection) {
   }
   (void)connection.SendAll(kReplyAccepted, options_.idleTimeout);
   Show(kReceiving, receiving, false);
-  if (!ReceiveLines(connection, header, *writer)) return;
-  if (!writer->Finish()) Show(kError, kWriteFailedText, true);
+  const LinesEnd end = ReceiveLines(connection, header, *writer);
+  if (end == LinesEnd::kCutOff) {  // the output stays as written, unfinished
+    EndConnection(connection, false);
+    return;
+  }
+  const bool ended = end == LinesEnd::kAll || end == LinesEnd::kAborted;
+  if (!ended || !writer->Finish()) {
+    // The job is given up: the sender learns it before the pause, and its output goes.
+    EndConnection(connection, false);
+    writer->Discard();
+    const char* why = kWriteFailedText;  // a line or the job's end not written
+    if (end == LinesEnd::kReadError) why = kReadErrorText;
+    if (end == LinesEnd::kInvalid) why = kInvalidRequestText;
+    Show(kError, why, true);
+    return;
+  }
+  // The job is written. The sender counts it as taken once the receiver closes in order,
+  // which it does only after the sender ended its side with nothing more.
+  EndConnection(connection, SenderEnded(connection));
+  if (end == LinesEnd::kAborted) Show(kAborted, "Job aborted by user", true);
 }
 
-bool NetJobReceiver::ReceiveLines(platform::net::TcpConnection& connection, const NetJobHeader& header,
-                                  JobWriter& writer) {
+NetJobReceiver::LinesEnd NetJobReceiver::ReceiveLines(platform::net::TcpConnection& connection,
+                                                      const NetJobHeader& header, JobWriter& writer) {
   const auto channels = static_cast<std::size_t>(header.channelCount);
   LineDecoder decoder(RowLength(header), header.lineCoding != 0);
   std::array<std::uint8_t, 2 * kMaxChannels> countBytes{};
   status_.SetProgress(0);
   for (std::int32_t line = 0; line < header.height; ++line) {
     const std::span<std::uint8_t> counts = std::span<std::uint8_t>(countBytes).first(2 * channels);
-    if (!connection.RecvAll(counts, options_.idleTimeout)) {
-      if (stopped_) return false;  // cut off: the output stays as written, unfinished
-      Show(kError, kReadErrorText, true);
-      writer.Discard();
-      return false;
-    }
+    if (!connection.RecvAll(counts, options_.idleTimeout)) return stopped_ ? LinesEnd::kCutOff : LinesEnd::kReadError;
     std::array<std::int16_t, kMaxChannels> count{};
     for (std::size_t i = 0; i < channels; ++i) count[i] = platform::loadLE<std::int16_t>(countBytes, 2 * i);
-    if (count[0] < 0) {
-      Show(kAborted, "Job aborted by user", true);
-      return true;
-    }
+    if (count[0] < 0) return LinesEnd::kAborted;
     std::size_t total = 0;
     for (std::size_t i = 0; i < channels; ++i) {
       // Only the first count may be negative: it aborts the job.
-      if (count[i] < 0) {
-        Show(kError, kInvalidRequestText, true);
-        writer.Discard();
-        return false;
-      }
+      if (count[i] < 0) return LinesEnd::kInvalid;
       total += static_cast<std::size_t>(count[i]);
     }
-    if (total > 0 && !connection.RecvAll(std::span<std::uint8_t>(lineData_).first(total), options_.idleTimeout)) {
-      if (stopped_) return false;
-      Show(kError, kReadErrorText, true);
-      writer.Discard();
-      return false;
-    }
+    if (total > 0 && !connection.RecvAll(std::span<std::uint8_t>(lineData_).first(total), options_.idleTimeout))
+      return stopped_ ? LinesEnd::kCutOff : LinesEnd::kReadError;
     const JobLine rows = decoder.Decode(std::span<const std::int16_t>(count).first(channels),
                                         std::span<const std::uint8_t>(lineData_).first(total));
-    if (!writer.WriteLine(rows)) {
-      Show(kError, kWriteFailedText, true);
-      writer.Discard();
-      return false;
-    }
+    if (!writer.WriteLine(rows)) return LinesEnd::kWriteFailed;
     status_.SetProgress(static_cast<std::int32_t>(static_cast<std::int64_t>(line) * 100 / header.height));
   }
-  return true;
+  return LinesEnd::kAll;
 }
 
 }  // namespace netjob

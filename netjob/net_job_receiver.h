@@ -6,6 +6,11 @@
 // them to the writer, keeping a status the window shows. Every wait is bounded: the header
 // must come within the header time-out of the accept, and a job whose sender stays silent
 // for the idle time-out counts as a broken connection.
+//
+// How a job's connection ends tells the sender whether its job was taken: once the job's
+// files are written, the receiver waits for the sender to end its side and then closes in
+// order; a job it gives up (a broken or invalid stream, a failed write, a job it cannot
+// finish, a stop) is discarded and its connection reset at once, unread data or not.
 
 #include <atomic>
 #include <chrono>
@@ -65,10 +70,17 @@ class NetJobReceiver {
 
  private:
   void Show(std::int8_t code, std::string_view text, bool pause);
+  // How the lines of a job ended.
+  enum class LinesEnd { kAll, kAborted, kReadError, kInvalid, kWriteFailed, kCutOff };
+
   void ServeJob(platform::net::TcpConnection& connection);
   void SetConnection(int fd);
+  // Closes the job's connection: in order, or at once with a reset.
+  void EndConnection(platform::net::TcpConnection& connection, bool inOrder);
+  // Whether the sender ended its side, sending nothing more, within the idle time-out.
+  bool SenderEnded(platform::net::TcpConnection& connection);
   std::unique_ptr<JobWriter> WriterFor(const NetJobHeader& header) const;
-  bool ReceiveLines(platform::net::TcpConnection& connection, const NetJobHeader& header, JobWriter& writer);
+  LinesEnd ReceiveLines(platform::net::TcpConnection& connection, const NetJobHeader& header, JobWriter& writer);
 
   ReceiverOptions options_;
   std::unique_ptr<platform::net::TcpListener> listener_;

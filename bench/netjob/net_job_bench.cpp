@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
+#include <sys/socket.h>
 
 #include <filesystem>
 #include <thread>
@@ -77,7 +78,9 @@ void ReceiveJobs(benchmark::State& state, bool coded) {
       state.SkipWithError("the job was not taken");
       break;
     }
-    // The receiver closes its end once the job is written.
+    // The sender ends its side after the last line; the receiver closes its end once the
+    // job is written.
+    ::shutdown(sender->fd(), SHUT_WR);
     std::array<std::uint8_t, 1> end{};
     (void)sender->RecvSome(end, std::chrono::seconds(60));
   }

@@ -75,6 +75,10 @@ COBALT_EXPORT int EndPrinterPage(void) { return cobalt::ProcessCobaltPlugin().En
 
 COBALT_EXPORT int AbortPrinterJob(void) { return cobalt::ProcessCobaltPlugin().AbortPrinterJob(); }
 
+COBALT_EXPORT int GetExtendedError(char* text, int textSize) {
+  return cobalt::ProcessCobaltPlugin().GetExtendedError(text, textSize);
+}
+
 COBALT_EXPORT void GetHeadsOrder(std::uint8_t* inks, int inksSize) {
   cobalt::ProcessCobaltPlugin().GetHeadsOrder(inks, inksSize);
 }

@@ -15,6 +15,7 @@
 #include "drivers/cobalt_driver/cobalt_models.h"
 #include "drivers/cobalt_driver/cobalt_queue_texts.h"
 #include "drivers/cobalt_driver/line_records.h"
+#include "drivers/cobalt_driver/page_confirmation.h"
 #include "drivers/cobalt_driver/receiver_host.h"
 #include "drivers/shared/entry_status.h"
 #include "drivers/shared/head_order.h"
@@ -42,7 +43,11 @@ struct CobaltPlugin::Job {
   std::string receiverStartError;  // why the last start of the local receiver failed
   platform::net::TcpConnection connection;
   bool accepted = false;
-  bool sendFailed = false;
+  bool aborted = false;
+  // A send failed or the receiver did not take the page: nothing more is sent, and
+  // GetExtendedError gives the reason.
+  bool failed = false;
+  std::string errorText;
 
   int width = 0;
   int lineCounter = 0;
@@ -172,14 +177,35 @@ platform::Status CobaltPlugin::StartReceiver() {
   return platform::Error{FillQueueText(kCannotStartText, {folder, reason})};
 }
 
+void CobaltPlugin::Fail(Job& current, std::string_view reason) {
+  if (current.failed) return;
+  current.failed = true;
+  current.errorText = reason;
+  LogPrintf("%s\r\n", current.errorText.c_str());
+}
+
 bool CobaltPlugin::Send(Job& current, std::span<const std::uint8_t> bytes) {
-  if (current.sendFailed || !current.connection.open()) {
-    current.sendFailed = true;
+  if (current.failed) return false;
+  // A receiver that gave the job up resets the connection, and one that stopped reading
+  // lets the send time out: either way it did not take the job.
+  if (!current.connection.open() || !current.connection.SendAll(bytes, environment_.sendTimeout)) {
+    Fail(current, kJobNotTakenText);
     return false;
   }
-  if (current.connection.SendAll(bytes, environment_.sendTimeout)) return true;
-  LogPrintf("Send to the receiver failed\r\n");
-  current.sendFailed = true;
+  return true;
+}
+
+bool CobaltPlugin::PageTaken(Job& current) {
+  if (current.failed) return false;
+  if (!current.connection.open()) {
+    Fail(current, kJobNotTakenText);
+    return false;
+  }
+  switch (ConfirmPageTaken(current.connection, environment_.sendTimeout)) {
+    case PageEnd::kTaken: return true;
+    case PageEnd::kBrokenOff: Fail(current, kJobNotTakenText); return false;
+    case PageEnd::kNotConfirmed: Fail(current, kJobNotConfirmedText); return false;
+  }
   return false;
 }
 
@@ -282,7 +308,7 @@ int CobaltPlugin::StartPrinterPage(int, int, int width, int, std::uint8_t* stati
 
 int CobaltPlugin::SendPrinterLine(const std::uint8_t* row) {
   Job& current = job();
-  if (!current.lines || current.separation == nullptr || row == nullptr || current.sendFailed) return 1;
+  if (!current.lines || current.separation == nullptr || row == nullptr || current.failed) return 1;
   const ColorSepData& separation = *current.separation;
   const std::span<const std::uint8_t> input(row, ComposedLineBytes(current.width, separation));
   LineRecordBuffer& lines = *current.lines;
@@ -312,14 +338,17 @@ int CobaltPlugin::SendPrinterLine(const std::uint8_t* row) {
 int CobaltPlugin::EndPrinterPage() {
   if (!job_) return 0;
   Job& current = *job_;
-  bool sent = true;
-  if (current.lines && !current.lines->filled().empty()) sent = Send(current, current.lines->filled());
+  bool taken = true;
+  if (current.lines && !current.lines->filled().empty()) taken = Send(current, current.lines->filled());
+  // The page counts as taken only once the receiver confirms it read it all. After an
+  // abort record it reads nothing more, so there is nothing to wait for.
+  if (taken && !current.aborted) taken = PageTaken(current);
   current.connection.close();
   current.accepted = false;
   current.lines.reset();
   current.row = {};
   LogPrintf(nullptr);
-  return sent ? 0 : 1;
+  return taken ? 0 : 1;
 }
 
 int CobaltPlugin::AbortPrinterJob() {
@@ -330,8 +359,15 @@ int CobaltPlugin::AbortPrinterJob() {
     return record;
   }();
   Job& current = job();
+  current.aborted = true;
   if (current.connection.open()) Send(current, kAbortRecord);
   return 0;
+}
+
+int CobaltPlugin::GetExtendedError(char* text, int textSize) {
+  const std::string error = job_ ? job_->errorText : std::string();
+  driver_shared::CopyExtendedError(error, text, textSize, kCobaltStatusTextPatterns);
+  return job_ && job_->failed ? 1 : 0;
 }
 
 void CobaltPlugin::GetHeadsOrder(std::uint8_t* inks, int inksSize) {

@@ -6,8 +6,9 @@
 // receiver (jobnetd) and sends to it. When that receiver cannot be reached the queue says
 // why as far as the plug-in knows: it could not be started (the start is tried again at
 // the next poll), or it has no destination folder and takes no job until its operator
-// chooses one. The exports work on the process's instance (ProcessCobaltPlugin); tests
-// make their own against a receiver of their own.
+// chooses one. A page counts as taken only once the receiver confirms it read it all;
+// otherwise GetExtendedError says why. The exports work on the process's instance
+// (ProcessCobaltPlugin); tests make their own against a receiver of their own.
 //
 // Everything runs on the print server's thread.
 
@@ -17,6 +18,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "foundation/records/color_sep_data.h"
 #include "platform/result.h"
@@ -62,16 +64,24 @@ class CobaltPlugin {
   int StartPrinterPage(int originX, int originY, int width, int height, std::uint8_t* statistics);
   // 0 when the line was taken; 1 when a send failed or the job has no page to take it.
   int SendPrinterLine(const std::uint8_t* row);
-  // Sends what is gathered and closes the connection: 0, or 1 when the send failed.
+  // Sends what is gathered, ends the sending side and waits (the send time-out) for the
+  // receiver to close in order, then closes the connection: 0 when the receiver took the
+  // page whole; 1 when a send failed, or the receiver broke the connection off, answered,
+  // or did not close in time. After an abort nothing is waited for.
   int EndPrinterPage();
   // Sends the abort record ahead of the lines gathered. Returns 0.
   int AbortPrinterJob();
+  // Copies why the job failed (empty before a failure) into `text` of `textSize` bytes,
+  // made to fit the queue record's status text; returns 1 after a failure, else 0.
+  int GetExtendedError(char* text, int textSize);
   void GetHeadsOrder(std::uint8_t* inks, int inksSize);
 
  private:
   struct Job;
   Job& job();
+  void Fail(Job& job, std::string_view reason);
   bool Send(Job& job, std::span<const std::uint8_t> bytes);
+  bool PageTaken(Job& job);
   platform::Status StartReceiver();
   void Sleep(std::chrono::milliseconds pause);
 

@@ -1,6 +1,7 @@
 #pragma once
 // The texts the plug-in writes into the job's queue record while it hands the job to the
-// network job receiver (jobnetd), beside the checks every plug-in shares
+// network job receiver (jobnetd), and the reasons it gives the print server for a page the
+// receiver did not take, beside the checks every plug-in shares
 // (drivers/shared/plugin_queue_texts.h).
 
 #include <array>
@@ -23,10 +24,17 @@ inline constexpr std::string_view kNotRecognizedText = "Connection not recognize
 inline constexpr std::string_view kNoSpaceText = "Insufficient space on disk";
 inline constexpr std::string_view kCannotOpenFilesText = "Error during files opening";
 inline constexpr std::string_view kGenericErrorText = "Generic error";
+// The receiver took the job but not all of it; the job ends "Aborted". It broke the
+// connection off (it gave the job up, or was stopped) or closed it before it had read the
+// last lines.
+inline constexpr std::string_view kJobNotTakenText = "The receiver did not take the whole job";
+// It did not close the connection within the send time-out after the last line.
+inline constexpr std::string_view kJobNotConfirmedText = "The receiver did not confirm the job";
 
 inline constexpr std::array kCobaltQueueTexts{
     kNotRunningText,    kNoDestinationText, kHostNotFoundText,    kCannotStartText, kCommunicationText,
-    kNotRecognizedText, kNoSpaceText,       kCannotOpenFilesText, kGenericErrorText,
+    kNotRecognizedText, kNoSpaceText,       kCannotOpenFilesText, kGenericErrorText, kJobNotTakenText,
+    kJobNotConfirmedText,
 };
 
 // The patterns of the texts above, so that the program folder fits the record as one path.

@@ -37,7 +37,7 @@ TEST(PluginExports, EachPluginExportsItsInterfaceAndNothingElse) {
       {DUNE_DRIVER_FILE,
        {"IOPortSetup", "GetDevCaps", "GetPrintingMode", "GetHeadsOrderFromDM", "SetJobLenght",
         "SetPreviewMemoryHandle", "SupportSimpleLayout", "GetExtendedError"}},
-      {COBALT_DRIVER_FILE, {"IOPortSetup", "GetDevCaps", "GetPrintingMode", "GetHeadsOrderFromDM"}},
+      {COBALT_DRIVER_FILE, {"IOPortSetup", "GetDevCaps", "GetPrintingMode", "GetHeadsOrderFromDM", "GetExtendedError"}},
       {LINDEN_DRIVER_FILE, {"IOPortSetup", "GetDevCaps", "SetUpdateQFunc"}},
   };
   for (const Plugin& plugin : plugins) {

@@ -70,7 +70,7 @@ class JobnetdProgram : public ::testing::Test {
 };
 
 // Sends a job of one inked line and one empty one; true once the job's folder under
-// `destination` is complete.
+// `destination` is complete and the receiver closed the connection in order.
 bool ReceivesAJob(std::uint16_t port, const fs::path& destination) {
   netjob_test::Sender sender = netjob_test::Send(port, netjob_test::MakeHeader("Toshin", 12, 2));
   EXPECT_EQ(sender.reply, "QVR@");
@@ -78,7 +78,7 @@ bool ReceivesAJob(std::uint16_t port, const fs::path& destination) {
   const netjob_test::Bytes empty = netjob_test::Line({});
   lines.insert(lines.end(), empty.begin(), empty.end());
   EXPECT_TRUE(sender.connection.SendAll(lines, std::chrono::seconds(30)));
-  return test_support::WaitFor([&] { return fs::exists(destination / "Folder" / "Job" / "completed"); });
+  return netjob_test::EndJob(sender) && fs::exists(destination / "Folder" / "Job" / "completed");
 }
 
 TEST_F(JobnetdProgram, TakesAJobAndEndsOnSigterm) {

@@ -55,6 +55,7 @@ TEST(JobnetdWindow, FollowsTheReceiverDuringAndAfterAJob) {
     rest.insert(rest.end(), line.begin(), line.end());
   }
   ASSERT_TRUE(sender.connection.SendAll(rest, std::chrono::seconds(30)));
+  ASSERT_TRUE(netjob_test::EndJob(sender));
   ASSERT_TRUE(test_support::WaitFor([&] { return fs::exists(folder.path() / "Folder" / "Job" / "completed"); }));
   ASSERT_TRUE(running.WaitForText("Waiting for job request..."));
   window.Refresh();

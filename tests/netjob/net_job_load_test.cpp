@@ -79,7 +79,7 @@ struct LoadJob {
 };
 
 // What one sender saw: the reply to its header, whether its lines went out, and whether
-// the receiver closed the connection after taking them.
+// the receiver closed the connection in order after taking them.
 struct SenderOutcome {
   std::string reply;
   bool sent = false;
@@ -102,9 +102,7 @@ TEST(NetJobLoad, TwentyConcurrentSendersEachArriveByteForByte) {
       outcome.reply = sender.reply;
       if (sender.reply != "QVR@") return;
       outcome.sent = sender.connection.SendAll(stream, kSenderDeadline);
-      std::array<std::uint8_t, 1> end{};
-      platform::Result<std::size_t> got = sender.connection.RecvSome(end, kSenderDeadline);
-      outcome.closedByReceiver = got && *got == 0;
+      outcome.closedByReceiver = netjob_test::EndJob(sender);
     });
   }
   for (std::thread& sender : senders) sender.join();

@@ -1,5 +1,7 @@
 #include "tests/netjob/net_job_test_support.h"
 
+#include <sys/socket.h>
+
 #include <fstream>
 #include <iterator>
 
@@ -52,6 +54,13 @@ Sender Send(std::uint16_t port, const netjob::NetJobHeader& header) {
   std::array<std::uint8_t, 4> reply{};
   if (sender.connection.RecvAll(reply, std::chrono::seconds(60))) sender.reply.assign(reply.begin(), reply.end());
   return sender;
+}
+
+bool EndJob(Sender& sender) {
+  if (::shutdown(sender.connection.fd(), SHUT_WR) != 0) return false;
+  std::array<std::uint8_t, 1> more{};
+  const platform::Result<std::size_t> received = sender.connection.RecvSome(more, test_support::kGenerousDeadline);
+  return received && *received == 0;
 }
 
 Bytes Line(const std::vector<Bytes>& channelRows, int channelCount) {

@@ -41,6 +41,10 @@ struct Sender {
   std::string reply;
 };
 Sender Send(std::uint16_t port, const netjob::NetJobHeader& header);
+// Ends the sender's side after the job's last line, as a sender does, and waits for the
+// receiver's close: true when it closed in order (it took the job), false when it reset
+// the connection, answered or kept it open.
+bool EndJob(Sender& sender);
 
 // One line: the counts block and the data, each channel row given whole (empty: count 0).
 Bytes Line(const std::vector<Bytes>& channelRows, int channelCount = 8);

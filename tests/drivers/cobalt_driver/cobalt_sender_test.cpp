@@ -1,8 +1,13 @@
 // cobalt_driver's sender against a receiver scripted by the test: the job header and the
-// receiver's replies in the queue record, the attempts while no receiver listens, and the
-// line records (count block, coded rows of the job's row length, the abort record).
+// receiver's replies in the queue record, the attempts while no receiver listens, the
+// line records (count block, coded rows of the job's row length, the abort record), and
+// pages the receiver did not take whole, from a receiver that stops reading and from
+// jobnetd's receiver that cannot write the job.
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 
 #include <array>
 #include <atomic>
@@ -10,6 +15,9 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -28,7 +36,10 @@
 #include "platform/known_folders.h"
 #include "platform/net/tcp_socket.h"
 #include "platform/settings_store.h"
+#include "platform/unique_fd.h"
 #include "tests/drivers/test_separation.h"
+#include "tests/netjob/net_job_test_support.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/queue_text_match.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/wait_for.h"
@@ -42,17 +53,28 @@ constexpr auto kGenerous = 30s;
 constexpr std::size_t kStatusTextOffset = 100;
 constexpr std::size_t kStatusOffset = 180;
 
+// What a scripted receiver does once it has answered the header.
+struct AfterReply {
+  // Closes having read this many bytes; none: reads up to the sender's end, then closes.
+  std::optional<std::size_t> closeAfter;
+  // Sent after the sender's end, before the close.
+  std::string answer;
+  // Keeps the connection open after the sender's end until the receiver is destroyed.
+  bool holdOpen = false;
+};
+
 // Takes one connection, reads the header, answers `reply` (as many bytes as it has) and
-// keeps what follows until the sender closes.
+// keeps what follows as `after` says.
 class ScriptedReceiver {
  public:
-  explicit ScriptedReceiver(std::string reply) : reply_(std::move(reply)) {
+  explicit ScriptedReceiver(std::string reply, AfterReply after = {}) : reply_(std::move(reply)), after_(std::move(after)) {
     auto listener = platform::net::TcpListener::Listen(0);
     EXPECT_TRUE(listener.ok());
     listener_ = std::move(*listener);
     thread_ = std::thread([this] { Serve(); });
   }
   ~ScriptedReceiver() {
+    released_ = true;
     listener_->Stop();
     thread_.join();
   }
@@ -72,18 +94,30 @@ class ScriptedReceiver {
     if (!accepted.ok() || !accepted->has_value()) return;
     platform::net::TcpConnection connection = std::move(**accepted);
     if (connection.RecvAll(header_, kGenerous)) {
-      connection.SendAll(std::span(reinterpret_cast<const std::uint8_t*>(reply_.data()), reply_.size()), kGenerous);
+      connection.SendAll(Text(reply_), kGenerous);
       std::array<std::uint8_t, 65536> chunk{};
-      for (;;) {
-        auto received = connection.RecvSome(chunk, kGenerous);
+      const std::size_t wanted = after_.closeAfter.value_or(std::numeric_limits<std::size_t>::max());
+      while (rest_.size() < wanted) {
+        const std::span<std::uint8_t> room = std::span(chunk).first(std::min(chunk.size(), wanted - rest_.size()));
+        auto received = connection.RecvSome(room, kGenerous);
         if (!received.ok() || *received == 0) break;
         rest_.insert(rest_.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(*received));
+      }
+      if (!after_.closeAfter) {
+        connection.SendAll(Text(after_.answer), kGenerous);
+        if (after_.holdOpen) test_support::WaitFor([this] { return released_.load(); });
       }
     }
     closed_ = true;
   }
 
+  static std::span<const std::uint8_t> Text(const std::string& text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+  }
+
   std::string reply_;
+  AfterReply after_;
+  std::atomic<bool> released_{false};
   std::unique_ptr<platform::net::TcpListener> listener_;
   std::array<std::uint8_t, netjob::kHeaderSize> header_{};
   Bytes rest_;
@@ -125,8 +159,9 @@ struct Sender {
   std::string host = "127.0.0.1";
   std::unique_ptr<cobalt::CobaltPlugin> plugin;
 
-  explicit Sender(std::uint16_t port) {
+  explicit Sender(std::uint16_t port, std::chrono::milliseconds sendTimeout = kGenerous) {
     cobalt::CobaltEnvironment environment = QuickEnvironment(port);
+    environment.sendTimeout = sendTimeout;
     environment.readHost = [this](const std::string&) { return host; };
     environment.startReceiver = [this]() -> platform::Status {
       ++receiverStarts;
@@ -487,6 +522,205 @@ TEST(CobaltSender, WideNoisyLinesArriveWhole) {
     LevelCounts counts{};
     HalftoneLine2Bit(static_cast<int>(y), rows[y], expected, kWidth, *separation.data, 1, counts);
     EXPECT_EQ(lines[y].rows[1], expected) << y;
+  }
+}
+
+// A Toshin page of noise in every ink, so that every line is coded about as long as its rows.
+struct NoisyPage {
+  int width = 0;
+  int lines = 0;
+  Bytes Row(int line) const {
+    Bytes row(static_cast<std::size_t>(width) * 8);
+    for (std::size_t i = 0; i < row.size(); ++i) row[i] = static_cast<std::uint8_t>(i * 7 + static_cast<std::size_t>(line) * 13 + 64);
+    return row;
+  }
+};
+
+// How a page went: the first line refused (none: every line was taken), what
+// EndPrinterPage returned (it is not called after a refused line), and what
+// GetExtendedError gives the print server.
+struct PageOutcome {
+  std::optional<int> refusedLine;
+  int endResult = 0;
+  int errorFlag = 0;
+  std::string reason;
+  bool taken() const { return !refusedLine && endResult == 0; }
+};
+
+// Prints `page` through `plugin` as the print server does, calling `atLine` before each line.
+PageOutcome PrintNoisyPage(cobalt::CobaltPlugin& plugin, const NoisyPage& page,
+                           const std::function<void(int line)>& atLine = {}) {
+  const driver_test::TestSeparation separation = driver_test::MakeSeparation(8);
+  cobalt::RecordBytes record = Record("Toshin 2030");
+  platform::storeFixedText(record, devmode::kCalibrationNameOffset, devmode::kCalibrationNameWidth, "Silk");
+  Bytes entry = Entry("page", page.width, page.lines);
+  plugin.SetPrinterMode(record.data(), separation.data.get());
+  PageOutcome outcome;
+  EXPECT_EQ(plugin.GetPrinterStatus(entry.data()), 1);
+  plugin.StartPrinterPage(0, 0, page.width, page.lines, entry.data() + 232);
+  for (int line = 0; line < page.lines && !outcome.refusedLine; ++line) {
+    if (atLine) atLine(line);
+    const Bytes row = page.Row(line);
+    if (plugin.SendPrinterLine(row.data()) != 0) outcome.refusedLine = line;
+  }
+  if (!outcome.refusedLine) outcome.endResult = plugin.EndPrinterPage();
+  char text[QueueEntry::kStatusTextWidth];
+  outcome.errorFlag = plugin.GetExtendedError(text, sizeof text);
+  outcome.reason = text;
+  return outcome;
+}
+
+// A receiver that stops reading part-way (a full disk, a receiver stopped), wherever that
+// is: the lines it left unread may sit in the socket's buffers, the whole page when it is
+// small, so only the receiver's orderly close after the sender's end confirms the page.
+TEST(CobaltSender, APageCountsAsTakenOnlyWhenTheReceiverReadItAll) {
+  struct Page {
+    const char* what;
+    NoisyPage page;
+  };
+  const Page pages[] = {
+      {"a page within the socket's buffers", {2000, 35}},  // about 140 KB
+      {"a page of several sends", {2000, 600}},            // about 2.4 MB
+  };
+  for (const Page& page : pages) {
+    SCOPED_TRACE(page.what);
+    std::size_t total = 0;
+    {
+      ScriptedReceiver whole("QVR@");
+      Sender sender(whole.port());
+      const PageOutcome outcome = PrintNoisyPage(*sender.plugin, page.page);
+      EXPECT_TRUE(outcome.taken());
+      EXPECT_EQ(outcome.errorFlag, 0);
+      EXPECT_EQ(outcome.reason, "");
+      ASSERT_TRUE(whole.WaitClosed());
+      total = whole.rest().size();
+    }
+    ASSERT_GT(total, 100000u);
+
+    struct Stop {
+      const char* where;
+      AfterReply after;
+      std::chrono::milliseconds sendTimeout;
+      std::string_view reason;
+    };
+    const Stop stops[] = {
+        {"closes after 0 bytes", {0, "", false}, kGenerous, cobalt::kJobNotTakenText},
+        {"closes after 1 byte", {1, "", false}, kGenerous, cobalt::kJobNotTakenText},
+        {"closes after 4096 bytes", {4096, "", false}, kGenerous, cobalt::kJobNotTakenText},
+        {"closes inside the job", {total / 2, "", false}, kGenerous, cobalt::kJobNotTakenText},
+        {"closes one byte before its end", {total - 1, "", false}, kGenerous, cobalt::kJobNotTakenText},
+        {"answers after the end", {std::nullopt, "E999", false}, kGenerous, cobalt::kJobNotTakenText},
+        {"never closes", {std::nullopt, "", true}, 2s, cobalt::kJobNotConfirmedText},
+    };
+    for (const Stop& stop : stops) {
+      SCOPED_TRACE(stop.where);
+      ScriptedReceiver receiver("QVR@", stop.after);
+      Sender sender(receiver.port(), stop.sendTimeout);
+      const PageOutcome outcome = PrintNoisyPage(*sender.plugin, page.page);
+      EXPECT_FALSE(outcome.taken());
+      EXPECT_EQ(outcome.errorFlag, 1);
+      EXPECT_EQ(outcome.reason, stop.reason);
+      EXPECT_TRUE(test_support::IsQueueTableText(outcome.reason, {cobalt::kCobaltQueueTexts}));
+    }
+  }
+}
+
+// A receiver that answers the header, at once ends its side and reads nothing more, with a
+// receive buffer so small (set before it listens) that it takes in only the first bytes of
+// a page: its end reaches the sender before the page has reached it, as the end of a
+// receiver that closed early does while a slow network still carries the page.
+class EarlyEndingReceiver {
+ public:
+  EarlyEndingReceiver() : listening_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    const int smallest = 1;
+    EXPECT_EQ(::setsockopt(listening_.get(), SOL_SOCKET, SO_RCVBUF, &smallest, sizeof smallest), 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    EXPECT_EQ(::bind(listening_.get(), reinterpret_cast<sockaddr*>(&address), size), 0);
+    EXPECT_EQ(::listen(listening_.get(), 1), 0);
+    EXPECT_EQ(::getsockname(listening_.get(), reinterpret_cast<sockaddr*>(&address), &size), 0);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~EarlyEndingReceiver() {
+    released_ = true;
+    thread_.join();
+  }
+  std::uint16_t port() const { return port_; }
+
+ private:
+  void Serve() {
+    pollfd incoming{listening_.get(), POLLIN, 0};
+    if (::poll(&incoming, 1, static_cast<int>(std::chrono::milliseconds(kGenerous).count())) != 1) return;
+    platform::net::TcpConnection connection{platform::UniqueFd(::accept4(listening_.get(), nullptr, nullptr, SOCK_CLOEXEC))};
+    std::array<std::uint8_t, netjob::kHeaderSize> header{};
+    if (!connection.RecvAll(header, kGenerous) || !connection.SendAll(netjob::kReplyAccepted, kGenerous)) return;
+    ::shutdown(connection.fd(), SHUT_WR);
+    test_support::WaitFor([this] { return released_.load(); });
+  }
+
+  platform::UniqueFd listening_;
+  std::uint16_t port_ = 0;
+  std::atomic<bool> released_{false};
+  std::thread thread_;
+};
+
+TEST(CobaltSender, AnEndOfTheReceiverBeforeThePageReachedItIsNoConfirmation) {
+  EarlyEndingReceiver receiver;
+  Sender sender(receiver.port(), 2s);
+  const PageOutcome outcome = PrintNoisyPage(*sender.plugin, {200, 8});  // about 3 KB
+  EXPECT_FALSE(outcome.taken());
+  EXPECT_EQ(outcome.reason, cobalt::kJobNotTakenText);
+}
+
+// jobnetd's receiver giving the job up, as a full disk or a stop makes it, resets the
+// connection: the page is not taken whether the receiver failed on a line or on the job's
+// end, after every line was read; and it leaves no job behind that looks complete.
+TEST(CobaltSender, AJobTheReceiverCannotWriteIsNotTaken) {
+  struct Case {
+    const char* what;
+    std::optional<rlim_t> room;  // how far a file may grow; none: as far as it likes
+    NoisyPage page;
+    std::optional<int> stopAtLine;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"room for the whole job", std::nullopt, {2000, 35}, std::nullopt, true},
+      // Each channel file (17 KB) is written only as the job ends.
+      {"no room at the job's end", 0, {2000, 35}, std::nullopt, false},
+      // Each channel file (200 KB) outgrows its buffer twice within the job.
+      {"no room inside the job", 100000, {2000, 400}, std::nullopt, false},
+      {"stopped inside the job", std::nullopt, {2000, 400}, 200, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_support::ScratchFolder destination;
+    netjob_test::RunningReceiver running(destination.path());
+    Sender sender(running.port());
+    PageOutcome outcome;
+    {
+      std::optional<test_support::FullDisk> full;
+      if (c.room) full.emplace(*c.room);
+      outcome = PrintNoisyPage(*sender.plugin, c.page, [&](int line) {
+        if (line == c.stopAtLine) running.receiver().Stop();
+      });
+    }
+    const std::filesystem::path job = destination.path() / "Silk" / "page";
+    EXPECT_EQ(outcome.taken(), c.taken);
+    if (c.taken) {
+      EXPECT_EQ(outcome.reason, "");
+      EXPECT_TRUE(std::filesystem::exists(job / "completed"));
+      continue;
+    }
+    EXPECT_EQ(outcome.reason, cobalt::kJobNotTakenText);
+    if (c.room) {
+      EXPECT_TRUE(running.WaitForText("Disk write failed! - Waiting for job request..."));
+      EXPECT_FALSE(std::filesystem::exists(job));
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(job / "completed"));
+    }
   }
 }
 

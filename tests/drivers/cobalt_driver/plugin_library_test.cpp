@@ -43,10 +43,10 @@ TEST_F(CobaltLibrary, ExportsThePluginInterfaceAndNothingElse) {
   const char* exported[] = {"PrinterList",      "GetDevmodeLen",    "GetDefaultDevmode", "GetDevCaps",
                             "SetDevmode",       "IOPortSetup",      "GetPrintingMode",   "GetHeadsOrderFromDM",
                             "SetPrinterMode",   "GetPrinterStatus", "StartPrinterPage",  "SendPrinterLine",
-                            "EndPrinterPage",   "AbortPrinterJob",  "GetHeadsOrder"};
+                            "EndPrinterPage",   "AbortPrinterJob",  "GetExtendedError",  "GetHeadsOrder"};
   for (const char* name : exported) EXPECT_NE(library_.symbol(name), nullptr) << name;
-  const char* absent[] = {"ValidateDevmode", "GetExtendedError", "SetUpdateQFunc", "GetLineNumber", "SetJobType",
-                          "SetJobLenght",    "TestDraw",         "Cleaning",       "_Z9LogPrintfPKcz"};
+  const char* absent[] = {"ValidateDevmode", "SetUpdateQFunc", "GetLineNumber", "SetJobType",
+                          "SetJobLenght",    "TestDraw",       "Cleaning",      "_Z9LogPrintfPKcz"};
   for (const char* name : absent) EXPECT_EQ(library_.symbol(name), nullptr) << name;
   EXPECT_EQ(get<GetDevmodeLenFn>("GetDevmodeLen")(), 158);
   EXPECT_EQ(get<GetDevCapsFn>("GetDevCaps")("Toshin 2030"), 6);

@@ -1,0 +1,57 @@
+#include "drivers/cobalt_driver/page_confirmation.h"
+
+#include <linux/sockios.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+
+#include <array>
+#include <cstdint>
+#include <thread>
+
+namespace cobalt {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Nothing to read yet and no error: the receiver has neither closed nor reset.
+bool Silent(int fd) {
+  pollfd entry{fd, POLLIN, 0};
+  return ::poll(&entry, 1, 0) == 0;
+}
+
+// Bytes sent, the end included, that the receiver has not acknowledged; -1 when the
+// connection was reset or cannot be asked.
+int Unacknowledged(int fd) {
+  int error = 0;
+  socklen_t size = sizeof error;
+  if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0) return -1;
+  int bytes = 0;
+  if (::ioctl(fd, SIOCOUTQ, &bytes) != 0) return -1;
+  return bytes;
+}
+
+}  // namespace
+
+PageEnd ConfirmPageTaken(platform::net::TcpConnection& connection, std::chrono::milliseconds wait) {
+  const Clock::time_point deadline = Clock::now() + wait;
+  const int fd = connection.fd();
+  if (::shutdown(fd, SHUT_WR) != 0) return PageEnd::kBrokenOff;
+  std::array<std::uint8_t, 16> answer{};
+  const platform::Result<std::size_t> received = connection.RecvSome(answer, wait);
+  if (!received) return Silent(fd) ? PageEnd::kNotConfirmed : PageEnd::kBrokenOff;
+  if (*received != 0) return PageEnd::kBrokenOff;
+
+  // A receiver that read the sender's end before it closed has acknowledged every byte by
+  // then, so this normally holds at once; one that read every line but closed before the
+  // end reached it acknowledges the end within a round trip. One that closed before the
+  // lines reached it never acknowledges them: it resets the connection, or stays silent.
+  for (;;) {
+    const int unacknowledged = Unacknowledged(fd);
+    if (unacknowledged == 0) return PageEnd::kTaken;
+    if (unacknowledged < 0 || Clock::now() >= deadline) return PageEnd::kBrokenOff;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+}  // namespace cobalt
