@@ -88,17 +88,27 @@ QueueEntry PrintServerQueue::entry() const { return QueueEntry::decode(entry_); 
 
 void PrintServerQueue::setEntry(const QueueEntry& entry) { entry.encode(entry_); }
 
+std::string PrintServerQueue::shownText() const {
+  return platform::loadFixedText(std::span<const std::uint8_t>(entry_), kStatusTextOffset, QueueEntry::kStatusTextWidth);
+}
+
+void PrintServerQueue::dropDriverTextReason() {
+  const std::string shown = shownText();
+  if (shown == serverText_) return;
+  if (queuefiles::FullStatusText(options_.dataFolder, entry().jobName, shown) != shown) RemoveFullReason();
+}
+
 void PrintServerQueue::SetStatusText(std::string_view text) {
+  dropDriverTextReason();
   statusText_ = text;
-  platform::storeFixedText(entry_, kStatusTextOffset, QueueEntry::kStatusTextWidth,
-                           FitStatusText(text, kServerStatusTextPatterns));
+  serverText_ = FitStatusText(text, kServerStatusTextPatterns);
+  platform::storeFixedText(entry_, kStatusTextOffset, QueueEntry::kStatusTextWidth, serverText_);
 }
 
 void PrintServerQueue::KeepFullReason() {
-  const std::string shown =
-      platform::loadFixedText(std::span<const std::uint8_t>(entry_), kStatusTextOffset, QueueEntry::kStatusTextWidth);
+  const std::string shown = shownText();
   const std::string job = entry().jobName;
-  if (FitStatusText(statusText_, kServerStatusTextPatterns) == shown) {
+  if (shown == serverText_) {
     if (Status kept = queuefiles::KeepFullReason(options_.dataFolder, job, statusText_); !kept)
       LogPrintf("the whole reason is not kept: %s\r\n", kept.error().c_str());
     return;
@@ -267,6 +277,7 @@ Status PrintServerQueue::SuspendQueueEntry() {
 Status PrintServerQueue::CompleteQueueEntry(bool finished, double xResolution, double yResolution, int width,
                                             int lines) {
   headNotDropped_ = true;
+  dropDriverTextReason();
   const bool endedInError = entry_[kStatusOffset] == kQueueError;
   if (endedInError) pause();
   Result<std::unique_ptr<queuefiles::LockedFile>> session = lockQueue(options_.lockRetry, options_.lockBound);

@@ -90,7 +90,8 @@ class PrintServerQueue {
   // else "Aborted", the printed size from the resolutions (dots per inch), the width in
   // pixels and the lines sent, and the ink use from the dot counters; then drops the head
   // record and moves the job's files (kJobFileExtensions) into Que/Done (deletes them for
-  // a "!" job).
+  // a "!" job). A reason a driver kept for a text of its own that the record still shows
+  // (the printer's state while it printed) is no reason the job ended: it goes first.
   // The log record is appended and the head record dropped under one hold of the queue
   // lock, one right after the other. A step that fails is reported in the result; the
   // later steps still run, except that a head record that is not this job's is neither
@@ -114,7 +115,8 @@ class PrintServerQueue {
 
   // Writes a status text into the server's copy of the head record, shortened to fit
   // (FitStatusText, knowing the names in the server's texts: status_text_patterns.h); the
-  // whole text is remembered for KeepFullReason.
+  // whole text is remembered for KeepFullReason. A text a driver has written since the
+  // server's last is replaced, and the reason the driver kept beside the job for it goes.
   void SetStatusText(std::string_view text);
   // For a job that stops with the status text in the server's copy: keeps the whole text
   // last set beside the job (<job>.reason) when the copy shows it shortened, else removes
@@ -149,6 +151,12 @@ class PrintServerQueue {
   platform::Result<std::unique_ptr<queuefiles::LockedFile>> lockQueue(std::chrono::milliseconds retry,
                                                                        std::chrono::milliseconds bound);
   bool headIsThisJob(std::span<const std::uint8_t> head) const;
+  // The status text the server's copy shows.
+  std::string shownText() const;
+  // When the copy shows a text a driver wrote since the server's last (the printer's
+  // state), removes the reason the driver kept beside the job for it: the text is being
+  // replaced, or leaves with the job. A reason of any other text is left as it is.
+  void dropDriverTextReason();
   // Takes the marks of this job's ended run off its record where the workstation moved it
   // down the queue; what happened, for the completion's report.
   std::string requeueMovedRecord(queuefiles::LockedFile& session, std::vector<std::uint8_t>& queue) const;
@@ -168,6 +176,7 @@ class PrintServerQueue {
   std::int32_t headStartTime_ = 0;
   bool headNotDropped_ = false;
   std::string statusText_;  // the whole of the status text last set
+  std::string serverText_;  // how the copy shows it, when no driver has written since
   std::vector<std::uint8_t> settings_;
   JobLogRecord jobLog_;
 };

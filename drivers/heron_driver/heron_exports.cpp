@@ -1,7 +1,8 @@
 // The plug-in's exports, the only symbols the library makes visible. The configuration
 // exports work on the record they are given; the job exports work on the process's
-// plug-in state. heron_driver exports no error text: a job that cannot go on ends with the
-// print server's "Connection lost", and the reason is in the debug log.
+// plug-in state. The error text says why the plug-in refused a job's settings or page; a
+// write that failed gives none, and the job ends with the print server's "Connection lost"
+// (the debug log says why).
 
 #include <algorithm>
 #include <span>
@@ -70,6 +71,10 @@ HERON_EXPORT void SetUpdateQFunc(UpdateQFunc, std::uint8_t* entry) { heron::Proc
 HERON_EXPORT int EndPrinterPage(void) { return heron::ProcessHeronPlugin().EndPrinterPage(); }
 
 HERON_EXPORT int AbortPrinterJob(void) { return heron::ProcessHeronPlugin().AbortPrinterJob(); }
+
+HERON_EXPORT int GetExtendedError(char* text, int textSize) {
+  return heron::ProcessHeronPlugin().GetExtendedError(text, textSize);
+}
 
 HERON_EXPORT void GetHeadsOrder(std::uint8_t* inks, int inksSize) {
   heron::ProcessHeronPlugin().GetHeadsOrder(inks, inksSize);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "drivers/heron_driver/heron_queue_texts.h"
 #include "drivers/shared/head_order.h"
 #include "drivers/shared/plugin_queue_texts.h"
 #include "foundation/records/driver_devmode.h"
@@ -106,18 +107,21 @@ platform::Status CheckPrintSettings(std::span<const std::uint8_t, kRecordLength>
       !heads)
     return heads;
   if (record[field::kResolution] >= kResolutionCount)
-    return platform::Error{"Unknown resolution index " + std::to_string(record[field::kResolution])};
+    return platform::Error{FillQueueText(kUnknownResolutionText, {std::to_string(record[field::kResolution])})};
   if (record[field::kPasses] > kMaxPasses)
-    return platform::Error{"Passes " + std::to_string(record[field::kPasses]) + " is not 0 to 8"};
+    return platform::Error{
+        FillQueueText(kPassesText, {std::to_string(record[field::kPasses]), std::to_string(kMaxPasses)})};
   if (record[field::kDotSize] >= kDotSizeCount)
     return platform::Error{
         FillQueueText(driver_shared::kUnknownDotSizeText, {std::to_string(record[field::kDotSize])})};
   if (record[field::kDensity] >= kDensityCount)
-    return platform::Error{"Unknown density " + std::to_string(record[field::kDensity])};
+    return platform::Error{FillQueueText(kUnknownDensityText, {std::to_string(record[field::kDensity])})};
   if (record[field::kOverprint] >= kOverprintCount)
-    return platform::Error{"Overprint of " + std::to_string(record[field::kOverprint] + 1) + " ink layers"};
+    return platform::Error{
+        FillQueueText(driver_shared::kOverprintingText, {std::to_string(record[field::kOverprint] + 1)})};
   if (record[field::kCarriageSpeed] >= kCarriageSpeedCount)
-    return platform::Error{"Unknown carriage speed " + std::to_string(record[field::kCarriageSpeed])};
+    return platform::Error{
+        FillQueueText(kUnknownCarriageSpeedText, {std::to_string(record[field::kCarriageSpeed])})};
   return platform::Status::success();
 }
 

@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "drivers/heron_driver/heron_models.h"
+#include "drivers/heron_driver/heron_queue_texts.h"
 #include "drivers/heron_driver/line_sender.h"
 #include "drivers/heron_driver/rtl_commands.h"
 #include "drivers/shared/entry_status.h"
 #include "drivers/shared/head_order.h"
+#include "drivers/shared/plugin_queue_texts.h"
 #include "foundation/halftone/dot_counters.h"
 #include "foundation/halftone/halftone_kernels.h"
 #include "foundation/log/debug_log.h"
@@ -55,7 +57,7 @@ struct HeronPlugin::Job {
   RecordBytes record{};
   ColorSepData* separation = nullptr;
   bool failed = false;
-  std::string errorText;
+  std::string reason;  // why the job was refused; none for a failed write
   JobSwitches switches;
   PortSettings portSettings;
   bool raw = false;
@@ -91,7 +93,12 @@ HeronPlugin::Job& HeronPlugin::job() {
 void HeronPlugin::Fail(Job& job, const std::string& text) {
   if (!job.failed) LogPrintf("heron_driver: %s\r\n", text.c_str());
   job.failed = true;
-  if (job.errorText.empty()) job.errorText = text;
+}
+
+void HeronPlugin::Refuse(Job& job, const std::string& reason) {
+  // The first failure is the job's: a refusal after a failed write is its consequence.
+  if (!job.failed) job.reason = reason;
+  Fail(job, reason);
 }
 
 int HeronPlugin::SetPrinterMode(const std::uint8_t* record, ColorSepData* separation) {
@@ -104,7 +111,7 @@ int HeronPlugin::SetPrinterMode(const std::uint8_t* record, ColorSepData* separa
   const std::string model = current.model();
   current.portSettings = ReadPortSettings(model);
   current.raw = TakesRawNetworkStream(model);
-  if (platform::Status usable = CheckPrintSettings(current.record); !usable) Fail(current, usable.error());
+  if (platform::Status usable = CheckPrintSettings(current.record); !usable) Refuse(current, usable.error());
   return 0;
 }
 
@@ -128,12 +135,12 @@ void HeronPlugin::SetJobType(int type) {
 }
 
 platform::Status HeronPlugin::StartPage(Job& job, int width, std::uint8_t* statistics) {
-  if (!job.port) return platform::Error{"The printer's port has not been opened"};
-  if (job.separation == nullptr) return platform::Error{"The job has no colour separation"};
-  if (width < 1) return platform::Error{"The page has no pixels across"};
+  if (!job.port) return platform::Error{std::string(driver_shared::kOutputNotStartedText)};
+  if (job.separation == nullptr) return platform::Error{std::string(driver_shared::kNoSeparationText)};
+  if (width < 1) return platform::Error{std::string(driver_shared::kNoPixelsAcrossText)};
   if (job.separation->channelCount < 1 || job.separation->channelCount > kColorSepInks)
-    return platform::Error{"The calibration's lines have " + std::to_string(job.separation->channelCount) +
-                           " bytes per pixel"};
+    return platform::Error{
+        FillQueueText(driver_shared::kLineBytesText, {std::to_string(job.separation->channelCount)})};
   RecordBytes& record = job.record;
   const ConstDevmodeView head{std::span<const std::uint8_t>(record)};
   const int dotSize = record[field::kDotSize];
@@ -142,7 +149,7 @@ platform::Status HeronPlugin::StartPage(Job& job, int width, std::uint8_t* stati
   const bool compressed = job.switches.packBits != 0;
   const std::size_t planeData = compressed ? PackBitsBound(job.rowLength) : job.rowLength;
   if (planeData > kMaxPlaneData)
-    return platform::Error{"Page of " + std::to_string(width) + " pixels is wider than a raster plane holds"};
+    return platform::Error{FillQueueText(kPageTooWideText, {std::to_string(width)})};
   job.width = width;
   job.channelCount = head.channelCount();
   job.composedBytes = ComposedLineBytes(width, *job.separation);
@@ -153,7 +160,13 @@ platform::Status HeronPlugin::StartPage(Job& job, int width, std::uint8_t* stati
       std::max<std::size_t>(static_cast<std::size_t>(job.channelCount) * (kPlaneHeaderSize + planeData),
                             BlankLine().size());
 
-  if (!job.port->StartPrintJob()) return platform::Error{job.port->error()};
+  // A failed write fails the job as such, without a reason (the print server then shows
+  // its "Connection lost"); the error returned changes nothing after that.
+  auto portFailed = [&] {
+    Fail(job, job.port->error());
+    return platform::Error{job.port->error()};
+  };
+  if (!job.port->StartPrintJob()) return portFailed();
   JobHeader header;
   header.jobType = job.jobType;
   header.resolution = record[field::kResolution];
@@ -167,8 +180,7 @@ platform::Status HeronPlugin::StartPage(Job& job, int width, std::uint8_t* stati
   header.planes = job.channelCount;
   header.compressed = compressed;
   const std::string bytes = JobHeaderBytes(header);
-  if (!job.port->Write({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}))
-    return platform::Error{job.port->error()};
+  if (!job.port->Write({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()})) return portFailed();
 
   if (head.flags() & devmode::kFlagIdentityHeadOrder)
     for (int plane = 0; plane < kHeadPositions; ++plane)
@@ -193,7 +205,7 @@ platform::Status HeronPlugin::StartPage(Job& job, int width, std::uint8_t* stati
   static constexpr int kDrops[kDotSizeCount][3] = {{21}, {14}, {7}, {7, 14, 21}};
   const std::span<const int> drops(kDrops[dotSize], dotSize == kVariable ? 3 : 1);
   if (platform::Status declared = InitDotCounters(counters, static_cast<int>(drops.size()), drops); !declared)
-    return platform::Error{"Dot statistics: " + declared.error()};
+    return platform::Error{FillQueueText(driver_shared::kDotStatisticsText, {declared.error()})};
   job.pageStarted = true;
   return platform::Status::success();
 }
@@ -202,7 +214,7 @@ int HeronPlugin::StartPrinterPage(int, int, int width, int, std::uint8_t* statis
   Job& current = job();
   if (current.failed) return 1;
   if (const platform::Status started = StartPage(current, width, statistics); !started) {
-    Fail(current, started.error());
+    Refuse(current, started.error());
     return 1;
   }
   return 0;
@@ -255,7 +267,7 @@ std::size_t HeronPlugin::EncodeLine(Job& job, const std::uint8_t* row, std::span
 
 int HeronPlugin::SendPrinterLine(const std::uint8_t* row) {
   Job& current = job();
-  if (!current.failed && !current.pageStarted) Fail(current, "The page has not been started");
+  if (!current.failed && !current.pageStarted) Refuse(current, std::string(driver_shared::kPageNotStartedText));
   if (current.failed || row == nullptr) return 1;
   if (current.sender) {
     const std::span<std::uint8_t> slot = current.sender->NextSlot();
@@ -312,6 +324,11 @@ int HeronPlugin::AbortPrinterJob() {
     job_->sender->Stop();
   }
   return 0;
+}
+
+int HeronPlugin::GetExtendedError(char* text, int textSize) {
+  driver_shared::CopyExtendedError(job_ ? job_->reason : std::string(), text, textSize);
+  return job_ && job_->failed ? 1 : 0;
 }
 
 void HeronPlugin::GetHeadsOrder(std::uint8_t* inks, int inksSize) {

@@ -31,14 +31,16 @@ class HeronPlugin {
   HeronPlugin& operator=(const HeronPlugin&) = delete;
 
   // Starts a job with a copy of the 162-byte record; the separation must stay valid until
-  // EndPrinterPage. A record that cannot be printed fails the job at its first line.
+  // EndPrinterPage. A record that cannot be printed fails the job at its first line, with
+  // the reason GetExtendedError gives.
   int SetPrinterMode(const std::uint8_t* record, ColorSepData* separation);
   // 1 when the output port is open (or at once for a failed job); else 0 with the port's
   // text and status 4 in `entry`.
   int GetPrinterStatus(std::uint8_t* entry);
   void SetJobType(int type);
   int StartPrinterPage(int originX, int originY, int width, int height, std::uint8_t* statistics);
-  // 0 when the line was taken; 1 when the job cannot go on (the port failed).
+  // 0 when the line was taken; 1 when the job cannot go on: its settings or page were
+  // refused (GetExtendedError says why) or the port failed.
   int SendPrinterLine(const std::uint8_t* row);
   // The queue record whose copy count and copy index EndPrinterPage reads.
   void SetUpdateQFunc(std::uint8_t* entry);
@@ -47,6 +49,9 @@ class HeronPlugin {
   int EndPrinterPage();
   // The sender ends after the line it is writing; without it nothing changes.
   int AbortPrinterJob();
+  // Why the job was refused into `text` (CopyExtendedError); empty after a failed write,
+  // which the print server reports as a lost connection. 1 after any failure, else 0.
+  int GetExtendedError(char* text, int textSize);
   void GetHeadsOrder(std::uint8_t* inks, int inksSize);
 
  private:
@@ -54,7 +59,11 @@ class HeronPlugin {
   Job& job();
   platform::Status StartPage(Job& job, int width, std::uint8_t* statistics);
   std::size_t EncodeLine(Job& job, const std::uint8_t* row, std::span<std::uint8_t> out);
+  // The port failed: the job ends, and the debug log says why.
   void Fail(Job& job, const std::string& text);
+  // The job's settings or page cannot be printed: the job ends with the reason, a text of
+  // the queue-text tables.
+  void Refuse(Job& job, const std::string& reason);
 
   HeronEnvironment environment_;
   std::unique_ptr<Job> job_;

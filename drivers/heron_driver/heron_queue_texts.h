@@ -1,10 +1,14 @@
 #pragma once
 // The texts the plug-in writes into the job's queue record: why its port cannot be
-// opened, while the job waits with status 4. A job that stops while it prints shows the
-// print server's "Connection lost".
+// opened, while the job waits with status 4, and why it refuses a job's settings or page,
+// which ends the job (GetExtendedError), beside the checks every plug-in shares
+// (drivers/shared/plugin_queue_texts.h). A write that fails while the job prints ends it
+// with the print server's "Connection lost".
 
 #include <array>
 #include <string_view>
+
+#include "foundation/records/queue_texts.h"
 
 namespace heron {
 
@@ -15,9 +19,19 @@ inline constexpr std::string_view kInvalidSocketText = "invalid socket";
 inline constexpr std::string_view kConnectionFailedText = "connection failed";
 inline constexpr std::string_view kWaitingPrinterText = "waiting printer";
 
+// A settings record with a choice the printer lacks.
+inline constexpr std::string_view kUnknownResolutionText = "Unknown resolution index <n>";
+inline constexpr std::string_view kPassesText = "Passes <n> is not 0 to <m>";
+inline constexpr std::string_view kUnknownDensityText = "Unknown density <n>";
+inline constexpr std::string_view kUnknownCarriageSpeedText = "Unknown carriage speed <n>";
+// The page or its buffers.
+inline constexpr std::string_view kPageTooWideText = "Page of <n> pixels is wider than a raster plane holds";
+inline constexpr std::string_view kNoLineBuffersText = "Not enough memory for <n> lines of <m> bytes";
+
 inline constexpr std::array kHeronQueueTexts{
-    kUnableToOpenText,  kNotConnectedText,     kHostNotFoundText,
-    kInvalidSocketText, kConnectionFailedText, kWaitingPrinterText,
+    kUnableToOpenText,      kNotConnectedText,   kHostNotFoundText,         kInvalidSocketText,
+    kConnectionFailedText,  kWaitingPrinterText, kUnknownResolutionText,    kPassesText,
+    kUnknownDensityText,    kUnknownCarriageSpeedText, kPageTooWideText,    kNoLineBuffersText,
 };
 
 }  // namespace heron

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <new>
 
+#include "drivers/heron_driver/heron_queue_texts.h"
+
 namespace heron {
 
 LineSender::LineSender(std::size_t slotCount) : slotCount_(std::max<std::size_t>(slotCount, 2)) {}
@@ -22,8 +24,7 @@ platform::Status LineSender::Start(std::size_t slotBytes, WriteLine write) {
     states_.assign(slotCount_, kFree);
   } catch (const std::bad_alloc&) {
     slots_.clear();
-    return platform::Error{"Not enough memory for " + std::to_string(slotCount_) + " lines of " +
-                           std::to_string(slotBytes) + " bytes"};
+    return platform::Error{FillQueueText(kNoLineBuffersText, {std::to_string(slotCount_), std::to_string(slotBytes)})};
   }
   slotBytes_ = slotBytes;
   write_ = std::move(write);

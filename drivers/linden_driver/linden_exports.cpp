@@ -1,6 +1,6 @@
 // The plug-in's exports, the only symbols the library makes visible. The configuration
 // exports work on the record they are given; the job exports work on the process's
-// plug-in state.
+// plug-in state. The error text says why the plug-in refused a job's lines.
 
 #include <algorithm>
 #include <span>
@@ -76,6 +76,10 @@ LINDEN_EXPORT int SendPrinterLine(const std::uint8_t* row) { return linden::Proc
 LINDEN_EXPORT int EndPrinterPage(void) { return linden::ProcessLindenPlugin().EndPrinterPage(); }
 
 LINDEN_EXPORT int AbortPrinterJob(void) { return linden::ProcessLindenPlugin().AbortPrinterJob(); }
+
+LINDEN_EXPORT int GetExtendedError(char* text, int textSize) {
+  return linden::ProcessLindenPlugin().GetExtendedError(text, textSize);
+}
 
 LINDEN_EXPORT void GetHeadsOrder(std::uint8_t* inks, int inksSize) {
   linden::ProcessLindenPlugin().GetHeadsOrder(inks, inksSize);

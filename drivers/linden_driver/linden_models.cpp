@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "drivers/linden_driver/linden_queue_texts.h"
 #include "drivers/shared/head_order.h"
 #include "drivers/shared/plugin_queue_texts.h"
 #include "foundation/records/driver_devmode.h"
@@ -63,7 +64,7 @@ platform::Status CheckPrintSettings(std::span<const std::uint8_t, kRecordLength>
         FillQueueText(driver_shared::kUnknownDotSizeText, {std::to_string(record[field::kDotSize])})};
   for (const int dpi : {static_cast<int>(head.horizontalResolution()), static_cast<int>(head.verticalResolution())})
     if (dpi <= 0 || dpi > kDeviceUnits || kDeviceUnits % dpi != 0)
-      return platform::Error{"Resolution of " + std::to_string(dpi) + " dpi"};
+      return platform::Error{FillQueueText(kResolutionText, {std::to_string(dpi)})};
   return platform::Status::success();
 }
 

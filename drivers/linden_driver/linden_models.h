@@ -61,8 +61,8 @@ bool HasBelt(std::string_view model);
 
 // Whether a record can be printed: 1 to 7 channels, a head order that puts each channel on
 // one of the first positions exactly once (unless its flags ask for the identity order),
-// a known dot size and resolutions the device units divide. The error is one line for
-// the debug log.
+// a known dot size and resolutions the device units divide. The error is a text of the
+// queue-text tables, for the job's queue record.
 platform::Status CheckPrintSettings(std::span<const std::uint8_t, kRecordLength> record);
 
 }  // namespace linden

@@ -9,11 +9,13 @@
 #include "drivers/linden_driver/linden_models.h"
 #include "drivers/shared/entry_status.h"
 #include "drivers/shared/head_order.h"
+#include "drivers/shared/plugin_queue_texts.h"
 #include "foundation/halftone/halftone_kernels.h"
 #include "foundation/log/debug_log.h"
 #include "foundation/records/driver_devmode.h"
 #include "foundation/records/queue_entry.h"
 #include "foundation/spooler/cups_spooler.h"
+#include "foundation/spooler/spooler_queue_texts.h"
 
 namespace linden {
 
@@ -26,6 +28,7 @@ struct LindenPlugin::Job {
   bool opened = false;
   bool refused = false;   // the record or the page cannot be printed
   bool writeFailed = false;
+  std::string reason;  // why the lines are refused
   UpdateQFunc callback = nullptr;
   std::uint8_t* entry = nullptr;
 
@@ -58,9 +61,20 @@ LindenPlugin::Job& LindenPlugin::job() {
 
 bool LindenPlugin::Write(Job& job, std::span<const std::uint8_t> bytes) {
   if (job.output.WriteSpooler(bytes) == 0) return true;
-  if (!job.writeFailed) LogPrintf("WriteSpooler failed: the job's data could not be spooled\r\n");
+  if (!job.writeFailed) {
+    LogPrintf("WriteSpooler failed: the job's data could not be spooled\r\n");
+    if (job.reason.empty()) job.reason = FillQueueText(spooler::kNoSpoolFileText, {job.output.writeError()});
+  }
   job.writeFailed = true;
   return false;
+}
+
+void LindenPlugin::Refuse(Job& job, std::string reason) {
+  if (job.reason.empty()) {
+    LogPrintf("linden_driver: %s\r\n", reason.c_str());
+    job.reason = std::move(reason);
+  }
+  job.refused = true;
 }
 
 int LindenPlugin::SetPrinterMode(const std::uint8_t* record, ColorSepData* separation) {
@@ -69,10 +83,7 @@ int LindenPlugin::SetPrinterMode(const std::uint8_t* record, ColorSepData* separ
   Job& current = job();
   if (record != nullptr) std::memcpy(current.record.data(), record, current.record.size());
   current.separation = separation;
-  if (platform::Status usable = CheckPrintSettings(current.record); !usable) {
-    LogPrintf("SetPrinterMode: %s\r\n", usable.error().c_str());
-    current.refused = true;
-  }
+  if (platform::Status usable = CheckPrintSettings(current.record); !usable) Refuse(current, usable.error());
   return 0;
 }
 
@@ -97,10 +108,11 @@ int LindenPlugin::GetPrinterStatus(std::uint8_t* entry) {
 int LindenPlugin::StartPrinterPage(int, int originY, int width, int, std::uint8_t*) {
   LogPrintf("StartPrinterPage\r\n");
   Job& current = job();
-  if (current.refused || !current.opened || current.separation == nullptr || width < 1) {
-    current.refused = true;
-    return 0;
-  }
+  if (current.refused) return 0;
+  if (!current.opened) Refuse(current, std::string(driver_shared::kOutputNotStartedText));
+  else if (current.separation == nullptr) Refuse(current, std::string(driver_shared::kNoSeparationText));
+  else if (width < 1) Refuse(current, std::string(driver_shared::kNoPixelsAcrossText));
+  if (current.refused) return 0;
   RecordBytes& record = current.record;
   const ConstDevmodeView head{std::span<const std::uint8_t>(record)};
   const int dotSize = record[field::kDotSize];
@@ -135,7 +147,8 @@ int LindenPlugin::StartPrinterPage(int, int originY, int width, int, std::uint8_
 
 int LindenPlugin::SendPrinterLine(const std::uint8_t* row) {
   Job& current = job();
-  if (current.refused || !current.started || current.writeFailed || row == nullptr) return 1;
+  if (!current.refused && !current.started) Refuse(current, std::string(driver_shared::kPageNotStartedText));
+  if (current.refused || current.writeFailed || row == nullptr) return 1;
   if (current.lineCounter < current.firstPrintedLine) {
     ++current.lineCounter;
     return 0;
@@ -196,6 +209,11 @@ int LindenPlugin::EndPrinterPage() {
   LogPrintf("ClosePort (exit)\r\n");
   LogPrintf(nullptr);
   return taken ? 0 : 1;
+}
+
+int LindenPlugin::GetExtendedError(char* text, int textSize) {
+  driver_shared::CopyExtendedError(job_ ? job_->reason : std::string(), text, textSize);
+  return job_ && (job_->refused || job_->writeFailed) ? 1 : 0;
 }
 
 void LindenPlugin::GetHeadsOrder(std::uint8_t* inks, int inksSize) {

@@ -37,7 +37,8 @@ class LindenPlugin {
   LindenPlugin& operator=(const LindenPlugin&) = delete;
 
   // Starts a job with a copy of the 160-byte record; the separation must stay valid until
-  // EndPrinterPage. A record that cannot be printed makes the job's lines refused.
+  // EndPrinterPage. A record that cannot be printed makes the job's lines refused, with
+  // the reason GetExtendedError gives.
   int SetPrinterMode(const std::uint8_t* record, ColorSepData* separation);
   void SetUpdateQFunc(UpdateQFunc callback, std::uint8_t* entry);
   // 1 when the spooler took the job; otherwise 0 with the text and status 4 in `entry`.
@@ -52,12 +53,18 @@ class LindenPlugin {
   // did not take it, unless the operator deleted it meanwhile.
   int EndPrinterPage();
   int AbortPrinterJob() { return 0; }
+  // Why the job's lines are refused into `text` (CopyExtendedError): its settings or page
+  // cannot be printed, or its data could not be spooled. 1 then, else 0.
+  int GetExtendedError(char* text, int textSize);
   void GetHeadsOrder(std::uint8_t* inks, int inksSize);
 
  private:
   struct Job;
   Job& job();
   bool Write(Job& job, std::span<const std::uint8_t> bytes);
+  // The job's settings or page cannot be printed: its lines are refused, with the reason,
+  // a text of the queue-text tables.
+  void Refuse(Job& job, std::string reason);
 
   LindenEnvironment environment_;
   std::unique_ptr<spooler::Spooler> spooler_;

@@ -111,6 +111,7 @@ int SpoolerJob::OpenSpoolerJob(std::string_view modelPrefix, std::string& errorT
   spool_.emplace(std::move(spool).value());
   documentOpen_ = true;
   bytesWritten_ = 0;
+  writeError_.clear();
   bytesTaken_ = 0;
   // Lowers the calling thread, the one that prepares the job, and every thread it starts
   // from now on; nothing is raised again, the print server ends with its job.
@@ -119,9 +120,13 @@ int SpoolerJob::OpenSpoolerJob(std::string_view modelPrefix, std::string& errorT
 }
 
 int SpoolerJob::WriteSpooler(std::span<const std::uint8_t> bytes) {
-  if (!documentOpen_ || !spool_) return 1;
+  if (!documentOpen_ || !spool_) {
+    writeError_ = "no job is open";
+    return 1;
+  }
   if (platform::Status appended = spool_->Append(bytes); !appended) {
     LogPrintf("SPOOLER WritePrinter error: %s\r\n", appended.error().c_str());
+    writeError_ = appended.error();
     return 1;
   }
   bytesWritten_ += bytes.size();

@@ -70,8 +70,11 @@ class SpoolerJob {
   int OpenSpoolerJob(std::string_view modelPrefix, std::string& errorText);
 
   // 0 when the spool file took the bytes (the counter grows by their count), 1 when it
-  // could not (the disk is full: the log says so) or no job is open (the counter stays).
+  // could not (the disk is full) or no job is open (the counter stays); writeError() and
+  // the log say why.
   int WriteSpooler(std::span<const std::uint8_t> bytes);
+  // Why the last WriteSpooler that failed did; empty while none has since the job opened.
+  const std::string& writeError() const { return writeError_; }
 
   // Ends the job's document: it takes no more bytes.
   void CloseSpoolerJob();
@@ -122,6 +125,7 @@ class SpoolerJob {
   std::optional<SpoolFile> spool_;
   std::uint64_t bytesWritten_ = 0;
   std::uint64_t bytesTaken_ = 0;  // by the spooler, during the hand-over
+  std::string writeError_;
 };
 
 }  // namespace spooler

@@ -18,6 +18,7 @@
 #include "drivers/cobalt_driver/cobalt_queue_texts.h"
 #include "drivers/dune_driver/dune_queue_texts.h"
 #include "drivers/heron_driver/heron_queue_texts.h"
+#include "drivers/linden_driver/linden_queue_texts.h"
 #include "drivers/quill_driver/quill_queue_texts.h"
 #include "drivers/shared/plugin_queue_texts.h"
 #include "drivers/tundra_driver/tundra_queue_texts.h"
@@ -44,6 +45,7 @@ const std::vector<QueueTextTable>& QueueTextTables() {
       {"cobalt_driver", cobalt::kCobaltQueueTexts},
       {"dune_driver", dune::kDuneQueueTexts},
       {"heron_driver", heron::kHeronQueueTexts},
+      {"linden_driver", linden::kLindenQueueTexts},
       {"quill_driver", quill::kQuillQueueTexts},
       {"tundra_driver", tundra::kTundraQueueTexts},
   };

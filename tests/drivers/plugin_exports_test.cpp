@@ -33,12 +33,12 @@ TEST(PluginExports, EachPluginExportsItsInterfaceAndNothingElse) {
       {TUNDRA_DRIVER_FILE,
        {"IOPortSetup", "GetDevCaps", "GetHeadsOrderFromDM", "SetUpdateQFunc", "GetExtendedError"}},
       {QUILL_DRIVER_FILE, {"ValidateDevmode", "GetHeadsOrderFromDM", "GetLineNumber", "GetExtendedError"}},
-      {HERON_DRIVER_FILE, {"IOPortSetup", "GetDevCaps", "SetJobType", "SetUpdateQFunc"}},
+      {HERON_DRIVER_FILE, {"IOPortSetup", "GetDevCaps", "SetJobType", "SetUpdateQFunc", "GetExtendedError"}},
       {DUNE_DRIVER_FILE,
        {"IOPortSetup", "GetDevCaps", "GetPrintingMode", "GetHeadsOrderFromDM", "SetJobLenght",
         "SetPreviewMemoryHandle", "SupportSimpleLayout", "GetExtendedError"}},
       {COBALT_DRIVER_FILE, {"IOPortSetup", "GetDevCaps", "GetPrintingMode", "GetHeadsOrderFromDM", "GetExtendedError"}},
-      {LINDEN_DRIVER_FILE, {"IOPortSetup", "GetDevCaps", "SetUpdateQFunc"}},
+      {LINDEN_DRIVER_FILE, {"IOPortSetup", "GetDevCaps", "SetUpdateQFunc", "GetExtendedError"}},
   };
   for (const Plugin& plugin : plugins) {
     SCOPED_TRACE(plugin.file);

@@ -168,6 +168,7 @@ PageOutcome PrintLinden(const fs::path&, const Page& page) {
   platform::storeLE<std::int16_t>(record, devmode::kVerticalResolutionOffset, static_cast<std::int16_t>(dpi.vertical));
   PageOutcome outcome =
       PrintPage(plugin, record, page, {}, [&plugin](std::uint8_t* entry) { plugin.SetUpdateQFunc(nullptr, entry); });
+  outcome.reason = ExtendedError(plugin);
   for (const auto& [id, job] : spooler->jobs)
     if (job.finished) outcome.portBytes += job.data.size();
   return outcome;
@@ -184,7 +185,7 @@ TEST(UnfinishedPage, APortThatStopsTakingBytesIsNeverAFinishedPage) {
       {"tundra", PrintTundra, {20000, 8, 250}, true},  // 4 MiB ring buffers
       {"quill", PrintQuill, {8000, 4, 800}, true},     // 1 MiB double buffer
       {"heron", PrintHeron, {2000, 4, 200}, false},    // a ring of 16 lines
-      {"linden", PrintLinden, {2000, 4, 200}, false},  // the whole page in a spool file
+      {"linden", PrintLinden, {2000, 4, 200}, true},   // the whole page in a spool file
   };
   for (const Plugin& plugin : plugins) {
     SCOPED_TRACE(plugin.name);

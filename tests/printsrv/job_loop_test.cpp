@@ -749,7 +749,8 @@ TEST_F(JobLoopTest, RequestsWhileWaitingForThePrinter) {
 
 // A plug-in's status text longer than the record holds shows there made to fit, as the
 // server's own do, and whole beside the job, where the queue view's tooltip finds it; a
-// text that fits leaves no reason of an earlier one.
+// text that fits leaves no reason of an earlier one. Once the printer is ready the text
+// goes, and its reason with it: the job is logged "OK" and takes no reason into Que/Done.
 TEST_F(JobLoopTest, APlugInsStatusTooLongForTheRecordIsKeptWholeBesideTheJob) {
   const std::string threading =
       "Printer not ready: the take-up reel stopped at 1250 mm; thread the fabric on the reel again and close the "
@@ -791,6 +792,10 @@ TEST_F(JobLoopTest, APlugInsStatusTooLongForTheRecordIsKeptWholeBesideTheJob) {
     EXPECT_EQ(shown->statusText, c.shown);
     EXPECT_EQ(kept, c.kept ? c.text : "");
     EXPECT_EQ(tooltip, c.text);
+    ASSERT_EQ(jobLog().size(), 1u);
+    EXPECT_EQ(jobLog()[0].result, "OK");
+    EXPECT_FALSE(fs::exists(que() / "Done" / "65A1B2C30.reason"));
+    EXPECT_FALSE(fs::exists(que() / "65A1B2C30.reason"));
   }
 }
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -285,6 +286,52 @@ TEST_F(ServerQueueTest, AStopKeepsTheWholeReasonOfTheTextTheRecordShows) {
   platform::storeFixedText(server.entryBytes(), 100, QueueEntry::kStatusTextWidth, "Printer offline");
   server.KeepFullReason();
   EXPECT_FALSE(fs::exists(kept));
+}
+
+// A reason a driver kept whole for a text of its own goes once that text is replaced, by
+// the server's next text or by the job's end, so that a printed job takes no stale reason
+// into Que/Done; the reason a job ended with goes there with its files.
+TEST_F(ServerQueueTest, ADriversKeptReasonGoesOnceItsTextIsReplaced) {
+  test_support::ScopedVariable driverDataFolder("TESSARO_DATA_DIR", data.str().c_str());
+  const std::string threading =
+      "Printer not ready: the take-up reel stopped at 1250 mm; thread the fabric on the reel again and close the "
+      "front cover";
+  const std::string lost = "Connection lost: the printer at 192.168.10.20 stopped answering while the page was sent";
+  struct Case {
+    const char* what;
+    std::function<void(PrintServerQueue&)> then;  // after the driver's text
+    std::string kept;  // Que/<job>.reason then; empty: none
+    bool finished;
+    std::string done;  // Que/Done/<job>.reason once the job ended; empty: none
+  };
+  const Case cases[] = {
+      {"the printer becomes ready and the job prints",
+       [](PrintServerQueue& server) { server.SetStatusText("Printing..."); }, "", true, ""},
+      {"the job ends while the driver's text shows", [](PrintServerQueue&) {}, threading, true, ""},
+      {"the job ends with the server's reason",
+       [&](PrintServerQueue& server) {
+         server.SetStatusText(lost);
+         server.KeepEndReason();
+       },
+       lost, false, lost},
+  };
+  const fs::path kept = que() / "65A1B2C30.reason";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(que());
+    writeQueue({job("65A1B2C30")});
+    PrintServerQueue server(printer, options());
+    startPrinting(server);
+    server.SetStatusText("Printing...");
+    driver_shared::WriteEntryStatus(server.entryBytes().data(), threading, kQueuePrinterNotReady);
+    ASSERT_EQ(test_support::FileContents(kept), threading);
+
+    c.then(server);
+    EXPECT_EQ(test_support::FileContents(kept), c.kept);
+    ASSERT_TRUE(server.CompleteQueueEntry(c.finished, 720, 720, 100, 100).ok());
+    EXPECT_EQ(test_support::FileContents(que() / "Done" / "65A1B2C30.reason"), c.done);
+    EXPECT_FALSE(fs::exists(kept));
+  }
 }
 
 // The server's texts and their reasons are fitted knowing which of their parts are file

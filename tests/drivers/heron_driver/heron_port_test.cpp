@@ -196,6 +196,11 @@ TEST(HeronPort, AFailedWriteEndsTheJob) {
     for (int line = 0; line < 1000000 && result == 0; ++line) result = job.plugin->SendPrinterLine(run.rows[0].data());
     EXPECT_EQ(result, 1);
     EXPECT_EQ(job.plugin->EndPrinterPage(), 1);  // the page was not taken whole
+    // No refusal: the plug-in gives no reason, and the print server shows its "Connection
+    // lost", which sends the operator to the cable.
+    char text[80] = "stale";
+    EXPECT_EQ(job.plugin->GetExtendedError(text, sizeof text), 1);
+    EXPECT_STREQ(text, "");
   }
 }
 

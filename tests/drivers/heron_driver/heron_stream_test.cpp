@@ -1,10 +1,11 @@
 // heron_driver's job stream, printed into a file standing for the parallel port and read
 // back: the PJL header per settings, the raster planes per line with their dots in the
 // head order, both PackBits encoders, the job type's channels, the page end per copy, and
-// the records that are refused.
+// the records and pages that are refused, with their reasons.
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <string>
@@ -12,12 +13,15 @@
 
 #include "drivers/heron_driver/heron_models.h"
 #include "drivers/heron_driver/heron_plugin.h"
+#include "drivers/heron_driver/heron_queue_texts.h"
 #include "drivers/heron_driver/rtl_commands.h"
+#include "drivers/shared/plugin_queue_texts.h"
 #include "foundation/records/driver_devmode.h"
 #include "foundation/records/queue_entry.h"
 #include "tests/drivers/heron_driver/heron_test_support.h"
 #include "tests/drivers/heron_driver/rtl_stream_decoder.h"
 #include "tests/drivers/test_separation.h"
+#include "tests/support/queue_text_match.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -295,23 +299,49 @@ TEST(HeronStream, PageEndReturnsTheMediaBeforeAnotherCopy) {
   }
 }
 
-TEST(HeronStream, RecordsOutsideTheTablesAreRefused) {
+// A record or page the printer cannot take ends the job at its first line, before a byte
+// goes to the port, with the reason the queue record then shows (GetExtendedError): a
+// text of the queue-text tables, not the print server's "Connection lost".
+TEST(HeronStream, RefusedRecordsAndPagesEndTheJobWithTheirReason) {
   struct Case {
-    std::size_t offset;
+    const char* what;
+    std::size_t offset;  // the record byte set to `value`; 0: none
     std::uint8_t value;
+    int width;
+    std::string reason;  // empty: the job prints
   };
-  const Case cases[] = {{field::kResolution, 16}, {field::kPasses, 9},   {field::kDotSize, 4},
-                        {field::kDensity, 4},     {field::kOverprint, 3}, {field::kHeadOrder, 1}};
+  const Case cases[] = {
+      {"settings the printer takes", 0, 0, 48, ""},
+      {"resolution", field::kResolution, 16, 48, "Unknown resolution index 16"},
+      {"passes", field::kPasses, 9, 48, "Passes 9 is not 0 to 8"},
+      {"dot size", field::kDotSize, 4, 48, "Unknown dot size 4"},
+      {"density", field::kDensity, 4, 48, "Unknown density 4"},
+      {"overprint", field::kOverprint, 3, 48, "Overprinting of 4 ink layers"},
+      {"carriage speed", field::kCarriageSpeed, 8, 48, "Unknown carriage speed 8"},
+      {"head order", field::kHeadOrder, 1, 48, "Head order does not place each of the 6 channels once"},
+      {"record version", devmode::kRecordVersionOffset, 13, 48, "Settings record version 13 is not 14"},
+      {"an empty page", 0, 0, 0, "The page has no pixels across"},
+      {"a page too wide", 0, 0, 800000, "Page of 800000 pixels is wider than a raster plane holds"},
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.offset);
+    SCOPED_TRACE(c.what);
     FileJob job;
     driver_test::TestSeparation separation = driver_test::MakeSeparation(6);
-    heron_test::PageRun run{heron::DefaultRecord("Roland SJ-740"), separation.data.get(), 8, {Row(48, 0)}};
-    run.record[c.offset] = c.value;
+    heron_test::PageRun run{heron::DefaultRecord("Roland SJ-740"), separation.data.get(), c.width, {Row(48 * 6, 0)}};
+    if (c.offset != 0) run.record[c.offset] = c.value;
     const heron_test::PageResult result = heron_test::PrintPage(*job.plugin, run);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.lineResults, std::vector<int>{1});
-    EXPECT_TRUE(heron_test::ReadFileBytes(job.file).empty());
+    const bool refused = !c.reason.empty();
+    EXPECT_EQ(result.lineResults, std::vector<int>{refused ? 1 : 0});
+    EXPECT_EQ(heron_test::ReadFileBytes(job.file).empty(), refused);
+
+    char text[4096];
+    std::memset(text, 'x', sizeof text);
+    EXPECT_EQ(job.plugin->GetExtendedError(text, sizeof text), refused ? 1 : 0);
+    EXPECT_EQ(std::string(text), c.reason);
+    if (refused) {
+      EXPECT_TRUE(test_support::IsQueueTableText(text, {heron::kHeronQueueTexts, driver_shared::kPluginCheckQueueTexts}));
+    }
   }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "drivers/driver_interface.h"
+#include "drivers/heron_driver/heron_models.h"
 #include "drivers/heron_driver/heron_settings.h"
 #include "foundation/records/queue_entry.h"
 #include "platform/settings_store.h"
@@ -25,16 +26,25 @@ using Bytes = std::vector<std::uint8_t>;
 class HeronLibrary : public driver_test::PluginLibraryTest {
  protected:
   HeronLibrary() : PluginLibraryTest(HERON_DRIVER_FILE) {}
+
+  // An empty file of `folder` that LPT1 stands for.
+  static std::filesystem::path ParallelPortFile(const test_support::ScratchFolder& folder) {
+    const std::filesystem::path file = folder.path() / "lp.prn";
+    std::ofstream(file).flush();
+    platform::SettingsStore store = platform::SettingsStore::fromEnvironment();
+    EXPECT_TRUE(store.setString(R"(SOFTWARE\QVR\Tessaro II\Ports)", "LPT1", file.string()).ok());
+    return file;
+  }
 };
 
 TEST_F(HeronLibrary, ExportsThePluginInterfaceAndNothingElse) {
   const char* exported[] = {"PrinterList",      "GetDevmodeLen",   "GetDefaultDevmode", "GetDevCaps",
                             "SetDevmode",       "IOPortSetup",     "SetPrinterMode",    "GetPrinterStatus",
                             "SetJobType",       "StartPrinterPage", "SendPrinterLine",  "SetUpdateQFunc",
-                            "EndPrinterPage",   "AbortPrinterJob", "GetHeadsOrder"};
+                            "EndPrinterPage",   "AbortPrinterJob", "GetExtendedError",  "GetHeadsOrder"};
   for (const char* name : exported) EXPECT_NE(library_.symbol(name), nullptr) << name;
-  const char* absent[] = {"GetExtendedError", "GetHeadsOrderFromDM", "GetPrintingMode", "ValidateDevmode",
-                          "GetLineNumber",    "_Z9LogPrintfPKcz"};
+  const char* absent[] = {"GetHeadsOrderFromDM", "GetPrintingMode", "ValidateDevmode", "GetLineNumber",
+                          "_Z9LogPrintfPKcz"};
   for (const char* name : absent) EXPECT_EQ(library_.symbol(name), nullptr) << name;
 }
 
@@ -64,10 +74,7 @@ TEST_F(HeronLibrary, ConfigurationExports) {
 TEST_F(HeronLibrary, PrintsAJobIntoTheParallelPort) {
   constexpr char kModel[] = "Roland SJ-540";
   test_support::ScratchFolder folder;
-  const std::filesystem::path file = folder.path() / "lp.prn";
-  std::ofstream(file).flush();
-  platform::SettingsStore store = platform::SettingsStore::fromEnvironment();
-  ASSERT_TRUE(store.setString(R"(SOFTWARE\QVR\Tessaro II\Ports)", "LPT1", file.string()).ok());
+  const std::filesystem::path file = ParallelPortFile(folder);
 
   Bytes record(162, 0);
   get<GetDefaultDevmodeFn>("GetDefaultDevmode")(kModel, record.data());
@@ -91,6 +98,29 @@ TEST_F(HeronLibrary, PrintsAJobIntoTheParallelPort) {
   ASSERT_EQ(stream->lines.size(), 2u);
   EXPECT_FALSE(stream->lines[1].planes[0].empty());  // channel 3 goes first
   EXPECT_TRUE(stream->lines[1].planes[3].empty());
+  char text[80] = "stale";
+  EXPECT_EQ(get<GetExtendedErrorFn>("GetExtendedError")(text, sizeof text), 0);
+  EXPECT_STREQ(text, "");
+}
+
+// The print server learns why a job's settings were refused from the error text.
+TEST_F(HeronLibrary, ARefusedRecordEndsTheJobWithItsReason) {
+  test_support::ScratchFolder folder;
+  const std::filesystem::path file = ParallelPortFile(folder);
+
+  Bytes record(162, 0);
+  get<GetDefaultDevmodeFn>("GetDefaultDevmode")("Roland SJ-540", record.data());
+  record[heron::field::kDensity] = 7;
+  driver_test::TestSeparation separation = driver_test::MakeSeparation(6);
+  const Bytes row = heron_test::InkedRow(8, 6, 0);
+  Bytes entry(QueueEntry::kSize, 0);
+  get<SetPrinterModeFn>("SetPrinterMode")(record.data(), separation.data.get());
+  ASSERT_EQ(get<GetPrinterStatusFn>("GetPrinterStatus")(entry.data()), 1);
+  get<StartPrinterPageFn>("StartPrinterPage")(0, 0, 8, 1, entry.data() + 232);
+  EXPECT_EQ(get<SendPrinterLineFn>("SendPrinterLine")(row.data()), 1);
+  char text[driverplugin::kExtendedErrorSize];
+  EXPECT_EQ(get<GetExtendedErrorFn>("GetExtendedError")(text, sizeof text), 1);
+  EXPECT_STREQ(text, "Unknown density 7");
 }
 
 }  // namespace

@@ -1,15 +1,21 @@
 // linden_driver's print path against a fake spooler: the ESC/P2 start commands per
 // setting, where each raster row lands on the page, the blocks of each channel with its
-// head's colour code, the job's end and the spooler's refusals.
+// head's colour code, the job's end, the spooler's refusals and the plug-in's own, with
+// their reasons.
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "drivers/linden_driver/linden_models.h"
 #include "drivers/linden_driver/linden_plugin.h"
+#include "drivers/linden_driver/linden_queue_texts.h"
+#include "drivers/shared/plugin_queue_texts.h"
 #include "foundation/records/driver_devmode.h"
 #include "foundation/records/queue_entry.h"
 #include "foundation/spooler/spooler_queue_texts.h"
@@ -155,11 +161,62 @@ TEST(LindenOutput, SpoolerRefusalsAreReported) {
   job.spooler->refuseJob = false;
 
   // A write the spooled job cannot take (the disk is full) ends the job at that line
-  // instead of printing on blind.
+  // instead of printing on blind, and says why.
   ASSERT_EQ(job.plugin->GetPrinterStatus(job.entry.data()), 1);
   job.plugin->StartPrinterPage(0, 0, 8, 1, nullptr);
   const test_support::FullDisk full;
   EXPECT_EQ(job.plugin->SendPrinterLine(Row(8, 1).data()), 1);
+  char text[4096];
+  EXPECT_EQ(job.plugin->GetExtendedError(text, sizeof text), 1);
+  EXPECT_TRUE(std::string_view(text).starts_with("The job's data cannot be spooled: the spool file takes no more"))
+      << text;
+  EXPECT_TRUE(test_support::IsQueueTableText(text, {spooler::kSpoolerQueueTexts}));
+}
+
+// Settings or a page the printer cannot take refuse the job's lines, with the reason the
+// queue record then shows (GetExtendedError): a text of the queue-text tables, not the
+// print server's "Connection lost".
+TEST(LindenOutput, RefusedSettingsAndPagesEndTheJobWithTheirReason) {
+  auto resolution = [](std::size_t offset, std::int16_t dpi) {
+    return [=](RecordBytes& record) { platform::storeLE<std::int16_t>(record, offset, dpi); };
+  };
+  struct Case {
+    const char* what;
+    std::function<void(RecordBytes&)> change;
+    int width;
+    std::string reason;  // empty: the job prints
+  };
+  const Case cases[] = {
+      {"settings the printer takes", [](RecordBytes&) {}, 8, ""},
+      {"a resolution across the units do not divide", resolution(devmode::kHorizontalResolutionOffset, 1000), 8,
+       "Resolution of 1000 dpi"},
+      {"no resolution along", resolution(devmode::kVerticalResolutionOffset, 0), 8, "Resolution of 0 dpi"},
+      {"a resolution finer than the units", resolution(devmode::kHorizontalResolutionOffset, 5760), 8,
+       "Resolution of 5760 dpi"},
+      {"dot size", [](RecordBytes& record) { record[field::kDotSize] = 6; }, 8, "Unknown dot size 6"},
+      {"channel count", [](RecordBytes& record) { DevmodeView(std::span<std::uint8_t>(record)).setChannelCount(9); }, 8,
+       "Channel count 9 is not 1 to 7"},
+      {"an empty page", [](RecordBytes&) {}, 0, "The page has no pixels across"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Job job;
+    RecordBytes record = Record(linden::k720x720, linden::kMicro);
+    c.change(record);
+    job.plugin->SetPrinterMode(record.data(), job.separation.data.get());
+    EXPECT_EQ(job.plugin->GetPrinterStatus(job.entry.data()), 1);
+    job.plugin->StartPrinterPage(0, 0, c.width, 1, job.entry.data() + 232);
+    const bool refused = !c.reason.empty();
+    EXPECT_EQ(job.plugin->SendPrinterLine(Row(8, 1).data()), refused ? 1 : 0);
+
+    char text[4096];
+    std::memset(text, 'x', sizeof text);
+    EXPECT_EQ(job.plugin->GetExtendedError(text, sizeof text), refused ? 1 : 0);
+    EXPECT_EQ(std::string(text), c.reason);
+    if (refused) {
+      EXPECT_TRUE(test_support::IsQueueTableText(text, {linden::kLindenQueueTexts, driver_shared::kPluginCheckQueueTexts}));
+    }
+  }
 }
 
 }  // namespace

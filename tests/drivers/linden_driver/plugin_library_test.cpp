@@ -1,6 +1,6 @@
 // The built linden_driver.drv, loaded as the hosts load it: its exports and nothing else,
-// its model table, capabilities and port settings, and its dialogs refused where the host
-// shows none.
+// its model table, capabilities and port settings, its dialogs refused where the host
+// shows none, and a refused job's reason.
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,12 @@
 
 #include "drivers/driver_interface.h"
 #include "drivers/shared/belt_homing.h"
+#include "foundation/records/driver_devmode.h"
 #include "foundation/records/printer_list.h"
+#include "foundation/records/queue_entry.h"
+#include "platform/byte_order.h"
 #include "tests/drivers/plugin_library_fixture.h"
+#include "tests/drivers/test_separation.h"
 
 namespace {
 
@@ -25,10 +29,9 @@ TEST_F(LindenLibrary, ExportsThePluginInterfaceAndNothingElse) {
   const char* exported[] = {"PrinterList",      "GetDevmodeLen",   "GetDefaultDevmode", "GetDevCaps",
                             "SetDevmode",       "IOPortSetup",     "SetPrinterMode",    "SetUpdateQFunc",
                             "GetPrinterStatus", "StartPrinterPage", "SendPrinterLine",  "EndPrinterPage",
-                            "AbortPrinterJob",  "GetHeadsOrder"};
+                            "AbortPrinterJob",  "GetExtendedError", "GetHeadsOrder"};
   for (const char* name : exported) EXPECT_NE(library_.symbol(name), nullptr) << name;
-  const char* absent[] = {"ValidateDevmode", "GetHeadsOrderFromDM", "GetExtendedError", "GetLineNumber",
-                          "_Z9LogPrintfPKcz"};
+  const char* absent[] = {"ValidateDevmode", "GetHeadsOrderFromDM", "GetLineNumber", "_Z9LogPrintfPKcz"};
   for (const char* name : absent) EXPECT_EQ(library_.symbol(name), nullptr) << name;
   EXPECT_EQ(get<GetDevmodeLenFn>("GetDevmodeLen")(), 160);
   const PrinterListEntry* models = library_.printerList();
@@ -54,6 +57,24 @@ TEST_F(LindenLibrary, BeltPortAndCapabilities) {
   const Bytes before = record;
   EXPECT_EQ(get<SetDevmodeFn>("SetDevmode")(record.data(), nullptr, 0), 0);
   EXPECT_EQ(record, before);
+}
+
+// The print server learns why a job's settings were refused from the error text; the
+// refused job asks nothing of the spooler.
+TEST_F(LindenLibrary, ARefusedRecordEndsTheJobWithItsReason) {
+  Bytes record(160, 0);
+  get<GetDefaultDevmodeFn>("GetDefaultDevmode")("Epson 4000", record.data());
+  platform::storeLE<std::int16_t>(record, devmode::kHorizontalResolutionOffset, 1000);
+  driver_test::TestSeparation separation = driver_test::MakeSeparation(7);
+  const Bytes row(8 * 7, 0);
+  Bytes entry(QueueEntry::kSize, 0);
+  get<SetPrinterModeFn>("SetPrinterMode")(record.data(), separation.data.get());
+  ASSERT_EQ(get<GetPrinterStatusFn>("GetPrinterStatus")(entry.data()), 1);
+  get<StartPrinterPageFn>("StartPrinterPage")(0, 0, 8, 1, entry.data() + 232);
+  EXPECT_EQ(get<SendPrinterLineFn>("SendPrinterLine")(row.data()), 1);
+  char text[driverplugin::kExtendedErrorSize];
+  EXPECT_EQ(get<GetExtendedErrorFn>("GetExtendedError")(text, sizeof text), 1);
+  EXPECT_STREQ(text, "Resolution of 1000 dpi");
 }
 
 }  // namespace
