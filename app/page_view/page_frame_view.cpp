@@ -22,7 +22,6 @@ const QColor kGuideMark(255, 0, 0);
 const QColor kSelectedGuideMark(0, 0, 255);
 constexpr int kMarkTop = 27;
 constexpr int kRulerFontPixels = 10;
-constexpr int kUnitNameLeft = 2, kUnitNameTop = 2;
 
 bool InCorner(QPoint point) { return point.x() <= 30 && point.y() <= 30; }
 
@@ -83,15 +82,9 @@ QFont PageFrameView::rulerFont() const {
   return ruler;
 }
 
-QFont PageFrameView::unitNameFont() const {
-  const QFont ruler = rulerFont();
-  const QString name = QString::fromLatin1(RulerUnitName(RulerUnitOf(hooks_.unit ? hooks_.unit() : 0)));
-  // The top ruler's first label stands centred on the corner's edge, half a digit into it;
-  // "meters" is wider than the room before it.
-  const int halfDigit = (QFontMetrics(ruler).horizontalAdvance(QLatin1Char('0')) + 1) / 2;
-  const int room = kRulerSize - 1 - halfDigit - 1 - kUnitNameLeft;
-  return NarrowedToFit(ruler, name, room);
-}
+RulerUnit PageFrameView::unit() const { return RulerUnitOf(hooks_.unit ? hooks_.unit() : 0); }
+
+PlacedRulerLabel PageFrameView::unitName() const { return UnitNameLabel(rulerFont(), unit()); }
 
 void PageFrameView::paintRulers(QPainter& painter) {
   const int w = width(), h = height();
@@ -100,15 +93,18 @@ void PageFrameView::paintRulers(QPainter& painter) {
   painter.drawLine(kRulerSize - 1, kLongTickStart, kRulerSize - 1, h);
   painter.drawLine(kLongTickStart, kRulerSize - 1, w, kRulerSize - 1);
 
-  const RulerUnit unit = RulerUnitOf(hooks_.unit ? hooks_.unit() : 0);
+  const RulerUnit unit = this->unit();
   const QFont font = painter.font();
-  for (const RulerTick& tick : TopRulerTicksSpaced(font, HorizontalRulerTicks(page_, unit, w))) {
+  const PlacedRulerLabel name = unitName();
+  const QString nameText = QString::fromLatin1(RulerUnitName(unit));
+  const QRect nameInk = LabelInk(name, nameText);
+  for (const RulerTick& tick : TopRulerTicksSpaced(font, nameInk, HorizontalRulerTicks(page_, unit, w))) {
     painter.drawLine(tick.position, tick.longTick ? kLongTickStart : kShortTickStart, tick.position, kRulerSize - 1);
     if (tick.label.empty()) continue;
     const PlacedRulerLabel label = TopRulerLabel(font, tick);
     painter.drawText(label.box, label.alignment, QString::fromStdString(tick.label));
   }
-  const std::vector<RulerTick> leftTicks = LeftRulerTicksSpaced(font, VerticalRulerTicks(page_, unit, h));
+  const std::vector<RulerTick> leftTicks = LeftRulerTicksSpaced(font, nameInk, VerticalRulerTicks(page_, unit, h));
   for (const RulerTick& tick : leftTicks) {
     painter.drawLine(tick.longTick ? kLongTickStart : kShortTickStart, tick.position, kRulerSize - 1, tick.position);
     if (tick.label.empty()) continue;
@@ -116,9 +112,8 @@ void PageFrameView::paintRulers(QPainter& painter) {
     painter.setFont(label.font);
     painter.drawText(label.box, label.alignment, QString::fromStdString(tick.label));
   }
-  painter.setFont(unitNameFont());
-  painter.drawText(QPoint(kUnitNameLeft, kUnitNameTop + painter.fontMetrics().ascent()),
-                   QString::fromLatin1(RulerUnitName(unit)));
+  painter.setFont(name.font);
+  painter.drawText(name.box, name.alignment, nameText);
 
   for (const RulerGuideMark& mark : RulerGuideMarks(page_)) {
     painter.setPen(QPen(mark.selected ? kSelectedGuideMark : kGuideMark, 5));

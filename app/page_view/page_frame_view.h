@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "app/page_view/page_view_hooks.h"
+#include "app/page_view/ruler_labels.h"
 
 class LayoutView;
 class PageView;
@@ -26,9 +27,8 @@ class PageFrameView : public QWidget {
   void togglePagePreview();
   // The page changed: the page view and the rulers follow.
   void refresh();
-  // The font the corner writes the unit's name in: the rulers' font, narrowed just enough
-  // for the name to fit whole between the corner's left edge and the top ruler's first label.
-  QFont unitNameFont() const;
+  // Where and in what font the corner writes the unit's name.
+  PlacedRulerLabel unitName() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -42,6 +42,7 @@ class PageFrameView : public QWidget {
  private:
   void placePageView();
   QFont rulerFont() const;
+  RulerUnit unit() const;
   void paintRulers(QPainter& painter);
   void updateCursor(QPoint point);
   // The rulers and the page after a guide line changed.

@@ -6,7 +6,9 @@
 // one 26) and before the ruler's border. A label wider than that room, five or six digits
 // on a long page, is written in the rulers' font narrowed just enough, its height kept.
 // Where ticks stand closer than their labels are long, on a fine grid or a wide page, a
-// label that would not keep a gap to the last one written is left out.
+// label that would not keep a gap to the last one written is left out. The corner where the
+// rulers meet writes the unit's name; a label that would not keep the same gap to it, on a
+// page zoomed and scrolled so that a tick stands just past the corner, is left out too.
 
 #include <QFont>
 #include <QRect>
@@ -32,6 +34,14 @@ struct PlacedRulerLabel {
 // width at the most; unchanged when it fits already.
 QFont NarrowedToFit(QFont font, const QString& text, int room);
 
+// The unit's name in the corner, written from its left edge in the rulers' `font`, narrowed
+// just enough for the name to end a label gap before the top ruler's first label, "0" on
+// the corner's edge, as it stands on an unscrolled page.
+PlacedRulerLabel UnitNameLabel(const QFont& font, RulerUnit unit);
+
+// The pixels `label` inks, written with `text`, where the painter puts it in its box.
+QRect LabelInk(const PlacedRulerLabel& label, const QString& text);
+
 // The label of `tick` on the top ruler, in the rulers' `font`.
 PlacedRulerLabel TopRulerLabel(const QFont& font, const RulerTick& tick);
 
@@ -39,7 +49,8 @@ PlacedRulerLabel TopRulerLabel(const QFont& font, const RulerTick& tick);
 PlacedRulerLabel LeftRulerLabel(const QFont& font, const RulerTick& tick, const std::vector<RulerTick>& ticks);
 
 // `ticks` of the top or the left ruler, in order along it, with the labels emptied whose
-// ink would come closer than kRulerLabelGap pixels to the last label kept. Every tick
-// stays, and where the labels have room every one of them does.
-std::vector<RulerTick> TopRulerTicksSpaced(const QFont& font, std::vector<RulerTick> ticks);
-std::vector<RulerTick> LeftRulerTicksSpaced(const QFont& font, std::vector<RulerTick> ticks);
+// ink would come closer than kRulerLabelGap pixels to the last label kept or to
+// `unitName`, the ink of the corner's name. Every tick stays, and where the labels have
+// room every one of them does.
+std::vector<RulerTick> TopRulerTicksSpaced(const QFont& font, const QRect& unitName, std::vector<RulerTick> ticks);
+std::vector<RulerTick> LeftRulerTicksSpaced(const QFont& font, const QRect& unitName, std::vector<RulerTick> ticks);

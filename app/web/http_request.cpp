@@ -6,7 +6,7 @@
 namespace web {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view NextWord(std::string_view& text) {
   std::size_t start = 0;
@@ -59,6 +59,10 @@ std::optional<Refusal> ReadBodyLength(std::string_view text, std::size_t& length
 
 RequestHeadReader::Step RequestHeadReader::Feed(char byte) {
   if (byte == '\n') return EndOfLine();
+  // A CR ends a line only with the LF after it. Taken for a blank, a bare CR would hide the
+  // header after it in the line, a body length among them; lines that end with CR alone
+  // would never end, and the client would wait for an answer that never comes.
+  if (!line_.empty() && line_.back() == '\r') return Refuse(Refusal::BareCarriageReturn);
   if (line_.size() == kMaxRequestLine) return Refuse(Refusal::LineTooLong);
   line_ += byte;
   return Step::More;

@@ -65,6 +65,10 @@ std::string RefusedRequestReply(Refusal refusal) {
       why = "A header line of the request is not a name followed directly by a colon (a blank before the colon, "
             "or a line continued on the next).";
       break;
+    case Refusal::BareCarriageReturn:
+      why = "A line of the request holds a carriage return (CR) without the line feed (LF) that ends a line: "
+            "lines end with CR LF or LF.";
+      break;
   }
   return Reply(code, BuildRefusedRequestPage(why), std::string(kHtmlContentType) + "Connection: close\r\n");
 }

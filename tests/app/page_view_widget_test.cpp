@@ -1,6 +1,7 @@
 // The page view and its frame offscreen: screenshots of a page with objects, colour bands,
 // guides, grid, mask and both rulers at three zoom levels (kept as test artefacts); the
-// unit's name whole in the rulers' corner; a wheel zoom around the mouse; a guide line
+// unit's name whole and apart in the rulers' corner, zoomed and scrolled so that a label
+// stands on the corner's edge; a wheel zoom around the mouse; a guide line
 // dragged out of a ruler; clicks that select the topmost object; files dropped on the
 // page; the page preview; the frame's command keys.
 
@@ -26,6 +27,7 @@
 
 #include "app/page_view/page_drop.h"
 #include "app/page_view/page_view.h"
+#include "app/page_view/ruler_labels.h"
 #include "app/page_view/workstation_drop_actions.h"
 #include "layout/layout_command_state.h"
 #include "layout/layout_object.h"
@@ -134,32 +136,57 @@ TEST_F(PageFrameFixture, ScreenshotsAtThreeZoomLevels) {
   }
 }
 
-TEST_F(PageFrameFixture, TheCornerShowsTheUnitsNameWhole) {
+TEST_F(PageFrameFixture, TheCornerShowsTheUnitsNameWholeAndApart) {
   const QColor rulerGrey(192, 192, 192);
-  for (int each : {0, 1, 2, 3}) {
-    unit = each;
-    const QString name = QString::fromLatin1(RulerUnitName(RulerUnitOf(each)));
-    SCOPED_TRACE(name.toStdString());
+  struct Case {
+    int unit;
+    int zoom;
+    double gridStep;  // shown as lines; 0: no grid
+    bool rightEnd;    // scrolled to the page's right end: a tick stands on the corner's edge
+  };
+  const Case cases[] = {
+      {0, 1, 100, false},
+      {1, 1, 100, false},
+      {2, 1, 100, false},
+      {3, 1, 100, false},
+      // "1500" and "1.575" centred on the corner's edge would reach the name.
+      {0, 16, 0, true},
+      {3, 64, 5, true},
+  };
+  for (const Case& c : cases) {
+    unit = c.unit;
+    page.GridShow = c.gridStep > 0 ? 2 : 0;
+    page.GridStepX = page.GridStepY = c.gridStep;
+    view().zoomAt(c.zoom, QPoint(0, 0));
+    ASSERT_EQ(page.ZoomFactor(), c.zoom);
+    QScrollBar& across = *view().horizontalScrollBar();
+    across.setValue(c.rightEnd ? across.maximum() : 0);
+    const QString name = QString::fromLatin1(RulerUnitName(RulerUnitOf(c.unit)));
+    SCOPED_TRACE(name.toStdString() + " at zoom " + std::to_string(c.zoom));
     const QImage shot = frame->grab().toImage();
     // The name alone, unclipped, where the corner writes it.
     QImage alone(shot.size(), shot.format());
     alone.fill(rulerGrey);
     QPainter painter(&alone);
-    painter.setFont(frame->unitNameFont());
+    const PlacedRulerLabel placed = frame->unitName();
+    painter.setFont(placed.font);
     painter.setPen(Qt::black);
-    painter.drawText(QPoint(2, 2 + painter.fontMetrics().ascent()), name);
+    painter.drawText(placed.box, placed.alignment | Qt::TextDontClip, name);
     painter.end();
     QRect ink;
     for (int y = 0; y < kRulerSize; ++y)
       for (int x = 0; x < alone.width(); ++x)
         if (alone.pixelColor(x, y) != rulerGrey) ink |= QRect(x, y, 1, 1);
-    // All of it lies in the corner, and the corner shows it as it is, with nothing else
-    // (a label of the top ruler) drawn into it.
+    // All of it lies in the corner, and the corner shows it as it is, with nothing else (a
+    // label of a ruler) drawn into it or beside it closer than the labels' gap (less the
+    // pixel that drawn ink may reach past the font's measure).
     ASSERT_FALSE(ink.isEmpty());
     EXPECT_LT(ink.right(), kRulerSize - 1);
     EXPECT_LT(ink.bottom(), kRulerSize - 1);
-    for (int y = ink.top(); y <= ink.bottom(); ++y)
-      for (int x = ink.left(); x <= ink.right(); ++x)
+    const QRect apart = ink.adjusted(1 - kRulerLabelGap, 1 - kRulerLabelGap, kRulerLabelGap - 1, kRulerLabelGap - 1)
+                            .intersected(QRect(0, 0, kRulerSize - 1, kRulerSize - 1));
+    for (int y = apart.top(); y <= apart.bottom(); ++y)
+      for (int x = apart.left(); x <= apart.right(); ++x)
         ASSERT_EQ(shot.pixelColor(x, y), alone.pixelColor(x, y)) << x << "," << y;
   }
 }

@@ -1,7 +1,8 @@
 // The left ruler's labels beside its tick marks: every label, of three to six digits, is
 // drawn alone where the ruler places it; it shows whole, no pixel of its ink lies on a tick
 // mark, on the ruler's border or below its own tick, and where there is room it keeps the
-// rulers' font. On both rulers the labels of a fine grid or a wide page never touch.
+// rulers' font. On both rulers the labels of a fine grid or a wide page never touch, and no
+// label comes near the unit's name in the corner, at any zoom and scroll position.
 
 #include "app/page_view/ruler_labels.h"
 
@@ -11,8 +12,12 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
+#include <climits>
+#include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "layout/layout_view.h"
@@ -21,6 +26,13 @@
 namespace {
 
 constexpr int kBorder = kRulerSize - 1;
+
+QFont RulerFont() {
+  // The rulers write in the window's font at 10 pixels.
+  QFont font = QApplication::font();
+  font.setPixelSize(10);
+  return font;
+}
 
 // Ticks of the left ruler `step` pixels apart from y 40 on, the first labelled `first`
 // millimetres: every other one long and labelled `labelStep` further, as the plain and inch
@@ -73,9 +85,7 @@ TEST(RulerLabels, NoLabelRunsIntoATickMark) {
       {"six digits on the grid ruler", 100000, 50, 25, true},
       {"six-digit inches", 100000, 5, 14, false},
   };
-  // The rulers write in the window's font at 10 pixels.
-  QFont font = QApplication::font();
-  font.setPixelSize(10);
+  const QFont font = RulerFont();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::vector<RulerTick> ticks = Ticks(c.first, c.labelStep, c.step, c.grid);
@@ -98,8 +108,12 @@ TEST(RulerLabels, NoLabelRunsIntoATickMark) {
         }
       }
       // Narrowed only where it must be, and never beyond reading (0: not narrowed).
-      if (label.font.stretch() != 0) EXPECT_GE(label.font.stretch(), 50);
-      if (tick.label.size() <= 3) EXPECT_EQ(label.font, font);
+      if (label.font.stretch() != 0) {
+        EXPECT_GE(label.font.stretch(), 50);
+      }
+      if (tick.label.size() <= 3) {
+        EXPECT_EQ(label.font, font);
+      }
     }
   }
 }
@@ -123,6 +137,11 @@ std::optional<InkSpan> InkAlong(const PlacedRulerLabel& label, const std::string
     span = span ? InkSpan{std::min(span->first, along), std::max(span->last, along)} : InkSpan{along, along};
   }
   return span;
+}
+
+// The ink of the unit's name in the corner, as the rulers keep their labels from it.
+QRect NameInk(const QFont& font, RulerUnit unit) {
+  return LabelInk(UnitNameLabel(font, unit), QString::fromLatin1(RulerUnitName(unit)));
 }
 
 TEST(RulerLabels, LabelsTooCloseToTheLastOneDrawnAreLeftOut) {
@@ -152,9 +171,7 @@ TEST(RulerLabels, LabelsTooCloseToTheLastOneDrawnAreLeftOut) {
       {"metres without a grid", 400, RulerUnit::kMetre, 0, false, false},
       {"inches", 1800, RulerUnit::kInch, 0, false, false},
   };
-  // The rulers write in the window's font at 10 pixels.
-  QFont font = QApplication::font();
-  font.setPixelSize(10);
+  const QFont font = RulerFont();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     LayoutView view;
@@ -166,7 +183,8 @@ TEST(RulerLabels, LabelsTooCloseToTheLastOneDrawnAreLeftOut) {
     const std::vector<RulerTick> ticks =
         c.leftRuler ? VerticalRulerTicks(view, c.unit, kLength) : HorizontalRulerTicks(view, c.unit, kLength);
     const std::vector<RulerTick> spaced =
-        c.leftRuler ? LeftRulerTicksSpaced(font, ticks) : TopRulerTicksSpaced(font, ticks);
+        c.leftRuler ? LeftRulerTicksSpaced(font, NameInk(font, c.unit), ticks)
+                    : TopRulerTicksSpaced(font, NameInk(font, c.unit), ticks);
     ASSERT_EQ(spaced.size(), ticks.size());
 
     std::optional<InkSpan> lastDrawn;
@@ -183,7 +201,7 @@ TEST(RulerLabels, LabelsTooCloseToTheLastOneDrawnAreLeftOut) {
       if (spaced[k].label.empty()) {
         // Left out only where it would have run into the last label drawn.
         ++leftOut;
-        ASSERT_TRUE(lastDrawn.has_value());
+        ASSERT_TRUE(lastDrawn.has_value()) << "left out with no label before it";
         EXPECT_LE(ink->first - lastDrawn->last - 1, kRulerLabelGap + kAntialiasing) << "left out with room to spare";
         continue;
       }
@@ -201,6 +219,148 @@ TEST(RulerLabels, LabelsTooCloseToTheLastOneDrawnAreLeftOut) {
       EXPECT_EQ(leftOut, 0);
     }
   }
+}
+
+// The pixels a label drawn alone inks where the ruler puts it. Drawing is the same at
+// every whole-pixel offset, so each text in each box size and font is drawn once.
+class DrawnInk {
+ public:
+  QRect operator()(const PlacedRulerLabel& label, const std::string& text) {
+    const auto key = std::tuple(text, label.box.width(), label.box.height(), int(label.alignment), label.font.stretch());
+    auto found = drawn_.find(key);
+    if (found == drawn_.end()) {
+      constexpr int kMargin = 20;
+      QImage image(label.box.width() + 2 * kMargin, label.box.height() + 2 * kMargin, QImage::Format_ARGB32);
+      image.fill(Qt::transparent);
+      QPainter painter(&image);
+      painter.setFont(label.font);
+      painter.setPen(Qt::black);
+      painter.drawText(label.box.translated(-label.box.topLeft() + QPoint(kMargin, kMargin)), label.alignment,
+                       QString::fromStdString(text));
+      painter.end();
+      QRect ink;
+      for (const QPoint& at : Ink(image)) ink |= QRect(at, QSize(1, 1));
+      found = drawn_.emplace(key, ink.translated(-kMargin, -kMargin)).first;
+    }
+    return found->second.translated(label.box.topLeft());
+  }
+
+ private:
+  std::map<std::tuple<std::string, int, int, int, int>, QRect> drawn_;
+};
+
+// Blank pixels between two inks, across or down, whichever is more; below 0 they overlap.
+int Apart(const QRect& a, const QRect& b) {
+  return std::max({b.left() - a.right(), a.left() - b.right(), b.top() - a.bottom(), a.top() - b.bottom()}) - 1;
+}
+
+// A page 1600 mm wide in a view 900 pixels wide, zoomed in, with the grid shown as lines
+// every `gridStep` mm (0: none).
+void ShowPage(LayoutView& view, int zoom, double gridStep) {
+  view.PageWidth = 1600;
+  view.PageLength = 3000;
+  view.GridShow = gridStep > 0 ? 2 : 0;
+  view.GridStepX = view.GridStepY = gridStep;
+  ASSERT_TRUE(view.SetZoomFactor(zoom).ok());
+  view.SetClientSize(900, 600);
+}
+
+// Scrolled to the page's right end, the first tick in sight stands on the corner's edge and
+// its label, centred on it, reaches into the corner: it is left out, and the unit's name
+// shows whole; the labels after it are all drawn.
+TEST(RulerLabels, ALabelOnTheCornersEdgeGivesWayToTheUnitsName) {
+  qt_test::EnsureApplication();
+  struct Case {
+    const char* what;
+    RulerUnit unit;
+    double gridStep;
+    int zoom;
+    const char* label;  // the label that would be written across the name
+  };
+  const Case cases[] = {
+      {"a 1600 mm page at zoom 16", RulerUnit::kMillimetre, 0, 16, "1500"},
+      {"metres on a 5 mm grid at zoom 64", RulerUnit::kMetre, 5, 64, "1.575"},
+  };
+  const QFont font = RulerFont();
+  DrawnInk drawn;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LayoutView view;
+    ShowPage(view, c.zoom, c.gridStep);
+    view.SetScrollPosition(INT_MAX, 0);
+    const QRect name = drawn(UnitNameLabel(font, c.unit), RulerUnitName(c.unit));
+    ASSERT_FALSE(name.isEmpty());
+
+    const std::vector<RulerTick> ticks = HorizontalRulerTicks(view, c.unit, kRulerSize + 900);
+    const std::vector<RulerTick> spaced = TopRulerTicksSpaced(font, NameInk(font, c.unit), ticks);
+    ASSERT_EQ(spaced.size(), ticks.size());
+    ASSERT_FALSE(ticks.empty());
+    ASSERT_EQ(ticks.front().label, c.label);
+    EXPECT_LT(Apart(drawn(TopRulerLabel(font, ticks.front()), c.label), name), kRulerLabelGap)
+        << "the case shows no fault";
+    EXPECT_EQ(spaced.front().label, "") << "written over the unit's name";
+    int labels = 0;
+    for (std::size_t k = 1; k < ticks.size(); ++k) {
+      EXPECT_EQ(spaced[k], ticks[k]);
+      if (!ticks[k].label.empty()) ++labels;
+    }
+    EXPECT_GE(labels, 1);
+  }
+}
+
+// Every unit, grid, zoom and scroll position that brings ticks to the corner: no label
+// drawn comes closer than the gap to the unit's name, and none is left out that had room.
+TEST(RulerLabels, NoLabelComesNearTheUnitsNameAtAnyZoomOrScrollPosition) {
+  qt_test::EnsureApplication();
+  constexpr int kNearCorner = 100;  // pixels of either ruler; a label further on cannot reach the corner
+  constexpr int kSweep = 64;        // pixels scrolled, more than the corner's reach
+  constexpr int kAntialiasing = 1;  // drawn ink may reach a pixel further than the font's measure
+  const QFont font = RulerFont();
+  DrawnInk drawn;
+  int leftOutForTheName = 0;
+  for (const RulerUnit unit : {RulerUnit::kMillimetre, RulerUnit::kInch, RulerUnit::kCentimetre, RulerUnit::kMetre}) {
+    const QRect name = drawn(UnitNameLabel(font, unit), RulerUnitName(unit));
+    ASSERT_FALSE(name.isEmpty());
+    const QRect nameInk = NameInk(font, unit);
+    for (const double gridStep : {0.0, 1.0, 5.0, 100.0}) {
+      for (const int zoom : {1, 2, 4, 8, 16, 32, 64}) {
+        LayoutView view;
+        ShowPage(view, zoom, gridStep);
+        // Back from the right end (and down from the top), pixel by pixel: each label near
+        // the end crosses every place in reach of the corner.
+        for (int back = 0; back < kSweep; ++back) {
+          view.SetScrollPosition(view.ScrollWidth() - view.ClientWidth() - back, back);
+          for (const bool leftRuler : {false, true}) {
+            const std::vector<RulerTick> ticks = leftRuler ? VerticalRulerTicks(view, unit, kNearCorner)
+                                                           : HorizontalRulerTicks(view, unit, kNearCorner);
+            const std::vector<RulerTick> spaced =
+                leftRuler ? LeftRulerTicksSpaced(font, nameInk, ticks) : TopRulerTicksSpaced(font, nameInk, ticks);
+            ASSERT_EQ(spaced.size(), ticks.size());
+            std::optional<QRect> lastDrawn;
+            for (std::size_t k = 0; k < ticks.size(); ++k) {
+              if (ticks[k].label.empty()) continue;
+              const std::string where = std::string(RulerUnitName(unit)) + ", grid " + std::to_string(gridStep) +
+                                        ", zoom " + std::to_string(zoom) + ", " + std::to_string(back) +
+                                        " pixels back, " + (leftRuler ? "left" : "top") + " ruler, label " +
+                                        ticks[k].label;
+              const QRect ink = drawn(
+                  leftRuler ? LeftRulerLabel(font, ticks[k], ticks) : TopRulerLabel(font, ticks[k]), ticks[k].label);
+              if (spaced[k].label.empty()) {
+                const bool nearName = Apart(ink, name) <= kRulerLabelGap + kAntialiasing;
+                const bool nearLast = lastDrawn && Apart(ink, *lastDrawn) <= kRulerLabelGap + kAntialiasing;
+                ASSERT_TRUE(nearName || nearLast) << where << ": left out with room to spare";
+                if (Apart(ink, name) < kRulerLabelGap) ++leftOutForTheName;
+                continue;
+              }
+              ASSERT_GE(Apart(ink, name), kRulerLabelGap - kAntialiasing) << where << ": comes near the unit's name";
+              lastDrawn = ink;
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(leftOutForTheName, 0) << "no label ever reached the corner";
 }
 
 }  // namespace

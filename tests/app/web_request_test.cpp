@@ -115,6 +115,11 @@ TEST(WebRequestTest, BodyLengthsAndTheHeadsThatAreRefused) {
       {"Content-Length: 5\r\n Content-Length: 41", Refusal::MalformedHeader, 0},  // folded lines
       {"Accept: text/html,\r\n\t*/*", Refusal::MalformedHeader, 0},
       {" Content-Length: 41", Refusal::MalformedHeader, 0},
+      // A CR ends a line only before its LF. Taken for a blank, a bare CR would hide the
+      // length after it; lines ended by CR alone would never end.
+      {"Host: x\rContent-Length: 41", Refusal::BareCarriageReturn, 0},
+      {"Content-Length:\r41", Refusal::BareCarriageReturn, 0},
+      {"Content-Length: 5\r\r", Refusal::BareCarriageReturn, 0},
       {"X-Empty:", std::nullopt, 0},
       {"X-Odd-Name!#$%&'*+.^_`|~9:  value : with colons", std::nullopt, 0},
       {"X-Content-Length: 5000", std::nullopt, 0},
@@ -129,6 +134,27 @@ TEST(WebRequestTest, BodyLengthsAndTheHeadsThatAreRefused) {
     } else {
       EXPECT_EQ(c.bodyLength, fed.request.bodyLength) << c.header.substr(0, 40);
     }
+  }
+}
+
+// A CR without its LF is refused at the byte after it, wherever it stands: lines ended by CR
+// alone are refused on their second line, not left waiting for an LF that never comes.
+TEST(WebRequestTest, ABareCarriageReturnIsRefusedAtTheByteAfterIt) {
+  struct Case {
+    std::string refusedAt;  // the head up to the byte that is refused
+    std::string rest;
+  };
+  const Case cases[] = {
+      {"GET / HTTP/1.1\rH", "ost: x\r\r"},
+      {"GET /\r ", "HTTP/1.1\r\n\r\n"},
+      {"\r\r", "GET / HTTP/1.1\r\n\r\n"},
+      {"POST /joblist_filter HTTP/1.1\r\nContent-Length: 5\r\r", "\n\r\ntype="},
+  };
+  for (const Case& c : cases) {
+    const Fed fed = Feed(c.refusedAt + c.rest);
+    EXPECT_EQ(Step::Refused, fed.step) << c.refusedAt;
+    EXPECT_EQ(web::Refusal::BareCarriageReturn, fed.refusal) << c.refusedAt;
+    EXPECT_EQ(c.refusedAt.size(), fed.consumed) << c.refusedAt;
   }
 }
 

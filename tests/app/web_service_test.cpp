@@ -98,6 +98,10 @@ class RawClient {
 
 std::string StatusLine(const Reply& reply) { return reply.head.substr(0, reply.head.find("\r\n")); }
 
+const char* const kBareCarriageReturn =
+    "A line of the request holds a carriage return (CR) without the line feed (LF) that ends a line: lines end with "
+    "CR LF or LF.";
+
 // Output of a command line, with its exit status.
 std::string RunCommand(const std::string& command, int* status = nullptr) {
   std::string output;
@@ -341,6 +345,9 @@ TEST_F(WebServiceTest, ARefusedRequestIsAnsweredWithWhyAndItsConnectionCloses) {
       {"POST /joblist_filter HTTP/1.1\r\nAccept: text/html\r\n Content-Length: " + std::to_string(smallForm.size()) +
            "\r\n\r\n" + smallForm,
        "HTTP/1.1 400 Bad Request", kMalformedHeader},
+      {"POST /joblist_filter HTTP/1.1\r\nHost: x\rContent-Length: " + std::to_string(smallForm.size()) +
+           "\r\n\r\n" + smallForm,
+       "HTTP/1.1 400 Bad Request", kBareCarriageReturn},
       {"GET /joblist HTTP/1.1\r\nCookie: " + std::string(1100, 'c') + "\r\n\r\n", "HTTP/1.1 400 Bad Request",
        "A line of the request (its address, or a header such as its cookies) is longer than the 1023 bytes the job "
        "list reads."},
@@ -364,6 +371,21 @@ TEST_F(WebServiceTest, ARefusedRequestIsAnsweredWithWhyAndItsConnectionCloses) {
   EXPECT_EQ("413", RunCommand("curl -s -o '" + saved.string() + "' -w '%{http_code}' --data-binary @'" + big.string() +
                               "' " + Url(*service, "/joblist_filter")));
   EXPECT_NE(std::string::npos, test_support::FileContents(saved).find("longer than the 1023 bytes"));
+}
+
+// Lines ended by CR alone never end: the request is refused at its second line, at once,
+// not left without an answer until the receive time-out (here far beyond the wait).
+TEST_F(WebServiceTest, ARequestWithLinesEndedByCrAloneIsAnsweredAtOnce) {
+  web::HttpServiceOptions options;
+  options.receiveTimeout = options.requestTimeout = 10min;
+  auto service = Started(options);
+  RawClient client(service->listeningPort());
+  ASSERT_TRUE(client.Send("GET /joblist HTTP/1.1\rHost: x\r\r"));
+  const Reply reply = client.Receive(20s);
+  ASSERT_TRUE(reply.received) << "no answer before the receive time-out";
+  EXPECT_EQ("HTTP/1.1 400 Bad Request", StatusLine(reply));
+  EXPECT_NE(std::string::npos, reply.body.find("<b>" + std::string(kBareCarriageReturn) + "</b>")) << reply.body;
+  EXPECT_TRUE(client.ClosedByService());
 }
 
 // A client still sending a large body when its answer goes out reads that answer: the
