@@ -30,6 +30,7 @@ ct::SyntheticCalibration::Options baseOptions(int index) {
   o.calibrationPageGrid = 3;
   switch (index) {
     case 0:
+      // The one base with a transparent ink: only its loader reads a `transparent` rule.
       o.version = 681;
       o.inks = {"Black", "Cyan", "Magenta", "Yellow", "Light Cyan", "Spot1", "Transparent", "White"};
       o.spotNames = {"Pantone 300"};

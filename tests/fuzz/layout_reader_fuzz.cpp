@@ -1,17 +1,26 @@
 // The print server's layout reader: the input is a layout file, read once for a job of
 // four ink channels and once for a preview, over a small calibration stand-in. Every
 // object the reader makes yields its first and last line. "$IMAGE" in the input names a
-// small RGBA image in the private folder, so that IMAGE lines can load one.
+// small RGBA image in the private folder and "$DESIGN" a small design of two ink
+// channels, so that IMAGE lines can load them. "$REMAP" names a level remap file that
+// holds the input from its first line beginning with "FLAT" (empty without one); to the
+// layout reader those are lines of no keyword it knows.
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
+#include <iterator>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/pxf/pxf.h"
 #include "printsrv/composer/composer_calibration.h"
 #include "printsrv/composer/layout_reader.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/pxf/design_files.h"
 
 namespace {
 
@@ -48,6 +57,21 @@ class StandInCalibration final : public ComposerCalibration {
   }
   void RgbToInksProfile(int red, int green, int blue, std::span<std::uint8_t> inks) override {
     RgbToInks(red, green, blue, inks);
+  }
+  // A design's map: each ink at the level of the design channel after the ground, so
+  // that the remapped levels reach the page. Pictures convert colour by colour.
+  std::optional<std::vector<std::uint8_t>> CreateImageColormap(PxfImageInfo& image, int,
+                                                               std::span<const std::uint8_t, 256>, int, int,
+                                                               cmsHTRANSFORM) override {
+    if (image.channels.empty()) return std::nullopt;
+    const auto entries = static_cast<std::size_t>(std::max(image.entryCount, 0));
+    std::vector<std::uint8_t> map(entries * kChannels);
+    for (std::size_t c = 1; c < std::min<std::size_t>(image.channels.size(), kChannels + 1); ++c) {
+      const std::vector<std::uint8_t>& levels = image.channels[c].entryLevels;
+      fuzz::expect(levels.size() >= entries, "a design channel lacks the levels of some entries");
+      for (std::size_t e = 0; e < entries; ++e) map[e * kChannels + c - 1] = levels[e];
+    }
+    return map;
   }
   int LabToInks(float L, float, float, std::span<std::uint8_t> inks) override {
     std::fill(inks.begin(), inks.end(), static_cast<std::uint8_t>(std::clamp(100.0f - L, 0.0f, 100.0f)));
@@ -103,15 +127,46 @@ const std::string& imagePath() {
   return path;
 }
 
-std::string withImagePath(std::string_view text) {
-  static constexpr std::string_view kPlaceholder = "$IMAGE";
-  std::string layout;
-  for (std::size_t at; (at = text.find(kPlaceholder)) != std::string_view::npos;) {
-    layout += text.substr(0, at);
-    layout += imagePath();
-    text.remove_prefix(at + kPlaceholder.size());
+// A 4 x 2 separated TIFF of two inks, each at a few levels.
+const std::string& designPath() {
+  static const std::string path = [] {
+    const std::filesystem::path file = fuzz::privateFolder() / "design.tif";
+    pxf_test::writeInkTiff(file, 4, 2, {"Leaf", "Petal"},
+                           {{0, 60, 128, 255, 255, 128, 60, 0}, {255, 0, 0, 90, 90, 200, 0, 255}});
+    return file.string();
+  }();
+  return path;
+}
+
+// The input from its first line that begins with "FLAT", the head of a level remap file.
+std::string_view remapPart(std::string_view input) {
+  static constexpr std::string_view kRemapHead = "FLAT";
+  for (std::size_t line = 0;;) {
+    if (input.substr(line).starts_with(kRemapHead)) return input.substr(line);
+    line = input.find('\n', line);
+    if (line == std::string_view::npos) return {};
+    ++line;
   }
-  layout += text;
+}
+
+std::string withFilePaths(std::string_view text, const std::string& remapPath) {
+  struct NamedFile {
+    std::string_view placeholder;
+    const std::string& path;
+  };
+  const NamedFile files[] = {{"$IMAGE", imagePath()}, {"$DESIGN", designPath()}, {"$REMAP", remapPath}};
+  std::string layout;
+  while (!text.empty()) {
+    const auto named = std::find_if(std::begin(files), std::end(files),
+                                    [&](const NamedFile& file) { return text.starts_with(file.placeholder); });
+    if (named == std::end(files)) {
+      layout += text.front();
+      text.remove_prefix(1);
+      continue;
+    }
+    layout += named->path;
+    text.remove_prefix(named->placeholder.size());
+  }
   return layout;
 }
 
@@ -129,7 +184,9 @@ void drawEdges(D_LayoutObj& object, int bytesPerPixel) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string path = fuzz::writeFile("layout.ldf", withImagePath(fuzz::asText(data, size)));
+  const std::string_view input = fuzz::asText(data, size);
+  const std::string remapPath = fuzz::writeFile("levels.flat", remapPart(input));
+  const std::string path = fuzz::writeFile("layout.ldf", withFilePaths(input, remapPath));
   StandInCalibration calibration;
   for (bool preview : {false, true}) {
     composer::LayoutReadOptions options;
