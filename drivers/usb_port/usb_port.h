@@ -31,7 +31,7 @@ inline constexpr int kUsbIoError = 5;
 struct UsbPortTimings {
   // One write attempt; an attempt that takes longer ends as a time-out and is sent again.
   std::chrono::milliseconds writeTimeout{30000};
-  // CompleteWrite gives up (code 5, "I/O error code 110\n", ETIMEDOUT) when the printer
+  // CompleteWrite gives up (code 5, "I/O error code 110", ETIMEDOUT) when the printer
   // has taken no byte for this long.
   std::chrono::milliseconds stallLimit{std::chrono::minutes(10)};
   // The pause between closing and reopening the data port after an I/O error.
