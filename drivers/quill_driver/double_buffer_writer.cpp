@@ -53,7 +53,7 @@ int DoubleBufferWriter::Flush() {
   size = padded;
   if (!HandOver(0)) return 0;
   writing_ = false;
-  if (port_.CompleteWrite() == 0) {
+  if (port_.DrainData() == 0) {
     port_.GetUsbError(error_);
     return 0;
   }

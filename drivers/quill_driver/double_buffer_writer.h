@@ -36,8 +36,8 @@ class DoubleBufferWriter {
   // Takes `count` bytes (copied unless they were built in freeRoom()). 1 when taken; 0
   // when the previous write failed (error() says why): the job cannot go on.
   int Append(const std::uint8_t* bytes, std::size_t count);
-  // Pads the current buffer to whole words, writes it and waits for that write: 1, or 0
-  // when a write failed.
+  // Pads the current buffer to whole words, writes it and waits until the port has passed
+  // every byte on (a FIFO's reader has read them): 1, or 0 when a write or that wait failed.
   int Flush();
 
   const std::string& error() const { return error_; }

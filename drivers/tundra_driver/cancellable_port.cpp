@@ -19,27 +19,41 @@ class CancellableChannel final : public usbport::UsbDataChannel {
     return inner_->control(request, input);
   }
 
-  // The attempt's time is spent in slices; between them the cancel flag is read. What the
-  // slices took adds up, and the attempt ends as the inner one would have.
   UsbWriteOutcome write(const std::uint8_t* bytes, std::size_t count, std::chrono::milliseconds timeout) override {
+    return inSlices(timeout, [&](std::size_t taken, std::chrono::milliseconds slice) {
+      UsbWriteOutcome outcome = inner_->write(bytes + taken, count - taken, slice);
+      outcome.written = std::min(outcome.written, count - taken);
+      if (taken + outcome.written == count && outcome.result == UsbWriteResult::Timeout)
+        outcome.result = UsbWriteResult::Done;
+      return outcome;
+    });
+  }
+
+  UsbWriteOutcome drain(std::chrono::milliseconds timeout) override {
+    return inSlices(timeout, [&](std::size_t, std::chrono::milliseconds slice) { return inner_->drain(slice); });
+  }
+
+ private:
+  // The attempt's time is spent in slices of `attempt(taken so far, slice)`; between them
+  // the cancel flag is read. What the slices took adds up, and the attempt ends as the
+  // inner one would have.
+  template <class Attempt>
+  UsbWriteOutcome inSlices(std::chrono::milliseconds timeout, const Attempt& attempt) {
     const Clock::time_point deadline = Clock::now() + timeout;
     std::size_t taken = 0;
     for (;;) {
       if (cancel_->load(std::memory_order_acquire)) return {taken, UsbWriteResult::DataClear, 0, {}};
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-      const auto slice = std::clamp(left, std::chrono::milliseconds(1), slice_);
-      UsbWriteOutcome outcome = inner_->write(bytes + taken, count - taken, slice);
-      taken += std::min(outcome.written, count - taken);
-      if (outcome.result != UsbWriteResult::Timeout || taken == count) {
+      UsbWriteOutcome outcome = attempt(taken, std::clamp(left, std::chrono::milliseconds(1), slice_));
+      taken += outcome.written;
+      if (outcome.result != UsbWriteResult::Timeout) {
         outcome.written = taken;
-        if (taken == count && outcome.result == UsbWriteResult::Timeout) outcome.result = UsbWriteResult::Done;
         return outcome;
       }
       if (Clock::now() >= deadline) return {taken, UsbWriteResult::Timeout, 0, {}};
     }
   }
 
- private:
   std::unique_ptr<usbport::UsbDataChannel> inner_;
   std::shared_ptr<const std::atomic<bool>> cancel_;
   std::chrono::milliseconds slice_;

@@ -1,9 +1,10 @@
 #pragma once
 // A port backend whose data writes give up when the job is cancelled. The USB port layer
-// sends again after time-outs until the printer has taken nothing for its stall limit,
-// which can be minutes; a deleted job must not wait that long. Writes of this backend
-// therefore wait in short slices and, once the cancel flag is set, end as if the printer
-// had cleared the data, which ends the layer's transfer at once.
+// sends again after time-outs, and waits for a FIFO's reader, until the printer has taken
+// nothing for its stall limit, which can be minutes; a deleted job must not wait that long.
+// Writes and drains of this backend therefore wait in short slices and, once the cancel
+// flag is set, end as if the printer had cleared the data, which ends the layer's
+// transfer at once.
 
 #include <atomic>
 #include <chrono>

@@ -135,6 +135,16 @@ void OutputRing::stop(const std::function<bool()>& deleteRequested) {
   for (auto& buffer : buffers_) buffer.reset();
 }
 
+void OutputRing::sendingFailed() {
+  if (signals_.cancelRequested()) {
+    signals_.stop(kCancelledText);
+    return;
+  }
+  std::string text;
+  port_.GetUsbError(text);
+  signals_.fail(text);
+}
+
 void OutputRing::sendBuffers() {
   for (;;) {
     std::size_t size = 0;
@@ -150,17 +160,16 @@ void OutputRing::sendBuffers() {
       size = sizes_[sendIndex_];
     }
     changed_.notify_all();
-    if (size == 0) break;
+    if (size == 0) {
+      // The end marker: the job is sent once the port holds none of it back (a FIFO's
+      // reader has read it all).
+      if (!port_.DrainData()) sendingFailed();
+      break;
+    }
 
     LogPrintf("Sending buffer: %d (%d)\r\n", logged(sendIndex_), logged(size));
     if (!port_.WriteData(buffers_[sendIndex_].get(), size) || !port_.CompleteWrite()) {
-      std::string text;
-      port_.GetUsbError(text);
-      if (signals_.cancelRequested()) {
-        signals_.stop(kCancelledText);
-      } else {
-        signals_.fail(text);
-      }
+      sendingFailed();
       break;
     }
     LogPrintf("Buffer sent: %d (%d)\r\n", logged(sendIndex_), logged(size));

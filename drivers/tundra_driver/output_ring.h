@@ -10,8 +10,9 @@
 // that finds 16 waiting waits for the sender.
 //
 // A buffer belongs to the writer until its handover and to the sender from then until
-// the sender has written it. The sender ends after an empty buffer (the end marker), on a
-// failed write (the USB layer's error text becomes the job's error) or when the job is
+// the sender has written it. The sender ends after an empty buffer (the end marker), once
+// the port has passed every byte on (a FIFO's reader has read them), on a failed write or
+// drain (the USB layer's error text becomes the job's error) or when the job is
 // cancelled; whenever it ends it closes the data port and sets the job's abort flag,
 // after which appends take nothing. Every wait of the writer ends once the sender has
 // ended.
@@ -78,6 +79,9 @@ class OutputRing final : public ByteSink {
   // `overflow` bytes that follow them; false when the sender has ended.
   bool handOver(std::size_t keep, std::size_t overflow);
   void sendBuffers();
+  // Ends the job's output after a write or the drain failed: cancelled, or failed with the
+  // USB layer's error text.
+  void sendingFailed();
 
   UsbPort& port_;
   JobSignals& signals_;

@@ -2,6 +2,12 @@
 // The data channel over a file descriptor: a usblp device node, or the file, FIFO or
 // device a port name points at. The descriptor is non-blocking and every write waits
 // with poll, so an attempt ends by its time limit however the device behaves.
+//
+// A write that fails for lack of room (no space, the file-size limit, a quota), or a
+// regular file's write that fails at all, is Lasting: the file does not grow by waiting
+// or by being opened again. A FIFO holds what was written until its reader takes it, so
+// its channel drains until the reader has, and a reader that left bytes unread is a
+// Lasting failure too.
 
 #include <chrono>
 #include <memory>
@@ -30,12 +36,19 @@ class FdDataChannel final : public UsbDataChannel {
   // Vendor requests need the printers' own driver; usblp and files cannot take them.
   platform::Status control(std::uint32_t request, std::uint32_t input) override;
 
-  // A reader that left a FIFO gives the error EPIPE, never the signal.
+  // A reader that left a FIFO gives the error EPIPE, and a write past the file-size limit
+  // EFBIG, never the signals that would end the process.
   UsbWriteOutcome write(const std::uint8_t* bytes, std::size_t count, std::chrono::milliseconds timeout) override;
 
+  UsbWriteOutcome drain(std::chrono::milliseconds timeout) override;
+
  private:
-  explicit FdDataChannel(int fd) : fd_(fd) {}
+  enum class Kind { Device, Fifo, RegularFile };
+  FdDataChannel(int fd, Kind kind) : fd_(fd), kind_(kind) {}
+  UsbWriteOutcome failed(std::size_t written, int error) const;
+
   int fd_;
+  Kind kind_;
 };
 
 }  // namespace usbport

@@ -23,21 +23,25 @@ namespace usbport {
 
 // How one write attempt ended. The conditions are those the printers' driver reports;
 // they decide whether the layer goes on (busy, time-out, bus reset), ends the transfer
-// (data clear) or reopens the port (any other failure).
+// (data clear, a lasting failure) or reopens the port (any other failure).
 enum class UsbWriteResult {
   Done,        // every byte was taken
   TargetBusy,  // PWG_WRN_TARGET_BUSY
   Timeout,     // PWG_ERR_TIMEOUT: the attempt's time limit passed
   BusReset,    // PWG_ERR_BUSRESET_OCCUR
   DataClear,   // PWG_ERR_DATA_CLEAR: the operator cleared the job at the printer
-  Failed,      // any other error, with the system's code and message
+  // An error that neither waiting nor reopening mends: a file that cannot grow (no space,
+  // a size limit, a quota), a file's medium that failed, a reader that left bytes unread.
+  // With the system's code and message.
+  Lasting,
+  Failed,  // any other error, with the system's code and message
 };
 
 struct UsbWriteOutcome {
   std::size_t written = 0;  // bytes taken before the attempt ended, whatever its result
   UsbWriteResult result = UsbWriteResult::Done;
-  int systemError = 0;        // Failed: the errno
-  std::string systemMessage;  // Failed: its text
+  int systemError = 0;        // Lasting, Failed: the errno
+  std::string systemMessage;  // Lasting, Failed: its text
 };
 
 // The stream side of an open printer.
@@ -54,6 +58,11 @@ class UsbDataChannel {
   // `timeout`: the layer's bounded waits rest on it. Runs on a thread of the layer's while
   // the plug-in goes on; the bytes stay valid until it returns.
   virtual UsbWriteOutcome write(const std::uint8_t* bytes, std::size_t count, std::chrono::milliseconds timeout) = 0;
+
+  // Waits until the bytes written so far have left the channel's own buffer for the
+  // printer, or once `timeout` has passed (Timeout). `written` counts the bytes that left
+  // during the wait. A channel that buffers nothing is done at once.
+  virtual UsbWriteOutcome drain(std::chrono::milliseconds timeout) = 0;
 };
 
 // The status side of an open printer.

@@ -21,8 +21,6 @@ using usbport::UsbWriteResult;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr std::size_t kMaxErrorText = 127;
 
 std::string ioErrorText(int error) { return FillQueueText(usbport::kIoErrorText, {std::to_string(error)}); }
@@ -204,6 +202,12 @@ int UsbPort::CompleteWrite() {
         setError(kUsbDataClear, usbport::kDataClearText);
         request_ = {};
         return 0;
+      case UsbWriteResult::Lasting:
+        LogPrintf("GetOverlappedResult: (nbytes=%zu, err=%d) %s; not sent again\n", written, outcome.systemError,
+                  outcome.systemMessage.c_str());
+        setError(kUsbIoError, outcome.systemMessage);
+        request_ = {};
+        return 0;
       case UsbWriteResult::Failed:
         LogPrintf("GetOverlappedResult: (nbytes=%zu, err=%d) %s\n", written, outcome.systemError,
                   outcome.systemMessage.c_str());
@@ -213,10 +217,7 @@ int UsbPort::CompleteWrite() {
     }
 
     if (written < current.count) {
-      auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastProgress);
-      if (idle >= timings_.stallLimit) {
-        LogPrintf("CompleteWrite: nothing taken for %lld ms\n", static_cast<long long>(idle.count()));
-        setError(kUsbIoError, ioErrorText(ETIMEDOUT));
+      if (stalled(lastProgress, "CompleteWrite")) {
         request_ = {};
         return 0;
       }
@@ -232,4 +233,44 @@ int UsbPort::CompleteWrite() {
     }
   }
   return 1;
+}
+
+bool UsbPort::stalled(Clock::time_point lastProgress, const char* waiter) {
+  const auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastProgress);
+  if (idle < timings_.stallLimit) return false;
+  LogPrintf("%s: nothing taken for %lld ms\n", waiter, static_cast<long long>(idle.count()));
+  setError(kUsbIoError, ioErrorText(ETIMEDOUT));
+  return true;
+}
+
+int UsbPort::DrainData() {
+  if (!CompleteWrite()) return 0;
+  if (!data_) return 1;
+  Clock::time_point lastProgress = Clock::now();
+  for (;;) {
+    const UsbWriteOutcome outcome = data_->drain(timings_.writeTimeout);
+    if (outcome.written > 0) lastProgress = Clock::now();
+    switch (outcome.result) {
+      case UsbWriteResult::Done:
+        return 1;
+      case UsbWriteResult::DataClear:
+        LogPrintf("DrainData: PWG_ERR_DATA_CLEAR\n");
+        setError(kUsbDataClear, usbport::kDataClearText);
+        return 0;
+      case UsbWriteResult::Timeout:
+        if (stalled(lastProgress, "DrainData")) return 0;
+        break;
+      case UsbWriteResult::TargetBusy:
+      case UsbWriteResult::BusReset:
+        if (stalled(lastProgress, "DrainData")) return 0;
+        std::this_thread::sleep_for(timings_.retryPause);
+        break;
+      case UsbWriteResult::Lasting:
+      case UsbWriteResult::Failed:
+        // What the channel held is lost with it: reopening the port cannot send it again.
+        LogPrintf("DrainData: (err=%d) %s\n", outcome.systemError, outcome.systemMessage.c_str());
+        setError(kUsbIoError, outcome.systemMessage);
+        return 0;
+    }
+  }
 }

@@ -31,8 +31,8 @@ inline constexpr int kUsbIoError = 5;
 struct UsbPortTimings {
   // One write attempt; an attempt that takes longer ends as a time-out and is sent again.
   std::chrono::milliseconds writeTimeout{30000};
-  // CompleteWrite gives up (code 5, "I/O error code 110\n", ETIMEDOUT) when the printer
-  // has taken no byte for this long.
+  // CompleteWrite and DrainData give up (code 5, "I/O error code 110", ETIMEDOUT) when the
+  // printer has taken no byte for this long.
   std::chrono::milliseconds stallLimit{std::chrono::minutes(10)};
   // The pause between closing and reopening the data port after an I/O error.
   std::chrono::milliseconds reopenPause{2000};
@@ -77,8 +77,15 @@ class UsbPort {
   // Waits until the started write is taken whole: 1, also when nothing is in progress.
   // 0 when the printer cleared the data (code 3, "Data clear from printer"), when the
   // data port does not reopen after an I/O error (its open error), when the printer took
-  // nothing for the stall limit (code 5), and after a WriteData that failed.
+  // nothing for the stall limit (code 5), on an error that sending again cannot mend, such
+  // as a file port that cannot grow (code 5, the system's reason, at once), and after a
+  // WriteData that failed.
   int CompleteWrite();
+  // Completes the write in progress as CompleteWrite does, then waits until the port holds
+  // none of the bytes back from the printer: a FIFO's reader has read them all. Bounded by
+  // the stall limit while the reader takes nothing. 1; or 0 as CompleteWrite, or with code
+  // 5 and the system's reason ("Broken pipe": the reader left bytes unread).
+  int DrainData();
 
   // The last error's text (at most 127 bytes) and code; it stays until the next error.
   int GetUsbError(std::string& text) const;
@@ -89,7 +96,11 @@ class UsbPort {
     std::size_t count = 0;
   };
 
+  using Clock = std::chrono::steady_clock;
+
   void setError(int code, std::string_view text);
+  // Sets the stall error and says so once nothing was taken for the stall limit.
+  bool stalled(Clock::time_point lastProgress, const char* waiter);
   void startFailed(int error);
   int openData(UsbFlavour flavour, usbport::UsbOpenMode mode);
   // The "after error" procedure: close the data port, pause, open it again.

@@ -57,7 +57,7 @@ class SimulatedDataChannel final : public UsbDataChannel {
       std::size_t taken = std::min(attempt.accept, count);
       take(bytes, taken);
       UsbWriteOutcome outcome{taken, attempt.result, attempt.systemError, {}};
-      if (attempt.result == UsbWriteResult::Failed) outcome.systemMessage = std::strerror(attempt.systemError);
+      if (attempt.systemError != 0) outcome.systemMessage = std::strerror(attempt.systemError);
       return outcome;
     }
     if (!state_->stallLifted.wait_for(lock, timeout, [this] { return !state_->stalled; }))
@@ -65,6 +65,9 @@ class SimulatedDataChannel final : public UsbDataChannel {
     take(bytes, count);
     return {count, UsbWriteResult::Done, 0, {}};
   }
+
+  // The simulated printer has every byte once its write returned.
+  UsbWriteOutcome drain(std::chrono::milliseconds) override { return {}; }
 
  private:
   void take(const std::uint8_t* bytes, std::size_t count) {

@@ -15,8 +15,9 @@ inline constexpr std::string_view kPrinterNotFoundText = "Printer not found!";
 inline constexpr std::string_view kCannotOpenDataPortText = "Cannot open data port";
 inline constexpr std::string_view kCannotOpenStatusPortText = "Cannot open status port";
 inline constexpr std::string_view kDataClearText = "Data clear from printer";
-inline constexpr std::string_view kIoErrorText = "I/O error code <n>\n";
-// A write that could not start gives the system's own reason.
+inline constexpr std::string_view kIoErrorText = "I/O error code <n>";
+// A write that could not start, or failed in a way sending again cannot mend, gives the
+// system's own reason.
 inline constexpr std::string_view kSystemReasonText = "<system's reason>";
 
 // The printer's status, by its status code.

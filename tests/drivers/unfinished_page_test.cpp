@@ -5,7 +5,14 @@
 // reports the failure, so the print server never logs such a page "OK".
 //
 // The port is a file that cannot grow past a chosen size (the file-size limit, with its
-// signal ignored, as the print server runs), so it takes exactly that many bytes.
+// signal ignored, as the print server runs), so it takes exactly that many bytes; or, for
+// the plug-ins on the USB port layer, a FIFO whose reader stops, or a full device.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -14,9 +21,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "drivers/heron_driver/heron_models.h"
@@ -36,6 +45,7 @@
 #include "tests/support/file_contents.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/wait_for.h"
 
 namespace {
 
@@ -64,9 +74,9 @@ struct PageOutcome {
 };
 
 // Prints `page` through one plug-in whose port is the file `port` (or, for the spooling
-// plug-in, whose spool file is where the bytes stop); calls of a job as the print server
-// makes them.
-using PagePrinter = std::function<PageOutcome(const fs::path& port, const Page& page)>;
+// plug-in, whose spool file is where the bytes stop), the plug-ins on the USB port layer
+// with the timings `usb`; calls of a job as the print server makes them.
+using PagePrinter = std::function<PageOutcome(const fs::path& port, const Page& page, const UsbPortTimings& usb)>;
 
 // The calls of a job as the print server makes them: the mode, the status, the page's
 // start, its lines and its end. `beforeStart` and `afterStart` are the calls a plug-in
@@ -108,12 +118,12 @@ UsbPortTimings FastUsb() {
   return usb;
 }
 
-PageOutcome PrintTundra(const fs::path& port, const Page& page) {
+PageOutcome PrintTundra(const fs::path& port, const Page& page, const UsbPortTimings& usb) {
   tundra::TundraEnvironment environment;
   environment.portBackend = [port](const std::string&) {
     return std::make_unique<usbport::FilePortBackend>(port.string());
   };
-  environment.timings.usb = FastUsb();
+  environment.timings.usb = usb;
   environment.timings.cancelSlice = 20ms;
   environment.timings.ring.handoverPoll = 10ms;
   tundra::TundraPlugin plugin(environment);
@@ -123,12 +133,12 @@ PageOutcome PrintTundra(const fs::path& port, const Page& page) {
   return outcome;
 }
 
-PageOutcome PrintQuill(const fs::path& port, const Page& page) {
+PageOutcome PrintQuill(const fs::path& port, const Page& page, const UsbPortTimings& usb) {
   quill::QuillEnvironment environment;
   environment.portBackend = [port](const std::string&) {
     return std::make_unique<usbport::FilePortBackend>(port.string());
   };
-  environment.usb = FastUsb();
+  environment.usb = usb;
   quill::QuillPlugin plugin(environment);
   quill::RecordBytes record = quill::DefaultRecord("Mimaki JV22-130.4C");
   PageOutcome outcome = PrintPage(plugin, record, page);
@@ -136,7 +146,7 @@ PageOutcome PrintQuill(const fs::path& port, const Page& page) {
   return outcome;
 }
 
-PageOutcome PrintHeron(const fs::path& port, const Page& page) {
+PageOutcome PrintHeron(const fs::path& port, const Page& page, const UsbPortTimings&) {
   heron::HeronEnvironment environment;
   environment.port.parallelDevice = port.string();
   environment.port.sendTimeout = 500ms;
@@ -150,7 +160,7 @@ PageOutcome PrintHeron(const fs::path& port, const Page& page) {
 }
 
 // The spooling plug-in's port is its spool file: the printer gets what the spooler took.
-PageOutcome PrintLinden(const fs::path&, const Page& page) {
+PageOutcome PrintLinden(const fs::path&, const Page& page, const UsbPortTimings&) {
   fake_spooler::FakeSpooler* spooler = nullptr;
   linden::LindenEnvironment environment;
   environment.spooler = [&spooler] {
@@ -193,7 +203,7 @@ TEST(UnfinishedPage, APortThatStopsTakingBytesIsNeverAFinishedPage) {
     const fs::path port = folder.path() / "port.prn";
     std::ofstream{port};  // a parallel port is a device that exists
     // The whole page, taken by a port without a limit.
-    const PageOutcome whole = plugin.print(port, plugin.page);
+    const PageOutcome whole = plugin.print(port, plugin.page, FastUsb());
     ASSERT_FALSE(whole.refusedLine);
     ASSERT_EQ(whole.endResult, 0);
     const std::size_t total = whole.portBytes != 0 ? whole.portBytes : fs::file_size(port);
@@ -213,7 +223,7 @@ TEST(UnfinishedPage, APortThatStopsTakingBytesIsNeverAFinishedPage) {
       PageOutcome outcome;
       {
         const test_support::FullDisk limit(stop.taken);
-        outcome = plugin.print(port, plugin.page);
+        outcome = plugin.print(port, plugin.page, FastUsb());
       }
       EXPECT_TRUE(outcome.refusedLine || outcome.endResult != 0);
       const std::size_t received = plugin.name == std::string("linden") ? outcome.portBytes : fs::file_size(port);
@@ -221,6 +231,155 @@ TEST(UnfinishedPage, APortThatStopsTakingBytesIsNeverAFinishedPage) {
       if (plugin.givesReason) {
         EXPECT_FALSE(outcome.reason->empty());
       }
+    }
+  }
+}
+
+// The plug-ins on the USB port layer, with pages of some hundred kilobytes: several times
+// what a FIFO holds (64 KiB), inside one of the plug-in's buffers, so all goes at the page's end.
+struct UsbPlugin {
+  const char* name;
+  PagePrinter print;
+  Page page;
+};
+const UsbPlugin kUsbPlugins[] = {
+    {"tundra", PrintTundra, {6000, 8, 100}},
+    {"quill", PrintQuill, {3000, 4, 300}},
+};
+
+// A program reading a port's FIFO. Its end is open from the start, so the port's open finds
+// a reader at once. It reads `stopAfter` bytes (by default all, up to the writer's close);
+// then it waits until the writer has put `unread` more bytes into the FIFO, and either
+// closes its end or keeps it open, reading nothing, until the writer has gone. Every wait
+// ends at a generous deadline, so a broken writer fails the test instead of hanging it.
+class FifoReader {
+ public:
+  struct Plan {
+    std::size_t stopAfter = std::numeric_limits<std::size_t>::max();
+    std::size_t unread = 0;
+    bool staysOpen = false;
+  };
+
+  FifoReader(const fs::path& fifo, Plan plan) : fd_(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {
+    EXPECT_GE(fd_, 0) << "the FIFO does not open for reading";
+    thread_ = std::thread([this, plan] { run(plan); });
+  }
+  ~FifoReader() { received(); }
+  FifoReader(const FifoReader&) = delete;
+  FifoReader& operator=(const FifoReader&) = delete;
+
+  // Waits for the reader to end: the bytes it read.
+  std::size_t received() {
+    if (thread_.joinable()) thread_.join();
+    return received_;
+  }
+
+ private:
+  // The events of `events` (POLLHUP: the writer has gone) within 100 ms; none on time-out.
+  short poll(short events) const {
+    pollfd watch{fd_, events, 0};
+    return ::poll(&watch, 1, 100) > 0 ? watch.revents : 0;
+  }
+  int unread() const {
+    int count = 0;
+    return ::ioctl(fd_, FIONREAD, &count) == 0 ? count : 0;
+  }
+
+  void run(const Plan& plan) {
+    const auto deadline = std::chrono::steady_clock::now() + test_support::kGenerousDeadline;
+    auto inTime = [&] { return std::chrono::steady_clock::now() < deadline; };
+    std::vector<char> buffer(1 << 16);
+    while (received_ < plan.stopAfter && inTime()) {
+      const short events = poll(POLLIN);
+      if ((events & POLLIN) != 0) {
+        const ssize_t got = ::read(fd_, buffer.data(), std::min(buffer.size(), plan.stopAfter - received_));
+        if (got == 0) break;  // the writer closed
+        if (got > 0) received_ += static_cast<std::size_t>(got);
+      } else if ((events & POLLHUP) != 0) {
+        break;
+      }
+    }
+    while (plan.unread > 0 && static_cast<std::size_t>(unread()) < plan.unread && (poll(0) & POLLHUP) == 0 && inTime()) {
+    }
+    while (plan.staysOpen && (poll(0) & POLLHUP) == 0 && inTime()) {
+    }
+    ::close(fd_);
+  }
+
+  int fd_;
+  std::size_t received_ = 0;
+  std::thread thread_;
+};
+
+// A FIFO holds the last 64 KiB of a page until its reader takes them: the page is printed
+// only once the reader has, and a reader that stops short of the end fails it.
+TEST(UnfinishedPage, AFifoPortIsAFinishedPageOnlyOnceItsReaderHasReadItAll) {
+  for (const UsbPlugin& plugin : kUsbPlugins) {
+    SCOPED_TRACE(plugin.name);
+    test_support::ScratchFolder folder;
+    const fs::path fifo = folder.path() / "printer.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::size_t total = 0;
+    {
+      FifoReader reader(fifo, {});
+      const PageOutcome whole = plugin.print(fifo, plugin.page, FastUsb());
+      ASSERT_FALSE(whole.refusedLine);
+      ASSERT_EQ(whole.endResult, 0) << *whole.reason;
+      total = reader.received();
+      ASSERT_GT(total, 100000u);
+    }
+
+    const struct {
+      const char* reader;
+      FifoReader::Plan plan;
+      int endResult;
+      const char* reason;
+    } cases[] = {
+        {"reads the page and closes before the port", {total, 0, false}, 0, ""},
+        {"stops 64 bytes short and closes", {total - 64, 64, false}, 1, "Broken pipe"},
+        {"stops 60000 bytes short and closes", {total - 60000, 60000, false}, 1, "Broken pipe"},
+        {"stops 64 bytes short and stays", {total - 64, 64, true}, 1, "I/O error code 110"},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.reader);
+      FifoReader reader(fifo, c.plan);
+      const PageOutcome outcome = plugin.print(fifo, plugin.page, FastUsb());
+      EXPECT_FALSE(outcome.refusedLine);
+      EXPECT_EQ(outcome.endResult, c.endResult);
+      EXPECT_EQ(*outcome.reason, c.reason);
+      EXPECT_EQ(reader.received(), c.plan.stopAfter);
+    }
+  }
+}
+
+// A port file that cannot grow (a full disk, a file-size limit) is no stalled printer: the
+// page ends at once with the system's reason, long before the stall limit.
+TEST(UnfinishedPage, APortFileThatCannotGrowEndsThePageAtOnceWithTheReason) {
+  UsbPortTimings patient = FastUsb();
+  patient.stallLimit = std::chrono::minutes(2);
+  for (const UsbPlugin& plugin : kUsbPlugins) {
+    SCOPED_TRACE(plugin.name);
+    test_support::ScratchFolder folder;
+    const struct {
+      const char* port;
+      fs::path path;
+      rlim_t room;
+      const char* reason;
+    } cases[] = {
+        {"a file at the file-size limit", folder.path() / "port.prn", 300000, "File too large"},
+        {"a full device", "/dev/full", RLIM_INFINITY, "No space left on device"},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.port);
+      const auto start = std::chrono::steady_clock::now();
+      PageOutcome outcome;
+      {
+        const test_support::FullDisk limit(c.room);
+        outcome = plugin.print(c.path, plugin.page, patient);
+      }
+      EXPECT_LT(std::chrono::steady_clock::now() - start, patient.stallLimit / 2);
+      EXPECT_TRUE(outcome.refusedLine || outcome.endResult != 0);
+      EXPECT_EQ(*outcome.reason, c.reason);
     }
   }
 }

@@ -204,6 +204,7 @@ class RecordingBackend final : public usbport::UsbPortBackend {
         writes_->writes.emplace_back(bytes, bytes + count);
         return {count, usbport::UsbWriteResult::Done, 0, {}};
       }
+      usbport::UsbWriteOutcome drain(std::chrono::milliseconds) override { return {}; }
 
      private:
       std::shared_ptr<Writes> writes_;

@@ -127,7 +127,7 @@ TEST(PrinterErrors, AFailedTransferEndsTheJobWithTheUsbText) {
     const char* text;
   };
   const Case cases[] = {
-      {"printer stalls past the limit", [](auto& p) { p.setStalled(true); }, "I/O error code 110\n"},
+      {"printer stalls past the limit", [](auto& p) { p.setStalled(true); }, "I/O error code 110"},
       {"data cleared", [](auto& p) { p.scriptWrites({{5, usbport::UsbWriteResult::DataClear, 0}}); },
        "Data clear from printer"},
   };

@@ -1,6 +1,7 @@
 // Ports that name a file, a FIFO or no printer at all.
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -126,6 +128,30 @@ TEST(FileDataChannel, ResumedOpenAppendsAndFreshOpenEmpties) {
   EXPECT_EQ(test_support::FileContents(file), "first half second half");
   writeText(usbport::UsbOpenMode::Fresh, "next job");
   EXPECT_EQ(test_support::FileContents(file), "next job");
+}
+
+// A write past the file-size limit fails the port's write at once with its reason, instead
+// of being sent again until the stall limit as if a printer were busy; and it does so in a
+// process that leaves SIGXFSZ at its default, which would end it.
+TEST(FilePort, AFileAtItsSizeLimitFailsTheWriteAtOnceWithItsReason) {
+  test_support::ScratchFolder folder;
+  const fs::path file = folder.path() / "job.prn";
+  EXPECT_EXIT(
+      {
+        UsbPort port(usbport::usbPortBackendFor("FILE:" + file.string()));  // a stall limit of 10 minutes
+        if (port.OpenDataPort(UsbFlavour::A) != 1) std::_Exit(2);
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 4096;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const auto start = std::chrono::steady_clock::now();
+        if (writeWhole(port, pattern(70000)) != 0) std::_Exit(3);
+        if (std::chrono::steady_clock::now() - start > 60s) std::_Exit(4);
+        std::string text;
+        if (port.GetUsbError(text) != kUsbIoError || text != "File too large") std::_Exit(5);
+        std::_Exit(fs::file_size(file) == 4096 ? 0 : 6);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 class FifoPort : public testing::Test {

@@ -115,7 +115,7 @@ TEST_F(UsbPortWrite, OtherErrorReopensThePortAndSendsTheRest) {
   EXPECT_EQ(printer_.dataPortOpens(), 2);
   EXPECT_EQ(printer_.controls().size(), 2u);
   EXPECT_EQ(error(*port), kUsbIoError);
-  EXPECT_EQ(text_, "I/O error code 5\n");
+  EXPECT_EQ(text_, "I/O error code 5");
 }
 
 TEST_F(UsbPortWrite, PortThatDoesNotReopenFailsWithItsOpenError) {
@@ -142,7 +142,7 @@ TEST_F(UsbPortWrite, StalledPrinterEndsWithTheTimeoutError) {
   EXPECT_GE(took, 150ms);
   EXPECT_LT(took, 5s);
   EXPECT_EQ(error(*port), kUsbIoError);
-  EXPECT_EQ(text_, "I/O error code 110\n");
+  EXPECT_EQ(text_, "I/O error code 110");
   EXPECT_TRUE(printer_.received().empty());
 }
 
@@ -157,7 +157,7 @@ TEST_F(UsbPortWrite, BusyPrinterIsGivenUpAfterTheStallLimit) {
   ASSERT_EQ(port->WriteData(data_.data(), data_.size()), 1);
   EXPECT_EQ(port->CompleteWrite(), 0);
   EXPECT_EQ(error(*port), kUsbIoError);
-  EXPECT_EQ(text_, "I/O error code 110\n");
+  EXPECT_EQ(text_, "I/O error code 110");
 }
 
 // A write that cannot start is reported by WriteData and again by the completion that
