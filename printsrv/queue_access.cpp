@@ -89,7 +89,8 @@ QueueEntry PrintServerQueue::entry() const { return QueueEntry::decode(entry_); 
 void PrintServerQueue::setEntry(const QueueEntry& entry) { entry.encode(entry_); }
 
 std::string PrintServerQueue::shownText() const {
-  return platform::loadFixedText(std::span<const std::uint8_t>(entry_), kStatusTextOffset, QueueEntry::kStatusTextWidth);
+  return platform::loadFixedText(std::span<const std::uint8_t>(entry_), kStatusTextOffset,
+                                 QueueEntry::kStatusTextWidth);
 }
 
 void PrintServerQueue::dropDriverTextReason() {

@@ -29,9 +29,12 @@ inline constexpr std::string_view kPageTooWideText = "Page of <n> pixels is wide
 inline constexpr std::string_view kNoLineBuffersText = "Not enough memory for <n> lines of <m> bytes";
 
 inline constexpr std::array kHeronQueueTexts{
-    kUnableToOpenText,      kNotConnectedText,   kHostNotFoundText,         kInvalidSocketText,
-    kConnectionFailedText,  kWaitingPrinterText, kUnknownResolutionText,    kPassesText,
-    kUnknownDensityText,    kUnknownCarriageSpeedText, kPageTooWideText,    kNoLineBuffersText,
+    kUnableToOpenText,      kNotConnectedText,
+    kHostNotFoundText,      kInvalidSocketText,
+    kConnectionFailedText,  kWaitingPrinterText,
+    kUnknownResolutionText, kPassesText,
+    kUnknownDensityText,    kUnknownCarriageSpeedText,
+    kPageTooWideText,       kNoLineBuffersText,
 };
 
 }  // namespace heron

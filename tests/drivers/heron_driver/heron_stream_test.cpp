@@ -340,7 +340,8 @@ TEST(HeronStream, RefusedRecordsAndPagesEndTheJobWithTheirReason) {
     EXPECT_EQ(job.plugin->GetExtendedError(text, sizeof text), refused ? 1 : 0);
     EXPECT_EQ(std::string(text), c.reason);
     if (refused) {
-      EXPECT_TRUE(test_support::IsQueueTableText(text, {heron::kHeronQueueTexts, driver_shared::kPluginCheckQueueTexts}));
+      EXPECT_TRUE(
+          test_support::IsQueueTableText(text, {heron::kHeronQueueTexts, driver_shared::kPluginCheckQueueTexts}));
     }
   }
 }

@@ -214,7 +214,8 @@ TEST(LindenOutput, RefusedSettingsAndPagesEndTheJobWithTheirReason) {
     EXPECT_EQ(job.plugin->GetExtendedError(text, sizeof text), refused ? 1 : 0);
     EXPECT_EQ(std::string(text), c.reason);
     if (refused) {
-      EXPECT_TRUE(test_support::IsQueueTableText(text, {linden::kLindenQueueTexts, driver_shared::kPluginCheckQueueTexts}));
+      EXPECT_TRUE(
+          test_support::IsQueueTableText(text, {linden::kLindenQueueTexts, driver_shared::kPluginCheckQueueTexts}));
     }
   }
 }
