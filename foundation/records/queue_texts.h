@@ -12,15 +12,20 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text_pattern.h"
+
 // The texts one program, plug-in or port layer writes.
 struct QueueTextTable {
   std::string_view writer;  // who writes them, for a reader of a failed check
   std::span<const std::string_view> texts;
 };
 
-// `pattern` with its placeholders replaced, in order, by `parts`. A placeholder without a
-// part stays as written; parts beyond the placeholders are left out.
-std::string FillQueueText(std::string_view pattern, std::initializer_list<std::string_view> parts);
+// `pattern` with its placeholders replaced, in order, by `parts`, as every text pattern is
+// filled (platform/text_pattern.h): a placeholder without a part stays as written; parts
+// beyond the placeholders are left out.
+inline std::string FillQueueText(std::string_view pattern, std::initializer_list<std::string_view> parts) {
+  return platform::fillTextPattern(pattern, parts);
+}
 
 // Every writer of a suspended record, the workstation and the print server, shows this.
 inline constexpr std::string_view kQueueSuspendedText = "Suspended";
