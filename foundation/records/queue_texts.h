@@ -33,8 +33,9 @@ inline constexpr std::string_view kQueueSuspendedText = "Suspended";
 inline constexpr std::string_view kUnusableFileNameText = "the <what> name \"<name>\" cannot be used as a file name";
 
 // Whether a placeholder stands for a file name or a path: <file>, <path>, <folder>,
-// <pattern>, or a kind of them ("<colourway file>", "<program folder>"). The status text
-// fitter keeps the part of such a placeholder as one piece, whatever it holds.
+// <pattern>, <calibration> (the name of its folder), or a kind of them ("<colourway file>",
+// "<program folder>"). The status text fitter keeps the part of such a placeholder as one
+// piece, whatever it holds.
 bool IsNamePlaceholder(std::string_view placeholder);
 // The placeholder whose part is a text of its own, itself filled from a pattern.
 inline constexpr std::string_view kReasonPlaceholder = "reason";
