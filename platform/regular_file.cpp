@@ -7,25 +7,33 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/system_error_text.h"
+#include "platform/text_pattern.h"
 
 namespace platform {
 
+namespace {
+
+Error systemFailure(std::string_view pattern, const std::string& path, int error) {
+  return Error{fillTextPattern(pattern, {path, std::strerror(error)})};
+}
+
+}  // namespace
+
 Result<UniqueFd> OpenRegularFile(const std::string& path, int* systemErrorNumber) {
-  auto failed = [&](const char* what) -> Result<UniqueFd> {
+  auto failed = [&](std::string_view pattern) -> Result<UniqueFd> {
     const int error = errno;
     if (systemErrorNumber != nullptr) *systemErrorNumber = error;
-    return Error{systemError(what + (" " + path), error)};
+    return systemFailure(pattern, path, error);
   };
   if (systemErrorNumber != nullptr) *systemErrorNumber = 0;
   // Without O_NONBLOCK the open itself would wait for a FIFO's writer.
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!fd) return failed("cannot open");
+  if (!fd) return failed(kCannotOpenText);
   struct stat status {};
-  if (::fstat(fd.get(), &status) != 0) return failed("cannot examine");
-  if (!S_ISREG(status.st_mode)) return Error{path + " is not a regular file"};
+  if (::fstat(fd.get(), &status) != 0) return failed(kCannotExamineText);
+  if (!S_ISREG(status.st_mode)) return Error{fillTextPattern(kNotRegularFileText, {path})};
   const int flags = ::fcntl(fd.get(), F_GETFL);
-  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return failed("cannot read");
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return failed(kCannotReadText);
   return fd;
 }
 
@@ -55,11 +63,11 @@ Result<std::vector<std::uint8_t>> ReadRegularFile(const std::string& path, std::
     if (count < 0) {
       const int error = errno;
       if (systemErrorNumber != nullptr) *systemErrorNumber = error;
-      return Error{systemError("cannot read " + path, error)};
+      return systemFailure(kCannotReadText, path, error);
     }
     if (count == 0) return bytes;
     if (bytes.size() + static_cast<std::size_t>(count) > maxBytes)
-      return Error{path + " is larger than " + std::to_string(maxBytes) + " bytes"};
+      return Error{fillTextPattern(kLargerThanText, {path, std::to_string(maxBytes)})};
     bytes.insert(bytes.end(), chunk, chunk + count);
   }
 }

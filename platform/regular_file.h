@@ -6,18 +6,30 @@
 
 #include <ext/stdio_filebuf.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <istream>
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/result.h"
 #include "platform/unique_fd.h"
 
 namespace platform {
+
+// Why a file cannot be read: the reasons below, filled with the file's path and the
+// system's own reason (platform/text_pattern.h).
+inline constexpr std::string_view kNotRegularFileText = "<path> is not a regular file";
+inline constexpr std::string_view kCannotOpenText = "cannot open <path>: <system reason>";
+inline constexpr std::string_view kCannotExamineText = "cannot examine <path>: <system reason>";
+inline constexpr std::string_view kCannotReadText = "cannot read <path>: <system reason>";
+inline constexpr std::string_view kLargerThanText = "<path> is larger than <n> bytes";
+inline constexpr std::array kRegularFileReasons{kNotRegularFileText, kCannotOpenText, kCannotExamineText,
+                                                kCannotReadText, kLargerThanText};
 
 // A descriptor of the regular file at path, open for reading in blocking mode; otherwise the
 // reason, "<path> is not a regular file" or "cannot open <path>: <system reason>". When

@@ -4,7 +4,10 @@
 // and paths, blanks and all.
 
 #include "calibration/factory/job_calibration_texts.h"
+#include "calibration/folder/calibration_files.h"
 #include "foundation/records/status_text_pieces.h"
+#include "platform/pxf/colourway_file.h"
+#include "platform/regular_file.h"
 #include "printsrv/composer/composer_queue_texts.h"
 #include "printsrv/composer/image_temp_file.h"
 #include "printsrv/server_queue_texts.h"
@@ -14,7 +17,12 @@ inline constexpr QueueTextTable kServerStatusTextTables[] = {
     {"composer", composer::kComposerQueueTexts},
     {"job calibration", kJobCalibrationQueueTexts},
 };
+// The files' own reasons come before the scratch files': where a scratch file's reason reads
+// as a file's ("cannot read <path>: ..."), the file's is taken, whose system reason holds no names.
 inline constexpr QueueTextTable kServerStatusReasonTables[] = {
+    {"regular files", platform::kRegularFileReasons},
+    {"colourway files", platform::pxf::kColourwayFileReasons},
+    {"calibration files", calibration_files::kFileReasons},
     {"image scratch files", composer::kScratchFileReasons},
 };
 inline constexpr StatusTextPatterns kServerStatusTextPatterns{kServerStatusTextTables, kServerStatusReasonTables};

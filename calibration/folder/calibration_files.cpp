@@ -16,8 +16,8 @@
 namespace calibration_files {
 namespace {
 
-platform::Error systemError(std::string_view what, const std::string& path, int error) {
-  return platform::Error{std::string(what) + " " + path + ": " + std::strerror(error)};
+platform::Error systemError(std::string_view pattern, const std::string& path, int error) {
+  return platform::Error{FillQueueText(pattern, {path, std::strerror(error)})};
 }
 
 }  // namespace
@@ -38,16 +38,15 @@ platform::Result<std::optional<std::vector<std::uint8_t>>> ReadOptionalFile(cons
   }
   const platform::UniqueFd fd = std::move(*opened);
   struct stat status {};
-  if (::fstat(fd.get(), &status) != 0) return systemError("cannot examine", path, errno);
+  if (::fstat(fd.get(), &status) != 0) return systemError(platform::kCannotExamineText, path, errno);
   auto size = static_cast<std::size_t>(status.st_size);
-  if (size > maxBytes)
-    return platform::Error{path + " holds " + std::to_string(size) + " bytes, more than any calibration file"};
+  if (size > maxBytes) return platform::Error{FillQueueText(kTooLargeText, {path, std::to_string(size)})};
   std::vector<std::uint8_t> bytes(size);
   std::size_t done = 0;
   while (done < size) {
     ssize_t count = ::read(fd.get(), bytes.data() + done, size - done);
     if (count < 0 && errno == EINTR) continue;
-    if (count < 0) return systemError("cannot read", path, errno);
+    if (count < 0) return systemError(platform::kCannotReadText, path, errno);
     if (count == 0) break;  // the file shrank while it was read
     done += static_cast<std::size_t>(count);
   }

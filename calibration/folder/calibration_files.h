@@ -6,6 +6,7 @@
 // one), copies and deletions. The texts of damaged files live here too, so that every
 // loader reports damage the same way.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -54,6 +55,9 @@ std::string CorruptedFileText(std::string_view file, std::string_view detail);
 
 // A file of the folder that is there but cannot be read, or is too large to be ours.
 inline constexpr std::string_view kCannotReadFileText = "Cannot read file '<file>': <reason>.";
+// Its reason: one of platform/regular_file.h, or the file's size when that is too large.
+inline constexpr std::string_view kTooLargeText = "<path> holds <n> bytes, more than any calibration file";
+inline constexpr std::array kFileReasons{kTooLargeText};
 
 // Largest file any loader reads whole; a bigger one is damaged (or not ours).
 inline constexpr std::size_t kMaxCalibrationFileBytes = std::size_t{64} << 20;

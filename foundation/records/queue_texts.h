@@ -12,15 +12,20 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text_pattern.h"
+
 // The texts one program, plug-in or port layer writes.
 struct QueueTextTable {
   std::string_view writer;  // who writes them, for a reader of a failed check
   std::span<const std::string_view> texts;
 };
 
-// `pattern` with its placeholders replaced, in order, by `parts`. A placeholder without a
-// part stays as written; parts beyond the placeholders are left out.
-std::string FillQueueText(std::string_view pattern, std::initializer_list<std::string_view> parts);
+// `pattern` with its placeholders replaced, in order, by `parts`, as every text pattern is
+// filled (platform/text_pattern.h): a placeholder without a part stays as written; parts
+// beyond the placeholders are left out.
+inline std::string FillQueueText(std::string_view pattern, std::initializer_list<std::string_view> parts) {
+  return platform::fillTextPattern(pattern, parts);
+}
 
 // Every writer of a suspended record, the workstation and the print server, shows this.
 inline constexpr std::string_view kQueueSuspendedText = "Suspended";
@@ -28,8 +33,9 @@ inline constexpr std::string_view kQueueSuspendedText = "Suspended";
 inline constexpr std::string_view kUnusableFileNameText = "the <what> name \"<name>\" cannot be used as a file name";
 
 // Whether a placeholder stands for a file name or a path: <file>, <path>, <folder>,
-// <pattern>, or a kind of them ("<colourway file>", "<program folder>"). The status text
-// fitter keeps the part of such a placeholder as one piece, whatever it holds.
+// <pattern>, <calibration> (the name of its folder), or a kind of them ("<colourway file>",
+// "<program folder>"). The status text fitter keeps the part of such a placeholder as one
+// piece, whatever it holds.
 bool IsNamePlaceholder(std::string_view placeholder);
 // The placeholder whose part is a text of its own, itself filled from a pattern.
 inline constexpr std::string_view kReasonPlaceholder = "reason";

@@ -18,6 +18,25 @@ constexpr std::size_t kKeptStartChars = 6;
 constexpr std::string_view kDanglingSeparators = "-:;,";
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsLineBreak(char c) { return c == '\n' || c == '\r'; }
+// A letter, a digit or a byte of a character beyond ASCII: a cut between two splits a word.
+bool IsWordCharacter(char c) {
+  return static_cast<unsigned char>(c) >= 0x80 || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
+         (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+// The text on one line, as the queue shows a record's text in one row. A line break (CR,
+// LF or CR LF) becomes a blank; those that end the text go.
+std::string OnOneLine(std::string_view text) {
+  while (!text.empty() && IsLineBreak(text.back())) text.remove_suffix(1);
+  std::string line;
+  line.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    line += IsLineBreak(text[i]) ? ' ' : text[i];
+  }
+  return line;
+}
 
 // A file name or path in a text, and the forms it can be shown in.
 class Name {
@@ -169,13 +188,20 @@ Pieces FaultFirst(const std::vector<Pieces>& clauses) {
   return text;
 }
 
+// A text as the record shows it.
+struct Shown {
+  std::string text;
+  bool splitsWord = false;  // its end is cut inside a word
+};
+
 // The text cut at its end, "..." marking the cut. A file name the cut would split goes
 // whole, with the quotes and brackets that open it: a name shown without its start or its
 // extension would name another file. The separators left dangling before the cut go too.
-std::string CutEnd(const Pieces& pieces) {
-  if (Bytes(pieces) <= kStatusTextBytes) return Joined(pieces);
+Shown CutEnd(const Pieces& pieces) {
+  if (Bytes(pieces) <= kStatusTextBytes) return {Joined(pieces)};
   const std::size_t room = kStatusTextBytes - kEllipsis.size();
-  std::string kept;
+  Shown shown;
+  std::string& kept = shown.text;
   for (const StatusTextPiece& piece : pieces) {
     if (kept.size() + piece.text.size() <= room) {
       kept += piece.text;
@@ -184,39 +210,64 @@ std::string CutEnd(const Pieces& pieces) {
     if (piece.name) {
       while (!kept.empty() && kNameOpeningMarks.find(kept.back()) != std::string_view::npos) kept.pop_back();
     } else {
-      kept += platform::cutAtCharBoundary(piece.text, room - kept.size());
+      const std::string_view part = platform::cutAtCharBoundary(piece.text, room - kept.size());
+      kept += part;
+      shown.splitsWord = !kept.empty() && IsWordCharacter(kept.back()) && IsWordCharacter(piece.text[part.size()]);
     }
     break;
   }
   while (!kept.empty() && (IsSpace(kept.back()) || kDanglingSeparators.find(kept.back()) != std::string_view::npos))
     kept.pop_back();
-  return kept + std::string(kEllipsis);
+  kept += kEllipsis;
+  return shown;
+}
+
+// Whether `whole`, the text cut with a name shown whole that ends at `nameEnd`, shows all
+// of `wanted` but the end of the word the cut splits anyway: a name shortened only to show
+// more of a cut word is better whole.
+bool LosesOnlyTheCutWord(std::string_view wanted, std::string_view whole, std::size_t nameEnd) {
+  if (!wanted.ends_with(kEllipsis) || !whole.ends_with(kEllipsis)) return false;
+  wanted.remove_suffix(kEllipsis.size());
+  whole.remove_suffix(kEllipsis.size());
+  if (whole.size() < nameEnd || !wanted.starts_with(whole)) return false;
+  std::string_view lost = wanted.substr(whole.size());
+  while (!lost.empty() && (IsSpace(lost.front()) || kDanglingSeparators.find(lost.front()) != std::string_view::npos))
+    lost.remove_prefix(1);
+  for (char c : lost)
+    if (IsSpace(c)) return false;
+  return true;
 }
 
 // The pieces as the record shows them: cut at the end when too long, and a shortened name
-// shown whole wherever that leaves the rest of the shown text as it is.
+// shown whole wherever that leaves the rest of the shown text as it is, or takes from it
+// only the end of a word the cut splits anyway.
 std::string Finished(Pieces pieces) {
-  std::string fitted = CutEnd(pieces);
+  Shown fitted = CutEnd(pieces);
   std::size_t at = 0;
   for (StatusTextPiece& piece : pieces) {
-    const bool shown = at <= fitted.size() && fitted.compare(at, piece.text.size(), piece.text) == 0;
+    const bool shown = at <= fitted.text.size() && fitted.text.compare(at, piece.text.size(), piece.text) == 0;
     if (piece.name && piece.text != piece.whole && shown) {
-      std::string wanted = fitted;
+      std::string wanted = fitted.text;
       wanted.replace(at, piece.text.size(), piece.whole);
       std::string shortened = std::exchange(piece.text, piece.whole);
-      if (std::string whole = CutEnd(pieces); whole == wanted) fitted = std::move(whole);
-      else piece.text = std::move(shortened);
+      Shown whole = CutEnd(pieces);
+      if (whole.text == wanted ||
+          (fitted.splitsWord && LosesOnlyTheCutWord(wanted, whole.text, at + piece.whole.size())))
+        fitted = std::move(whole);
+      else
+        piece.text = std::move(shortened);
     }
     at += piece.text.size();
   }
-  return fitted;
+  return std::move(fitted.text);
 }
 
 }  // namespace
 
 std::string FitStatusText(std::string_view text, const StatusTextPatterns& patterns) {
-  if (text.size() <= kStatusTextBytes) return std::string(text);
-  const Pieces pieces = StatusTextPieces(text, patterns);
+  std::string line = OnOneLine(text);
+  if (line.size() <= kStatusTextBytes) return line;
+  const Pieces pieces = StatusTextPieces(line, patterns);
   Pieces written = ShortenNames(pieces, kStatusTextBytes);
   if (Bytes(written) <= kStatusTextBytes) return Finished(std::move(written));
   // Cut as it is written, the reason would lose its end, which says what is wrong.

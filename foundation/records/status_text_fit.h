@@ -13,7 +13,9 @@
 // The most text the record's status text holds.
 inline constexpr std::size_t kStatusTextBytes = QueueEntry::kStatusTextWidth - 1;
 
-// `text` in at most kStatusTextBytes bytes, cut only at character boundaries:
+// `text` on one line in at most kStatusTextBytes bytes, cut only at character boundaries.
+// A line break (CR, LF or CR LF) becomes a blank, and those that end the text go: the
+// queue shows the text in one row. Then it is
 // - whole when it fits;
 // - else the file names and paths in it are shortened in their middle with "...", keeping
 //   their start, one character before the extension and the extension, the longest names
@@ -25,5 +27,6 @@ inline constexpr std::size_t kStatusTextBytes = QueueEntry::kStatusTextWidth - 1
 //   fault then shows whole;
 // - only then is the end cut, and "..." marks the cut. A file name is shown with its start
 //   and its extension or not at all: one the cut would split is left out whole, and one
-//   that fits whole before the cut is shown whole.
+//   that fits whole before the cut is shown whole, also where that shows less only of a
+//   word the cut splits anyway.
 std::string FitStatusText(std::string_view text, const StatusTextPatterns& patterns = {});

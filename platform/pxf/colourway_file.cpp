@@ -1,19 +1,17 @@
 #include "platform/pxf/colourway_file.h"
 
 #include <strings.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstring>
-#include <fstream>
 #include <optional>
-#include <sstream>
 
 #include "platform/paths.h"
 #include "platform/pxf/lab_to_rgb.h"
+#include "platform/regular_file.h"
 #include "platform/text_numbers.h"
+#include "platform/text_pattern.h"
 
 namespace platform::pxf {
 namespace {
@@ -144,7 +142,7 @@ Result<std::vector<PxfColorway>> parseColourways(std::string_view text, const st
   std::optional<LabToRgb> lab;
   std::size_t lineNumber = 0;
   auto refuse = [&](const std::string& reason) {
-    return Error{std::string(fileName) + " line " + std::to_string(lineNumber) + ": " + reason};
+    return Error{fillTextPattern(kColourwayLineText, {fileName, std::to_string(lineNumber), reason})};
   };
   // The colourway before a new one, or at the end, must have given every ink channel; the
   // ground (channel 0) may be left to the fabric.
@@ -153,8 +151,8 @@ Result<std::vector<PxfColorway>> parseColourways(std::string_view text, const st
     if (!channels.empty() && !given[0]) colourways.back().colors[0] = fabricWhite();
     for (std::size_t i = 1; i < channels.size(); ++i) {
       if (given[i]) continue;
-      return Error{std::string(fileName) + ": colourway \"" + colourways.back().name + "\" gives no colour for channel " +
-                   channelLabel(channels, i)};
+      return Error{
+          fillTextPattern(kColourwayIncompleteText, {fileName, colourways.back().name, channelLabel(channels, i)})};
     }
     return std::nullopt;
   };
@@ -201,23 +199,16 @@ Result<std::vector<PxfColorway>> parseColourways(std::string_view text, const st
 
 Status attachColourways(const std::string& designPath, ImageSource& source) {
   const std::string path = colourwayFilePath(designPath);
-  struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return {};  // the design has no colourways
-    return Error{path + ": " + std::strerror(errno)};
+  int systemError = 0;
+  Result<std::vector<std::uint8_t>> bytes = ReadRegularFile(path, kMaxColourwayFileBytes, &systemError);
+  if (!bytes) {
+    if (systemError == ENOENT || systemError == ENOTDIR) return {};  // the design has no colourways
+    return Error{bytes.error()};
   }
-  const std::string fileName(fileNameOf(path));
-  if (!S_ISREG(status.st_mode)) return Error{path + ": not a file"};
-  if (static_cast<std::uint64_t>(status.st_size) > kMaxColourwayFileBytes)
-    return Error{fileName + " is larger than 1 MB"};
-  if (source.layout.channelSamples.empty())
-    return Error{fileName + ": colourways recolour the ink channels of a design, and this image has none"};
-
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (!in && !in.eof()) return Error{path + ": cannot be read"};
-  Result<std::vector<PxfColorway>> colourways = parseColourways(text.str(), source.info.channels, fileName);
+  const std::string_view fileName = fileNameOf(path);
+  if (source.layout.channelSamples.empty()) return Error{fillTextPattern(kColourwaysWithoutInksText, {fileName})};
+  const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  Result<std::vector<PxfColorway>> colourways = parseColourways(text, source.info.channels, fileName);
   if (!colourways) return Error{colourways.error()};
   if (colourways->empty()) return {};
   source.info.colorways = std::move(colourways.value());

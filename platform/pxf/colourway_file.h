@@ -19,6 +19,7 @@
 // channel the design lacks, leaves an ink out or gives a channel twice is refused with
 // the line and the reason.
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,17 @@
 #include "platform/result.h"
 
 namespace platform::pxf {
+
+// Why a colourway file does not fit its design, the file's name first: the reasons
+// PXF_Open gives (platform/text_pattern.h). A file that cannot be read gives the reason
+// of platform/regular_file.h.
+inline constexpr std::string_view kColourwayLineText = "<colourway file> line <n>: <reason>";
+inline constexpr std::string_view kColourwayIncompleteText =
+    "<colourway file>: colourway \"<colourway>\" gives no colour for channel <channel>";
+inline constexpr std::string_view kColourwaysWithoutInksText =
+    "<colourway file>: colourways recolour the ink channels of a design, and this image has none";
+inline constexpr std::array kColourwayFileReasons{kColourwayLineText, kColourwayIncompleteText,
+                                                  kColourwaysWithoutInksText};
 
 // Largest colourway file read, and most colourways it may hold (the object's menu offers
 // a command for each).

@@ -19,19 +19,26 @@ const std::string kRoses = "Rose garden summer collection 2026 final version";
 // The print server's scratch folder is named after its printer, which may hold a blank.
 const std::string kScratchCopy = "/tmp/Brennick-1000/printsrv-Tundra 1800/image4Fq9Zx.tmp";
 
+// A calibration's name, which is the name of its folder.
+const std::string kCalibration = "Cotton satin summer 2026 first run";
+
 // Patterns the texts and their reasons are filled from, as their writers keep them.
 // "<file> has no channel <n>" also fits a text and a reason that end so, and makes neither.
-constexpr std::array<std::string_view, 6> kWriterTexts{
+constexpr std::array<std::string_view, 8> kWriterTexts{
     "<file> cannot be read: <reason>",
     "<file> has no channel <n>",
     "Colourway <n> not found: <colourway file> has <m>",
     "Clip mask of <file> failed: <reason>",
     "Compute clipmask of <path>",
     "Cannot start <program folder>/jobnetd: <reason>",
+    "Calibration <calibration>: its colour calibration is not finished",
+    "Cannot read file '<file>': <reason>.",
 };
 constexpr std::array<std::string_view, 1> kScratchFileReasons{"cannot write <path>: <reason>"};
+constexpr std::array<std::string_view, 2> kFileReasons{"<colourway file> line <n>: <reason>",
+                                                       "<path> is not a regular file"};
 const QueueTextTable kWriterTables[] = {{"writers", kWriterTexts}};
-const QueueTextTable kReasonTables[] = {{"scratch files", kScratchFileReasons}};
+const QueueTextTable kReasonTables[] = {{"scratch files", kScratchFileReasons}, {"files", kFileReasons}};
 const StatusTextPatterns kWriterPatterns{kWriterTables, kReasonTables};
 
 bool IsUtf8(std::string_view text) {
@@ -115,6 +122,24 @@ TEST(StatusTextFit, ALongReasonKeepsItsPointInTheRecord) {
       {"a program folder with a blank is one path with the program it holds",
        "Cannot start /home/operator/Tessaro II/build/bin/jobnetd: No such file or directory",
        "Cannot start /home/operator/Tessar...ild/bin/jobnetd: No such file or directory", false},
+      {"a colourway file with blanks in a reason is one piece, left out whole where the cut falls in it",
+       "Summer roses big.psd cannot be read: Summer roses big.colorways line 6: a colourway has no name",
+       "A colourway has no name - Summer roses big.psd cannot be read...", false},
+      {"a calibration folder with blanks in a reason is one piece of the path",
+       "Cannot read file 'parms': /home/operator/.local/share/Brennick/Klt/" + kCalibration +
+           "/parms is not a regular file.",
+       "Cannot read file 'parms': /home/operator/....t run/parms is not a regular file.", false},
+      {"a calibration's name is one piece", "Calibration " + kCalibration + ": its colour calibration is not finished",
+       "Calibration Cotton satin su...first run: its colour calibration is not finished", false},
+      {"a name is not shortened only to show more of a word the cut splits anyway",
+       "Pre-rip of t_w400000_n.tif failed: the design is 400000 pixels wide, wider than any printer of the system "
+       "prints (374173 pixels: 3300 mm at 2880 dpi)",
+       "Pre-rip of t_w400000_n.tif failed: the design is 400000 pixels wide, wider t..."},
+      {"line breaks become blanks, and those that end the text go", "Printer not ready:\rcheck the\ncable\r\n\n",
+       "Printer not ready: check the cable"},
+      {"a line break in a name: CR LF is one blank",
+       "Calibration Cotton satin\r\nsummer 2026 first run: its colour calibration is not finished\r\n",
+       "Calibration Cotton satin su...first run: its colour calibration is not finished", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

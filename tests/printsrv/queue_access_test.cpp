@@ -15,9 +15,12 @@
 #include <thread>
 #include <vector>
 
+#include "calibration/folder/calibration_files.h"
 #include "caltools/queue/queue_status.h"
 #include "drivers/shared/entry_status.h"
 #include "platform/byte_order.h"
+#include "platform/pxf/colourway_file.h"
+#include "platform/regular_file.h"
 #include "printsrv/composer/composer_queue_texts.h"
 #include "printsrv/composer/image_temp_file.h"
 #include "tests/app/queue_fakes.h"
@@ -336,9 +339,12 @@ TEST_F(ServerQueueTest, ADriversKeptReasonGoesOnceItsTextIsReplaced) {
 
 // The server's texts and their reasons are fitted knowing which of their parts are file
 // names and paths: a name with blanks is shortened as one piece, and the fault stays whole.
+// The record shows a text on one line.
 TEST_F(ServerQueueTest, TheRecordShowsANameWithBlanksAsOnePiece) {
   const std::string design = "Rose garden summer collection 2026 final version";
   const std::string scratchCopy = "/tmp/Brennick-1000/printsrv-Tundra 1800/image4Fq9Zx.tmp";
+  const std::string calibration = "Cotton satin summer 2026 first run";
+  const std::string parms = "/home/operator/.local/share/Brennick/Klt/" + calibration + "/parms";
   struct Case {
     std::string text;
     std::string shown;
@@ -351,6 +357,18 @@ TEST_F(ServerQueueTest, TheRecordShowsANameWithBlanksAsOnePiece) {
       {FillQueueText(composer::kClipMaskFailedText,
                      {"roses.tif", FillQueueText(composer::kScratchWriteText, {scratchCopy, "Permission denied"})}),
        "Clip mask of roses.tif failed: cannot write /tmp/Br...Zx.tmp: Permission denied"},
+      {FillQueueText(composer::kImageUnreadableText,
+                     {"Summer roses big.psd", FillQueueText(platform::pxf::kColourwayLineText,
+                                                            {"Summer roses big.colorways", "12",
+                                                             "the design has no channel \"Spot Red\""})}),
+       "The design has no channel \"Spot Red\" - Summer roses big.psd cannot be read..."},
+      {FillQueueText(calibration_files::kCannotReadFileText,
+                     {"parms", FillQueueText(platform::kNotRegularFileText, {parms})}),
+       "Cannot read file 'parms': /home/operator/....t run/parms is not a regular file."},
+      {FillQueueText(composer::kColourCalibrationUnfinishedText, {calibration}),
+       "Calibration Cotton satin su...first run: its colour calibration is not finished"},
+      {FillQueueText(composer::kColourCalibrationUnfinishedText, {"Cotton satin\r\nspring"}),
+       "Calibration Cotton satin spring: its colour calibration is not finished"},
   };
   PrintServerQueue server(printer, options());
   for (const Case& c : cases) {

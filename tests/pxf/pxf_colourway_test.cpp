@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -244,6 +245,34 @@ TEST(ColourwayFile, ADesignWithoutAFittingFileOpensOnlyWithoutOne) {
     c.write(folder.path() / "roses.img");
     std::string whyNot;
     EXPECT_FALSE(openImage(folder.path() / "roses.img", &whyNot));
+    EXPECT_EQ(whyNot, c.reason);
+  }
+}
+
+// A colourway file that is no file to read, or too large to be one, refuses its design
+// with the path: a folder or a device in its place would otherwise be waited on or read.
+TEST(ColourwayFile, OneThatCannotBeReadRefusesTheDesignNamingIt) {
+  test_support::ScratchFolder folder;
+  const fs::path design = folder.path() / "Summer roses.tif";
+  const fs::path colourways = folder.path() / "Summer roses.colorways";
+  writeTiffDesign(design);
+  struct Case {
+    const char* name;
+    void (*place)(const fs::path&);
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"a folder", [](const fs::path& path) { fs::create_directory(path); },
+       colourways.string() + " is not a regular file"},
+      {"over 1 MiB", [](const fs::path& path) { std::ofstream(path) << std::string((1 << 20) + 1, '#'); },
+       colourways.string() + " is larger than 1048576 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(colourways);
+    c.place(colourways);
+    std::string whyNot;
+    EXPECT_FALSE(openImage(design, &whyNot));
     EXPECT_EQ(whyNot, c.reason);
   }
 }
