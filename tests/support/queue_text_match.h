@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <initializer_list>
 #include <span>
 #include <string_view>
@@ -21,5 +22,17 @@ bool FillsQueueTextPattern(std::string_view text, std::string_view pattern);
 // alone ("<printer's message>") would take any text and is passed over: a text shown so
 // is checked where it is written.
 testing::AssertionResult IsQueueTableText(std::string_view text, std::initializer_list<QueueTextPatterns> tables);
+
+// Expects a plug-in's GetExtendedError to give `reason` whole, or nothing when `reason` is
+// empty, and a reason it gives to be a text of `tables`.
+template <typename Plugin>
+void ExpectExtendedError(Plugin& plugin, std::string_view reason, std::initializer_list<QueueTextPatterns> tables) {
+  char text[4096];
+  std::memset(text, 'x', sizeof text);
+  const bool given = !reason.empty();
+  EXPECT_EQ(plugin.GetExtendedError(text, sizeof text), given ? 1 : 0);
+  EXPECT_EQ(std::string_view(text), reason);
+  if (given) EXPECT_TRUE(IsQueueTableText(text, tables));
+}
 
 }  // namespace test_support

@@ -335,14 +335,7 @@ TEST(HeronStream, RefusedRecordsAndPagesEndTheJobWithTheirReason) {
     EXPECT_EQ(result.lineResults, std::vector<int>{refused ? 1 : 0});
     EXPECT_EQ(heron_test::ReadFileBytes(job.file).empty(), refused);
 
-    char text[4096];
-    std::memset(text, 'x', sizeof text);
-    EXPECT_EQ(job.plugin->GetExtendedError(text, sizeof text), refused ? 1 : 0);
-    EXPECT_EQ(std::string(text), c.reason);
-    if (refused) {
-      EXPECT_TRUE(
-          test_support::IsQueueTableText(text, {heron::kHeronQueueTexts, driver_shared::kPluginCheckQueueTexts}));
-    }
+    test_support::ExpectExtendedError(*job.plugin, c.reason, {heron::kHeronQueueTexts, driver_shared::kPluginCheckQueueTexts});
   }
 }
 

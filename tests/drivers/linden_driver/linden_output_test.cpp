@@ -209,14 +209,7 @@ TEST(LindenOutput, RefusedSettingsAndPagesEndTheJobWithTheirReason) {
     const bool refused = !c.reason.empty();
     EXPECT_EQ(job.plugin->SendPrinterLine(Row(8, 1).data()), refused ? 1 : 0);
 
-    char text[4096];
-    std::memset(text, 'x', sizeof text);
-    EXPECT_EQ(job.plugin->GetExtendedError(text, sizeof text), refused ? 1 : 0);
-    EXPECT_EQ(std::string(text), c.reason);
-    if (refused) {
-      EXPECT_TRUE(
-          test_support::IsQueueTableText(text, {linden::kLindenQueueTexts, driver_shared::kPluginCheckQueueTexts}));
-    }
+    test_support::ExpectExtendedError(*job.plugin, c.reason, {linden::kLindenQueueTexts, driver_shared::kPluginCheckQueueTexts});
   }
 }
 
