@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "platform/system_error_text.h"
+#include "platform/write_signal_guard.h"
 
 namespace platform {
 namespace {
@@ -163,32 +164,17 @@ void ChildProcess::record(int rawStatus) {
 Result<std::size_t> ChildProcess::write(std::string_view bytes) {
   if (input_ < 0) return Error{"the child's standard input is not open"};
 
-  // SIGPIPE is blocked for this thread only while the write runs, so a reader that has
-  // gone turns into EPIPE; a SIGPIPE this write raised is taken before unblocking, or it
-  // would be delivered the moment the mask is restored.
-  sigset_t pipeSignal;
-  sigemptyset(&pipeSignal);
-  sigaddset(&pipeSignal, SIGPIPE);
-  sigset_t previousMask;
-  pthread_sigmask(SIG_BLOCK, &pipeSignal, &previousMask);
-  sigset_t pending;
-  sigpending(&pending);
-  const bool alreadyPending = sigismember(&pending, SIGPIPE) == 1;
-
+  // A reader that has gone turns into EPIPE, never a SIGPIPE to this process.
+  WriteSignalGuard signals;
   ssize_t written;
   do {
     written = ::write(input_, bytes.data(), bytes.size());
   } while (written < 0 && errno == EINTR);
-  const int error = errno;
-
-  if (written < 0 && error == EPIPE && !alreadyPending) {
-    const timespec noWait{};
-    while (sigtimedwait(&pipeSignal, nullptr, &noWait) < 0 && errno == EINTR) {
-    }
+  if (written < 0) {
+    const int error = errno;
+    signals.noteError(error);
+    return Error{systemError("cannot write to the child", error)};
   }
-  pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
-
-  if (written < 0) return Error{systemError("cannot write to the child", error)};
   return static_cast<std::size_t>(written);
 }
 

@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,18 +18,21 @@
 #include <ctime>
 
 #include "foundation/log/debug_log.h"
+#include "platform/fifo_drain.h"
 #include "platform/port_devices.h"
+#include "platform/write_signal_guard.h"
 
 namespace heron {
 namespace {
 
-// Waits for `events` on `fd`; false on time-out or error.
+// Waits for `events` on `fd`, or for its error or hang-up, which the next call then
+// reports (a FIFO whose reader left has POLLERR, never POLLOUT); false on time-out.
 bool WaitFor(int fd, short events, std::chrono::milliseconds timeout) {
   pollfd ready{fd, events, 0};
   for (;;) {
     const int result = ::poll(&ready, 1, static_cast<int>(timeout.count()));
     if (result < 0 && errno == EINTR) continue;
-    return result > 0 && (ready.revents & events) != 0;
+    return result > 0 && (ready.revents & (events | POLLERR | POLLHUP)) != 0;
   }
 }
 
@@ -52,7 +56,12 @@ bool DevicePort::Open(std::string& text) {
 bool DevicePort::OpenParallel(std::string& text) {
   const std::string device =
       config_.parallelDevice.empty() ? platform::ParallelDevicePath(1) : config_.parallelDevice;
-  platform::UniqueFd fd(::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  // A FIFO opened for reading too would be its own reader: it would open with no program
+  // reading it and keep what that program never took. Written only, it opens once a
+  // program reads it, and a program that leaves shows.
+  struct stat info {};
+  const bool fifo = ::stat(device.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
+  platform::UniqueFd fd(::open(device.c_str(), (fifo ? O_WRONLY : O_RDWR) | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (!fd) {
     LogPrintf("LPT1 (%s): %s\r\n", device.c_str(), std::strerror(errno));
     text = kUnableToOpenText;
@@ -67,6 +76,7 @@ bool DevicePort::OpenParallel(std::string& text) {
     return false;
   }
   fd_ = std::move(fd);
+  fifo_ = fifo;
   return true;
 }
 
@@ -151,6 +161,8 @@ bool DevicePort::StartPrintJob() {
 }
 
 bool DevicePort::SendAll(std::span<const std::uint8_t> bytes) {
+  // A FIFO whose reader left, or a file at the size limit, gives its error, not a signal.
+  platform::WriteSignalGuard signals;
   while (!bytes.empty()) {
     if (!WaitFor(fd_.get(), POLLOUT, config_.sendTimeout)) {
       error_ = "the printer took no data within the time-out";
@@ -160,6 +172,7 @@ bool DevicePort::SendAll(std::span<const std::uint8_t> bytes) {
                                                         : ::write(fd_.get(), bytes.data(), bytes.size());
     if (sent < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
+      signals.noteError(errno);
       error_ = std::string("write: ") + std::strerror(errno);
       return false;
     }
@@ -193,6 +206,31 @@ bool DevicePort::Write(std::span<const std::uint8_t> bytes) {
   return true;
 }
 
-void DevicePort::Close() { fd_ = platform::UniqueFd(); }
+bool DevicePort::Drain() {
+  if (!fd_ || !fifo_) return true;
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point lastProgress = Clock::now();
+  for (;;) {
+    const platform::FifoDrain drained = platform::DrainFifo(fd_.get(), config_.sendTimeout);
+    if (drained.taken > 0) lastProgress = Clock::now();
+    switch (drained.end) {
+      case platform::FifoDrain::End::Drained:
+        return true;
+      case platform::FifoDrain::End::TimedOut:
+        if (Clock::now() - lastProgress < config_.sendTimeout) continue;
+        error_ = "the printer took no data within the time-out";
+        return false;
+      case platform::FifoDrain::End::ReaderGone:
+      case platform::FifoDrain::End::Failed:
+        error_ = std::string("write: ") + std::strerror(drained.error);
+        return false;
+    }
+  }
+}
+
+void DevicePort::Close() {
+  fd_ = platform::UniqueFd();
+  fifo_ = false;
+}
 
 }  // namespace heron

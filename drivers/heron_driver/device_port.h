@@ -4,7 +4,8 @@
 // LPD queue "AUTO" (long jobs cut into print jobs of a fixed size) or, on the XJ and LEC
 // models, as a raw byte stream on TCP port 9100. A host given as "host:port" is reached
 // on that port instead. Every connect, send and reply has a time-out, and every failure is
-// reported to the caller.
+// reported to the caller. A FIFO standing for LPT1 is written, never read, so that a page
+// counts only once the program reading it has taken every byte.
 
 #include <chrono>
 #include <cstdint>
@@ -43,6 +44,10 @@ class DevicePort {
   // Sends every byte, starting a new LPD print job where the current one is full. False,
   // with error(), when the bytes could not all be sent within the time-outs.
   bool Write(std::span<const std::uint8_t> bytes);
+  // Waits until the printer has what was written: a FIFO until its reader has read it all,
+  // while the reader keeps taking bytes within the send time-out. False, with error(),
+  // when the reader left or stopped with bytes unread; true at once on any other port.
+  bool Drain();
   void Close();
 
   bool isOpen() const { return static_cast<bool>(fd_); }
@@ -59,6 +64,7 @@ class DevicePort {
   bool raw_;
   PortConfig config_;
   platform::UniqueFd fd_;
+  bool fifo_ = false;
   std::uint64_t sentInPrintJob_ = 0;
   std::string error_;
 };

@@ -303,7 +303,9 @@ int HeronPlugin::EndPrinterPage() {
                              current.entry[kCopyIndexOffset] + 1 < current.entry[kCopyCountOffset];
     if (anotherCopy) LogPrintf("EndPrinterPage MoveBackMedia comand\r\n");
     const std::string end = PageEnd(anotherCopy);
-    if (!current.port->Write({reinterpret_cast<const std::uint8_t*>(end.data()), end.size()}))
+    // An aborted page is not waited for: nobody needs to know it reached the printer.
+    if (!current.port->Write({reinterpret_cast<const std::uint8_t*>(end.data()), end.size()}) ||
+        (!current.aborted && !current.port->Drain()))
       Fail(current, current.port->error());
   }
   if (current.port) current.port->Close();

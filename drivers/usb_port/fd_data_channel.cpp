@@ -2,18 +2,17 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
-#include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <thread>
+
+#include "platform/fifo_drain.h"
+#include "platform/write_signal_guard.h"
 
 namespace usbport {
 namespace {
@@ -24,61 +23,9 @@ using std::chrono::milliseconds;
 // How often a FIFO without a reader is tried again.
 constexpr milliseconds kFifoRetry{20};
 
-// How often a draining FIFO is looked at again: a reader's read does not wake a writer
-// that waits for the FIFO to empty.
-constexpr milliseconds kDrainPoll{10};
-
 platform::Error openError(const std::string& path, int error) {
   return {"cannot open " + path + ": " + std::strerror(error)};
 }
-
-// Blocks SIGPIPE and SIGXFSZ on the calling thread while it lives, and takes the one a
-// write raised (a FIFO without reader, a file at the file-size limit), so the write
-// reports EPIPE or EFBIG instead of the signal ending the process. The kernel sends both
-// to the thread that wrote.
-class WriteSignalGuard {
- public:
-  WriteSignalGuard() {
-    sigset_t pending;
-    sigpending(&pending);
-    sigset_t blocked;
-    sigemptyset(&blocked);
-    for (Watched& watched : watched_) {
-      watched.pendingBefore = sigismember(&pending, watched.signal) == 1;
-      sigaddset(&blocked, watched.signal);
-    }
-    pthread_sigmask(SIG_BLOCK, &blocked, &previous_);
-  }
-  ~WriteSignalGuard() {
-    for (const Watched& watched : watched_) {
-      if (!watched.raised || watched.pendingBefore) continue;
-      sigset_t only;
-      sigemptyset(&only);
-      sigaddset(&only, watched.signal);
-      const timespec noWait{};
-      while (sigtimedwait(&only, nullptr, &noWait) == -1 && errno == EINTR) {
-      }
-    }
-    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-  }
-  WriteSignalGuard(const WriteSignalGuard&) = delete;
-  WriteSignalGuard& operator=(const WriteSignalGuard&) = delete;
-
-  void noteError(int error) {
-    for (Watched& watched : watched_)
-      if (watched.error == error) watched.raised = true;
-  }
-
- private:
-  struct Watched {
-    int signal;
-    int error;
-    bool pendingBefore = false;
-    bool raised = false;
-  };
-  std::array<Watched, 2> watched_{{{SIGPIPE, EPIPE}, {SIGXFSZ, EFBIG}}};
-  sigset_t previous_;
-};
 
 platform::Result<int> openFifo(const std::string& path, milliseconds openTimeout) {
   Clock::time_point deadline = Clock::now() + openTimeout;
@@ -140,7 +87,7 @@ UsbWriteOutcome FdDataChannel::failed(std::size_t written, int error) const {
 
 UsbWriteOutcome FdDataChannel::write(const std::uint8_t* bytes, std::size_t count, milliseconds timeout) {
   const Clock::time_point deadline = Clock::now() + timeout;
-  WriteSignalGuard signals;
+  platform::WriteSignalGuard signals;
   std::size_t written = 0;
   while (written < count) {
     ssize_t n = ::write(fd_, bytes + written, count - written);
@@ -167,24 +114,18 @@ UsbWriteOutcome FdDataChannel::write(const std::uint8_t* bytes, std::size_t coun
 UsbWriteOutcome FdDataChannel::drain(milliseconds timeout) {
   // A regular file holds its bytes once written, and a device's driver has taken them.
   if (kind_ != Kind::Fifo) return {};
-  const Clock::time_point deadline = Clock::now() + timeout;
-  int first = 0;
-  if (::ioctl(fd_, FIONREAD, &first) != 0) return failed(0, errno);
-  int unread = first;
-  auto taken = [&] { return static_cast<std::size_t>(std::max(first - unread, 0)); };
-  while (unread > 0) {
-    const auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now());
-    if (left <= milliseconds::zero()) return {taken(), UsbWriteResult::Timeout, 0, {}};
-    pollfd watch{fd_, 0, 0};
-    if (::poll(&watch, 1, static_cast<int>(std::min(left, kDrainPoll).count())) < 0 && errno != EINTR)
-      return failed(taken(), errno);
-    if (::ioctl(fd_, FIONREAD, &unread) != 0) return failed(taken(), errno);
-    // POLLERR on a FIFO's write end: no reader has it open any more, and what it left
-    // unread reaches no printer.
-    if (unread > 0 && (watch.revents & POLLERR) != 0)
-      return {taken(), UsbWriteResult::Lasting, EPIPE, std::strerror(EPIPE)};
+  const platform::FifoDrain drained = platform::DrainFifo(fd_, timeout);
+  switch (drained.end) {
+    case platform::FifoDrain::End::Drained:
+      return {drained.taken, UsbWriteResult::Done, 0, {}};
+    case platform::FifoDrain::End::TimedOut:
+      return {drained.taken, UsbWriteResult::Timeout, 0, {}};
+    case platform::FifoDrain::End::ReaderGone:
+      return {drained.taken, UsbWriteResult::Lasting, EPIPE, std::strerror(EPIPE)};
+    case platform::FifoDrain::End::Failed:
+      break;
   }
-  return {taken(), UsbWriteResult::Done, 0, {}};
+  return failed(drained.taken, drained.error);
 }
 
 }  // namespace usbport

@@ -6,7 +6,7 @@
 //
 // The port is a file that cannot grow past a chosen size (the file-size limit, with its
 // signal ignored, as the print server runs), so it takes exactly that many bytes; or, for
-// the plug-ins on the USB port layer, a FIFO whose reader stops, or a full device.
+// the plug-ins that write to a file port, a FIFO whose reader stops, or a full device.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -154,9 +154,11 @@ PageOutcome PrintHeron(const fs::path& port, const Page& page, const UsbPortTimi
   environment.ringSlots = 16;
   heron::HeronPlugin plugin(environment);
   heron::RecordBytes record = heron::DefaultRecord("Roland FP-740.4C");
-  return PrintPage(
+  PageOutcome outcome = PrintPage(
       plugin, record, page, [&plugin](std::uint8_t*) { plugin.SetJobType(0); },
       [&plugin](std::uint8_t* entry) { plugin.SetUpdateQFunc(entry); });
+  outcome.reason = ExtendedError(plugin);
+  return outcome;
 }
 
 // The spooling plug-in's port is its spool file: the printer gets what the spooler took.
@@ -235,16 +237,19 @@ TEST(UnfinishedPage, APortThatStopsTakingBytesIsNeverAFinishedPage) {
   }
 }
 
-// The plug-ins on the USB port layer, with pages of some hundred kilobytes: several times
-// what a FIFO holds (64 KiB), inside one of the plug-in's buffers, so all goes at the page's end.
-struct UsbPlugin {
+// The plug-ins that write to a file port, with pages of some hundred kilobytes: several
+// times what a FIFO holds (64 KiB); for those on the USB port layer inside one of their
+// buffers, so all goes at the page's end.
+struct FilePortPlugin {
   const char* name;
   PagePrinter print;
   Page page;
+  bool givesReason;  // heron's failed writes leave the print server's "Connection lost"
 };
-const UsbPlugin kUsbPlugins[] = {
-    {"tundra", PrintTundra, {6000, 8, 100}},
-    {"quill", PrintQuill, {3000, 4, 300}},
+const FilePortPlugin kFilePortPlugins[] = {
+    {"tundra", PrintTundra, {6000, 8, 100}, true},
+    {"quill", PrintQuill, {3000, 4, 300}, true},
+    {"heron", PrintHeron, {3000, 4, 300}, false},  // LPT1 mapped to the FIFO
 };
 
 // A program reading a port's FIFO. Its end is open from the start, so the port's open finds
@@ -314,7 +319,7 @@ class FifoReader {
 // A FIFO holds the last 64 KiB of a page until its reader takes them: the page is printed
 // only once the reader has, and a reader that stops short of the end fails it.
 TEST(UnfinishedPage, AFifoPortIsAFinishedPageOnlyOnceItsReaderHasReadItAll) {
-  for (const UsbPlugin& plugin : kUsbPlugins) {
+  for (const FilePortPlugin& plugin : kFilePortPlugins) {
     SCOPED_TRACE(plugin.name);
     test_support::ScratchFolder folder;
     const fs::path fifo = folder.path() / "printer.fifo";
@@ -346,7 +351,7 @@ TEST(UnfinishedPage, AFifoPortIsAFinishedPageOnlyOnceItsReaderHasReadItAll) {
       const PageOutcome outcome = plugin.print(fifo, plugin.page, FastUsb());
       EXPECT_FALSE(outcome.refusedLine);
       EXPECT_EQ(outcome.endResult, c.endResult);
-      EXPECT_EQ(*outcome.reason, c.reason);
+      EXPECT_EQ(*outcome.reason, plugin.givesReason ? c.reason : "");
       EXPECT_EQ(reader.received(), c.plan.stopAfter);
     }
   }
@@ -357,7 +362,7 @@ TEST(UnfinishedPage, AFifoPortIsAFinishedPageOnlyOnceItsReaderHasReadItAll) {
 TEST(UnfinishedPage, APortFileThatCannotGrowEndsThePageAtOnceWithTheReason) {
   UsbPortTimings patient = FastUsb();
   patient.stallLimit = std::chrono::minutes(2);
-  for (const UsbPlugin& plugin : kUsbPlugins) {
+  for (const FilePortPlugin& plugin : kFilePortPlugins) {
     SCOPED_TRACE(plugin.name);
     test_support::ScratchFolder folder;
     const struct {
@@ -371,6 +376,7 @@ TEST(UnfinishedPage, APortFileThatCannotGrowEndsThePageAtOnceWithTheReason) {
     };
     for (const auto& c : cases) {
       SCOPED_TRACE(c.port);
+      if (!fs::exists(c.path)) std::ofstream{c.path};  // a parallel port is a device that exists
       const auto start = std::chrono::steady_clock::now();
       PageOutcome outcome;
       {
@@ -379,7 +385,7 @@ TEST(UnfinishedPage, APortFileThatCannotGrowEndsThePageAtOnceWithTheReason) {
       }
       EXPECT_LT(std::chrono::steady_clock::now() - start, patient.stallLimit / 2);
       EXPECT_TRUE(outcome.refusedLine || outcome.endResult != 0);
-      EXPECT_EQ(*outcome.reason, c.reason);
+      EXPECT_EQ(*outcome.reason, plugin.givesReason ? c.reason : "");
     }
   }
 }

@@ -32,7 +32,9 @@ void ExpectExtendedError(Plugin& plugin, std::string_view reason, std::initializ
   const bool given = !reason.empty();
   EXPECT_EQ(plugin.GetExtendedError(text, sizeof text), given ? 1 : 0);
   EXPECT_EQ(std::string_view(text), reason);
-  if (given) EXPECT_TRUE(IsQueueTableText(text, tables));
+  if (given) {
+    EXPECT_TRUE(IsQueueTableText(text, tables));
+  }
 }
 
 }  // namespace test_support

@@ -83,6 +83,8 @@ TEST(HeronPort, LpdPrintJobsAreCutAtTheirSize) {
 
 TEST(HeronPort, OpeningReportsWhyThePrinterCannotBeReached) {
   test_support::ScratchFolder folder;
+  const std::string unreadFifo = (folder.path() / "unread.fifo").string();
+  ASSERT_EQ(::mkfifo(unreadFifo.c_str(), 0600), 0);
   struct Case {
     heron::PortSettings settings;
     std::string device;
@@ -94,6 +96,7 @@ TEST(HeronPort, OpeningReportsWhyThePrinterCannotBeReached) {
       {{"127.0.0.1:", heron::kNetworkPort}, "", heron::kHostNotFoundText},
       {{"127.0.0.1:70000", heron::kNetworkPort}, "", heron::kHostNotFoundText},
       {{}, (folder.path() / "no-such-lp").string(), heron::kUnableToOpenText},
+      {{}, unreadFifo, heron::kUnableToOpenText},  // no program reads it: no printer there
   };
   for (const Case& c : cases) {
     heron::PortConfig config = LoopbackConfig(heron_test::UnusedLoopbackPort());

@@ -1,0 +1,26 @@
+#pragma once
+// A FIFO holds what was written into it (up to its buffer, 64 KiB) until its reader takes
+// it: a write that returned has reached no one yet. Before such bytes count as delivered,
+// the writer waits for the FIFO to empty.
+
+#include <chrono>
+#include <cstddef>
+
+namespace platform {
+
+struct FifoDrain {
+  enum class End {
+    Drained,     // the reader took every byte
+    ReaderGone,  // no reader has the FIFO open any more, with bytes unread
+    TimedOut,    // bytes are still unread at the time limit
+    Failed,      // the FIFO could not be looked at (`error`)
+  };
+  End end = End::Drained;
+  std::size_t taken = 0;  // bytes the reader took while this waited
+  int error = 0;
+};
+
+// Waits, at most `timeout`, until the FIFO whose write end is `fd` holds no unread byte.
+FifoDrain DrainFifo(int fd, std::chrono::milliseconds timeout);
+
+}  // namespace platform
