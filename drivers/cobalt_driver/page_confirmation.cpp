@@ -1,13 +1,13 @@
 #include "drivers/cobalt_driver/page_confirmation.h"
 
-#include <linux/sockios.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <array>
 #include <cstdint>
 #include <thread>
+
+#include "platform/net/send_queue.h"
 
 namespace cobalt {
 namespace {
@@ -18,17 +18,6 @@ using Clock = std::chrono::steady_clock;
 bool Silent(int fd) {
   pollfd entry{fd, POLLIN, 0};
   return ::poll(&entry, 1, 0) == 0;
-}
-
-// Bytes sent, the end included, that the receiver has not acknowledged; -1 when the
-// connection was reset or cannot be asked.
-int Unacknowledged(int fd) {
-  int error = 0;
-  socklen_t size = sizeof error;
-  if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0) return -1;
-  int bytes = 0;
-  if (::ioctl(fd, SIOCOUTQ, &bytes) != 0) return -1;
-  return bytes;
 }
 
 }  // namespace
@@ -47,7 +36,7 @@ PageEnd ConfirmPageTaken(platform::net::TcpConnection& connection, std::chrono::
   // end reached it acknowledges the end within a round trip. One that closed before the
   // lines reached it never acknowledges them: it resets the connection, or stays silent.
   for (;;) {
-    const int unacknowledged = Unacknowledged(fd);
+    const int unacknowledged = platform::net::UnacknowledgedBytes(fd);
     if (unacknowledged == 0) return PageEnd::kTaken;
     if (unacknowledged < 0 || Clock::now() >= deadline) return PageEnd::kBrokenOff;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
