@@ -19,11 +19,15 @@
 
 #include "foundation/log/debug_log.h"
 #include "platform/fifo_drain.h"
+#include "platform/net/send_queue.h"
 #include "platform/port_devices.h"
 #include "platform/write_signal_guard.h"
 
 namespace heron {
 namespace {
+
+// Why a write or a page's end failed when the printer stopped taking bytes (logged).
+constexpr const char* kNoDataTaken = "the printer took no data within the time-out";
 
 // Waits for `events` on `fd`, or for its error or hang-up, which the next call then
 // reports (a FIFO whose reader left has POLLERR, never POLLOUT); false on time-out.
@@ -165,7 +169,7 @@ bool DevicePort::SendAll(std::span<const std::uint8_t> bytes) {
   platform::WriteSignalGuard signals;
   while (!bytes.empty()) {
     if (!WaitFor(fd_.get(), POLLOUT, config_.sendTimeout)) {
-      error_ = "the printer took no data within the time-out";
+      error_ = kNoDataTaken;
       return false;
     }
     const ssize_t sent = settings_.kind == kNetworkPort ? ::send(fd_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL)
@@ -189,7 +193,9 @@ bool DevicePort::Write(std::span<const std::uint8_t> bytes) {
   if (!lpd()) return SendAll(bytes);
   while (!bytes.empty()) {
     if (sentInPrintJob_ >= config_.printJobSize) {
-      // The print job is full: the rest goes into a new one on a new connection.
+      // The print job is full: the rest goes into a new one on a new connection, once the
+      // printer has the whole of this one.
+      if (!Drain()) return false;
       std::string text;
       if (!Open(text)) {
         error_ = text;
@@ -207,7 +213,26 @@ bool DevicePort::Write(std::span<const std::uint8_t> bytes) {
 }
 
 bool DevicePort::Drain() {
-  if (!fd_ || !fifo_) return true;
+  if (!fd_) return true;
+  if (settings_.kind == kNetworkPort) return AwaitAcknowledgement();
+  return !fifo_ || AwaitFifoReader();
+}
+
+bool DevicePort::AwaitAcknowledgement() {
+  switch (platform::net::AwaitDelivery(fd_.get(), config_.sendTimeout)) {
+    case platform::net::Delivery::kDelivered:
+      return true;
+    case platform::net::Delivery::kStalled:
+      error_ = kNoDataTaken;
+      return false;
+    case platform::net::Delivery::kBroken:
+      break;
+  }
+  error_ = "the connection to the printer was lost";
+  return false;
+}
+
+bool DevicePort::AwaitFifoReader() {
   using Clock = std::chrono::steady_clock;
   Clock::time_point lastProgress = Clock::now();
   for (;;) {
@@ -218,7 +243,7 @@ bool DevicePort::Drain() {
         return true;
       case platform::FifoDrain::End::TimedOut:
         if (Clock::now() - lastProgress < config_.sendTimeout) continue;
-        error_ = "the printer took no data within the time-out";
+        error_ = kNoDataTaken;
         return false;
       case platform::FifoDrain::End::ReaderGone:
       case platform::FifoDrain::End::Failed:

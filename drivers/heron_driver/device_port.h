@@ -4,8 +4,9 @@
 // LPD queue "AUTO" (long jobs cut into print jobs of a fixed size) or, on the XJ and LEC
 // models, as a raw byte stream on TCP port 9100. A host given as "host:port" is reached
 // on that port instead. Every connect, send and reply has a time-out, and every failure is
-// reported to the caller. A FIFO standing for LPT1 is written, never read, so that a page
-// counts only once the program reading it has taken every byte.
+// reported to the caller. A page counts only once the printer took every byte: a send
+// returns when its bytes are in the socket's or the FIFO's buffer, where a printer that
+// went would leave them. A FIFO standing for LPT1 is written, never read, for that.
 
 #include <chrono>
 #include <cstdint>
@@ -45,8 +46,9 @@ class DevicePort {
   // with error(), when the bytes could not all be sent within the time-outs.
   bool Write(std::span<const std::uint8_t> bytes);
   // Waits until the printer has what was written: a FIFO until its reader has read it all,
-  // while the reader keeps taking bytes within the send time-out. False, with error(),
-  // when the reader left or stopped with bytes unread; true at once on any other port.
+  // the network until the printer acknowledged every byte, while it keeps taking bytes
+  // within the send time-out. False, with error(), when the printer or the reader left or
+  // stopped with bytes not taken; true at once on a parallel device.
   bool Drain();
   void Close();
 
@@ -58,6 +60,8 @@ class DevicePort {
   bool OpenNetwork(std::string& text);
   bool SendAll(std::span<const std::uint8_t> bytes);
   bool ReadAcknowledgement();
+  bool AwaitAcknowledgement();
+  bool AwaitFifoReader();
   bool lpd() const { return settings_.kind == kNetworkPort && !raw_; }
 
   PortSettings settings_;

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <string_view>
@@ -160,6 +161,63 @@ TEST(HeronPort, ModelsPrintThroughTheirNetworkProtocol) {
     for (std::size_t line = 0; line < 25; ++line)
       EXPECT_FALSE(stream->lines[line].planes[line % 6].empty()) << line;  // in order
     EXPECT_EQ(stream->end, heron_test::PageEnd::kReset);
+  }
+}
+
+// A send returns once its bytes are in the socket's send queue, where a printer that
+// stopped taking bytes leaves the page's last ones: the page counts only once the printer
+// has acknowledged every byte.
+TEST(HeronPort, APageCountsOnlyOnceThePrinterHasTakenItsLastByte) {
+  struct Model {
+    const char* name;
+    LoopbackPrinter::Kind kind;
+  };
+  const Model models[] = {{"Roland SJ-740", LoopbackPrinter::Kind::kLpd}, {"Roland XJ-740", LoopbackPrinter::Kind::kRaw}};
+  driver_test::TestSeparation separation = driver_test::MakeSeparation(6);
+  for (const Model& model : models) {
+    SCOPED_TRACE(model.name);
+    ASSERT_TRUE(heron::WritePortSettings(model.name, Network()).ok());
+    // Uncompressed lines, so that the page is far longer than any buffer on the way.
+    heron_test::PageRun run{heron::DefaultRecord(model.name), separation.data.get(), 4000, {}};
+    for (int line = 0; line < 800; ++line) run.rows.push_back(heron_test::InkedRow(4000, 6, line % 6));
+    auto print = [&](const LoopbackPrinter& printer) {
+      heron::HeronEnvironment environment;
+      environment.port = LoopbackConfig(printer.port());
+      environment.switches = heron::JobSwitches{0, 0};
+      heron::HeronPlugin plugin(environment);
+      return heron_test::PrintPage(plugin, run);
+    };
+    std::size_t total = 0;
+    {
+      LoopbackPrinter printer(model.kind);
+      const heron_test::PageResult whole = print(printer);
+      ASSERT_EQ(whole.pageEnd, 0);
+      ASSERT_TRUE(test_support::WaitFor([&] { return printer.connections().size() == 1; }));
+      total = printer.connections()[0].data.size();
+      ASSERT_GT(total, 400000u);
+    }
+
+    // A printer that closes may do so while lines are still being written: then a line
+    // fails instead of the page's end.
+    const struct {
+      const char* printer;
+      std::size_t taken;
+      LoopbackPrinter::Drop drop;
+      bool printed;
+    } cases[] = {
+        {"reads the page whole", total, LoopbackPrinter::Drop::kClose, true},
+        {"stops 20000 bytes short and stays", total - 20000, LoopbackPrinter::Drop::kStopReading, false},
+        {"stops 60000 bytes short and stays", total - 60000, LoopbackPrinter::Drop::kStopReading, false},
+        {"stops 20000 bytes short and closes", total - 20000, LoopbackPrinter::Drop::kClose, false},
+        {"stops 60000 bytes short and closes", total - 60000, LoopbackPrinter::Drop::kClose, false},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.printer);
+      LoopbackPrinter printer(model.kind, 0, c.taken, c.drop);
+      const heron_test::PageResult result = print(printer);
+      const bool lineFailed = std::ranges::count(result.lineResults, 0) != std::ssize(result.lineResults);
+      EXPECT_EQ(!lineFailed && result.pageEnd == 0, c.printed);
+    }
   }
 }
 

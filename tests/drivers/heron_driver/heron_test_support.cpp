@@ -22,7 +22,7 @@ PageResult PrintPage(heron::HeronPlugin& plugin, const PageRun& run) {
   plugin.StartPrinterPage(0, 0, run.width, static_cast<int>(run.rows.size()), result.entry.data() + 232);
   for (const Row& row : run.rows) result.lineResults.push_back(plugin.SendPrinterLine(row.data()));
   plugin.SetUpdateQFunc(result.entry.data());
-  plugin.EndPrinterPage();
+  result.pageEnd = plugin.EndPrinterPage();
   return result;
 }
 

@@ -35,6 +35,7 @@ struct PageRun {
 struct PageResult {
   int status = 0;  // GetPrinterStatus
   std::vector<int> lineResults;
+  int pageEnd = 0;  // EndPrinterPage
   std::vector<std::uint8_t> entry = std::vector<std::uint8_t>(QueueEntry::kSize, 0);
 };
 PageResult PrintPage(heron::HeronPlugin& plugin, const PageRun& run);

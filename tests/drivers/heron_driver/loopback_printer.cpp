@@ -6,13 +6,16 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace heron_test {
 namespace {
 
-int Listen(int& port) {
+// `receiveBuffer`: the accepted connections' receive buffer, 0 for the system's.
+int Listen(int& port, int receiveBuffer = 0) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (receiveBuffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -43,9 +46,9 @@ std::string ReadLine(int fd) {
 
 }  // namespace
 
-LoopbackPrinter::LoopbackPrinter(Kind kind, std::uint8_t answer, std::size_t dropAfter)
-    : kind_(kind), answer_(answer), dropAfter_(dropAfter) {
-  listener_ = Listen(port_);
+LoopbackPrinter::LoopbackPrinter(Kind kind, std::uint8_t answer, std::size_t dropAfter, Drop drop)
+    : kind_(kind), answer_(answer), dropAfter_(dropAfter), drop_(drop) {
+  listener_ = Listen(port_, dropAfter == SIZE_MAX ? 0 : 4096);
   if (::pipe(stopPipe_) != 0) stopPipe_[0] = stopPipe_[1] = -1;
   thread_ = std::thread([this] { Serve(); });
 }
@@ -76,10 +79,15 @@ ReceivedConnection LoopbackPrinter::Receive(int fd) {
   }
   std::uint8_t buffer[65536];
   while (connection.data.size() < dropAfter_) {
-    const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+    const ssize_t got = ::recv(fd, buffer, std::min(sizeof buffer, dropAfter_ - connection.data.size()), 0);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
+    if (got <= 0) return connection;
     connection.data.insert(connection.data.end(), buffer, buffer + got);
+  }
+  if (drop_ == Drop::kStopReading) {
+    pollfd stop{stopPipe_[0], POLLIN, 0};
+    while (::poll(&stop, 1, -1) < 0 && errno == EINTR) {
+    }
   }
   return connection;
 }

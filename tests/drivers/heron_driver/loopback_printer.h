@@ -21,9 +21,14 @@ struct ReceivedConnection {
 class LoopbackPrinter {
  public:
   enum class Kind { kLpd, kRaw };
+  // What the printer does once it has read `dropAfter` bytes of data.
+  enum class Drop { kClose, kStopReading };
   // `answer` is the byte an LPD queue answers its commands with (0 accepts); after
-  // `dropAfter` bytes of data the printer closes the connection.
-  explicit LoopbackPrinter(Kind kind, std::uint8_t answer = 0, std::size_t dropAfter = SIZE_MAX);
+  // `dropAfter` bytes of data the printer closes the connection, or keeps it open and
+  // reads no more until it is destroyed. A printer that drops has a receive buffer of a
+  // few kilobytes, as a printer's is, so what it does not read stays with the sender.
+  explicit LoopbackPrinter(Kind kind, std::uint8_t answer = 0, std::size_t dropAfter = SIZE_MAX,
+                           Drop drop = Drop::kClose);
   ~LoopbackPrinter();
   LoopbackPrinter(const LoopbackPrinter&) = delete;
   LoopbackPrinter& operator=(const LoopbackPrinter&) = delete;
@@ -39,6 +44,7 @@ class LoopbackPrinter {
   Kind kind_;
   std::uint8_t answer_;
   std::size_t dropAfter_;
+  Drop drop_;
   int listener_ = -1;
   int port_ = 0;
   int stopPipe_[2] = {-1, -1};
