@@ -388,9 +388,19 @@ bool DunePlugin::SendLineInFlight(Job& job) {
 int DunePlugin::EndPrinterPage() {
   if (!job_) return 0;
   Job& current = *job_;
-  if (current.writer && !current.failed) {
-    if (SendLineInFlight(current) && Send(current, JobEndRecord(current.aborted)) && !current.writer->Flush())
+  if (current.writer && !current.failed && SendLineInFlight(current) && Send(current, JobEndRecord(current.aborted))) {
+    if (!current.writer->Flush()) {
       Fail(current, kWriteFailedText);
+    } else if (!current.aborted) {
+      // A sent block may still lie in the connection's queue: the page is printed only
+      // once the printer took its last byte, and a close would drop what it did not.
+      // An aborted job is not waited for.
+      if (const platform::Status delivered = current.dataPort.socket().awaitDelivery(environment_.timings.socket.send);
+          !delivered) {
+        LogPrintf("EndPrinterPage: %s\n", delivered.error().c_str());
+        Fail(current, kWriteFailedText);
+      }
+    }
   }
   Release(current);
   // The last line and the last block go out only here: their failure is the page's.

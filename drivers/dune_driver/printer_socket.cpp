@@ -13,6 +13,7 @@
 #include <climits>
 
 #include "drivers/dune_driver/dune_queue_texts.h"
+#include "platform/net/send_queue.h"
 #include "platform/system_error_text.h"
 
 namespace dune {
@@ -130,6 +131,19 @@ platform::Status PrinterSocket::receiveExact(std::span<std::uint8_t> bytes, std:
       return platform::Error{platform::systemError("recv", errno)};
   }
   return platform::Status::success();
+}
+
+platform::Status PrinterSocket::awaitDelivery(std::chrono::milliseconds idle) {
+  if (!fd_) return platform::Error{"delivery: not connected"};
+  switch (platform::net::AwaitDelivery(fd_.get(), idle)) {
+    case platform::net::Delivery::kDelivered:
+      return platform::Status::success();
+    case platform::net::Delivery::kStalled:
+      return platform::Error{"delivery: the printer took no data within the time-out"};
+    case platform::net::Delivery::kBroken:
+      break;
+  }
+  return platform::Error{"delivery: the connection to the printer was lost"};
 }
 
 }  // namespace dune

@@ -55,6 +55,10 @@ class PrinterSocket {
   // Receives exactly bytes.size() bytes; fails when the peer closed or sent nothing for
   // `idle`.
   platform::Status receiveExact(std::span<std::uint8_t> bytes, std::chrono::milliseconds idle);
+  // Waits until the printer has acknowledged every byte sent, as a send leaves the last
+  // ones in this side's queue; fails when it took none for `idle` or the connection broke.
+  // (On a local socket pair the peer acknowledges a byte only by reading it.)
+  platform::Status awaitDelivery(std::chrono::milliseconds idle);
 
  private:
   platform::UniqueFd fd_;

@@ -1,8 +1,8 @@
 // dune_driver's job stream against a simulated ZoRur: the header records and their order,
 // each line's positions and data in the three dithering modes, the curves of continuous
 // tone, the preview, the dot counters, the end and abort records, the block writer's
-// hand-over of lines wider than its fixed headroom, and a printer that goes away; halftoned
-// lines against the kernels.
+// hand-over of lines wider than its fixed headroom, and a printer that goes away or stops
+// taking the page's last bytes; halftoned lines against the kernels.
 
 #include <gtest/gtest.h>
 
@@ -384,6 +384,72 @@ TEST(DuneOutput, APrinterThatGoesAwayEndsTheJobWithAnError) {
   EXPECT_TRUE(test_support::IsQueueTableText(text, {dune::kDuneQueueTexts}));
   // The server calls nothing more; the plug-in's state goes with the process.
   job.plugin.reset();
+}
+
+// A send returns once its bytes are in the connection's queue, so the page's last blocks
+// may still lie there when EndPrinterPage has sent them all. A printer that stops taking
+// them there (switched off, jammed) must fail the page, not let it count as printed. Its
+// receive buffer is pinned small, so the unread tail stays unacknowledged in the plug-in's
+// queue rather than in the printer's buffer.
+TEST(DuneOutput, APageIsPrintedOnlyOnceThePrinterTookItsLastByte) {
+  using namespace std::chrono_literals;
+  constexpr int kReceiveBuffer = 4096;
+  constexpr int kWidth = 2000;
+  constexpr int kLines = 300;  // some 3 MB, sent as one block at the page's end
+  auto separation = driver_test::MakeSeparation(kInks);
+  const Bytes row = Row(kWidth, kInks, 1, 255);
+  struct Printed {
+    int endResult;
+    std::size_t received;
+  };
+  // Prints the page to a printer that stops reading `stopAfter` bytes into the job, then
+  // closes or stays; the operator aborts the job before its end when `aborts` is set.
+  auto print = [&](std::size_t stopAfter, bool closes, bool aborts, std::chrono::milliseconds sendIdle,
+                   std::string_view reason) {
+    PrintingJob job(dune::BlockWriter::kBlockThreshold, sendIdle, kReceiveBuffer);
+    job.Ready();
+    if (closes) job.printer.CloseDataAfter(stopAfter);
+    else job.printer.StopDataAfter(stopAfter);
+    job.plugin->SetPrinterMode(Record('A', dune::kMatrix).data(), separation.data.get());
+    EXPECT_EQ(job.plugin->GetPrinterStatus(job.entry.data()), 1);
+    EXPECT_EQ(job.plugin->StartPrinterPage(0, 0, kWidth, kLines, job.entry.data() + 232), 0);
+    for (int line = 0; line < kLines; ++line) EXPECT_EQ(job.plugin->SendPrinterLine(row.data()), 0);
+    if (aborts) job.plugin->AbortPrinterJob();
+    const int endResult = job.plugin->EndPrinterPage();
+    test_support::ExpectExtendedError(*job.plugin, reason, {dune::kDuneQueueTexts});
+    return Printed{endResult, job.Received().size()};
+  };
+
+  const Printed whole = print(SIZE_MAX, false, false, dune::SocketTimings{}.send, "");
+  ASSERT_EQ(whole.endResult, 0);
+  const std::size_t total = whole.received;
+  ASSERT_GT(total, 2'000'000u);
+
+  // Tails beyond what the printer's receive buffer holds, well within what the plug-in's
+  // send queue does.
+  constexpr std::size_t kLongTail = 262144;
+  constexpr std::size_t kShortTail = 16384;
+  const struct {
+    const char* printer;
+    std::size_t unread;
+    bool closes;
+    bool aborts;
+    std::chrono::milliseconds sendIdle;
+    int endResult;
+    std::string_view reason;
+  } cases[] = {
+      {"stops far from the end and stays", kLongTail, false, false, 500ms, 1, dune::kWriteFailedText},
+      {"stops just before the end and stays", kShortTail, false, false, 500ms, 1, dune::kWriteFailedText},
+      {"stops far from the end and closes", kLongTail, true, false, 500ms, 1, dune::kWriteFailedText},
+      // An aborted job is not waited for: a wait would fail it only after the whole idle time.
+      {"stops just before the end of an aborted job", kShortTail, false, true, dune::SocketTimings{}.send, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.printer);
+    const Printed printed = print(total - c.unread, c.closes, c.aborts, c.sendIdle, c.reason);
+    EXPECT_EQ(printed.endResult, c.endResult);
+    EXPECT_EQ(printed.received, total - c.unread);
+  }
 }
 
 // The halftoner's refusal reaches the record as every plug-in words it, not bare.

@@ -6,10 +6,12 @@
 
 namespace dune_test {
 
-PrintingJob::PrintingJob(std::size_t threshold) {
+PrintingJob::PrintingJob(std::size_t threshold, std::chrono::milliseconds sendIdle, int printerReceiveBuffer)
+    : printer(printerReceiveBuffer) {
   dune::DuneEnvironment environment;
   environment.address = [address = printer.address()](const std::string&) { return address; };
   environment.timings.refusedPause = std::chrono::milliseconds(1);
+  environment.timings.socket.send = sendIdle;
   environment.blockThreshold = threshold;
   environment.processors = 3;
   plugin = std::make_unique<dune::DunePlugin>(environment);

@@ -2,6 +2,7 @@
 // A dune_driver plug-in pointed at a simulated ZoRur, with short pauses, and a job printed
 // through it and decoded.
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -20,8 +21,11 @@ struct PrintingJob {
   std::unique_ptr<dune::DunePlugin> plugin;
   std::vector<std::uint8_t> entry = std::vector<std::uint8_t>(QueueEntry::kSize, 0);
 
-  // `threshold`: the block writer's send threshold.
-  explicit PrintingJob(std::size_t threshold = dune::BlockWriter::kBlockThreshold);
+  // `threshold`: the block writer's send threshold; `sendIdle`: how long the printer may
+  // take no bytes; `printerReceiveBuffer`: the simulator's data port receive buffer (0: the
+  // system's).
+  explicit PrintingJob(std::size_t threshold = dune::BlockWriter::kBlockThreshold,
+                       std::chrono::milliseconds sendIdle = dune::SocketTimings{}.send, int printerReceiveBuffer = 0);
 
   // A ready printer that takes previews and jobs.
   void Ready(const std::string& letters = "I");

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <stdexcept>
 
@@ -15,9 +16,14 @@ namespace {
 
 constexpr int kPollSlice = 50;
 
-platform::UniqueFd Listen(std::uint16_t& port) {
+// A listener on an ephemeral port of 127.0.0.1; `receiveBuffer` (unless 0) is the receive
+// buffer of the connections it accepts.
+platform::UniqueFd Listen(std::uint16_t& port, int receiveBuffer = 0) {
   platform::UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!fd) throw std::runtime_error("socket");
+  if (receiveBuffer != 0 &&
+      ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer) != 0)
+    throw std::runtime_error("SO_RCVBUF");
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -76,8 +82,8 @@ Bytes InkSetAnswer(const std::vector<std::uint8_t>& codes) {
   return answer;
 }
 
-ZorurSimulator::ZorurSimulator()
-    : statusListener_(Listen(statusPort_)), dataListener_(Listen(dataPort_)) {
+ZorurSimulator::ZorurSimulator(int dataReceiveBuffer)
+    : statusListener_(Listen(statusPort_)), dataListener_(Listen(dataPort_, dataReceiveBuffer)) {
   for (std::size_t i = 0; i < greeting_.size(); ++i) greeting_[i] = static_cast<std::uint8_t>(17 * i + 3);
   statusThread_ = std::thread([this] { ServeStatus(); });
   dataThread_ = std::thread([this] { ServeData(); });
@@ -103,7 +109,14 @@ void ZorurSimulator::SetJobAnswer(std::int16_t answer) {
 
 void ZorurSimulator::CloseDataAfter(std::size_t bytes) {
   std::lock_guard lock(mutex_);
-  closeDataAfter_ = bytes;
+  dataLimit_ = bytes;
+  keepStoppedOpen_ = false;
+}
+
+void ZorurSimulator::StopDataAfter(std::size_t bytes) {
+  std::lock_guard lock(mutex_);
+  dataLimit_ = bytes;
+  keepStoppedOpen_ = true;
 }
 
 std::vector<int> ZorurSimulator::questions() const {
@@ -158,9 +171,11 @@ void ZorurSimulator::ServeData() {
     if (!connection) continue;
     WriteAll(connection.get(), Bytes(greeting_.begin(), greeting_.end()));
     std::size_t limit = 0;
+    bool keepOpen = false;
     {
       std::lock_guard lock(mutex_);
-      limit = closeDataAfter_;
+      limit = dataLimit_;
+      keepOpen = keepStoppedOpen_;
     }
     Bytes received;
     std::uint8_t chunk[65536];
@@ -169,8 +184,12 @@ void ZorurSimulator::ServeData() {
       if (got <= 0) break;
       received.insert(received.end(), chunk, chunk + got);
     }
-    std::lock_guard lock(mutex_);
-    jobs_.push_back(std::move(received));
+    const bool stopped = received.size() >= limit;
+    {
+      std::lock_guard lock(mutex_);
+      jobs_.push_back(std::move(received));
+    }
+    while (keepOpen && stopped && !stopping_) std::this_thread::sleep_for(std::chrono::milliseconds(kPollSlice));
   }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // A small ZoRur printer on 127.0.0.1 for the tests: a status port that answers the
 // questions as it is told, and a data port that greets each connection with 32 bytes and
-// keeps what it receives. Both listen on ephemeral ports; their threads are stopped and
-// joined when the simulator goes.
+// keeps what it receives, or stops reading as it is told. Both listen on ephemeral ports;
+// their threads are stopped and joined when the simulator goes.
 
 #include <atomic>
 #include <cstdint>
@@ -27,7 +27,10 @@ Bytes InkSetAnswer(const std::vector<std::uint8_t>& codes);
 
 class ZorurSimulator {
  public:
-  ZorurSimulator();
+  // `dataReceiveBuffer`: the data port's receive buffer in bytes, set on its listener
+  // before it listens, so the system does not grow it; a printer that stops reading then
+  // acknowledges only that much more of the job (0: the system's).
+  explicit ZorurSimulator(int dataReceiveBuffer = 0);
   ~ZorurSimulator();
   ZorurSimulator(const ZorurSimulator&) = delete;
   ZorurSimulator& operator=(const ZorurSimulator&) = delete;
@@ -40,11 +43,15 @@ class ZorurSimulator {
   void SetJobAnswer(std::int16_t answer);
   // The data port reads this many bytes of a connection and then closes it.
   void CloseDataAfter(std::size_t bytes);
+  // The data port reads this many bytes of a connection and then no more, keeping the
+  // connection open until the simulator goes (a printer that stopped taking data).
+  void StopDataAfter(std::size_t bytes);
 
   // The questions asked so far, in order, and the data of each question 6.
   std::vector<int> questions() const;
   std::vector<Bytes> jobQuestions() const;
-  // The bytes received on the data port, per connection, once that connection closed.
+  // The bytes received on the data port, per connection, once that connection closed or
+  // the port stopped reading it.
   std::vector<Bytes> jobs() const;
   const dune::Greeting& greeting() const { return greeting_; }
 
@@ -64,7 +71,8 @@ class ZorurSimulator {
   mutable std::mutex mutex_;
   std::map<int, Bytes> answers_;
   std::int16_t jobAnswer_ = 1;
-  std::size_t closeDataAfter_ = SIZE_MAX;
+  std::size_t dataLimit_ = SIZE_MAX;
+  bool keepStoppedOpen_ = false;
   std::vector<int> questions_;
   std::vector<Bytes> jobQuestions_;
   std::vector<Bytes> jobs_;
