@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <stdexcept>
 
@@ -90,7 +89,11 @@ ZorurSimulator::ZorurSimulator(int dataReceiveBuffer)
 }
 
 ZorurSimulator::~ZorurSimulator() {
-  stopping_ = true;
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  stoppingSet_.notify_all();
   statusThread_.join();
   dataThread_.join();
 }
@@ -185,11 +188,9 @@ void ZorurSimulator::ServeData() {
       received.insert(received.end(), chunk, chunk + got);
     }
     const bool stopped = received.size() >= limit;
-    {
-      std::lock_guard lock(mutex_);
-      jobs_.push_back(std::move(received));
-    }
-    while (keepOpen && stopped && !stopping_) std::this_thread::sleep_for(std::chrono::milliseconds(kPollSlice));
+    std::unique_lock lock(mutex_);
+    jobs_.push_back(std::move(received));
+    if (keepOpen && stopped) stoppingSet_.wait(lock, [this] { return stopping_.load(); });
   }
 }
 

@@ -5,6 +5,7 @@
 // their threads are stopped and joined when the simulator goes.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -69,6 +70,7 @@ class ZorurSimulator {
   std::atomic<bool> stopping_{false};
 
   mutable std::mutex mutex_;
+  std::condition_variable stoppingSet_;  // wakes a connection kept open until the simulator goes
   std::map<int, Bytes> answers_;
   std::int16_t jobAnswer_ = 1;
   std::size_t dataLimit_ = SIZE_MAX;
