@@ -12,7 +12,7 @@ struct FifoDrain {
   enum class End {
     Drained,     // the reader took every byte
     ReaderGone,  // no reader has the FIFO open any more, with bytes unread
-    TimedOut,    // bytes are still unread at the time limit
+    TimedOut,    // the reader took no byte for the idle time
     Failed,      // the FIFO could not be looked at (`error`)
   };
   End end = End::Drained;
@@ -20,7 +20,8 @@ struct FifoDrain {
   int error = 0;
 };
 
-// Waits, at most `timeout`, until the FIFO whose write end is `fd` holds no unread byte.
-FifoDrain DrainFifo(int fd, std::chrono::milliseconds timeout);
+// Waits until the FIFO whose write end is `fd` holds no unread byte, for as long as its
+// reader takes some within every `idle`.
+FifoDrain DrainFifo(int fd, std::chrono::milliseconds idle);
 
 }  // namespace platform

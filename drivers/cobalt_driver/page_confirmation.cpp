@@ -3,9 +3,9 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <thread>
 
 #include "platform/net/send_queue.h"
 
@@ -35,12 +35,11 @@ PageEnd ConfirmPageTaken(platform::net::TcpConnection& connection, std::chrono::
   // then, so this normally holds at once; one that read every line but closed before the
   // end reached it acknowledges the end within a round trip. One that closed before the
   // lines reached it never acknowledges them: it resets the connection, or stays silent.
-  for (;;) {
-    const int unacknowledged = platform::net::UnacknowledgedBytes(fd);
-    if (unacknowledged == 0) return PageEnd::kTaken;
-    if (unacknowledged < 0 || Clock::now() >= deadline) return PageEnd::kBrokenOff;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return platform::net::AwaitDelivery(fd, std::max(left, std::chrono::milliseconds::zero())) ==
+                 platform::net::Delivery::kDelivered
+             ? PageEnd::kTaken
+             : PageEnd::kBrokenOff;
 }
 
 }  // namespace cobalt

@@ -233,24 +233,19 @@ bool DevicePort::AwaitAcknowledgement() {
 }
 
 bool DevicePort::AwaitFifoReader() {
-  using Clock = std::chrono::steady_clock;
-  Clock::time_point lastProgress = Clock::now();
-  for (;;) {
-    const platform::FifoDrain drained = platform::DrainFifo(fd_.get(), config_.sendTimeout);
-    if (drained.taken > 0) lastProgress = Clock::now();
-    switch (drained.end) {
-      case platform::FifoDrain::End::Drained:
-        return true;
-      case platform::FifoDrain::End::TimedOut:
-        if (Clock::now() - lastProgress < config_.sendTimeout) continue;
-        error_ = kNoDataTaken;
-        return false;
-      case platform::FifoDrain::End::ReaderGone:
-      case platform::FifoDrain::End::Failed:
-        error_ = std::string("write: ") + std::strerror(drained.error);
-        return false;
-    }
+  const platform::FifoDrain drained = platform::DrainFifo(fd_.get(), config_.sendTimeout);
+  switch (drained.end) {
+    case platform::FifoDrain::End::Drained:
+      return true;
+    case platform::FifoDrain::End::TimedOut:
+      error_ = kNoDataTaken;
+      return false;
+    case platform::FifoDrain::End::ReaderGone:
+    case platform::FifoDrain::End::Failed:
+      break;
   }
+  error_ = std::string("write: ") + std::strerror(drained.error);
+  return false;
 }
 
 void DevicePort::Close() {

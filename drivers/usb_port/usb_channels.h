@@ -60,8 +60,8 @@ class UsbDataChannel {
   virtual UsbWriteOutcome write(const std::uint8_t* bytes, std::size_t count, std::chrono::milliseconds timeout) = 0;
 
   // Waits until the bytes written so far have left the channel's own buffer for the
-  // printer, or once `timeout` has passed (Timeout). `written` counts the bytes that left
-  // during the wait. A channel that buffers nothing is done at once.
+  // printer, or until none left it for `timeout` (Timeout). `written` counts the bytes
+  // that left during the wait. A channel that buffers nothing is done at once.
   virtual UsbWriteOutcome drain(std::chrono::milliseconds timeout) = 0;
 };
 
