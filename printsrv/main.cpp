@@ -10,6 +10,7 @@
 #include "foundation/log/debug_log.h"
 #include "foundation/system/system_folders.h"
 #include "platform/detached_process.h"
+#include "platform/file_size_limit.h"
 #include "platform/paths.h"
 #include "printsrv/job_loop.h"
 
@@ -37,7 +38,7 @@ int main(int argc, char** argv) {
   std::string printer;
   for (int i = 1; i < argc; ++i) printer += (i > 1 ? " " : "") + std::string(argv[i]);
 
-  IgnoreFileSizeLimitSignal();
+  platform::IgnoreFileSizeLimitSignal();
   ReadDebugLogFlag();
   InitServerFolders();
   PrintServerOptions options;

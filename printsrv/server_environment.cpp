@@ -1,6 +1,5 @@
 #include "printsrv/server_environment.h"
 
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,5 +54,3 @@ void DeleteTempFiles(const std::string& folder) {
     if (::unlink(path.c_str()) != 0) LogPrintf("error %d ... %s\n", errno, path.c_str());
   }
 }
-
-void IgnoreFileSizeLimitSignal() { ::signal(SIGXFSZ, SIG_IGN); }

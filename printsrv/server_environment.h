@@ -36,8 +36,3 @@ std::string PrintServerTempFolder(std::string_view printer);
 
 // Deletes every "*.tmp" file of the folder (sub-folders stay), logging each.
 void DeleteTempFiles(const std::string& folder);
-
-// A write past the process's file-size limit (a port file, a job file) fails with EFBIG
-// and its reason, as on a full disk, instead of the signal ending the server with its job
-// left "printing". For the server's process, before its job.
-void IgnoreFileSizeLimitSignal();

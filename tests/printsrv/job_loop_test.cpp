@@ -28,6 +28,7 @@
 #include "foundation/records/queue_entry.h"
 #include "foundation/records/status_text_fit.h"
 #include "platform/byte_order.h"
+#include "platform/file_size_limit.h"
 #include "platform/settings_store.h"
 #include "printsrv/composer/composer_queue_texts.h"
 #include "printsrv/server_queue_texts.h"
@@ -1026,7 +1027,7 @@ TEST(ServerProcess, AWritePastTheFileSizeLimitFailsInsteadOfEndingTheServer) {
   const std::string port = (folder.path() / "port.prn").string();
   EXPECT_EXIT(
       {
-        IgnoreFileSizeLimitSignal();
+        platform::IgnoreFileSizeLimitSignal();
         rlimit limit{};
         getrlimit(RLIMIT_FSIZE, &limit);
         limit.rlim_cur = 4096;
