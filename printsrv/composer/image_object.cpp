@@ -70,8 +70,9 @@ std::size_t D_LayoutObj_IMAGE::keptBytes() const {
                       runLengths_.size() * sizeof(int);
   for (const SourceRow& row : rows_) {
     bytes += row.bytes.size() + row.indices.size() * sizeof(std::uint32_t) + row.converted.size() +
-             row.clipRgba.size();
+             row.clipAlpha.size();
   }
+  bytes += clipRow_.size();
   if (pattern_) bytes += sizeof(composer::ImagePattern) + pattern_->record().pixels.size();
   return bytes;
 }
@@ -189,6 +190,9 @@ Status D_LayoutObj_IMAGE::FinishLoad(const std::string& fileName, int rotation) 
   }
   line_.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(bytesPerPixel_), 0);
   columns_.assign(static_cast<std::size_t>(w), 0);
+  // A patterned design reads its layer table at the columns every other picture steps
+  // through; any other colour table is stepped through in fixed point.
+  fixedPointColumns_ = !colourTable_.empty() && !pattern_;
   if (!preview_ && (mode_ == ReadMode::kRgb || mode_ == ReadMode::kRgba)) AllocateRuns();
   SetRepeat(w, h, 0, 0);
   return {};
@@ -367,7 +371,7 @@ void D_LayoutObj_IMAGE::AllocateRows() {
       row.bytes.assign(width * static_cast<std::size_t>(sourceBytes_), 0);
     }
     if (directIcc_) row.converted.assign(width * static_cast<std::size_t>(transform_->OutputBytes()), 0);
-    if (clipImage_) row.clipRgba.assign(width * 4, 0);
+    if (clipImage_) row.clipAlpha.assign(width, 0);
   }
 }
 

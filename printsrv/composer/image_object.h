@@ -22,7 +22,10 @@
 // A clip mask makes a masked RGBA copy first, in the layout's colourway; the picture then
 // prints from its own file as it would unmasked, and only the copy's alpha is read, beside
 // the picture's rows, as the object's mask. A turned image is turned into a scratch file in
-// the pixel layout of its read mode, and read from there. Scratch files go with the object.
+// the pixel layout of its read mode, and read from there; a clip mask turns in the same
+// pass, its alpha stored after each pixel's bytes, so that mask and picture can never turn
+// apart. The mask is taken at the very image columns the colours are. Scratch files go
+// with the object.
 //
 // A multi-channel image with a pattern prints its design channels as layers: a channel is
 // present in a pixel where its (remapped) value exceeds the pattern's threshold there, and
@@ -143,7 +146,7 @@ class D_LayoutObj_IMAGE : public D_LayoutObj {
     std::vector<std::uint8_t> bytes;
     std::vector<std::uint32_t> indices;
     std::vector<std::uint8_t> converted;
-    std::vector<std::uint8_t> clipRgba;  // the row of the clip-masked copy read beside the image's
+    std::vector<std::uint8_t> clipAlpha;  // the clip mask's alpha of each pixel; empty without one
   };
 
   // Opens the image at `openPath` (the request's own file, or a copy of it) in the
@@ -165,12 +168,13 @@ class D_LayoutObj_IMAGE : public D_LayoutObj {
   // Masks the opened image into a scratch copy (image_clip_mask.h) and opens the copy beside
   // the image opened again, within its crop box.
   platform::Status ClipMask(const ImageRequest& request, const std::string& fileName);
-  // Reads row `row` of the clip-masked copy kept beside the image: from its turned scratch
-  // file when there is one.
-  platform::Status ReadClipRow(int row, std::span<std::uint8_t> rgba);
-  // Reads image row `row` in the read mode's layout: from the scratch file when there is
-  // one, else through the shared image.
-  platform::Status ReadImageRow(int row, std::span<std::uint8_t> bytes, std::span<std::uint32_t> indices);
+  // Reads the alpha of row `row` of the clip-masked copy kept beside the image.
+  platform::Status ReadClipAlpha(int row, std::span<std::uint8_t> alpha);
+  // Reads image row `row` in the read mode's layout, and into `clipAlpha` (unless empty) the
+  // clip mask's alpha of its pixels: from the scratch file when there is one, else through
+  // the shared images.
+  platform::Status ReadImageRow(int row, std::span<std::uint8_t> bytes, std::span<std::uint32_t> indices,
+                                std::span<std::uint8_t> clipAlpha);
   void AllocateRows();
   // The buffers ConvertRgb needs; before its first call.
   void AllocateRuns();
@@ -205,10 +209,13 @@ class D_LayoutObj_IMAGE : public D_LayoutObj {
   // place of the image (pre-ripped or turned); null when none.
   std::unique_ptr<composer::ImageTempFile> maskedCopy_;
   std::unique_ptr<composer::ImageTempFile> rowsFile_;
-  // A clip-masked image: the masked copy whose alpha is its mask, and that copy turned when
-  // the image is; null when none.
+  // A clip-masked image: the masked copy whose alpha is its mask; null when none. Once the
+  // image is turned, the scratch file holds the mask's alpha after each pixel's bytes
+  // (clipInRows_), and clipRow_ holds a row as stored there; before, it holds a row of the
+  // copy.
   std::shared_ptr<composer::SharedImage> clipImage_;
-  std::unique_ptr<composer::ImageTempFile> clipRowsFile_;
+  bool clipInRows_ = false;
+  std::vector<std::uint8_t> clipRow_;
   int imageWidth_ = 0;
   int imageHeight_ = 0;
   ReadMode mode_ = ReadMode::kRgb;
@@ -241,6 +248,8 @@ class D_LayoutObj_IMAGE : public D_LayoutObj {
   int offsetY_ = 0;
   double xScale_ = 1;  // image pixels per object pixel
   double yScale_ = 1;
+  // The colours come from a colour table, whose columns step in fixed point.
+  bool fixedPointColumns_ = false;
 
   std::vector<SourceRow> rows_;
   std::uint64_t useCounter_ = 0;

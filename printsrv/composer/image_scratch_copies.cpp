@@ -2,6 +2,7 @@
 // and the turned image, each read in place of the image once made. A copy that cannot be
 // made names the reason, as the operator needs it to tell a full disk from anything else.
 
+#include <cstring>
 #include <numeric>
 
 #include "foundation/log/debug_log.h"
@@ -66,26 +67,42 @@ Status D_LayoutObj_IMAGE::PreRip(const std::string& fileName, const PxfImageInfo
 }
 
 Status D_LayoutObj_IMAGE::Rotate(const std::string& fileName, int angle) {
+  // A clip mask turns with the picture it lies on, in the same pass: each turned pixel
+  // holds the picture's bytes, then the mask's alpha.
+  const bool clipped = clipImage_ != nullptr;
+  const auto width = static_cast<std::size_t>(imageWidth_);
+  const auto pictureBytes = static_cast<std::size_t>(sourceBytes_);
+  const std::size_t storedBytes = pictureBytes + (clipped ? 1 : 0);
   composer::RotationRequest request;
   request.width = imageWidth_;
   request.height = imageHeight_;
-  request.pixelBytes = sourceBytes_;
+  request.pixelBytes = static_cast<int>(storedBytes);
   request.angle = angle;
   request.fileName = fileName;
   // Rows come in the read mode's layout; indices the image layer reads are stored as the
   // scratch file keeps them, little-endian.
   const bool encodeIndices = mode_ == ReadMode::kIndex && !rowsFile_;
-  std::vector<std::uint32_t> indices(mode_ == ReadMode::kIndex ? static_cast<std::size_t>(imageWidth_) : 0);
+  std::vector<std::uint32_t> indices(mode_ == ReadMode::kIndex ? width : 0);
+  std::vector<std::uint8_t> picture(clipped ? width * pictureBytes : 0);
+  std::vector<std::uint8_t> alpha(clipped ? width : 0);
   // A row of the picture itself that cannot be read is named to the operator; one of a
   // scratch copy is the copy's fault.
   int unreadableRow = -1;
   const composer::ImageRowReader read = [&](int row, std::span<std::uint8_t> bytes) -> Status {
-    if (Status status = ReadImageRow(row, bytes, indices); !status) {
+    const std::span<std::uint8_t> pictureRow = clipped ? std::span<std::uint8_t>(picture) : bytes;
+    if (Status status = ReadImageRow(row, pictureRow, indices, {}); !status) {
       if (!rowsFile_) unreadableRow = row;
       return status;
     }
     if (encodeIndices) {
-      for (std::size_t i = 0; i < indices.size(); ++i) platform::storeLE<std::uint32_t>(bytes, i * 4, indices[i]);
+      for (std::size_t i = 0; i < indices.size(); ++i) platform::storeLE<std::uint32_t>(pictureRow, i * 4, indices[i]);
+    }
+    if (!clipped) return {};
+    if (Status status = ReadClipAlpha(row, alpha); !status) return status;
+    for (std::size_t column = 0; column < width; ++column) {
+      std::uint8_t* stored = bytes.data() + column * storedBytes;
+      std::memcpy(stored, picture.data() + column * pictureBytes, pictureBytes);
+      stored[pictureBytes] = alpha[column];
     }
     return {};
   };
@@ -99,23 +116,12 @@ Status D_LayoutObj_IMAGE::Rotate(const std::string& fileName, int angle) {
     if (unreadableRow >= 0) return Error{DamagedRow(unreadableRow)};
     return Error{FillQueueText(composer::kRotationFailedText, {fileName, turned.error()})};
   }
-  if (clipImage_) {
-    // The mask turns with the design it lies on.
-    composer::RotationRequest clipRequest = request;
-    clipRequest.pixelBytes = 4;
-    const composer::ImageRowReader readClip = [this](int row, std::span<std::uint8_t> bytes) {
-      return ReadClipRow(row, bytes);
-    };
-    platform::Result<std::unique_ptr<composer::ImageTempFile>> clipTurned =
-        composer::RotateImage(readClip, clipRequest, composer::ImageTempFolder(), report);
-    if (!clipTurned) {
-      LogPrintf("Clip mask of %s: %s\r\n", fileName.c_str(), clipTurned.error().c_str());
-      return Error{FillQueueText(composer::kRotationFailedText, {fileName, clipTurned.error()})};
-    }
-    clipRowsFile_ = std::move(*clipTurned);
-  }
   rowsFile_ = std::move(*turned);
   if (angle == 90 || angle == 270) std::swap(imageWidth_, imageHeight_);
+  if (clipped) {
+    clipInRows_ = true;
+    clipRow_.assign(static_cast<std::size_t>(imageWidth_) * storedBytes, 0);
+  }
   return {};
 }
 
@@ -137,12 +143,15 @@ Status D_LayoutObj_IMAGE::ClipMask(const ImageRequest& request, const std::strin
   // channels, a palette's colour table) must not change under a mask that cuts nothing.
   if (Status opened = OpenSource(maskedCopy_->path(), request, fileName, true); !opened) return opened;
   clipImage_ = std::move(image_);
+  clipRow_.assign(static_cast<std::size_t>(clipImage_->info().width) * 4, 0);
   return OpenSource(request.path, request, fileName, true);
 }
 
-Status D_LayoutObj_IMAGE::ReadClipRow(int row, std::span<std::uint8_t> rgba) {
-  if (clipRowsFile_) return clipRowsFile_->ReadAt(static_cast<std::uint64_t>(row) * rgba.size(), rgba);
+Status D_LayoutObj_IMAGE::ReadClipAlpha(int row, std::span<std::uint8_t> alpha) {
   std::string whyNot;
-  if (clipImage_->ReadRow(composer::SharedImage::RowForm::kRgba, row, rgba, {}, whyNot) != 0) return Error{whyNot};
+  if (clipImage_->ReadRow(composer::SharedImage::RowForm::kRgba, row, clipRow_, {}, whyNot) != 0) {
+    return Error{whyNot};
+  }
+  for (std::size_t column = 0; column < alpha.size(); ++column) alpha[column] = clipRow_[column * 4 + 3];
   return {};
 }

@@ -76,18 +76,37 @@ void fillRepeated(std::uint8_t* output, std::size_t count, const std::uint8_t* p
 }  // namespace
 
 platform::Status D_LayoutObj_IMAGE::ReadImageRow(int row, std::span<std::uint8_t> bytes,
-                                                std::span<std::uint32_t> indices) {
+                                                std::span<std::uint32_t> indices, std::span<std::uint8_t> clipAlpha) {
   if (rowsFile_) {
-    const std::uint64_t rowBytes = static_cast<std::uint64_t>(imageWidth_) * static_cast<std::uint64_t>(sourceBytes_);
-    if (platform::Status read = rowsFile_->ReadAt(static_cast<std::uint64_t>(row) * rowBytes, bytes); !read) return read;
+    if (clipInRows_) {
+      // Each stored pixel is the picture's bytes, then the clip mask's alpha.
+      const auto pictureBytes = static_cast<std::size_t>(sourceBytes_);
+      const std::size_t storedBytes = pictureBytes + 1;
+      if (platform::Status read = rowsFile_->ReadAt(static_cast<std::uint64_t>(row) * clipRow_.size(), clipRow_);
+          !read) {
+        return read;
+      }
+      for (std::size_t column = 0; column < static_cast<std::size_t>(imageWidth_); ++column) {
+        const std::uint8_t* stored = clipRow_.data() + column * storedBytes;
+        std::memcpy(bytes.data() + column * pictureBytes, stored, pictureBytes);
+        if (!clipAlpha.empty()) clipAlpha[column] = stored[pictureBytes];
+      }
+    } else {
+      const std::uint64_t rowBytes =
+          static_cast<std::uint64_t>(imageWidth_) * static_cast<std::uint64_t>(sourceBytes_);
+      if (platform::Status read = rowsFile_->ReadAt(static_cast<std::uint64_t>(row) * rowBytes, bytes); !read) {
+        return read;
+      }
+    }
     // Indices are stored little-endian.
     if (mode_ == ReadMode::kIndex) {
       for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = platform::loadLE<std::uint32_t>(bytes, i * 4);
     }
-    return {};
+  } else {
+    std::string whyNot;
+    if (image_->ReadRow(rowForm(mode_), row, bytes, indices, whyNot) != 0) return platform::Error{whyNot};
   }
-  std::string whyNot;
-  if (image_->ReadRow(rowForm(mode_), row, bytes, indices, whyNot) != 0) return platform::Error{whyNot};
+  if (!clipInRows_ && !clipAlpha.empty()) return ReadClipAlpha(row, clipAlpha);
   return {};
 }
 
@@ -105,8 +124,7 @@ const D_LayoutObj_IMAGE::SourceRow* D_LayoutObj_IMAGE::FetchRow(int imageRow) {
     }
     if (row.lastUse < slot->lastUse) slot = &row;
   }
-  platform::Status read = ReadImageRow(imageRow, slot->bytes, slot->indices);
-  if (read && clipImage_) read = ReadClipRow(imageRow, slot->clipRgba);
+  const platform::Status read = ReadImageRow(imageRow, slot->bytes, slot->indices, slot->clipAlpha);
   if (!read) {
     // A damaged row fails the line, naming the file; the log says why once per image.
     if (!reportedReadFailure_) LogPrintf("Image %s row %d: %s\r\n", path_.c_str(), imageRow, read.error().c_str());
@@ -134,15 +152,25 @@ void D_LayoutObj_IMAGE::ReadSegment(int tileRow, int tileColumn, int count, std:
     return;
   }
 
-  // The image columns the segment shows.
+  // The image columns the segment shows: a colour table's in fixed-point steps, as the
+  // tables were built for. A mask is taken at the very columns of the colours it masks.
   int* columns = columns_.data();
-  double position = tileColumn * xScale_;
-  for (int k = 0; k < count; ++k, position += xScale_) {
-    columns[k] = std::min(imageWidth_ - 1, static_cast<int>(position));
+  if (fixedPointColumns_) {
+    const auto step = static_cast<std::int64_t>(xScale_ * (1 << kFixedShift));
+    std::int64_t fixed = static_cast<std::int64_t>(tileColumn) * step;
+    const auto lastColumn = static_cast<std::int64_t>(imageWidth_) - 1;
+    for (int k = 0; k < count; ++k, fixed += step) {
+      columns[k] = static_cast<int>(std::min(fixed >> kFixedShift, lastColumn));
+    }
+  } else {
+    double position = tileColumn * xScale_;
+    for (int k = 0; k < count; ++k, position += xScale_) {
+      columns[k] = std::min(imageWidth_ - 1, static_cast<int>(position));
+    }
   }
-  const bool clipped = !row->clipRgba.empty();
+  const bool clipped = !row->clipAlpha.empty();
   if (maskOutput && clipped) {
-    for (int k = 0; k < count; ++k) maskOutput[k] = row->clipRgba[static_cast<std::size_t>(columns[k]) * 4 + 3];
+    for (int k = 0; k < count; ++k) maskOutput[k] = row->clipAlpha[static_cast<std::size_t>(columns[k])];
   }
   if (separation_) {
     Separate(*row, tileRow, count, output);
@@ -211,13 +239,9 @@ void D_LayoutObj_IMAGE::ReadSegment(int tileRow, int tileColumn, int count, std:
     return;
   }
   if (!colourTable_.empty()) {
-    // Fixed-point steps through the row, as the tables were built for.
-    const auto step = static_cast<std::int64_t>(xScale_ * (1 << kFixedShift));
-    std::int64_t fixed = static_cast<std::int64_t>(tileColumn) * step;
-    const auto lastColumn = static_cast<std::int64_t>(imageWidth_) - 1;
-    for (int k = 0; k < count; ++k, fixed += step) {
-      const auto column = static_cast<std::size_t>(std::min(fixed >> kFixedShift, lastColumn));
-      const std::size_t entry = std::min<std::size_t>(row->indices[column], tableEntries_ - 1);
+    for (int k = 0; k < count; ++k) {
+      const std::size_t entry =
+          std::min<std::size_t>(row->indices[static_cast<std::size_t>(columns[k])], tableEntries_ - 1);
       std::memcpy(output + static_cast<std::size_t>(k) * pixelBytes, colourTable_.data() + entry * pixelBytes,
                   pixelBytes);
       // A pre-ripped RGBA image keeps its alpha with its colours, unless a clip mask's

@@ -53,6 +53,8 @@ struct ImageOptions {
   int erosion = 0;
   bool preRip = false;
   int colourway = 0;
+  int cropWidth = 0;  // a crop box at the picture's top-left corner; 0 x 0: none
+  int cropHeight = 0;
 };
 
 // An IMAGE line placing the whole image, one pixel a millimetre at 25.4 dpi.
@@ -63,7 +65,7 @@ std::string imageLine(const fs::path& path, int width, int height, const ImageOp
   line.integer(0).integer(0).integer(options.rotation).integer(0).integer(0).integer(0);
   line.word(" ").word(" ");
   line.integer(0).integer(options.clipMode).integer(0);
-  for (int i = 0; i < 4; ++i) line.integer(0);  // crop box
+  line.integer(0).integer(0).integer(options.cropWidth).integer(options.cropHeight);
   line.integer(options.erosion).integer(options.preRip ? 1 : 0);
   return std::move(line).str();
 }
@@ -80,6 +82,56 @@ Colour turned(const Colour& colour, int width, int height, int angle) {
     default:
       return colour;
   }
+}
+
+// The level of ink c (1 to 4) at pixel (x, y) of a design.
+using InkLevel = std::function<std::uint8_t(int, int, int)>;
+
+// A multichannel Photoshop design of four inks without alpha, in their own colours and in
+// two colourways (the second with a coloured ground).
+void writeInkDesign(const fs::path& path, int width, int height, const InkLevel& level) {
+  pxf_test::PsdSpec spec;
+  spec.mode = 7;
+  spec.width = width;
+  spec.height = height;
+  spec.channelNames = {"Leaf", "Petal", "Stem", "Bud"};
+  // Their own colours: red, green, blue and a dark brown.
+  spec.display = {{0, {60000, 8000, 8000, 0}, 2},
+                  {0, {8000, 45000, 8000, 0}, 2},
+                  {0, {8000, 8000, 60000, 0}, 2},
+                  {0, {25000, 15000, 5000, 0}, 2}};
+  for (int c = 1; c <= 4; ++c) {
+    std::vector<std::uint16_t> plane;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) plane.push_back(static_cast<std::uint16_t>(255 - level(x, y, c)));
+    spec.planes.push_back(plane);
+  }
+  const std::vector<std::uint8_t> bytes = pxf_test::psdBytes(spec);
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(fs::path(path).replace_extension(".colorways"))
+      << "[Day]\nLeaf = rgb 40 120 40\nPetal = rgb 200 40 40\nStem = rgb 40 40 160\nBud = rgb 90 60 20\n"
+         "[Night]\nGround = rgb 250 235 200\nLeaf = rgb 200 200 40\nPetal = rgb 40 160 160\n"
+         "Stem = rgb 160 40 160\nBud = rgb 120 120 120\n";
+}
+
+// Where two composed pages differ, in few words: empty when they are the same.
+std::string differingDots(const std::vector<std::vector<std::uint8_t>>& page,
+                          const std::vector<std::vector<std::uint8_t>>& expected, int inkBytes) {
+  if (page.size() != expected.size()) {
+    return std::to_string(page.size()) + " rows instead of " + std::to_string(expected.size());
+  }
+  std::size_t differing = 0;
+  std::string first;
+  for (std::size_t y = 0; y < page.size(); ++y) {
+    if (page[y].size() != expected[y].size()) return "row " + std::to_string(y) + " is of another width";
+    for (std::size_t x = 0; x * inkBytes < page[y].size(); ++x) {
+      const auto dot = page[y].begin() + static_cast<std::ptrdiff_t>(x * inkBytes);
+      if (std::equal(dot, dot + inkBytes, expected[y].begin() + static_cast<std::ptrdiff_t>(x * inkBytes))) continue;
+      if (differing++ == 0) first = "row " + std::to_string(y) + ", column " + std::to_string(x);
+    }
+  }
+  return differing == 0 ? std::string() : std::to_string(differing) + " dots differ, the first at " + first;
 }
 
 // Files of the process cannot grow while this lives, as on a full disk: a write fails
@@ -479,14 +531,13 @@ class ChannelInksCalibration : public FakeCalibration {
 // empty ground round a design with empty corners.
 TEST_F(ImageTurnTest, AClipMaskChangesNothingButWhatItCuts) {
   constexpr int kWidth = 8, kHeight = 6;
-  using Level = std::function<std::uint8_t(int, int, int)>;
   using Cut = std::function<bool(int, int)>;
   // Ink c in columns 2c - 2 and 2c - 1, all the way down.
-  const Level bars = [](int x, int, int c) { return static_cast<std::uint8_t>(x / 2 + 1 == c ? 255 : 0); };
+  const InkLevel bars = [](int x, int, int c) { return static_cast<std::uint8_t>(x / 2 + 1 == c ? 255 : 0); };
   const Cut outerBars = [](int x, int) { return x < 2 || x >= kWidth - 2; };
   // Inks 1 to 3 side by side (1 and 2 overlapping) and ink 4 at half strength over their
   // lower half, inside a ring of empty ground.
-  const Level framed = [](int x, int y, int c) -> std::uint8_t {
+  const InkLevel framed = [](int x, int y, int c) -> std::uint8_t {
     if (x == 0 || y == 0 || x == kWidth - 1 || y == kHeight - 1) return 0;
     switch (c) {
       case 1: return x <= 3 ? 255 : 0;
@@ -498,30 +549,8 @@ TEST_F(ImageTurnTest, AClipMaskChangesNothingButWhatItCuts) {
   const Cut ring = [](int x, int y) { return x == 0 || y == 0 || x == kWidth - 1 || y == kHeight - 1; };
   const Cut nothing = [](int, int) { return false; };
 
-  const auto writeDesign = [&](const fs::path& path, const Level& level) {
-    pxf_test::PsdSpec spec;
-    spec.mode = 7;
-    spec.width = kWidth;
-    spec.height = kHeight;
-    spec.channelNames = {"Leaf", "Petal", "Stem", "Bud"};
-    // Their own colours: red, green, blue and a dark brown.
-    spec.display = {{0, {60000, 8000, 8000, 0}, 2},
-                    {0, {8000, 45000, 8000, 0}, 2},
-                    {0, {8000, 8000, 60000, 0}, 2},
-                    {0, {25000, 15000, 5000, 0}, 2}};
-    for (int c = 1; c <= 4; ++c) {
-      std::vector<std::uint16_t> plane;
-      for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) plane.push_back(static_cast<std::uint16_t>(255 - level(x, y, c)));
-      spec.planes.push_back(plane);
-    }
-    const std::vector<std::uint8_t> bytes = pxf_test::psdBytes(spec);
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    std::ofstream(fs::path(path).replace_extension(".colorways"))
-        << "[Day]\nLeaf = rgb 40 120 40\nPetal = rgb 200 40 40\nStem = rgb 40 40 160\nBud = rgb 90 60 20\n"
-           "[Night]\nGround = rgb 250 235 200\nLeaf = rgb 200 200 40\nPetal = rgb 40 160 160\n"
-           "Stem = rgb 160 40 160\nBud = rgb 120 120 120\n";
+  const auto writeDesign = [&](const fs::path& path, const InkLevel& level) {
+    writeInkDesign(path, kWidth, kHeight, level);
   };
   writeDesign(folder.path() / "bars.psd", bars);
   writeDesign(folder.path() / "framed.psd", framed);
@@ -562,6 +591,54 @@ TEST_F(ImageTurnTest, AClipMaskChangesNothingButWhatItCuts) {
           }
         }
         EXPECT_EQ(masked, expected);
+        layout.reset();
+        EXPECT_EQ(scratchFiles(), 0u);
+      }
+    }
+  }
+}
+
+// A clip mask falls where it falls unturned: a design of four inks inside a border of one,
+// enlarged onto the page, clip-masked from the corners (which cuts the border) and turned
+// any way, with or without a crop box round the whole picture, prints in every colourway
+// and out of any byte for byte as the same design with its border empty prints unmasked;
+// that design prints the same with the clip mask of its own alpha as without.
+TEST_F(ImageTurnTest, AClipMaskFallsOnItsPictureHoweverTurned) {
+  constexpr int kWidth = 24, kHeight = 16, kBorder = 4;
+  // A picture pixel covers ten dots, whose edges the mask must meet exactly.
+  constexpr int kDotsPerPixel = 10;
+  const auto design = [](bool border) -> InkLevel {
+    return [border](int x, int y, int c) -> std::uint8_t {
+      if (x < kBorder || y < kBorder || x >= kWidth - kBorder || y >= kHeight - kBorder)
+        return border && c == 2 ? 255 : 0;
+      if (x < kWidth / 2) return c == 1 ? 255 : 0;
+      return c == 3 ? 255 : c == 4 ? 128 : 0;
+    };
+  };
+  writeInkDesign(folder.path() / "framed.psd", kWidth, kHeight, design(true));
+  writeInkDesign(folder.path() / "open.psd", kWidth, kHeight, design(false));
+
+  ChannelInksCalibration inks;
+  for (const int angle : {0, 90, 180, 270}) {
+    for (const bool cropped : {false, true}) {
+      for (const int colourway : {-1, 0, 1}) {
+        SCOPED_TRACE(testing::Message() << angle << " degrees, crop box " << cropped << ", colourway " << colourway);
+        const bool quarter = angle == 90 || angle == 270;
+        const int width = (quarter ? kHeight : kWidth) * kDotsPerPixel;
+        const int height = (quarter ? kWidth : kHeight) * kDotsPerPixel;
+        ImageOptions options{.rotation = angle, .colourway = colourway};
+        if (cropped) {
+          options.cropWidth = kWidth;
+          options.cropHeight = kHeight;
+        }
+        const auto expected = compose(folder.path() / "open.psd", width, height, options, &inks);
+        options.clipMode = composer::kClipCreateMask;
+        const auto masked = compose(folder.path() / "framed.psd", width, height, options, &inks);
+        EXPECT_EQ(differingDots(masked, expected, inks.channels), "");
+        // The design's own alpha (it has none) cuts nothing.
+        options.clipMode = composer::kClipKeepAlpha;
+        const auto kept = compose(folder.path() / "open.psd", width, height, options, &inks);
+        EXPECT_EQ(differingDots(kept, expected, inks.channels), "");
         layout.reset();
         EXPECT_EQ(scratchFiles(), 0u);
       }
