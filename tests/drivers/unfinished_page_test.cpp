@@ -198,7 +198,7 @@ TEST(UnfinishedPage, APortThatStopsTakingBytesIsNeverAFinishedPage) {
   const Plugin plugins[] = {
       {"tundra", PrintTundra, {20000, 8, 250}, true},  // 4 MiB ring buffers
       {"quill", PrintQuill, {8000, 4, 800}, true},     // 1 MiB double buffer
-      {"heron", PrintHeron, {2000, 4, 200}, false},    // a ring of 16 lines
+      {"heron", PrintHeron, {2000, 4, 200}, true},     // a ring of 16 lines
       {"linden", PrintLinden, {2000, 4, 200}, true},   // the whole page in a spool file
   };
   for (const Plugin& plugin : plugins) {
@@ -246,12 +246,12 @@ struct FilePortPlugin {
   const char* name;
   PagePrinter print;
   Page page;
-  bool givesReason;  // heron's failed writes leave the print server's "Connection lost"
+  bool givesReason;  // for a FIFO: heron's leaves the print server's "Connection lost"
 };
 const FilePortPlugin kFilePortPlugins[] = {
     {"tundra", PrintTundra, {6000, 8, 100}, true},
     {"quill", PrintQuill, {3000, 4, 300}, true},
-    {"heron", PrintHeron, {3000, 4, 300}, false},  // LPT1 mapped to the FIFO
+    {"heron", PrintHeron, {3000, 4, 300}, false},  // LPT1 mapped to the FIFO or the file
 };
 
 // A program reading a port's FIFO. Its end is open from the start, so the port's open finds
@@ -444,7 +444,8 @@ TEST(UnfinishedPage, AFifoReaderThatComesBackMidPageDoesNotMakeThePageWhole) {
 }
 
 // A port file that cannot grow (a full disk, a file-size limit) is no stalled printer: the
-// page ends at once with the system's reason, long before the stall limit.
+// page ends at once with the system's reason, long before the stall limit, and heron too
+// gives it rather than leave a "Connection lost" that would send the operator to a cable.
 TEST(UnfinishedPage, APortFileThatCannotGrowEndsThePageAtOnceWithTheReason) {
   UsbPortTimings patient = FastUsb();
   patient.stallLimit = std::chrono::minutes(2);
@@ -457,6 +458,7 @@ TEST(UnfinishedPage, APortFileThatCannotGrowEndsThePageAtOnceWithTheReason) {
       rlim_t room;
       const char* reason;
     } cases[] = {
+        {"a file that cannot grow at all", folder.path() / "port.prn", 0, "File too large"},
         {"a file at the file-size limit", folder.path() / "port.prn", 300000, "File too large"},
         {"a full device", "/dev/full", RLIM_INFINITY, "No space left on device"},
     };
@@ -471,7 +473,7 @@ TEST(UnfinishedPage, APortFileThatCannotGrowEndsThePageAtOnceWithTheReason) {
       }
       EXPECT_LT(std::chrono::steady_clock::now() - start, patient.stallLimit / 2);
       EXPECT_TRUE(outcome.refusedLine || outcome.endResult != 0);
-      EXPECT_EQ(*outcome.reason, plugin.givesReason ? c.reason : "");
+      EXPECT_EQ(*outcome.reason, c.reason);
     }
   }
 }
