@@ -52,7 +52,8 @@ class UsbPort {
 
   // Finds and opens the flavour's data port (closing one already open) and sends the
   // flavour's opening requests; 1, or 0 with the last error 2 "Printer not found!" or
-  // 1 "Cannot open data port".
+  // 1 "Cannot open data port" ("Waiting for a program to read the port" for a FIFO that
+  // no program reads yet).
   int OpenDataPort(UsbFlavour flavour);
   // Finds and opens the flavour's status port; 1, or 0 with the last error 2 "Printer not
   // found!" or 1 "Cannot open status port".

@@ -192,13 +192,19 @@ TEST_F(FifoPort, ReaderThreadGetsEveryByte) {
   EXPECT_EQ(got, std::string(job.begin(), job.end()));
 }
 
-TEST_F(FifoPort, NoReaderEndsTheOpenInTime) {
-  UsbPort port = makePort(100ms);
-  auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(port.OpenDataPort(UsbFlavour::A), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
-  std::string text;
-  EXPECT_EQ(port.GetUsbError(text), kUsbPortOpenFailed);
+// A job's first open waits for a reader only briefly, however long a port opened again
+// mid-page may wait, and says that the port waits for a program to read it.
+TEST_F(FifoPort, NoReaderEndsTheOpenInTimeAndSaysWhatItWaitsFor) {
+  for (const std::chrono::milliseconds fifoTimeout : {100ms, 30000ms}) {
+    SCOPED_TRACE(fifoTimeout.count());
+    UsbPort port = makePort(fifoTimeout);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(port.OpenDataPort(UsbFlavour::A), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 15s);
+    std::string text;
+    EXPECT_EQ(port.GetUsbError(text), kUsbPortOpenFailed);
+    EXPECT_EQ(text, "Waiting for a program to read the port");
+  }
 }
 
 // A reader that leaves is an I/O error, not a signal that ends the process; what it left
