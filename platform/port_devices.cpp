@@ -8,6 +8,7 @@ namespace platform {
 namespace {
 
 std::string MappedDevice(std::string_view prefix, int number, std::string_view defaultPrefix) {
+  if (!CheckPortNumber(prefix, number)) return {};
   const std::string name = std::string(prefix) + std::to_string(number);
   std::optional<std::string> mapped = SettingsStore::fromEnvironment().readString(kPortsSettingsKey, name);
   if (mapped && !mapped->empty()) return *mapped;
@@ -15,6 +16,13 @@ std::string MappedDevice(std::string_view prefix, int number, std::string_view d
 }
 
 }  // namespace
+
+Status CheckPortNumber(std::string_view prefix, int number) {
+  if (number >= 1 && number <= kMaxPortNumber) return Status::success();
+  const std::string port(prefix);
+  return Error{port + std::to_string(number) + " names no port: they go from " + port + "1 to " + port +
+               std::to_string(kMaxPortNumber)};
+}
 
 std::string SerialDevicePath(int number) { return MappedDevice("COM", number, "/dev/ttyS"); }
 

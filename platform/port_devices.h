@@ -8,14 +8,25 @@
 #include <string>
 #include <string_view>
 
+#include "platform/result.h"
+
 namespace platform {
 
 inline constexpr std::string_view kPortsSettingsKey = R"(SOFTWARE\QVR\Tessaro II\Ports)";
 
-// The device that serial port COM<number> (1 or more) stands for.
+// Port numbers go from 1 to this, as COM1 to COM256.
+inline constexpr int kMaxPortNumber = 256;
+
+// Whether `number` names a port of the kind `prefix` ("COM", "LPT"); else why not. A
+// number read from a file or the settings is checked so before a device is looked for.
+Status CheckPortNumber(std::string_view prefix, int number);
+
+// The device that serial port COM<number> (1 to kMaxPortNumber) stands for; empty for a
+// number that names no port.
 std::string SerialDevicePath(int number);
 
-// The device that parallel port LPT<number> (1 or more) stands for.
+// The device that parallel port LPT<number> (1 to kMaxPortNumber) stands for; empty for a
+// number that names no port.
 std::string ParallelDevicePath(int number);
 
 }  // namespace platform

@@ -21,6 +21,7 @@
 #include "platform/fifo_drain.h"
 #include "platform/net/send_queue.h"
 #include "platform/port_devices.h"
+#include "platform/write_errors.h"
 #include "platform/write_signal_guard.h"
 
 namespace heron {
@@ -54,6 +55,7 @@ DevicePort::DevicePort(PortSettings settings, bool raw, PortConfig config)
 bool DevicePort::Open(std::string& text) {
   Close();
   error_.clear();
+  reason_.clear();
   return settings_.kind == kNetworkPort ? OpenNetwork(text) : OpenParallel(text);
 }
 
@@ -176,8 +178,10 @@ bool DevicePort::SendAll(std::span<const std::uint8_t> bytes) {
                                                         : ::write(fd_.get(), bytes.data(), bytes.size());
     if (sent < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
-      signals.noteError(errno);
-      error_ = std::string("write: ") + std::strerror(errno);
+      const int error = errno;
+      signals.noteError(error);
+      error_ = std::string("write: ") + std::strerror(error);
+      if (platform::IsNoRoomError(error)) reason_ = std::strerror(error);
       return false;
     }
     bytes = bytes.subspan(static_cast<std::size_t>(sent));

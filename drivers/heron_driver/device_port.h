@@ -53,7 +53,12 @@ class DevicePort {
   void Close();
 
   bool isOpen() const { return static_cast<bool>(fd_); }
+  // Why the last Write, StartPrintJob or Drain failed, for the debug log.
   const std::string& error() const { return error_; }
+  // What the operator is told of that failure: the system's reason when the port is a file
+  // that cannot grow (waiting or the cable mends nothing); empty when the printer or its
+  // connection failed, which the print server shows as its own "Connection lost".
+  const std::string& reason() const { return reason_; }
 
  private:
   bool OpenParallel(std::string& text);
@@ -71,6 +76,7 @@ class DevicePort {
   bool fifo_ = false;
   std::uint64_t sentInPrintJob_ = 0;
   std::string error_;
+  std::string reason_;
 };
 
 }  // namespace heron

@@ -1,8 +1,8 @@
 // The plug-in's exports, the only symbols the library makes visible. The configuration
 // exports work on the record they are given; the job exports work on the process's
-// plug-in state. The error text says why the plug-in refused a job's settings or page; a
-// write that failed gives none, and the job ends with the print server's "Connection lost"
-// (the debug log says why).
+// plug-in state. The error text says why the plug-in refused a job's settings or page, or
+// why a port file cannot grow; another write that failed gives none, and the job ends with
+// the print server's "Connection lost" (the debug log says why).
 
 #include <algorithm>
 #include <span>

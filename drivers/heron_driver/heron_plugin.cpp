@@ -57,7 +57,7 @@ struct HeronPlugin::Job {
   RecordBytes record{};
   ColorSepData* separation = nullptr;
   bool failed = false;
-  std::string reason;  // why the job was refused; none for a failed write
+  std::string reason;  // why the job was refused; for a failed write only a port file's
   JobSwitches switches;
   PortSettings portSettings;
   bool raw = false;
@@ -93,6 +93,15 @@ HeronPlugin::Job& HeronPlugin::job() {
 void HeronPlugin::Fail(Job& job, const std::string& text) {
   if (!job.failed) LogPrintf("heron_driver: %s\r\n", text.c_str());
   job.failed = true;
+}
+
+void HeronPlugin::PortFailed(Job& job) {
+  // Without a reason the print server shows its "Connection lost", which sends the
+  // operator to the printer and its cable; a port file that cannot grow has the system's.
+  if (job.port->reason().empty())
+    Fail(job, job.port->error());
+  else
+    Refuse(job, job.port->reason());
 }
 
 void HeronPlugin::Refuse(Job& job, const std::string& reason) {
@@ -160,10 +169,9 @@ platform::Status HeronPlugin::StartPage(Job& job, int width, std::uint8_t* stati
       std::max<std::size_t>(static_cast<std::size_t>(job.channelCount) * (kPlaneHeaderSize + planeData),
                             BlankLine().size());
 
-  // A failed write fails the job as such, without a reason (the print server then shows
-  // its "Connection lost"); the error returned changes nothing after that.
+  // A failed write fails the job; the error returned changes nothing after that.
   auto portFailed = [&] {
-    Fail(job, job.port->error());
+    PortFailed(job);
     return platform::Error{job.port->error()};
   };
   if (!job.port->StartPrintJob()) return portFailed();
@@ -274,14 +282,14 @@ int HeronPlugin::SendPrinterLine(const std::uint8_t* row) {
     if (slot.empty()) {
       // The sender has ended: stopped by an abort, or its port failed.
       if (current.aborted) return 0;
-      Fail(current, current.port->error());
+      PortFailed(current);
       return 1;
     }
     current.sender->Commit(EncodeLine(current, row, slot));
   } else {
     const std::size_t size = EncodeLine(current, row, current.line);
     if (!current.port->Write(std::span<const std::uint8_t>(current.line.data(), size))) {
-      Fail(current, current.port->error());
+      PortFailed(current);
       return 1;
     }
   }
@@ -295,7 +303,7 @@ int HeronPlugin::EndPrinterPage() {
   if (!job_) return 0;
   Job& current = *job_;
   if (current.sender) {
-    if (!current.sender->Finish() && !current.aborted) Fail(current, current.port->error());
+    if (!current.sender->Finish() && !current.aborted) PortFailed(current);
     current.sender.reset();
   }
   if (current.pageStarted && !current.failed && current.port) {
@@ -306,7 +314,7 @@ int HeronPlugin::EndPrinterPage() {
     // An aborted page is not waited for: nobody needs to know it reached the printer.
     if (!current.port->Write({reinterpret_cast<const std::uint8_t*>(end.data()), end.size()}) ||
         (!current.aborted && !current.port->Drain()))
-      Fail(current, current.port->error());
+      PortFailed(current);
   }
   if (current.port) current.port->Close();
   current.port.reset();

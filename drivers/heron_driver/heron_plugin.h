@@ -61,6 +61,9 @@ class HeronPlugin {
   std::size_t EncodeLine(Job& job, const std::uint8_t* row, std::span<std::uint8_t> out);
   // The port failed: the job ends, and the debug log says why.
   void Fail(Job& job, const std::string& text);
+  // A write to the port or the page's end failed: the job ends, with the port's reason
+  // when it has one for the operator.
+  void PortFailed(Job& job);
   // The job's settings or page cannot be printed: the job ends with the reason, a text of
   // the queue-text tables.
   void Refuse(Job& job, const std::string& reason);

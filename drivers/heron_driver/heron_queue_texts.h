@@ -3,7 +3,7 @@
 // opened, while the job waits with status 4, and why it refuses a job's settings or page,
 // which ends the job (GetExtendedError), beside the checks every plug-in shares
 // (drivers/shared/plugin_queue_texts.h). A write that fails while the job prints ends it
-// with the print server's "Connection lost".
+// with the print server's "Connection lost", unless the port is a file that cannot grow.
 
 #include <array>
 #include <string_view>
@@ -18,6 +18,9 @@ inline constexpr std::string_view kHostNotFoundText = "host not found";
 inline constexpr std::string_view kInvalidSocketText = "invalid socket";
 inline constexpr std::string_view kConnectionFailedText = "connection failed";
 inline constexpr std::string_view kWaitingPrinterText = "waiting printer";
+// A port file that cannot grow ("No space left on device", "File too large", "Disk quota
+// exceeded") gives the system's own reason.
+inline constexpr std::string_view kSystemReasonText = "<system's reason>";
 
 // A settings record with a choice the printer lacks.
 inline constexpr std::string_view kUnknownResolutionText = "Unknown resolution index <n>";
@@ -32,9 +35,10 @@ inline constexpr std::array kHeronQueueTexts{
     kUnableToOpenText,      kNotConnectedText,
     kHostNotFoundText,      kInvalidSocketText,
     kConnectionFailedText,  kWaitingPrinterText,
-    kUnknownResolutionText, kPassesText,
-    kUnknownDensityText,    kUnknownCarriageSpeedText,
-    kPageTooWideText,       kNoLineBuffersText,
+    kSystemReasonText,      kUnknownResolutionText,
+    kPassesText,            kUnknownDensityText,
+    kUnknownCarriageSpeedText, kPageTooWideText,
+    kNoLineBuffersText,
 };
 
 }  // namespace heron

@@ -209,6 +209,8 @@ int FeedSensor::LineNumber() const { return (page_.height > 0 ? imageLines_ % pa
 platform::Result<SensorByteSource> OpenSensorPort(int comPort) {
   constexpr int kSensorBaud = 38400;
   LogPrintf("hCom: COM number %d\r\n", comPort);
+  if (platform::Status named = platform::CheckPortNumber("COM", comPort); !named)
+    return platform::Error{"COM_PORT_NUMBER: " + named.error()};
   platform::Result<platform::SerialPort> opened =
       platform::SerialPort::open(platform::SerialDevicePath(comPort), kSensorBaud);
   if (!opened) return platform::Error{opened.error()};

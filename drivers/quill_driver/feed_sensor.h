@@ -40,7 +40,8 @@ struct FeedSensorSettings {
 // The settings file's lines: a line with "=" sets the first key it names (anywhere in the
 // line) to the value after the first "="; other lines and unknown keys are passed over,
 // and so are values no sensor has (negative, not a number, distances and margins beyond
-// 10 m, resolutions beyond a million pulses a millimetre).
+// 10 m, resolutions beyond a million pulses a millimetre). A port number is taken as
+// written: OpenSensorPort refuses one that names no port, with the reason.
 FeedSensorSettings ParseFeedSensorSettings(std::string_view text);
 
 inline constexpr int kSensorFlags = 1024;
@@ -125,6 +126,8 @@ class FeedSensor {
 };
 
 // The serial port of the sensor as a byte source: 38400 baud, reads in slices of 100 ms.
+// Refused, with the reason, when `comPort` (COM_PORT_NUMBER as the settings file gives it)
+// names no port or the port does not open.
 platform::Result<SensorByteSource> OpenSensorPort(int comPort);
 
 }  // namespace quill

@@ -84,6 +84,8 @@ class CancellableBackend final : public usbport::UsbPortBackend {
     return inner_->openStatus(path);
   }
 
+  bool awaitsReader(const std::string& path) const override { return inner_->awaitsReader(path); }
+
  private:
   std::unique_ptr<usbport::UsbPortBackend> inner_;
   std::shared_ptr<const std::atomic<bool>> cancel_;

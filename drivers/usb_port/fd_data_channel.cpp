@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/fifo_drain.h"
+#include "platform/write_errors.h"
 #include "platform/write_signal_guard.h"
 
 namespace usbport {
@@ -80,8 +81,10 @@ platform::Status FdDataChannel::control(std::uint32_t request, std::uint32_t inp
 }
 
 UsbWriteOutcome FdDataChannel::failed(std::size_t written, int error) const {
-  const bool noRoom = error == ENOSPC || error == EFBIG || error == EDQUOT;
-  const bool lasting = noRoom || (kind_ == Kind::RegularFile && error == EIO);
+  // A FIFO's reader that left threw away what it had not read: opened again, the port
+  // would hand a new reader the rest of a page with a hole in it.
+  const bool readerLeft = kind_ == Kind::Fifo && error == EPIPE;
+  const bool lasting = platform::IsNoRoomError(error) || readerLeft || (kind_ == Kind::RegularFile && error == EIO);
   return {written, lasting ? UsbWriteResult::Lasting : UsbWriteResult::Failed, error, std::strerror(error)};
 }
 

@@ -6,8 +6,8 @@
 // A write that fails for lack of room (no space, the file-size limit, a quota), or a
 // regular file's write that fails at all, is Lasting: the file does not grow by waiting
 // or by being opened again. A FIFO holds what was written until its reader takes it, so
-// its channel drains until the reader has, and a reader that left bytes unread is a
-// Lasting failure too.
+// its channel drains until the reader has, and a reader that left, at a write or at the
+// drain, is a Lasting failure too: the bytes it left unread are gone with it.
 
 #include <chrono>
 #include <memory>

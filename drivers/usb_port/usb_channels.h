@@ -101,6 +101,13 @@ class UsbPortBackend {
 
   virtual platform::Result<std::unique_ptr<UsbDataChannel>> openData(const std::string& path, UsbOpenMode mode) = 0;
   virtual platform::Result<std::unique_ptr<UsbStatusChannel>> openStatus(const std::string& path) = 0;
+
+  // Whether the data port at `path`, which did not open, is a FIFO that waits for a
+  // program to read it: it opens once one does, so the job waits for that program.
+  virtual bool awaitsReader(const std::string& path) const {
+    (void)path;
+    return false;
+  }
 };
 
 }  // namespace usbport

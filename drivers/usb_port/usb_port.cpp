@@ -60,7 +60,10 @@ int UsbPort::openData(UsbFlavour flavour, UsbOpenMode mode) {
   platform::Result<std::unique_ptr<usbport::UsbDataChannel>> opened = backend_->openData(*path, mode);
   if (!opened) {
     LogPrintf("OpenDataPort: %s\n", opened.error().c_str());
-    setError(kUsbPortOpenFailed, usbport::kCannotOpenDataPortText);
+    // Before a job prints, a FIFO without its reader is something to wait for, and the
+    // operator learns what for; while a page prints, the page has failed.
+    const bool waitsForReader = mode == UsbOpenMode::Fresh && backend_->awaitsReader(*path);
+    setError(kUsbPortOpenFailed, waitsForReader ? usbport::kWaitingForReaderText : usbport::kCannotOpenDataPortText);
     return 0;
   }
   data_ = std::move(*opened);

@@ -52,7 +52,8 @@ class UsbPort {
 
   // Finds and opens the flavour's data port (closing one already open) and sends the
   // flavour's opening requests; 1, or 0 with the last error 2 "Printer not found!" or
-  // 1 "Cannot open data port".
+  // 1 "Cannot open data port" ("Waiting for a program to read the port" for a FIFO that
+  // no program reads yet).
   int OpenDataPort(UsbFlavour flavour);
   // Finds and opens the flavour's status port; 1, or 0 with the last error 2 "Printer not
   // found!" or 1 "Cannot open status port".
@@ -78,8 +79,9 @@ class UsbPort {
   // 0 when the printer cleared the data (code 3, "Data clear from printer"), when the
   // data port does not reopen after an I/O error (its open error), when the printer took
   // nothing for the stall limit (code 5), on an error that sending again cannot mend, such
-  // as a file port that cannot grow (code 5, the system's reason, at once), and after a
-  // WriteData that failed.
+  // as a file port that cannot grow or a FIFO port whose reader left ("Broken pipe": what
+  // it had not read is gone) (code 5, the system's reason, at once), and after a WriteData
+  // that failed.
   int CompleteWrite();
   // Completes the write in progress as CompleteWrite does, then waits until the port holds
   // none of the bytes back from the printer: a FIFO's reader has read them all. Bounded by

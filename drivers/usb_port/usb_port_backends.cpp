@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <linux/lp.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -88,7 +89,13 @@ platform::Result<std::unique_ptr<UsbStatusChannel>> UsblpPortBackend::openStatus
 
 platform::Result<std::unique_ptr<UsbDataChannel>> FilePortBackend::openData(const std::string& path,
                                                                            UsbOpenMode mode) {
-  return FdDataChannel::openFile(path, mode, fifoTimeout_);
+  return FdDataChannel::openFile(path, mode, mode == UsbOpenMode::Fresh ? std::min(fifoTimeout_, kFirstFifoWait)
+                                                                         : fifoTimeout_);
+}
+
+bool FilePortBackend::awaitsReader(const std::string& path) const {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode) && ::access(path.c_str(), W_OK) == 0;
 }
 
 platform::Result<std::unique_ptr<UsbStatusChannel>> FilePortBackend::openStatus(const std::string&) {

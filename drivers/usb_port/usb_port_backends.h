@@ -38,7 +38,12 @@ class UsblpPortBackend final : public UsbPortBackend {
 
 class FilePortBackend final : public UsbPortBackend {
  public:
-  // `status` answers the status queries; `fifoTimeout` bounds the wait for a FIFO's reader.
+  // A job's first open of a FIFO waits this long at most for its reader: while none comes
+  // the job waits, and the print server shows why and asks again.
+  static constexpr std::chrono::milliseconds kFirstFifoWait{2000};
+
+  // `status` answers the status queries; `fifoTimeout` bounds the wait for a FIFO's reader
+  // (of a job's first open, kFirstFifoWait of it at most).
   explicit FilePortBackend(std::string path, SimulatedUsbPrinter status = {},
                            std::chrono::milliseconds fifoTimeout = std::chrono::seconds(30))
       : path_(std::move(path)), status_(std::move(status)), fifoTimeout_(fifoTimeout) {}
@@ -47,6 +52,8 @@ class FilePortBackend final : public UsbPortBackend {
   std::optional<std::string> findStatusInterface(UsbFlavour) override { return path_; }
   platform::Result<std::unique_ptr<UsbDataChannel>> openData(const std::string& path, UsbOpenMode mode) override;
   platform::Result<std::unique_ptr<UsbStatusChannel>> openStatus(const std::string& path) override;
+  // A FIFO the plug-in may write: only the want of a reader keeps it shut.
+  bool awaitsReader(const std::string& path) const override;
 
  private:
   std::string path_;

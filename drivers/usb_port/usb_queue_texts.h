@@ -13,6 +13,8 @@ namespace usbport {
 // The port.
 inline constexpr std::string_view kPrinterNotFoundText = "Printer not found!";
 inline constexpr std::string_view kCannotOpenDataPortText = "Cannot open data port";
+// A port that is a FIFO opens only while a program reads it.
+inline constexpr std::string_view kWaitingForReaderText = "Waiting for a program to read the port";
 inline constexpr std::string_view kCannotOpenStatusPortText = "Cannot open status port";
 inline constexpr std::string_view kDataClearText = "Data clear from printer";
 inline constexpr std::string_view kIoErrorText = "I/O error code <n>";
@@ -34,11 +36,11 @@ inline constexpr std::string_view kNoStatusText = "Unable to get printer status"
 inline constexpr std::string_view kUnknownStatusText = "Unknown status reported";
 
 inline constexpr std::array kUsbQueueTexts{
-    kPrinterNotFoundText, kCannotOpenDataPortText, kCannotOpenStatusPortText, kDataClearText,
-    kIoErrorText,         kSystemReasonText,       kNotReadyText,             kLeverUpText,
-    kNoFabricText,        kCoverUpText,            kLocalText,                kLocalBusyText,
-    kBusyText,            kCheckingNozzlesText,    kNozzleRecoveryText,       kNoStatusText,
-    kUnknownStatusText,
+    kPrinterNotFoundText,  kCannotOpenDataPortText, kWaitingForReaderText, kCannotOpenStatusPortText,
+    kDataClearText,        kIoErrorText,            kSystemReasonText,     kNotReadyText,
+    kLeverUpText,          kNoFabricText,           kCoverUpText,          kLocalText,
+    kLocalBusyText,        kBusyText,               kCheckingNozzlesText,  kNozzleRecoveryText,
+    kNoStatusText,         kUnknownStatusText,
 };
 
 }  // namespace usbport

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -196,7 +198,7 @@ TEST(UnfinishedPage, APortThatStopsTakingBytesIsNeverAFinishedPage) {
   const Plugin plugins[] = {
       {"tundra", PrintTundra, {20000, 8, 250}, true},  // 4 MiB ring buffers
       {"quill", PrintQuill, {8000, 4, 800}, true},     // 1 MiB double buffer
-      {"heron", PrintHeron, {2000, 4, 200}, false},    // a ring of 16 lines
+      {"heron", PrintHeron, {2000, 4, 200}, true},     // a ring of 16 lines
       {"linden", PrintLinden, {2000, 4, 200}, true},   // the whole page in a spool file
   };
   for (const Plugin& plugin : plugins) {
@@ -244,28 +246,33 @@ struct FilePortPlugin {
   const char* name;
   PagePrinter print;
   Page page;
-  bool givesReason;  // heron's failed writes leave the print server's "Connection lost"
+  bool givesReason;  // for a FIFO: heron's leaves the print server's "Connection lost"
 };
 const FilePortPlugin kFilePortPlugins[] = {
     {"tundra", PrintTundra, {6000, 8, 100}, true},
     {"quill", PrintQuill, {3000, 4, 300}, true},
-    {"heron", PrintHeron, {3000, 4, 300}, false},  // LPT1 mapped to the FIFO
+    {"heron", PrintHeron, {3000, 4, 300}, false},  // LPT1 mapped to the FIFO or the file
 };
 
 // A program reading a port's FIFO. Its end is open from the start, so the port's open finds
 // a reader at once. It reads `stopAfter` bytes (by default all, up to the writer's close);
 // then it waits until the writer has put `unread` more bytes into the FIFO, and either
-// closes its end or keeps it open, reading nothing, until the writer has gone. Every wait
-// ends at a generous deadline, so a broken writer fails the test instead of hanging it.
+// closes its end or keeps it open, reading nothing, until the writer has gone. A reader
+// that `reopens` is a printer program restarted after it closed: once the writer has let
+// go of the FIFO (its write found no reader), it opens the FIFO again and reads what comes
+// until the writer goes or the page is over. Every wait ends at a generous deadline, so a
+// broken writer fails the test instead of hanging it.
 class FifoReader {
  public:
   struct Plan {
     std::size_t stopAfter = std::numeric_limits<std::size_t>::max();
     std::size_t unread = 0;
     bool staysOpen = false;
+    bool reopens = false;
   };
 
-  FifoReader(const fs::path& fifo, Plan plan) : fd_(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {
+  FifoReader(const fs::path& fifo, Plan plan)
+      : fifo_(fifo), fd_(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {
     EXPECT_GE(fd_, 0) << "the FIFO does not open for reading";
     thread_ = std::thread([this, plan] { run(plan); });
   }
@@ -273,10 +280,17 @@ class FifoReader {
   FifoReader(const FifoReader&) = delete;
   FifoReader& operator=(const FifoReader&) = delete;
 
-  // Waits for the reader to end: the bytes it read.
+  // The page is over: waits for the reader to end, and gives the bytes it read before it
+  // closed.
   std::size_t received() {
+    pageOver_ = true;
     if (thread_.joinable()) thread_.join();
     return received_;
+  }
+  // The bytes the reader read after it opened the FIFO again.
+  std::size_t receivedAfterReopening() {
+    received();
+    return receivedAfterReopening_;
   }
 
  private:
@@ -309,10 +323,43 @@ class FifoReader {
     while (plan.staysOpen && (poll(0) & POLLHUP) == 0 && inTime()) {
     }
     ::close(fd_);
+    if (plan.reopens) reopen(inTime, buffer);
   }
 
+  // Whether a descriptor of this process (the plug-in's port: the reader has closed its
+  // own) still has the FIFO open.
+  bool writerHoldsFifo() const {
+    std::error_code error;
+    for (const fs::directory_entry& fd : fs::directory_iterator("/proc/self/fd", error))
+      if (fs::read_symlink(fd.path(), error) == fifo_) return true;
+    return false;
+  }
+
+  template <class InTime>
+  void reopen(const InTime& inTime, std::vector<char>& buffer) {
+    while (!pageOver_ && writerHoldsFifo() && inTime()) std::this_thread::sleep_for(5ms);
+    if (pageOver_) return;
+    fd_ = ::open(fifo_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    EXPECT_GE(fd_, 0) << "the FIFO does not open again for reading";
+    // POLLHUP comes once a writer that opened the FIFO after this reader has gone.
+    while (!pageOver_ && inTime()) {
+      const short events = poll(POLLIN);
+      if ((events & POLLIN) != 0) {
+        const ssize_t got = ::read(fd_, buffer.data(), buffer.size());
+        if (got == 0) break;
+        if (got > 0) receivedAfterReopening_ += static_cast<std::size_t>(got);
+      } else if ((events & POLLHUP) != 0) {
+        break;
+      }
+    }
+    ::close(fd_);
+  }
+
+  const fs::path fifo_;
   int fd_;
   std::size_t received_ = 0;
+  std::size_t receivedAfterReopening_ = 0;
+  std::atomic<bool> pageOver_ = false;
   std::thread thread_;
 };
 
@@ -357,8 +404,48 @@ TEST(UnfinishedPage, AFifoPortIsAFinishedPageOnlyOnceItsReaderHasReadItAll) {
   }
 }
 
+// A printer program that closes the FIFO part-way through a page and opens it again (it
+// was restarted) must not get the rest of the page: what the FIFO held when it closed is
+// gone, so the page has a hole and fails, wherever the program stopped. The writer still
+// has bytes to write, or has written them all and waits for the reader.
+TEST(UnfinishedPage, AFifoReaderThatComesBackMidPageDoesNotMakeThePageWhole) {
+  for (const FilePortPlugin& plugin : kFilePortPlugins) {
+    SCOPED_TRACE(plugin.name);
+    test_support::ScratchFolder folder;
+    const fs::path fifo = folder.path() / "printer.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::size_t total = 0;
+    {
+      FifoReader reader(fifo, {});
+      ASSERT_EQ(plugin.print(fifo, plugin.page, FastUsb()).endResult, 0);
+      total = reader.received();
+      ASSERT_GT(total, 100000u);
+    }
+
+    const struct {
+      const char* where;
+      std::size_t stopAfter;
+    } stops[] = {
+        {"after the first kilobyte", 1000},
+        {"half way", total / 2},
+        {"with less than the FIFO holds to come", total - 30000},
+    };
+    for (const auto& stop : stops) {
+      SCOPED_TRACE(stop.where);
+      const std::size_t unread = std::min<std::size_t>(total - stop.stopAfter, 60000);
+      FifoReader reader(fifo, {stop.stopAfter, unread, false, true});
+      const PageOutcome outcome = plugin.print(fifo, plugin.page, FastUsb());
+      EXPECT_TRUE(outcome.refusedLine || outcome.endResult != 0);
+      EXPECT_EQ(*outcome.reason, plugin.givesReason ? "Broken pipe" : "");
+      EXPECT_EQ(reader.received(), stop.stopAfter);
+      EXPECT_EQ(reader.receivedAfterReopening(), 0u);
+    }
+  }
+}
+
 // A port file that cannot grow (a full disk, a file-size limit) is no stalled printer: the
-// page ends at once with the system's reason, long before the stall limit.
+// page ends at once with the system's reason, long before the stall limit, and heron too
+// gives it rather than leave a "Connection lost" that would send the operator to a cable.
 TEST(UnfinishedPage, APortFileThatCannotGrowEndsThePageAtOnceWithTheReason) {
   UsbPortTimings patient = FastUsb();
   patient.stallLimit = std::chrono::minutes(2);
@@ -371,6 +458,7 @@ TEST(UnfinishedPage, APortFileThatCannotGrowEndsThePageAtOnceWithTheReason) {
       rlim_t room;
       const char* reason;
     } cases[] = {
+        {"a file that cannot grow at all", folder.path() / "port.prn", 0, "File too large"},
         {"a file at the file-size limit", folder.path() / "port.prn", 300000, "File too large"},
         {"a full device", "/dev/full", RLIM_INFINITY, "No space left on device"},
     };
@@ -385,7 +473,7 @@ TEST(UnfinishedPage, APortFileThatCannotGrowEndsThePageAtOnceWithTheReason) {
       }
       EXPECT_LT(std::chrono::steady_clock::now() - start, patient.stallLimit / 2);
       EXPECT_TRUE(outcome.refusedLine || outcome.endResult != 0);
-      EXPECT_EQ(*outcome.reason, plugin.givesReason ? c.reason : "");
+      EXPECT_EQ(*outcome.reason, c.reason);
     }
   }
 }

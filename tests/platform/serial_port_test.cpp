@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -107,6 +108,31 @@ TEST(PortDevices, PortsMapThroughTheSettingsElseToTheirStandardDevices) {
   EXPECT_EQ(ParallelDevicePath(2), "/dev/lp1");  // an empty mapping counts as none
   (void)store.deleteValue(kPortsSettingsKey, "COM3");
   (void)store.deleteValue(kPortsSettingsKey, "LPT2");
+}
+
+// Numbers come from settings files that anyone may edit: one that names no port is
+// refused with the range, never turned into a device by arithmetic that overflows.
+TEST(PortDevices, ANumberThatNamesNoPortIsRefused) {
+  const struct {
+    int number;
+    const char* reason;  // empty: a port
+  } cases[] = {
+      {1, ""},
+      {kMaxPortNumber, ""},
+      {0, "COM0 names no port: they go from COM1 to COM256"},
+      {kMaxPortNumber + 1, "COM257 names no port: they go from COM1 to COM256"},
+      {std::numeric_limits<int>::min(), "COM-2147483648 names no port: they go from COM1 to COM256"},
+      {std::numeric_limits<int>::max(), "COM2147483647 names no port: they go from COM1 to COM256"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.number);
+    const Status checked = CheckPortNumber("COM", c.number);
+    EXPECT_EQ(checked.error(), c.reason);
+    const bool port = *c.reason == '\0';
+    EXPECT_EQ(SerialDevicePath(c.number).empty(), !port);
+    EXPECT_EQ(ParallelDevicePath(c.number).empty(), !port);
+  }
+  EXPECT_EQ(SerialDevicePath(kMaxPortNumber), "/dev/ttyS255");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,28 @@ TEST(FeedSensor, SettingsNoSensorHasKeepTheirDefaults) {
     EXPECT_EQ(settings.sensorDistanceMm, defaults.sensorDistanceMm) << line;
     EXPECT_EQ(settings.encoderResolution, defaults.encoderResolution) << line;
     EXPECT_EQ(settings.marginRightMm, defaults.marginRightMm) << line;
+  }
+}
+
+// The sensor's port number is taken as the file writes it, and one that names no port is
+// refused with the reason when the port would open, rather than guessed at.
+TEST(FeedSensor, APortNumberThatNamesNoPortIsRefusedWithItsReason) {
+  const struct {
+    const char* line;
+    int comPort;
+  } cases[] = {
+      {"COM_PORT_NUMBER=-2147483648", std::numeric_limits<int>::min()},
+      {"COM_PORT_NUMBER=0", 0},
+      {"COM_PORT_NUMBER=257", 257},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const quill::FeedSensorSettings settings = quill::ParseFeedSensorSettings(c.line);
+    ASSERT_EQ(settings.comPort, c.comPort);
+    const platform::Result<quill::SensorByteSource> source = quill::OpenSensorPort(settings.comPort);
+    ASSERT_FALSE(source);
+    EXPECT_EQ(source.error(), "COM_PORT_NUMBER: COM" + std::to_string(c.comPort) +
+                                  " names no port: they go from COM1 to COM256");
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 
 #include "drivers/shared/belt_homing.h"
 #include "drivers/tundra_driver/port_settings.h"
+#include "drivers/usb_port/usb_port_backends.h"
 #include "foundation/log/debug_log.h"
 #include "foundation/system/system_folders.h"
 #include "platform/byte_order.h"
@@ -29,6 +31,7 @@
 #include "platform/unique_fd.h"
 #include "caltools/simulation/tundra_stream.h"
 #include "tests/drivers/tundra_driver/tundra_test_support.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -75,6 +78,33 @@ TEST(PrinterStatus, ANotReadyPrinterIsReportedInTheQueueRecord) {
     EXPECT_EQ(job.entry[180], kQueuePrinterNotReady);
     EXPECT_EQ(job.printer.dataPortOpens(), 0);
   }
+}
+
+// A port that is a FIFO no program reads yet leaves the job waiting, and says what for,
+// within seconds: a long wait inside the call would leave the job showing the text it had
+// before. Once a program reads the FIFO, the job starts.
+TEST(PrinterStatus, AFifoPortWithoutItsReaderLeavesTheJobWaitingForIt) {
+  test_support::ScratchFolder folder;
+  const std::filesystem::path fifo = folder.path() / "printer.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  tundra::TundraPlugin plugin(tundra::TundraEnvironment{
+      [fifo](const std::string&) { return std::make_unique<usbport::FilePortBackend>(fifo.string()); },
+      FastTimings()});
+  const RecordBytes record = MakeRecord("Mimaki JV5-160.4C", 3);
+  TestSeparation separation = MakeSeparation(4);
+  plugin.SetPrinterMode(record.data(), separation.data.get());
+  EntryBytes entry{};
+  entry[180] = kQueuePrinting;
+  const Clock::time_point start = Clock::now();
+  EXPECT_EQ(plugin.GetPrinterStatus(entry.data()), 0);
+  EXPECT_LT(Clock::now() - start, 15s);  // a port opened again mid-page waits 30 s
+  EXPECT_EQ(statusText(entry), "Waiting for a program to read the port");
+  EXPECT_EQ(entry[180], kQueuePrinterNotReady);
+
+  const platform::UniqueFd reader(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  ASSERT_TRUE(reader);
+  EXPECT_EQ(plugin.GetPrinterStatus(entry.data()), 1);
+  plugin.EndPrinterPage();
 }
 
 TEST(PrinterStatus, TheJobStartsOnceThePrinterIsReady) {

@@ -192,20 +192,26 @@ TEST_F(FifoPort, ReaderThreadGetsEveryByte) {
   EXPECT_EQ(got, std::string(job.begin(), job.end()));
 }
 
-TEST_F(FifoPort, NoReaderEndsTheOpenInTime) {
-  UsbPort port = makePort(100ms);
-  auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(port.OpenDataPort(UsbFlavour::A), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
-  std::string text;
-  EXPECT_EQ(port.GetUsbError(text), kUsbPortOpenFailed);
+// A job's first open waits for a reader only briefly, however long a port opened again
+// mid-page may wait, and says that the port waits for a program to read it.
+TEST_F(FifoPort, NoReaderEndsTheOpenInTimeAndSaysWhatItWaitsFor) {
+  for (const std::chrono::milliseconds fifoTimeout : {100ms, 30000ms}) {
+    SCOPED_TRACE(fifoTimeout.count());
+    UsbPort port = makePort(fifoTimeout);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(port.OpenDataPort(UsbFlavour::A), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 15s);
+    std::string text;
+    EXPECT_EQ(port.GetUsbError(text), kUsbPortOpenFailed);
+    EXPECT_EQ(text, "Waiting for a program to read the port");
+  }
 }
 
-// A reader that leaves is an I/O error, not a signal that ends the process; the port is
-// reopened, finds no reader and the write fails with the open's error.
+// A reader that leaves is an I/O error, not a signal that ends the process; what it left
+// unread in the FIFO is gone, so the port is not opened again for a next reader: the write
+// fails with the system's reason.
 TEST_F(FifoPort, ReaderThatLeavesFailsTheWrite) {
-  // The reader is there before the port opens, however late its thread would run: the
-  // short open time-out is only for the reopen, which must find no reader.
+  // The reader is there before the port opens, however late its thread would run.
   const int readEnd = ::open(fifo_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(readEnd, 0);
   UsbPort port = makePort(100ms);
@@ -221,8 +227,8 @@ TEST_F(FifoPort, ReaderThatLeavesFailsTheWrite) {
   EXPECT_EQ(port.CompleteWrite(), 0);
   reader.join();
   std::string text;
-  EXPECT_EQ(port.GetUsbError(text), kUsbPortOpenFailed);
-  EXPECT_EQ(text, "Cannot open data port");
+  EXPECT_EQ(port.GetUsbError(text), kUsbIoError);
+  EXPECT_EQ(text, "Broken pipe");
 }
 
 }  // namespace
