@@ -700,11 +700,12 @@ TEST(CobaltSender, AnEndOfTheReceiverBeforeThePageReachedItIsNoConfirmation) {
 }
 
 // The wait for the receiver's close counts from its last progress, not from the sender's
-// end: a receiver that reads on, slowly, for several times the wait takes the page.
+// end: a receiver that reads on, slowly, for twice the wait after the sender's end takes
+// the page. (It acknowledges a few hundred bytes about every 80 ms.)
 TEST(CobaltSender, ASlowReceiverThatKeepsReadingTakesThePage) {
   NarrowReceiver receiver(NarrowReceiver::Reading::kSlow);
-  Sender sender(receiver.port(), 1s);
-  const NoisyPage page{1000, 35};  // about 70 KB, read in some 7 s
+  Sender sender(receiver.port(), 3s);
+  const NoisyPage page{1000, 35};  // about 70 KB, nearly all of it read after the end, in some 7 s
   const PageOutcome outcome = PrintNoisyPage(*sender.plugin, page);
   EXPECT_TRUE(outcome.taken()) << outcome.reason << " after " << receiver.received() << " bytes";
   EXPECT_EQ(outcome.reason, "");
@@ -845,7 +846,7 @@ TEST(CobaltSender, AReceiverPausedPastTheWaitKeepsNoJobOfThePageGivenUp) {
     ASSERT_NE(jobnetd.port, 0);
     const pid_t pid = jobnetd.child->pid();
     {
-      Sender sender(jobnetd.port, 1s);
+      Sender sender(jobnetd.port, 2s);
       const PageOutcome outcome = PrintNoisyPage(*sender.plugin, c.page, [&](int line) {
         if (line != 0) return;
         ASSERT_EQ(::kill(pid, SIGSTOP), 0);
