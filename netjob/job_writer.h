@@ -1,8 +1,10 @@
 #pragma once
 // What the receiver asks of an output writer, one per output kind, chosen per job by its
-// printer type. A job ends in Finish (every line, or an abort record) or in Discard (a
-// broken connection or a failed write, which removes the job's output); a Finish that
-// fails is followed by Discard, as the job is given up.
+// printer type. A job ends in Finish and then MarkComplete (every line, or an abort
+// record) or in Discard (a broken connection or a failed write, which removes the job's
+// output). Between the two the receiver makes sure the sender still wants the job; a
+// Finish or MarkComplete that fails, or a sender that gave the job up meanwhile, is
+// followed by Discard.
 
 #include <array>
 #include <cstdint>
@@ -35,8 +37,11 @@ class JobWriter {
   virtual OpenResult Open(NetJobHeader& header, const JobPlace& place) = 0;
   // False on a write failure.
   virtual bool WriteLine(const JobLine& line) = 0;
-  // False when the output could not be completed (a failed flush or close).
+  // Writes the output whole, short of what tells outside systems it is complete; false
+  // when it could not be (a failed flush or close).
   virtual bool Finish() = 0;
+  // Marks the finished output complete; false when it could not be.
+  virtual bool MarkComplete() = 0;
   virtual void Discard() = 0;
 };
 

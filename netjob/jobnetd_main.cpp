@@ -10,9 +10,12 @@
 #include "netjob/desktop_session.h"
 #include "netjob/jobnetd_foreground.h"
 #include "netjob/jobnetd_window.h"
+#include "platform/file_size_limit.h"
 #include "platform/known_folders.h"
 
 int main(int argc, char** argv) {
+  // A job past the file-size limit is a failed write, given up like one on a full disk.
+  platform::IgnoreFileSizeLimitSignal();
   netjob::ForegroundOptions options;
   options.programFolder = platform::programFolder();
   bool foreground = !netjob::HasDisplay();

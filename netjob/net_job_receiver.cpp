@@ -90,21 +90,18 @@ void NetJobReceiver::SetConnection(int fd) {
   if (fd >= 0 && stopped_) ::shutdown(fd, SHUT_RD);
 }
 
+// A reset goes out at once, whatever is still unread, so the sender sees the job fail even
+// when it has nothing more to send.
 void NetJobReceiver::EndConnection(platform::net::TcpConnection& connection, bool inOrder) {
   SetConnection(-1);
-  if (!inOrder) {
-    // Closed at once with a reset, whatever is still unread, so the sender sees the job
-    // fail even when it has nothing more to send.
-    const linger reset{1, 0};
-    (void)::setsockopt(connection.fd(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-  }
+  connection.SetResetOnClose(!inOrder);
   connection.close();
 }
 
-bool NetJobReceiver::SenderEnded(platform::net::TcpConnection& connection) {
-  std::array<std::uint8_t, 1> more{};
-  const platform::Result<std::size_t> received = connection.RecvSome(more, options_.idleTimeout);
-  return received && *received == 0;
+void NetJobReceiver::Refuse(platform::net::TcpConnection& connection, const Reply& reply, std::string_view text) {
+  (void)connection.SendAll(reply, options_.idleTimeout);
+  EndConnection(connection, true);
+  Show(kError, text, true);
 }
 
 void NetJobReceiver::Run() {
@@ -123,6 +120,7 @@ bool NetJobReceiver::ServeNext() {
     return !stopped_;
   }
   if (!*accepted) return false;
+  (*accepted)->SetResetOnClose(true);
   SetConnection((*accepted)->fd());
   ServeJob(**accepted);
   SetConnection(-1);
@@ -144,8 +142,7 @@ void NetJobReceiver::ServeJob(platform::net::TcpConnection& connection) {
   }
   NetJobHeader header = NetJobHeader::Decode(bytes);
   if (const char* problem = HeaderProblem(header)) {
-    (void)connection.SendAll(kReplyRefused, options_.idleTimeout);
-    Show(kError, problem, true);
+    Refuse(connection, kReplyRefused, problem);
     return;
   }
   std::unique_ptr<JobWriter> writer = WriterFor(header);
@@ -156,14 +153,8 @@ void NetJobReceiver::ServeJob(platform::net::TcpConnection& connection) {
   header.folderName = SanitizeFileName(header.folderName);
 
   switch (writer->Open(header, JobPlace{Destination(), options_.freeMegabytes})) {
-    case OpenResult::kNoSpace:
-      (void)connection.SendAll(kReplyNoSpace, options_.idleTimeout);
-      Show(kError, "Not enough free disk space!", true);
-      return;
-    case OpenResult::kCannotOpen:
-      (void)connection.SendAll(kReplyCannotOpen, options_.idleTimeout);
-      Show(kError, "Cannot open files!", true);
-      return;
+    case OpenResult::kNoSpace: Refuse(connection, kReplyNoSpace, "Not enough free disk space!"); return;
+    case OpenResult::kCannotOpen: Refuse(connection, kReplyCannotOpen, "Cannot open files!"); return;
     case OpenResult::kReady: break;
   }
   (void)connection.SendAll(kReplyAccepted, options_.idleTimeout);
@@ -173,21 +164,27 @@ void NetJobReceiver::ServeJob(platform::net::TcpConnection& connection) {
     EndConnection(connection, false);
     return;
   }
-  const bool ended = end == LinesEnd::kAll || end == LinesEnd::kAborted;
-  if (!ended || !writer->Finish()) {
+  if (const char* why = EndJob(connection, end, *writer)) {
     // The job is given up: the sender learns it before the pause, and its output goes.
     EndConnection(connection, false);
     writer->Discard();
-    const char* why = kWriteFailedText;  // a line or the job's end not written
-    if (end == LinesEnd::kReadError) why = kReadErrorText;
-    if (end == LinesEnd::kInvalid) why = kInvalidRequestText;
     Show(kError, why, true);
     return;
   }
-  // The job is written. The sender counts it as taken once the receiver closes in order,
-  // which it does only after the sender ended its side with nothing more.
-  EndConnection(connection, SenderEnded(connection));
+  // The sender counts the job as taken once the receiver closes in order, right now.
+  EndConnection(connection, true);
   if (end == LinesEnd::kAborted) Show(kAborted, "Job aborted by user", true);
+}
+
+const char* NetJobReceiver::EndJob(const platform::net::TcpConnection& connection, LinesEnd end, JobWriter& writer) {
+  if (end == LinesEnd::kReadError) return kReadErrorText;
+  if (end == LinesEnd::kInvalid) return kInvalidRequestText;
+  if (end == LinesEnd::kWriteFailed || !writer.Finish()) return kWriteFailedText;
+  // A sender that reset the connection gave the job up, though every line it sent may
+  // have been read: it must find no job marked complete.
+  if (connection.Broken()) return kReadErrorText;
+  if (!writer.MarkComplete()) return kWriteFailedText;
+  return nullptr;
 }
 
 NetJobReceiver::LinesEnd NetJobReceiver::ReceiveLines(platform::net::TcpConnection& connection,

@@ -7,10 +7,15 @@
 // must come within the header time-out of the accept, and a job whose sender stays silent
 // for the idle time-out counts as a broken connection.
 //
-// How a job's connection ends tells the sender whether its job was taken: once the job's
-// files are written, the receiver waits for the sender to end its side and then closes in
-// order; a job it gives up (a broken or invalid stream, a failed write, a job it cannot
-// finish, a stop) is discarded and its connection reset at once, unread data or not.
+// How a job's connection ends tells the sender whether its job was taken: the receiver
+// closes in order only once the job is written whole and marked complete, right then,
+// whether or not the sender has ended its side yet. Until then the connection is set to
+// end with a reset, so that a receiver that dies on the way (a crash, a kill) leaves a
+// reset and never a close the sender would take for its confirmation. A job it gives up
+// (a broken or invalid stream, a failed write, a file-size limit included, a job it
+// cannot finish, a stop) is discarded and its connection reset at once, unread data or
+// not; so is a job whose sender reset the connection before the job was marked (it gave
+// the job up, for instance after waiting in vain on a receiver that was stopped).
 
 #include <atomic>
 #include <chrono>
@@ -77,10 +82,13 @@ class NetJobReceiver {
   void SetConnection(int fd);
   // Closes the job's connection: in order, or at once with a reset.
   void EndConnection(platform::net::TcpConnection& connection, bool inOrder);
-  // Whether the sender ended its side, sending nothing more, within the idle time-out.
-  bool SenderEnded(platform::net::TcpConnection& connection);
+  // Answers a header with a refusal, which ends the exchange in order.
+  void Refuse(platform::net::TcpConnection& connection, const Reply& reply, std::string_view text);
   std::unique_ptr<JobWriter> WriterFor(const NetJobHeader& header) const;
   LinesEnd ReceiveLines(platform::net::TcpConnection& connection, const NetJobHeader& header, JobWriter& writer);
+  // Ends a job whose lines ended as `end` (not cut off): nothing once it is written and
+  // marked complete, else why it is given up.
+  const char* EndJob(const platform::net::TcpConnection& connection, LinesEnd end, JobWriter& writer);
 
   ReceiverOptions options_;
   std::unique_ptr<platform::net::TcpListener> listener_;

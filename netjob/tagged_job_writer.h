@@ -44,6 +44,8 @@ class TaggedJobWriter final : public JobWriter {
   OpenResult Open(NetJobHeader& header, const JobPlace& place) override;
   bool WriteLine(const JobLine& line) override;
   bool Finish() override;
+  // The job file has no marker: it is complete once it is closed.
+  bool MarkComplete() override { return true; }
   void Discard() override;
 
  private:

@@ -124,7 +124,10 @@ bool TiffChannelWriter::Finish() {
   }
   for (BufferedFile& file : files_) written = file.Close() && written;
   blankRow_.clear();
-  if (!written) return false;
+  return written;
+}
+
+bool TiffChannelWriter::MarkComplete() {
   platform::Result<platform::UniqueFd> marker = CreateFileIn(folder_.get(), "completed");
   if (!marker) LogPrintf("TIFF output: %s\r\n", marker.error().c_str());
   return marker.ok();

@@ -31,6 +31,7 @@ class TiffChannelWriter final : public JobWriter {
   OpenResult Open(NetJobHeader& header, const JobPlace& place) override;
   bool WriteLine(const JobLine& line) override;
   bool Finish() override;
+  bool MarkComplete() override;
   void Discard() override;
 
  private:

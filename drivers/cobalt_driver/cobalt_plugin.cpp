@@ -182,6 +182,12 @@ void CobaltPlugin::Fail(Job& current, std::string_view reason) {
   current.failed = true;
   current.errorText = reason;
   LogPrintf("%s\r\n", current.errorText.c_str());
+  // A job given up is reset, never closed in order: a receiver that only paused reads on
+  // and must not take what is left for a whole job.
+  if (current.connection.open()) {
+    current.connection.SetResetOnClose(true);
+    current.connection.close();
+  }
 }
 
 bool CobaltPlugin::Send(Job& current, std::span<const std::uint8_t> bytes) {

@@ -64,10 +64,12 @@ class CobaltPlugin {
   int StartPrinterPage(int originX, int originY, int width, int height, std::uint8_t* statistics);
   // 0 when the line was taken; 1 when a send failed or the job has no page to take it.
   int SendPrinterLine(const std::uint8_t* row);
-  // Sends what is gathered, ends the sending side and waits (the send time-out) for the
-  // receiver to close in order, then closes the connection: 0 when the receiver took the
-  // page whole; 1 when a send failed, or the receiver broke the connection off, answered,
-  // or did not close in time. After an abort nothing is waited for.
+  // Sends what is gathered, ends the sending side and waits for the receiver to close in
+  // order, for as long as it takes bytes within every send time-out, then closes the
+  // connection: 0 when the receiver took the page whole; 1 when a send failed, or the
+  // receiver broke the connection off, answered, or neither closed nor took a byte for
+  // the send time-out. A page given up ends with a reset, never in order. After an abort
+  // nothing is waited for.
   int EndPrinterPage();
   // Sends the abort record ahead of the lines gathered. Returns 0.
   int AbortPrinterJob();

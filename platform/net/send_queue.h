@@ -3,6 +3,10 @@
 // last bytes of a job may still be there when the peer stops taking them (a printer
 // that went off, jammed or was unplugged), and a close would then drop them unnoticed.
 // The peer has them only once it acknowledged them.
+//
+// Every wait here is bounded by the peer's progress, not by a total time: a slow peer
+// that keeps acknowledging bytes is waited for, one that acknowledges none for the idle
+// time is not.
 
 #include <chrono>
 
@@ -21,5 +25,18 @@ enum class Delivery {
 // Waits until the peer has acknowledged every byte written to `fd`, for as long as it
 // acknowledges some within every `idle`.
 Delivery AwaitDelivery(int fd, std::chrono::milliseconds idle);
+
+enum class PeerClose {
+  kInOrder,   // it closed its side in order and acknowledged every byte, this side's end included
+  kCutShort,  // it reset the connection, sent data, or closed without acknowledging every byte
+  kSilent,    // it did not close, and acknowledged nothing for the idle time
+};
+
+// After this side ended its sending side of `fd`: waits for the peer to close its own,
+// for as long as it acknowledges bytes within every `idle`. Once every byte is
+// acknowledged the peer shows nothing more of its reading (it sends no window updates
+// after this side's end), so the idle time must allow it to read what its receive buffer
+// holds and to finish.
+PeerClose AwaitPeerClose(int fd, std::chrono::milliseconds idle);
 
 }  // namespace platform::net

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -32,6 +33,20 @@ int WaitFor(int fd, short events, std::chrono::milliseconds timeout) {
 }
 
 }  // namespace
+
+void TcpConnection::SetResetOnClose(bool reset) {
+  const linger setting{reset ? 1 : 0, 0};
+  (void)::setsockopt(fd_.get(), SOL_SOCKET, SO_LINGER, &setting, sizeof setting);
+}
+
+// A reset, or retransmissions that gave up, close the connection under its owner's feet;
+// asking the state leaves any pending error for the next receive to report.
+bool TcpConnection::Broken() const {
+  tcp_info info{};
+  socklen_t size = sizeof info;
+  if (::getsockopt(fd_.get(), IPPROTO_TCP, TCP_INFO, &info, &size) != 0) return true;
+  return info.tcpi_state == TCP_CLOSE;
+}
 
 bool TcpConnection::SendAll(std::span<const std::uint8_t> bytes, std::chrono::milliseconds idle) {
   std::size_t sent = 0;

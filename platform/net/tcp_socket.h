@@ -25,6 +25,14 @@ class TcpConnection {
   int fd() const { return fd_.get(); }
   void close() { fd_ = UniqueFd(); }
 
+  // Whether the connection ends with a reset, rather than in order, when it is closed or
+  // this process ends: the peer then learns that what it sent was not taken, whatever
+  // this side still held unsent or unread.
+  void SetResetOnClose(bool reset);
+  // Whether the peer reset the connection or it failed. Bytes that came before may still
+  // be read, but the peer gave the connection up.
+  bool Broken() const;
+
   // Sends every byte; false when the peer is gone, an error happened or no byte could be
   // sent for `idle`.
   bool SendAll(std::span<const std::uint8_t> bytes, std::chrono::milliseconds idle);

@@ -1,19 +1,24 @@
 // jobnetd as a program without a display, started as a child process with the tests'
 // settings and data folders: its start rules, the destination it takes when none was
-// chosen, a job through real sockets, and SIGTERM; and what counts as a display.
+// chosen, a job through real sockets, SIGTERM, and the reset a jobnetd killed in the middle
+// of a job leaves; and what counts as a display.
 
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "netjob/desktop_session.h"
 #include "netjob/jobnetd_settings.h"
 #include "platform/child_process.h"
 #include "platform/known_folders.h"
+#include "platform/net/send_queue.h"
 #include "platform/net/tcp_socket.h"
 #include "platform/settings_store.h"
 #include "tests/netjob/net_job_test_support.h"
@@ -24,37 +29,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct RunningJobnetd {
-  std::optional<platform::ChildProcess> child;
-  std::uint16_t port = 0;
-};
+using RunningJobnetd = netjob_test::JobnetdChild;
+using netjob_test::ExitCode;
 
-// Starts jobnetd --foreground [--dest folder]; its port from its first line.
+// Starts jobnetd --foreground [--dest folder].
 RunningJobnetd Start(const std::vector<std::string>& arguments, std::string* firstLine = nullptr) {
-  RunningJobnetd running;
-  platform::ChildOptions options;
-  options.pipeOutput = true;
-  std::vector<std::string> all{"--foreground"};
-  all.insert(all.end(), arguments.begin(), arguments.end());
-  platform::Result<platform::ChildProcess> child = platform::ChildProcess::start(JOBNETD_PROGRAM, all, options);
-  if (!child) return running;
-  running.child = std::move(*child);
-  std::string line;
-  char byte = 0;
-  while (line.find('\n') == std::string::npos) {
-    platform::Result<std::size_t> got = running.child->read(&byte, 1, test_support::kGenerousDeadline);
-    if (!got || *got == 0) break;
-    line.push_back(byte);
-  }
-  if (firstLine != nullptr) *firstLine = line;
-  const std::size_t at = line.find("port ");
-  if (at != std::string::npos) running.port = static_cast<std::uint16_t>(std::stoi(line.substr(at + 5)));
+  RunningJobnetd running = netjob_test::StartJobnetd(JOBNETD_PROGRAM, arguments);
+  if (firstLine != nullptr) *firstLine = running.firstLine;
   return running;
-}
-
-int ExitCode(RunningJobnetd& running) {
-  platform::Result<std::optional<platform::ExitStatus>> ended = running.child->wait(test_support::kGenerousDeadline);
-  return ended && *ended ? (*ended)->exitCode : -1;
 }
 
 class JobnetdProgram : public ::testing::Test {
@@ -96,6 +78,54 @@ TEST_F(JobnetdProgram, TakesAJobAndEndsOnSigterm) {
   EXPECT_TRUE(ReceivesAJob(running.port, folder.path()));
   ASSERT_EQ(::kill(running.child->pid(), SIGTERM), 0);
   EXPECT_EQ(ExitCode(running), 0);
+}
+
+// Bytes that the connection of 127.0.0.1 from `port` to `peerPort` holds unread, as the
+// kernel lists them; -1 when it lists no such connection.
+long UnreadBytes(std::uint16_t port, std::uint16_t peerPort) {
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);  // the titles
+  while (std::getline(table, line)) {
+    // "0: 0100007F:C9A1 0100007F:8F2C 01 00000000:00000000 ...": the addresses, the state
+    // and the send and receive queues, in hexadecimal.
+    std::istringstream fields(line);
+    std::string slot, local, remote, state, queues;
+    fields >> slot >> local >> remote >> state >> queues;
+    const auto portOf = [](const std::string& address) { return std::stoul(address.substr(address.find(':') + 1), nullptr, 16); };
+    if (local.empty() || remote.empty() || queues.size() < 17) continue;
+    if (portOf(local) == port && portOf(remote) == peerPort) return std::stol(queues.substr(9), nullptr, 16);
+  }
+  return -1;
+}
+
+// jobnetd ended before a job is written whole and marked (a crash, a kill, the
+// out-of-memory killer) leaves its sender a reset, never an orderly close the sender
+// would take for the job's confirmation, even with every line that came read and nothing
+// left unread.
+TEST_F(JobnetdProgram, EndedBeforeTheJobIsCompleteItLeavesAReset) {
+  test_support::ScratchFolder folder;
+  RunningJobnetd running = Start({"--dest", folder.path().string()});
+  ASSERT_NE(running.port, 0);
+  netjob_test::Sender sender = netjob_test::Send(running.port, netjob_test::MakeHeader("Toshin", 12, 3));
+  ASSERT_EQ(sender.reply, "QVR@");
+  // Two of the job's three lines.
+  const netjob_test::Bytes line = netjob_test::Line({netjob_test::Bytes{1, 2, 3}});
+  netjob_test::Bytes lines = line;
+  lines.insert(lines.end(), line.begin(), line.end());
+  ASSERT_TRUE(sender.connection.SendAll(lines, std::chrono::seconds(30)));
+  sockaddr_in local{};
+  socklen_t size = sizeof local;
+  ASSERT_EQ(::getsockname(sender.connection.fd(), reinterpret_cast<sockaddr*>(&local), &size), 0);
+  ASSERT_TRUE(test_support::WaitFor([&] {
+    return platform::net::UnacknowledgedBytes(sender.connection.fd()) == 0 && UnreadBytes(running.port, ntohs(local.sin_port)) == 0;
+  }));
+
+  ASSERT_EQ(::kill(running.child->pid(), SIGKILL), 0);
+  std::array<std::uint8_t, 1> more{};
+  const platform::Result<std::size_t> received = sender.connection.RecvSome(more, test_support::kGenerousDeadline);
+  EXPECT_FALSE(received.ok()) << "an orderly close";
+  EXPECT_FALSE(fs::exists(folder.path() / "Folder" / "Job" / "completed"));
 }
 
 TEST_F(JobnetdProgram, WithoutAChosenFolderJobsGoToTheDataFolder) {

@@ -216,6 +216,30 @@ TEST(NetJobReceiver, BrokenAndSilentSendersLeaveNothingAndTheNextJobIsServed) {
   EXPECT_TRUE(test_support::WaitFor([&] { return fs::exists(folder.path() / "Folder" / "Job" / "completed"); }));
 }
 
+// A sender that sends every line and then waits for the receiver's close without ending
+// its side first is answered at once, long before the idle time-out: the close comes
+// once the job is written and marked, and the next sender is served in turn.
+TEST(NetJobReceiver, AFinishedJobIsClosedAtOnceWithoutWaitingForTheSendersEnd) {
+  test_support::ScratchFolder folder;
+  netjob::ReceiverOptions options;
+  options.idleTimeout = 2 * test_support::kGenerousDeadline;
+  RunningReceiver running(folder.path(), options);
+  for (const char* job : {"Job", "Job-1"}) {
+    SCOPED_TRACE(job);
+    netjob_test::Sender sender = Send(running.port(), MakeHeader("Artistri", 8, 2));
+    ASSERT_EQ(sender.reply, "QVR@");
+    Bytes lines = Line({Bytes{1}});
+    const Bytes empty = Line({});
+    lines.insert(lines.end(), empty.begin(), empty.end());
+    ASSERT_TRUE(sender.connection.SendAll(lines, std::chrono::seconds(30)));
+    std::array<std::uint8_t, 1> more{};
+    const platform::Result<std::size_t> received = sender.connection.RecvSome(more, test_support::kGenerousDeadline);
+    ASSERT_TRUE(received.ok()) << received.error();
+    EXPECT_EQ(*received, 0u);  // in order
+    EXPECT_TRUE(fs::exists(folder.path() / "Folder" / job / "completed"));
+  }
+}
+
 TEST(NetJobReceiver, ADiskTooFullForTheJobIsRefusedBeforeAnythingIsMade) {
   test_support::ScratchFolder folder;
   netjob::ReceiverOptions options;

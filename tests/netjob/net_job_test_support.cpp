@@ -79,4 +79,33 @@ Bytes ReadFile(const std::filesystem::path& path) {
   return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
+JobnetdChild StartJobnetd(const std::string& program, const std::vector<std::string>& arguments,
+                          std::optional<std::uint64_t> fileSizeLimit) {
+  JobnetdChild running;
+  platform::ChildOptions options;
+  options.pipeOutput = true;
+  std::vector<std::string> all;
+  if (fileSizeLimit) all = {"--fsize=" + std::to_string(*fileSizeLimit), "--", program};
+  all.push_back("--foreground");
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  platform::Result<platform::ChildProcess> child =
+      platform::ChildProcess::start(fileSizeLimit ? std::string("prlimit") : program, all, options);
+  if (!child) return running;
+  running.child = std::move(*child);
+  char byte = 0;
+  while (running.firstLine.find('\n') == std::string::npos) {
+    platform::Result<std::size_t> got = running.child->read(&byte, 1, test_support::kGenerousDeadline);
+    if (!got || *got == 0) break;
+    running.firstLine.push_back(byte);
+  }
+  const std::size_t at = running.firstLine.find("port ");
+  if (at != std::string::npos) running.port = static_cast<std::uint16_t>(std::stoi(running.firstLine.substr(at + 5)));
+  return running;
+}
+
+int ExitCode(JobnetdChild& jobnetd) {
+  platform::Result<std::optional<platform::ExitStatus>> ended = jobnetd.child->wait(test_support::kGenerousDeadline);
+  return ended && *ended && (*ended)->signal == 0 ? (*ended)->exitCode : -1;
+}
+
 }  // namespace netjob_test

@@ -1,17 +1,20 @@
 #pragma once
 // A receiver on an ephemeral port of 127.0.0.1 in a thread of its own, with its pauses
-// recorded instead of slept, and a sender that speaks the protocol to it.
+// recorded instead of slept, and a sender that speaks the protocol to it; and jobnetd as a
+// child process.
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "netjob/net_job_protocol.h"
 #include "netjob/net_job_receiver.h"
+#include "platform/child_process.h"
 #include "platform/net/tcp_socket.h"
 
 namespace netjob_test {
@@ -52,5 +55,18 @@ Bytes Line(const std::vector<Bytes>& channelRows, int channelCount = 8);
 Bytes AbortRecord();
 
 Bytes ReadFile(const std::filesystem::path& path);
+
+// jobnetd (`program`) started with "--foreground" and `arguments`, and the port it told on
+// its first line (0 when it told none). With a file-size limit (bytes) it runs under it,
+// as under "ulimit -f".
+struct JobnetdChild {
+  std::optional<platform::ChildProcess> child;
+  std::uint16_t port = 0;
+  std::string firstLine;
+};
+JobnetdChild StartJobnetd(const std::string& program, const std::vector<std::string>& arguments,
+                          std::optional<std::uint64_t> fileSizeLimit = std::nullopt);
+// Its exit code once it ended; -1 when it did not end in time or was ended by a signal.
+int ExitCode(JobnetdChild& jobnetd);
 
 }  // namespace netjob_test

@@ -2,11 +2,13 @@
 // receiver's replies in the queue record, the attempts while no receiver listens, the
 // line records (count block, coded rows of the job's row length, the abort record), and
 // pages the receiver did not take whole, from a receiver that stops reading and from
-// jobnetd's receiver that cannot write the job.
+// jobnetd's receiver that cannot write the job; and against jobnetd itself, where the
+// sender's word and the receiver's folder must agree.
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 
 #include <array>
@@ -15,6 +17,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -625,13 +628,17 @@ TEST(CobaltSender, APageCountsAsTakenOnlyWhenTheReceiverReadItAll) {
   }
 }
 
-// A receiver that answers the header, at once ends its side and reads nothing more, with a
-// receive buffer so small (set before it listens) that it takes in only the first bytes of
-// a page: its end reaches the sender before the page has reached it, as the end of a
-// receiver that closed early does while a slow network still carries the page.
-class EarlyEndingReceiver {
+// A receiver with a receive buffer so small (set before it listens) that it holds only the
+// first bytes of a page, as a receiver at the end of a slow link does. It answers the
+// header and then either ends its side at once and reads nothing more, or reads the page
+// a little at a time, far slower than the sender sends, up to the sender's end, and then
+// closes.
+class NarrowReceiver {
  public:
-  EarlyEndingReceiver() : listening_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+  enum class Reading { kNone, kSlow };
+
+  explicit NarrowReceiver(Reading reading)
+      : reading_(reading), listening_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
     const int smallest = 1;
     EXPECT_EQ(::setsockopt(listening_.get(), SOL_SOCKET, SO_RCVBUF, &smallest, sizeof smallest), 0);
     sockaddr_in address{};
@@ -644,35 +651,64 @@ class EarlyEndingReceiver {
     port_ = ntohs(address.sin_port);
     thread_ = std::thread([this] { Serve(); });
   }
-  ~EarlyEndingReceiver() {
+  ~NarrowReceiver() {
     released_ = true;
     thread_.join();
   }
   std::uint16_t port() const { return port_; }
+  std::size_t received() const { return received_; }
 
  private:
+  // The slow reader's pace: 10 KB a second.
+  static constexpr std::size_t kReadSize = 256;
+  static constexpr std::chrono::milliseconds kReadPause{25};
+
   void Serve() {
     pollfd incoming{listening_.get(), POLLIN, 0};
     if (::poll(&incoming, 1, static_cast<int>(std::chrono::milliseconds(kGenerous).count())) != 1) return;
     platform::net::TcpConnection connection{platform::UniqueFd(::accept4(listening_.get(), nullptr, nullptr, SOCK_CLOEXEC))};
     std::array<std::uint8_t, netjob::kHeaderSize> header{};
     if (!connection.RecvAll(header, kGenerous) || !connection.SendAll(netjob::kReplyAccepted, kGenerous)) return;
-    ::shutdown(connection.fd(), SHUT_WR);
-    test_support::WaitFor([this] { return released_.load(); });
+    if (reading_ == Reading::kNone) {
+      ::shutdown(connection.fd(), SHUT_WR);
+      test_support::WaitFor([this] { return released_.load(); });
+      return;
+    }
+    std::array<std::uint8_t, kReadSize> chunk{};
+    for (;;) {
+      const platform::Result<std::size_t> got = connection.RecvSome(chunk, kGenerous);
+      if (!got || *got == 0) break;
+      received_ += *got;
+      std::this_thread::sleep_for(kReadPause);
+    }
   }
 
+  Reading reading_;
   platform::UniqueFd listening_;
   std::uint16_t port_ = 0;
   std::atomic<bool> released_{false};
+  std::atomic<std::size_t> received_{0};
   std::thread thread_;
 };
 
 TEST(CobaltSender, AnEndOfTheReceiverBeforeThePageReachedItIsNoConfirmation) {
-  EarlyEndingReceiver receiver;
+  NarrowReceiver receiver(NarrowReceiver::Reading::kNone);
   Sender sender(receiver.port(), 2s);
   const PageOutcome outcome = PrintNoisyPage(*sender.plugin, {200, 8});  // about 3 KB
   EXPECT_FALSE(outcome.taken());
   EXPECT_EQ(outcome.reason, cobalt::kJobNotTakenText);
+}
+
+// The wait for the receiver's close counts from its last progress, not from the sender's
+// end: a receiver that reads on, slowly, for twice the wait after the sender's end takes
+// the page. (It acknowledges a few hundred bytes about every 80 ms.)
+TEST(CobaltSender, ASlowReceiverThatKeepsReadingTakesThePage) {
+  NarrowReceiver receiver(NarrowReceiver::Reading::kSlow);
+  Sender sender(receiver.port(), 3s);
+  const NoisyPage page{1000, 35};  // about 70 KB, nearly all of it read after the end, in some 7 s
+  const PageOutcome outcome = PrintNoisyPage(*sender.plugin, page);
+  EXPECT_TRUE(outcome.taken()) << outcome.reason << " after " << receiver.received() << " bytes";
+  EXPECT_EQ(outcome.reason, "");
 }
 
 // jobnetd's receiver giving the job up, as a full disk or a stop makes it, resets the
@@ -721,6 +757,115 @@ TEST(CobaltSender, AJobTheReceiverCannotWriteIsNotTaken) {
     } else {
       EXPECT_FALSE(std::filesystem::exists(job / "completed"));
     }
+  }
+}
+
+// jobnetd as a child process, into `destination`, on a free port and without its pause
+// after an error.
+netjob_test::JobnetdChild StartJobnetd(const std::filesystem::path& destination,
+                                       std::optional<std::uint64_t> fileSizeLimit = std::nullopt) {
+  platform::SettingsStore settings = platform::SettingsStore::fromEnvironment();
+  EXPECT_TRUE(settings.setDword(netjob::kJobnetdSettingsKey, "Port", 0).ok());
+  EXPECT_TRUE(settings.setDword(netjob::kJobnetdSettingsKey, "ErrorPauseMs", 0).ok());
+  netjob_test::JobnetdChild jobnetd =
+      netjob_test::StartJobnetd(JOBNETD_PROGRAM, {"--dest", destination.string()}, fileSizeLimit);
+  EXPECT_NE(jobnetd.port, 0) << jobnetd.firstLine;
+  return jobnetd;
+}
+
+bool StillRunning(netjob_test::JobnetdChild& jobnetd) {
+  platform::Result<std::optional<platform::ExitStatus>> ended = jobnetd.child->wait(0ms);
+  return ended && !ended->has_value();
+}
+
+// Whether every thread of process `pid` has stopped.
+bool Stopped(pid_t pid) {
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+    std::ifstream stat(task.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t nameEnd = line.rfind(')');
+    if (nameEnd == std::string::npos || line.substr(nameEnd + 2, 1) != "T") return false;
+  }
+  return !error;
+}
+
+// The jobs below `destination` marked complete.
+std::vector<std::filesystem::path> CompleteJobs(const std::filesystem::path& destination) {
+  std::vector<std::filesystem::path> jobs;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(destination))
+    if (entry.path().filename() == "completed") jobs.push_back(entry.path().parent_path());
+  return jobs;
+}
+
+// jobnetd under a file-size limit ("ulimit -f") that its channel files pass only as the
+// job ends, when its writers' buffers are flushed: that write fails like one on a full
+// disk (the limit does not end jobnetd), the job is given up and the page not taken.
+// jobnetd serves on, and the next job, small enough, prints once and whole.
+TEST(CobaltSender, AReceiverAtItsFileSizeLimitGivesTheJobUpAndServesOn) {
+  test_support::ScratchFolder destination;
+  netjob_test::JobnetdChild jobnetd = StartJobnetd(destination.path(), 40960);
+  ASSERT_NE(jobnetd.port, 0);
+  const std::filesystem::path job = destination.path() / "Silk" / "page";
+  {
+    Sender sender(jobnetd.port);
+    // Eight channel files of 50,136 bytes, each in its writer's buffer until the end.
+    const PageOutcome outcome = PrintNoisyPage(*sender.plugin, {2000, 100});
+    EXPECT_FALSE(outcome.taken());
+    EXPECT_EQ(outcome.reason, cobalt::kJobNotTakenText);
+  }
+  EXPECT_TRUE(test_support::WaitFor([&] { return !std::filesystem::exists(job); }));
+  ASSERT_TRUE(StillRunning(jobnetd));
+
+  Sender next(jobnetd.port);
+  const PageOutcome outcome = PrintNoisyPage(*next.plugin, {200, 8});
+  EXPECT_TRUE(outcome.taken()) << outcome.reason;
+  EXPECT_EQ(CompleteJobs(destination.path()), std::vector<std::filesystem::path>{job});
+}
+
+// jobnetd stopped as the page begins and going on only after the sender's wait: the sender
+// gives the page up, and jobnetd, reading on, keeps no job of it, whether the page had
+// reached its receive buffer whole (so that it reads every line) or not. jobnetd then
+// serves the next job.
+TEST(CobaltSender, AReceiverPausedPastTheWaitKeepsNoJobOfThePageGivenUp) {
+  struct Case {
+    const char* what;
+    NoisyPage page;
+    std::optional<std::string_view> reason;  // none: either, by where the page stopped
+  };
+  const Case cases[] = {
+      {"the page whole in the receiver's buffer", {200, 8}, cobalt::kJobNotConfirmedText},
+      {"the page beyond the buffers", {2000, 600}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_support::ScratchFolder destination;
+    netjob_test::JobnetdChild jobnetd = StartJobnetd(destination.path());
+    ASSERT_NE(jobnetd.port, 0);
+    const pid_t pid = jobnetd.child->pid();
+    {
+      Sender sender(jobnetd.port, 2s);
+      const PageOutcome outcome = PrintNoisyPage(*sender.plugin, c.page, [&](int line) {
+        if (line != 0) return;
+        ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+        ASSERT_TRUE(test_support::WaitFor([&] { return Stopped(pid); }));
+      });
+      EXPECT_FALSE(outcome.taken());
+      if (c.reason) {
+        EXPECT_EQ(outcome.reason, *c.reason);
+      } else {
+        EXPECT_TRUE(outcome.reason == cobalt::kJobNotConfirmedText || outcome.reason == cobalt::kJobNotTakenText)
+            << outcome.reason;
+      }
+    }
+    ASSERT_EQ(::kill(pid, SIGCONT), 0);
+    EXPECT_TRUE(test_support::WaitFor([&] { return !std::filesystem::exists(destination.path() / "Silk" / "page"); }));
+
+    Sender next(jobnetd.port);
+    EXPECT_TRUE(PrintNoisyPage(*next.plugin, {200, 8}).taken());
+    EXPECT_EQ(CompleteJobs(destination.path()).size(), 1u);
   }
 }
 
