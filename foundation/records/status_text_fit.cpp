@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/byte_order.h"
+#include "platform/text_lines.h"
 
 namespace {
 
@@ -18,24 +19,10 @@ constexpr std::size_t kKeptStartChars = 6;
 constexpr std::string_view kDanglingSeparators = "-:;,";
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool IsLineBreak(char c) { return c == '\n' || c == '\r'; }
 // A letter, a digit or a byte of a character beyond ASCII: a cut between two splits a word.
 bool IsWordCharacter(char c) {
   return static_cast<unsigned char>(c) >= 0x80 || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
          (c >= 'A' && c <= 'Z') || c == '_';
-}
-
-// The text on one line, as the queue shows a record's text in one row. A line break (CR,
-// LF or CR LF) becomes a blank; those that end the text go.
-std::string OnOneLine(std::string_view text) {
-  while (!text.empty() && IsLineBreak(text.back())) text.remove_suffix(1);
-  std::string line;
-  line.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    line += IsLineBreak(text[i]) ? ' ' : text[i];
-  }
-  return line;
 }
 
 // A file name or path in a text, and the forms it can be shown in.
@@ -265,7 +252,8 @@ std::string Finished(Pieces pieces) {
 }  // namespace
 
 std::string FitStatusText(std::string_view text, const StatusTextPatterns& patterns) {
-  std::string line = OnOneLine(text);
+  // The queue shows a record's text in one row.
+  std::string line = platform::onOneLine(text);
   if (line.size() <= kStatusTextBytes) return line;
   const Pieces pieces = StatusTextPieces(line, patterns);
   Pieces written = ShortenNames(pieces, kStatusTextBytes);
