@@ -110,7 +110,7 @@ TEST_F(DebugLog, ALineBreakInsideAMessageIsWrittenAsABlank) {
       {"a name ending in a line break, before the message's own", "Loading %s\r\n", "lilies.tif\r\n",
        "Loading lilies.tif\r\n"},
       // The log adds no line end: a message without one runs on into the next entry.
-      {"a message without a line end keeps its last words", "Loading %s", "a\nb.tif", "Loading a b.tif"},
+      {"a message without a line end gets none", "Loading %s", "a\nb.tif", "Loading a b.tif"},
       {"a message that is only a line end", "%s\n", "", "\n"},
   };
   SetDebugLogFlag(1);
