@@ -7,6 +7,18 @@ void writeLine(std::ostream& out, std::string_view text) {
   out.write(kLineEnd.data(), static_cast<std::streamsize>(kLineEnd.size()));
 }
 
+std::string onOneLine(std::string_view text) {
+  const auto isLineBreak = [](char c) { return c == '\n' || c == '\r'; };
+  while (!text.empty() && isLineBreak(text.back())) text.remove_suffix(1);
+  std::string line;
+  line.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    line += isLineBreak(text[i]) ? ' ' : text[i];
+  }
+  return line;
+}
+
 bool TextLineReader::next(std::string& line) {
   line.clear();
   if (tooLong_) return false;

@@ -17,6 +17,11 @@ inline constexpr std::size_t kMaxLineLength = 1 << 20;
 // Writes the text and a CR LF.
 void writeLine(std::ostream& out, std::string_view text);
 
+// `text` on one line, for the places that show a text as one row or one entry (a record's
+// status text, a debug log line): each line break (CR, LF or CR LF) becomes a blank, and
+// those that end the text go.
+std::string onOneLine(std::string_view text);
+
 // Reads lines one by one from a stream opened in binary mode.
 class TextLineReader {
  public:

@@ -20,6 +20,7 @@
 #include "foundation/system/threads.h"
 #include "platform/paths.h"
 #include "platform/settings_store.h"
+#include "platform/text_lines.h"
 #include "platform/text_numbers.h"
 
 namespace {
@@ -27,7 +28,7 @@ namespace {
 constexpr char kSettingsKey[] = "SOFTWARE\\QVR\\Tessaro II";
 constexpr char kFlagName[] = "VX2_ConsoleDebug";
 constexpr char kLogFolder[] = "VXSdebug";
-constexpr char kClosingMessage[] = "Closing log... (Wait 6 seconds)";
+constexpr char kClosingMessage[] = "Closing log... (Wait 6 seconds)\r\n";
 // Logs opened within one second share a name; later ones get "_2", "_3", … up to this.
 constexpr int kMaxLogsPerSecond = 100;
 
@@ -86,10 +87,22 @@ void writeToConsole(int fd, std::string_view text) {
   }
 }
 
-// Caller holds the writers' lock.
+// The line end a message ends with (CR LF, LF or CR), empty when it has none.
+std::string_view lineEndOf(std::string_view message) {
+  if (message.ends_with("\r\n")) return message.substr(message.size() - 2);
+  if (message.ends_with('\n') || message.ends_with('\r')) return message.substr(message.size() - 1);
+  return {};
+}
+
+// Caller holds the writers' lock. Only the stamp tells where an entry begins, so a line
+// break inside the message (a file or calibration name may hold one) is written as a
+// blank; the line end the caller ended the message with stays.
 void writeLocked(DebugLog& log, const Moment& moment, std::string_view message) {
+  const std::string_view lineEnd = lineEndOf(message);
+  message.remove_suffix(lineEnd.size());
   std::string line = TimeStampText(moment.seconds, moment.milliseconds, false);
-  line += message;
+  line += platform::onOneLine(message);
+  line += lineEnd;
   if (log.console >= 0) writeToConsole(log.console, line);
   if (log.file != nullptr) std::fwrite(line.data(), 1, line.size(), log.file);
 }
@@ -130,7 +143,7 @@ void openLocked(DebugLog& log, const Moment& moment) {
   log.console = log.consoleFd.load();
   log.open = true;
   ++log.opened;
-  writeLocked(log, moment, path);
+  writeLocked(log, moment, path + std::string(platform::kLineEnd));
 }
 
 void closeLocked(DebugLog& log) {

@@ -18,10 +18,13 @@ void ReadDebugLogFlag();
 void SetDebugLogFlag(std::uint32_t value);
 std::uint32_t DebugLogFlag();
 
-// Writes one printf-style message after its stamp; the log adds no line end. The first
-// message opens the log, whose first line begins with the file's own path. A null format
-// writes "Closing log... (Wait 6 seconds)", pauses the calling thread 6 seconds and closes
-// the log; the next message opens a new one.
+// Writes one printf-style message after its stamp, as one line: a line break inside the
+// message is written as a blank, so a name holding one cannot start a line that looks
+// like an entry of its own. The line end that ends the message stays; the log adds none,
+// so callers end their messages with one. The first message opens the log, whose first
+// line is the file's own path. A null format writes the line "Closing log... (Wait 6
+// seconds)", pauses the calling thread 6 seconds and closes the log; the next message
+// opens a new one. The log's own lines end with CR LF.
 void LogPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // "dd/mm/yy hh:mm:ss.mmm " for the time in local time (UTC when `utc` is set); empty for

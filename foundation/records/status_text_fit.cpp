@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/byte_order.h"
+#include "platform/text_lines.h"
 
 namespace {
 
@@ -18,24 +19,10 @@ constexpr std::size_t kKeptStartChars = 6;
 constexpr std::string_view kDanglingSeparators = "-:;,";
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool IsLineBreak(char c) { return c == '\n' || c == '\r'; }
 // A letter, a digit or a byte of a character beyond ASCII: a cut between two splits a word.
 bool IsWordCharacter(char c) {
   return static_cast<unsigned char>(c) >= 0x80 || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
          (c >= 'A' && c <= 'Z') || c == '_';
-}
-
-// The text on one line, as the queue shows a record's text in one row. A line break (CR,
-// LF or CR LF) becomes a blank; those that end the text go.
-std::string OnOneLine(std::string_view text) {
-  while (!text.empty() && IsLineBreak(text.back())) text.remove_suffix(1);
-  std::string line;
-  line.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    line += IsLineBreak(text[i]) ? ' ' : text[i];
-  }
-  return line;
 }
 
 // A file name or path in a text, and the forms it can be shown in.
@@ -173,19 +160,40 @@ std::vector<Pieces> Clauses(const Pieces& pieces) {
   return clauses;
 }
 
+// A text in pieces and how many of its first pieces a cut at its end keeps whole: the
+// fault put first and the " - " after it, which then marks that places were left off.
+struct Arranged {
+  Pieces pieces;
+  std::size_t fixedPieces = 0;
+};
+
 // "<Fault> - <where>: <where>": the fault takes a capital unless it begins with a name.
-Pieces FaultFirst(const std::vector<Pieces>& clauses) {
-  Pieces text = clauses.back();
+Arranged FaultFirst(const std::vector<Pieces>& clauses) {
+  Arranged arranged{clauses.back()};
+  Pieces& text = arranged.pieces;
   if (!text.empty() && !text.front().name) {
     char& first = text.front().text.front();
     if (first >= 'a' && first <= 'z') first = static_cast<char>(first - 'a' + 'A');
   }
   AppendPlain(text, kFaultFirstSeparator);
+  arranged.fixedPieces = text.size();
   for (std::size_t i = 0; i + 1 < clauses.size(); ++i) {
     if (i > 0) AppendPlain(text, kClauseSeparator);
     text.insert(text.end(), clauses[i].begin(), clauses[i].end());
   }
-  return text;
+  return arranged;
+}
+
+// Whether the text, cut to fit, still shows the first file name from piece `from` on,
+// shortened or whole (true when there is none): a cut leaves out a name it would split.
+bool ShowsFirstName(const Pieces& pieces, std::size_t from) {
+  if (Bytes(pieces) <= kStatusTextBytes) return true;
+  std::size_t end = 0;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    end += pieces[i].text.size();
+    if (i >= from && pieces[i].name) return end <= kStatusTextBytes - kEllipsis.size();
+  }
+  return true;
 }
 
 // A text as the record shows it.
@@ -196,19 +204,23 @@ struct Shown {
 
 // The text cut at its end, "..." marking the cut. A file name the cut would split goes
 // whole, with the quotes and brackets that open it: a name shown without its start or its
-// extension would name another file. The separators left dangling before the cut go too.
-Shown CutEnd(const Pieces& pieces) {
+// extension would name another file. The separators left dangling before the cut go too,
+// but not into its first `fixedPieces` pieces, which fit whole.
+Shown CutEnd(const Pieces& pieces, std::size_t fixedPieces) {
   if (Bytes(pieces) <= kStatusTextBytes) return {Joined(pieces)};
   const std::size_t room = kStatusTextBytes - kEllipsis.size();
   Shown shown;
   std::string& kept = shown.text;
+  std::size_t fixedBytes = 0;
+  for (std::size_t i = 0; i < fixedPieces && i < pieces.size(); ++i) fixedBytes += pieces[i].text.size();
   for (const StatusTextPiece& piece : pieces) {
     if (kept.size() + piece.text.size() <= room) {
       kept += piece.text;
       continue;
     }
     if (piece.name) {
-      while (!kept.empty() && kNameOpeningMarks.find(kept.back()) != std::string_view::npos) kept.pop_back();
+      while (kept.size() > fixedBytes && kNameOpeningMarks.find(kept.back()) != std::string_view::npos)
+        kept.pop_back();
     } else {
       const std::string_view part = platform::cutAtCharBoundary(piece.text, room - kept.size());
       kept += part;
@@ -216,7 +228,8 @@ Shown CutEnd(const Pieces& pieces) {
     }
     break;
   }
-  while (!kept.empty() && (IsSpace(kept.back()) || kDanglingSeparators.find(kept.back()) != std::string_view::npos))
+  while (kept.size() > fixedBytes &&
+         (IsSpace(kept.back()) || kDanglingSeparators.find(kept.back()) != std::string_view::npos))
     kept.pop_back();
   kept += kEllipsis;
   return shown;
@@ -241,8 +254,9 @@ bool LosesOnlyTheCutWord(std::string_view wanted, std::string_view whole, std::s
 // The pieces as the record shows them: cut at the end when too long, and a shortened name
 // shown whole wherever that leaves the rest of the shown text as it is, or takes from it
 // only the end of a word the cut splits anyway.
-std::string Finished(Pieces pieces) {
-  Shown fitted = CutEnd(pieces);
+std::string Finished(Arranged arranged) {
+  Pieces& pieces = arranged.pieces;
+  Shown fitted = CutEnd(pieces, arranged.fixedPieces);
   std::size_t at = 0;
   for (StatusTextPiece& piece : pieces) {
     const bool shown = at <= fitted.text.size() && fitted.text.compare(at, piece.text.size(), piece.text) == 0;
@@ -250,7 +264,7 @@ std::string Finished(Pieces pieces) {
       std::string wanted = fitted.text;
       wanted.replace(at, piece.text.size(), piece.whole);
       std::string shortened = std::exchange(piece.text, piece.whole);
-      Shown whole = CutEnd(pieces);
+      Shown whole = CutEnd(pieces, arranged.fixedPieces);
       if (whole.text == wanted ||
           (fitted.splitsWord && LosesOnlyTheCutWord(wanted, whole.text, at + piece.whole.size())))
         fitted = std::move(whole);
@@ -265,17 +279,24 @@ std::string Finished(Pieces pieces) {
 }  // namespace
 
 std::string FitStatusText(std::string_view text, const StatusTextPatterns& patterns) {
-  std::string line = OnOneLine(text);
+  // The queue shows a record's text in one row.
+  std::string line = platform::onOneLine(text);
   if (line.size() <= kStatusTextBytes) return line;
   const Pieces pieces = StatusTextPieces(line, patterns);
-  Pieces written = ShortenNames(pieces, kStatusTextBytes);
-  if (Bytes(written) <= kStatusTextBytes) return Finished(std::move(written));
-  // Cut as it is written, the reason would lose its end, which says what is wrong.
+  Arranged written{ShortenNames(pieces, kStatusTextBytes)};
+  if (Bytes(written.pieces) <= kStatusTextBytes) return Finished(std::move(written));
+  // Cut as it is written, the reason would lose its end, which says what is wrong. Put
+  // first, the fault must not push out the name of the file the reason is about, which
+  // tells the operator which of a page's pictures failed: the text then keeps its order.
   const std::vector<Pieces> clauses = Clauses(pieces);
   if (clauses.size() > 1) {
     const std::size_t faultRoom = kStatusTextBytes - kFaultFirstSeparator.size() - kEllipsis.size();
-    if (Bytes(ShortenNames(clauses.back(), faultRoom)) <= faultRoom)
-      return Finished(ShortenNames(FaultFirst(clauses), kStatusTextBytes));
+    if (Bytes(ShortenNames(clauses.back(), faultRoom)) <= faultRoom) {
+      Arranged faultFirst = FaultFirst(clauses);
+      faultFirst.pieces = ShortenNames(std::move(faultFirst.pieces), kStatusTextBytes);
+      if (ShowsFirstName(faultFirst.pieces, faultFirst.fixedPieces) || !ShowsFirstName(written.pieces, 0))
+        return Finished(std::move(faultFirst));
+    }
   }
   return Finished(std::move(written));
 }

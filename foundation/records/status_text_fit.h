@@ -24,7 +24,9 @@ inline constexpr std::size_t kStatusTextBytes = QueueEntry::kStatusTextWidth - 1
 //   (status_text_pieces.h); elsewhere they are the words with a "/" or an extension;
 // - when it still does not fit and is a chain of the form "<where>: ...: <fault>", whose
 //   fault would be cut off, the fault comes first: "<Fault> - <where>: ...", provided the
-//   fault then shows whole;
+//   fault then shows whole and so does the first name of the places (the file the text is
+//   about), shortened or whole, unless the text in its own order loses that name too.
+//   The " - " stays where none of the places fits: "<Fault> - ...";
 // - only then is the end cut, and "..." marks the cut. A file name is shown with its start
 //   and its extension or not at all: one the cut would split is left out whole, and one
 //   that fits whole before the cut is shown whole, also where that shows less only of a

@@ -87,10 +87,43 @@ TEST_F(DebugLog, FirstMessageOpensAFileNamedFromItsMomentAndCloseCompletesIt) {
   LogPrintf(nullptr);
 
   std::filesystem::path file = logFolder() / "VXS0303140509";
-  std::string expected = stamp() + file.string() + stamp() + "Printing job, line 12\n" + later +
-                         "Closing log... (Wait 6 seconds)";
+  std::string expected = stamp() + file.string() + "\r\n" + stamp() + "Printing job, line 12\n" + later +
+                         "Closing log... (Wait 6 seconds)\r\n";
   EXPECT_EQ(test_support::FileContents(file), expected);
   EXPECT_EQ(console(), expected);
+}
+
+// Names come from files, folders and the network and may hold line breaks; only the stamp
+// may begin a line, or a line of a name would read as an entry of its own.
+TEST_F(DebugLog, ALineBreakInsideAMessageIsWrittenAsABlank) {
+  struct Case {
+    const char* what;
+    const char* format;
+    const char* name;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"LF in a calibration name", "Calibration %s loaded\r\n", "Cotton\nsatin", "Calibration Cotton satin loaded\r\n"},
+      {"CR LF in a hot-folder file is one blank", "Hot folder: %s queued\n", "roses\r\n2026.tif",
+       "Hot folder: roses 2026.tif queued\n"},
+      {"a lone CR in a network file", "Received %s\r\n", "tulips\r.tif", "Received tulips .tif\r\n"},
+      {"a name ending in a line break, before the message's own", "Loading %s\r\n", "lilies.tif\r\n",
+       "Loading lilies.tif\r\n"},
+      // The log adds no line end: a message without one runs on into the next entry.
+      {"a message without a line end gets none", "Loading %s", "a\nb.tif", "Loading a b.tif"},
+      {"a message that is only a line end", "%s\n", "", "\n"},
+  };
+  SetDebugLogFlag(1);
+  LogPrintf("open\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::size_t before = console().size();
+    LogPrintf(c.format, c.name);
+    EXPECT_EQ(console().substr(before), stamp() + c.written);
+  }
+  LogPrintf(nullptr);
+  // The file has the same lines as the console.
+  EXPECT_EQ(test_support::FileContents(logFolder() / "VXS0303140509"), console());
 }
 
 TEST_F(DebugLog, ALogOpenedInTheSameSecondKeepsTheFirst) {
@@ -101,9 +134,10 @@ TEST_F(DebugLog, ALogOpenedInTheSameSecondKeepsTheFirst) {
 
   std::filesystem::path first = logFolder() / "VXS0303140509";
   std::filesystem::path second = logFolder() / "VXS0303140509_2";
-  const std::string closing = stamp() + "Closing log... (Wait 6 seconds)";
-  EXPECT_EQ(test_support::FileContents(first), stamp() + first.string() + closing);
-  EXPECT_EQ(test_support::FileContents(second), stamp() + second.string() + stamp() + "second log\n" + closing);
+  const std::string closing = stamp() + "Closing log... (Wait 6 seconds)\r\n";
+  EXPECT_EQ(test_support::FileContents(first), stamp() + first.string() + "\r\n" + closing);
+  EXPECT_EQ(test_support::FileContents(second),
+            stamp() + second.string() + "\r\n" + stamp() + "second log\n" + closing);
 }
 
 TEST_F(DebugLog, ALogFileThatCannotBeCreatedLeavesTheConsole) {
@@ -112,7 +146,8 @@ TEST_F(DebugLog, ALogFileThatCannotBeCreatedLeavesTheConsole) {
   LogPrintf("still shown\n");
   LogPrintf(nullptr);
   std::string path = (logFolder() / "VXS0303140509").string();
-  EXPECT_EQ(console(), stamp() + path + stamp() + "still shown\n" + stamp() + "Closing log... (Wait 6 seconds)");
+  EXPECT_EQ(console(),
+            stamp() + path + "\r\n" + stamp() + "still shown\n" + stamp() + "Closing log... (Wait 6 seconds)\r\n");
 }
 
 TEST_F(DebugLog, FlagZeroCreatesNothing) {
@@ -142,7 +177,9 @@ TEST_F(DebugLog, ManyThreadsLogWholeLines) {
   std::istringstream lines(content);
   std::string line;
   std::getline(lines, line);
-  EXPECT_EQ(line, stamp() + file.string() + stamp() + "start");
+  EXPECT_EQ(line, stamp() + file.string() + "\r");
+  std::getline(lines, line);
+  EXPECT_EQ(line, stamp() + "start");
   const std::regex whole(R"(\d\d/\d\d/\d\d \d\d:\d\d:\d\d\.\d{3} thread (\d+) message (\d+) \.{60})");
   std::set<std::pair<int, int>> seen;
   int count = 0;
@@ -154,7 +191,7 @@ TEST_F(DebugLog, ManyThreadsLogWholeLines) {
   }
   EXPECT_EQ(count, kThreads * kMessages);
   EXPECT_EQ(seen.size(), static_cast<std::size_t>(kThreads * kMessages));
-  EXPECT_EQ(line, stamp() + "Closing log... (Wait 6 seconds)");
+  EXPECT_EQ(line, stamp() + "Closing log... (Wait 6 seconds)\r");
 }
 
 TEST_F(DebugLog, FlagIsReadFromTheSettingsWhateverItsType) {

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "foundation/records/status_text_fit.h"
 #include "platform/byte_order.h"
 #include "platform/pxf/printable_size.h"
 #include "platform/pxf/pxf.h"
@@ -88,10 +90,28 @@ TEST(PxfPrintableSize, DesignsWiderThanAnyPrinterPrintsAreRefusedWithTheReason) 
     writeBytes(path, c.bytes);
     std::string whyNot;
     EXPECT_FALSE(openImage(path, &whyNot));
-    EXPECT_EQ(whyNot.rfind(path.string() + ": the design is ", 0), 0u) << whyNot;
-    EXPECT_NE(whyNot.find("pixels wide; no printer prints over 374173"),
-              std::string::npos)
-        << whyNot;
+    EXPECT_EQ(whyNot.rfind(path.string() + ": ", 0), 0u) << whyNot;
+    EXPECT_TRUE(whyNot.ends_with(" pixels wide; printers print up to 374173")) << whyNot;
+  }
+}
+
+// The print server puts the refusal in the queue record as "<file> cannot be read:
+// <reason>": the operator must see which design is too wide and by how much, so the reason
+// leaves room in the record's 79 bytes for the name, shortened if it is long.
+TEST(PxfPrintableSize, TheRefusalFitsTheQueueRecordBesideTheDesignsName) {
+  constexpr std::string_view kServerTexts[] = {"<file> cannot be read: <reason>"};
+  const QueueTextTable serverTables[] = {{"print server", kServerTexts}};
+  const StatusTextPatterns serverPatterns{serverTables, {}};
+  const std::string_view names[] = {"t_w400000_n.tif", "Flowers_of_the_summer_garden_collection1.tif",
+                                    "Rose garden summer collection 2026 final version.tiff"};
+  for (const long long width : {kMaxPrintableWidth + 1LL, 999'999LL}) {
+    const std::string reason = platform::pxf::checkPrintableWidth(width).error();
+    for (const std::string_view name : names) {
+      const std::string fitted = FitStatusText(std::string(name) + " cannot be read: " + reason, serverPatterns);
+      SCOPED_TRACE(fitted);
+      EXPECT_TRUE(fitted.starts_with(name.substr(0, 6)));
+      EXPECT_TRUE(fitted.ends_with(" cannot be read: " + reason));
+    }
   }
 }
 

@@ -266,8 +266,7 @@ TEST(PxfPsd, WhatTheHeaderDeclaresIsJudgedBeforeTheDataItWouldNeed) {
     return bytes;
   };
   constexpr std::size_t kChannels = 12, kHeight = 14, kWidth = 18, kDepth = 22, kMode = 24;
-  const std::string tooWide = "the design is " + std::to_string(kMaxPrintableWidth + 1) +
-                              " pixels wide; no printer prints over 374173";
+  const std::string tooWide = std::to_string(kMaxPrintableWidth + 1) + " pixels wide; printers print up to 374173";
   struct Case {
     const char* name;
     std::vector<std::uint8_t> bytes;
@@ -276,7 +275,7 @@ TEST(PxfPsd, WhatTheHeaderDeclaresIsJudgedBeforeTheDataItWouldNeed) {
   const Case cases[] = {
       {"wider than any printer prints", with({{kWidth, kMaxPrintableWidth + 1}}), tooWide},
       {"wider still, in 56 16-bit channels", with({{kWidth, 1'000'000}}, {{kChannels, 56}, {kDepth, 16}, {kMode, 7}}),
-       "the design is 1000000 pixels wide; no printer prints over 374173"},
+       "1000000 pixels wide; printers print up to 374173"},
       {"taller than any image", with({{kHeight, 1'000'001}}), "image size 5 x 1000001 is outside 1..1000000"},
       {"too many channels", with({}, {{kChannels, 60}}), "60 channels is outside 1..56"},
       {"RGB in two channels", with({}, {{kChannels, 2}, {kMode, 3}}), "too few channels for the Photoshop colour mode"},
