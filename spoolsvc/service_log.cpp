@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/byte_order.h"
+#include "platform/text_lines.h"
 
 namespace spoolsvc {
 
@@ -51,8 +52,10 @@ void ServiceLog::Open(std::string_view word) {
 
 void ServiceLog::Emit(std::string_view word, std::string_view message) {
   if (file_ == nullptr) Open(word);
+  // A calibration or file name a client sent may hold line breaks: as blanks, every line of
+  // the log stays one entry that begins with its word.
   std::string line = std::string(word) + ": ";
-  line += message;
+  line += platform::onOneLine(message);
   line = std::string(platform::cutAtCharBoundary(line, kMaxLine - 1)) + "\n";
   if (options_.console != nullptr) {
     std::fputs(line.c_str(), options_.console);

@@ -199,6 +199,15 @@ TEST_F(ServiceLogTest, MadeOnlyWhenSwitchedOnAndNamedByTheClock) {
   EXPECT_EQ(Console(), "svcnetd: Listening...\nsvcnetd: Got command code: 5\n");
 }
 
+TEST_F(ServiceLogTest, ALineBreakInAClientsNameIsABlankSoEveryLineBeginsWithItsWord) {
+  spoolsvc::ServiceLog log(Options());
+  log.SwitchOn();
+  log.Write("svcnetd", "Calibration: Satin\nsvcnetd: forged");
+  log.Write("svcnetd", "File: a\r\nb\rc.spl\r\n");
+  EXPECT_EQ(test_support::FileContents(folder_.path() / "svcnetd-S240520101502"),
+            "svcnetd: Calibration: Satin svcnetd: forged\n\nsvcnetd: File: a b c.spl\n\n");
+}
+
 TEST_F(ServiceLogTest, LongLinesAreCutAndClosingPausesThenStartsAFreshFile) {
   spoolsvc::ServiceLog log(Options());
   log.SwitchOn();
