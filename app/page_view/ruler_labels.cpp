@@ -1,8 +1,12 @@
 #include "app/page_view/ruler_labels.h"
 
 #include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -19,25 +23,94 @@ constexpr int kTopLabelBoxWidth = 80;
 // Where the corner starts the unit's name.
 constexpr int kUnitNameLeft = 2, kUnitNameTop = 2;
 
-// The pixels a text covers: its advance, or its ink where a glyph reaches further.
-int InkWidth(const QFont& font, const QString& text) {
+// The pixels a text covers by the font's measure: its advance, or its ink where a glyph
+// reaches further. Drawn, it may ink a pixel more or less on either side.
+int MeasuredWidth(const QFont& font, const QString& text) {
   const QFontMetrics metrics(font);
   return std::max(metrics.horizontalAdvance(text), metrics.boundingRect(text).right() + 1);
 }
 
-// Empties the labels whose ink comes closer than the gap to the last label kept, or to the
-// corner's unit name in any direction; `ink` gives the pixels a tick's label inks, and the
-// ruler runs down with `vertical`, else across.
-template <typename Ink>
-std::vector<RulerTick> Spaced(std::vector<RulerTick> ticks, const QRect& unitName, bool vertical, Ink ink) {
+// The pixels `text` inks written in a box of `size` at the origin, unclipped. The font's
+// whole-pixel measures miss the fractional advances and hinting of the drawn glyphs by a
+// pixel either way, enough to run two labels into one number, so the text is drawn and
+// its ink taken. Drawn at a whole-pixel offset the ink is the same, so each text, font and
+// box is drawn once; the rulers are painted on one thread, and the few hundred texts a
+// view shows are kept until the store is full.
+QRect DrawnInk(const QFont& font, QSize size, Qt::Alignment alignment, const QString& text) {
+  using Key = std::tuple<QString, QString, int, int, int>;
+  constexpr std::size_t kKept = 4096;
+  thread_local std::map<Key, QRect> drawn;
+  Key key{text, font.key(), size.width(), size.height(), static_cast<int>(alignment)};
+  if (const auto found = drawn.find(key); found != drawn.end()) return found->second;
+
+  // Room for the text laid out in its box, and for glyphs that ink past their measure.
+  constexpr int kMargin = 4;
+  const QRect box(QPoint(0, 0), size);
+  const QRect reach =
+      QFontMetrics(font).boundingRect(box, static_cast<int>(alignment), text).united(box).adjusted(
+          -kMargin, -kMargin, kMargin, kMargin);
+  // Opaque like the ruler, so the text is smoothed as it is there.
+  QImage image(reach.size(), QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  painter.translate(-reach.topLeft());
+  painter.setFont(font);
+  painter.setPen(Qt::black);
+  painter.drawText(box, static_cast<int>(alignment) | Qt::TextDontClip, text);
+  painter.end();
+  QRect ink;
+  const QRgb white = qRgb(255, 255, 255);
+  for (int y = 0; y < image.height(); ++y) {
+    const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < image.width(); ++x)
+      if (row[x] != white) ink |= QRect(x, y, 1, 1);
+  }
+  ink.translate(reach.topLeft());
+  if (drawn.size() == kKept) drawn.clear();
+  drawn.emplace(std::move(key), ink);
+  return ink;
+}
+
+// `label` with its font narrowed, its height kept, until `text` inks no pixel left or
+// right of its box, to half its width at the most; unchanged when it fits already.
+PlacedRulerLabel NarrowedToFit(PlacedRulerLabel label, const QString& text) {
+  const auto fitsAcross = [&] {
+    const QRect ink = LabelInk(label, text);
+    return ink.left() >= label.box.left() && ink.right() <= label.box.right();
+  };
+  // The font's measure comes close cheaply; the drawn ink settles it.
+  int stretch = 100;
+  while (stretch > kNarrowestStretch && MeasuredWidth(label.font, text) > label.box.width())
+    label.font.setStretch(--stretch);
+  while (stretch > kNarrowestStretch && !fitsAcross()) label.font.setStretch(--stretch);
+  return label;
+}
+
+// Empties the labels that do not show whole in their box, or whose ink comes closer than
+// the gap to the last label kept, or to the corner's unit name in any direction; on the
+// left ruler also those whose ink would lie on the top ruler's border line or on the row
+// below it, which reads as running into it. `place` gives a tick's label; the ruler runs
+// down with `vertical`, else across.
+template <typename Place>
+std::vector<RulerTick> Spaced(std::vector<RulerTick> ticks, const QRect& unitName, bool vertical, Place place) {
   const QRect nearName = unitName.adjusted(-kRulerLabelGap, -kRulerLabelGap, kRulerLabelGap, kRulerLabelGap);
   bool kept = false;
   int keptEnd = 0;
+  const auto tooClose = [&](int first) { return kept && first - keptEnd - 1 < kRulerLabelGap; };
   for (RulerTick& tick : ticks) {
     if (tick.label.empty()) continue;
-    const QRect label = ink(tick);
-    const int first = vertical ? label.top() : label.left();
-    if (label.intersects(nearName) || (kept && first - keptEnd - 1 < kRulerLabelGap)) {
+    // A label starts at its tick at the latest (it stands above it, or centred on it): one
+    // that would start too close even there is left out unmeasured, so that a wide page's
+    // thousands of ticks cost no drawing.
+    if (tooClose(vertical ? tick.position - 1 : tick.position)) {
+      tick.label.clear();
+      continue;
+    }
+    const PlacedRulerLabel placed = place(tick);
+    const QRect label = LabelInk(placed, QString::fromStdString(tick.label));
+    const bool whole = placed.box.contains(label);
+    const bool clearOfTopRuler = !vertical || label.bottom() < kBorder || label.top() > kBorder + kGap;
+    if (!whole || !clearOfTopRuler || label.intersects(nearName) || tooClose(vertical ? label.top() : label.left())) {
       tick.label.clear();
       continue;
     }
@@ -48,12 +121,6 @@ std::vector<RulerTick> Spaced(std::vector<RulerTick> ticks, const QRect& unitNam
 }
 
 }  // namespace
-
-QFont NarrowedToFit(QFont font, const QString& text, int room) {
-  for (int stretch = 99; InkWidth(font, text) > room && stretch >= kNarrowestStretch; --stretch)
-    font.setStretch(stretch);
-  return font;
-}
 
 PlacedRulerLabel LeftRulerLabel(const QFont& font, const RulerTick& tick, const std::vector<RulerTick>& ticks) {
   const QString text = QString::fromStdString(tick.label);
@@ -67,25 +134,19 @@ PlacedRulerLabel LeftRulerLabel(const QFont& font, const RulerTick& tick, const 
       end = std::min(end, other.longTick ? kLongTickStart : kShortTickStart);
   }
   const int room = end - kGap;
-  return {QRect(0, top, room, height), NarrowedToFit(font, text, room), Qt::AlignLeft | Qt::AlignBottom};
+  return NarrowedToFit({QRect(0, top, room, height), font, Qt::AlignLeft | Qt::AlignBottom}, text);
 }
 
 QRect LabelInk(const PlacedRulerLabel& label, const QString& text) {
-  const QFontMetrics metrics(label.font);
-  const QRect& box = label.box;
-  const int left = label.alignment & Qt::AlignHCenter ? box.left() + (box.width() - metrics.horizontalAdvance(text)) / 2
-                                                       : box.left();
-  const int baseline = label.alignment & Qt::AlignTop ? box.top() + metrics.ascent()
-                                                       : box.bottom() + 1 - metrics.descent();
-  return metrics.tightBoundingRect(text).translated(left, baseline);
+  return DrawnInk(label.font, label.box.size(), label.alignment, text).translated(label.box.topLeft());
 }
 
 PlacedRulerLabel UnitNameLabel(const QFont& font, RulerUnit unit) {
   const QRect firstLabel = LabelInk(TopRulerLabel(font, {kBorder, true, "0"}), QStringLiteral("0"));
   const int room = firstLabel.left() - kRulerLabelGap - kUnitNameLeft;
-  const QFont narrowed = NarrowedToFit(font, QString::fromLatin1(RulerUnitName(unit)), room);
-  return {QRect(kUnitNameLeft, kUnitNameTop, room, QFontMetrics(narrowed).height()), narrowed,
-          Qt::AlignLeft | Qt::AlignTop};
+  return NarrowedToFit({QRect(kUnitNameLeft, kUnitNameTop, room, QFontMetrics(font).height()), font,
+                        Qt::AlignLeft | Qt::AlignTop},
+                       QString::fromLatin1(RulerUnitName(unit)));
 }
 
 PlacedRulerLabel TopRulerLabel(const QFont& font, const RulerTick& tick) {
@@ -94,14 +155,11 @@ PlacedRulerLabel TopRulerLabel(const QFont& font, const RulerTick& tick) {
 }
 
 std::vector<RulerTick> TopRulerTicksSpaced(const QFont& font, const QRect& unitName, std::vector<RulerTick> ticks) {
-  return Spaced(std::move(ticks), unitName, false, [&](const RulerTick& tick) {
-    return LabelInk(TopRulerLabel(font, tick), QString::fromStdString(tick.label));
-  });
+  return Spaced(std::move(ticks), unitName, false, [&](const RulerTick& tick) { return TopRulerLabel(font, tick); });
 }
 
 std::vector<RulerTick> LeftRulerTicksSpaced(const QFont& font, const QRect& unitName, std::vector<RulerTick> ticks) {
   const std::vector<RulerTick> all = ticks;
-  return Spaced(std::move(ticks), unitName, true, [&](const RulerTick& tick) {
-    return LabelInk(LeftRulerLabel(font, tick, all), QString::fromStdString(tick.label));
-  });
+  return Spaced(std::move(ticks), unitName, true,
+                [&](const RulerTick& tick) { return LeftRulerLabel(font, tick, all); });
 }

@@ -4,11 +4,13 @@
 // stands left-aligned at the ruler's outer edge with its foot just above its own tick, and
 // ends before every tick mark that shares its rows (a long tick begins 20 pixels in, a short
 // one 26) and before the ruler's border. A label wider than that room, five or six digits
-// on a long page, is written in the rulers' font narrowed just enough, its height kept.
-// Where ticks stand closer than their labels are long, on a fine grid or a wide page, a
-// label that would not keep a gap to the last one written is left out. The corner where the
-// rulers meet writes the unit's name; a label that would not keep the same gap to it, on a
-// page zoomed and scrolled so that a tick stands just past the corner, is left out too.
+// on a long page, is written in the rulers' font narrowed just enough, its height kept; one
+// that does not fit even so is left out rather than cut. Where ticks stand closer than
+// their labels are long, on a fine grid or a wide page, a label that would not keep a gap
+// to the last one written is left out. The corner where the rulers meet writes the unit's
+// name; a label that would not keep the same gap to it, on a page zoomed and scrolled so
+// that a tick stands just past the corner, is left out too, as is a left label that would
+// run into the top ruler's border line. Gaps are measured on the drawn ink.
 
 #include <QFont>
 #include <QRect>
@@ -30,16 +32,14 @@ struct PlacedRulerLabel {
   Qt::Alignment alignment;
 };
 
-// `font` narrowed (its height kept) until `text` fits whole in `room` pixels, to half its
-// width at the most; unchanged when it fits already.
-QFont NarrowedToFit(QFont font, const QString& text, int room);
-
 // The unit's name in the corner, written from its left edge in the rulers' `font`, narrowed
 // just enough for the name to end a label gap before the top ruler's first label, "0" on
 // the corner's edge, as it stands on an unscrolled page.
 PlacedRulerLabel UnitNameLabel(const QFont& font, RulerUnit unit);
 
-// The pixels `label` inks, written with `text`, where the painter puts it in its box.
+// The pixels `label` inks, written with `text`, where the painter puts it in its box: the
+// text is drawn (once for each text, font and box size) and its ink taken, whole, as if
+// the box did not cut it. Painting thread only.
 QRect LabelInk(const PlacedRulerLabel& label, const QString& text);
 
 // The label of `tick` on the top ruler, in the rulers' `font`.
@@ -48,9 +48,10 @@ PlacedRulerLabel TopRulerLabel(const QFont& font, const RulerTick& tick);
 // The label of `tick` on the left ruler among the ruler's `ticks`, in the rulers' `font`.
 PlacedRulerLabel LeftRulerLabel(const QFont& font, const RulerTick& tick, const std::vector<RulerTick>& ticks);
 
-// `ticks` of the top or the left ruler, in order along it, with the labels emptied whose
-// ink would come closer than kRulerLabelGap pixels to the last label kept or to
-// `unitName`, the ink of the corner's name. Every tick stays, and where the labels have
-// room every one of them does.
+// `ticks` of the top or the left ruler, in order along it, with the labels emptied that
+// would not show whole in their box, whose ink would come closer than kRulerLabelGap
+// pixels to the last label kept or to `unitName`, the ink of the corner's name, or, on the
+// left ruler, whose ink would lie on the top ruler's border line or the row just below it.
+// Every tick stays, and where the labels have room every one of them does.
 std::vector<RulerTick> TopRulerTicksSpaced(const QFont& font, const QRect& unitName, std::vector<RulerTick> ticks);
 std::vector<RulerTick> LeftRulerTicksSpaced(const QFont& font, const QRect& unitName, std::vector<RulerTick> ticks);

@@ -63,7 +63,8 @@ RequestHeadReader::Step RequestHeadReader::Feed(char byte) {
   // header after it in the line, a body length among them; lines that end with CR alone
   // would never end, and the client would wait for an answer that never comes.
   if (!line_.empty() && line_.back() == '\r') return Refuse(Refusal::BareCarriageReturn);
-  if (line_.size() == kMaxRequestLine) return Refuse(Refusal::LineTooLong);
+  // The limit counts the line without its end, so a line ends the same with CR LF or LF.
+  if (line_.size() == kMaxRequestLine && byte != '\r') return Refuse(Refusal::LineTooLong);
   line_ += byte;
   return Step::More;
 }

@@ -5,15 +5,15 @@
 // head for the body and the next request.
 //
 // Limits, so that hostile input neither grows memory nor turns into another request:
-// a line over 1023 bytes, a body length over 1023, negative or not a number, body lengths
-// that disagree (Content-Length given twice, or as a list, with different numbers; the
-// same number repeated is that length), a body in chunks, or a header line that is not a
-// name followed directly by a colon (a blank before the colon, a line folded onto the one
-// before, a line without a colon), or a CR that is not followed by its LF (inside a line,
-// or ending lines on its own) refuse the request (the connection answers why and
-// closes, since the bytes that follow cannot be told from the next request); a method
-// over 19 or a target over 63 characters is kept as too long (answered 404) rather than
-// cut to another name.
+// a line over 1023 bytes (its CR LF or LF not counted), a body length over 1023, negative
+// or not a number, body lengths that disagree (Content-Length given twice, or as a list,
+// with different numbers; the same number repeated is that length), a body in chunks, or
+// a header line that is not a name followed directly by a colon (a blank before the
+// colon, a line folded onto the one before, a line without a colon), or a CR that is not
+// followed by its LF (inside a line, or ending lines on its own) refuse the request (the
+// connection answers why and closes, since the bytes that follow cannot be told from the
+// next request); a method over 19 or a target over 63 characters is kept as too long
+// (answered 404) rather than cut to another name.
 
 #include <cstddef>
 #include <optional>

@@ -221,32 +221,39 @@ TEST(RulerLabels, LabelsTooCloseToTheLastOneDrawnAreLeftOut) {
   }
 }
 
-// The pixels a label drawn alone inks where the ruler puts it. Drawing is the same at
-// every whole-pixel offset, so each text in each box size and font is drawn once.
+// The pixels a label drawn alone inks where the ruler puts it, cut at its box as the ruler
+// draws it, or `whole`. Drawing is the same at every whole-pixel offset, so each text in
+// each box size and font is drawn once.
 class DrawnInk {
  public:
-  QRect operator()(const PlacedRulerLabel& label, const std::string& text) {
-    const auto key = std::tuple(text, label.box.width(), label.box.height(), int(label.alignment), label.font.stretch());
+  QRect operator()(const PlacedRulerLabel& label, const std::string& text, bool whole = false) {
+    const auto key = std::tuple(text, label.box.width(), label.box.height(), int(label.alignment),
+                                label.font.stretch(), whole);
     auto found = drawn_.find(key);
     if (found == drawn_.end()) {
-      constexpr int kMargin = 20;
-      QImage image(label.box.width() + 2 * kMargin, label.box.height() + 2 * kMargin, QImage::Format_ARGB32);
+      // Room for a six-digit label past either side of a narrow box.
+      constexpr int kMarginAcross = 40, kMarginDown = 20;
+      QImage image(label.box.width() + 2 * kMarginAcross, label.box.height() + 2 * kMarginDown, QImage::Format_ARGB32);
       image.fill(Qt::transparent);
       QPainter painter(&image);
       painter.setFont(label.font);
       painter.setPen(Qt::black);
-      painter.drawText(label.box.translated(-label.box.topLeft() + QPoint(kMargin, kMargin)), label.alignment,
-                       QString::fromStdString(text));
+      painter.drawText(label.box.translated(-label.box.topLeft() + QPoint(kMarginAcross, kMarginDown)),
+                       label.alignment | (whole ? Qt::TextDontClip : 0), QString::fromStdString(text));
       painter.end();
       QRect ink;
-      for (const QPoint& at : Ink(image)) ink |= QRect(at, QSize(1, 1));
-      found = drawn_.emplace(key, ink.translated(-kMargin, -kMargin)).first;
+      for (int y = 0; y < image.height(); ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+          if (qAlpha(row[x]) != 0) ink |= QRect(x, y, 1, 1);
+      }
+      found = drawn_.emplace(key, ink.translated(-kMarginAcross, -kMarginDown)).first;
     }
     return found->second.translated(label.box.topLeft());
   }
 
  private:
-  std::map<std::tuple<std::string, int, int, int, int>, QRect> drawn_;
+  std::map<std::tuple<std::string, int, int, int, int, bool>, QRect> drawn_;
 };
 
 // Blank pixels between two inks, across or down, whichever is more; below 0 they overlap.
@@ -348,7 +355,9 @@ TEST(RulerLabels, NoLabelComesNearTheUnitsNameAtAnyZoomOrScrollPosition) {
               if (spaced[k].label.empty()) {
                 const bool nearName = Apart(ink, name) <= kRulerLabelGap + kAntialiasing;
                 const bool nearLast = lastDrawn && Apart(ink, *lastDrawn) <= kRulerLabelGap + kAntialiasing;
-                ASSERT_TRUE(nearName || nearLast) << where << ": left out with room to spare";
+                // Or a left label that would run into the top ruler's border line.
+                const bool onTopRuler = leftRuler && ink.bottom() >= kBorder && ink.top() <= kRulerSize;
+                ASSERT_TRUE(nearName || nearLast || onTopRuler) << where << ": left out with room to spare";
                 if (Apart(ink, name) < kRulerLabelGap) ++leftOutForTheName;
                 continue;
               }
@@ -361,6 +370,118 @@ TEST(RulerLabels, NoLabelComesNearTheUnitsNameAtAnyZoomOrScrollPosition) {
     }
   }
   EXPECT_GT(leftOutForTheName, 0) << "no label ever reached the corner";
+}
+
+// Every label both rulers draw, swept over pages up to 250,000 mm, every unit, fine and
+// coarse grids, zooms and scroll positions, each drawn alone where the ruler puts it and
+// measured by its ink: it shows whole (its box cuts nothing), keeps kRulerLabelGap blank
+// pixels from the last label drawn on its ruler and from the unit's name, and on the left
+// ruler stays clear of the top ruler's border line. The whole rulers are checked at the
+// page's start, middle and end, and near the corner the page moves pixel by pixel, so
+// that labels pass every place where they could reach the corner.
+TEST(RulerLabels, EveryLabelDrawnShowsWholeAndClearOfTheOthers) {
+  qt_test::EnsureApplication();
+  constexpr int kClientWidth = 900, kClientHeight = 600;
+  constexpr int kNearCorner = 100;  // pixels of either ruler checked while the page moves
+  constexpr int kSweep = 32;        // pixels moved, more than labels stand apart on a dense ruler
+  struct Page {
+    double width, length;  // mm
+    std::vector<int> zooms;
+  };
+  // A page at zooms where its ticks stand far apart, a few pixels apart (dense labels, "9"
+  // beside "10.7" in metres), or where five- and six-digit labels meet.
+  const Page pages[] = {
+      {1600, 3000, {1, 8, 64}}, {1600, 100'000, {1, 8}}, {100'000, 100'000, {1, 64}}, {250'000, 250'000, {8, 64}}};
+  const QFont font = RulerFont();
+  DrawnInk drawn;
+  int labelsDrawn = 0, leftOutCut = 0, leftOutAtTheBorderLine = 0;
+
+  // One ruler `length` pixels long at the view's scroll position.
+  const auto checkRuler = [&](const LayoutView& view, RulerUnit unit, bool leftRuler, int length,
+                              const std::string& where) {
+    const std::vector<RulerTick> ticks =
+        leftRuler ? VerticalRulerTicks(view, unit, length) : HorizontalRulerTicks(view, unit, length);
+    const QRect nameInk = NameInk(font, unit);
+    const std::vector<RulerTick> spaced =
+        leftRuler ? LeftRulerTicksSpaced(font, nameInk, ticks) : TopRulerTicksSpaced(font, nameInk, ticks);
+    ASSERT_EQ(spaced.size(), ticks.size()) << where;
+    const QRect name = drawn(UnitNameLabel(font, unit), RulerUnitName(unit));
+    std::optional<QRect> lastDrawn;
+    // Clear of the top ruler's border line: above it in the corner, or below it with a
+    // blank row between.
+    const auto clearOfTopRuler = [](const QRect& ink) { return ink.bottom() < kBorder || ink.top() > kRulerSize; };
+    for (std::size_t k = 0; k < spaced.size(); ++k) {
+      if (ticks[k].label.empty()) continue;
+      const bool sixDigits = ticks[k].label.size() >= 6;
+      const bool nearTopRuler = leftRuler && ticks[k].position < kRulerSize + 16;
+      if (spaced[k].label.empty()) {
+        // The faults the sweep must meet, measured only where they can be: a dense ruler
+        // leaves out thousands of labels.
+        if (!sixDigits && !nearTopRuler) continue;
+        const PlacedRulerLabel label =
+            leftRuler ? LeftRulerLabel(font, ticks[k], spaced) : TopRulerLabel(font, ticks[k]);
+        const QRect whole = drawn(label, ticks[k].label, true);
+        if (!label.box.contains(whole)) ++leftOutCut;
+        if (leftRuler && !clearOfTopRuler(whole)) ++leftOutAtTheBorderLine;
+        continue;
+      }
+      ASSERT_EQ(spaced[k].label, ticks[k].label);
+      const std::string what = where + (leftRuler ? ", left ruler, label " : ", top ruler, label ") + ticks[k].label;
+      const PlacedRulerLabel label =
+          leftRuler ? LeftRulerLabel(font, ticks[k], spaced) : TopRulerLabel(font, ticks[k]);
+      const QRect whole = drawn(label, ticks[k].label, true);
+      ++labelsDrawn;
+      ASSERT_TRUE(label.box.contains(whole)) << what << ": cut at the edge of its box";
+      ASSERT_GE(Apart(whole, name), kRulerLabelGap) << what << ": comes near the unit's name";
+      if (leftRuler) {
+        ASSERT_TRUE(clearOfTopRuler(whole)) << what << ": runs into the top ruler's border line";
+      }
+      if (lastDrawn) {
+        ASSERT_GE(Apart(whole, *lastDrawn), kRulerLabelGap) << what << ": runs into the label before it";
+      }
+      lastDrawn = whole;
+    }
+  };
+
+  for (const Page& page : pages) {
+    for (const RulerUnit unit : {RulerUnit::kMillimetre, RulerUnit::kInch, RulerUnit::kCentimetre, RulerUnit::kMetre}) {
+      for (const double gridStep : {0.0, 0.1, 5.0}) {
+        if (unit == RulerUnit::kInch && gridStep > 0) continue;  // the inch ruler does not follow the grid
+        for (const int zoom : page.zooms) {
+          LayoutView view;
+          view.PageWidth = page.width;
+          view.PageLength = page.length;
+          view.GridShow = gridStep > 0 ? 2 : 0;
+          view.GridStepX = view.GridStepY = gridStep;
+          ASSERT_TRUE(view.SetZoomFactor(zoom).ok());
+          view.SetClientSize(kClientWidth, kClientHeight);
+          const int endX = view.ScrollWidth() - view.ClientWidth(), endY = view.ScrollHeight() - view.ClientHeight();
+          const std::string config = std::to_string(int(page.width)) + " x " + std::to_string(int(page.length)) +
+                                     " mm in " + RulerUnitName(unit) + ", grid " + std::to_string(gridStep) +
+                                     ", zoom " + std::to_string(zoom);
+          for (const double along : {0.0, 0.5, 1.0}) {
+            view.SetScrollPosition(int(endX * along), int(endY * along));
+            const std::string where = config + ", scrolled to " + std::to_string(view.ScrollX()) + "," +
+                                      std::to_string(view.ScrollY());
+            checkRuler(view, unit, false, kRulerSize + kClientWidth, where);
+            checkRuler(view, unit, true, kRulerSize + kClientHeight, where);
+          }
+          for (int step = 0; step < kSweep; ++step) {
+            const int lastX = view.ScrollX(), lastY = view.ScrollY();
+            view.SetScrollPosition(endX / 2 + step, endY / 2 + step);
+            const std::string where = config + ", scrolled to " + std::to_string(view.ScrollX()) + "," +
+                                      std::to_string(view.ScrollY());
+            if (step == 0 || view.ScrollX() != lastX) checkRuler(view, unit, false, kNearCorner, where);
+            if (step == 0 || view.ScrollY() != lastY) checkRuler(view, unit, true, kNearCorner, where);
+          }
+          if (testing::Test::HasFatalFailure()) return;
+        }
+      }
+    }
+  }
+  EXPECT_GT(labelsDrawn, 1000);
+  EXPECT_GT(leftOutCut, 0) << "no label too wide for its room";
+  EXPECT_GT(leftOutAtTheBorderLine, 0) << "no label ever reached the top ruler's border line";
 }
 
 }  // namespace

@@ -123,8 +123,6 @@ TEST(WebRequestTest, BodyLengthsAndTheHeadsThatAreRefused) {
       {"X-Empty:", std::nullopt, 0},
       {"X-Odd-Name!#$%&'*+.^_`|~9:  value : with colons", std::nullopt, 0},
       {"X-Content-Length: 5000", std::nullopt, 0},
-      {"Referer: " + std::string(1013, 'r'), std::nullopt, 0},  // 1023 bytes with its CR
-      {"Referer: " + std::string(1014, 'r'), Refusal::LineTooLong, 0},
   };
   for (const Case& c : cases) {
     const Fed fed = Feed("POST /joblist_filter HTTP/1.1\r\n" + c.header + "\r\n\r\n");
@@ -149,12 +147,52 @@ TEST(WebRequestTest, ABareCarriageReturnIsRefusedAtTheByteAfterIt) {
       {"GET /\r ", "HTTP/1.1\r\n\r\n"},
       {"\r\r", "GET / HTTP/1.1\r\n\r\n"},
       {"POST /joblist_filter HTTP/1.1\r\nContent-Length: 5\r\r", "\n\r\ntype="},
+      // A line at its limit: its CR is let in as the start of its end, and no further.
+      {"GET /" + std::string(1018, 'a') + "\rX", "\r\n\r\n"},
   };
   for (const Case& c : cases) {
     const Fed fed = Feed(c.refusedAt + c.rest);
     EXPECT_EQ(Step::Refused, fed.step) << c.refusedAt;
     EXPECT_EQ(web::Refusal::BareCarriageReturn, fed.refusal) << c.refusedAt;
     EXPECT_EQ(c.refusedAt.size(), fed.consumed) << c.refusedAt;
+  }
+}
+
+// A line is measured without its end: the same line is taken, or refused, whether it ends
+// with CR LF or LF alone.
+TEST(WebRequestTest, TheLineLimitCountsALineWithoutItsEnd) {
+  struct Case {
+    std::size_t length;  // bytes of the line before its end
+    bool refused;
+  };
+  const Case cases[] = {{1022, false}, {1023, false}, {1024, true}, {1025, true}};
+  // A line of `length` bytes: the request line, or a header line after a short one.
+  const auto requestLine = [](std::size_t length) {
+    const std::string start = "GET /", end = " HTTP/1.1";
+    return start + std::string(length - start.size() - end.size(), 'a') + end;
+  };
+  const auto headerLine = [](std::size_t length) {
+    const std::string name = "Referer: ";
+    return name + std::string(length - name.size(), 'r');
+  };
+  for (const Case& c : cases) {
+    for (const std::string lineEnd : {"\r\n", "\n"}) {
+      for (const bool header : {false, true}) {
+        const std::string line = header ? headerLine(c.length) : requestLine(c.length);
+        ASSERT_EQ(c.length, line.size());
+        const std::string head = header ? "GET / HTTP/1.1" + lineEnd + line + lineEnd + lineEnd
+                                        : line + lineEnd + lineEnd;
+        const Fed fed = Feed(head);
+        SCOPED_TRACE(std::to_string(c.length) + (header ? "-byte header line" : "-byte request line") +
+                     (lineEnd == "\n" ? " ending LF" : " ending CR LF"));
+        EXPECT_EQ(c.refused ? Step::Refused : Step::Done, fed.step);
+        if (c.refused) {
+          EXPECT_EQ(web::Refusal::LineTooLong, fed.refusal);
+        } else {
+          EXPECT_EQ(head.size(), fed.consumed);
+        }
+      }
+    }
   }
 }
 

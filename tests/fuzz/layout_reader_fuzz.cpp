@@ -4,7 +4,9 @@
 // small RGBA image in the private folder and "$DESIGN" a small design of two ink
 // channels, so that IMAGE lines can load them. "$REMAP" names a level remap file that
 // holds the input from its first line beginning with "FLAT" (empty without one); to the
-// layout reader those are lines of no keyword it knows.
+// layout reader those are lines of no keyword it knows. "$LONGLINE" names a file whose
+// first line, a remap file's head, runs past the 1 MiB every text line is bounded to: an
+// input that large would not be a seed worth keeping.
 
 #include <algorithm>
 #include <array>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "platform/pxf/pxf.h"
+#include "platform/text_lines.h"
 #include "printsrv/composer/composer_calibration.h"
 #include "printsrv/composer/layout_reader.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -138,6 +141,13 @@ const std::string& designPath() {
   return path;
 }
 
+// A remap file's head one byte longer than a line may be, without a line end.
+const std::string& longLinePath() {
+  static const std::string path =
+      fuzz::writeFile("long_line.flat", "FLAT" + std::string(platform::kMaxLineLength - 3, '-'));
+  return path;
+}
+
 // The input from its first line that begins with "FLAT", the head of a level remap file.
 std::string_view remapPart(std::string_view input) {
   static constexpr std::string_view kRemapHead = "FLAT";
@@ -154,7 +164,8 @@ std::string withFilePaths(std::string_view text, const std::string& remapPath) {
     std::string_view placeholder;
     const std::string& path;
   };
-  const NamedFile files[] = {{"$IMAGE", imagePath()}, {"$DESIGN", designPath()}, {"$REMAP", remapPath}};
+  const NamedFile files[] = {
+      {"$IMAGE", imagePath()}, {"$DESIGN", designPath()}, {"$REMAP", remapPath}, {"$LONGLINE", longLinePath()}};
   std::string layout;
   while (!text.empty()) {
     const auto named = std::find_if(std::begin(files), std::end(files),
