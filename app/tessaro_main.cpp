@@ -7,8 +7,10 @@
 #include "app/dialogs/calibration_import_dialog.h"
 #include "app/main_frame/workstation_window.h"
 #include "app/startup/workstation_startup.h"
+#include "platform/file_size_limit.h"
 
 int main(int argc, char** argv) {
+  platform::IgnoreFileSizeLimitSignal();
   std::vector<std::string> arguments(argv, argv + argc);
   WorkstationStartupOptions options;
   options.openWindow = RunWorkstationWindow;

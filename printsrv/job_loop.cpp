@@ -231,12 +231,13 @@ ServerOutcome JobRun::Run() {
     return ServerOutcome::kAlreadyServed;
   }
   DeleteTempFiles(tempFolder_);
-  const platform::Result<bool> printedBefore = queue_->CompleteLoggedHead();
-  if (printedBefore && *printedBefore) {
+  using HeadRun = PrintServerQueue::HeadRun;
+  const PrintServerQueue::HeadCheck head = queue_->CompleteEndedHead();
+  if (head.run == HeadRun::kCompleted) {
     LogPrintf("Queue entry already printed and logged: completed without printing it again\r\n");
     return ServerOutcome::kCompletedBefore;
   }
-  if (!printedBefore) LogPrintf("%s\r\n", printedBefore.error().c_str());
+  if (!head.reason.empty()) LogPrintf("%s\r\n", head.reason.c_str());
   if (queue_->ReadFirstQueueEntry() == 0) {
     LogPrintf("No queue entry found (%s)\r\n", printer_.c_str());
     return ServerOutcome::kNothingToPrint;
@@ -246,12 +247,19 @@ ServerOutcome JobRun::Run() {
   ServerOutcome outcome;
   {
     RunningScope running(*queue_, tempFolder_);
-    if (printedBefore) {
-      outcome = PrintJob();
-    } else {
-      // Printed now, a job begun before could be on the fabric twice: it waits, failed,
-      // until the operator resumes it.
-      outcome = Fail(kJobNotCheckedText);
+    switch (head.run) {
+      case HeadRun::kNotEnded:
+        outcome = PrintJob();
+        break;
+      case HeadRun::kNotLogged:
+        // Printed already: it waits, failed, until its run can be logged.
+        outcome = Fail(FillQueueText(kJobNotLoggedText, {head.reason}));
+        break;
+      default:
+        // Printed now, a job begun before could be on the fabric twice: it waits, failed,
+        // until the operator resumes it.
+        outcome = Fail(kJobNotCheckedText);
+        break;
     }
   }
 
@@ -289,6 +297,11 @@ ServerOutcome JobRun::PrintJob() {
   SetPrintingStatus();
   Store<std::int32_t>(queue_->entryBytes(), kStartTimeOffset, NowSeconds());
   queue_->UpdateQueueEntry(false);
+  // A job prints only where its end can be kept: the job log may be full by then.
+  if (platform::Status reserved = queue_->ReserveJobLog(); !reserved) {
+    LogPrintf("%s\r\n", reserved.error().c_str());
+    return Fail(FillQueueText(kJobLogNotReservedText, {reserved.error()}));
+  }
 
   if (std::optional<ServerOutcome> ended = PrepareDriverAndCalibration()) return *ended;
   if (std::optional<ServerOutcome> ended = LoadLayout()) return *ended;
@@ -542,7 +555,7 @@ ServerOutcome JobRun::SendPage() {
           queue_->CompleteQueueEntry(!requested && row == height_, xResolution_, yResolution_, width_, linesSent);
       !done)
     LogPrintf("%s\r\n", done.error().c_str());
-  if (queue_->headNotDropped()) return ServerOutcome::kQueueNotWritten;
+  if (queue_->headNotDropped()) return queue_->endNotLogged() ? ServerOutcome::kFailed : ServerOutcome::kQueueNotWritten;
   // A job the workstation moved down the queue is printed again later, with its images.
   completed_ = request != kUpdateNotThisJob;
   return requested ? ServerOutcome::kDeleted : ServerOutcome::kCompleted;
@@ -562,7 +575,8 @@ ServerOutcome JobRun::EndUnfinishedPage(int linesSent) {
   if (platform::Status done = queue_->CompleteQueueEntry(false, xResolution_, yResolution_, width_, linesSent); !done)
     LogPrintf("%s\r\n", done.error().c_str());
   completed_ = !queue_->headNotDropped();
-  return completed_ ? ServerOutcome::kCompleted : ServerOutcome::kQueueNotWritten;
+  if (completed_) return ServerOutcome::kCompleted;
+  return queue_->endNotLogged() ? ServerOutcome::kFailed : ServerOutcome::kQueueNotWritten;
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 //
 // A job is printed once: a server that finds the head record's run in the job log (its
 // predecessor ended between logging the job and dropping its record) only drops the
-// record and moves the job's files.
+// record and moves the job's files; one that finds the run ended but not logged (the job
+// log could not take it) logs it first, or, while it still cannot, leaves the job failed.
+// A job whose log record has no place in the data folder is not printed.
 //
 // The chain of servers stops by itself when the queue is empty, when another server
 // already serves the queue, or when the head record is not printable (suspended, failed
@@ -74,7 +76,7 @@ enum class ServerOutcome {
   kAlreadyServed,  // another server holds the queue: nothing touched, no restart
   kQueueUnavailable,  // the queue's folder is missing or its lock cannot be taken: no restart
   kNothingToPrint, // no printable head record or no settings file: no restart
-  kFailed,         // status 5 written (driver, calibration or layout): restart
+  kFailed,         // status 5 written (driver, calibration, layout, job log): restart
   kCompleted,      // printed and completed ("OK" or "Aborted"): restart
   kSuspended,      // a suspend request: the job stays at the head: restart
   kDeleted,        // a delete request: restart

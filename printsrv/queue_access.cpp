@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "foundation/log/debug_log.h"
@@ -18,6 +19,8 @@
 #include "foundation/system/system_folders.h"
 #include "platform/byte_order.h"
 #include "platform/system_error_text.h"
+#include "printsrv/run_record.h"
+#include "printsrv/server_queue_texts.h"
 #include "printsrv/status_text_patterns.h"
 
 namespace {
@@ -275,9 +278,18 @@ Status PrintServerQueue::SuspendQueueEntry() {
   return Status::success();
 }
 
+Status PrintServerQueue::ReserveJobLog() {
+  if (entry().isInternalJob()) return Status::success();
+  JobLogRecord begun = jobLog_;
+  begun.startTime = platform::loadLE<std::int32_t>(std::span<const std::uint8_t>(entry_), kStartTimeOffset);
+  begun.customer = entry().customer;
+  return runrecord::Reserve(options_.dataFolder, begun);
+}
+
 Status PrintServerQueue::CompleteQueueEntry(bool finished, double xResolution, double yResolution, int width,
                                             int lines) {
   headNotDropped_ = true;
+  endNotLogged_ = false;
   dropDriverTextReason();
   const bool endedInError = entry_[kStatusOffset] == kQueueError;
   if (endedInError) pause();
@@ -289,7 +301,7 @@ Status PrintServerQueue::CompleteQueueEntry(bool finished, double xResolution, d
   const QueueEntry job = entry();
   jobLog_.result = finished ? "OK" : "Aborted";
   // The start time the queue's record holds, by which a next server knows this run
-  // (CompleteLoggedHead); the server's copy differs only when no write-back of it got through.
+  // (CompleteEndedHead); the server's copy differs only when no write-back of it got through.
   jobLog_.startTime = headStartTime_ != 0 ? headStartTime_ : job.startTime;
   jobLog_.endTime = ToRecordSeconds(now());
   jobLog_.width = xResolution > 0 ? static_cast<float>(width * 25.4 / xResolution) : 0.0f;
@@ -297,8 +309,11 @@ Status PrintServerQueue::CompleteQueueEntry(bool finished, double xResolution, d
   jobLog_.customer = job.customer;
   const int inkCount = settings_.size() >= devmode::kHeadLength ? ConstDevmodeView(settings_).channelCount() : 0;
   jobLog_.inkUse = InkUsePerChannel(job.statistics, inkCount);
+  Status logged = Status::success();
   auto logRun = [&] {
-    if (Status logged = appendJobLog(); !logged) note(outcome, logged.error());
+    if (job.isInternalJob()) return;
+    logged = appendJobLog(jobLog_);
+    if (!logged) note(outcome, "the job was not logged: " + logged.error());
   };
 
   bool dropped = false;
@@ -307,9 +322,15 @@ Status PrintServerQueue::CompleteQueueEntry(bool finished, double xResolution, d
     // Logged all the same: the next server finds the run in the log and drops the record.
     note(outcome, bytes.error());
     logRun();
+    if (!logged) {
+      if (Status kept = runrecord::KeepEnded(options_.dataFolder, jobLog_); !kept) note(outcome, kept.error());
+    }
   } else if (headIsThisJob(*bytes)) {
     logRun();
-    if (Status written = (*session)->replace(std::span<const std::uint8_t>(*bytes).subspan(kRecord)); !written) {
+    if (!logged) {
+      holdUnloggedRun(**session, *bytes, logged.error(), outcome);
+    } else if (Status written = (*session)->replace(std::span<const std::uint8_t>(*bytes).subspan(kRecord));
+               !written) {
       note(outcome, written.error());
     } else {
       dropped = true;
@@ -352,13 +373,29 @@ std::string PrintServerQueue::requeueMovedRecord(queuefiles::LockedFile& session
   return notHead + ": the queue was left as it is";
 }
 
-Status PrintServerQueue::appendJobLog() {
-  if (entry().isInternalJob()) return Status::success();
+Status PrintServerQueue::appendJobLog(const JobLogRecord& record) const {
   std::error_code ignored;  // a missing folder shows as the append's error
   std::filesystem::create_directories(queuefiles::DoneFolder(options_.dataFolder), ignored);
-  Status logged = joblog::AppendJobLogRecord(joblog::JobLogPath(options_.dataFolder), jobLog_);
-  if (!logged) return Error{"the job was not logged: " + logged.error()};
-  return logged;
+  return joblog::AppendJobLogRecord(joblog::JobLogPath(options_.dataFolder), record);
+}
+
+void PrintServerQueue::holdUnloggedRun(queuefiles::LockedFile& session, std::vector<std::uint8_t>& queue,
+                                       const std::string& why, Status& outcome) {
+  // The run's record is kept first: without it a resumed job would print again.
+  if (Status kept = runrecord::KeepEnded(options_.dataFolder, jobLog_); !kept) note(outcome, kept.error());
+  entry_[kStatusOffset] = kQueueError;
+  SetStatusText(FillQueueText(kJobNotLoggedText, {why}));
+  // The head names the run whose record is kept, which a next server looks for.
+  platform::storeLE<std::int32_t>(entry_, kStartTimeOffset, jobLog_.startTime);
+  KeepFullReason();
+  std::copy(entry_.begin(), entry_.end(), queue.begin());
+  if (Status written = session.replace(queue); !written) {
+    note(outcome, "the job was not marked failed: " + written.error());
+    RemoveFullReason();
+    return;
+  }
+  headStartTime_ = jobLog_.startTime;
+  endNotLogged_ = true;
 }
 
 Status PrintServerQueue::moveJobFiles(const QueueEntry& job) const {
@@ -370,39 +407,46 @@ Status PrintServerQueue::moveJobFiles(const QueueEntry& job) const {
       note(outcome, from ? to.error() : from.error());
       continue;
     }
-    Status handled = job.isInternalJob() ? deleteIfPresent(*from) : moveWithoutReplacing(*from, *to);
+    // The run record has been logged by now: it goes.
+    const bool deleted = job.isInternalJob() || extension == queuefiles::kRunRecordExtension;
+    Status handled = deleted ? deleteIfPresent(*from) : moveWithoutReplacing(*from, *to);
     if (!handled) note(outcome, handled.error());
   }
   return outcome;
 }
 
-Result<bool> PrintServerQueue::CompleteLoggedHead() {
+PrintServerQueue::HeadCheck PrintServerQueue::CompleteEndedHead() {
+  auto unknown = [](std::string reason) { return HeadCheck{HeadRun::kUnknown, std::move(reason)}; };
   // No queue to look at: ReadFirstQueueEntry reports it.
-  if (queuePath_.empty() || ::access(queuePath_.c_str(), R_OK | W_OK) != 0) return false;
+  if (queuePath_.empty() || ::access(queuePath_.c_str(), R_OK | W_OK) != 0) return {};
   Result<std::unique_ptr<queuefiles::LockedFile>> session = lockQueue(options_.lockRetry, options_.lockBound);
-  if (!session) return Error{session.error()};
-  if (!*session) return Error{"the queue " + queuePath_ + " stayed locked"};
+  if (!session) return unknown(session.error());
+  if (!*session) return unknown("the queue " + queuePath_ + " stayed locked");
   Result<std::vector<std::uint8_t>> headBytes = (*session)->read(kRecord);
-  if (!headBytes) return Error{headBytes.error()};
-  if (headBytes->size() < kRecord) return false;
+  if (!headBytes) return unknown(headBytes.error());
+  if (headBytes->size() < kRecord) return {};
   const QueueEntry head = QueueEntry::decode(std::span<const std::uint8_t>(*headBytes).first<kRecord>());
   // A record no server has begun has no start time, and an internal job is never logged.
-  if (head.startTime == 0 || head.isInternalJob()) return false;
+  if (head.startTime == 0 || head.isInternalJob()) return {};
 
   Result<std::vector<JobLogRecord>> log = joblog::ReadJobLog(joblog::JobLogPath(options_.dataFolder));
-  if (!log) return Error{"the job log cannot be read: " + log.error()};
+  if (!log) return unknown("the job log cannot be read: " + log.error());
   const bool logged = std::any_of(log->rbegin(), log->rend(), [&](const JobLogRecord& record) {
     return record.jobName == head.jobName && record.startTime == head.startTime;
   });
-  if (!logged) return false;
+  if (!logged) {
+    const std::optional<JobLogRecord> ended = runrecord::FindEnded(options_.dataFolder, head.jobName, head.startTime);
+    if (!ended) return {};
+    if (Status appended = appendJobLog(*ended); !appended) return {HeadRun::kNotLogged, appended.error()};
+  }
 
   Result<std::vector<std::uint8_t>> bytes = (*session)->readAll(queuefiles::kMaxQueueBytes);
-  if (!bytes) return Error{bytes.error()};
+  if (!bytes) return unknown(bytes.error());
   if (Status written = (*session)->replace(std::span<const std::uint8_t>(*bytes).subspan(kRecord)); !written)
-    return Error{written.error()};
+    return unknown(written.error());
   session->reset();
   if (Status moved = moveJobFiles(head); !moved) LogPrintf("%s\r\n", moved.error().c_str());
-  return true;
+  return {HeadRun::kCompleted, {}};
 }
 
 void SetUpdateQueueTarget(PrintServerQueue* queue) { updateTarget.store(queue); }

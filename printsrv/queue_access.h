@@ -17,7 +17,13 @@
 // files have left it; the later job's record starts with start time 0 and is stamped
 // when a server begins it, after the earlier run was logged. The job log holds each
 // logged run's name and start time, so a server that finds the head record's run in the
-// log knows that the job was printed (CompleteLoggedHead).
+// log knows that the job was printed (CompleteEndedHead).
+//
+// A job leaves its queue only with its log record. A run whose record the job log cannot
+// take (a full data folder) keeps the record beside the job (run_record.h) in the space
+// reserved before the run printed, and the job stays at the head, failed with the reason;
+// the next server, or the operator's Resume, logs that run and drops the job without
+// printing it again.
 
 #include <array>
 #include <chrono>
@@ -86,6 +92,12 @@ class PrintServerQueue {
   // Marks the head record suspended: status 1, "Suspended", current line and start time 0.
   platform::Status SuspendQueueEntry();
 
+  // Reserves the place of the job's log record beside the job (run_record.h) for the run
+  // about to begin, from the job log record as begun and the start time in the server's
+  // copy; nothing for a "!" job. An error when it cannot be written: the run would then
+  // have nowhere to keep its end should the job log not take it.
+  platform::Status ReserveJobLog();
+
   // Ends the job: appends its log record (not for a "!" job) with "OK" when `finished`,
   // else "Aborted", the printed size from the resolutions (dots per inch), the width in
   // pixels and the lines sent, and the ink use from the dot counters; then drops the head
@@ -99,19 +111,39 @@ class PrintServerQueue {
   // (moved by the workstation), it goes back to waiting (status 0 for a server's status,
   // no status text, start time and current line 0), so that the run logged here is not
   // taken for the one that prints it later.
+  // When the job log cannot take the record of this job's run, the job is not dropped:
+  // the record is kept beside the job (run_record.h), the head record is marked failed
+  // (status 5, kJobNotLoggedText with the reason, kept whole beside the job) with the
+  // run's start time, and the job's files stay in Que.
   platform::Status CompleteQueueEntry(bool finished, double xResolution, double yResolution, int width, int lines);
   // True when the last CompleteQueueEntry could not drop the head record although it may
-  // still hold this job: the queue then offers the ended job to the next server again.
+  // still hold this job: the queue then offers the ended job to the next server again,
+  // or, when endNotLogged(), holds it failed.
   bool headNotDropped() const { return headNotDropped_; }
+  // True when the last CompleteQueueEntry kept the job because its run could not be
+  // logged, and the head record now shows it failed.
+  bool endNotLogged() const { return endNotLogged_; }
 
+  // What a server that has just taken the queue finds of the head record's last run.
+  enum class HeadRun {
+    kNotEnded,   // no run of it has ended, or the head is no begun job: print it
+    kCompleted,  // its run is logged: the record was dropped and the files moved
+    kNotLogged,  // its run ended but the job log cannot take its record now
+    kUnknown,    // whether its run was logged cannot be told
+  };
+  struct HeadCheck {
+    HeadRun run = HeadRun::kNotEnded;
+    std::string reason;  // kNotLogged, kUnknown: why
+  };
   // For a server that has just taken the queue: when the head record's run (job name and
   // a nonzero start time) is in the job log, an earlier server printed and logged the job
-  // but ended before it dropped the record. Drops the record and moves the job's files to
-  // Que/Done, without logging it again, and returns true; false when the head is any
-  // other record or the queue is empty or missing. An error when the queue or the job log
-  // cannot be read or the queue cannot be rewritten: it is then unknown whether the job
-  // has been printed.
-  platform::Result<bool> CompleteLoggedHead();
+  // but ended before it dropped the record; when the run's ended record is beside the
+  // job, the job log could not take it then, and it is appended now. Either way the
+  // record is dropped and the job's files moved to Que/Done, without printing the job or
+  // logging it twice (kCompleted). kNotLogged when the ended run cannot be appended yet;
+  // kUnknown when the queue or the job log cannot be read or the queue cannot be
+  // rewritten: it is then unknown whether the job has been printed.
+  HeadCheck CompleteEndedHead();
 
   // Writes a status text into the server's copy of the head record, shortened to fit
   // (FitStatusText, knowing the names in the server's texts: status_text_patterns.h); the
@@ -160,7 +192,13 @@ class PrintServerQueue {
   // Takes the marks of this job's ended run off its record where the workstation moved it
   // down the queue; what happened, for the completion's report.
   std::string requeueMovedRecord(queuefiles::LockedFile& session, std::vector<std::uint8_t>& queue) const;
-  platform::Status appendJobLog();
+  // Appends `record` to the job log (its folder made when missing).
+  platform::Status appendJobLog(const JobLogRecord& record) const;
+  // For a run the job log did not take (`why`): keeps its record beside the job and marks
+  // the head record, in `queue` as read under the held `session`, failed. What failed
+  // goes to `outcome`.
+  void holdUnloggedRun(queuefiles::LockedFile& session, std::vector<std::uint8_t>& queue, const std::string& why,
+                       platform::Status& outcome);
   // Moves the job's files into Que/Done (deletes them for a "!" job).
   platform::Status moveJobFiles(const QueueEntry& job) const;
   std::int64_t now() const;
@@ -175,6 +213,7 @@ class PrintServerQueue {
   // then as last written back.
   std::int32_t headStartTime_ = 0;
   bool headNotDropped_ = false;
+  bool endNotLogged_ = false;
   std::string statusText_;  // the whole of the status text last set
   std::string serverText_;  // how the copy shows it, when no driver has written since
   std::vector<std::uint8_t> settings_;

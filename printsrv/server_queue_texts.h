@@ -21,6 +21,11 @@ inline constexpr std::string_view kLayoutNotComposedText = "The layout could not
 // A job begun before whose run could not be looked up in the job log, or whose logged run
 // could not be taken out of the queue.
 inline constexpr std::string_view kJobNotCheckedText = "The job cannot be checked against the job log";
+// The job ended (printed or aborted) but the job log could not take its record: the job
+// stays in the queue until it can.
+inline constexpr std::string_view kJobNotLoggedText = "The job ended but could not be logged: <reason>";
+// The place of the job's log record could not be written before the job printed.
+inline constexpr std::string_view kJobLogNotReservedText = "The job is not printed: its log record cannot be written: <reason>";
 // The job's settings record does not fit the plug-in that names its printer.
 inline constexpr std::string_view kSettingsRecordSizeText =
     "The job's settings record has <n> bytes; <plug-in file> expects <m>";
@@ -29,4 +34,5 @@ inline constexpr std::array kPrintServerQueueTexts{
     kPrintingText,          kPrintingCopyText,       kCreatingPreviewText,         kPrinterNotFoundText,
     kConnectionLostText,    kCalibrationDataNotFoundText, kResolutionNotValidText, kLayoutNotComposedText,
     kJobNotCheckedText,     kSettingsRecordSizeText, kUnusableFileNameText,             kQueueSuspendedText,
+    kJobNotLoggedText,      kJobLogNotReservedText,
 };

@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_size_limit.h"
 #include "spoolsvc/service_log.h"
 #include "spoolsvc/service_manager.h"
 #include "spoolsvc/svcnetd_frame.h"
 #include "spoolsvc/svcnetd_serve.h"
 
 int main(int argc, char** argv) {
+  platform::IgnoreFileSizeLimitSignal();
   const std::vector<std::string> arguments(argv, argv + argc);
   spoolsvc::ServiceLog log;
   // Tests install the unit under a name of their own, so that a real one is never touched.

@@ -48,12 +48,16 @@ platform::Status MakeWorkstationFolders() {
 WorkstationCommandLine ParseWorkstationCommandLine(const std::vector<std::string>& arguments) {
   WorkstationCommandLine line;
   for (std::size_t i = 1; i < arguments.size(); ++i) {
-    if (!line.archive && EndsWithArchiveExtension(arguments[i])) line.archive = arguments[i];
     if (!line.add && arguments[i] == "-add") {
       line.add = true;
       if (i + 1 < arguments.size()) line.calibration = arguments[i + 1];
       if (i + 2 < arguments.size()) line.layoutFile = arguments[i + 2];
+      // The operands are names, whatever they end in: the spool service passes on a
+      // calibration name a network client chose, which must not turn into an import.
+      i += 2;
+      continue;
     }
+    if (!line.archive && EndsWithArchiveExtension(arguments[i])) line.archive = arguments[i];
   }
   return line;
 }

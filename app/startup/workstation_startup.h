@@ -29,7 +29,8 @@ struct WorkstationCommandLine {
   // The two arguments after "-add": the calibration name and the layout file.
   std::optional<std::string> calibration;
   std::optional<std::string> layoutFile;
-  // The first argument that ends in ".cds" (either letter case): a calibration archive.
+  // The first argument that ends in ".cds" (either letter case), "-add"'s two operands
+  // left out: a calibration archive.
   std::optional<std::string> archive;
 };
 

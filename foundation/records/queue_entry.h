@@ -158,10 +158,15 @@ platform::Result<std::string> JobFilePath(std::string_view dataFolder, std::stri
 
 // The whole reason behind a status text shortened to fit the record (job_reason_file.h).
 inline constexpr std::string_view kFullReasonExtension = "reason";
-// The extensions of a job's files in the queue folder: its layout, its settings record and
-// its whole reason, when it has one. They go wherever the job goes: deleted with it, moved
-// into Que/Done when it ends.
-inline constexpr std::array<std::string_view, 3> kJobFileExtensions = {"ldf", "cfg", kFullReasonExtension};
+// The job log record of the run a job is in, kept by the print server until the job log
+// has taken it (printsrv/run_record.h).
+inline constexpr std::string_view kRunRecordExtension = "run";
+// The extensions of a job's files in the queue folder: its layout, its settings record,
+// its whole reason and the record of its run, when it has them. They go wherever the job
+// goes: deleted with it, moved into Que/Done when it ends (the run record, logged by then,
+// is deleted).
+inline constexpr std::array<std::string_view, 4> kJobFileExtensions = {"ldf", "cfg", kFullReasonExtension,
+                                                                       kRunRecordExtension};
 
 // A queue file longer than this is refused rather than read whole (a queue holds at most
 // 200 records; this allows for over 28,000).

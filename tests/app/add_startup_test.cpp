@@ -39,7 +39,11 @@ TEST(WorkstationCommandLine, TakesTheArgumentsAfterAddAndAnArchiveByItsEnding) {
       {{"Tessaro", "-addx", "Silk", "job.ldf"}, false, {}, {}, {}},
       {{"Tessaro", "/cal.cds/job.ldf", "x.cdsx"}, false, {}, {}, {}},
       {{"Tessaro", "/backup/Silk.CDS"}, false, {}, {}, "/backup/Silk.CDS"},
-      {{"Tessaro", "-add", "Silk", "odd.cds"}, true, "Silk", "odd.cds", "odd.cds"},
+      // "-add"'s operands are names whatever they end in; an archive is another argument.
+      {{"Tessaro", "-add", "x.cds", "y.cds"}, true, "x.cds", "y.cds", {}},
+      {{"Tessaro", "-add", "Silk", "odd.CDS"}, true, "Silk", "odd.CDS", {}},
+      {{"Tessaro", "-add", "x.cds", "y.cds", "/backup/Silk.cds"}, true, "x.cds", "y.cds", "/backup/Silk.cds"},
+      {{"Tessaro", "z.cds", "-add", "x.cds", "y.cds"}, true, "x.cds", "y.cds", "z.cds"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.size() > 1 ? c.arguments[1] : "no arguments");
@@ -164,7 +168,7 @@ TEST_F(AddStartupTest, AJobThatIsNotQueuedLeavesNothingBehindAndFailsTheExitCode
       {"no printer selected", {}, kExitPrinterNotBound, std::nullopt, true},
       {"queue full", {}, kExitJobRefused, std::nullopt, false, 199},
       {"archive", {"/backup/Silk.cds"}, kExitImportFailed},
-      {"archive with -add", {"-add", kCalibration, "/backup/Silk.cds"}, kExitImportFailed},
+      {"archive with -add", {"-add", kCalibration, good, "/backup/Silk.cds"}, kExitImportFailed},
       {"a window start of a program without a window", {"-wz"}, kExitNoDisplay},
   };
   for (const Case& c : cases) {
@@ -221,6 +225,27 @@ TEST_F(AddStartupTest, ASecondWorkstationEndsAtOnceAndTheFirstOpensItsWindow) {
   EXPECT_EQ(windows[0].arguments, (std::vector<std::string>{"Tessaro", "-rb"}));
   EXPECT_EQ(windows[0].programFolder, plugins.str());
   EXPECT_EQ(told, 1);
+}
+
+// The spool service passes on a calibration name its network client chose; whatever it
+// ends in, it queues a job and never imports an archive.
+TEST_F(AddStartupTest, OperandsEndingLikeAnArchiveAreQueuedAsNamed) {
+  printer_fakes::WriteCalibration("x.cds", queue_fakes::settingsRecord(test_driver::kFullRecordLength));
+  const fs::path file = scratch.writeFile("spool/y.cds", test_support::FileContents(layout));
+  int imports = 0;
+  options.importArchive = [&](const std::vector<std::string>&, const std::string&) {
+    ++imports;
+    return kExitQueued;
+  };
+
+  // Queued only when the calibration "x.cds" was found and the layout "y.cds" copied.
+  ASSERT_EQ(add("x.cds", file.string()), kExitQueued);
+  EXPECT_EQ(imports, 0);
+  const std::vector<QueueEntry> jobs = queued();
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].description, "y.cds");
+  EXPECT_EQ(test_support::FileContents(queueFolder() / (jobs[0].jobName + ".ldf")), test_support::FileContents(layout));
+  EXPECT_EQ(starter.started, std::vector<std::string>{kPrinter});
 }
 
 TEST_F(AddStartupTest, TheBandOptionsComeFromTheSettings) {

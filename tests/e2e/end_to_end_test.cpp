@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
@@ -257,6 +258,47 @@ TEST_F(EndToEnd, AddRefusesWhatItCannotQueue) {
   EXPECT_EQ(Run("Tessaro", {"/backup/Silk.cds"}), 8);
   EXPECT_TRUE(Queue().empty());
   EXPECT_FALSE(Server().has_value());
+}
+
+// The process's file-size limit for a scope, with the signal left as it is: a program
+// started meanwhile inherits both, and an ignored signal would hide one that the program
+// does not ignore itself.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit limited = saved_;
+    limited.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+};
+
+// The spool service tells its client from the exit code whether the job was queued: a
+// write past the file-size limit is a failed write with its code, never the signal.
+TEST_F(EndToEnd, AddUnderAFileSizeLimitEndsWithItsFailureCode) {
+  struct sigaction current {};
+  ASSERT_EQ(sigaction(SIGXFSZ, nullptr, &current), 0);
+  ASSERT_EQ(current.sa_handler, SIG_DFL);  // as a shell starts the spool service
+  // Nothing at all; the layout's copy but not its settings record; all but the queue record.
+  for (const rlim_t limit : {rlim_t{0}, rlim_t{600}, rlim_t{2000}}) {
+    SCOPED_TRACE(limit);
+    int code = -1;
+    {
+      FileSizeLimit limited(limit);
+      code = Run("Tessaro", {"-add", kCalibration, layout.string()});
+    }
+    EXPECT_GT(code, 0);
+    EXPECT_LT(code, 128) << "ended by signal " << code - 128;
+    EXPECT_TRUE(Queue().empty());
+    EXPECT_FALSE(Server().has_value());
+  }
+  EXPECT_EQ(Add(layout), 0);  // with room again
 }
 
 }  // namespace

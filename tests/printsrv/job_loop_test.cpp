@@ -32,10 +32,12 @@
 #include "platform/settings_store.h"
 #include "printsrv/composer/composer_queue_texts.h"
 #include "printsrv/server_queue_texts.h"
+#include "printsrv/status_text_patterns.h"
 #include "tests/app/queue_fakes.h"
 #include "tests/drivers/test_driver_support.h"
 #include "tests/printsrv/composer_test_support.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/queue_text_match.h"
 #include "tests/support/scratch_folder.h"
 
@@ -689,6 +691,100 @@ TEST_F(JobLoopTest, AJobBegunBeforeWaitsWhileTheJobLogCannotBeRead) {
   EXPECT_EQ(run(), ServerOutcome::kCompleted);
   EXPECT_EQ(calls.calls("SendPrinterLine").size(), static_cast<std::size_t>(kPageHeight));
   EXPECT_EQ(jobLog().size(), 1u);
+}
+
+// The data folder fills while the page prints, so the job log cannot take the job's
+// record: the job is not lost but waits at the head, failed with the reason, its files in
+// Que. The next server once there is room logs it, once, without printing it again, and
+// the chain goes on.
+TEST_F(JobLoopTest, AJobWhoseEndCannotBeLoggedWaitsAndIsLoggedOnceThereIsRoom) {
+  writeQueue({job("65A1B2C30"), job("65A1B2C40")});
+  fs::create_directories(que() / "Done");
+  JobLogRecord earlier;
+  earlier.jobName = "65A1B2C10";
+  earlier.result = "OK";
+  for (int i = 0; i < 13; ++i) ASSERT_TRUE(joblog::AppendJobLogRecord(joblog::JobLogPath(data.str()), earlier).ok());
+  std::optional<test_support::FullDisk> full;
+  script.onLine = [&](int row) {
+    // Room for the queue file (two records) but not for one more log record.
+    if (row == kPageHeight - 1) full.emplace(2 * QueueEntry::kSize);
+  };
+
+  EXPECT_EQ(run(), ServerOutcome::kFailed);
+  full.reset();
+  EXPECT_EQ(script.rows.size(), static_cast<std::size_t>(kPageHeight));
+  std::vector<QueueEntry> queue = queueOnDisk();
+  ASSERT_EQ(queue.size(), 2u);
+  EXPECT_EQ(queue[0].jobName, "65A1B2C30");
+  EXPECT_EQ(queue[0].status, kQueueError);
+  // The record shows the reason as it fits; the whole of it is beside the job.
+  const std::string reason =
+      queuefiles::FullStatusText(data.str(), "65A1B2C30", queue[0].statusText, {&kServerStatusTextPatterns, 1});
+  EXPECT_EQ(reason.rfind("The job ended but could not be logged: ", 0), 0u) << reason;
+  EXPECT_EQ(jobLog().size(), 13u);
+  EXPECT_TRUE(fs::exists(que() / "65A1B2C30.ldf"));
+  EXPECT_TRUE(fs::exists(que() / "65A1B2C30.cfg"));
+  EXPECT_TRUE(script.keptImages);  // the job has not left the queue
+
+  script.onLine = nullptr;
+  EXPECT_EQ(run(), ServerOutcome::kCompletedBefore);
+  EXPECT_EQ(script.rows.size(), static_cast<std::size_t>(kPageHeight));  // not printed again
+  EXPECT_EQ(run(), ServerOutcome::kCompleted);  // the next job
+  std::vector<std::string> logged;
+  for (const JobLogRecord& record : jobLog())
+    if (record.jobName != "65A1B2C10") logged.push_back(record.jobName + " " + record.result);
+  EXPECT_EQ(logged, (std::vector<std::string>{"65A1B2C30 OK", "65A1B2C40 OK"}));
+  EXPECT_TRUE(queueOnDisk().empty());
+  EXPECT_TRUE(fs::exists(que() / "Done" / "65A1B2C30.ldf"));
+  EXPECT_FALSE(fs::exists(que() / "65A1B2C30.run"));
+}
+
+// A job whose log record has no place before it prints is not printed: it stays queued,
+// shown failed where the queue can take that, and prints once there is room.
+TEST_F(JobLoopTest, AJobWhoseLogRecordHasNoPlaceIsNotPrinted) {
+  struct Case {
+    const char* name;
+    bool limitZero;  // else the run record's name is taken by a folder
+    ServerOutcome outcome;
+    std::uint8_t status;
+  };
+  const Case cases[] = {
+      {"a file-size limit of 0", true, ServerOutcome::kQueueNotWritten, kQueueQueued},
+      {"the run record's place taken", false, ServerOutcome::kFailed, kQueueError},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_driver::PluginFolder fresh;  // a plug-in that has printed no page yet
+    fresh.install(test_driver::kFullPlugin);
+    options.programFolder = fresh.str();
+    fs::remove_all(que());
+    script = {};
+    writeQueue({job("65A1B2C30")});
+    if (!c.limitZero) fs::create_directories(que() / "65A1B2C30.run");
+    {
+      std::optional<test_support::FullDisk> full;
+      if (c.limitZero) full.emplace(0);
+      EXPECT_EQ(run(), c.outcome);
+    }
+    EXPECT_TRUE(script.rows.empty());
+    std::vector<QueueEntry> queue = queueOnDisk();
+    ASSERT_EQ(queue.size(), 1u);
+    EXPECT_EQ(queue[0].status, c.status);
+    if (!c.limitZero) {
+      const std::string reason =
+          queuefiles::FullStatusText(data.str(), "65A1B2C30", queue[0].statusText, {&kServerStatusTextPatterns, 1});
+      EXPECT_EQ(reason.rfind("The job is not printed: its log record cannot be written: ", 0), 0u) << reason;
+      fs::remove(que() / "65A1B2C30.run");
+      queue[0].status = kQueueQueued;  // resumed
+      writeQueue(queue);
+    }
+    EXPECT_TRUE(jobLog().empty());
+
+    EXPECT_EQ(run(), ServerOutcome::kCompleted);
+    EXPECT_EQ(script.rows.size(), static_cast<std::size_t>(kPageHeight));
+    EXPECT_EQ(jobLog().size(), 1u);
+    fs::remove(joblog::JobLogPath(data.str()));
+  }
 }
 
 TEST_F(JobLoopTest, TheAbortEndsThePageBeforeTheRequestIsCarriedOut) {

@@ -18,13 +18,16 @@
 #include "calibration/folder/calibration_files.h"
 #include "caltools/queue/queue_status.h"
 #include "drivers/shared/entry_status.h"
+#include "foundation/records/job_reason_file.h"
 #include "platform/byte_order.h"
 #include "platform/pxf/colourway_file.h"
 #include "platform/regular_file.h"
 #include "printsrv/composer/composer_queue_texts.h"
 #include "printsrv/composer/image_temp_file.h"
+#include "printsrv/status_text_patterns.h"
 #include "tests/app/queue_fakes.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/scoped_variable.h"
 #include "tests/support/scratch_folder.h"
 
@@ -418,6 +421,124 @@ TEST_F(ServerQueueTest, CompletionLogsDropsTheHeadAndMovesTheFiles) {
     EXPECT_NEAR(log[0].inkUse[0], 0.008f, 1e-9f);
     EXPECT_EQ(log[0].inkUse[4], 0.0f);
     EXPECT_EQ(log[0].customer, "Tessitura Brennick");
+  }
+}
+
+// A data folder that fills while the job prints: the job log cannot take the job's
+// record. The job stays at the head with its files and the record of its ended run, in
+// the place reserved before it printed; the head shows it failed where the queue file can
+// still be rewritten. Once there is room again, the next server logs the run once and
+// drops the job, and never prints it again.
+TEST_F(ServerQueueTest, AJobWhoseRunCannotBeLoggedStaysUntilItIsLogged) {
+  constexpr std::size_t kQueueBytes = 2 * QueueEntry::kSize;
+  struct Case {
+    const char* name;
+    rlim_t room;           // bytes any file may hold while the job ends
+    int loggedBefore;      // records already in the job log
+    bool markedFailed;     // the head could still be rewritten
+  };
+  const Case cases[] = {
+      {"room for the run record only", JobLogRecord::kSize, 1, false},
+      {"room for the queue file but not the log", kQueueBytes, 13, true},
+      {"a larger folder whose log is at its end", 64 * 1024, 171, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(que());
+    const QueueEntry next = job("65A1B2C40");
+    writeQueue({job("65A1B2C30"), next});
+    fs::create_directories(que() / "Done");
+    JobLogRecord earlier;
+    earlier.jobName = "65A1B2C10";
+    earlier.result = "OK";
+    for (int i = 0; i < c.loggedBefore; ++i)
+      ASSERT_TRUE(joblog::AppendJobLogRecord(joblog::JobLogPath(data.str()), earlier).ok());
+    ASSERT_GE(fs::file_size(joblog::JobLogPath(data.str())), c.room);  // no record more fits
+
+    PrintServerQueue server(printer, options());
+    startPrinting(server);
+    ASSERT_TRUE(server.ReserveJobLog().ok());
+    platform::Status completed;
+    {
+      test_support::FullDisk full(c.room);
+      completed = server.CompleteQueueEntry(true, 720, 720, 7200, 1000);
+    }
+    EXPECT_FALSE(completed);
+    EXPECT_TRUE(server.headNotDropped());
+    EXPECT_EQ(server.endNotLogged(), c.markedFailed);
+    std::vector<QueueEntry> queue = queueOnDisk();
+    ASSERT_EQ(queue.size(), 2u);
+    EXPECT_EQ(queue[0].jobName, "65A1B2C30");
+    EXPECT_EQ(queue[0].startTime, kNow - 60);
+    if (c.markedFailed) {
+      EXPECT_EQ(queue[0].status, kQueueError);
+      const std::string reason =
+          queuefiles::FullStatusText(data.str(), "65A1B2C30", queue[0].statusText, {&kServerStatusTextPatterns, 1});
+      EXPECT_EQ(reason.rfind("The job ended but could not be logged: ", 0), 0u) << reason;
+    } else {
+      EXPECT_EQ(queue[0].status, kQueuePrinting);  // as last written back
+    }
+    EXPECT_EQ(joblog::ReadJobLog(joblog::JobLogPath(data.str()))->size(), static_cast<std::size_t>(c.loggedBefore));
+    for (const char* file : {"65A1B2C30.ldf", "65A1B2C30.cfg", "65A1B2C30.run"})
+      EXPECT_TRUE(fs::exists(que() / file)) << file;
+    EXPECT_FALSE(fs::exists(que() / "Done" / "65A1B2C30.ldf"));
+
+    // Room again; the operator resumes a job shown failed, which keeps its start time.
+    if (c.markedFailed) workstationSets(0, kQueueQueued, "");
+    for (int start = 0; start < 2; ++start) {
+      PrintServerQueue later(printer, options());
+      ASSERT_EQ(later.LockPrinterQueue().value(), true);
+      const PrintServerQueue::HeadCheck head = later.CompleteEndedHead();
+      EXPECT_EQ(head.run, start == 0 ? PrintServerQueue::HeadRun::kCompleted : PrintServerQueue::HeadRun::kNotEnded)
+          << head.reason;
+    }
+    const std::vector<JobLogRecord> log = *joblog::ReadJobLog(joblog::JobLogPath(data.str()));
+    ASSERT_EQ(log.size(), static_cast<std::size_t>(c.loggedBefore) + 1);
+    EXPECT_EQ(log.back().jobName, "65A1B2C30");
+    EXPECT_EQ(log.back().result, "OK");
+    EXPECT_EQ(log.back().startTime, kNow - 60);
+    EXPECT_EQ(log.back().endTime, kNow);
+    EXPECT_FLOAT_EQ(log.back().width, 254.0f);
+    EXPECT_EQ(log.back().customer, "Tessitura Brennick");
+    EXPECT_EQ(queueOnDisk(), std::vector<QueueEntry>{next});
+    EXPECT_TRUE(fs::exists(que() / "Done" / "65A1B2C30.ldf"));
+    EXPECT_TRUE(fs::exists(que() / "Done" / "65A1B2C30.cfg"));
+    EXPECT_FALSE(fs::exists(que() / "65A1B2C30.run"));
+    EXPECT_FALSE(fs::exists(que() / "Done" / "65A1B2C30.run"));
+  }
+}
+
+// Only an ended run of the head's own run counts: a reserved run that never ended (a
+// server that stopped while printing), or the record of an earlier run of the same name,
+// leaves the head to be printed.
+TEST_F(ServerQueueTest, ARunRecordOfAnotherOrAnUnendedRunIsNotLogged) {
+  struct Case {
+    const char* name;
+    const char* result;
+    std::int32_t startTime;
+  };
+  const Case cases[] = {
+      {"reserved, never ended", "", static_cast<std::int32_t>(kNow - 60)},
+      {"an earlier run", "OK", static_cast<std::int32_t>(kNow - 6000)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(que());
+    QueueEntry head = job("65A1B2C30", kQueuePrinting);
+    head.startTime = static_cast<std::int32_t>(kNow - 60);
+    writeQueue({head});
+    JobLogRecord run;
+    run.jobName = "65A1B2C30";
+    run.result = c.result;
+    run.startTime = c.startTime;
+    const std::array<std::uint8_t, JobLogRecord::kSize> bytes = run.encode();
+    data.writeFile("Que/65A1B2C30.run", std::string(bytes.begin(), bytes.end()));
+
+    PrintServerQueue server(printer, options());
+    ASSERT_EQ(server.LockPrinterQueue().value(), true);
+    EXPECT_EQ(server.CompleteEndedHead().run, PrintServerQueue::HeadRun::kNotEnded);
+    EXPECT_EQ(queueOnDisk(), std::vector<QueueEntry>{head});
+    EXPECT_FALSE(fs::exists(joblog::JobLogPath(data.str())));
   }
 }
 

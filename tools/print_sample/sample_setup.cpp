@@ -27,6 +27,7 @@
 #include "calibration/store/calibration_store.h"
 #include "foundation/inks/ink_table.h"
 #include "foundation/records/driver_devmode.h"
+#include "platform/file_size_limit.h"
 #include "platform/known_folders.h"
 #include "platform/port_devices.h"
 #include "platform/settings_store.h"
@@ -49,6 +50,7 @@ int Fail(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::IgnoreFileSizeLimitSignal();
   if (argc != 6 && argc != 7)
     return Fail("usage: tessaro-sample-setup <program folder> <driver file> <printer model> <calibration> <layout file> "
                 "[<port file>]");

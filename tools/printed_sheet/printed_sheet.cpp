@@ -31,6 +31,7 @@
 #include "caltools/simulation/printed_sheet.h"
 #include "caltools/wizard/wizard_pages.h"
 #include "foundation/system/system_folders.h"
+#include "platform/file_size_limit.h"
 
 namespace {
 
@@ -56,6 +57,7 @@ bool WholeNumber(std::string_view text, int low, int high, int& value) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::IgnoreFileSizeLimitSignal();
   std::vector<std::string_view> args(argv + 1, argv + argc);
   std::string printerFile = GetSystemFolder(kProgramFolderKind) + "/printers/offscreen-printer.txt";
   if (!args.empty() && args[0] == "--printer") {

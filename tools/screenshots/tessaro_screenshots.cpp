@@ -53,6 +53,7 @@
 #include "layout/layout_object.h"
 #include "layout/layout_view.h"
 #include "platform/atomic_file.h"
+#include "platform/file_size_limit.h"
 #include "platform/known_folders.h"
 #include "platform/paths.h"
 #include "tools/print_sample/sample_image.h"
@@ -310,6 +311,7 @@ bool ShootCropDialog(CropDialog& dialog, const fs::path& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::IgnoreFileSizeLimitSignal();
   if (argc != 4) return Fail("usage: tessaro-screenshots <output folder> <printer model> <calibration>");
   const fs::path output = argv[1];
   const std::string printer = argv[2], calibration = argv[3];

@@ -1,0 +1,81 @@
+#include "printsrv/run_record.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+
+#include "foundation/records/queue_entry.h"
+#include "platform/atomic_file.h"
+#include "platform/system_error_text.h"
+#include "platform/unique_fd.h"
+
+namespace runrecord {
+
+namespace {
+
+using platform::Error;
+using platform::Result;
+using platform::Status;
+
+Result<std::string> RecordPath(std::string_view dataFolder, std::string_view job) {
+  return queuefiles::JobFilePath(dataFolder, job, queuefiles::kRunRecordExtension);
+}
+
+// Writes all of `bytes` at the start of the open file, over what is there.
+Status WriteInPlace(int fd, std::span<const std::uint8_t> bytes, const std::string& path) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t written = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return Error{platform::systemError("cannot write " + path, written < 0 ? errno : EIO)};
+    done += static_cast<std::size_t>(written);
+  }
+  if (::fsync(fd) != 0) return Error{platform::systemError("cannot write " + path, errno)};
+  return Status::success();
+}
+
+}  // namespace
+
+Status Reserve(std::string_view dataFolder, const JobLogRecord& record) {
+  Result<std::string> path = RecordPath(dataFolder, record.jobName);
+  if (!path) return Error{path.error()};
+  const std::array<std::uint8_t, JobLogRecord::kSize> bytes = record.encode();
+  return platform::replaceFileAtomically(*path, bytes);
+}
+
+Status KeepEnded(std::string_view dataFolder, const JobLogRecord& record) {
+  Result<std::string> path = RecordPath(dataFolder, record.jobName);
+  if (!path) return Error{path.error()};
+  const std::array<std::uint8_t, JobLogRecord::kSize> bytes = record.encode();
+  // A reserved record has the size of every record, so writing over it takes no space.
+  platform::UniqueFd fd(::open(path->c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (!fd) {
+    if (errno == ENOENT) return platform::replaceFileAtomically(*path, bytes);
+    return Error{platform::systemError("cannot open " + *path, errno)};
+  }
+  if (Status written = WriteInPlace(fd.get(), bytes, *path); !written) return written;
+  if (fd.close() != 0) return Error{platform::systemError("cannot write " + *path, errno)};
+  return Status::success();
+}
+
+std::optional<JobLogRecord> FindEnded(std::string_view dataFolder, std::string_view job, std::int32_t startTime) {
+  Result<std::string> path = RecordPath(dataFolder, job);
+  if (!path) return std::nullopt;
+  // One byte more than a record, to tell a file that is longer.
+  Result<std::vector<std::uint8_t>> bytes = queuefiles::ReadFileUnlocked(*path, JobLogRecord::kSize + 1);
+  if (!bytes || bytes->size() != JobLogRecord::kSize) return std::nullopt;
+  JobLogRecord record = JobLogRecord::decode(std::span<const std::uint8_t>(*bytes).first<JobLogRecord::kSize>());
+  if (record.jobName != job || record.startTime != startTime || record.result.empty()) return std::nullopt;
+  return record;
+}
+
+Status Remove(std::string_view dataFolder, std::string_view job) {
+  Result<std::string> path = RecordPath(dataFolder, job);
+  if (!path) return Error{path.error()};
+  if (::unlink(path->c_str()) == 0 || errno == ENOENT) return Status::success();
+  return Error{platform::systemError("cannot delete " + *path, errno)};
+}
+
+}  // namespace runrecord
