@@ -599,48 +599,60 @@ TEST_F(ImageTurnTest, AClipMaskChangesNothingButWhatItCuts) {
 }
 
 // A clip mask falls where it falls unturned: a design of four inks inside a border of one,
-// enlarged onto the page, clip-masked from the corners (which cuts the border) and turned
-// any way, with or without a crop box round the whole picture, prints in every colourway
-// and out of any byte for byte as the same design with its border empty prints unmasked;
-// that design prints the same with the clip mask of its own alpha as without.
+// clip-masked from the corners (which cuts the border) and turned any way, with or without
+// a crop box round the whole picture, prints in every colourway and out of any byte for
+// byte as the same design with its border empty prints unmasked; that design prints the
+// same with the clip mask of its own alpha as without. The design is placed at its own
+// size, enlarged to a whole number of dots a pixel, and enlarged by a fraction (a 300 dpi
+// design on a 720 dpi printer), where the mask's edge must meet the colours' edge exactly.
 TEST_F(ImageTurnTest, AClipMaskFallsOnItsPictureHoweverTurned) {
-  constexpr int kWidth = 24, kHeight = 16, kBorder = 4;
-  // A picture pixel covers ten dots, whose edges the mask must meet exactly.
-  constexpr int kDotsPerPixel = 10;
-  const auto design = [](bool border) -> InkLevel {
-    return [border](int x, int y, int c) -> std::uint8_t {
-      if (x < kBorder || y < kBorder || x >= kWidth - kBorder || y >= kHeight - kBorder)
+  struct Design {
+    int width, height, border;
+    int dotsAcross, dotsDown;  // the object's size unturned
+  };
+  const Design designs[] = {
+      {24, 16, 4, 240, 160},
+      {240, 160, 24, 240, 160},
+      {240, 160, 24, 576, 384},
+  };
+  const auto level = [](const Design& d, bool border) -> InkLevel {
+    return [d, border](int x, int y, int c) -> std::uint8_t {
+      if (x < d.border || y < d.border || x >= d.width - d.border || y >= d.height - d.border)
         return border && c == 2 ? 255 : 0;
-      if (x < kWidth / 2) return c == 1 ? 255 : 0;
+      if (x < d.width / 2) return c == 1 ? 255 : 0;
       return c == 3 ? 255 : c == 4 ? 128 : 0;
     };
   };
-  writeInkDesign(folder.path() / "framed.psd", kWidth, kHeight, design(true));
-  writeInkDesign(folder.path() / "open.psd", kWidth, kHeight, design(false));
 
   ChannelInksCalibration inks;
-  for (const int angle : {0, 90, 180, 270}) {
-    for (const bool cropped : {false, true}) {
-      for (const int colourway : {-1, 0, 1}) {
-        SCOPED_TRACE(testing::Message() << angle << " degrees, crop box " << cropped << ", colourway " << colourway);
-        const bool quarter = angle == 90 || angle == 270;
-        const int width = (quarter ? kHeight : kWidth) * kDotsPerPixel;
-        const int height = (quarter ? kWidth : kHeight) * kDotsPerPixel;
-        ImageOptions options{.rotation = angle, .colourway = colourway};
-        if (cropped) {
-          options.cropWidth = kWidth;
-          options.cropHeight = kHeight;
+  for (const Design& d : designs) {
+    writeInkDesign(folder.path() / "framed.psd", d.width, d.height, level(d, true));
+    writeInkDesign(folder.path() / "open.psd", d.width, d.height, level(d, false));
+    for (const int angle : {0, 90, 180, 270}) {
+      for (const bool cropped : {false, true}) {
+        for (const int colourway : {-1, 0, 1}) {
+          SCOPED_TRACE(testing::Message() << d.width << " x " << d.height << " pixels on " << d.dotsAcross << " x "
+                                          << d.dotsDown << " dots, " << angle << " degrees, crop box " << cropped
+                                          << ", colourway " << colourway);
+          const bool quarter = angle == 90 || angle == 270;
+          const int width = quarter ? d.dotsDown : d.dotsAcross;
+          const int height = quarter ? d.dotsAcross : d.dotsDown;
+          ImageOptions options{.rotation = angle, .colourway = colourway};
+          if (cropped) {
+            options.cropWidth = d.width;
+            options.cropHeight = d.height;
+          }
+          const auto expected = compose(folder.path() / "open.psd", width, height, options, &inks);
+          options.clipMode = composer::kClipCreateMask;
+          const auto masked = compose(folder.path() / "framed.psd", width, height, options, &inks);
+          EXPECT_EQ(differingDots(masked, expected, inks.channels), "");
+          // The design's own alpha (it has none) cuts nothing.
+          options.clipMode = composer::kClipKeepAlpha;
+          const auto kept = compose(folder.path() / "open.psd", width, height, options, &inks);
+          EXPECT_EQ(differingDots(kept, expected, inks.channels), "");
+          layout.reset();
+          EXPECT_EQ(scratchFiles(), 0u);
         }
-        const auto expected = compose(folder.path() / "open.psd", width, height, options, &inks);
-        options.clipMode = composer::kClipCreateMask;
-        const auto masked = compose(folder.path() / "framed.psd", width, height, options, &inks);
-        EXPECT_EQ(differingDots(masked, expected, inks.channels), "");
-        // The design's own alpha (it has none) cuts nothing.
-        options.clipMode = composer::kClipKeepAlpha;
-        const auto kept = compose(folder.path() / "open.psd", width, height, options, &inks);
-        EXPECT_EQ(differingDots(kept, expected, inks.channels), "");
-        layout.reset();
-        EXPECT_EQ(scratchFiles(), 0u);
       }
     }
   }
