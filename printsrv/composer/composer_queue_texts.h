@@ -46,6 +46,13 @@ inline constexpr std::string_view kColourCalibrationUnfinishedText =
     "Calibration <calibration>: its colour calibration is not finished";
 inline constexpr std::string_view kPatternNotFoundText = "Pattern <pattern> not found";
 inline constexpr std::string_view kPatternUnreadableText = "Pattern <reason>";
+// A channel design's level remap file; <file> is its name, <reason> one of the remap reasons
+// below or the system's reason the file cannot be opened.
+inline constexpr std::string_view kRemapNotFoundText = "Remap <file> not found";
+inline constexpr std::string_view kRemapUnreadableText = "Remap <file>: <reason>";
+inline constexpr std::string_view kRemapNotFlatReason = "its first line does not begin with FLAT";
+inline constexpr std::string_view kRemapHeadTooLongReason = "its first line is longer than 1 MiB";
+inline constexpr std::string_view kRemapShortReason = "it holds fewer than 1024 bytes after its first line";
 inline constexpr std::string_view kNoChannelText = "<file> has no channel <n>";
 inline constexpr std::string_view kSeparationWithoutPatternText = "<file>: a separation needs a pattern";
 inline constexpr std::string_view kSingleLevelPatternText = "Pattern <pattern> has a single level";
@@ -66,7 +73,8 @@ inline constexpr std::array kComposerQueueTexts{
     kImageNotFoundText,    kImageUnreadableText,   kTooManyPicturesText,      kClipMaskFailedText,
     kRotationFailedText,   kTooManyLayersText,
     kPreRipRefusedText,    kDamagedRowText,        kColourwayMissingText,  kColourCalibrationUnfinishedText,
-    kPatternNotFoundText,  kPatternUnreadableText, kNoChannelText,             kSeparationWithoutPatternText,
+    kPatternNotFoundText,  kPatternUnreadableText, kRemapNotFoundText,         kRemapUnreadableText,
+    kNoChannelText,        kSeparationWithoutPatternText,
     kSingleLevelPatternText, kFontEngineText,      kFontMissingText,           kFontUnusableText,
     kTextSizeText,         kTextTooHighText,
 };

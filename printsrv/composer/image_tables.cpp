@@ -1,6 +1,7 @@
 #include "printsrv/composer/image_tables.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <string>
 
@@ -44,33 +45,32 @@ ByteTable ImageToneTable(double gamma, int contrast, int brightness) {
 }
 
 platform::Result<LevelRemap> ReadLevelRemap(std::string_view path) {
-  LevelRemap remap;
-  platform::Result<platform::RegularFileStream> file = platform::RegularFileStream::open(std::string(path));
-  if (!file) {
-    LogPrintf("Level remap %s not read: %s\r\n", std::string(path).c_str(), file.error().c_str());
-    return remap;
+  const std::string shown(path);
+  const std::string file(platform::fileNameOf(path));
+  // A design printed through no remap, or part of one, would waste the fabric: every file
+  // that is not a whole remap file fails the image with the reason.
+  const auto refuse = [&](std::string_view reason) {
+    LogPrintf("Level remap %s not read: %.*s\r\n", shown.c_str(), static_cast<int>(reason.size()), reason.data());
+    return platform::Error{FillQueueText(kRemapUnreadableText, {file, reason})};
+  };
+  int openError = 0;
+  platform::Result<platform::RegularFileStream> opened = platform::RegularFileStream::open(shown, &openError);
+  if (!opened) {
+    if (openError != ENOENT && openError != ENOTDIR) return refuse(opened.error());
+    LogPrintf("Level remap %s not read: %s\r\n", shown.c_str(), opened.error().c_str());
+    return platform::Error{FillQueueText(kRemapNotFoundText, {file})};
   }
-  std::istream& in = file->stream();
+  std::istream& in = opened->stream();
   // The head is read within the bound of every line the print server reads: a file without
   // a line end would otherwise be read whole into memory.
   platform::TextLineReader lines(in);
   std::string head;
-  if (!lines.next(head) && lines.tooLong()) {
-    LogPrintf("Level remap %.*s not read: its first line is longer than 1 MiB\r\n", static_cast<int>(path.size()),
-              path.data());
-    return platform::Error{FillQueueText(kImageUnreadableText, {platform::fileNameOf(path), kLayoutLineTooLongText})};
-  }
-  if (head.compare(0, kRemapMagic.size(), kRemapMagic) != 0) {
-    LogPrintf("Level remap %.*s not read: no such file or not a remap file\r\n", static_cast<int>(path.size()),
-              path.data());
-    return remap;
-  }
+  if (!lines.next(head) && lines.tooLong()) return refuse(kRemapHeadTooLongReason);
+  if (!head.starts_with(kRemapMagic)) return refuse(kRemapNotFlatReason);
   std::string bytes(kRemapBytes, '\0');
   in.read(bytes.data(), static_cast<std::streamsize>(kRemapBytes));
-  if (in.gcount() != static_cast<std::streamsize>(kRemapBytes)) {
-    LogPrintf("Level remap %.*s not read: it is short\r\n", static_cast<int>(path.size()), path.data());
-    return remap;
-  }
+  if (in.gcount() != static_cast<std::streamsize>(kRemapBytes)) return refuse(kRemapShortReason);
+  LevelRemap remap;
   for (std::size_t i = 0; i < remap.table.size(); ++i) {
     const std::size_t at = std::min<std::size_t>(i * (kRemapBytes - 1) / 255 + 1, kRemapBytes - 1);
     remap.table[i] = static_cast<std::uint8_t>(bytes[at]);

@@ -19,10 +19,11 @@ ByteTable ImageToneTable(double gamma, int contrast, int brightness);
 ByteTable IdentityTable();
 
 // The level remap of a remap file: a first line that begins with "FLAT", then 1024
-// bytes, of which entry i takes byte min(i x 1023 / 255 + 1, 1023). The identity when
-// the file is missing, lacks the magic or holds fewer bytes; the flag says whether the
-// file was read. A first line longer than 1 MiB is refused with the queue text that
-// names the file.
+// bytes, of which entry i takes byte min(i x 1023 / 255 + 1, 1023). A missing file, one
+// that cannot be opened, lacks the magic, has a first line longer than 1 MiB or holds fewer
+// bytes is refused with the queue text that names the file ("Remap <file> not found",
+// "Remap <file>: <reason>"). The flag says whether a file was read: an image without a
+// remap file keeps the identity.
 struct LevelRemap {
   ByteTable table = IdentityTable();
   bool read = false;

@@ -510,33 +510,63 @@ TEST(ImageTables, LevelRemapFiles) {
     EXPECT_EQ(read->table[100], 255 - 100);  // byte 402
     EXPECT_EQ(read->table[255], 0);          // byte 1023
   }
-  for (const fs::path& path : {noMagic, shortFile, folder.path() / "absent.flat"}) {
-    SCOPED_TRACE(path.filename().string());
-    const platform::Result<composer::LevelRemap> identity = composer::ReadLevelRemap(path.string());
-    ASSERT_TRUE(identity) << identity.error();
-    EXPECT_FALSE(identity->read);
-    EXPECT_EQ(identity->table, composer::IdentityTable());
-  }
-  // A head one byte longer, or a file without a line end, is never read whole.
-  for (const std::string& text : {longestHead + "x\n" + bytes, "FLAT" + std::string(3 << 20, '\x7f')}) {
-    const fs::path path = folder.writeFile("huge.flat", text);
-    const platform::Result<composer::LevelRemap> refused = composer::ReadLevelRemap(path.string());
-    ASSERT_FALSE(refused) << text.size();
-    EXPECT_EQ(refused.error(), "huge.flat cannot be read: the line is longer than 1 MiB");
+  // Printing a design through no remap, or part of one, would waste the fabric: every file
+  // that is not a whole remap file is refused with its name and why.
+  const fs::path notAFolder = folder.writeFile("plain.txt", "FLAT\n" + bytes);
+  const struct {
+    fs::path path;
+    std::string refusal;
+  } refused[] = {
+      {folder.path() / "absent.flat", "Remap absent.flat not found"},
+      {notAFolder / "levels.flat", "Remap levels.flat not found"},
+      {noMagic, "Remap plain.flat: its first line does not begin with FLAT"},
+      {folder.writeFile("empty.flat", ""), "Remap empty.flat: its first line does not begin with FLAT"},
+      {shortFile, "Remap short.flat: it holds fewer than 1024 bytes after its first line"},
+      {folder.makeFolder("folder.flat"),
+       "Remap folder.flat: " + (folder.path() / "folder.flat").string() + " is not a regular file"},
+      // A head one byte longer, or a file without a line end, is never read whole.
+      {folder.writeFile("huge.flat", longestHead + "x\n" + bytes),
+       "Remap huge.flat: its first line is longer than 1 MiB"},
+      {folder.writeFile("endless.flat", "FLAT" + std::string(3 << 20, '\x7f')),
+       "Remap endless.flat: its first line is longer than 1 MiB"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.path.string());
+    const platform::Result<composer::LevelRemap> read = composer::ReadLevelRemap(c.path.string());
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error(), c.refusal);
+    EXPECT_TRUE(test_support::IsQueueTableText(read.error(), {composer::kComposerQueueTexts}));
   }
 }
 
-// A channel design whose remap file cannot be read stops the job with the file's name,
-// rather than printing its levels unmapped.
-TEST_F(ImageRepeatTest, AChannelDesignWithAnOverlongRemapFileIsRefused) {
+// A channel design whose remap file is not a whole remap file stops the job with the
+// file's name and why, rather than printing its levels unmapped.
+TEST_F(ImageRepeatTest, AChannelDesignPrintsOnlyThroughAWholeRemapFile) {
   const fs::path channels = folder.path() / "channels.tif";
-  writeChannelImage(channels, 2, 1, 3, [](int x, int, int c) { return static_cast<std::uint8_t>(x + c); });
+  writeChannelImage(channels, 2, 1, 3, [](int x, int, int c) { return static_cast<std::uint8_t>(x * 100 + c * 10 + 5); });
   calibration.mode = 6;
   calibration.channels = 3;
   ImageLine line{channels.string(), 0, 0, 2, 1, 2, 1};
-  line.remap = folder.writeFile("levels.flat", "FLAT" + std::string(2 << 20, ' ')).string();
-  EXPECT_FALSE(load({"VX2_LAYOUT_V1", line.str()}));
-  EXPECT_EQ(lastReport(), "levels.flat cannot be read: the line is longer than 1 MiB");
+  const struct {
+    std::string file;
+    std::string content;  // none: the file is not there
+    std::string refusal;
+  } refused[] = {
+      {"long.flat", "FLAT" + std::string(2 << 20, ' '), "Remap long.flat: its first line is longer than 1 MiB"},
+      {"absent.flat", {}, "Remap absent.flat not found"},
+      {"curve.flat", "CURVE\n" + std::string(1024, '\x10'), "Remap curve.flat: its first line does not begin with FLAT"},
+      {"short.flat", "FLAT\n" + std::string(1023, '\x10'),
+       "Remap short.flat: it holds fewer than 1024 bytes after its first line"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.file);
+    line.remap = c.content.empty() ? (folder.path() / c.file).string() : folder.writeFile(c.file, c.content).string();
+    EXPECT_FALSE(load({"VX2_LAYOUT_V1", line.str()}));
+    EXPECT_EQ(lastReport(), c.refusal);
+  }
+  // A whole remap file loads.
+  line.remap = folder.writeFile("levels.flat", "FLAT\n" + std::string(1024, '\x10')).string();
+  EXPECT_TRUE(load({"VX2_LAYOUT_V1", line.str()})) << lastReport();
 }
 
 TEST_F(ImageRepeatTest, ObjectsOfOneWholeImageShareItsHandle) {
