@@ -337,7 +337,8 @@ class FifoReader {
 
   template <class InTime>
   void reopen(const InTime& inTime, std::vector<char>& buffer) {
-    while (!pageOver_ && writerHoldsFifo() && inTime()) std::this_thread::sleep_for(5ms);
+    // The restarted program opens the FIFO only once the plug-in has let go of it.
+    test_support::WaitFor([&] { return pageOver_ || !writerHoldsFifo() || !inTime(); });
     if (pageOver_) return;
     fd_ = ::open(fifo_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     EXPECT_GE(fd_, 0) << "the FIFO does not open again for reading";

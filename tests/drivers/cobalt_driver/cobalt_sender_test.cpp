@@ -679,6 +679,7 @@ class NarrowReceiver {
       const platform::Result<std::size_t> got = connection.RecvSome(chunk, kGenerous);
       if (!got || *got == 0) break;
       received_ += *got;
+      // The pace of a slow receiver, not a wait for what another thread does.
       std::this_thread::sleep_for(kReadPause);
     }
   }
