@@ -9,6 +9,7 @@
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -37,6 +38,27 @@ int WaitFor(int fd, short events, std::chrono::milliseconds timeout) {
 void TcpConnection::SetResetOnClose(bool reset) {
   const linger setting{reset ? 1 : 0, 0};
   (void)::setsockopt(fd_.get(), SOL_SOCKET, SO_LINGER, &setting, sizeof setting);
+}
+
+// Probing starts after a third of the time without traffic, one probe every sixth; the
+// bound on unacknowledged bytes, which also decides when unanswered probes end the
+// connection, is the whole time.
+Status TcpConnection::SetPeerGoneAfter(std::chrono::seconds within) {
+  const int seconds = static_cast<int>(std::clamp<long long>(within.count(), 0, 24 * 3600));
+  auto set = [this](int level, int name, int value) {
+    return ::setsockopt(fd_.get(), level, name, &value, sizeof value) == 0;
+  };
+  const bool watched = seconds > 0;
+  bool done = set(SOL_SOCKET, SO_KEEPALIVE, watched ? 1 : 0);
+  if (watched) {
+    const int idle = std::max(1, seconds / 3);
+    const int interval = std::max(1, seconds / 6);
+    done = done && set(IPPROTO_TCP, TCP_KEEPIDLE, idle) && set(IPPROTO_TCP, TCP_KEEPINTVL, interval) &&
+           set(IPPROTO_TCP, TCP_KEEPCNT, std::max(1, (seconds - idle) / interval));
+  }
+  done = done && set(IPPROTO_TCP, TCP_USER_TIMEOUT, seconds * 1000);
+  if (!done) return Error{SystemText("watch the connection's peer")};
+  return Status::success();
 }
 
 // A reset, or retransmissions that gave up, close the connection under its owner's feet;

@@ -29,6 +29,12 @@ class TcpConnection {
   // this process ends: the peer then learns that what it sent was not taken, whatever
   // this side still held unsent or unread.
   void SetResetOnClose(bool reset);
+  // Has the system watch for a peer whose host went away without a word (switched off,
+  // cut off the network), which sends no reset: a connection that carries nothing is
+  // probed (keep-alive), and one whose probes or sent bytes stay unacknowledged for about
+  // `within` ends with an error that the next receive or send reports. Zero lifts the
+  // watch (the system's defaults: no probes, retransmissions for many minutes).
+  Status SetPeerGoneAfter(std::chrono::seconds within);
   // Whether the peer reset the connection or it failed. Bytes that came before may still
   // be read, but the peer gave the connection up.
   bool Broken() const;
