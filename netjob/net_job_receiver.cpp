@@ -141,6 +141,13 @@ void NetJobReceiver::ServeJob(platform::net::TcpConnection& connection) {
     return;
   }
   NetJobHeader header = NetJobHeader::Decode(bytes);
+  // A sender that waited for its turn and gave the job up meanwhile (its job suspended or
+  // deleted) reset the connection; its header was still there to read. Nothing is made of
+  // it, and no pause holds up the senders behind it.
+  if (connection.Broken()) {
+    LogPrintf("jobnetd: the sender of %s gave the job up before its turn\r\n", header.jobName.c_str());
+    return;
+  }
   if (const char* problem = HeaderProblem(header)) {
     Refuse(connection, kReplyRefused, problem);
     return;

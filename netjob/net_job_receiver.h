@@ -15,7 +15,9 @@
 // (a broken or invalid stream, a failed write, a file-size limit included, a job it
 // cannot finish, a stop) is discarded and its connection reset at once, unread data or
 // not; so is a job whose sender reset the connection before the job was marked (it gave
-// the job up, for instance after waiting in vain on a receiver that was stopped).
+// the job up, for instance after waiting in vain on a receiver that was stopped). A
+// connection its sender reset before its turn came (a job given up while it waited behind
+// another) is not served at all: no output, no answer, no pause.
 
 #include <atomic>
 #include <chrono>
