@@ -371,7 +371,15 @@ std::optional<ServerOutcome> JobRun::LoadLayout() {
 
 std::optional<ServerOutcome> JobRun::WaitForPrinter() {
   LogPrintf("GetPrinterStatus...(%s)\r\n", ConstDevmodeView(std::span<const std::uint8_t>(settings_)).modelName().c_str());
-  while (driver_.GetPrinterStatus(queue_->entryBytes()) == 0) {
+  EntryBytes entry = queue_->entryBytes();
+  while (driver_.GetPrinterStatus(entry) == 0) {
+    // A plug-in whose printer refused the job marks it suspended (status 1). Written back,
+    // that status would read at the next write-back as the workstation's request, and the
+    // reason would give way to "Suspended": the job ends suspended with the plug-in's
+    // reason instead, once the write-back has shown whether the workstation asked for
+    // something else meanwhile.
+    const bool refused = entry[kStatusOffset] == kQueueSuspended;
+    if (refused) SetStatus(entry, kQueuePrinterNotReady);
     // The write-back also shows the driver's status text and status 4.
     switch (queue_->UpdateQueueEntry(true)) {
       case kUpdateSuspend:
@@ -386,6 +394,11 @@ std::optional<ServerOutcome> JobRun::WaitForPrinter() {
         return ServerOutcome::kDeleted;
       default:
         break;
+    }
+    if (refused) {
+      if (platform::Status suspended = queue_->SuspendQueueEntry(queue_->entry().statusText); !suspended)
+        LogPrintf("%s\r\n", suspended.error().c_str());
+      return ServerOutcome::kSuspended;
     }
     Sleep(options_.timing.printerPoll);
   }

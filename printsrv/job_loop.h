@@ -16,7 +16,10 @@
 // already serves the queue, or when the head record is not printable (suspended, failed
 // or being deleted). The workstation steers a running job through the head record
 // (status 1 suspend, 3 delete), which the server adopts at its next write-back, and the
-// file <data>/VXsuspend pauses sending while it exists.
+// file <data>/VXsuspend pauses sending while it exists. A plug-in that marks the job
+// suspended while the server waits for the printer (the printer refused it) ends it
+// suspended with the plug-in's reason; the server never writes that status back, where
+// it would read as the workstation's request.
 
 #include <array>
 #include <chrono>

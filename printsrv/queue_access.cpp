@@ -257,7 +257,7 @@ int PrintServerQueue::UpdateQueueEntry(bool wait) {
   return kUpdateWritten;
 }
 
-Status PrintServerQueue::SuspendQueueEntry() {
+Status PrintServerQueue::SuspendQueueEntry(std::string_view statusText) {
   Result<std::unique_ptr<queuefiles::LockedFile>> session = lockQueue(options_.lockRetry, options_.lockBound);
   if (!session) return Error{session.error()};
   if (!*session) return Error{"the queue " + queuePath_ + " stayed locked: the job was not marked suspended"};
@@ -269,7 +269,7 @@ Status PrintServerQueue::SuspendQueueEntry() {
   std::span<std::uint8_t, kRecord> headBytes = std::span<std::uint8_t>(*bytes).first<kRecord>();
   QueueEntry head = QueueEntry::decode(headBytes);
   head.status = kQueueSuspended;
-  head.statusText = kQueueSuspendedText;
+  head.statusText = statusText;
   head.currentLine = 0;
   head.startTime = 0;
   head.encode(headBytes);

@@ -36,6 +36,7 @@
 
 #include "foundation/records/job_log_record.h"
 #include "foundation/records/queue_entry.h"
+#include "foundation/records/queue_texts.h"
 #include "platform/result.h"
 
 // Results of PrintServerQueue::UpdateQueueEntry (and of the driver's status callback).
@@ -89,8 +90,10 @@ class PrintServerQueue {
   // kUpdateFailed, in which cases nothing was written.
   int UpdateQueueEntry(bool wait);
 
-  // Marks the head record suspended: status 1, "Suspended", current line and start time 0.
-  platform::Status SuspendQueueEntry();
+  // Marks the head record suspended: status 1, the status text (already made to fit the
+  // record; "Suspended" unless the job was suspended for a reason), current line and start
+  // time 0.
+  platform::Status SuspendQueueEntry(std::string_view statusText = kQueueSuspendedText);
 
   // Reserves the place of the job's log record beside the job (run_record.h) for the run
   // about to begin, from the job log record as begun and the start time in the server's

@@ -14,6 +14,8 @@
 //   TESSARO_TEST_DRIVER_NOT_READY      how many GetPrinterStatus calls answer "not ready"
 //   TESSARO_TEST_DRIVER_STATUS_TEXT    the status text they write (through the plug-ins'
 //                                      shared writer), "Test printer not ready" when unset
+//   TESSARO_TEST_DRIVER_NOT_READY_STATUS  the status byte they write, 4 (not ready) when
+//                                      unset; 1 is a printer that refused the job
 //   TESSARO_TEST_DRIVER_FAIL_AT_LINE   the SendPrinterLine call (from 1) that fails
 //   TESSARO_TEST_DRIVER_FAIL_AT_END    set: EndPrinterPage fails, as when what a plug-in
 //                                      held back until the page's end did not go out;
@@ -208,7 +210,9 @@ int GetPrinterStatus(std::uint8_t* entry) {
   Record("GetPrinterStatus", {std::to_string(ready ? 1 : 0)});
   if (!ready) {
     const char* text = std::getenv("TESSARO_TEST_DRIVER_STATUS_TEXT");
-    driver_shared::WriteEntryStatus(entry, text != nullptr ? text : "Test printer not ready", kQueuePrinterNotReady);
+    driver_shared::WriteEntryStatus(entry, text != nullptr ? text : "Test printer not ready",
+                                    static_cast<std::uint8_t>(EnvInt("TESSARO_TEST_DRIVER_NOT_READY_STATUS",
+                                                                     kQueuePrinterNotReady)));
     return 0;
   }
   if (entry[driverplugin::kEntryStatusOffset] == kQueuePrinterNotReady)

@@ -844,6 +844,45 @@ TEST_F(JobLoopTest, RequestsWhileWaitingForThePrinter) {
   }
 }
 
+// A plug-in whose printer refuses the job marks it suspended (status 1) with its reason:
+// the job ends suspended at once, showing that reason, and is neither printed nor logged,
+// however the printer would answer a next poll. The server never takes the status it
+// wrote back for the plug-in for the workstation's request, which would replace the
+// reason with "Suspended" a poll later, or find the job printing meanwhile.
+TEST_F(JobLoopTest, APrinterThatRefusesTheJobSuspendsItWithItsReason) {
+  struct Case {
+    const char* what;
+    const char* refusals;
+  };
+  const Case cases[] = {{"refuses at every poll", "1000"}, {"refuses once", "1"}};
+  ScopedEnv refused("TESSARO_TEST_DRIVER_NOT_READY_STATUS", "1");
+  ScopedEnv text("TESSARO_TEST_DRIVER_STATUS_TEXT", "Insufficient space on disk");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_driver::PluginFolder fresh;  // a fresh plug-in state per job
+    fresh.install(test_driver::kFullPlugin);
+    options.programFolder = fresh.str();
+    test_driver::CallLog freshCalls;
+    ScopedEnv notReady("TESSARO_TEST_DRIVER_NOT_READY", c.refusals);
+    fs::remove_all(que());
+    writeQueue({job("65A1B2C30"), job("65A1B2C40")});
+    restarts.clear();
+
+    EXPECT_EQ(run(), ServerOutcome::kSuspended);
+    const std::vector<QueueEntry> queue = queueOnDisk();
+    ASSERT_EQ(queue.size(), 2u);
+    EXPECT_EQ(queue[0].jobName, "65A1B2C30");
+    EXPECT_EQ(queue[0].status, kQueueSuspended);
+    EXPECT_EQ(queue[0].statusText, "Insufficient space on disk");
+    EXPECT_EQ(queue[0].startTime, 0);
+    EXPECT_EQ(freshCalls.calls("GetPrinterStatus").size(), 1u);
+    EXPECT_TRUE(freshCalls.calls("StartPrinterPage").empty());
+    EXPECT_TRUE(jobLog().empty());
+    // The next server finds the job suspended and ends the chain there.
+    EXPECT_EQ(restarts, std::vector<std::string>{kPrinter});
+  }
+}
+
 // A plug-in's status text longer than the record holds shows there made to fit, as the
 // server's own do, and whole beside the job, where the queue view's tooltip finds it; a
 // text that fits leaves no reason of an earlier one. Once the printer is ready the text
