@@ -17,6 +17,7 @@
 #include "drivers/cobalt_driver/line_records.h"
 #include "drivers/cobalt_driver/page_confirmation.h"
 #include "drivers/cobalt_driver/receiver_host.h"
+#include "drivers/cobalt_driver/receiver_reply.h"
 #include "drivers/shared/entry_status.h"
 #include "drivers/shared/head_order.h"
 #include "foundation/halftone/dot_counters.h"
@@ -41,7 +42,12 @@ struct CobaltPlugin::Job {
   bool localReceiver = false;  // no host was stored: the plug-in starts the receiver
   bool receiverStarted = false;
   std::string receiverStartError;  // why the last start of the local receiver failed
+  // From the header on; until the receiver accepts the job it is set to end with a reset,
+  // so that a job given up while it waits (suspended, deleted, the server ended) leaves
+  // the receiver nothing to serve.
   platform::net::TcpConnection connection;
+  netjob::Reply reply{};
+  std::size_t replyReceived = 0;
   bool accepted = false;
   bool aborted = false;
   // A send failed or the receiver did not take the page: nothing more is sent, and
@@ -230,6 +236,41 @@ int CobaltPlugin::GetPrinterStatus(std::uint8_t* entry) {
   Job& current = job();
   if (current.accepted) return 1;
   if (entry == nullptr) return 0;
+  // The job keeps its connection across the polls until the receiver answers: a receiver
+  // busy with another sender's job answers only once that job is written. Each poll waits
+  // a moment only, so that the print server keeps the queue current and sees the
+  // operator's requests.
+  if (!current.connection.open() && !OpenJobConnection(current, entry)) return 0;
+  switch (AwaitReply(current.connection, current.reply, current.replyReceived, environment_.replyWait)) {
+    case ReplyWait::kNotYet:
+      driver_shared::WriteEntryStatus(entry, kWaitingForReceiverText, kQueuePrinterNotReady);
+      return 0;
+    case ReplyWait::kBroken:
+      LogPrintf("The connection to the receiver ended before it answered\r\n");
+      current.connection.close();
+      driver_shared::WriteEntryStatus(entry, kCommunicationText, kQueueSuspended);
+      return 0;
+    case ReplyWait::kAnswered: break;
+  }
+  if (current.reply == netjob::kReplyAccepted) {
+    current.accepted = true;
+    // From here the job's end decides how the connection ends (EndPrinterPage, Fail), and
+    // the waits of the page watch the receiver.
+    current.connection.SetResetOnClose(false);
+    if (platform::Status lifted = current.connection.SetPeerGoneAfter(std::chrono::seconds(0)); !lifted)
+      LogPrintf("%s\r\n", lifted.error().c_str());
+    return 1;
+  }
+  current.connection.close();
+  LogPrintf("The receiver refused the job: %.4s\r\n", reinterpret_cast<const char*>(current.reply.data()));
+  if (const std::optional<std::string_view> text = RefusalText(current.reply))
+    driver_shared::WriteEntryStatus(entry, *text, kQueueSuspended);
+  else
+    SetStatusByte(entry, kQueueSuspended);
+  return 0;
+}
+
+bool CobaltPlugin::OpenJobConnection(Job& current, std::uint8_t* entry) {
   // Without a stored host the job goes to this computer's receiver, started once per job;
   // a start that failed is tried again at the next poll, so a receiver put in place
   // meanwhile takes the job.
@@ -245,7 +286,7 @@ int CobaltPlugin::GetPrinterStatus(std::uint8_t* entry) {
   }
   if (!HostResolves(current.host)) {
     driver_shared::WriteEntryStatus(entry, kHostNotFoundText, kQueuePrinterNotReady);
-    return 0;
+    return false;
   }
   platform::Result<platform::net::TcpConnection> connected = platform::Error{""};
   for (int attempt = 1; attempt <= environment_.connectAttempts; ++attempt) {
@@ -256,33 +297,25 @@ int CobaltPlugin::GetPrinterStatus(std::uint8_t* entry) {
   if (!connected.ok()) {
     LogPrintf("ConnectJobReceiver: %s\r\n", connected.error().c_str());
     driver_shared::WriteEntryStatus(entry, current.notReachedText(), kQueuePrinterNotReady, kCobaltStatusTextPatterns);
-    return 0;
+    return false;
   }
   current.connection = std::move(*connected);
+  current.replyReceived = 0;
+  current.connection.SetResetOnClose(true);
+  // A receiver's host that goes away while the job waits sends no reset: without the
+  // system's watch the wait would never end.
+  if (platform::Status watched = current.connection.SetPeerGoneAfter(environment_.receiverGoneAfter); !watched)
+    LogPrintf("%s\r\n", watched.error().c_str());
 
   const std::span<const std::uint8_t> entryBytes(entry, QueueEntry::kSize);
   const std::array<std::uint8_t, netjob::kHeaderSize> header = JobHeader(current.record, entryBytes).Encode();
-  netjob::Reply reply{};
-  bool exchanged = current.connection.SendAll(header, environment_.sendTimeout);
-  if (exchanged) {
-    platform::Result<std::size_t> received = current.connection.RecvSome(reply, environment_.sendTimeout);
-    exchanged = received.ok() && *received == reply.size();
-  }
-  if (exchanged && reply == netjob::kReplyAccepted) {
-    current.accepted = true;
-    return 1;
-  }
-  current.connection.close();
-  if (!exchanged) {
+  if (!current.connection.SendAll(header, environment_.sendTimeout)) {
+    LogPrintf("The job header could not be sent\r\n");
+    current.connection.close();
     driver_shared::WriteEntryStatus(entry, kCommunicationText, kQueueSuspended);
-    return 0;
+    return false;
   }
-  LogPrintf("The receiver refused the job: %.4s\r\n", reinterpret_cast<const char*>(reply.data()));
-  if (const std::optional<std::string_view> text = RefusalText(reply))
-    driver_shared::WriteEntryStatus(entry, *text, kQueueSuspended);
-  else
-    SetStatusByte(entry, kQueueSuspended);
-  return 0;
+  return true;
 }
 
 int CobaltPlugin::StartPrinterPage(int, int, int width, int, std::uint8_t* statistics) {

@@ -6,8 +6,11 @@
 // receiver (jobnetd) and sends to it. When that receiver cannot be reached the queue says
 // why as far as the plug-in knows: it could not be started (the start is tried again at
 // the next poll), or it has no destination folder and takes no job until its operator
-// chooses one. A page counts as taken only once the receiver confirms it read it all;
-// otherwise GetExtendedError says why. The exports work on the process's instance
+// chooses one. A receiver that took the connection but serves another sender's job first
+// is waited for on that one connection, as long as it lives; a job given up meanwhile
+// resets it, so that the receiver finds nothing to serve when its turn comes. A page
+// counts as taken only once the receiver confirms it read it all; otherwise
+// GetExtendedError says why. The exports work on the process's instance
 // (ProcessCobaltPlugin); tests make their own against a receiver of their own.
 //
 // Everything runs on the print server's thread.
@@ -31,6 +34,12 @@ struct CobaltEnvironment {
   std::chrono::milliseconds retryPause{5000};
   std::chrono::milliseconds connectTimeout{10000};
   std::chrono::milliseconds sendTimeout{60000};
+  // How long one GetPrinterStatus waits for the receiver's answer to the job header before
+  // it tells the print server to poll again; the job waits on for as long as its
+  // connection lives.
+  std::chrono::milliseconds replyWait{2000};
+  // A receiver whose host stops answering (no reset comes) ends the wait after about this.
+  std::chrono::seconds receiverGoneAfter{60};
   // The model's receiver host; empty: the stored port settings of the model.
   std::function<std::string(const std::string& model)> readHost;
   // Starts the local receiver; an error text says why it could not, for the queue.
@@ -58,8 +67,11 @@ class CobaltPlugin {
   // Starts a job with a copy of the 158-byte record; the separation must stay valid until
   // EndPrinterPage.
   int SetPrinterMode(const std::uint8_t* record, ColorSepData* separation);
-  // 1 when the receiver accepted the job; otherwise 0 with the text and status in `entry`
-  // (4 while the receiver cannot be reached, 1 when it refused or the exchange broke).
+  // 1 when the receiver accepted the job; otherwise 0 with the text and status in `entry`:
+  // 4 while the receiver cannot be reached, or has the job's connection but serves another
+  // job first (the next call waits on, on that connection); 1 when it refused the job or
+  // the connection ended before it answered. Each call returns within the reply wait,
+  // besides the connect attempts of its first.
   int GetPrinterStatus(std::uint8_t* entry);
   int StartPrinterPage(int originX, int originY, int width, int height, std::uint8_t* statistics);
   // 0 when the line was taken; 1 when a send failed or the job has no page to take it.
@@ -82,6 +94,8 @@ class CobaltPlugin {
   struct Job;
   Job& job();
   void Fail(Job& job, std::string_view reason);
+  // Connects to the receiver and sends the job header; false with the reason in `entry`.
+  bool OpenJobConnection(Job& job, std::uint8_t* entry);
   bool Send(Job& job, std::span<const std::uint8_t> bytes);
   bool PageTaken(Job& job);
   platform::Status StartReceiver();

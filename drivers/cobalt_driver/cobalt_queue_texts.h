@@ -18,7 +18,12 @@ inline constexpr std::string_view kNoDestinationText = "VX network server not ru
 inline constexpr std::string_view kHostNotFoundText = "Host not found";
 // The receiver of this computer could not be started.
 inline constexpr std::string_view kCannotStartText = "Cannot start <program folder>/jobnetd: <reason>";
-// The receiver was reached but did not take the job; the job is suspended.
+// The receiver took the connection but has not answered yet: it serves another sender's
+// job first. The job waits with status 4 on that connection.
+inline constexpr std::string_view kWaitingForReceiverText = "Waiting for the network receiver";
+// The receiver was reached but did not take the job; the job is suspended. Either the
+// connection ended before the receiver answered (it was reset or closed, or the receiver's
+// host went away), or the receiver refused the job for the reason given.
 inline constexpr std::string_view kCommunicationText = "Communication error";
 inline constexpr std::string_view kNotRecognizedText = "Connection not recognized";
 inline constexpr std::string_view kNoSpaceText = "Insufficient space on disk";
@@ -32,9 +37,9 @@ inline constexpr std::string_view kJobNotTakenText = "The receiver did not take 
 inline constexpr std::string_view kJobNotConfirmedText = "The receiver did not confirm the job";
 
 inline constexpr std::array kCobaltQueueTexts{
-    kNotRunningText,    kNoDestinationText, kHostNotFoundText,    kCannotStartText, kCommunicationText,
-    kNotRecognizedText, kNoSpaceText,       kCannotOpenFilesText, kGenericErrorText, kJobNotTakenText,
-    kJobNotConfirmedText,
+    kNotRunningText,         kNoDestinationText, kHostNotFoundText, kCannotStartText,     kWaitingForReceiverText,
+    kCommunicationText,      kNotRecognizedText, kNoSpaceText,      kCannotOpenFilesText, kGenericErrorText,
+    kJobNotTakenText,        kJobNotConfirmedText,
 };
 
 // The patterns of the texts above, so that the program folder fits the record as one path.

@@ -12,7 +12,7 @@ namespace netjob_test {
 
 RunningReceiver::RunningReceiver(const std::filesystem::path& destination, netjob::ReceiverOptions options) {
   options.port = 0;
-  options.sleep = [](std::chrono::milliseconds) {};
+  if (!options.sleep) options.sleep = [](std::chrono::milliseconds) {};
   if (!options.freeMegabytes) options.freeMegabytes = [](const std::filesystem::path&) { return std::int64_t{1} << 20; };
   receiver_ = std::make_unique<netjob::NetJobReceiver>(options);
   receiver_->SetDestination(destination);

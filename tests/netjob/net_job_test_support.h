@@ -1,7 +1,7 @@
 #pragma once
-// A receiver on an ephemeral port of 127.0.0.1 in a thread of its own, with its pauses
-// recorded instead of slept, and a sender that speaks the protocol to it; and jobnetd as a
-// child process.
+// A receiver on an ephemeral port of 127.0.0.1 in a thread of its own, whose pauses are
+// not slept (they go to the options' sleep when one is given), and a sender that speaks
+// the protocol to it; and jobnetd as a child process.
 
 #include <chrono>
 #include <cstdint>

@@ -1,16 +1,19 @@
 // cobalt_driver's sender against a receiver scripted by the test: the job header and the
 // receiver's replies in the queue record, the attempts while no receiver listens, the
-// line records (count block, coded rows of the job's row length, the abort record), and
-// pages the receiver did not take whole, from a receiver that stops reading and from
-// jobnetd's receiver that cannot write the job; and against jobnetd itself, where the
-// sender's word and the receiver's folder must agree.
+// wait on one connection behind a receiver busy with another job, the line records (count
+// block, coded rows of the job's row length, the abort record), and pages the receiver did
+// not take whole, from a receiver that stops reading and from jobnetd's receiver that
+// cannot write the job; and against jobnetd itself, where the sender's word and the
+// receiver's folder must agree.
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -152,6 +155,8 @@ cobalt::CobaltEnvironment QuickEnvironment(std::uint16_t port) {
   environment.port = port;
   environment.connectTimeout = 10s;
   environment.sendTimeout = kGenerous;
+  // A receiver that answers at once answers within the first poll, however loaded the machine.
+  environment.replyWait = kGenerous;
   return environment;
 }
 
@@ -162,9 +167,11 @@ struct Sender {
   std::string host = "127.0.0.1";
   std::unique_ptr<cobalt::CobaltPlugin> plugin;
 
-  explicit Sender(std::uint16_t port, std::chrono::milliseconds sendTimeout = kGenerous) {
+  explicit Sender(std::uint16_t port, std::chrono::milliseconds sendTimeout = kGenerous,
+                  std::chrono::milliseconds replyWait = kGenerous) {
     cobalt::CobaltEnvironment environment = QuickEnvironment(port);
     environment.sendTimeout = sendTimeout;
+    environment.replyWait = replyWait;
     environment.readHost = [this](const std::string&) { return host; };
     environment.startReceiver = [this]() -> platform::Status {
       ++receiverStarts;
@@ -218,19 +225,21 @@ TEST(CobaltSender, ReceiverRepliesReachTheQueueRecord) {
     int result;
     std::uint8_t status;
     std::string text;
+    AfterReply after;
   };
   const Case cases[] = {
-      {"QVR@", 1, 0, "before"},
-      {"E001", 0, 1, "Connection not recognized"},
-      {"E002", 0, 1, "Insufficient space on disk"},
-      {"E003", 0, 1, "Error during files opening"},
-      {"E999", 0, 1, "Generic error"},
-      {"E123", 0, 1, "before"},  // unknown: the text stays
-      {"QV", 0, 1, "Communication error"},
+      {"QVR@", 1, 0, "before", {}},
+      {"E001", 0, 1, "Connection not recognized", {}},
+      {"E002", 0, 1, "Insufficient space on disk", {}},
+      {"E003", 0, 1, "Error during files opening", {}},
+      {"E999", 0, 1, "Generic error", {}},
+      {"E123", 0, 1, "before", {}},  // unknown: the text stays
+      // Part of a reply, and the receiver closes.
+      {"QV", 0, 1, "Communication error", {0, "", false}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reply);
-    ScriptedReceiver receiver(c.reply);
+    ScriptedReceiver receiver(c.reply, c.after);
     Sender sender(receiver.port());
     const cobalt::RecordBytes record = Record("Dupont Artistri 3320");
     Bytes entry = Entry("job", 100, 10, "before");
@@ -407,6 +416,164 @@ TEST(CobaltSender, UnknownHostIsReportedWithoutAttempts) {
   EXPECT_EQ(StatusText(entry), "Host not found");
   EXPECT_EQ(entry[kStatusOffset], kQueuePrinterNotReady);
   EXPECT_TRUE(sender.pauses.empty());
+}
+
+// A receiver busy with another sender's job, as jobnetd is: the connections of other
+// senders wait in its listen queue, their headers unread, until the test gives one its turn.
+class BusyReceiver {
+ public:
+  BusyReceiver() : listening_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    EXPECT_EQ(::bind(listening_.get(), reinterpret_cast<sockaddr*>(&address), size), 0);
+    EXPECT_EQ(::listen(listening_.get(), 8), 0);
+    EXPECT_EQ(::getsockname(listening_.get(), reinterpret_cast<sockaddr*>(&address), &size), 0);
+    port_ = ntohs(address.sin_port);
+  }
+  std::uint16_t port() const { return port_; }
+
+  // The connection whose turn comes next, waiting up to `wait` for one; none when none came.
+  std::optional<platform::net::TcpConnection> TakeTurn(std::chrono::milliseconds wait) {
+    pollfd incoming{listening_.get(), POLLIN, 0};
+    if (::poll(&incoming, 1, static_cast<int>(wait.count())) != 1) return std::nullopt;
+    platform::UniqueFd accepted(::accept4(listening_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+    if (!accepted) return std::nullopt;
+    return platform::net::TcpConnection(std::move(accepted));
+  }
+
+ private:
+  platform::UniqueFd listening_;
+  std::uint16_t port_ = 0;
+};
+
+// How the system watches the peer of one of this process's sockets: the sender's end of
+// the connection to `port` on this computer.
+struct PeerWatch {
+  int keepAlive = -1;
+  int probesWithin = -1;  // seconds from the last traffic to the last unanswered probe
+  int userTimeoutMs = -1;
+};
+std::optional<PeerWatch> SenderWatch(std::uint16_t port) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    const int fd = std::stoi(entry.path().filename().string());
+    sockaddr_in peer{};
+    socklen_t size = sizeof peer;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) != 0 || peer.sin_family != AF_INET ||
+        ntohs(peer.sin_port) != port)
+      continue;
+    auto option = [fd](int level, int name) {
+      int value = -1;
+      socklen_t length = sizeof value;
+      return ::getsockopt(fd, level, name, &value, &length) == 0 ? value : -1;
+    };
+    PeerWatch watch;
+    watch.keepAlive = option(SOL_SOCKET, SO_KEEPALIVE);
+    watch.probesWithin = option(IPPROTO_TCP, TCP_KEEPIDLE) + option(IPPROTO_TCP, TCP_KEEPINTVL) * option(IPPROTO_TCP, TCP_KEEPCNT);
+    watch.userTimeoutMs = option(IPPROTO_TCP, TCP_USER_TIMEOUT);
+    return watch;
+  }
+  return std::nullopt;
+}
+
+// A receiver busy with another job is waited for, for far longer than the send time-out,
+// on the one connection the job opened: each poll returns after a short wait with the
+// job waiting (status 4, so that the print server polls on), and no poll opens another
+// connection. Meanwhile the system watches the receiver's host; once the receiver takes
+// its turn and accepts the job, the watch is lifted and the page's own waits take over.
+TEST(CobaltSender, ABusyReceiverIsWaitedForOnTheOneConnection) {
+  BusyReceiver receiver;
+  Sender sender(receiver.port(), 1s, 50ms);
+  const cobalt::RecordBytes record = Record("Dupont Artistri 2020");
+  Bytes entry = Entry("behind another job", 100, 10);
+  sender.plugin->SetPrinterMode(record.data(), nullptr);
+  // Together longer than the send time-out.
+  for (int poll = 1; poll <= 30; ++poll) {
+    SCOPED_TRACE(poll);
+    ASSERT_EQ(sender.plugin->GetPrinterStatus(entry.data()), 0);
+    ASSERT_EQ(entry[kStatusOffset], kQueuePrinterNotReady);
+    ASSERT_EQ(StatusText(entry), cobalt::kWaitingForReceiverText);
+  }
+  EXPECT_TRUE(test_support::IsQueueTableText(StatusText(entry), {cobalt::kCobaltQueueTexts}));
+  const std::optional<PeerWatch> waiting = SenderWatch(receiver.port());
+  ASSERT_TRUE(waiting);
+  EXPECT_EQ(waiting->keepAlive, 1);
+  EXPECT_EQ(waiting->userTimeoutMs, 60000);
+  EXPECT_GT(waiting->probesWithin, 0);
+  EXPECT_LE(waiting->probesWithin, 60);
+
+  std::optional<platform::net::TcpConnection> turn = receiver.TakeTurn(kGenerous);
+  ASSERT_TRUE(turn);
+  EXPECT_FALSE(receiver.TakeTurn(0ms)) << "another connection waits";
+  std::array<std::uint8_t, netjob::kHeaderSize> header{};
+  ASSERT_TRUE(turn->RecvAll(header, kGenerous));
+  EXPECT_EQ(netjob::NetJobHeader::Decode(header).jobName, "behind another job");
+  ASSERT_TRUE(turn->SendAll(netjob::kReplyAccepted, kGenerous));
+  EXPECT_TRUE(test_support::WaitFor([&] { return sender.plugin->GetPrinterStatus(entry.data()) == 1; }));
+  const std::optional<PeerWatch> printing = SenderWatch(receiver.port());
+  ASSERT_TRUE(printing);
+  EXPECT_EQ(printing->userTimeoutMs, 0);
+}
+
+// While the job waits, the connection may end, or the receiver answer: the wait ends
+// there. A connection that ended before the answer is a communication error, which
+// suspends the job (status 1); a refusal suspends it with its reason; an answer that
+// comes in pieces over several polls is read whole.
+TEST(CobaltSender, AWaitEndsWithTheConnectionOrTheReceiversAnswer) {
+  using Turn = std::function<void(platform::net::TcpConnection&)>;
+  auto send = [](std::string_view bytes) {
+    return [bytes](platform::net::TcpConnection& connection) {
+      ASSERT_TRUE(connection.SendAll(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+                                     kGenerous));
+    };
+  };
+  struct Case {
+    const char* what;
+    std::vector<Turn> steps;  // one poll waits after each but the last
+    int result;
+    std::uint8_t status;
+    std::string_view text;
+  };
+  const Case cases[] = {
+      {"reset", {[](platform::net::TcpConnection& connection) {
+         connection.SetResetOnClose(true);
+         connection.close();
+       }},
+       0, kQueueSuspended, cobalt::kCommunicationText},
+      {"closed without an answer", {[](platform::net::TcpConnection& connection) { connection.close(); }}, 0,
+       kQueueSuspended, cobalt::kCommunicationText},
+      {"refused", {send("E002")}, 0, kQueueSuspended, cobalt::kNoSpaceText},
+      {"answered in pieces", {send("Q"), send("VR"), send("@")}, 1, kQueuePrinterNotReady,
+       cobalt::kWaitingForReceiverText},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BusyReceiver receiver;
+    Sender sender(receiver.port(), kGenerous, 50ms);
+    const cobalt::RecordBytes record = Record("Toshin 2030");
+    Bytes entry = Entry("job", 100, 10);
+    sender.plugin->SetPrinterMode(record.data(), nullptr);
+    ASSERT_EQ(sender.plugin->GetPrinterStatus(entry.data()), 0);
+    std::optional<platform::net::TcpConnection> turn = receiver.TakeTurn(kGenerous);
+    ASSERT_TRUE(turn);
+    std::array<std::uint8_t, netjob::kHeaderSize> header{};
+    ASSERT_TRUE(turn->RecvAll(header, kGenerous));
+    for (std::size_t step = 0; step < c.steps.size(); ++step) {
+      c.steps[step](*turn);
+      if (step + 1 == c.steps.size()) break;
+      EXPECT_EQ(sender.plugin->GetPrinterStatus(entry.data()), 0);
+      EXPECT_EQ(entry[kStatusOffset], kQueuePrinterNotReady);
+    }
+    int result = 0;
+    ASSERT_TRUE(test_support::WaitFor([&] {
+      result = sender.plugin->GetPrinterStatus(entry.data());
+      return result == 1 || entry[kStatusOffset] != kQueuePrinterNotReady;
+    }));
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(entry[kStatusOffset], c.status);
+    EXPECT_EQ(StatusText(entry), c.text);
+  }
 }
 
 // Prints `rows` composed lines through a scripted receiver and gives what followed the header.
@@ -868,6 +1035,41 @@ TEST(CobaltSender, AReceiverPausedPastTheWaitKeepsNoJobOfThePageGivenUp) {
     EXPECT_TRUE(PrintNoisyPage(*next.plugin, {200, 8}).taken());
     EXPECT_EQ(CompleteJobs(destination.path()).size(), 1u);
   }
+}
+
+// A job suspended or deleted while it waits ends with its print server, and the plug-in
+// with it: its connection is reset, so that jobnetd's receiver, when the connection's
+// turn comes, makes no job folder of it and takes no pause that would hold up the senders
+// behind it. It serves the next job at once.
+TEST(CobaltSender, AJobGivenUpWhileItWaitsLeavesTheReceiverNothingToServe) {
+  test_support::ScratchFolder destination;
+  std::atomic<int> pauses{0};
+  netjob::ReceiverOptions options;
+  options.sleep = [&](std::chrono::milliseconds) { ++pauses; };
+  netjob_test::RunningReceiver running(destination.path(), options);
+  netjob_test::Sender other = netjob_test::Send(running.port(), netjob_test::MakeHeader("Artistri", 8, 1));
+  ASSERT_EQ(other.reply, "QVR@");
+  {
+    Sender waiting(running.port(), 1s, 50ms);
+    cobalt::RecordBytes record = Record("Dupont Artistri 2020");
+    platform::storeFixedText(record, devmode::kCalibrationNameOffset, devmode::kCalibrationNameWidth, "Silk");
+    Bytes entry = Entry("given up", 100, 10);
+    waiting.plugin->SetPrinterMode(record.data(), nullptr);
+    for (int poll = 1; poll <= 30; ++poll) EXPECT_EQ(waiting.plugin->GetPrinterStatus(entry.data()), 0);
+    EXPECT_EQ(StatusText(entry), cobalt::kWaitingForReceiverText);
+  }
+  ASSERT_TRUE(other.connection.SendAll(netjob_test::Line({}), kGenerous));
+  EXPECT_TRUE(netjob_test::EndJob(other));
+
+  Sender next(running.port());
+  EXPECT_TRUE(PrintNoisyPage(*next.plugin, {200, 8}).taken());
+  EXPECT_EQ(pauses.load(), 0);
+  std::vector<std::string> folders;
+  for (const auto& folder : std::filesystem::directory_iterator(destination.path()))
+    for (const auto& job : std::filesystem::directory_iterator(folder.path()))
+      folders.push_back(folder.path().filename().string() + "/" + job.path().filename().string());
+  std::sort(folders.begin(), folders.end());
+  EXPECT_EQ(folders, (std::vector<std::string>{"Folder/Job", "Silk/page"}));
 }
 
 }  // namespace
