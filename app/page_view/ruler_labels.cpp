@@ -108,10 +108,12 @@ PlacedRulerLabel NarrowedToFit(PlacedRulerLabel label, const QString& text) {
 }
 
 // Whether a left label's ink keeps clear of the top ruler's border line, which runs along
-// row kBorder from the long ticks' start: a blank row above or below it, or a blank column
-// before its start. Ink in the row next to the line reads as a label standing on it.
+// row kBorder from the long ticks' start: a blank row above or below it, or wholly above
+// it in the corner, a blank column before its start (the "0" of an unscrolled page). Ink
+// in the row next to the line reads as a label standing on it.
 bool ClearOfTopRulerBorder(const QRect& ink) {
-  return ink.bottom() < kBorder - kGap || ink.top() > kBorder + kGap || ink.right() < kLongTickStart - kGap;
+  const bool inCorner = ink.bottom() < kBorder && ink.right() < kLongTickStart - kGap;
+  return ink.bottom() < kBorder - kGap || ink.top() > kBorder + kGap || inCorner;
 }
 
 // Empties the labels that do not show whole in their box or in the ruler `length` pixels

@@ -46,10 +46,12 @@ std::vector<QFont> RulerFonts() {
   return fonts;
 }
 
-// Where the top ruler's border line runs: row kBorder, from the long ticks' start.
-// A left label that inks the row above or below it where it runs stands on it.
+// Where the top ruler's border line runs: row kBorder, from the long ticks' start. A left
+// label that inks the row above or below it where it runs stands on it; one wholly above
+// it, in the corner before its start, stands clear.
 bool ClearOfTopRulerBorder(const QRect& ink) {
-  return ink.bottom() < kBorder - 1 || ink.top() > kBorder + 1 || ink.right() < kLongTickStart - 1;
+  const bool inCorner = ink.bottom() < kBorder && ink.right() < kLongTickStart - 1;
+  return ink.bottom() < kBorder - 1 || ink.top() > kBorder + 1 || inCorner;
 }
 // Ticks of the left ruler `step` pixels apart from y 40 on, the first labelled `first`
 // millimetres: every other one long and labelled `labelStep` further, as the plain and inch
