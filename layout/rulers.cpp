@@ -16,18 +16,50 @@ constexpr double kMarkStep = 50;            // mm between the plain ruler's tick
 constexpr double kInchMarkStep = 2.5 * 25.4;  // mm between the inch ruler's ticks
 constexpr int kMinGridTickSpacing = 25;     // pixels between the grid ruler's ticks
 
-// A label of a millimetre position in the ruler's unit (inches have their own ticks).
-// Always in fixed notation: the shortest form would write 100000 as "1e+05".
+// Millimetres in one unit of a ruler that writes metric labels (inches have their own ticks).
+double MmPerUnit(RulerUnit unit) {
+  if (unit == RulerUnit::kCentimetre) return 10;
+  if (unit == RulerUnit::kMetre) return 1000;
+  return 1;
+}
+
+// A label of a millimetre position in the ruler's unit. Always in fixed notation: the
+// shortest form would write 100000 as "1e+05".
 std::string LengthLabel(int mm, RulerUnit unit) {
-  double value = mm;
-  if (unit == RulerUnit::kCentimetre) value = mm / 10.0;
-  if (unit == RulerUnit::kMetre) value = mm / 1000.0;
   char text[32];
-  const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+  const auto written = std::to_chars(text, text + sizeof text, mm / MmPerUnit(unit), std::chars_format::fixed);
   return std::string(text, written.ptr);
 }
 
 std::string InchLabel(int k) { return std::to_string(k * 5 / 2); }
+
+// The decimals, in the ruler's unit, that name every multiple of `labelStep` mm exactly:
+// grid steps are kept in ten-thousandths of a millimetre, so at most 4 in millimetres, 5 in
+// centimetres and 7 in metres, and as few as the step allows (a 0.5 mm step needs one).
+// With those, labels a step apart never read alike.
+int GridLabelDecimals(double labelStep, RulerUnit unit) {
+  int decimals = unit == RulerUnit::kMetre ? 7 : unit == RulerUnit::kCentimetre ? 5 : 4;
+  // A step too large for whole ten-thousandths needs no decimals anyway.
+  if (!(labelStep < 1e12)) return 0;
+  long long tenThousandths = std::llround(labelStep * 1e4);
+  if (tenThousandths == 0) return decimals;
+  while (decimals > 0 && tenThousandths % 10 == 0) {
+    tenThousandths /= 10;
+    --decimals;
+  }
+  return decimals;
+}
+
+// A grid line's position `mm` as its label, with `decimals` in the ruler's unit; the
+// origin is "0" (it stands by the unit's name, which is fitted to that). Always fixed and
+// in the C locale, whatever the operator's locale.
+std::string GridLabel(double mm, RulerUnit unit, int decimals) {
+  if (mm == 0) return "0";
+  char text[64];
+  const auto written =
+      std::to_chars(text, text + sizeof text, mm / MmPerUnit(unit), std::chars_format::fixed, decimals);
+  return std::string(text, written.ptr);
+}
 
 // The grid ruler labels every i-th grid step, the smallest i that keeps 25 pixels.
 int GridTickEvery(double gridStep, double z) {
@@ -78,9 +110,10 @@ std::vector<RulerTick> HorizontalRulerTicks(const LayoutView& view, RulerUnit un
     }
   } else if (GridRuler(view, view.GridStepX)) {
     const int every = GridTickEvery(view.GridStepX, z);
+    const int decimals = GridLabelDecimals(every * view.GridStepX, unit);
     for (long long k = 0; view.PageWidth > k * view.GridStepX; k += every) {
       const int x = ClampedInt(k * view.GridStepX / z + 0.5) - sx + kRulerEdge;
-      if (!add(x, true, LengthLabel(ClampedInt(k * view.GridStepX), unit))) break;
+      if (!add(x, true, GridLabel(k * view.GridStepX, unit, decimals))) break;
     }
   } else {
     for (int k = ClampedInt(sx * z) / static_cast<int>(kMarkStep);; ++k) {
@@ -109,12 +142,13 @@ std::vector<RulerTick> VerticalRulerTicks(const LayoutView& view, RulerUnit unit
     }
   } else if (GridRuler(view, view.GridStepY)) {
     const int every = GridTickEvery(view.GridStepY, z);
+    const int decimals = GridLabelDecimals(every * view.GridStepY, unit);
     // The first labelled step at or above the visible edge, so that scrolling keeps the
     // same steps labelled.
     const long long first = ClampedInt(sy * z / view.GridStepY) / every * static_cast<long long>(every);
     for (long long k = first;; k += every) {
       const int y = ClampedInt(k * view.GridStepY / z + 0.5) - sy + kRulerEdge;
-      if (!add(y, true, LengthLabel(ClampedInt(k * view.GridStepY), unit))) break;
+      if (!add(y, true, GridLabel(k * view.GridStepY, unit, decimals))) break;
     }
   } else {
     for (int k = ClampedInt(sy * z / kMarkStep);; ++k) {

@@ -98,13 +98,14 @@ void PageFrameView::paintRulers(QPainter& painter) {
   const PlacedRulerLabel name = unitName();
   const QString nameText = QString::fromLatin1(RulerUnitName(unit));
   const QRect nameInk = LabelInk(name, nameText);
-  for (const RulerTick& tick : TopRulerTicksSpaced(font, nameInk, HorizontalRulerTicks(page_, unit, w))) {
+  for (const RulerTick& tick : TopRulerTicksSpaced(font, nameInk, w, HorizontalRulerTicks(page_, unit, w))) {
     painter.drawLine(tick.position, tick.longTick ? kLongTickStart : kShortTickStart, tick.position, kRulerSize - 1);
     if (tick.label.empty()) continue;
     const PlacedRulerLabel label = TopRulerLabel(font, tick);
     painter.drawText(label.box, label.alignment, QString::fromStdString(tick.label));
   }
-  const std::vector<RulerTick> leftTicks = LeftRulerTicksSpaced(font, nameInk, VerticalRulerTicks(page_, unit, h));
+  const std::vector<RulerTick> leftTicks =
+      LeftRulerTicksSpaced(font, nameInk, h, VerticalRulerTicks(page_, unit, h));
   for (const RulerTick& tick : leftTicks) {
     painter.drawLine(tick.longTick ? kLongTickStart : kShortTickStart, tick.position, kRulerSize - 1, tick.position);
     if (tick.label.empty()) continue;

@@ -49,23 +49,32 @@ QRect DrawnInk(const QFont& font, QSize size, Qt::Alignment alignment, const QSt
   const QRect reach =
       QFontMetrics(font).boundingRect(box, static_cast<int>(alignment), text).united(box).adjusted(
           -kMargin, -kMargin, kMargin, kMargin);
-  // Opaque like the ruler, so the text is smoothed as it is there.
-  QImage image(reach.size(), QImage::Format_RGB32);
-  image.fill(Qt::white);
-  QPainter painter(&image);
+  // Opaque like the ruler, so the text is smoothed as it is there. One canvas is drawn on
+  // again and again: an image keeps its paint engine, which costs more to make than the
+  // drawing of a label.
+  thread_local QImage canvas;
+  if (canvas.width() < reach.width() || canvas.height() < reach.height())
+    canvas = QImage(reach.size().expandedTo(canvas.size()), QImage::Format_RGB32);
+  canvas.fill(Qt::white);
+  QPainter painter(&canvas);
   painter.translate(-reach.topLeft());
   painter.setFont(font);
   painter.setPen(Qt::black);
   painter.drawText(box, static_cast<int>(alignment) | Qt::TextDontClip, text);
   painter.end();
-  QRect ink;
+  int left = reach.width(), right = -1, top = reach.height(), bottom = -1;
   const QRgb white = qRgb(255, 255, 255);
-  for (int y = 0; y < image.height(); ++y) {
-    const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    for (int x = 0; x < image.width(); ++x)
-      if (row[x] != white) ink |= QRect(x, y, 1, 1);
+  for (int y = 0; y < reach.height(); ++y) {
+    const QRgb* row = reinterpret_cast<const QRgb*>(canvas.constScanLine(y));
+    for (int x = 0; x < reach.width(); ++x) {
+      if (row[x] == white) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
   }
-  ink.translate(reach.topLeft());
+  const QRect ink = right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom)).translated(reach.topLeft());
   if (drawn.size() == kKept) drawn.clear();
   drawn.emplace(std::move(key), ink);
   return ink;
@@ -78,21 +87,43 @@ PlacedRulerLabel NarrowedToFit(PlacedRulerLabel label, const QString& text) {
     const QRect ink = LabelInk(label, text);
     return ink.left() >= label.box.left() && ink.right() <= label.box.right();
   };
-  // The font's measure comes close cheaply; the drawn ink settles it.
+  // The font's measure comes close; the drawn ink settles it. A text narrows about in
+  // step with the stretch, so the measure starts from that guess and moves from it to the
+  // widest stretch that fits: each measure shapes the text anew, the dearest step here.
+  const int room = label.box.width();
+  const auto measuredAt = [&](int stretch) {
+    QFont narrowed = label.font;
+    narrowed.setStretch(stretch);
+    return MeasuredWidth(narrowed, text);
+  };
   int stretch = 100;
-  while (stretch > kNarrowestStretch && MeasuredWidth(label.font, text) > label.box.width())
-    label.font.setStretch(--stretch);
+  if (const int width = MeasuredWidth(label.font, text); width > room) {
+    stretch = std::clamp(100 * room / width, kNarrowestStretch, 99);
+    while (stretch < 99 && measuredAt(stretch + 1) <= room) ++stretch;
+    while (stretch > kNarrowestStretch && measuredAt(stretch) > room) --stretch;
+    label.font.setStretch(stretch);
+  }
   while (stretch > kNarrowestStretch && !fitsAcross()) label.font.setStretch(--stretch);
   return label;
 }
 
-// Empties the labels that do not show whole in their box, or whose ink comes closer than
-// the gap to the last label kept, or to the corner's unit name in any direction; on the
-// left ruler also those whose ink would lie on the top ruler's border line or on the row
-// below it, which reads as running into it. `place` gives a tick's label; the ruler runs
-// down with `vertical`, else across.
+// Whether a left label's ink keeps clear of the top ruler's border line, which runs along
+// row kBorder from the long ticks' start: a blank row above or below it, or wholly above
+// it in the corner, a blank column before its start (the "0" of an unscrolled page). Ink
+// in the row next to the line reads as a label standing on it.
+bool ClearOfTopRulerBorder(const QRect& ink) {
+  const bool inCorner = ink.bottom() < kBorder && ink.right() < kLongTickStart - kGap;
+  return ink.bottom() < kBorder - kGap || ink.top() > kBorder + kGap || inCorner;
+}
+
+// Empties the labels that do not show whole in their box or in the ruler `length` pixels
+// long, or whose ink comes closer than the gap to the last label kept, or to the corner's
+// unit name in any direction; on the left ruler also those whose ink would not keep clear
+// of the top ruler's border line. `place` gives a tick's label; the ruler runs down with
+// `vertical`, else across.
 template <typename Place>
-std::vector<RulerTick> Spaced(std::vector<RulerTick> ticks, const QRect& unitName, bool vertical, Place place) {
+std::vector<RulerTick> Spaced(std::vector<RulerTick> ticks, const QRect& unitName, int length, bool vertical,
+                              Place place) {
   const QRect nearName = unitName.adjusted(-kRulerLabelGap, -kRulerLabelGap, kRulerLabelGap, kRulerLabelGap);
   bool kept = false;
   int keptEnd = 0;
@@ -108,8 +139,10 @@ std::vector<RulerTick> Spaced(std::vector<RulerTick> ticks, const QRect& unitNam
     }
     const PlacedRulerLabel placed = place(tick);
     const QRect label = LabelInk(placed, QString::fromStdString(tick.label));
-    const bool whole = placed.box.contains(label);
-    const bool clearOfTopRuler = !vertical || label.bottom() < kBorder || label.top() > kBorder + kGap;
+    // Ticks reach the ruler's end, a label centred on one past it.
+    const bool inRuler = (vertical ? label.bottom() : label.right()) < length;
+    const bool whole = placed.box.contains(label) && inRuler;
+    const bool clearOfTopRuler = !vertical || ClearOfTopRulerBorder(label);
     if (!whole || !clearOfTopRuler || label.intersects(nearName) || tooClose(vertical ? label.top() : label.left())) {
       tick.label.clear();
       continue;
@@ -154,12 +187,15 @@ PlacedRulerLabel TopRulerLabel(const QFont& font, const RulerTick& tick) {
           Qt::AlignHCenter | Qt::AlignTop};
 }
 
-std::vector<RulerTick> TopRulerTicksSpaced(const QFont& font, const QRect& unitName, std::vector<RulerTick> ticks) {
-  return Spaced(std::move(ticks), unitName, false, [&](const RulerTick& tick) { return TopRulerLabel(font, tick); });
+std::vector<RulerTick> TopRulerTicksSpaced(const QFont& font, const QRect& unitName, int width,
+                                           std::vector<RulerTick> ticks) {
+  return Spaced(std::move(ticks), unitName, width, false,
+                [&](const RulerTick& tick) { return TopRulerLabel(font, tick); });
 }
 
-std::vector<RulerTick> LeftRulerTicksSpaced(const QFont& font, const QRect& unitName, std::vector<RulerTick> ticks) {
+std::vector<RulerTick> LeftRulerTicksSpaced(const QFont& font, const QRect& unitName, int height,
+                                            std::vector<RulerTick> ticks) {
   const std::vector<RulerTick> all = ticks;
-  return Spaced(std::move(ticks), unitName, true,
+  return Spaced(std::move(ticks), unitName, height, true,
                 [&](const RulerTick& tick) { return LeftRulerLabel(font, tick, all); });
 }

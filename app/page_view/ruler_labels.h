@@ -9,8 +9,9 @@
 // their labels are long, on a fine grid or a wide page, a label that would not keep a gap
 // to the last one written is left out. The corner where the rulers meet writes the unit's
 // name; a label that would not keep the same gap to it, on a page zoomed and scrolled so
-// that a tick stands just past the corner, is left out too, as is a left label that would
-// run into the top ruler's border line. Gaps are measured on the drawn ink.
+// that a tick stands just past the corner, is left out too, as is a top label that would
+// pass the pane's right edge and a left label that would stand on or run into the top
+// ruler's border line. Gaps are measured on the drawn ink.
 
 #include <QFont>
 #include <QRect>
@@ -48,10 +49,14 @@ PlacedRulerLabel TopRulerLabel(const QFont& font, const RulerTick& tick);
 // The label of `tick` on the left ruler among the ruler's `ticks`, in the rulers' `font`.
 PlacedRulerLabel LeftRulerLabel(const QFont& font, const RulerTick& tick, const std::vector<RulerTick>& ticks);
 
-// `ticks` of the top or the left ruler, in order along it, with the labels emptied that
-// would not show whole in their box, whose ink would come closer than kRulerLabelGap
+// `ticks` of the top ruler of a pane `width` pixels wide, or of the left ruler of one
+// `height` pixels high, in order along it, with the labels emptied that would not show
+// whole in their box and in the pane, whose ink would come closer than kRulerLabelGap
 // pixels to the last label kept or to `unitName`, the ink of the corner's name, or, on the
-// left ruler, whose ink would lie on the top ruler's border line or the row just below it.
-// Every tick stays, and where the labels have room every one of them does.
-std::vector<RulerTick> TopRulerTicksSpaced(const QFont& font, const QRect& unitName, std::vector<RulerTick> ticks);
-std::vector<RulerTick> LeftRulerTicksSpaced(const QFont& font, const QRect& unitName, std::vector<RulerTick> ticks);
+// left ruler, whose ink would lie on the top ruler's border line or in the row just above
+// or below it where the line runs. Every tick stays, and where the labels have room every
+// one of them does.
+std::vector<RulerTick> TopRulerTicksSpaced(const QFont& font, const QRect& unitName, int width,
+                                           std::vector<RulerTick> ticks);
+std::vector<RulerTick> LeftRulerTicksSpaced(const QFont& font, const QRect& unitName, int height,
+                                            std::vector<RulerTick> ticks);

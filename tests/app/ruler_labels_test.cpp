@@ -1,8 +1,9 @@
 // The left ruler's labels beside its tick marks: every label, of three to six digits, is
 // drawn alone where the ruler places it; it shows whole, no pixel of its ink lies on a tick
 // mark, on the ruler's border or below its own tick, and where there is room it keeps the
-// rulers' font. On both rulers the labels of a fine grid or a wide page never touch, and no
-// label comes near the unit's name in the corner, at any zoom and scroll position.
+// rulers' font. On both rulers the labels of a fine grid or a wide page never touch, no
+// label comes near the unit's name in the corner, none is cut at the pane's edge and none
+// stands on the top ruler's border line, at any zoom and scroll position and in any font.
 
 #include "app/page_view/ruler_labels.h"
 
@@ -34,6 +35,24 @@ QFont RulerFont() {
   return font;
 }
 
+// The rulers' font, and the same in a serif face, as a desktop may choose for the
+// window: its digits stand taller and wider.
+std::vector<QFont> RulerFonts() {
+  std::vector<QFont> fonts{RulerFont()};
+  QFont serif("Serif");
+  serif.setStyleHint(QFont::Serif);
+  serif.setPixelSize(10);
+  fonts.push_back(serif);
+  return fonts;
+}
+
+// Where the top ruler's border line runs: row kBorder, from the long ticks' start. A left
+// label that inks the row above or below it where it runs stands on it; one wholly above
+// it, in the corner before its start, stands clear.
+bool ClearOfTopRulerBorder(const QRect& ink) {
+  const bool inCorner = ink.bottom() < kBorder && ink.right() < kLongTickStart - 1;
+  return ink.bottom() < kBorder - 1 || ink.top() > kBorder + 1 || inCorner;
+}
 // Ticks of the left ruler `step` pixels apart from y 40 on, the first labelled `first`
 // millimetres: every other one long and labelled `labelStep` further, as the plain and inch
 // rulers draw them, or every one on a grid ruler.
@@ -158,7 +177,7 @@ TEST(RulerLabels, LabelsTooCloseToTheLastOneDrawnAreLeftOut) {
     bool fine;  // labels closer than the gap to their neighbour; else every label is drawn
   };
   const Case cases[] = {
-      // 1.8 mm a pixel: a label every 45 mm ("0.045", "0.09", ...) 25 pixels apart.
+      // 1.8 mm a pixel: a label every 45 mm ("0.045", "0.090", ...) 25 pixels apart.
       {"metres on a 5 mm grid", 1800, RulerUnit::kMetre, 5, false, true},
       {"millimetres on a 1 mm grid", 1800, RulerUnit::kMillimetre, 1, false, true},
       {"centimetres on a 1 mm grid", 1800, RulerUnit::kCentimetre, 1, false, true},
@@ -183,8 +202,8 @@ TEST(RulerLabels, LabelsTooCloseToTheLastOneDrawnAreLeftOut) {
     const std::vector<RulerTick> ticks =
         c.leftRuler ? VerticalRulerTicks(view, c.unit, kLength) : HorizontalRulerTicks(view, c.unit, kLength);
     const std::vector<RulerTick> spaced =
-        c.leftRuler ? LeftRulerTicksSpaced(font, NameInk(font, c.unit), ticks)
-                    : TopRulerTicksSpaced(font, NameInk(font, c.unit), ticks);
+        c.leftRuler ? LeftRulerTicksSpaced(font, NameInk(font, c.unit), kLength, ticks)
+                    : TopRulerTicksSpaced(font, NameInk(font, c.unit), kLength, ticks);
     ASSERT_EQ(spaced.size(), ticks.size());
 
     std::optional<InkSpan> lastDrawn;
@@ -199,7 +218,9 @@ TEST(RulerLabels, LabelsTooCloseToTheLastOneDrawnAreLeftOut) {
       const std::optional<InkSpan> ink = InkAlong(label, ticks[k].label, c.leftRuler, kLength);
       ASSERT_TRUE(ink.has_value());
       if (spaced[k].label.empty()) {
-        // Left out only where it would have run into the last label drawn.
+        // Left out only where it would have run into the last label drawn, or at the end
+        // of the ruler, where it would be cut.
+        if (ink->last >= kLength - 1) continue;
         ++leftOut;
         ASSERT_TRUE(lastDrawn.has_value()) << "left out with no label before it";
         EXPECT_LE(ink->first - lastDrawn->last - 1, kRulerLabelGap + kAntialiasing) << "left out with room to spare";
@@ -228,12 +249,15 @@ class DrawnInk {
  public:
   QRect operator()(const PlacedRulerLabel& label, const std::string& text, bool whole = false) {
     const auto key = std::tuple(text, label.box.width(), label.box.height(), int(label.alignment),
-                                label.font.stretch(), whole);
+                                label.font.key().toStdString(), whole);
     auto found = drawn_.find(key);
     if (found == drawn_.end()) {
-      // Room for a six-digit label past either side of a narrow box.
+      // Room for a six-digit label past either side of a narrow box. The image is kept:
+      // it keeps its paint engine, which costs more to make than a label's drawing.
       constexpr int kMarginAcross = 40, kMarginDown = 20;
-      QImage image(label.box.width() + 2 * kMarginAcross, label.box.height() + 2 * kMarginDown, QImage::Format_ARGB32);
+      const QSize size(label.box.width() + 2 * kMarginAcross, label.box.height() + 2 * kMarginDown);
+      if (image_.size() != size) image_ = QImage(size, QImage::Format_ARGB32);
+      QImage& image = image_;
       image.fill(Qt::transparent);
       QPainter painter(&image);
       painter.setFont(label.font);
@@ -253,7 +277,8 @@ class DrawnInk {
   }
 
  private:
-  std::map<std::tuple<std::string, int, int, int, int, bool>, QRect> drawn_;
+  std::map<std::tuple<std::string, int, int, int, std::string, bool>, QRect> drawn_;
+  QImage image_;
 };
 
 // Blank pixels between two inks, across or down, whichever is more; below 0 they overlap.
@@ -274,7 +299,7 @@ void ShowPage(LayoutView& view, int zoom, double gridStep) {
 
 // Scrolled to the page's right end, the first tick in sight stands on the corner's edge and
 // its label, centred on it, reaches into the corner: it is left out, and the unit's name
-// shows whole; the labels after it are all drawn.
+// shows whole; the labels after it are all drawn, but one that would pass the pane's edge.
 TEST(RulerLabels, ALabelOnTheCornersEdgeGivesWayToTheUnitsName) {
   qt_test::EnsureApplication();
   struct Case {
@@ -299,16 +324,18 @@ TEST(RulerLabels, ALabelOnTheCornersEdgeGivesWayToTheUnitsName) {
     ASSERT_FALSE(name.isEmpty());
 
     const std::vector<RulerTick> ticks = HorizontalRulerTicks(view, c.unit, kRulerSize + 900);
-    const std::vector<RulerTick> spaced = TopRulerTicksSpaced(font, NameInk(font, c.unit), ticks);
+    const std::vector<RulerTick> spaced = TopRulerTicksSpaced(font, NameInk(font, c.unit), kRulerSize + 900, ticks);
     ASSERT_EQ(spaced.size(), ticks.size());
     ASSERT_FALSE(ticks.empty());
     ASSERT_EQ(ticks.front().label, c.label);
     EXPECT_LT(Apart(drawn(TopRulerLabel(font, ticks.front()), c.label), name), kRulerLabelGap)
         << "the case shows no fault";
     EXPECT_EQ(spaced.front().label, "") << "written over the unit's name";
+    // All of them, but one that would pass the pane's right edge.
     int labels = 0;
     for (std::size_t k = 1; k < ticks.size(); ++k) {
-      EXPECT_EQ(spaced[k], ticks[k]);
+      const bool inPane = drawn(TopRulerLabel(font, ticks[k]), ticks[k].label, true).right() < kRulerSize + 900;
+      EXPECT_EQ(spaced[k].label, inPane ? ticks[k].label : "") << ticks[k].label;
       if (!ticks[k].label.empty()) ++labels;
     }
     EXPECT_GE(labels, 1);
@@ -340,8 +367,8 @@ TEST(RulerLabels, NoLabelComesNearTheUnitsNameAtAnyZoomOrScrollPosition) {
           for (const bool leftRuler : {false, true}) {
             const std::vector<RulerTick> ticks = leftRuler ? VerticalRulerTicks(view, unit, kNearCorner)
                                                            : HorizontalRulerTicks(view, unit, kNearCorner);
-            const std::vector<RulerTick> spaced =
-                leftRuler ? LeftRulerTicksSpaced(font, nameInk, ticks) : TopRulerTicksSpaced(font, nameInk, ticks);
+            const std::vector<RulerTick> spaced = leftRuler ? LeftRulerTicksSpaced(font, nameInk, kNearCorner, ticks)
+                                                            : TopRulerTicksSpaced(font, nameInk, kNearCorner, ticks);
             ASSERT_EQ(spaced.size(), ticks.size());
             std::optional<QRect> lastDrawn;
             for (std::size_t k = 0; k < ticks.size(); ++k) {
@@ -355,9 +382,11 @@ TEST(RulerLabels, NoLabelComesNearTheUnitsNameAtAnyZoomOrScrollPosition) {
               if (spaced[k].label.empty()) {
                 const bool nearName = Apart(ink, name) <= kRulerLabelGap + kAntialiasing;
                 const bool nearLast = lastDrawn && Apart(ink, *lastDrawn) <= kRulerLabelGap + kAntialiasing;
-                // Or a left label that would run into the top ruler's border line.
-                const bool onTopRuler = leftRuler && ink.bottom() >= kBorder && ink.top() <= kRulerSize;
-                ASSERT_TRUE(nearName || nearLast || onTopRuler) << where << ": left out with room to spare";
+                // Or a left label that would stand on the top ruler's border line, or one
+                // that would be cut at the ruler's end.
+                const bool onTopRuler = leftRuler && !ClearOfTopRulerBorder(ink);
+                const bool pastEnd = (leftRuler ? ink.bottom() : ink.right()) >= kNearCorner;
+                ASSERT_TRUE(nearName || nearLast || onTopRuler || pastEnd) << where << ": left out with room to spare";
                 if (Apart(ink, name) < kRulerLabelGap) ++leftOutForTheName;
                 continue;
               }
@@ -372,16 +401,18 @@ TEST(RulerLabels, NoLabelComesNearTheUnitsNameAtAnyZoomOrScrollPosition) {
   EXPECT_GT(leftOutForTheName, 0) << "no label ever reached the corner";
 }
 
-// Every label both rulers draw, swept over pages up to 250,000 mm, every unit, fine and
-// coarse grids, zooms and scroll positions, each drawn alone where the ruler puts it and
-// measured by its ink: it shows whole (its box cuts nothing), keeps kRulerLabelGap blank
-// pixels from the last label drawn on its ruler and from the unit's name, and on the left
-// ruler stays clear of the top ruler's border line. The whole rulers are checked at the
-// page's start, middle and end, and near the corner the page moves pixel by pixel, so
-// that labels pass every place where they could reach the corner.
+// Every label both rulers draw, swept over fonts, pages up to 250,000 mm, every unit, fine
+// and coarse grids, zooms and scroll positions, each drawn alone where the ruler puts it
+// and measured by its ink: it shows whole (neither its box nor the pane's edge cuts it),
+// keeps kRulerLabelGap blank pixels from the last label drawn on its ruler and from the
+// unit's name, and on the left ruler keeps a blank row or column from the top ruler's
+// border line. The whole rulers are checked at the page's start, middle and end, and near
+// the corner the page moves pixel by pixel, so that labels pass every place where they
+// could reach the corner.
 TEST(RulerLabels, EveryLabelDrawnShowsWholeAndClearOfTheOthers) {
   qt_test::EnsureApplication();
   constexpr int kClientWidth = 900, kClientHeight = 600;
+  constexpr int kTopRuler = kRulerSize + kClientWidth, kLeftRuler = kRulerSize + kClientHeight;
   constexpr int kNearCorner = 100;  // pixels of either ruler checked while the page moves
   constexpr int kSweep = 32;        // pixels moved, more than labels stand apart on a dense ruler
   struct Page {
@@ -390,51 +421,57 @@ TEST(RulerLabels, EveryLabelDrawnShowsWholeAndClearOfTheOthers) {
   };
   // A page at zooms where its ticks stand far apart, a few pixels apart (dense labels, "9"
   // beside "10.7" in metres), or where five- and six-digit labels meet.
-  const Page pages[] = {
-      {1600, 3000, {1, 8, 64}}, {1600, 100'000, {1, 8}}, {100'000, 100'000, {1, 64}}, {250'000, 250'000, {8, 64}}};
-  const QFont font = RulerFont();
+  const Page pages[] = {{1600, 3000, {1, 8, 64}},
+                        {1600, 100'000, {1, 8, 16}},
+                        {100'000, 100'000, {1, 64}},
+                        {250'000, 250'000, {8, 64}}};
   DrawnInk drawn;
-  int labelsDrawn = 0, leftOutCut = 0, leftOutAtTheBorderLine = 0;
+  int labelsDrawn = 0, leftOutCut = 0, leftOutAtTheBorderLine = 0, leftOutAtThePanesEdge = 0;
 
   // One ruler `length` pixels long at the view's scroll position.
-  const auto checkRuler = [&](const LayoutView& view, RulerUnit unit, bool leftRuler, int length,
+  const auto checkRuler = [&](const QFont& font, const LayoutView& view, RulerUnit unit, bool leftRuler, int length,
                               const std::string& where) {
     const std::vector<RulerTick> ticks =
         leftRuler ? VerticalRulerTicks(view, unit, length) : HorizontalRulerTicks(view, unit, length);
     const QRect nameInk = NameInk(font, unit);
-    const std::vector<RulerTick> spaced =
-        leftRuler ? LeftRulerTicksSpaced(font, nameInk, ticks) : TopRulerTicksSpaced(font, nameInk, ticks);
+    const std::vector<RulerTick> spaced = leftRuler ? LeftRulerTicksSpaced(font, nameInk, length, ticks)
+                                                    : TopRulerTicksSpaced(font, nameInk, length, ticks);
     ASSERT_EQ(spaced.size(), ticks.size()) << where;
     const QRect name = drawn(UnitNameLabel(font, unit), RulerUnitName(unit));
     std::optional<QRect> lastDrawn;
-    // Clear of the top ruler's border line: above it in the corner, or below it with a
-    // blank row between.
-    const auto clearOfTopRuler = [](const QRect& ink) { return ink.bottom() < kBorder || ink.top() > kRulerSize; };
+    const auto inPane = [&](const QRect& ink) { return (leftRuler ? ink.bottom() : ink.right()) < length; };
     for (std::size_t k = 0; k < spaced.size(); ++k) {
       if (ticks[k].label.empty()) continue;
       const bool sixDigits = ticks[k].label.size() >= 6;
       const bool nearTopRuler = leftRuler && ticks[k].position < kRulerSize + 16;
+      const bool nearPanesEdge = !leftRuler && ticks[k].position > length - kRulerSize;
       if (spaced[k].label.empty()) {
         // The faults the sweep must meet, measured only where they can be: a dense ruler
         // leaves out thousands of labels.
-        if (!sixDigits && !nearTopRuler) continue;
+        if (!sixDigits && !nearTopRuler && !nearPanesEdge) continue;
         const PlacedRulerLabel label =
             leftRuler ? LeftRulerLabel(font, ticks[k], spaced) : TopRulerLabel(font, ticks[k]);
         const QRect whole = drawn(label, ticks[k].label, true);
         if (!label.box.contains(whole)) ++leftOutCut;
-        if (leftRuler && !clearOfTopRuler(whole)) ++leftOutAtTheBorderLine;
+        if (leftRuler && !ClearOfTopRulerBorder(whole)) ++leftOutAtTheBorderLine;
+        if (!inPane(whole)) ++leftOutAtThePanesEdge;
         continue;
       }
       ASSERT_EQ(spaced[k].label, ticks[k].label);
-      const std::string what = where + (leftRuler ? ", left ruler, label " : ", top ruler, label ") + ticks[k].label;
+      const std::string what = where + ", " + font.family().toStdString() +
+                               (leftRuler ? ", left ruler, label " : ", top ruler, label ") + ticks[k].label;
       const PlacedRulerLabel label =
           leftRuler ? LeftRulerLabel(font, ticks[k], spaced) : TopRulerLabel(font, ticks[k]);
       const QRect whole = drawn(label, ticks[k].label, true);
       ++labelsDrawn;
       ASSERT_TRUE(label.box.contains(whole)) << what << ": cut at the edge of its box";
+      ASSERT_TRUE(inPane(whole)) << what << ": cut at the pane's edge, its ink at " << whole.left() << "-"
+                                 << whole.right() << " of " << length;
       ASSERT_GE(Apart(whole, name), kRulerLabelGap) << what << ": comes near the unit's name";
       if (leftRuler) {
-        ASSERT_TRUE(clearOfTopRuler(whole)) << what << ": runs into the top ruler's border line";
+        ASSERT_TRUE(ClearOfTopRulerBorder(whole))
+            << what << ": stands on the top ruler's border line, its ink in rows " << whole.top() << "-"
+            << whole.bottom();
       }
       if (lastDrawn) {
         ASSERT_GE(Apart(whole, *lastDrawn), kRulerLabelGap) << what << ": runs into the label before it";
@@ -443,38 +480,41 @@ TEST(RulerLabels, EveryLabelDrawnShowsWholeAndClearOfTheOthers) {
     }
   };
 
-  for (const Page& page : pages) {
-    for (const RulerUnit unit : {RulerUnit::kMillimetre, RulerUnit::kInch, RulerUnit::kCentimetre, RulerUnit::kMetre}) {
-      for (const double gridStep : {0.0, 0.1, 5.0}) {
-        if (unit == RulerUnit::kInch && gridStep > 0) continue;  // the inch ruler does not follow the grid
-        for (const int zoom : page.zooms) {
-          LayoutView view;
-          view.PageWidth = page.width;
-          view.PageLength = page.length;
-          view.GridShow = gridStep > 0 ? 2 : 0;
-          view.GridStepX = view.GridStepY = gridStep;
-          ASSERT_TRUE(view.SetZoomFactor(zoom).ok());
-          view.SetClientSize(kClientWidth, kClientHeight);
-          const int endX = view.ScrollWidth() - view.ClientWidth(), endY = view.ScrollHeight() - view.ClientHeight();
-          const std::string config = std::to_string(int(page.width)) + " x " + std::to_string(int(page.length)) +
-                                     " mm in " + RulerUnitName(unit) + ", grid " + std::to_string(gridStep) +
-                                     ", zoom " + std::to_string(zoom);
-          for (const double along : {0.0, 0.5, 1.0}) {
-            view.SetScrollPosition(int(endX * along), int(endY * along));
-            const std::string where = config + ", scrolled to " + std::to_string(view.ScrollX()) + "," +
-                                      std::to_string(view.ScrollY());
-            checkRuler(view, unit, false, kRulerSize + kClientWidth, where);
-            checkRuler(view, unit, true, kRulerSize + kClientHeight, where);
+  for (const QFont& font : RulerFonts()) {
+    for (const Page& page : pages) {
+      for (const RulerUnit unit :
+           {RulerUnit::kMillimetre, RulerUnit::kInch, RulerUnit::kCentimetre, RulerUnit::kMetre}) {
+        for (const double gridStep : {0.0, 0.1, 0.25, 5.0}) {
+          if (unit == RulerUnit::kInch && gridStep > 0) continue;  // the inch ruler does not follow the grid
+          for (const int zoom : page.zooms) {
+            LayoutView view;
+            view.PageWidth = page.width;
+            view.PageLength = page.length;
+            view.GridShow = gridStep > 0 ? 2 : 0;
+            view.GridStepX = view.GridStepY = gridStep;
+            ASSERT_TRUE(view.SetZoomFactor(zoom).ok());
+            view.SetClientSize(kClientWidth, kClientHeight);
+            const int endX = view.ScrollWidth() - view.ClientWidth(), endY = view.ScrollHeight() - view.ClientHeight();
+            const std::string config = std::to_string(int(page.width)) + " x " + std::to_string(int(page.length)) +
+                                       " mm in " + RulerUnitName(unit) + ", grid " + std::to_string(gridStep) +
+                                       ", zoom " + std::to_string(zoom);
+            for (const double along : {0.0, 0.5, 1.0}) {
+              view.SetScrollPosition(int(endX * along), int(endY * along));
+              const std::string where = config + ", scrolled to " + std::to_string(view.ScrollX()) + "," +
+                                        std::to_string(view.ScrollY());
+              checkRuler(font, view, unit, false, kTopRuler, where);
+              checkRuler(font, view, unit, true, kLeftRuler, where);
+            }
+            for (int step = 0; step < kSweep; ++step) {
+              const int lastX = view.ScrollX(), lastY = view.ScrollY();
+              view.SetScrollPosition(endX / 2 + step, endY / 2 + step);
+              const std::string where = config + ", scrolled to " + std::to_string(view.ScrollX()) + "," +
+                                        std::to_string(view.ScrollY());
+              if (step == 0 || view.ScrollX() != lastX) checkRuler(font, view, unit, false, kNearCorner, where);
+              if (step == 0 || view.ScrollY() != lastY) checkRuler(font, view, unit, true, kNearCorner, where);
+            }
+            if (testing::Test::HasFatalFailure()) return;
           }
-          for (int step = 0; step < kSweep; ++step) {
-            const int lastX = view.ScrollX(), lastY = view.ScrollY();
-            view.SetScrollPosition(endX / 2 + step, endY / 2 + step);
-            const std::string where = config + ", scrolled to " + std::to_string(view.ScrollX()) + "," +
-                                      std::to_string(view.ScrollY());
-            if (step == 0 || view.ScrollX() != lastX) checkRuler(view, unit, false, kNearCorner, where);
-            if (step == 0 || view.ScrollY() != lastY) checkRuler(view, unit, true, kNearCorner, where);
-          }
-          if (testing::Test::HasFatalFailure()) return;
         }
       }
     }
@@ -482,6 +522,7 @@ TEST(RulerLabels, EveryLabelDrawnShowsWholeAndClearOfTheOthers) {
   EXPECT_GT(labelsDrawn, 1000);
   EXPECT_GT(leftOutCut, 0) << "no label too wide for its room";
   EXPECT_GT(leftOutAtTheBorderLine, 0) << "no label ever reached the top ruler's border line";
+  EXPECT_GT(leftOutAtThePanesEdge, 0) << "no label ever reached the pane's right edge";
 }
 
 }  // namespace

@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "layout/layout_view.h"
@@ -56,7 +61,7 @@ TEST(RulerTicks, FollowUnitZoomScrollAndGrid) {
        {{31, true, "0"}, {131, false, ""}, {231, true, "100"}}},
       // 0.001 mm grid: every 12250th step is the first to round to 25 px.
       {"a very fine grid", 400, 800, RulerUnit::kMillimetre, 2, 0.001, 0, false,
-       {{31, true, "0"}, {56, true, "12"}, {80, true, "24"}}},
+       {{31, true, "0"}, {56, true, "12.25"}, {80, true, "24.50"}}},
       {"grid step 0 falls back to millimetres", 400, 800, RulerUnit::kMillimetre, 2, 0, 0, false,
        {{31, true, "0"}, {131, false, ""}, {231, true, "100"}}},
       {"left ruler", 400, 800, RulerUnit::kMillimetre, 0, 50, 0, true,
@@ -107,6 +112,107 @@ TEST(RulerTicks, LabelsFarAlongThePageAreWrittenOut) {
     for (const RulerTick& tick : VerticalRulerTicks(view, c.unit, 1000))
       if (!tick.label.empty() && labels.size() < c.labels.size()) labels.push_back(tick.label);
     EXPECT_EQ(labels, c.labels) << c.what;
+  }
+}
+
+// Parsed as the rulers write numbers: digits and a point, whatever the locale.
+std::optional<double> LabelValue(const std::string& label) {
+  double value = 0;
+  const auto [end, error] = std::from_chars(label.data(), label.data() + label.size(), value);
+  if (error != std::errc() || end != label.data() + label.size()) return std::nullopt;
+  return value;
+}
+
+std::string Fixed(double value, int decimals) {
+  char text[64];
+  const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+  return std::string(text, written.ptr);
+}
+
+// The locale of an operator who writes a decimal comma, for the life of a test, when the
+// machine has one (the window takes the desktop's locale when it starts).
+class CommaLocale {
+ public:
+  CommaLocale() : before_(std::setlocale(LC_ALL, nullptr)) { std::setlocale(LC_ALL, "de_DE.UTF-8"); }
+  ~CommaLocale() { std::setlocale(LC_ALL, before_.c_str()); }
+  CommaLocale(const CommaLocale&) = delete;
+  CommaLocale& operator=(const CommaLocale&) = delete;
+
+ private:
+  std::string before_;
+};
+
+// On a grid ruler each label names the position of the grid line at its tick, in the
+// ruler's unit, with the decimals the step between labels needs (the origin is "0"), so
+// that no two labels read alike, however fine the grid and however far zoomed in.
+TEST(RulerTicks, GridLabelsNameTheirTicksPositions) {
+  struct Case {
+    const char* what;
+    double gridStep;  // mm
+    int zoom;         // 0.5 mm per pixel at zoom 1
+    RulerUnit unit;
+    bool leftRuler;
+    int scroll;    // pixels along the ruler
+    int decimals;  // of every label but "0"
+    std::vector<std::string> first;
+  };
+  const Case cases[] = {
+      // 0.0078125 mm a pixel: a label every other 0.1 mm line, 25.6 pixels apart.
+      {"0.1 mm grid at zoom 64", 0.1, 64, RulerUnit::kMillimetre, false, 0, 1, {"0", "0.2", "0.4", "0.6", "0.8", "1.0"}},
+      {"0.1 mm grid at zoom 64 in cm", 0.1, 64, RulerUnit::kCentimetre, false, 0, 2, {"0", "0.02", "0.04", "0.06"}},
+      {"0.1 mm grid at zoom 64 in m", 0.1, 64, RulerUnit::kMetre, false, 0, 4, {"0", "0.0002", "0.0004"}},
+      {"0.1 mm grid at zoom 64, left ruler scrolled", 0.1, 64, RulerUnit::kMillimetre, true, 10'000, 1,
+       {"78.2", "78.4", "78.6"}},
+      {"0.1 mm grid at zoom 16", 0.1, 16, RulerUnit::kMillimetre, false, 0, 1, {"0", "0.8", "1.6", "2.4"}},
+      {"0.57 mm grid at zoom 16", 0.57, 16, RulerUnit::kMillimetre, false, 0, 2, {"0", "1.14", "2.28", "3.42"}},
+      {"0.57 mm grid at zoom 16, left ruler", 0.57, 16, RulerUnit::kMillimetre, true, 0, 2, {"0", "1.14", "2.28"}},
+      {"0.25 mm grid at zoom 8", 0.25, 8, RulerUnit::kMillimetre, false, 0, 2, {"0", "1.75", "3.50", "5.25"}},
+      {"0.25 mm grid at zoom 8 in cm", 0.25, 8, RulerUnit::kCentimetre, true, 0, 3, {"0", "0.175", "0.350"}},
+      // The finest step a grid keeps, a ten-thousandth of a millimetre.
+      {"0.0001 mm grid at zoom 64", 0.0001, 64, RulerUnit::kMillimetre, false, 0, 4, {"0", "0.1915", "0.3830"}},
+      {"0.0001 mm grid at zoom 64 in m", 0.0001, 64, RulerUnit::kMetre, true, 0, 7, {"0", "0.0001915", "0.0003830"}},
+      // Whole millimetres need no decimals, but centimetres and metres do.
+      {"5 mm grid", 5, 1, RulerUnit::kMillimetre, false, 0, 0, {"0", "15", "30", "45"}},
+      {"5 mm grid in cm", 5, 1, RulerUnit::kCentimetre, false, 0, 1, {"0", "1.5", "3.0", "4.5"}},
+      {"5 mm grid in m", 5, 1, RulerUnit::kMetre, true, 0, 3, {"0", "0.015", "0.030"}},
+      {"10 mm grid in cm", 10, 1, RulerUnit::kCentimetre, false, 0, 0, {"0", "2", "4"}},
+  };
+  const CommaLocale comma;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LayoutView view = RulerPageAt(400, 800);
+    view.GridShow = 2;
+    view.GridStepX = view.GridStepY = c.gridStep;
+    ASSERT_TRUE(view.SetZoomFactor(c.zoom).ok());
+    view.RecalcZoom();
+    view.SetScrollPosition(c.leftRuler ? 0 : c.scroll, c.leftRuler ? c.scroll : 0);
+    const double z = view.MmPerPixel();
+    const double mmPerUnit = c.unit == RulerUnit::kMetre ? 1000 : c.unit == RulerUnit::kCentimetre ? 10 : 1;
+    const std::vector<RulerTick> ticks =
+        c.leftRuler ? VerticalRulerTicks(view, c.unit, 1000) : HorizontalRulerTicks(view, c.unit, 1000);
+    ASSERT_GE(ticks.size(), c.first.size() + 10);
+
+    std::vector<std::string> first;
+    std::optional<double> last;
+    for (const RulerTick& tick : ticks) {
+      SCOPED_TRACE(tick.label);
+      ASSERT_FALSE(tick.label.empty());
+      if (first.size() < c.first.size()) first.push_back(tick.label);
+      const std::optional<double> value = LabelValue(tick.label);
+      ASSERT_TRUE(value.has_value()) << "not a number";
+      EXPECT_EQ(tick.label, *value == 0 ? "0" : Fixed(*value, c.decimals)) << "written with other decimals";
+      // A grid line's position, where its tick stands.
+      const double mm = *value * mmPerUnit;
+      const double lines = mm / c.gridStep;
+      EXPECT_NEAR(lines, std::round(lines), 1e-6) << "names no grid line";
+      const int expected = static_cast<int>(std::floor(mm / z + 0.5)) - c.scroll + kRulerSize - 1;
+      EXPECT_NEAR(tick.position, expected, 1) << "names another position than its tick's";
+      if (last) {
+        EXPECT_GT(*value, *last) << "reads like the label before it";
+      }
+      last = value;
+    }
+    EXPECT_EQ(first, c.first);
   }
 }
 
