@@ -55,7 +55,7 @@ std::string RefusedRequestReply(Refusal refusal) {
       break;
     case Refusal::HeadTooLarge:
       code = 431;
-      why = "The request's head (its address and header lines, such as its cookies) is longer than the " +
+      why = "The head of the request (its address and header lines, such as its cookies) is longer than the " +
             std::to_string(kMaxHeadLines) + " lines or " + std::to_string(kMaxHeadBytes) +
             " bytes the job list reads.";
       break;

@@ -99,7 +99,7 @@ class RawClient {
 std::string StatusLine(const Reply& reply) { return reply.head.substr(0, reply.head.find("\r\n")); }
 
 const char* const kHeadTooLarge =
-    "The request's head (its address and header lines, such as its cookies) is longer than the 100 lines or 32768 "
+    "The head of the request (its address and header lines, such as its cookies) is longer than the 100 lines or 32768 "
     "bytes the job list reads.";
 
 // Short header lines, each within the line limit.

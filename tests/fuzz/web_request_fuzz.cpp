@@ -60,8 +60,8 @@ void CheckTakenHead(std::string_view head, const web::HttpRequest& request) {
     if (++lines == 1) continue;  // the request line
     const std::size_t colon = line.find(':');
     const std::string_view name = line.substr(0, colon);
-    fuzz::expect(colon != std::string_view::npos && !name.empty() && name.find_first_of(" \t") == std::string_view::npos,
-                 "a header line that is not a name with its colon taken");
+    const bool named = colon != std::string_view::npos && !name.empty() && name.find_first_of(" \t") == name.npos;
+    fuzz::expect(named, "a header line that is not a name with its colon taken");
     fuzz::expect(!EqualsNoCase(name, "Transfer-Encoding"), "a body in chunks taken");
     if (!EqualsNoCase(name, "Content-Length")) continue;
     for (std::string_view lengths = line.substr(colon + 1);;) {
@@ -70,7 +70,8 @@ void CheckTakenHead(std::string_view head, const web::HttpRequest& request) {
       fuzz::expect(!number.empty() && number.find_first_not_of("0123456789") == std::string_view::npos,
                    "a body length that is no number taken");
       std::size_t length = 0;
-      for (const char digit : number) length = std::min(length * 10 + static_cast<std::size_t>(digit - '0'), web::kMaxBody + 1);
+      for (const char digit : number)
+        length = std::min(length * 10 + static_cast<std::size_t>(digit - '0'), web::kMaxBody + 1);
       fuzz::expect(length <= web::kMaxBody, "a body length over its limit taken");
       fuzz::expect(!bodyLength || *bodyLength == length, "two different body lengths taken");
       bodyLength = length;
