@@ -16,9 +16,10 @@ namespace {
 constexpr int kStepsATurn = 16;
 constexpr std::size_t kReceiveBlock = 4096;
 
-// How long the rest of a refused request (a body over the limit, say) is read and dropped
-// after the answer. Closing a socket with bytes unread resets the connection, and the
-// reset can destroy the answer before the client has read it.
+// How long the rest of a refused request (a body over the limit, say), or whatever a client
+// sends after a request that asked to close, is read and dropped after the answer. Closing
+// a socket with bytes unread resets the connection, and the reset can destroy the answer
+// before the client has read it.
 constexpr std::chrono::milliseconds kLingerTime{2000};
 
 }  // namespace
@@ -42,10 +43,10 @@ HttpConnection::Wait HttpConnection::Advance() {
     if (!reply_.empty()) {
       reply_.clear();
       sent_ = 0;
-      if (refused_) StartLingering();
+      if (lastRequest_) StartLingering();
       if (++steps >= kStepsATurn) return Wait::Turn;
     }
-    if (!refused_ && TakeInput()) continue;
+    if (!lastRequest_ && TakeInput()) continue;
 
     // Everything received is used: the next bytes.
     char block[kReceiveBlock];
@@ -78,7 +79,7 @@ bool HttpConnection::TakeInput() {
       const RequestHeadReader::Step step = reader_.Feed(input_[next_++]);
       if (step == RequestHeadReader::Step::Refused) {
         // The bytes after a refused head cannot be told from the next request: none is read.
-        refused_ = true;
+        lastRequest_ = true;
         reply_ = RefusedRequestReply(reader_.refusal());
         return true;
       }
@@ -92,9 +93,20 @@ bool HttpConnection::TakeInput() {
     if (body_.size() < reader_.request().bodyLength) return false;
 
     std::optional<std::string> reply = site_.Answer(reader_.request(), body_);
+    const bool closeAfter = reader_.request().closeAfter;
     reader_.Reset();
     inBody_ = false;
     requestStarted_ = false;
+    if (closeAfter) {
+      // The client sends no request after this one and waits for the connection to end: it
+      // ends as soon as the answer is out, or at once when there is none.
+      lastRequest_ = true;
+      if (!reply) {
+        StartLingering();
+        return false;
+      }
+      reply = ClosingReply(std::move(*reply));
+    }
     if (reply) {
       reply_ = std::move(*reply);
       return true;

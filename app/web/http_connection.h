@@ -31,13 +31,14 @@ class HttpConnection {
   HttpConnection(platform::net::TcpConnection connection, JobListSite& site, std::chrono::milliseconds requestTimeout);
 
   // Receives, answers and sends until the socket would block. A request that breaks a
-  // limit is answered with why, then the connection closes; a request that gets no reply
-  // is read and passed over.
+  // limit is answered with why, then the connection closes; so does it after the answer to
+  // a request that asks to close it. A request that gets no reply is read and passed over
+  // (or ends the connection at once when it asks to close it).
   Wait Advance();
 
   // When a connection that waits for `wait` is given up: `idle` after now for input,
   // no later than the request's own deadline once its first byte came, or than the end
-  // of the lingering after a refusal; `sendIdle` after now for output.
+  // of the lingering after the last reply; `sendIdle` after now for output.
   Clock::time_point Deadline(Wait wait, std::chrono::milliseconds idle, std::chrono::milliseconds sendIdle) const;
 
   int fd() const { return connection_.fd(); }
@@ -45,7 +46,8 @@ class HttpConnection {
  private:
   // Uses the received bytes; true when a reply is ready to send.
   bool TakeInput();
-  // After the answer to a refused request: no more replies; the client learns so at once.
+  // After the last reply (to a refused request, or one that asks to close): no more
+  // replies; the client learns so at once.
   void StartLingering();
 
   platform::net::TcpConnection connection_;
@@ -55,8 +57,8 @@ class HttpConnection {
   std::string input_;  // received bytes; those before next_ are used
   std::size_t next_ = 0;
   RequestHeadReader reader_;
-  bool refused_ = false;    // a request broke a limit: its answer is the last reply
-  bool lingering_ = false;  // that answer is out; what the client still sends is dropped
+  bool lastRequest_ = false;  // a request broke a limit or asked to close: its answer is the last reply
+  bool lingering_ = false;    // that answer is out; what the client still sends is dropped
   Clock::time_point lingerEnd_{};
   bool requestStarted_ = false;
   Clock::time_point requestDeadline_{};

@@ -42,6 +42,10 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return true;
 }
 
+bool EqualsNoCase(std::string_view text, std::string_view word) {
+  return text.size() == word.size() && StartsWithNoCase(text, word);
+}
+
 // One body length: a decimal number, blanks around it.
 std::optional<Refusal> ReadBodyLength(std::string_view text, std::size_t& length) {
   const std::string_view number = NextWord(text);
@@ -58,6 +62,9 @@ std::optional<Refusal> ReadBodyLength(std::string_view text, std::size_t& length
 }  // namespace
 
 RequestHeadReader::Step RequestHeadReader::Feed(char byte) {
+  // Lines within their limit but without end in number would be read for as long as the
+  // client sends them: the head is bounded as a whole too.
+  if (++headBytes_ > kMaxHeadBytes) return Refuse(Refusal::HeadTooLarge);
   if (byte == '\n') return EndOfLine();
   // A CR ends a line only with the LF after it. Taken for a blank, a bare CR would hide the
   // header after it in the line, a body length among them; lines that end with CR alone
@@ -78,13 +85,16 @@ RequestHeadReader::Step RequestHeadReader::EndOfLine() {
   std::string_view line = line_;
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   Step step = Step::More;
-  if (!haveRequestLine_) {
+  if (!line.empty() && ++headLines_ > kMaxHeadLines) {
+    step = Refuse(Refusal::HeadTooLarge);
+  } else if (!haveRequestLine_) {
     // Blank lines before a request line are skipped, as clients may send one after a body.
     if (!line.empty()) {
       TakeRequestLine(line);
       haveRequestLine_ = true;
     }
   } else if (line.empty()) {
+    request_.closeAfter = askedClose_ || (http10_ && !askedKeepAlive_);
     step = Step::Done;
   } else if (const std::optional<Refusal> refusal = TakeHeaderLine(line)) {
     step = Refuse(*refusal);
@@ -96,6 +106,7 @@ RequestHeadReader::Step RequestHeadReader::EndOfLine() {
 void RequestHeadReader::TakeRequestLine(std::string_view line) {
   const std::string_view method = NextWord(line);
   const std::string_view target = NextWord(line);
+  http10_ = NextWord(line) == "HTTP/1.0";
   if (method.size() > kMaxMethod || target.size() > kMaxTarget) {
     request_.tooLong = true;
     return;
@@ -109,19 +120,38 @@ void RequestHeadReader::TakeRequestLine(std::string_view line) {
 std::optional<Refusal> RequestHeadReader::TakeHeaderLine(std::string_view line) {
   if (!IsHeaderLine(line)) return Refusal::MalformedHeader;
   if (StartsWithNoCase(line, "Transfer-Encoding:")) return Refusal::ChunkedBody;
-  if (!StartsWithNoCase(line, "Content-Length:")) return std::nullopt;
-  line.remove_prefix(std::string_view("Content-Length:").size());
+  if (StartsWithNoCase(line, "Content-Length:")) return TakeBodyLength(line.substr(line.find(':') + 1));
+  if (StartsWithNoCase(line, "Connection:")) TakeConnectionOptions(line.substr(line.find(':') + 1));
+  return std::nullopt;
+}
+
+std::optional<Refusal> RequestHeadReader::TakeBodyLength(std::string_view lengths) {
   // Every length given, in this line's list and in earlier lines, must be the same: told two
   // lengths, the service cannot know where the body ends and the next request begins.
   for (;;) {
-    const std::size_t comma = line.find(',');
+    const std::size_t comma = lengths.find(',');
     std::size_t length = 0;
-    if (const std::optional<Refusal> refusal = ReadBodyLength(line.substr(0, comma), length)) return refusal;
+    if (const std::optional<Refusal> refusal = ReadBodyLength(lengths.substr(0, comma), length)) return refusal;
     if (haveBodyLength_ && length != request_.bodyLength) return Refusal::ConflictingBodyLengths;
     request_.bodyLength = length;
     haveBodyLength_ = true;
     if (comma == std::string_view::npos) return std::nullopt;
-    line.remove_prefix(comma + 1);
+    lengths.remove_prefix(comma + 1);
+  }
+}
+
+// A list of options, blanks around each: only "close" and "keep-alive" matter here.
+void RequestHeadReader::TakeConnectionOptions(std::string_view options) {
+  for (;;) {
+    const std::size_t comma = options.find(',');
+    std::string_view option = options.substr(0, comma);
+    const std::string_view word = NextWord(option);
+    if (NextWord(option).empty()) {
+      askedClose_ = askedClose_ || EqualsNoCase(word, "close");
+      askedKeepAlive_ = askedKeepAlive_ || EqualsNoCase(word, "keep-alive");
+    }
+    if (comma == std::string_view::npos) return;
+    options.remove_prefix(comma + 1);
   }
 }
 

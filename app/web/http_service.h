@@ -3,7 +3,8 @@
 // look at the printed-job history. A listener thread accepts connections on the port
 // (51482 unless the settings say otherwise); a small fixed set of workers waits on every
 // open connection at once and answers each request as its bytes come, one after the other
-// on a connection, until the client closes it or it stays silent for the receive time-out.
+// on a connection, until the client closes it, a request asks to close it (closed right
+// after its answer) or it stays silent for the receive time-out.
 // A connection costs no thread of its own, and a browser that waits, trickles or reads
 // slowly holds no worker. At most `maxConnections` are open at once; further clients wait
 // in the listen queue, which holds `listenBacklog` of them. A request must arrive whole

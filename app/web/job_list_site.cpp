@@ -24,6 +24,7 @@ std::string Reply(int code, std::string_view body, std::string_view extraHeaderL
                        : code == 400 ? "Bad Request"
                        : code == 404 ? "Not Found"
                        : code == 413 ? "Payload Too Large"
+                       : code == 431 ? "Request Header Fields Too Large"
                        : code == 501 ? "Not implemented"
                                      : "Error";
   std::string reply = "HTTP/1.1 " + std::to_string(code) + " " + reason + "\r\nContent-Length: " +
@@ -52,6 +53,12 @@ std::string RefusedRequestReply(Refusal refusal) {
       why = "A line of the request (its address, or a header such as its cookies) is longer than the " +
             std::to_string(kMaxRequestLine) + " bytes the job list reads.";
       break;
+    case Refusal::HeadTooLarge:
+      code = 431;
+      why = "The head of the request (its address and header lines, such as its cookies) is longer than the " +
+            std::to_string(kMaxHeadLines) + " lines or " + std::to_string(kMaxHeadBytes) +
+            " bytes the job list reads.";
+      break;
     case Refusal::BadBodyLength:
       why = "The length the request gives its form (Content-Length) is not a number of bytes.";
       break;
@@ -71,6 +78,12 @@ std::string RefusedRequestReply(Refusal refusal) {
       break;
   }
   return Reply(code, BuildRefusedRequestPage(why), std::string(kHtmlContentType) + "Connection: close\r\n");
+}
+
+std::string ClosingReply(std::string reply) {
+  // Every reply's status line ends at its first CR LF.
+  reply.insert(reply.find("\r\n") + 2, "Connection: close\r\n");
+  return reply;
 }
 
 JobListSite::JobListSite(JobListSiteOptions options) : options_(std::move(options)) {}

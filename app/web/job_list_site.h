@@ -15,8 +15,8 @@
 //                                  400 with a page that says why when a date is not one
 //   GET, POST anything else        the file of that name in Http/, or 404
 //   any other method               501
-// A request whose head the connection refuses (RefusedRequestReply) is answered with 413
-// or 400 and a page that says why, and its connection closes.
+// A request whose head the connection refuses (RefusedRequestReply) is answered with 413,
+// 431 or 400 and a page that says why, and its connection closes.
 
 #include <cstdint>
 #include <functional>
@@ -40,8 +40,8 @@ struct JobListSiteOptions {
 };
 
 // "HTTP/1.1 <code> <reason>" (200 "OK", 400 "Bad Request", 404 "Not Found", 413 "Payload
-// Too Large", 501 "Not implemented") with the body's length, the extra header lines, an
-// empty line and the body.
+// Too Large", 431 "Request Header Fields Too Large", 501 "Not implemented") with the body's
+// length, the extra header lines, an empty line and the body.
 std::string Reply(int code, std::string_view body, std::string_view extraHeaderLines = {});
 std::string OkReply(std::string_view body, std::string_view extraHeaderLines = {});
 // The reply of that code without a body.
@@ -51,9 +51,11 @@ inline constexpr std::string_view kHtmlContentType = "Content-Type: text/html; c
 inline constexpr std::string_view kCsvContentType = "Content-type: application/octet-stream;\r\n";
 
 // The answer to a request refused while its head was read: 413 for a body over the limit,
-// 400 for the others, with a page that says why; it tells the client that the connection
-// closes after it.
+// 431 for a head over its limits, 400 for the others, with a page that says why; it tells
+// the client that the connection closes after it.
 std::string RefusedRequestReply(Refusal refusal);
+// The reply with the header line that tells the client the connection closes after it.
+std::string ClosingReply(std::string reply);
 
 class JobListSite {
  public:

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/web/job_list_filter.h"
 
@@ -193,6 +195,95 @@ TEST(WebRequestTest, TheLineLimitCountsALineWithoutItsEnd) {
         }
       }
     }
+  }
+}
+
+// A head of `lines` lines (the request line and header lines) of `bytes` bytes in all, its
+// empty line and every line end counted; the header lines are filler of up to 1000 bytes.
+std::string HeadOf(std::size_t lines, std::size_t bytes, const std::string& lineEnd) {
+  std::string head = "GET / HTTP/1.1" + lineEnd;
+  for (std::size_t line = 1; line < lines; ++line) {
+    const std::size_t left = bytes - head.size() - lineEnd.size();
+    const std::size_t fill = std::min<std::size_t>(1000, left / (lines - line) - lineEnd.size() - 7);
+    head += "X-Fill:" + std::string(fill, 'f') + lineEnd;
+  }
+  return head + lineEnd;
+}
+
+// The head is bounded as a whole, not only line by line: at most 100 lines (the request line
+// and its header lines) and 32768 bytes (line ends, and blank lines before the request line,
+// counted). Past either, the request is refused at once, at the line or byte that breaks it.
+TEST(WebRequestTest, TheHeadIsBoundedInLinesAndBytes) {
+  struct Case {
+    std::string what;
+    std::string head;
+    std::size_t refusedAt;  // the bytes fed when refused; 0: the head is taken
+  };
+  // The bytes up to the end of the head's 101st line.
+  const auto through101Lines = [](const std::string& head) {
+    std::size_t at = 0;
+    for (int line = 0; line < 101; ++line) at = head.find('\n', at) + 1;
+    return at;
+  };
+  std::vector<Case> cases;
+  for (const std::string lineEnd : {"\r\n", "\n"}) {
+    const std::string end = lineEnd == "\n" ? " ending LF" : " ending CR LF";
+    const std::string lines101 = HeadOf(101, 2000, lineEnd), lines10000 = HeadOf(10000, 200000, lineEnd);
+    std::string blankLines;
+    for (int i = 0; i < 40000; ++i) blankLines += lineEnd;
+    cases.push_back({"100 lines" + end, HeadOf(100, 2000, lineEnd), 0});
+    cases.push_back({"101 lines" + end, lines101, through101Lines(lines101)});
+    cases.push_back({"10,000 lines" + end, lines10000, through101Lines(lines10000)});
+    ASSERT_EQ(32768u, HeadOf(40, 32768, lineEnd).size());
+    cases.push_back({"32768 bytes" + end, HeadOf(40, 32768, lineEnd), 0});
+    cases.push_back({"32769 bytes" + end, HeadOf(40, 32769, lineEnd), 32769});
+    cases.push_back({"blank lines before the request line" + end, blankLines + "GET / HTTP/1.1" + lineEnd + lineEnd,
+                     32769});
+  }
+  // A few blank lines before the request line are not lines of the head.
+  cases.push_back({"blank lines and 100 lines", "\r\n\r\n\r\n" + HeadOf(100, 2000, "\r\n"), 0});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Fed fed = Feed(c.head);
+    EXPECT_EQ(c.refusedAt != 0 ? Step::Refused : Step::Done, fed.step);
+    if (c.refusedAt != 0) {
+      EXPECT_EQ(web::Refusal::HeadTooLarge, fed.refusal);
+      EXPECT_EQ(c.refusedAt, fed.consumed);
+    } else {
+      EXPECT_EQ(c.head.size(), fed.consumed);
+    }
+  }
+}
+
+// "Connection: close", or HTTP/1.0 without "Connection: keep-alive", asks for the connection
+// to close after the answer; every other request leaves it open.
+TEST(WebRequestTest, ARequestAsksToCloseWithConnectionCloseOrAsHttp10) {
+  struct Case {
+    std::string requestLine, headers;
+    bool closeAfter;
+  };
+  const Case cases[] = {
+      {"GET / HTTP/1.1", "", false},
+      {"GET / HTTP/1.1", "Connection: close\r\n", true},
+      {"GET / HTTP/1.1", "connection:CLOSE\r\n", true},
+      {"GET / HTTP/1.1", "Connection: Upgrade, close\r\n", true},
+      {"GET / HTTP/1.1", "Connection: keep-alive\r\nConnection: close\r\n", true},
+      {"GET / HTTP/1.1", "Connection: keep-alive\r\n", false},
+      {"GET / HTTP/1.1", "Connection: closed\r\n", false},
+      {"GET / HTTP/1.1", "Connection: Upgrade\r\n", false},
+      {"GET / HTTP/1.1", "X-Connection: close\r\nX-Note: Connection: close\r\n", false},
+      {"GET / HTTP/1.0", "", true},
+      {"GET / HTTP/1.0", "Connection: keep-alive\r\n", false},
+      {"GET / HTTP/1.0", "Connection: Keep-Alive\r\n", false},
+      {"GET / HTTP/1.0", "Connection: foo, keep-alive\r\n", false},
+      {"GET / HTTP/1.0", "Connection: keep-alive, close\r\n", true},
+      {"GET " + std::string(70, 'a') + " HTTP/1.0", "", true},  // a target too long asks the same
+      {"GET /", "", false},
+  };
+  for (const Case& c : cases) {
+    const Fed fed = Feed(c.requestLine + "\r\n" + c.headers + "\r\n");
+    ASSERT_EQ(Step::Done, fed.step) << c.requestLine << " " << c.headers;
+    EXPECT_EQ(c.closeAfter, fed.request.closeAfter) << c.requestLine << " " << c.headers;
   }
 }
 

@@ -1,5 +1,5 @@
 // The web service over real sockets on an ephemeral port: the replies' wire format,
-// keep-alive, the routes, requests that must not become files or requests, stopping
+// keep-alive and closing when the client asks, the routes, requests that must not become files or requests, stopping
 // with a client connected, a port already taken, the connection limit, a client that
 // trickles its request, requests refused with a page that says why, and 200 clients at
 // once. A few cases go through curl, as a browser's requests would.
@@ -97,6 +97,17 @@ class RawClient {
 };
 
 std::string StatusLine(const Reply& reply) { return reply.head.substr(0, reply.head.find("\r\n")); }
+
+const char* const kHeadTooLarge =
+    "The head of the request (its address and header lines, such as its cookies) is longer than the 100 lines or 32768 "
+    "bytes the job list reads.";
+
+// Short header lines, each within the line limit.
+std::string ManyHeaderLines(int count) {
+  std::string lines;
+  for (int i = 0; i < count; ++i) lines += "X-Line-" + std::to_string(i) + ": a\r\n";
+  return lines;
+}
 
 const char* const kBareCarriageReturn =
     "A line of the request holds a carriage return (CR) without the line feed (LF) that ends a line: lines end with "
@@ -351,6 +362,8 @@ TEST_F(WebServiceTest, ARefusedRequestIsAnsweredWithWhyAndItsConnectionCloses) {
       {"GET /joblist HTTP/1.1\r\nCookie: " + std::string(1100, 'c') + "\r\n\r\n", "HTTP/1.1 400 Bad Request",
        "A line of the request (its address, or a header such as its cookies) is longer than the 1023 bytes the job "
        "list reads."},
+      {"GET /joblist HTTP/1.1\r\n" + ManyHeaderLines(101) + "\r\n", "HTTP/1.1 431 Request Header Fields Too Large",
+       kHeadTooLarge},
   };
   for (const Case& c : cases) {
     RawClient client(service->listeningPort());
@@ -373,19 +386,91 @@ TEST_F(WebServiceTest, ARefusedRequestIsAnsweredWithWhyAndItsConnectionCloses) {
   EXPECT_NE(std::string::npos, test_support::FileContents(saved).find("longer than the 1023 bytes"));
 }
 
-// Lines ended by CR alone never end: the request is refused at its second line, at once,
-// not left without an answer until the receive time-out (here far beyond the wait).
-TEST_F(WebServiceTest, ARequestWithLinesEndedByCrAloneIsAnsweredAtOnce) {
+// Requests that could never be taken are answered at once, not left without an answer until
+// a time-out (here far beyond the wait): lines ended by CR alone never end, and a head of
+// endless header lines, each within its limit, is refused at its 101st line.
+TEST_F(WebServiceTest, RequestsThatCannotBeTakenAreAnsweredAtOnce) {
   web::HttpServiceOptions options;
   options.receiveTimeout = options.requestTimeout = 10min;
   auto service = Started(options);
-  RawClient client(service->listeningPort());
-  ASSERT_TRUE(client.Send("GET /joblist HTTP/1.1\rHost: x\r\r"));
-  const Reply reply = client.Receive(20s);
-  ASSERT_TRUE(reply.received) << "no answer before the receive time-out";
-  EXPECT_EQ("HTTP/1.1 400 Bad Request", StatusLine(reply));
-  EXPECT_NE(std::string::npos, reply.body.find("<b>" + std::string(kBareCarriageReturn) + "</b>")) << reply.body;
-  EXPECT_TRUE(client.ClosedByService());
+  struct Case {
+    std::string request;
+    const char* status;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"GET /joblist HTTP/1.1\rHost: x\r\r", "HTTP/1.1 400 Bad Request", kBareCarriageReturn},
+      {"GET /joblist HTTP/1.1\r\n" + ManyHeaderLines(10000) + "\r\n", "HTTP/1.1 431 Request Header Fields Too Large",
+       kHeadTooLarge},
+      // The head's end is never sent: the answer cannot wait for it.
+      {"GET /joblist HTTP/1.1\r\n" + ManyHeaderLines(10000), "HTTP/1.1 431 Request Header Fields Too Large",
+       kHeadTooLarge},
+  };
+  for (const Case& c : cases) {
+    RawClient client(service->listeningPort());
+    ASSERT_TRUE(client.Send(c.request));
+    const Reply reply = client.Receive(20s);
+    ASSERT_TRUE(reply.received) << "no answer before the time-outs: " << c.why;
+    EXPECT_EQ(c.status, StatusLine(reply));
+    EXPECT_NE(std::string::npos, reply.body.find("<b>" + std::string(c.why) + "</b>")) << reply.body;
+    EXPECT_TRUE(client.ClosedByService()) << c.why;
+  }
+  EXPECT_TRUE(test_support::WaitFor([&] { return service->openConnections() == 0; }));
+}
+
+// A client that asks to close, with "Connection: close" or as HTTP/1.0 without keep-alive,
+// finds the connection closed right after its answer, not at the receive time-out (here
+// far beyond the wait); a request after it on the same connection is not answered.
+TEST_F(WebServiceTest, ARequestThatAsksToCloseIsAnsweredAndItsConnectionClosedAtOnce) {
+  web::HttpServiceOptions options;
+  options.receiveTimeout = options.requestTimeout = 10min;
+  auto service = Started(options);
+  struct Case {
+    std::string request;
+    const char* status;  // nothing: no reply
+  };
+  const Case cases[] = {
+      {"GET / HTTP/1.0\r\n\r\n", "HTTP/1.1 200 OK"},
+      {"GET / HTTP/1.0\r\nUser-Agent: x\r\n\r\nGET / HTTP/1.0\r\n\r\n", "HTTP/1.1 200 OK"},
+      {"GET / HTTP/1.1\r\nConnection: close\r\n\r\nGET / HTTP/1.1\r\n\r\n", "HTTP/1.1 200 OK"},
+      {"GET /missing.html HTTP/1.1\r\nconnection: Close\r\n\r\n", "HTTP/1.1 404 Not Found"},
+      {"POST /joblist_filter HTTP/1.0\r\nContent-Length: 11\r\n\r\ntype=estesa", "HTTP/1.1 200 OK"},
+      {"GET /VX_joblist.csv HTTP/1.1\r\nConnection: close\r\n\r\n", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request);
+    RawClient client(service->listeningPort());
+    ASSERT_TRUE(client.Send(c.request));
+    if (c.status != nullptr) {
+      const Reply reply = client.Receive(20s);
+      ASSERT_TRUE(reply.received);
+      EXPECT_EQ(c.status, StatusLine(reply));
+      EXPECT_EQ("close", RawClient::Header(reply.head, "Connection"));
+    }
+    EXPECT_TRUE(client.ClosedByService()) << "the connection stayed open after the answer";
+  }
+  EXPECT_TRUE(test_support::WaitFor([&] { return service->openConnections() == 0; }));
+}
+
+// Every other request leaves its connection open for the next one, as HTTP/1.1 and an
+// HTTP/1.0 client that asks for keep-alive expect.
+TEST_F(WebServiceTest, OtherRequestsKeepTheirConnectionOpen) {
+  auto service = Started();
+  for (const std::string request :
+       {"GET / HTTP/1.1\r\n\r\n", "GET / HTTP/1.1\r\nConnection: keep-alive\r\n\r\n",
+        "GET / HTTP/1.0\r\nConnection: Keep-Alive\r\n\r\n", "GET /VX_joblist.csv HTTP/1.1\r\n\r\n"}) {
+    SCOPED_TRACE(request);
+    RawClient client(service->listeningPort());
+    ASSERT_TRUE(client.Send(request + "GET /missing.html HTTP/1.1\r\n\r\n"));
+    if (request.find("VX_joblist") == std::string::npos) {
+      const Reply reply = client.Receive();
+      EXPECT_EQ("HTTP/1.1 200 OK", StatusLine(reply));
+      EXPECT_EQ("", RawClient::Header(reply.head, "Connection"));
+    }
+    EXPECT_EQ("HTTP/1.1 404 Not Found", StatusLine(client.Receive()));
+    ASSERT_TRUE(client.Send("GET / HTTP/1.1\r\n\r\n"));
+    EXPECT_EQ("HTTP/1.1 200 OK", StatusLine(client.Receive()));
+  }
 }
 
 // A client still sending a large body when its answer goes out reads that answer: the
