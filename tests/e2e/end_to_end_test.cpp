@@ -256,6 +256,7 @@ TEST_F(EndToEnd, AddRefusesWhatItCannotQueue) {
   EXPECT_EQ(Run("Tessaro", {"-add", "No such calibration", layout.string()}), 4);
   EXPECT_EQ(Run("Tessaro", {"-add", kCalibration, (root.path() / "missing.ldf").string()}), 5);
   EXPECT_EQ(Run("Tessaro", {"/backup/Silk.cds"}), 8);
+  EXPECT_EQ(Run("Tessaro", {"-add", kCalibration, layout.string(), "/backup/Silk.cds"}), 9);
   EXPECT_TRUE(Queue().empty());
   EXPECT_FALSE(Server().has_value());
 }
