@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string_view>
@@ -24,6 +25,17 @@ std::optional<std::string> environmentValue(const char* name) {
   const char* value = std::getenv(name);
   if (value == nullptr || *value == '\0') return std::nullopt;
   return std::string(value);
+}
+
+constexpr const char* kDataFolderVariable = "TESSARO_DATA_DIR";
+
+// A relative path taken from the current folder; an absolute one, or one whose base cannot
+// be told (the current folder is gone), as it stands.
+std::string fromCurrentFolder(const std::string& path) {
+  if (path.front() == '/') return path;
+  std::error_code error;
+  const std::filesystem::path current = std::filesystem::current_path(error);
+  return error ? path : (current / path).string();
 }
 
 std::string withoutTrailingSeparators(std::string path) {
@@ -100,10 +112,22 @@ std::string programFolder() {
 }
 
 std::string dataFolder() {
-  if (std::optional<std::string> folder = environmentValue("TESSARO_DATA_DIR"))
-    return withoutTrailingSeparators(*folder);
+  if (std::optional<std::string> folder = environmentValue(kDataFolderVariable))
+    return withoutTrailingSeparators(fromCurrentFolder(*folder));
   return xdgBaseFolder("XDG_DATA_HOME", "/.local/share") + "/Brennick";
 }
+
+void anchorDataFolderVariable() {
+  std::optional<std::string> folder = environmentValue(kDataFolderVariable);
+  if (folder && folder->front() != '/') ::setenv(kDataFolderVariable, fromCurrentFolder(*folder).c_str(), 1);
+}
+
+namespace {
+
+// Runs as the program loads, before its main: see anchorDataFolderVariable.
+[[maybe_unused]] const bool dataFolderVariableAnchored = (anchorDataFolderVariable(), true);
+
+}  // namespace
 
 Result<std::string> tempFolder() {
   const uid_t uid = ::geteuid();

@@ -27,6 +27,7 @@ enum StartupExitCode : int {
   kExitSettingsRefused = 6,        // the calibration's settings record was refused
   kExitJobRefused = 7,             // the queue refused the job (full, locked, not written)
   kExitImportFailed = 8,           // the calibration archive (.cds) named was not imported
+  kExitArchiveBesideAdd = 9,       // -add with a calibration archive named too: neither is done
   kExitFoldersNotCreated = 10,     // the data folder or its sub-folders could not be made
   kExitNoDisplay = 11,             // the operator's window was asked for without a display
 };

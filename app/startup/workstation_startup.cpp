@@ -66,6 +66,14 @@ int TessaroMain(const std::vector<std::string>& arguments, const WorkstationStar
   const WorkstationCommandLine line = ParseWorkstationCommandLine(arguments);
   ReadDebugLogFlag();
 
+  // A queueing run has no display for the import's dialogs, and an import alone would end
+  // the run with the layout not queued: such a line is refused before anything is done.
+  if (line.add && line.archive) {
+    Tell("-add queues a layout and imports no calibration archive: import " + *line.archive + " first (Tessaro " +
+         *line.archive + "), then queue the layout with -add");
+    return kExitArchiveBesideAdd;
+  }
+
   // A queueing run works beside the operator's workstation, so only the others keep one
   // instance. The lock lives until the process ends.
   platform::SingleInstance instance;

@@ -4,9 +4,10 @@
 // sub-folders, the calibration archive named on the command line (imported through the
 // runner the program passes in, which shows the import's dialogs), and
 // "-add <calibration> <layout file>", which binds the selected printer, queues the layout
-// and ends, without a display. Any other start opens the operator's window through the
-// window runner the program passes in (app/main_frame/workstation_window.h), while this
-// start holds the single-instance lock.
+// and ends, without a display. A line with "-add" that also names an archive is refused
+// (kExitArchiveBesideAdd): neither the import nor the queueing is done. Any other start
+// opens the operator's window through the window runner the program passes in
+// (app/main_frame/workstation_window.h), while this start holds the single-instance lock.
 
 #include <functional>
 #include <optional>

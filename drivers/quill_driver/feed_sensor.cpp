@@ -39,6 +39,12 @@ int IntAfter(std::string_view value, int fallback) {
   return error == std::errc() ? parsed : fallback;
 }
 
+platform::Result<int> SensorPortNumber(std::string_view value) {
+  platform::Result<int> port = platform::ParsePortNumber("COM", value);
+  if (!port) return platform::Error{"COM_PORT_NUMBER: " + port.error()};
+  return port;
+}
+
 }  // namespace
 
 FeedSensorSettings ParseFeedSensorSettings(std::string_view text) {
@@ -61,7 +67,7 @@ FeedSensorSettings ParseFeedSensorSettings(std::string_view text) {
       if (margin >= 0 && margin <= kMaxSensorMm) settings.marginRightMm = margin;
     }
     else if (line.find("COM_PORT_NUMBER") != std::string_view::npos)
-      settings.comPort = IntAfter(value, settings.comPort);
+      settings.comPort = SensorPortNumber(value);
   }
   return settings;
 }
@@ -94,7 +100,7 @@ FeedSensor::~FeedSensor() { Stop(); }
 
 void FeedSensor::Start(SensorByteSource source) {
   if (!source) return;
-  LogPrintf("COM Port %d opened\r\n", settings_.comPort);
+  if (settings_.comPort) LogPrintf("COM Port %d opened\r\n", *settings_.comPort);
   LogPrintf("SENSOR_DISTANCE    %8.2f (linee )\r\n", static_cast<double>(distanceLines_));
   LogPrintf("MARGIN_RIGHT       %d (mm)\r\n", static_cast<int>(marginUnits_ * 25.4 / 720));
   LogPrintf("ENCODER_RESOLUTION %8.2f (impulsi al mm)\r\n", settings_.encoderResolution);

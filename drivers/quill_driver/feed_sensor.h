@@ -34,14 +34,16 @@ struct FeedSensorSettings {
   double sensorDistanceMm = 323.0;   // SENSOR_DISTANCE: from the sensor to the print line
   double encoderResolution = 1266.89;  // ENCODER_RESOLUTION: pulses per millimetre
   int marginRightMm = 20;            // MARGIN_RIGHT: the sensor's first column from the raster's first pixel
-  int comPort = 1;                   // COM_PORT_NUMBER
+  // COM_PORT_NUMBER, or why the value written there names no port.
+  platform::Result<int> comPort = 1;
 };
 
 // The settings file's lines: a line with "=" sets the first key it names (anywhere in the
 // line) to the value after the first "="; other lines and unknown keys are passed over,
 // and so are values no sensor has (negative, not a number, distances and margins beyond
-// 10 m, resolutions beyond a million pulses a millimetre). A port number is taken as
-// written: OpenSensorPort refuses one that names no port, with the reason.
+// 10 m, resolutions beyond a million pulses a millimetre). A port number that is not a
+// whole number from COM1 to COM256 is kept as its refusal, with the reason, so that the
+// sensor's port is not opened rather than another port guessed at.
 FeedSensorSettings ParseFeedSensorSettings(std::string_view text);
 
 inline constexpr int kSensorFlags = 1024;
@@ -126,8 +128,7 @@ class FeedSensor {
 };
 
 // The serial port of the sensor as a byte source: 38400 baud, reads in slices of 100 ms.
-// Refused, with the reason, when `comPort` (COM_PORT_NUMBER as the settings file gives it)
-// names no port or the port does not open.
+// Refused, with the reason, when `comPort` names no port or the port does not open.
 platform::Result<SensorByteSource> OpenSensorPort(int comPort);
 
 }  // namespace quill

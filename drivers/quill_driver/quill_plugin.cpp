@@ -194,8 +194,10 @@ platform::Status QuillPlugin::StartPage(Job& job, int width, int height, std::ui
         settings, SensorPage{head.verticalResolution(), horizontalDpi, pass.value, width, height,
                              job.separation->channelCount});
     job.maskedRow.assign(job.rowBytes, 0);
-    platform::Result<SensorByteSource> source =
-        environment_.sensorPort ? environment_.sensorPort(settings.comPort) : OpenSensorPort(settings.comPort);
+    // A port number the file does not give as a port is refused before any device is looked at.
+    platform::Result<SensorByteSource> source = platform::Error{settings.comPort.error()};
+    if (settings.comPort)
+      source = environment_.sensorPort ? environment_.sensorPort(*settings.comPort) : OpenSensorPort(*settings.comPort);
     if (source) job.sensor->Start(std::move(*source));
     else LogPrintf("Feed sensor port: %s\r\n", source.error().c_str());
   }

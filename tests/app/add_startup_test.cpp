@@ -168,7 +168,7 @@ TEST_F(AddStartupTest, AJobThatIsNotQueuedLeavesNothingBehindAndFailsTheExitCode
       {"no printer selected", {}, kExitPrinterNotBound, std::nullopt, true},
       {"queue full", {}, kExitJobRefused, std::nullopt, false, 199},
       {"archive", {"/backup/Silk.cds"}, kExitImportFailed},
-      {"archive with -add", {"-add", kCalibration, good, "/backup/Silk.cds"}, kExitImportFailed},
+      {"archive with -add", {"-add", kCalibration, good, "/backup/Silk.cds"}, kExitArchiveBesideAdd},
       {"a window start of a program without a window", {"-wz"}, kExitNoDisplay},
   };
   for (const Case& c : cases) {
@@ -246,6 +246,54 @@ TEST_F(AddStartupTest, OperandsEndingLikeAnArchiveAreQueuedAsNamed) {
   EXPECT_EQ(jobs[0].description, "y.cds");
   EXPECT_EQ(test_support::FileContents(queueFolder() / (jobs[0].jobName + ".ldf")), test_support::FileContents(layout));
   EXPECT_EQ(starter.started, std::vector<std::string>{kPrinter});
+}
+
+// An archive beside "-add" would be imported with dialogs no queueing run can show, or
+// the run would end with the layout not queued: the whole line is refused, wherever the
+// archive stands, while each of the two lines on its own does its work.
+TEST_F(AddStartupTest, AnArchiveBesideAddIsRefusedWithNothingImportedOrQueued) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int exitCode;
+    int imports;
+    std::size_t jobs;
+    std::string refusedArchive;  // the archive the refusal names; empty: not refused
+  };
+  const std::string good = layout.string();
+  const std::vector<Case> cases = {
+      {{"-add", kCalibration, good, "z.cds"}, kExitArchiveBesideAdd, 0, 0, "z.cds"},
+      {{"z.cds", "-add", kCalibration, good}, kExitArchiveBesideAdd, 0, 0, "z.cds"},
+      {{"-add", kCalibration, good, "-wz", "/backup/Silk.CDS"}, kExitArchiveBesideAdd, 0, 0, "/backup/Silk.CDS"},
+      {{"-add", kCalibration, good}, kExitQueued, 0, 1, ""},
+      {{"z.cds"}, kExitQueued, 1, 0, ""},
+  };
+  int imports = 0;
+  options.importArchive = [&](const std::vector<std::string>&, const std::string&) {
+    ++imports;
+    return kExitQueued;  // a good archive, imported
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& argument : c.arguments) line += " " + argument;
+    SCOPED_TRACE(line);
+    fs::remove_all(queueFolder());
+    imports = 0;
+    starter.started.clear();
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run(c.arguments), c.exitCode);
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(imports, c.imports);
+    EXPECT_EQ(queued().size(), c.jobs);
+    EXPECT_EQ(starter.started.size(), c.jobs);
+    if (!c.refusedArchive.empty()) {
+      EXPECT_NE(told.find("-add queues a layout and imports no calibration archive: import " + c.refusedArchive +
+                          " first"),
+                std::string::npos)
+          << told;
+      EXPECT_TRUE(jobFiles().empty());
+    }
+  }
 }
 
 TEST_F(AddStartupTest, TheBandOptionsComeFromTheSettings) {

@@ -145,6 +145,21 @@ TEST_F(EndToEnd, AddedLayoutsPrintInOrderThroughThePlugIn) {
   EXPECT_EQ(ConstDevmodeView(std::span<const std::uint8_t>(record)).calibrationName(), kCalibration);
 }
 
+// A data folder named relative to the folder the workstation is started in: the server
+// it starts works in another folder and still serves that queue, so the job prints.
+TEST_F(EndToEnd, ALayoutAddedWithARelativeDataFolderPrints) {
+  const fs::path previous = fs::current_path();
+  fs::current_path(root.path());
+  {
+    test_driver::ScopedEnv relative("TESSARO_DATA_DIR", "data");
+    ASSERT_EQ(Add(layout), 0);
+  }
+  fs::current_path(previous);
+  ASSERT_TRUE(WaitFor([&] { return JobLog().size() == 1 && Idle(); }));
+  EXPECT_EQ(JobLog()[0].result, "OK");
+  EXPECT_EQ(Pages(), (std::vector<std::vector<int>>{AllRows(PageHeight())}));
+}
+
 TEST_F(EndToEnd, InternalJobsArePrintedButNeitherLoggedNorKept) {
   // The workstation's queue, as the Print command fills it for copies: the first job
   // named plainly, the next one internal.
@@ -256,6 +271,7 @@ TEST_F(EndToEnd, AddRefusesWhatItCannotQueue) {
   EXPECT_EQ(Run("Tessaro", {"-add", "No such calibration", layout.string()}), 4);
   EXPECT_EQ(Run("Tessaro", {"-add", kCalibration, (root.path() / "missing.ldf").string()}), 5);
   EXPECT_EQ(Run("Tessaro", {"/backup/Silk.cds"}), 8);
+  EXPECT_EQ(Run("Tessaro", {"-add", kCalibration, layout.string(), "/backup/Silk.cds"}), 9);
   EXPECT_TRUE(Queue().empty());
   EXPECT_FALSE(Server().has_value());
 }

@@ -43,6 +43,36 @@ TEST(SpecialFoldersTest, DataFolderFollowsTheEnvironment) {
   }
 }
 
+// A relative data folder names a folder under the one the program was started in, and it
+// stays that folder when the program changes its current folder and in the programs it
+// starts (which inherit the anchored variable), wherever they work.
+TEST(SpecialFoldersTest, ARelativeDataFolderIsAnchoredInTheFolderItWasNamedFrom) {
+  test_support::ScratchFolder started;
+  test_support::ScratchFolder elsewhere;
+  const std::filesystem::path previous = std::filesystem::current_path();
+  struct Case {
+    const char* value;
+    std::string folder;
+  };
+  const Case cases[] = {
+      {"data", started.str() + "/data"},
+      {"./spool/data/", started.str() + "/./spool/data"},
+      {"../data", started.str() + "/../data"},
+      {"/srv/tessaro/", "/srv/tessaro"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    std::filesystem::current_path(started.path());
+    ScopedVariable dataDir("TESSARO_DATA_DIR", c.value);
+    EXPECT_EQ(platform::dataFolder(), c.folder);
+    platform::anchorDataFolderVariable();
+    std::filesystem::current_path(elsewhere.path());
+    EXPECT_EQ(platform::dataFolder(), c.folder);
+    EXPECT_EQ(std::getenv("TESSARO_DATA_DIR")[0], '/');  // as the programs it starts see it
+  }
+  std::filesystem::current_path(previous);
+}
+
 TEST(SpecialFoldersTest, HomeFolderFallsBackToThePasswordDatabase) {
   {
     ScopedVariable home("HOME", "/home/ann/");

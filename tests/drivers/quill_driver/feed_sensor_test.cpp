@@ -10,12 +10,17 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <limits>
 #include <string>
 #include <vector>
 
 #include "drivers/quill_driver/feed_sensor.h"
+#include "drivers/quill_driver/quill_models.h"
+#include "drivers/quill_driver/quill_plugin.h"
+#include "drivers/usb_port/usb_printer_simulator.h"
+#include "foundation/records/queue_entry.h"
 #include "platform/unique_fd.h"
+#include "tests/drivers/test_separation.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/wait_for.h"
 
 namespace {
@@ -28,7 +33,8 @@ TEST(FeedSensor, SettingsFileTakesTheKeysItNames) {
       "; sensor\r\nSENSOR_DISTANCE = 300.5\r\nMARGIN_RIGHT=12\r\nno equals here\r\nCOM_PORT_NUMBER=3\n");
   EXPECT_DOUBLE_EQ(settings.sensorDistanceMm, 300.5);
   EXPECT_EQ(settings.marginRightMm, 12);
-  EXPECT_EQ(settings.comPort, 3);
+  ASSERT_TRUE(settings.comPort.ok()) << settings.comPort.error();
+  EXPECT_EQ(*settings.comPort, 3);
   EXPECT_DOUBLE_EQ(settings.encoderResolution, 1266.89);  // the default stays
 }
 
@@ -44,25 +50,80 @@ TEST(FeedSensor, SettingsNoSensorHasKeepTheirDefaults) {
   }
 }
 
-// The sensor's port number is taken as the file writes it, and one that names no port is
-// refused with the reason when the port would open, rather than guessed at.
-TEST(FeedSensor, APortNumberThatNamesNoPortIsRefusedWithItsReason) {
-  const struct {
-    const char* line;
-    int comPort;
-  } cases[] = {
-      {"COM_PORT_NUMBER=-2147483648", std::numeric_limits<int>::min()},
-      {"COM_PORT_NUMBER=0", 0},
-      {"COM_PORT_NUMBER=257", 257},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.line);
-    const quill::FeedSensorSettings settings = quill::ParseFeedSensorSettings(c.line);
-    ASSERT_EQ(settings.comPort, c.comPort);
-    const platform::Result<quill::SensorByteSource> source = quill::OpenSensorPort(settings.comPort);
-    ASSERT_FALSE(source);
-    EXPECT_EQ(source.error(), "COM_PORT_NUMBER: COM" + std::to_string(c.comPort) +
-                                  " names no port: they go from COM1 to COM256");
+// The values COM_PORT_NUMBER may hold: a whole number from 1 to 256 names the sensor's
+// port; anything else is refused with the reason and names no port at all.
+struct PortNumberCase {
+  const char* value;
+  int port;             // 0: refused
+  const char* written;  // as the refusal quotes it
+};
+const PortNumberCase kPortNumberCases[] = {
+    {"2", 2, ""},
+    {"256", 256, ""},
+    {" 7 \r", 7, ""},  // blanks, and the CR of a file written on Windows
+    {"+4", 4, ""},
+    {"0", 0, "0"},
+    {"257", 0, "257"},
+    {"-1", 0, "-1"},
+    {"-2147483648", 0, "-2147483648"},
+    {"abc", 0, "abc"},
+    {"2.5", 0, "2.5"},
+    {"3 ; the sensor", 0, "3 ; the sensor"},
+    {"2147483649", 0, "2147483649"},                  // past the int range
+    {"99999999999999999999999", 0, "99999999999999999999999"},  // past any integer
+    {"", 0, ""},
+    {"  \r", 0, ""},
+};
+
+std::string Refusal(const char* written) {
+  return std::string("COM_PORT_NUMBER: COM") + written + " names no port: they go from COM1 to COM256";
+}
+
+TEST(FeedSensor, APortNumberIsAWholeNumberOfAPortOrRefusedWithTheReason) {
+  for (const PortNumberCase& c : kPortNumberCases) {
+    SCOPED_TRACE(testing::Message() << '"' << c.value << '"');
+    const quill::FeedSensorSettings settings =
+        quill::ParseFeedSensorSettings(std::string("COM_PORT_NUMBER=") + c.value + "\nMARGIN_RIGHT=5\n");
+    EXPECT_EQ(settings.marginRightMm, 5);
+    if (c.port != 0) {
+      ASSERT_TRUE(settings.comPort.ok()) << settings.comPort.error();
+      EXPECT_EQ(*settings.comPort, c.port);
+    } else {
+      EXPECT_EQ(settings.comPort.error(), Refusal(c.written));
+    }
+  }
+  // A number given directly is refused as the file's would be.
+  const platform::Result<quill::SensorByteSource> source = quill::OpenSensorPort(0);
+  ASSERT_FALSE(source);
+  EXPECT_EQ(source.error(), Refusal("0"));
+}
+
+// A page of an "RB" model reads the settings file beside the program and opens the port it
+// names; a value that names no port opens no device at all, rather than the first one.
+TEST(FeedSensor, APageOpensOnlyThePortTheSettingsFileNames) {
+  for (const PortNumberCase& c : kPortNumberCases) {
+    SCOPED_TRACE(testing::Message() << '"' << c.value << '"');
+    test_support::ScratchFolder folder;
+    folder.writeFile(quill::kFeedSensorSettingsFile,
+                     std::string("; sensor\r\nCOM_PORT_NUMBER=") + c.value + "\r\n");
+    usbport::SimulatedUsbPrinter printer;
+    std::vector<int> opened;
+    quill::QuillEnvironment environment;
+    environment.portBackend = [printer](const std::string&) { return printer.backend(); };
+    environment.sensorSettingsFolder = folder.path();
+    environment.sensorPort = [&](int comPort) -> platform::Result<quill::SensorByteSource> {
+      opened.push_back(comPort);
+      return platform::Error{"no sensor in this test"};
+    };
+    quill::QuillPlugin plugin(environment);
+    const quill::RecordBytes record = quill::DefaultRecord("Mimaki JV4-160.RB");
+    driver_test::TestSeparation separation = driver_test::MakeSeparation(6);
+    std::vector<std::uint8_t> entry(QueueEntry::kSize, 0);
+    ASSERT_EQ(plugin.SetPrinterMode(record.data(), separation.data.get()), 0);
+    ASSERT_EQ(plugin.GetPrinterStatus(entry.data()), 1);
+    ASSERT_EQ(plugin.StartPrinterPage(0, 0, 16, 2, entry.data() + 232), 0);
+    plugin.EndPrinterPage();
+    EXPECT_EQ(opened, c.port != 0 ? std::vector<int>{c.port} : std::vector<int>{});
   }
 }
 
