@@ -183,7 +183,7 @@ TEST_F(FullDataFolder, TheHeadShowsHowTheJobEndedAndTheNextServerLogsItOnce) {
     const char* name;
     Moment moment;
     int jobs;                  // queued, the first of them watched
-    std::uintmax_t blocks;     // free at the end of the page
+    std::uintmax_t blocks;     // left free for the end of the page (a page that fills the disk leaves none)
     std::string_view shown;    // the text the head shows
     bool reasonKept;           // the whole text beside the job
     bool loggedAtOnce;         // the job log took the run
@@ -192,10 +192,11 @@ TEST_F(FullDataFolder, TheHeadShowsHowTheJobEndedAndTheNextServerLogsItOnce) {
   const Case cases[] = {
       {"the page fills the disk", Moment::kDuringThePage, 2, 0, kNotLogged, false, false, "Aborted"},
       {"no block for the job log's record", Moment::kAtTheEndOfThePage, 2, 0, kNotLogged, false, false, "OK"},
-      // The queue of two jobs cannot be rewritten into the one block the job log left.
+      // The job log's record takes the one block; the queue without its head, one
+      // record, finds none.
       {"a block for the job log's record only", Moment::kAtTheEndOfThePage, 2, 1, kNotDropped, false, true, "OK"},
-      // The queue of three jobs cannot be rewritten into the two blocks the job log left,
-      // and the reason takes one of them.
+      // The job log's record takes one block; the queue without its head, two records,
+      // needs two, and the whole reason takes the one left.
       {"a block more than the job log's record", Moment::kAtTheEndOfThePage, 3, 2, kNotDropped, true, true, "OK"},
   };
   for (const Case& c : cases) {
