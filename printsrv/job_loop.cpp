@@ -255,6 +255,10 @@ ServerOutcome JobRun::Run() {
         // Printed already: it waits, failed, until its run can be logged.
         outcome = Fail(FillQueueText(kJobNotLoggedText, {head.reason}));
         break;
+      case HeadRun::kNotDropped:
+        // Printed and logged: it waits, failed, until the queue can be rewritten.
+        outcome = Fail(FillQueueText(kJobNotDroppedText, {head.reason}));
+        break;
       default:
         // Printed now, a job begun before could be on the fabric twice: it waits, failed,
         // until the operator resumes it.
@@ -568,7 +572,8 @@ ServerOutcome JobRun::SendPage() {
           queue_->CompleteQueueEntry(!requested && row == height_, xResolution_, yResolution_, width_, linesSent);
       !done)
     LogPrintf("%s\r\n", done.error().c_str());
-  if (queue_->headNotDropped()) return queue_->endNotLogged() ? ServerOutcome::kFailed : ServerOutcome::kQueueNotWritten;
+  if (queue_->headNotDropped())
+    return queue_->headMarkedFailed() ? ServerOutcome::kFailed : ServerOutcome::kQueueNotWritten;
   // A job the workstation moved down the queue is printed again later, with its images.
   completed_ = request != kUpdateNotThisJob;
   return requested ? ServerOutcome::kDeleted : ServerOutcome::kCompleted;
@@ -589,7 +594,7 @@ ServerOutcome JobRun::EndUnfinishedPage(int linesSent) {
     LogPrintf("%s\r\n", done.error().c_str());
   completed_ = !queue_->headNotDropped();
   if (completed_) return ServerOutcome::kCompleted;
-  return queue_->endNotLogged() ? ServerOutcome::kFailed : ServerOutcome::kQueueNotWritten;
+  return queue_->headMarkedFailed() ? ServerOutcome::kFailed : ServerOutcome::kQueueNotWritten;
 }
 
 }  // namespace

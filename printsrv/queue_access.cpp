@@ -16,10 +16,10 @@
 #include "foundation/records/job_reason_file.h"
 #include "foundation/records/status_text_fit.h"
 #include "foundation/records/queue_texts.h"
+#include "foundation/records/run_record.h"
 #include "foundation/system/system_folders.h"
 #include "platform/byte_order.h"
 #include "platform/system_error_text.h"
-#include "printsrv/run_record.h"
 #include "printsrv/server_queue_texts.h"
 #include "printsrv/status_text_patterns.h"
 
@@ -249,7 +249,7 @@ int PrintServerQueue::UpdateQueueEntry(bool wait) {
     return request;
   }
   std::copy(entry_.begin(), entry_.end(), bytes->begin());
-  if (Status written = (*session)->replace(*bytes); !written) {
+  if (Status written = writeHead(**session, *bytes); !written) {
     LogPrintf("queue not written back: %s\r\n", written.error().c_str());
     return kUpdateFailed;
   }
@@ -273,7 +273,7 @@ Status PrintServerQueue::SuspendQueueEntry(std::string_view statusText) {
   head.currentLine = 0;
   head.startTime = 0;
   head.encode(headBytes);
-  if (Status written = (*session)->replace(*bytes); !written) return written;
+  if (Status written = writeHead(**session, *bytes); !written) return written;
   headStartTime_ = 0;
   return Status::success();
 }
@@ -289,7 +289,7 @@ Status PrintServerQueue::ReserveJobLog() {
 Status PrintServerQueue::CompleteQueueEntry(bool finished, double xResolution, double yResolution, int width,
                                             int lines) {
   headNotDropped_ = true;
-  endNotLogged_ = false;
+  headMarkedFailed_ = false;
   dropDriverTextReason();
   const bool endedInError = entry_[kStatusOffset] == kQueueError;
   if (endedInError) pause();
@@ -331,7 +331,10 @@ Status PrintServerQueue::CompleteQueueEntry(bool finished, double xResolution, d
       holdUnloggedRun(**session, *bytes, logged.error(), outcome);
     } else if (Status written = (*session)->replace(std::span<const std::uint8_t>(*bytes).subspan(kRecord));
                !written) {
+      // Logged, but still at the head: shown ended in error, it is neither printed again
+      // nor left showing "Printing..." with no server behind it.
       note(outcome, written.error());
+      markEndedHead(**session, *bytes, FillQueueText(kJobNotDroppedText, {written.error()}), outcome);
     } else {
       dropped = true;
       headNotDropped_ = false;
@@ -383,19 +386,36 @@ void PrintServerQueue::holdUnloggedRun(queuefiles::LockedFile& session, std::vec
                                        const std::string& why, Status& outcome) {
   // The run's record is kept first: without it a resumed job would print again.
   if (Status kept = runrecord::KeepEnded(options_.dataFolder, jobLog_); !kept) note(outcome, kept.error());
+  markEndedHead(session, queue, FillQueueText(kJobNotLoggedText, {why}), outcome);
+}
+
+void PrintServerQueue::markEndedHead(queuefiles::LockedFile& session, std::vector<std::uint8_t>& queue,
+                                     std::string_view text, Status& outcome) {
   entry_[kStatusOffset] = kQueueError;
-  SetStatusText(FillQueueText(kJobNotLoggedText, {why}));
-  // The head names the run whose record is kept, which a next server looks for.
+  SetStatusText(text);
+  // The head names the run that ended, which a next server looks for in the job log and
+  // beside the job.
   platform::storeLE<std::int32_t>(entry_, kStartTimeOffset, jobLog_.startTime);
   KeepFullReason();
   std::copy(entry_.begin(), entry_.end(), queue.begin());
-  if (Status written = session.replace(queue); !written) {
+  if (Status written = writeHead(session, queue); !written) {
     note(outcome, "the job was not marked failed: " + written.error());
     RemoveFullReason();
     return;
   }
   headStartTime_ = jobLog_.startTime;
-  endNotLogged_ = true;
+  headMarkedFailed_ = true;
+}
+
+Status PrintServerQueue::writeHead(queuefiles::LockedFile& session, std::span<const std::uint8_t> queue) const {
+  Status copied = session.replace(queue);
+  if (copied) return copied;
+  // Only the head record differs from the file: written over itself it needs no new
+  // block, which a full disk no longer has for the new copy.
+  if (Status inPlace = session.overwrite(0, queue.first(kRecord)); !inPlace)
+    return Error{copied.error() + "; " + inPlace.error()};
+  LogPrintf("head record written in place: %s\r\n", copied.error().c_str());
+  return Status::success();
 }
 
 Status PrintServerQueue::moveJobFiles(const QueueEntry& job) const {
@@ -443,7 +463,7 @@ PrintServerQueue::HeadCheck PrintServerQueue::CompleteEndedHead() {
   Result<std::vector<std::uint8_t>> bytes = (*session)->readAll(queuefiles::kMaxQueueBytes);
   if (!bytes) return unknown(bytes.error());
   if (Status written = (*session)->replace(std::span<const std::uint8_t>(*bytes).subspan(kRecord)); !written)
-    return unknown(written.error());
+    return {HeadRun::kNotDropped, written.error()};
   session->reset();
   if (Status moved = moveJobFiles(head); !moved) LogPrintf("%s\r\n", moved.error().c_str());
   return {HeadRun::kCompleted, {}};

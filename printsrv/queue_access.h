@@ -117,26 +117,30 @@ class PrintServerQueue {
   // When the job log cannot take the record of this job's run, the job is not dropped:
   // the record is kept beside the job (run_record.h), the head record is marked failed
   // (status 5, kJobNotLoggedText with the reason, kept whole beside the job) with the
-  // run's start time, and the job's files stay in Que.
+  // run's start time, and the job's files stay in Que. When the run is logged but the
+  // queue cannot be rewritten without its head, the head is marked failed likewise, with
+  // kJobNotDroppedText. A head record the queue's new copy cannot carry (a full disk) is
+  // written over itself in place.
   platform::Status CompleteQueueEntry(bool finished, double xResolution, double yResolution, int width, int lines);
   // True when the last CompleteQueueEntry could not drop the head record although it may
   // still hold this job: the queue then offers the ended job to the next server again,
-  // or, when endNotLogged(), holds it failed.
+  // or, when headMarkedFailed(), holds it failed.
   bool headNotDropped() const { return headNotDropped_; }
-  // True when the last CompleteQueueEntry kept the job because its run could not be
-  // logged, and the head record now shows it failed.
-  bool endNotLogged() const { return endNotLogged_; }
+  // True when the last CompleteQueueEntry kept the job at the head (its run not logged,
+  // or the queue not rewritten) and the head record now shows it failed, with why.
+  bool headMarkedFailed() const { return headMarkedFailed_; }
 
   // What a server that has just taken the queue finds of the head record's last run.
   enum class HeadRun {
     kNotEnded,   // no run of it has ended, or the head is no begun job: print it
     kCompleted,  // its run is logged: the record was dropped and the files moved
     kNotLogged,  // its run ended but the job log cannot take its record now
+    kNotDropped, // its run is logged but the queue cannot be rewritten without it now
     kUnknown,    // whether its run was logged cannot be told
   };
   struct HeadCheck {
     HeadRun run = HeadRun::kNotEnded;
-    std::string reason;  // kNotLogged, kUnknown: why
+    std::string reason;  // kNotLogged, kNotDropped, kUnknown: why
   };
   // For a server that has just taken the queue: when the head record's run (job name and
   // a nonzero start time) is in the job log, an earlier server printed and logged the job
@@ -144,8 +148,9 @@ class PrintServerQueue {
   // job, the job log could not take it then, and it is appended now. Either way the
   // record is dropped and the job's files moved to Que/Done, without printing the job or
   // logging it twice (kCompleted). kNotLogged when the ended run cannot be appended yet;
-  // kUnknown when the queue or the job log cannot be read or the queue cannot be
-  // rewritten: it is then unknown whether the job has been printed.
+  // kNotDropped when the run is logged (now or before) but the queue cannot be rewritten;
+  // kUnknown when the queue or the job log cannot be read: it is then unknown whether the
+  // job has been printed.
   HeadCheck CompleteEndedHead();
 
   // Writes a status text into the server's copy of the head record, shortened to fit
@@ -202,6 +207,15 @@ class PrintServerQueue {
   // goes to `outcome`.
   void holdUnloggedRun(queuefiles::LockedFile& session, std::vector<std::uint8_t>& queue, const std::string& why,
                        platform::Status& outcome);
+  // Marks the head record of the run that ended failed with `text` (status 5, the run's
+  // start time), in `queue` as read under the held `session`, and keeps the whole text
+  // beside the job where the record shows it shortened. What failed goes to `outcome`.
+  void markEndedHead(queuefiles::LockedFile& session, std::vector<std::uint8_t>& queue, std::string_view text,
+                     platform::Status& outcome);
+  // Writes `queue`, as read under the held `session` with only its head record changed,
+  // as the queue's new copy, or, when that copy cannot be written (a full disk), the
+  // head record over itself in place. An error when neither could be written.
+  platform::Status writeHead(queuefiles::LockedFile& session, std::span<const std::uint8_t> queue) const;
   // Moves the job's files into Que/Done (deletes them for a "!" job).
   platform::Status moveJobFiles(const QueueEntry& job) const;
   std::int64_t now() const;
@@ -216,7 +230,7 @@ class PrintServerQueue {
   // then as last written back.
   std::int32_t headStartTime_ = 0;
   bool headNotDropped_ = false;
-  bool endNotLogged_ = false;
+  bool headMarkedFailed_ = false;
   std::string statusText_;  // the whole of the status text last set
   std::string serverText_;  // how the copy shows it, when no driver has written since
   std::vector<std::uint8_t> settings_;

@@ -18,12 +18,14 @@ inline constexpr std::string_view kCalibrationDataNotFoundText = "Calibration da
 inline constexpr std::string_view kResolutionNotValidText = "The job's resolution is not valid";
 // A row of the page could not be composed and the composer gave no reason.
 inline constexpr std::string_view kLayoutNotComposedText = "The layout could not be composed";
-// A job begun before whose run could not be looked up in the job log, or whose logged run
-// could not be taken out of the queue.
+// A job begun before whose run could not be looked up in the job log.
 inline constexpr std::string_view kJobNotCheckedText = "The job cannot be checked against the job log";
 // The job ended (printed or aborted) but the job log could not take its record: the job
 // stays in the queue until it can.
 inline constexpr std::string_view kJobNotLoggedText = "The job ended but could not be logged: <reason>";
+// The job ended and its run is logged (or, for a "!" job, needs no log record), but the
+// queue could not be rewritten without it: it stays at the head until it can.
+inline constexpr std::string_view kJobNotDroppedText = "The job ended but could not leave the queue: <reason>";
 // The place of the job's log record could not be written before the job printed.
 inline constexpr std::string_view kJobLogNotReservedText = "The job is not printed: its log record cannot be written: <reason>";
 // The job's settings record does not fit the plug-in that names its printer.
@@ -34,5 +36,5 @@ inline constexpr std::array kPrintServerQueueTexts{
     kPrintingText,          kPrintingCopyText,       kCreatingPreviewText,         kPrinterNotFoundText,
     kConnectionLostText,    kCalibrationDataNotFoundText, kResolutionNotValidText, kLayoutNotComposedText,
     kJobNotCheckedText,     kSettingsRecordSizeText, kUnusableFileNameText,             kQueueSuspendedText,
-    kJobNotLoggedText,      kJobLogNotReservedText,
+    kJobNotLoggedText,      kJobLogNotReservedText,  kJobNotDroppedText,
 };

@@ -11,6 +11,7 @@
 #include "calibration/store/calibration_store.h"
 #include "foundation/log/debug_log.h"
 #include "foundation/records/driver_devmode.h"
+#include "foundation/records/run_record.h"
 #include "platform/atomic_file.h"
 #include "platform/regular_file.h"
 
@@ -103,8 +104,15 @@ int QueueLayoutFromCommandLine(PrinterDriver& driver, std::string_view calibrati
     Report(named.error());
     return kExitJobRefused;
   }
+  platform::Result<std::string> runPath =
+      queuefiles::JobFilePath(queue.dataFolder(), entry.jobName, queuefiles::kRunRecordExtension);
+  if (!runPath) {
+    Report(runPath.error());
+    return kExitJobRefused;
+  }
   auto fail = [&](int code, const std::string& why) {
     ::unlink(jobPath.c_str());
+    ::unlink(runPath->c_str());
     Report(why);
     return code;
   };
@@ -120,6 +128,16 @@ int QueueLayoutFromCommandLine(PrinterDriver& driver, std::string_view calibrati
   if (!record)
     return fail(kExitSettingsRefused,
                 "the calibration \"" + std::string(calibration) + "\" gave no settings record for " + driver.printerName());
+  // The job's log record takes its place beside the job now, while there is room; the
+  // print server writes over it in place. A job whose end could not be kept would not
+  // print, and the spool service learns that here, from the exit code, rather than the
+  // operator later from a failed job in the queue.
+  JobLogRecord place;
+  place.jobName = entry.jobName;
+  place.description = description;
+  place.calibrationName = std::string(calibration);
+  if (platform::Status reserved = runrecord::Reserve(queue.dataFolder(), place); !reserved)
+    return fail(kExitJobRefused, "the job's log record cannot be written: " + reserved.error());
   if (platform::Status added = queue.AddJob(entry, description, jobPath, *record, true, false); !added)
     return fail(kExitJobRefused, added.error());
   LogPrintf("Tessaro -add: %s queued as %s\r\n", layoutPath.c_str(), entry.jobName.c_str());

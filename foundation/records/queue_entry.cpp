@@ -336,6 +336,17 @@ Status LockedFile::replace(std::span<const std::uint8_t> bytes) {
   return written;
 }
 
+Status LockedFile::overwrite(std::size_t offset, std::span<const std::uint8_t> bytes) {
+  if (Status ok = usable(); !ok) return ok;
+  Result<std::uint64_t> length = size();
+  if (!length) return Error{length.error()};
+  if (offset > *length || bytes.size() > *length - offset)
+    return Error{"cannot write over " + path_ + ": it holds " + std::to_string(*length) + " bytes"};
+  Status written = writeAll(lock_->fd(), bytes, static_cast<off_t>(offset), path_);
+  if (written && ::fdatasync(lock_->fd()) != 0) written = Error{systemError("cannot flush " + path_, errno)};
+  return written;
+}
+
 Result<std::vector<std::uint8_t>> ReadFileUnlocked(const std::string& path, std::size_t maxBytes) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return Error{systemError("cannot open " + path, errno)};

@@ -11,7 +11,10 @@
 // Every read-modify-write of a queue file or of the job log, by either program, happens in
 // a queuefiles::LockedFile session: a one-byte lock on byte 0 of the file itself. Changes
 // are appended in place or replace the whole file atomically (a temporary file renamed
-// over it), so readers that take no lock only ever see whole files.
+// over it), so readers that take no lock only ever see whole files. Only where the new
+// copy cannot be written (a full disk) does the print server write its head record over
+// itself in place, which needs no new block, so that the queue still shows how the job
+// stands.
 
 #include <sys/types.h>
 
@@ -159,7 +162,7 @@ platform::Result<std::string> JobFilePath(std::string_view dataFolder, std::stri
 // The whole reason behind a status text shortened to fit the record (job_reason_file.h).
 inline constexpr std::string_view kFullReasonExtension = "reason";
 // The job log record of the run a job is in, kept by the print server until the job log
-// has taken it (printsrv/run_record.h).
+// has taken it (foundation/records/run_record.h).
 inline constexpr std::string_view kRunRecordExtension = "run";
 // The extensions of a job's files in the queue folder: its layout, its settings record,
 // its whole reason and the record of its run, when it has them. They go wherever the job
@@ -208,6 +211,11 @@ class LockedFile {
 
   // Writes the bytes as a new file and renames it over the path, keeping the file's mode.
   platform::Status replace(std::span<const std::uint8_t> bytes);
+  // Writes the bytes over the file's own bytes at `offset` and flushes them: the file
+  // neither grows nor needs a new block, so this works on a full disk where replace()
+  // cannot. Refused when the bytes would reach past the file's end. A reader that takes
+  // no lock may see the bytes half written and reads again.
+  platform::Status overwrite(std::size_t offset, std::span<const std::uint8_t> bytes);
   bool replaced() const { return replaced_; }
 
  private:

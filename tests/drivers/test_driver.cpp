@@ -21,13 +21,19 @@
 //                                      held back until the page's end did not go out;
 //                                      its value is the error text
 //   TESSARO_TEST_DRIVER_REPEAT_LINE    the line index (from 0) asked for twice
+//   TESSARO_TEST_DRIVER_PORT_FILE      a file each line's bytes are appended to, as to a
+//                                      port file: a write that fails (a full disk) fails
+//                                      the line with the system's reason
 //
 // Built in three variants from this file (TEST_DRIVER_VARIANT): 1 every export; 2 only
 // the exports every plug-in must have; 3 lacking GetDevmodeLen and SendPrinterLine.
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -114,6 +120,20 @@ std::string Hex(const std::uint8_t* bytes, std::size_t count) {
     text.push_back(kDigits[bytes[i] & 15]);
   }
   return text;
+}
+
+// Appends the bytes to the port file: 0, or the system's error number.
+int AppendToPort(const char* path, const std::uint8_t* bytes, std::size_t count) {
+  const int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return errno;
+  int error = 0;
+  for (std::size_t done = 0; done < count && error == 0;) {
+    const ssize_t written = ::write(fd, bytes + done, count - done);
+    if (written < 0 && errno != EINTR) error = errno;
+    if (written > 0) done += static_cast<std::size_t>(written);
+  }
+  ::close(fd);
+  return error;
 }
 
 std::string OwnFileName() {
@@ -244,7 +264,16 @@ int SendPrinterLine(const std::uint8_t* row) {
     return 1;
   }
   int bytesPerPixel = job.separation != nullptr ? job.separation->channelCount : 1;
-  Record("SendPrinterLine", {std::to_string(job.nextLine), Hex(row, std::size_t(job.width) * bytesPerPixel)});
+  const std::size_t lineBytes = std::size_t(job.width) * bytesPerPixel;
+  if (const char* port = std::getenv("TESSARO_TEST_DRIVER_PORT_FILE"); port != nullptr && *port != '\0') {
+    if (const int error = AppendToPort(port, row, lineBytes); error != 0) {
+      job.errorFlag = 1;
+      job.errorText = "Cannot write " + std::string(port) + ": " + std::strerror(error);
+      Record("SendPrinterLine", {std::to_string(job.nextLine), "failed"});
+      return 1;
+    }
+  }
+  Record("SendPrinterLine", {std::to_string(job.nextLine), Hex(row, lineBytes)});
   // Dots per channel: values up to a third of full ink are the small drop, and so on.
   if (job.separation != nullptr && job.statistics != nullptr) {
     auto block = Span(job.statistics, DotStatistics::kSize);

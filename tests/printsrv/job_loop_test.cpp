@@ -740,17 +740,20 @@ TEST_F(JobLoopTest, AJobWhoseEndCannotBeLoggedWaitsAndIsLoggedOnceThereIsRoom) {
 }
 
 // A job whose log record has no place before it prints is not printed: it stays queued,
-// shown failed where the queue can take that, and prints once there is room.
+// shown failed where the queue can take that, and prints once there is room. On a full
+// disk the queue's new copy has no room either, and the head is written over itself.
 TEST_F(JobLoopTest, AJobWhoseLogRecordHasNoPlaceIsNotPrinted) {
+  enum class NoPlace { kFileSizeLimitZero, kNameTaken, kFullDisk };
   struct Case {
     const char* name;
-    bool limitZero;  // else the run record's name is taken by a folder
+    NoPlace noPlace;
     ServerOutcome outcome;
     std::uint8_t status;
   };
   const Case cases[] = {
-      {"a file-size limit of 0", true, ServerOutcome::kQueueNotWritten, kQueueQueued},
-      {"the run record's place taken", false, ServerOutcome::kFailed, kQueueError},
+      {"a file-size limit of 0", NoPlace::kFileSizeLimitZero, ServerOutcome::kQueueNotWritten, kQueueQueued},
+      {"the run record's place taken", NoPlace::kNameTaken, ServerOutcome::kFailed, kQueueError},
+      {"a full disk", NoPlace::kFullDisk, ServerOutcome::kFailed, kQueueError},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -759,22 +762,39 @@ TEST_F(JobLoopTest, AJobWhoseLogRecordHasNoPlaceIsNotPrinted) {
     options.programFolder = fresh.str();
     fs::remove_all(que());
     script = {};
+    std::optional<test_support::SmallFileSystem> disk;
+    if (c.noPlace == NoPlace::kFullDisk) {
+      disk.emplace(que(), 256 * 1024);
+      if (!disk->failure().empty()) GTEST_SKIP() << "no small file system for the queue folder: " << disk->failure();
+    }
     writeQueue({job("65A1B2C30")});
-    if (!c.limitZero) fs::create_directories(que() / "65A1B2C30.run");
+    if (c.noPlace == NoPlace::kNameTaken) fs::create_directories(que() / "65A1B2C30.run");
+    if (disk) {
+      ASSERT_TRUE(disk->leaveRoom(0));
+    }
     {
       std::optional<test_support::FullDisk> full;
-      if (c.limitZero) full.emplace(0);
+      if (c.noPlace == NoPlace::kFileSizeLimitZero) full.emplace(0);
       EXPECT_EQ(run(), c.outcome);
     }
     EXPECT_TRUE(script.rows.empty());
     std::vector<QueueEntry> queue = queueOnDisk();
     ASSERT_EQ(queue.size(), 1u);
     EXPECT_EQ(queue[0].status, c.status);
-    if (!c.limitZero) {
+    if (c.noPlace == NoPlace::kFullDisk) {
+      // No room for the whole reason either: the head shows it as it fits.
+      EXPECT_FALSE(fs::exists(que() / "65A1B2C30.reason"));
+      EXPECT_NE(queue[0].statusText.find("The job is not printed: its log record cannot be"), std::string::npos)
+          << queue[0].statusText;
+      EXPECT_NE(queue[0].statusText.find("No space left on device"), std::string::npos) << queue[0].statusText;
+    } else if (c.status == kQueueError) {
       const std::string reason =
           queuefiles::FullStatusText(data.str(), "65A1B2C30", queue[0].statusText, {&kServerStatusTextPatterns, 1});
       EXPECT_EQ(reason.rfind("The job is not printed: its log record cannot be written: ", 0), 0u) << reason;
-      fs::remove(que() / "65A1B2C30.run");
+    }
+    if (c.status == kQueueError) {
+      fs::remove_all(que() / "65A1B2C30.run");
+      if (disk) fs::remove(que() / ".filler");  // room again
       queue[0].status = kQueueQueued;  // resumed
       writeQueue(queue);
     }

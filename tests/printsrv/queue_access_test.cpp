@@ -426,21 +426,20 @@ TEST_F(ServerQueueTest, CompletionLogsDropsTheHeadAndMovesTheFiles) {
 
 // A data folder that fills while the job prints: the job log cannot take the job's
 // record. The job stays at the head with its files and the record of its ended run, in
-// the place reserved before it printed; the head shows it failed where the queue file can
-// still be rewritten. Once there is room again, the next server logs the run once and
-// drops the job, and never prints it again.
+// the place reserved before it printed; the head shows it failed, written over itself
+// where the queue file's new copy has no room. Once there is room again, the next server
+// logs the run once and drops the job, and never prints it again.
 TEST_F(ServerQueueTest, AJobWhoseRunCannotBeLoggedStaysUntilItIsLogged) {
   constexpr std::size_t kQueueBytes = 2 * QueueEntry::kSize;
   struct Case {
     const char* name;
     rlim_t room;           // bytes any file may hold while the job ends
     int loggedBefore;      // records already in the job log
-    bool markedFailed;     // the head could still be rewritten
   };
   const Case cases[] = {
-      {"room for the run record only", JobLogRecord::kSize, 1, false},
-      {"room for the queue file but not the log", kQueueBytes, 13, true},
-      {"a larger folder whose log is at its end", 64 * 1024, 171, true},
+      {"room for the head record but not the queue's new copy", QueueEntry::kSize, 7},
+      {"room for the queue file but not the log", kQueueBytes, 13},
+      {"a larger folder whose log is at its end", 64 * 1024, 171},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -465,26 +464,22 @@ TEST_F(ServerQueueTest, AJobWhoseRunCannotBeLoggedStaysUntilItIsLogged) {
     }
     EXPECT_FALSE(completed);
     EXPECT_TRUE(server.headNotDropped());
-    EXPECT_EQ(server.endNotLogged(), c.markedFailed);
+    EXPECT_TRUE(server.headMarkedFailed());
     std::vector<QueueEntry> queue = queueOnDisk();
     ASSERT_EQ(queue.size(), 2u);
     EXPECT_EQ(queue[0].jobName, "65A1B2C30");
     EXPECT_EQ(queue[0].startTime, kNow - 60);
-    if (c.markedFailed) {
-      EXPECT_EQ(queue[0].status, kQueueError);
-      const std::string reason =
-          queuefiles::FullStatusText(data.str(), "65A1B2C30", queue[0].statusText, {&kServerStatusTextPatterns, 1});
-      EXPECT_EQ(reason.rfind("The job ended but could not be logged: ", 0), 0u) << reason;
-    } else {
-      EXPECT_EQ(queue[0].status, kQueuePrinting);  // as last written back
-    }
+    EXPECT_EQ(queue[0].status, kQueueError);
+    const std::string reason =
+        queuefiles::FullStatusText(data.str(), "65A1B2C30", queue[0].statusText, {&kServerStatusTextPatterns, 1});
+    EXPECT_EQ(reason.rfind("The job ended but could not be logged: ", 0), 0u) << reason;
     EXPECT_EQ(joblog::ReadJobLog(joblog::JobLogPath(data.str()))->size(), static_cast<std::size_t>(c.loggedBefore));
     for (const char* file : {"65A1B2C30.ldf", "65A1B2C30.cfg", "65A1B2C30.run"})
       EXPECT_TRUE(fs::exists(que() / file)) << file;
     EXPECT_FALSE(fs::exists(que() / "Done" / "65A1B2C30.ldf"));
 
     // Room again; the operator resumes a job shown failed, which keeps its start time.
-    if (c.markedFailed) workstationSets(0, kQueueQueued, "");
+    workstationSets(0, kQueueQueued, "");
     for (int start = 0; start < 2; ++start) {
       PrintServerQueue later(printer, options());
       ASSERT_EQ(later.LockPrinterQueue().value(), true);

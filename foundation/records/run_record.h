@@ -1,11 +1,13 @@
 #pragma once
 // The record of the run a job is in, beside the job: <data>/Que/<job>.run, one job log
-// record (384 bytes, as in the job log). The server writes it before the page starts, with
-// no result yet, so that the space for the job's log record is taken while there is
-// space. When the run has ended but the job log cannot take its record (a full data
-// folder), the record with its result is written over the reserved one in place, which
-// needs no new space, and the job stays in its queue. A later server that finds the head
-// record's run ended here logs it and drops the job without printing it again.
+// record (384 bytes, as in the job log). `Tessaro -add` writes it when it queues a job,
+// and the print server again before the page starts, with no result yet, so that the
+// space for the job's log record is taken while there is space. Once a record is there,
+// every later write goes over it in place, which needs no new space: the server's
+// reservation and, when the run has ended but the job log cannot take its record (a full
+// data folder), the record with its result; the job then stays in its queue. A later
+// server that finds the head record's run ended here logs it and drops the job without
+// printing it again.
 //
 // The file goes where the job's other files go (kJobFileExtensions), except that a job
 // leaving the queue logged takes it nowhere: it is deleted.
@@ -19,12 +21,13 @@
 
 namespace runrecord {
 
-// Writes `record` (of a run that has begun; its result empty) beside the job named in
-// it, replacing any record an earlier run left. An error when it cannot be written whole.
+// Writes `record` (of a run that has begun or a job just queued; its result empty) beside
+// the job named in it, over any record already there. An error when it cannot be written
+// whole.
 platform::Status Reserve(std::string_view dataFolder, const JobLogRecord& record);
 
-// Writes `record` (of a run that has ended; its result set) over the reserved record in
-// place, or as a new file where none was reserved. An error when it cannot be written.
+// Writes `record` (of a run that has ended; its result set) over the reserved record, or
+// as a new file where none was reserved. An error when it cannot be written.
 platform::Status KeepEnded(std::string_view dataFolder, const JobLogRecord& record);
 
 // The ended run of the job `job` that started at `startTime`, when its record is beside

@@ -1,6 +1,7 @@
-#include "printsrv/run_record.h"
+#include "foundation/records/run_record.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -36,29 +37,29 @@ Status WriteInPlace(int fd, std::span<const std::uint8_t> bytes, const std::stri
   return Status::success();
 }
 
-}  // namespace
-
-Status Reserve(std::string_view dataFolder, const JobLogRecord& record) {
+// Writes `record` over a record already beside the job, in place: it has the size of every
+// record, so this takes no space, and a full data folder does not stop it. Where there is
+// none (or a file of another size, which is no record of ours), a new file is made.
+Status WriteRecord(std::string_view dataFolder, const JobLogRecord& record) {
   Result<std::string> path = RecordPath(dataFolder, record.jobName);
   if (!path) return Error{path.error()};
   const std::array<std::uint8_t, JobLogRecord::kSize> bytes = record.encode();
-  return platform::replaceFileAtomically(*path, bytes);
-}
-
-Status KeepEnded(std::string_view dataFolder, const JobLogRecord& record) {
-  Result<std::string> path = RecordPath(dataFolder, record.jobName);
-  if (!path) return Error{path.error()};
-  const std::array<std::uint8_t, JobLogRecord::kSize> bytes = record.encode();
-  // A reserved record has the size of every record, so writing over it takes no space.
   platform::UniqueFd fd(::open(path->c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
-  if (!fd) {
-    if (errno == ENOENT) return platform::replaceFileAtomically(*path, bytes);
-    return Error{platform::systemError("cannot open " + *path, errno)};
-  }
+  struct stat status {};
+  if (!fd && errno != ENOENT) return Error{platform::systemError("cannot open " + *path, errno)};
+  if (!fd || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+      status.st_size != static_cast<off_t>(bytes.size()))
+    return platform::replaceFileAtomically(*path, bytes);
   if (Status written = WriteInPlace(fd.get(), bytes, *path); !written) return written;
   if (fd.close() != 0) return Error{platform::systemError("cannot write " + *path, errno)};
   return Status::success();
 }
+
+}  // namespace
+
+Status Reserve(std::string_view dataFolder, const JobLogRecord& record) { return WriteRecord(dataFolder, record); }
+
+Status KeepEnded(std::string_view dataFolder, const JobLogRecord& record) { return WriteRecord(dataFolder, record); }
 
 std::optional<JobLogRecord> FindEnded(std::string_view dataFolder, std::string_view job, std::int32_t startTime) {
   Result<std::string> path = RecordPath(dataFolder, job);
