@@ -20,6 +20,16 @@ struct QueueTextTable {
   std::span<const std::string_view> texts;
 };
 
+// Texts a writer makes by filling the <reason> of one of its patterns with a reason of
+// another layer that the manual explains one by one, each with a remedy of its own
+// ("<file> cannot be read: <n> pixels wide; ..."): as the manual names them, each is the
+// pattern with its <reason> replaced by one of `reasons`, its other placeholders kept.
+struct QueueReasonTable {
+  std::string_view writer;
+  std::string_view pattern;
+  std::span<const std::string_view> reasons;
+};
+
 // `pattern` with its placeholders replaced, in order, by `parts`, as every text pattern is
 // filled (platform/text_pattern.h): a placeholder without a part stays as written; parts
 // beyond the placeholders are left out.

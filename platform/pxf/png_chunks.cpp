@@ -11,6 +11,7 @@
 #include <span>
 
 #include "platform/byte_order.h"
+#include "platform/pxf/image_reasons.h"
 #include "platform/regular_file.h"
 
 namespace platform::pxf {
@@ -138,7 +139,7 @@ Status checkChunksWhole(int fd) {
   if (!fileSize) return Error{std::strerror(errno)};
   std::array<std::uint8_t, 8> head{};
   if (!readAt(fd, 0, head) || head != kSignature) return {};
-  if (!walkChunks(fd, *fileSize, [](const Chunk&) { return true; })) return Error{"the PNG file is cut short"};
+  if (!walkChunks(fd, *fileSize, [](const Chunk&) { return true; })) return Error{std::string(kPngCutShortReason)};
   return {};
 }
 

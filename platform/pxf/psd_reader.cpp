@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "platform/byte_order.h"
+#include "platform/pxf/image_reasons.h"
 #include "platform/pxf/image_source.h"
 #include "platform/pxf/lab_to_rgb.h"
 #include "platform/pxf/printable_size.h"
@@ -311,10 +312,10 @@ Result<std::unique_ptr<ImageSource>> PsdSource::open(const std::string& path) {
 }
 
 Status PsdSource::readAt(std::uint64_t offset, std::span<std::uint8_t> into) const {
-  if (offset > fileSize_ || into.size() > fileSize_ - offset) return Error{"the Photoshop file is cut short"};
+  if (offset > fileSize_ || into.size() > fileSize_ - offset) return Error{std::string(kPhotoshopCutShortReason)};
   const Result<std::size_t> read = platform::ReadAt(fd_.get(), offset, into);
   if (!read) return Error{"cannot read the Photoshop file: " + read.error()};
-  if (*read < into.size()) return Error{"the Photoshop file is cut short"};
+  if (*read < into.size()) return Error{std::string(kPhotoshopCutShortReason)};
   return {};
 }
 
@@ -553,14 +554,14 @@ Status PsdSource::locateRows(std::uint64_t dataStart) {
     const std::uint64_t needed = std::uint64_t{rowBytes_} * rows;  // per channel
     std::uint64_t last = 0;
     for (const ChannelRead& read : reads_) last = std::max<std::uint64_t>(last, static_cast<std::uint64_t>(read.fileChannel) + 1);
-    if (dataStart > fileSize_ || needed * last > fileSize_ - dataStart) return Error{"the Photoshop file is cut short"};
+    if (dataStart > fileSize_ || needed * last > fileSize_ - dataStart) return Error{std::string(kPhotoshopCutShortReason)};
     return {};
   }
 
   // The coded length of every row of every channel, channel after channel, then the
   // coded rows in the same order.
   const std::uint64_t table = rows * channels * 2;
-  if (dataStart > fileSize_ || table > fileSize_ - dataStart) return Error{"the Photoshop file is cut short"};
+  if (dataStart > fileSize_ || table > fileSize_ - dataStart) return Error{std::string(kPhotoshopCutShortReason)};
   const std::uint64_t held = std::uint64_t{reads_.size()} * rows * (sizeof(std::uint64_t) + sizeof(std::uint16_t));
   if (held > kHeldBlockCap) return Error{"the Photoshop image has too many rows to index (" + megabytesText(held) + ")"};
   std::vector<int> readIndex(static_cast<std::size_t>(fileChannels_), -1);
@@ -586,7 +587,7 @@ Status PsdSource::locateRows(std::uint64_t dataStart) {
     }
     done += count;
   }
-  if (offset > fileSize_) return Error{"the Photoshop file is cut short"};
+  if (offset > fileSize_) return Error{std::string(kPhotoshopCutShortReason)};
   return {};
 }
 

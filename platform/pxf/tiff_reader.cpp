@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/pxf/image_reasons.h"
 #include "platform/pxf/image_source.h"
 #include "platform/pxf/lab_to_rgb.h"
 #include "platform/pxf/oriented_source.h"
@@ -404,14 +405,14 @@ Status TiffSource::checkBlocksInFile(std::uint64_t fileSize, std::uint16_t compr
   for (std::uint32_t block = 0; block < blocks; ++block) {
     const std::uint64_t offset = TIFFGetStrileOffset(tiff, block);
     const std::uint64_t bytes = TIFFGetStrileByteCount(tiff, block);
-    if (offset > fileSize || bytes > fileSize - offset) return Error{"the TIFF file is cut short"};
+    if (offset > fileSize || bytes > fileSize - offset) return Error{std::string(kTiffCutShortReason)};
     if (compression != COMPRESSION_NONE) continue;
     std::uint64_t stored = std::uint64_t{tileRowBytes_} * blockRows_;
     if (!tiled_) {
       const std::uint64_t top = std::uint64_t{block % stripsInPlane} * blockRows_;
       stored = std::min<std::uint64_t>(blockRows_, static_cast<std::uint64_t>(height_) - top) * planeRowBytes_;
     }
-    if (bytes < stored) return Error{"the TIFF file is cut short"};
+    if (bytes < stored) return Error{std::string(kTiffCutShortReason)};
   }
   return {};
 }

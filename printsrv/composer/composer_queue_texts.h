@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "foundation/records/queue_texts.h"
+#include "platform/pxf/image_reasons.h"
 #include "printsrv/composer/layout_reader.h"
 
 namespace composer {
@@ -77,6 +78,12 @@ inline constexpr std::array kComposerQueueTexts{
     kNoChannelText,        kSeparationWithoutPatternText,
     kSingleLevelPatternText, kFontEngineText,      kFontMissingText,           kFontUnusableText,
     kTextSizeText,         kTextTooHighText,
+};
+
+// The image layer's reasons that a picture's refusal carries and the manual explains one by
+// one: "<file> cannot be read: the TIFF file is cut short".
+inline constexpr QueueReasonTable kComposerReasonTables[] = {
+    {"composer", kImageUnreadableText, platform::pxf::kImageReasonTexts},
 };
 
 }  // namespace composer

@@ -2,13 +2,17 @@
 // the print server, the composer, the job's calibration, the workstation, the plug-ins and
 // their port layers write into a queue record is taken from the table its writer keeps,
 // and must stand in both languages' messages.html as a message entry, so a text added to
-// the program cannot go unexplained.
+// the program cannot go unexplained. So must every text a writer makes by filling a
+// reason that another layer names for a remedy of its own (the image layer's "<n> pixels
+// wide; ..." in "<file> cannot be read: <reason>"): the writer names that layer's reasons
+// in a reason table.
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cctype>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +32,7 @@
 #include "printsrv/composer/composer_queue_texts.h"
 #include "printsrv/server_queue_texts.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/queue_text_match.h"
 
 namespace {
 
@@ -49,6 +54,12 @@ const std::vector<QueueTextTable>& QueueTextTables() {
       {"quill_driver", quill::kQuillQueueTexts},
       {"tundra_driver", tundra::kTundraQueueTexts},
   };
+  return tables;
+}
+
+const std::vector<QueueReasonTable>& QueueReasonTables() {
+  static const std::vector<QueueReasonTable> tables(std::begin(composer::kComposerReasonTables),
+                                                    std::end(composer::kComposerReasonTables));
   return tables;
 }
 
@@ -87,14 +98,20 @@ std::string AsPageEntry(std::string_view text) {
   return "<span class=\"msg\">" + Squeezed(entry) + "</span>";
 }
 
-// The texts of `tables` that `page` does not hold as a message entry, each with its writer.
-std::vector<std::string> UnexplainedTexts(const std::string& page, const std::vector<QueueTextTable>& tables) {
+// The texts of `tables` and `reasonTables` that `page` does not hold as a message entry,
+// each with its writer.
+std::vector<std::string> UnexplainedTexts(const std::string& page, const std::vector<QueueTextTable>& tables,
+                                          const std::vector<QueueReasonTable>& reasonTables = {}) {
   const std::string squeezed = Squeezed(page);
   std::vector<std::string> missing;
+  const auto check = [&](std::string_view writer, std::string_view text) {
+    if (squeezed.find(AsPageEntry(text)) == std::string::npos)
+      missing.push_back(std::string(writer) + ": " + Squeezed(text));
+  };
   for (const QueueTextTable& table : tables)
-    for (std::string_view text : table.texts)
-      if (squeezed.find(AsPageEntry(text)) == std::string::npos)
-        missing.push_back(std::string(table.writer) + ": " + Squeezed(text));
+    for (std::string_view text : table.texts) check(table.writer, text);
+  for (const QueueReasonTable& table : reasonTables)
+    for (const std::string& text : test_support::ReasonTexts(table)) check(table.writer, text);
   return missing;
 }
 
@@ -115,16 +132,35 @@ TEST(ManualMessagesTest, ATextIsExplainedOnlyAsAMessageEntry) {
             (std::vector<std::string>{"test: Printer not found", "test: Sending..."}));
 }
 
+// A reason that names its own remedy is explained only as an entry of the whole text it
+// makes: the general entry of its pattern, or the reason shown alone, explains nothing.
+TEST(ManualMessagesTest, AReasonIsExplainedOnlyAsAnEntryOfTheWholeText) {
+  constexpr std::array<std::string_view, 3> reasons = {"<n> pixels wide", "the file is cut short", "no colour"};
+  const std::string page =
+      "<dt><span class=\"msg\"><var>file</var> cannot be read: <var>reason</var></span></dt>\n"
+      "<dt><span class=\"msg\"><var>file</var> cannot be read: <var>n</var> pixels\n wide</span></dt>\n"
+      "<dd>The reason is <span class=\"msg\">the file is cut short</span>.</dd>\n";
+  EXPECT_EQ(UnexplainedTexts(page, {}, {{"test", "<file> cannot be read: <reason>", reasons}}),
+            (std::vector<std::string>{"test: <file> cannot be read: the file is cut short",
+                                      "test: <file> cannot be read: no colour"}));
+}
+
 TEST(ManualMessagesTest, BothLanguagesExplainEveryQueueText) {
   std::size_t texts = 0;
   for (const QueueTextTable& table : QueueTextTables()) texts += table.texts.size();
   // The tables are read at all: every writer has texts.
   for (const QueueTextTable& table : QueueTextTables()) EXPECT_FALSE(table.texts.empty()) << table.writer;
+  // Every reason of a reason table makes a text: its pattern holds the <reason> it fills.
+  for (const QueueReasonTable& table : QueueReasonTables()) {
+    EXPECT_FALSE(table.reasons.empty()) << table.writer;
+    EXPECT_EQ(test_support::ReasonTexts(table).size(), table.reasons.size()) << table.writer;
+  }
   for (const char* language : {"en", "it"}) {
     SCOPED_TRACE(language);
     const std::string page = test_support::FileContents(fs::path(MANUAL_FOLDER) / language / "messages.html");
     ASSERT_FALSE(page.empty()) << "messages.html is missing";
-    for (const std::string& text : UnexplainedTexts(page, QueueTextTables())) ADD_FAILURE() << "not explained: " << text;
+    for (const std::string& text : UnexplainedTexts(page, QueueTextTables(), QueueReasonTables()))
+      ADD_FAILURE() << "not explained: " << text;
   }
   EXPECT_GT(texts, 100u);
 }

@@ -10,7 +10,10 @@
 #include <algorithm>
 #include <fstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "platform/pxf/printable_size.h"
 #include "printsrv/composer/composer_queue_texts.h"
 #include "tests/printsrv/composer_test_support.h"
 #include "tests/support/queue_text_match.h"
@@ -53,6 +56,29 @@ void writeFloatTiff(const fs::path& path) {
   TIFFClose(tiff);
 }
 
+// A grey TIFF of `width` x `height` uncompressed pixels in strips of half its height whose
+// last strip lacks `missing` bytes: a file cut short. (A file of one strip would not do:
+// the TIFF library takes a single strip's byte count that is short as a mistake.)
+void writeGreyTiff(const fs::path& path, std::uint32_t width, std::uint32_t height, std::size_t missing) {
+  TIFF* tiff = TIFFOpen(path.c_str(), "w");
+  ASSERT_NE(tiff, nullptr);
+  const std::uint32_t stripRows = (height + 1) / 2;
+  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+  TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, stripRows);
+  std::vector<std::uint8_t> pixels(std::size_t{width} * stripRows, 128);
+  for (std::uint32_t top = 0, strip = 0; top < height; top += stripRows, ++strip) {
+    const std::size_t rows = std::min(stripRows, height - top);
+    const std::size_t bytes = std::size_t{width} * rows - (top + rows == height ? missing : 0);
+    TIFFWriteRawStrip(tiff, strip, pixels.data(), static_cast<tmsize_t>(bytes));
+  }
+  TIFFClose(tiff);
+}
+
 TEST_F(ComposerImageTest, MissingFilesAreNotFound) {
   EXPECT_EQ(statusOfLoading(folder.path() / "absent.tif"), "absent.tif not found");
   EXPECT_EQ(statusOfLoading(folder.path() / "no-folder" / "absent.tif"), "absent.tif not found");
@@ -84,6 +110,29 @@ TEST_F(ComposerImageTest, FilesThatCannotBeReadSayWhy) {
     const std::string status = statusOfLoading(c.path);
     EXPECT_EQ(status.rfind(c.status, 0), 0u) << status;
     EXPECT_EQ(status.find(folder.str()), std::string::npos) << "the folder takes room the reason needs: " << status;
+  }
+}
+
+// A picture refused for a reason that saving it again cannot mend gets a text of the
+// composer's reason table, which the manual explains with the remedy of that reason.
+TEST_F(ComposerImageTest, RefusalsWithARemedyOfTheirOwnAreTextsOfTheReasonTable) {
+  const fs::path wide = folder.path() / "wide.tif";
+  writeGreyTiff(wide, platform::pxf::kMaxPrintableWidth + 1, 1, 0);
+  const fs::path cut = folder.path() / "short.tif";
+  writeGreyTiff(cut, 40, 40, 40);
+  const struct {
+    fs::path path;
+    const char* status;
+  } cases[] = {
+      {wide, "wide.tif cannot be read: 374174 pixels wide; printers print up to 374173"},
+      {cut, "short.tif cannot be read: the TIFF file is cut short"},
+  };
+  const std::vector<std::string> texts = test_support::ReasonTexts(composer::kComposerReasonTables[0]);
+  const std::vector<std::string_view> reasonTexts(texts.begin(), texts.end());
+  for (const auto& c : cases) {
+    const std::string status = statusOfLoading(c.path);
+    EXPECT_EQ(status, c.status);
+    EXPECT_TRUE(test_support::IsQueueTableText(status, {reasonTexts}));
   }
 }
 

@@ -9,9 +9,11 @@
 
 #include "foundation/records/status_text_fit.h"
 #include "platform/byte_order.h"
+#include "platform/pxf/image_reasons.h"
 #include "platform/pxf/printable_size.h"
 #include "platform/pxf/pxf.h"
 #include "tests/pxf/image_fixtures.h"
+#include "tests/support/queue_text_match.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -91,7 +93,10 @@ TEST(PxfPrintableSize, DesignsWiderThanAnyPrinterPrintsAreRefusedWithTheReason) 
     std::string whyNot;
     EXPECT_FALSE(openImage(path, &whyNot));
     EXPECT_EQ(whyNot.rfind(path.string() + ": ", 0), 0u) << whyNot;
-    EXPECT_TRUE(whyNot.ends_with(" pixels wide; printers print up to 374173")) << whyNot;
+    // The reason the manual explains, with the design's width.
+    EXPECT_TRUE(test_support::FillsQueueTextPattern(platform::pxf::reasonWithoutPath(whyNot, path.string()),
+                                                    platform::pxf::kTooWideReason))
+        << whyNot;
   }
 }
 

@@ -26,6 +26,17 @@ bool FillsQueueTextPattern(std::string_view text, std::string_view pattern) {
   return !text.empty() && text.front() == pattern.front() && FillsQueueTextPattern(text.substr(1), pattern.substr(1));
 }
 
+std::vector<std::string> ReasonTexts(const QueueReasonTable& table) {
+  const std::string placeholder = "<" + std::string(kReasonPlaceholder) + ">";
+  const std::string pattern(table.pattern);
+  const std::size_t at = pattern.find(placeholder);
+  std::vector<std::string> texts;
+  if (at == std::string::npos) return texts;
+  for (std::string_view reason : table.reasons)
+    texts.push_back(std::string(pattern).replace(at, placeholder.size(), reason));
+  return texts;
+}
+
 testing::AssertionResult IsQueueTableText(std::string_view text, std::initializer_list<QueueTextPatterns> tables) {
   for (const QueueTextPatterns& table : tables)
     for (std::string_view pattern : table)

@@ -8,7 +8,11 @@
 #include <cstring>
 #include <initializer_list>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "foundation/records/queue_texts.h"
 
 namespace test_support {
 
@@ -17,6 +21,10 @@ using QueueTextPatterns = std::span<const std::string_view>;
 // Whether `text` is `pattern` filled in: each placeholder ("<file>") stands for a run of
 // at least one character, everything else for itself.
 bool FillsQueueTextPattern(std::string_view text, std::string_view pattern);
+
+// The texts of a reason table as the manual names them: its pattern with its <reason>
+// replaced by each reason in turn, every other placeholder kept.
+std::vector<std::string> ReasonTexts(const QueueReasonTable& table);
 
 // Succeeds when `text` fills a pattern of one of `tables`. A pattern that is a placeholder
 // alone ("<printer's message>") would take any text and is passed over: a text shown so

@@ -10,6 +10,7 @@
 #include "calibration/conversion/level_tables.h"
 #include "caltools/simulation/printed_sheet.h"
 #include "caltools/simulation/stacked_coverage.h"
+#include "tests/support/paths/test_paths.h"
 
 namespace instrument_test {
 namespace {

@@ -11,6 +11,7 @@
 #include "platform/port_devices.h"
 #include "platform/settings_store.h"
 #include "printsrv/file_port_job.h"
+#include "tests/support/paths/test_paths.h"
 
 namespace wizard_run {
 namespace {
