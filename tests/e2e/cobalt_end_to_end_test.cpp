@@ -285,14 +285,12 @@ class CobaltBehindAnotherSender : public CobaltEndToEnd {
 };
 
 // jobnetd serves one connection at a time, and another workstation's job holds it far
-// past what the plug-in ever waited before (two send time-outs, here shortened to 15 s,
-// and the 60 s within which it notices a receiver's host that is gone). The job waits
+// past what the plug-in ever waited before (two send time-outs of 60 s, and the 60 s
+// within which it notices a receiver's host that is gone). The job waits
 // for its turn, showing so (status 4), is never suspended, and prints "OK" once, after the
 // other job; jobnetd serves no connection of it but the one that prints.
 TEST_F(CobaltBehindAnotherSender, AJobBehindAnotherSenderWaitsForItsTurnAndPrintsOnce) {
-  platform::SettingsStore settings = platform::SettingsStore::fromEnvironment();
-  ASSERT_TRUE(settings.setDword(kPluginKey, "SendTimeoutMs", 15000).ok());
-  OtherSender other(receiver->port(), std::chrono::seconds(70));
+  OtherSender other(receiver->port(), std::chrono::seconds(150));
   ASSERT_TRUE(other.accepted());
   ASSERT_EQ(Add(layout), 0);
 
@@ -308,7 +306,7 @@ TEST_F(CobaltBehindAnotherSender, AJobBehindAnotherSenderWaitsForItsTurnAndPrint
         endedBeforeItsTurn |= ended && !other.finished();
         return stopped || (ended && Idle());
       },
-      std::chrono::seconds(200)));
+      std::chrono::seconds(260)));
   EXPECT_FALSE(stopped) << Queue()[0].statusText;
   EXPECT_TRUE(waited);
   EXPECT_FALSE(endedBeforeItsTurn);
