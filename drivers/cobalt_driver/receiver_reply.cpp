@@ -1,10 +1,7 @@
 #include "drivers/cobalt_driver/receiver_reply.h"
 
-#include <poll.h>
-#include <sys/socket.h>
-
 #include <algorithm>
-#include <cerrno>
+#include <span>
 
 namespace cobalt {
 
@@ -13,20 +10,17 @@ ReplyWait AwaitReply(platform::net::TcpConnection& connection, netjob::Reply& re
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + wait;
   while (received < reply.size()) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    pollfd entry{connection.fd(), POLLIN, 0};
-    const int ready = ::poll(&entry, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
-    if (ready == 0) return ReplyWait::kNotYet;
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      return ReplyWait::kBroken;
-    }
-    const ssize_t got = ::recv(connection.fd(), reply.data() + received, reply.size() - received, MSG_DONTWAIT);
-    if (got > 0) {
-      received += static_cast<std::size_t>(got);
-    } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
-      return ReplyWait::kBroken;
-    }
+    const auto left = std::max(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()),
+                               std::chrono::milliseconds(0));
+    const platform::Result<bool> readable = connection.Readable(left);
+    if (!readable) return ReplyWait::kBroken;
+    if (!*readable) return ReplyWait::kNotYet;
+    // Something is there to read, so the receive does not wait: a count, the receiver's
+    // end (0) or the error that ended the connection.
+    const platform::Result<std::size_t> got =
+        connection.RecvSome(std::span<std::uint8_t>(reply).subspan(received), std::chrono::milliseconds(0));
+    if (!got || *got == 0) return ReplyWait::kBroken;
+    received += *got;
   }
   return ReplyWait::kAnswered;
 }

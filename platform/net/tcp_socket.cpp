@@ -92,6 +92,12 @@ Result<std::size_t> TcpConnection::RecvSome(std::span<std::uint8_t> bytes, std::
   }
 }
 
+Result<bool> TcpConnection::Readable(std::chrono::milliseconds idle) {
+  const int ready = WaitFor(fd_.get(), POLLIN, idle);
+  if (ready < 0) return Error{SystemText("wait to receive")};
+  return ready > 0;
+}
+
 bool TcpConnection::RecvAll(std::span<std::uint8_t> bytes, std::chrono::milliseconds idle) {
   std::size_t received = 0;
   while (received < bytes.size()) {

@@ -48,6 +48,9 @@ class TcpConnection {
   // Receives what has come, at most bytes.size(), waiting up to `idle` for the first
   // byte: the count, 0 when the peer closed, or an error (a time-out included).
   Result<std::size_t> RecvSome(std::span<std::uint8_t> bytes, std::chrono::milliseconds idle);
+  // Waits up to `idle` until a receive would not block (bytes, the peer's end or an error
+  // to read): true then, false when nothing came; an error when the wait itself failed.
+  Result<bool> Readable(std::chrono::milliseconds idle);
 
  private:
   UniqueFd fd_;
