@@ -32,10 +32,9 @@ constexpr const char* kDataFolderVariable = "TESSARO_DATA_DIR";
 // A relative path taken from the current folder; an absolute one, or one whose base cannot
 // be told (the current folder is gone), as it stands.
 std::string fromCurrentFolder(const std::string& path) {
-  if (path.front() == '/') return path;
   std::error_code error;
-  const std::filesystem::path current = std::filesystem::current_path(error);
-  return error ? path : (current / path).string();
+  const std::filesystem::path anchored = std::filesystem::absolute(path, error);
+  return error ? path : anchored.string();
 }
 
 std::string withoutTrailingSeparators(std::string path) {

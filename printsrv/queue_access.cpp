@@ -283,7 +283,7 @@ Status PrintServerQueue::ReserveJobLog() {
   JobLogRecord begun = jobLog_;
   begun.startTime = platform::loadLE<std::int32_t>(std::span<const std::uint8_t>(entry_), kStartTimeOffset);
   begun.customer = entry().customer;
-  return runrecord::Reserve(options_.dataFolder, begun);
+  return runrecord::Write(options_.dataFolder, begun);
 }
 
 Status PrintServerQueue::CompleteQueueEntry(bool finished, double xResolution, double yResolution, int width,
@@ -323,7 +323,7 @@ Status PrintServerQueue::CompleteQueueEntry(bool finished, double xResolution, d
     note(outcome, bytes.error());
     logRun();
     if (!logged) {
-      if (Status kept = runrecord::KeepEnded(options_.dataFolder, jobLog_); !kept) note(outcome, kept.error());
+      if (Status kept = runrecord::Write(options_.dataFolder, jobLog_); !kept) note(outcome, kept.error());
     }
   } else if (headIsThisJob(*bytes)) {
     logRun();
@@ -385,7 +385,7 @@ Status PrintServerQueue::appendJobLog(const JobLogRecord& record) const {
 void PrintServerQueue::holdUnloggedRun(queuefiles::LockedFile& session, std::vector<std::uint8_t>& queue,
                                        const std::string& why, Status& outcome) {
   // The run's record is kept first: without it a resumed job would print again.
-  if (Status kept = runrecord::KeepEnded(options_.dataFolder, jobLog_); !kept) note(outcome, kept.error());
+  if (Status kept = runrecord::Write(options_.dataFolder, jobLog_); !kept) note(outcome, kept.error());
   markEndedHead(session, queue, FillQueueText(kJobNotLoggedText, {why}), outcome);
 }
 

@@ -136,7 +136,7 @@ int QueueLayoutFromCommandLine(PrinterDriver& driver, std::string_view calibrati
   place.jobName = entry.jobName;
   place.description = description;
   place.calibrationName = std::string(calibration);
-  if (platform::Status reserved = runrecord::Reserve(queue.dataFolder(), place); !reserved)
+  if (platform::Status reserved = runrecord::Write(queue.dataFolder(), place); !reserved)
     return fail(kExitJobRefused, "the job's log record cannot be written: " + reserved.error());
   if (platform::Status added = queue.AddJob(entry, description, jobPath, *record, true, false); !added)
     return fail(kExitJobRefused, added.error());

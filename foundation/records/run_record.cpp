@@ -37,10 +37,12 @@ Status WriteInPlace(int fd, std::span<const std::uint8_t> bytes, const std::stri
   return Status::success();
 }
 
-// Writes `record` over a record already beside the job, in place: it has the size of every
-// record, so this takes no space, and a full data folder does not stop it. Where there is
-// none (or a file of another size, which is no record of ours), a new file is made.
-Status WriteRecord(std::string_view dataFolder, const JobLogRecord& record) {
+}  // namespace
+
+// A record already beside the job has the size of every record, so writing over it takes
+// no space, and a full data folder does not stop it. A file of another size is no record
+// of ours: it is replaced.
+Status Write(std::string_view dataFolder, const JobLogRecord& record) {
   Result<std::string> path = RecordPath(dataFolder, record.jobName);
   if (!path) return Error{path.error()};
   const std::array<std::uint8_t, JobLogRecord::kSize> bytes = record.encode();
@@ -54,12 +56,6 @@ Status WriteRecord(std::string_view dataFolder, const JobLogRecord& record) {
   if (fd.close() != 0) return Error{platform::systemError("cannot write " + *path, errno)};
   return Status::success();
 }
-
-}  // namespace
-
-Status Reserve(std::string_view dataFolder, const JobLogRecord& record) { return WriteRecord(dataFolder, record); }
-
-Status KeepEnded(std::string_view dataFolder, const JobLogRecord& record) { return WriteRecord(dataFolder, record); }
 
 std::optional<JobLogRecord> FindEnded(std::string_view dataFolder, std::string_view job, std::int32_t startTime) {
   Result<std::string> path = RecordPath(dataFolder, job);

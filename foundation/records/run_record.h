@@ -21,14 +21,12 @@
 
 namespace runrecord {
 
-// Writes `record` (of a run that has begun or a job just queued; its result empty) beside
-// the job named in it, over any record already there. An error when it cannot be written
-// whole.
-platform::Status Reserve(std::string_view dataFolder, const JobLogRecord& record);
-
-// Writes `record` (of a run that has ended; its result set) over the reserved record, or
-// as a new file where none was reserved. An error when it cannot be written.
-platform::Status KeepEnded(std::string_view dataFolder, const JobLogRecord& record);
+// Writes `record` beside the job named in it: with its result empty as a job is queued or
+// a run begins, which takes the record's place while there is space, or with its result
+// set when a run has ended and the job log cannot take it. A record already there is
+// written over in place, which needs no new space; where there is none, a new file is
+// made. An error when it cannot be written whole.
+platform::Status Write(std::string_view dataFolder, const JobLogRecord& record);
 
 // The ended run of the job `job` that started at `startTime`, when its record is beside
 // the job; nothing when there is none, it is of another run, or the run has not ended.
