@@ -22,6 +22,7 @@
 #include "drivers/heron_driver/heron_settings.h"
 #include "foundation/records/queue_entry.h"
 #include "platform/byte_order.h"
+#include "platform/unique_fd.h"
 #include "tests/drivers/heron_driver/heron_test_support.h"
 #include "tests/drivers/heron_driver/loopback_printer.h"
 #include "tests/drivers/heron_driver/rtl_stream_decoder.h"
@@ -269,12 +270,20 @@ TEST(HeronPort, AFifoStandsForTheParallelPort) {
   test_support::ScratchFolder folder;
   const std::filesystem::path fifo = folder.path() / "lp0";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // The reader's end is open before the plug-in looks for it, which finds no port without
+  // a reader; a writer of the test's own keeps the reader from seeing the end of the data
+  // before the plug-in has opened the port, and lets it see that end, whatever the page
+  // did, once both writers are gone.
+  platform::UniqueFd readEnd(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  ASSERT_TRUE(readEnd);
+  platform::UniqueFd heldWriter(::open(fifo.c_str(), O_WRONLY | O_CLOEXEC));
+  ASSERT_TRUE(heldWriter);
+  ASSERT_EQ(::fcntl(readEnd.get(), F_SETFL, ::fcntl(readEnd.get(), F_GETFL) & ~O_NONBLOCK), 0);
   Bytes received;
   std::thread reader([&] {
-    const int fd = ::open(fifo.c_str(), O_RDONLY);
     std::uint8_t buffer[4096];
-    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) received.insert(received.end(), buffer, buffer + got);
-    ::close(fd);
+    for (ssize_t got; (got = ::read(readEnd.get(), buffer, sizeof buffer)) > 0;)
+      received.insert(received.end(), buffer, buffer + got);
   });
   {
     heron::HeronEnvironment environment;
@@ -289,6 +298,7 @@ TEST(HeronPort, AFifoStandsForTheParallelPort) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.lineResults, std::vector<int>(12, 0));
   }
+  heldWriter.close();
   reader.join();
   platform::Result<heron_test::DecodedStream> stream = heron_test::DecodeStream(received);
   ASSERT_TRUE(stream) << stream.error();
