@@ -617,8 +617,9 @@ ColorBandBlock MakeColorBandBlock(const QueueEntry& entry) {
 std::unique_ptr<JobComposer> NewLayoutComposer() { return std::make_unique<LayoutComposer>(); }
 
 ServerOutcome PrintServerMain(const std::string& printer, const PrintServerOptions& options) {
-  JobRun run(printer, options);
-  const ServerOutcome outcome = run.Run();
+  // The run ends, and with it its hold on the queue, before the next server starts: that
+  // one would otherwise find the queue still served and end at once, breaking the chain.
+  const ServerOutcome outcome = JobRun(printer, options).Run();
   if (outcome == ServerOutcome::kAlreadyServed || outcome == ServerOutcome::kQueueUnavailable ||
       outcome == ServerOutcome::kNothingToPrint || outcome == ServerOutcome::kQueueNotWritten)
     return outcome;

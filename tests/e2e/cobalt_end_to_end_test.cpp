@@ -342,7 +342,7 @@ TEST_P(CobaltGivenUpWhileWaiting, LeavesTheReceiverNothingToServe) {
   const bool suspend = GetParam().request == kQueueSuspended;
   ASSERT_TRUE(e2e::WaitFor([&] {
     const std::vector<QueueEntry> queue = Queue();
-    return !Server() && (suspend ? queue.size() == 1 && queue[0].status == kQueueSuspended : queue.empty());
+    return ServersEnded() && (suspend ? queue.size() == 1 && queue[0].status == kQueueSuspended : queue.empty());
   }));
   // The job's connection ends with the server that waited on it.
   ASSERT_TRUE(e2e::WaitFor([&] { return !fs::exists("/proc/" + std::to_string(*waiting) + "/exe"); }));

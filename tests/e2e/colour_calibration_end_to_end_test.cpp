@@ -79,7 +79,7 @@ TEST_F(UnfinishedColourCalibration, AnRgbPictureFailsItsJobBeforeAnythingPrints)
   ASSERT_EQ(Add(root.writeFile("spool/Roses.ldf", page)), 0);
   ASSERT_TRUE(WaitFor([&] {
     const std::vector<QueueEntry> queue = Queue();
-    return queue.size() == 1 && queue[0].status == kQueueError && !Server();
+    return queue.size() == 1 && queue[0].status == kQueueError && ServersEnded();
   }));
   EXPECT_EQ(Queue()[0].statusText,
             std::string("Calibration ") + kCalibration + ": its colour calibration is not finished");

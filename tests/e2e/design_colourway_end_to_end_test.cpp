@@ -202,7 +202,7 @@ class DesignColourways : public e2e::ProgramFolderTest {
   // The one job stands failed in the queue and the server has ended.
   bool JobFailed() const {
     const std::vector<QueueEntry> queue = Queue();
-    return queue.size() == 1 && queue[0].status == kQueueError && !Server();
+    return queue.size() == 1 && queue[0].status == kQueueError && ServersEnded();
   }
 
   // The distinct lines of each page the plug-in got, runs of equal lines taken once.

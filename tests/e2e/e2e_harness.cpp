@@ -120,6 +120,18 @@ std::optional<pid_t> ProgramFolderTest::Server() const {
   return holder ? *holder : std::nullopt;
 }
 
+bool ProgramFolderTest::ServersEnded() const {
+  const fs::path server = fs::weakly_canonical(bin() / "printsrv");
+  std::error_code error;
+  for (const fs::directory_entry& process : fs::directory_iterator("/proc", error)) {
+    const std::string pid = process.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code gone;  // a process that ended meanwhile has no program any more
+    if (fs::read_symlink(process.path() / "exe", gone) == server) return false;
+  }
+  return !error;
+}
+
 void ProgramFolderTest::WorkstationSets(std::uint8_t status, const std::string& text) {
   queue_fakes::FakeHost host;
   host.printer = printer_;

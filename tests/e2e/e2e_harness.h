@@ -61,8 +61,12 @@ class ProgramFolderTest : public testing::Test {
   std::vector<JobLogRecord> JobLog() const;
   // The process that serves the queue, if one does.
   std::optional<pid_t> Server() const;
+  // No print server of the program folder runs any more. A server starts the next one
+  // before it ends, and that one takes the queue only a moment later, so a queue that no
+  // server holds is not yet the end of the chain: this is.
+  bool ServersEnded() const;
   // The queue is empty and no server serves it any more.
-  bool Idle() const { return Queue().empty() && !Server(); }
+  bool Idle() const { return Queue().empty() && ServersEnded(); }
 
   // What the workstation's queue commands do to the head record, under the queue lock.
   void WorkstationSets(std::uint8_t status, const std::string& text);

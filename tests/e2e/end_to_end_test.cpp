@@ -220,7 +220,7 @@ TEST_F(EndToEnd, TheSuspendFileAndTheWorkstationsRequestsSteerARunningJob) {
 
   // Suspend: the page is aborted and the job waits at the head, not logged.
   WorkstationSets(kQueueSuspended, "Suspending...");
-  ASSERT_TRUE(WaitFor([&] { return !Server() && Queue().at(0).status == kQueueSuspended; }));
+  ASSERT_TRUE(WaitFor([&] { return ServersEnded() && Queue().at(0).status == kQueueSuspended; }));
   queue = Queue();
   EXPECT_EQ(queue[0].statusText, "Suspended");
   EXPECT_EQ(queue[0].currentLine, 0u);

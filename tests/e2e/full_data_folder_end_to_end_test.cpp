@@ -157,7 +157,7 @@ TEST_P(QueuingOnASmallDisk, TheJobIsRefusedOrQueuedWithThePlaceOfItsLogRecord) {
   // the run, and neither can the queue's new copy or the reason file.
   ASSERT_TRUE(WaitFor([&] {
     const std::vector<QueueEntry> queue = Queue();
-    return !queue.empty() && queue[0].status == kQueueError && !Server();
+    return !queue.empty() && queue[0].status == kQueueError && ServersEnded();
   }));
   const QueueEntry head = Queue()[0];
   EXPECT_NE(head.statusText.find(kNotLogged), std::string::npos) << head.statusText;
@@ -228,7 +228,7 @@ TEST_P(FillingASmallDisk, TheHeadShowsHowTheJobEndedAndTheNextServerLogsItOnce) 
 
   ASSERT_TRUE(WaitFor([&] {
     const std::vector<QueueEntry> queue = Queue();
-    return !queue.empty() && queue[0].status == kQueueError && !Server();
+    return !queue.empty() && queue[0].status == kQueueError && ServersEnded();
   }));
   std::vector<QueueEntry> queue = Queue();
   ASSERT_EQ(queue.size(), static_cast<std::size_t>(c.jobs));

@@ -137,7 +137,7 @@ TEST_F(ImageTurnEndToEnd, FailedTurnEndsTheJobWithoutLeavingScratchFiles) {
   // The job stays queued, stopped with the reason.
   ASSERT_TRUE(WaitFor([&] {
     const std::vector<QueueEntry> queue = Queue();
-    return !queue.empty() && queue[0].status == kQueueError && !Server();
+    return !queue.empty() && queue[0].status == kQueueError && ServersEnded();
   }));
   EXPECT_EQ(Queue()[0].statusText, "Rotation of hook.tif failed: cannot turn by 45 degrees");
   EXPECT_TRUE(ScratchFiles().empty());

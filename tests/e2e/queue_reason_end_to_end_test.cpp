@@ -62,7 +62,7 @@ TEST_F(QueueReason, TheQueueShowsALongReasonShortAndItsTipWhole) {
   ASSERT_EQ(Add(layout), 0);
   ASSERT_TRUE(WaitFor([&] {
     const std::vector<QueueEntry> queue = Queue();
-    return queue.size() == 1 && queue[0].status == kQueueError && !Server();
+    return queue.size() == 1 && queue[0].status == kQueueError && ServersEnded();
   }));
   const std::string reason =
       kDesign + ".tif cannot be read: " + kDesign + ".colorways line 3: the design has no channel \"Spot Red\"";

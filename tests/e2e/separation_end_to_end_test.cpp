@@ -113,7 +113,7 @@ TEST_F(SeparationEndToEnd, AMissingPatternStopsTheJobWithTheReason) {
   ASSERT_EQ(Add(root.writeFile("spool/Engraved.ldf", SeparationLayout(image, "missing.efx"))), 0);
   ASSERT_TRUE(WaitFor([&] {
     const std::vector<QueueEntry> queue = Queue();
-    return !queue.empty() && queue[0].status == kQueueError && !Server();
+    return !queue.empty() && queue[0].status == kQueueError && ServersEnded();
   }));
   EXPECT_EQ(Queue()[0].statusText, "Pattern missing.efx not found");
 }

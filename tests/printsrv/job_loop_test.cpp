@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -178,6 +179,7 @@ class JobLoopTest : public testing::Test {
     };
     options.restart = [this](const std::string& printer) {
       restarts.push_back(printer);
+      EXPECT_TRUE(AnotherProcessCouldServe(printer)) << "the next server would find the queue still served";
       return platform::Status::success();
     };
   }
@@ -230,6 +232,26 @@ class JobLoopTest : public testing::Test {
   }
 
   ServerOutcome run() { return PrintServerMain(kPrinter, options); }
+
+  // Whether a server in another process could take `printer`'s queue now. The server's lock is
+  // process-owned and never keeps out its own process, so a child tries it, with calls
+  // safe after a fork only.
+  bool AnotherProcessCouldServe(const std::string& printer) const {
+    const std::string lock = queuefiles::ServerLockPath(options.dataFolder, printer).value();
+    const pid_t child = ::fork();
+    if (child == 0) {
+      const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT, 0666);
+      struct flock range {};
+      range.l_type = F_WRLCK;
+      range.l_whence = SEEK_SET;
+      range.l_len = 1;
+      ::_exit(fd >= 0 && ::fcntl(fd, F_SETLK, &range) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
 
   test_support::ScratchFolder data;
   test_driver::PluginFolder plugins;
