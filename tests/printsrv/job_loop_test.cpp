@@ -233,6 +233,15 @@ class JobLoopTest : public testing::Test {
 
   ServerOutcome run() { return PrintServerMain(kPrinter, options); }
 
+  // The next run loads a plug-in of its own, whose state (the polls it answered, the pages
+  // it printed) starts anew.
+  void UseFreshPlugin() {
+    freshPlugin.reset();
+    freshPlugin.emplace();
+    freshPlugin->install(test_driver::kFullPlugin);
+    options.programFolder = freshPlugin->str();
+  }
+
   // Whether a server in another process could take `printer`'s queue now. The server's lock is
   // process-owned and never keeps out its own process, so a child tries it, with calls
   // safe after a fork only.
@@ -255,6 +264,7 @@ class JobLoopTest : public testing::Test {
 
   test_support::ScratchFolder data;
   test_driver::PluginFolder plugins;
+  std::optional<test_driver::PluginFolder> freshPlugin;  // UseFreshPlugin's
   test_driver::CallLog calls;
   PrintServerOptions options;
   ComposerScript script;
@@ -416,9 +426,7 @@ TEST_F(JobLoopTest, AJobThatCannotBePreparedFailsAtTheHead) {
 TEST_F(JobLoopTest, AJobWhoseEndTheQueueCannotTakeIsNotStartedAgain) {
   for (const bool calibration : {false, true}) {
     SCOPED_TRACE(calibration ? "printed" : "failed");
-    test_driver::PluginFolder fresh;
-    fresh.install(test_driver::kFullPlugin);
-    options.programFolder = fresh.str();
+    UseFreshPlugin();
     restarts.clear();
     script = {};
     fs::remove_all(que());
@@ -518,9 +526,7 @@ TEST_F(JobLoopTest, RequestsWhileSendingAbortThePage) {
   };
   for (const Case& c : {Case{kQueueDeleteRequested, ServerOutcome::kDeleted}, Case{kQueueSuspended, ServerOutcome::kSuspended}}) {
     SCOPED_TRACE(int{c.request});
-    test_driver::PluginFolder fresh;  // a fresh plug-in state and call record per job
-    fresh.install(test_driver::kFullPlugin);
-    options.programFolder = fresh.str();
+    UseFreshPlugin();
     test_driver::CallLog jobCalls;
     fs::remove_all(que());
     writeQueue({job("65A1B2C30")});
@@ -640,9 +646,7 @@ TEST_F(JobLoopTest, AHeadWhoseRunIsNotInTheJobLogIsPrinted) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    test_driver::PluginFolder fresh;
-    fresh.install(test_driver::kFullPlugin);
-    options.programFolder = fresh.str();
+    UseFreshPlugin();
     test_driver::CallLog jobCalls;
     fs::remove_all(que());
     QueueEntry entry = job("65A1B2C30");
@@ -677,9 +681,7 @@ TEST_F(JobLoopTest, AJobMovedDownWhilePrintingPrintsWhenItsTurnComes) {
   script = {};
   for (const char* next : {"65A1B2C40", "65A1B2C30"}) {
     SCOPED_TRACE(next);
-    test_driver::PluginFolder fresh;
-    fresh.install(test_driver::kFullPlugin);
-    options.programFolder = fresh.str();
+    UseFreshPlugin();
     test_driver::CallLog jobCalls;
     EXPECT_EQ(run(), ServerOutcome::kCompleted);
     EXPECT_EQ(jobCalls.calls("SendPrinterLine").size(), static_cast<std::size_t>(kPageHeight));
@@ -779,9 +781,7 @@ TEST_F(JobLoopTest, AJobWhoseLogRecordHasNoPlaceIsNotPrinted) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    test_driver::PluginFolder fresh;  // a plug-in that has printed no page yet
-    fresh.install(test_driver::kFullPlugin);
-    options.programFolder = fresh.str();
+    UseFreshPlugin();  // a plug-in that has printed no page yet
     fs::remove_all(que());
     script = {};
     std::optional<test_support::SmallFileSystem> disk;
@@ -901,9 +901,7 @@ TEST_F(JobLoopTest, APrinterThatRefusesTheJobSuspendsItWithItsReason) {
   ScopedEnv text("TESSARO_TEST_DRIVER_STATUS_TEXT", "Insufficient space on disk");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    test_driver::PluginFolder fresh;  // a fresh plug-in state per job
-    fresh.install(test_driver::kFullPlugin);
-    options.programFolder = fresh.str();
+    UseFreshPlugin();
     test_driver::CallLog freshCalls;
     ScopedEnv notReady("TESSARO_TEST_DRIVER_NOT_READY", c.refusals);
     fs::remove_all(que());
@@ -948,9 +946,7 @@ TEST_F(JobLoopTest, APlugInsStatusTooLongForTheRecordIsKeptWholeBesideTheJob) {
   ScopedEnv notReady("TESSARO_TEST_DRIVER_NOT_READY", "1");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    test_driver::PluginFolder fresh;  // a fresh plug-in state per job
-    fresh.install(test_driver::kFullPlugin);
-    options.programFolder = fresh.str();
+    UseFreshPlugin();
     fs::remove_all(que());
     writeQueue({job("65A1B2C30")});
     data.writeFile("Que/65A1B2C30.reason", "the whole reason of an earlier stop");
@@ -996,9 +992,7 @@ TEST_F(JobLoopTest, TheSuspendFilePausesSendingAndADeleteStillEndsTheJob) {
   EXPECT_EQ(jobLog().at(0).result, "OK");
 
   // Paused again, the workstation deletes the job.
-  test_driver::PluginFolder fresh;
-  fresh.install(test_driver::kFullPlugin);
-  options.programFolder = fresh.str();
+  UseFreshPlugin();
   writeQueue({job("65A1B2C50")});
   script = {};
   script.onLine = [&](int row) {
@@ -1056,9 +1050,7 @@ TEST_F(JobLoopTest, APageNotTakenWholeShowsItsReasonThenEndsAborted) {
   options.timing.dropPause = 2000ms;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    test_driver::PluginFolder fresh;
-    fresh.install(test_driver::kFullPlugin);
-    options.programFolder = fresh.str();
+    UseFreshPlugin();
     test_driver::CallLog jobCalls;
     fs::remove_all(que());
     writeQueue({job("65A1B2C30"), job("65A1B2C40")});
