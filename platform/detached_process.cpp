@@ -20,6 +20,28 @@ void reportFromChild(int fd, int error) {
   (void)ignored;
 }
 
+// Async-signal-safe: makes /dev/null the standard input, output and error and every other
+// descriptor close-on-exec. `reportFd` moves above the standard descriptors when the
+// starter ran without one of them, so that /dev/null does not take its place. 0, or the
+// error number of the step that failed.
+int handOverDescriptors(int& reportFd, long openMax) {
+  if (reportFd <= STDERR_FILENO) {
+    const int moved = ::fcntl(reportFd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    if (moved < 0) return errno;
+    reportFd = moved;  // the old number becomes one of the standard descriptors below
+  }
+  const int null = ::open("/dev/null", O_RDWR);
+  if (null < 0) return errno;
+  for (int standard = STDIN_FILENO; standard <= STDERR_FILENO; ++standard)
+    if (standard != null && ::dup2(null, standard) < 0) return errno;
+  if (null > STDERR_FILENO) ::close(null);
+  // Closed by the exec rather than now, so the report pipe stays open until it succeeds.
+  if (::close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return 0;
+  // Kernels before 5.11 lack the call or the flag: each possible descriptor is marked.
+  for (long fd = STDERR_FILENO + 1; fd < openMax; ++fd) ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+  return 0;
+}
+
 }  // namespace
 
 Status SpawnDetached(const std::string& program, const std::vector<std::string>& arguments,
@@ -41,6 +63,7 @@ Status SpawnDetached(const std::string& program, const std::vector<std::string>&
   argv.push_back(nullptr);
   const char* path = program.c_str();
   const char* folder = workingFolder.c_str();
+  const long openMax = ::sysconf(_SC_OPEN_MAX);
 
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) {
@@ -62,8 +85,13 @@ Status SpawnDetached(const std::string& program, const std::vector<std::string>&
       if (server < 0) reportFromChild(report[1], errno);
       ::_exit(0);
     }
+    int reportFd = report[1];
+    if (const int error = handOverDescriptors(reportFd, openMax); error != 0) {
+      reportFromChild(reportFd, error);
+      ::_exit(127);
+    }
     if (::chdir(folder) != 0) {
-      reportFromChild(report[1], errno);
+      reportFromChild(reportFd, errno);
       ::_exit(127);
     }
     // The exec resets handled signals but keeps ignored ones and the mask.
@@ -74,7 +102,7 @@ Status SpawnDetached(const std::string& program, const std::vector<std::string>&
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::execv(path, argv.data());
-    reportFromChild(report[1], errno);
+    reportFromChild(reportFd, errno);
     ::_exit(127);
   }
   const int forkError = errno;

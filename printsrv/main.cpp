@@ -44,7 +44,8 @@ int main(int argc, char** argv) {
   PrintServerOptions options;
   options.timing = ReadServerTiming();
   options.restart = StartNextServer;
-  // Whoever started the server by hand learns why it cannot work, debug log or not.
+  // Whoever started the server by hand learns why it cannot work, debug log or not; a
+  // server started in the background has /dev/null there and only its debug log keeps it.
   options.reportUnavailableQueue = [](const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); };
   return PrintServerMain(printer, options) == ServerOutcome::kQueueUnavailable ? kExitQueueUnavailable : 0;
 }
