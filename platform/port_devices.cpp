@@ -9,9 +9,28 @@
 namespace platform {
 namespace {
 
+// The text as the refusal quotes it: a control character as \xNN and a backslash doubled,
+// so that a log or a queue record that stops at a NUL cannot show "COM3" for "3\0x".
+std::string Escaped(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string escaped;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      escaped += "\\x";
+      escaped += kHex[byte >> 4];
+      escaped += kHex[byte & 0xF];
+    } else {
+      if (c == '\\') escaped += '\\';
+      escaped += c;
+    }
+  }
+  return escaped;
+}
+
 Error NoPort(std::string_view prefix, std::string_view written) {
   const std::string port(prefix);
-  return Error{port + std::string(written) + " names no port: they go from " + port + "1 to " + port +
+  return Error{port + Escaped(written) + " names no port: they go from " + port + "1 to " + port +
                std::to_string(kMaxPortNumber)};
 }
 

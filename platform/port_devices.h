@@ -23,8 +23,9 @@ Status CheckPortNumber(std::string_view prefix, int number);
 
 // The port number that `text` (as a settings file writes it: a whole number, blanks around
 // it and a leading "+" allowed) names among the ports of the kind `prefix`; else why not, in
-// CheckPortNumber's words with the text as written. Letters, decimals and numbers past any
-// port are refused, never taken for a port that happens to exist.
+// CheckPortNumber's words with the text as written, its control characters as \xNN and a
+// backslash as \\. Letters, decimals and numbers past any port are refused, never taken for
+// a port that happens to exist.
 Result<int> ParsePortNumber(std::string_view prefix, std::string_view text);
 
 // The device that serial port COM<number> (1 to kMaxPortNumber) stands for; empty for a

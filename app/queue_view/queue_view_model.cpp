@@ -98,17 +98,21 @@ void QueueViewModel::ReopenWhenPrinterChanged() {
   }
 }
 
-void QueueViewModel::Tick() {
+bool QueueViewModel::Tick() {
+  bool allDone = true;
   while (!pending_.empty()) {
     PendingCommand& command = pending_.front();
-    if (Attempt(command) == CommandOutcome::kPending) {
+    const CommandOutcome outcome = Attempt(command);
+    if (outcome == CommandOutcome::kPending) {
       if (--command.ticksLeft > 0) break;
       error_ = "the queue stayed locked: a command on the job " + command.jobName + " was given up";
       LogPrintf("queue view: %s\r\n", error_.c_str());
     }
+    if (outcome == CommandOutcome::kPending || outcome == CommandOutcome::kFailed) allDone = false;
     pending_.pop_front();
   }
   Refresh(false);
+  return allDone;
 }
 
 void QueueViewModel::Refresh(bool force) {
@@ -234,8 +238,8 @@ CommandOutcome QueueViewModel::Attempt(const PendingCommand& command) {
   // Ended under the lock, so the server cannot take the next job before it goes.
   if (change.endServer) endServer_(queue_.printerName(), dataFolder_);
   if (!queue_.WriteAll(static_cast<int>(records.size()))) {
-    error_ = queue_.lastError();
-    LogPrintf("queue view: the queue was not changed: %s\r\n", error_.c_str());
+    error_ = "the queue was not changed: " + queue_.lastError();
+    LogPrintf("queue view: %s\r\n", error_.c_str());
     queue_.Unlock(false);
     return CommandOutcome::kFailed;
   }

@@ -110,7 +110,8 @@ class QueueViewModel {
   void setChangeListener(std::function<void()> listener) { listener_ = std::move(listener); }
 
   // The one-second tick: tries the commands still waiting for the lock, then refreshes.
-  void Tick();
+  // False when one of them failed or was given up at this tick (lastError() says why).
+  bool Tick();
   // Reopens the queue when the printer changed; reads the queue file when it changed
   // since the last read, on every fifth call in any case, or with `force`; rebuilds the
   // rows when the jobs they stand for changed (clearing the selection), else updates

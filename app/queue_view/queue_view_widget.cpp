@@ -4,7 +4,6 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QStyle>
@@ -15,6 +14,7 @@
 
 #include <algorithm>
 
+#include "app/dialogs/nonmodal_warning.h"
 #include "app/queue_view/queue_table_model.h"
 
 namespace {
@@ -109,7 +109,9 @@ QueueViewWidget::QueueViewWidget(QueueViewModel& model, QWidget* parent) : QTabl
   connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &QueueViewWidget::OnViewSelectionChanged);
   model_.setChangeListener([this] { ShowModel(); });
   timer_ = new QTimer(this);
-  connect(timer_, &QTimer::timeout, this, [this] { model_.Tick(); });
+  connect(timer_, &QTimer::timeout, this, [this] {
+    if (!model_.Tick()) ShowNonModalWarning(this, model_.lastError());
+  });
   timer_->start(kTickMilliseconds);
 
   model_.Refresh(false);
@@ -145,8 +147,9 @@ void QueueViewWidget::placeButtons() {
 }
 
 void QueueViewWidget::Run(QueueCommand command) {
-  model_.Run(command);
+  const CommandOutcome outcome = model_.Run(command);
   ShowModel();
+  if (outcome == CommandOutcome::kFailed) ShowNonModalWarning(this, model_.lastError());
 }
 
 void QueueViewWidget::ShowModel() {
@@ -187,11 +190,7 @@ void QueueViewWidget::mouseDoubleClickEvent(QMouseEvent* event) {
   SelectAt(event->position().toPoint());
   if (!model_.hasSelection()) return;
   if (platform::Status opened = model_.OpenSelectedJobLayout(); !opened) {
-    // Shown without a modal loop, so the queue goes on ticking behind it.
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Tessaro"), QString::fromStdString(opened.error()),
-                                QMessageBox::Ok, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    ShowNonModalWarning(this, opened.error());
     return;
   }
   emit jobLayoutOpened();

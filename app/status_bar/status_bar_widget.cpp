@@ -2,7 +2,6 @@
 
 #include <QIcon>
 #include <QLabel>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
@@ -13,6 +12,8 @@
 
 #include <algorithm>
 #include <functional>
+
+#include "app/dialogs/nonmodal_warning.h"
 
 namespace {
 
@@ -167,10 +168,5 @@ void StatusBarWidget::OnStop() {
 }
 
 void StatusBarWidget::Report(const platform::Status& status) {
-  if (status) return;
-  // Shown without a modal loop, so the bar goes on blinking and the queue on ticking.
-  auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Tessaro"), FromUtf8(status.error()), QMessageBox::Ok,
-                              this);
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  box->open();
+  if (!status) ShowNonModalWarning(this, status.error());
 }

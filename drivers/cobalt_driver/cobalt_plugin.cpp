@@ -73,13 +73,12 @@ constexpr char kLocalHost[] = "127.0.0.1";
 constexpr char kReceiverProgram[] = "jobnetd";
 
 constexpr std::size_t kEntryDescriptionOffset = 20;
-constexpr std::size_t kEntryStatusOffset = 180;
 constexpr std::size_t kEntryRasterWidthOffset = 212;
 constexpr std::size_t kEntryRasterHeightOffset = 216;
 
-// The texts of the refusals the receiver is known to give; another reply leaves the
-// status text as it was.
-std::optional<std::string_view> RefusalText(const netjob::Reply& reply) {
+// The text of the receiver's refusal. An answer it is not known to give says so: the job
+// is suspended all the same, and must not go on showing that it waits for the receiver.
+std::string_view RefusalText(const netjob::Reply& reply) {
   struct Known {
     netjob::Reply reply;
     std::string_view text;
@@ -90,7 +89,7 @@ std::optional<std::string_view> RefusalText(const netjob::Reply& reply) {
                                      {{'E', '9', '9', '9'}, kGenericErrorText}};
   for (const Known& known : kKnown)
     if (known.reply == reply) return known.text;
-  return std::nullopt;
+  return kUnknownAnswerText;
 }
 
 bool HostResolves(const std::string& host) {
@@ -119,10 +118,6 @@ netjob::NetJobHeader JobHeader(const RecordBytes& record, std::span<const std::u
   header.lineCoding = 1;
   header.planeMode = static_cast<std::int8_t>(record[field::kDotSize]);
   return header;
-}
-
-void SetStatusByte(std::uint8_t* entry, std::uint8_t status) {
-  if (entry != nullptr) entry[kEntryStatusOffset] = status;
 }
 
 }  // namespace
@@ -263,10 +258,7 @@ int CobaltPlugin::GetPrinterStatus(std::uint8_t* entry) {
   }
   current.connection.close();
   LogPrintf("The receiver refused the job: %.4s\r\n", reinterpret_cast<const char*>(current.reply.data()));
-  if (const std::optional<std::string_view> text = RefusalText(current.reply))
-    driver_shared::WriteEntryStatus(entry, *text, kQueueSuspended);
-  else
-    SetStatusByte(entry, kQueueSuspended);
+  driver_shared::WriteEntryStatus(entry, RefusalText(current.reply), kQueueSuspended);
   return 0;
 }
 

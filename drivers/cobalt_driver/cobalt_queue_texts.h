@@ -29,6 +29,9 @@ inline constexpr std::string_view kNotRecognizedText = "Connection not recognize
 inline constexpr std::string_view kNoSpaceText = "Insufficient space on disk";
 inline constexpr std::string_view kCannotOpenFilesText = "Error during files opening";
 inline constexpr std::string_view kGenericErrorText = "Generic error";
+// The receiver answered with none of the answers above (a receiver of another version);
+// the job is suspended.
+inline constexpr std::string_view kUnknownAnswerText = "The receiver gave an answer the plug-in does not know";
 // The receiver took the job but not all of it; the job ends "Aborted". It broke the
 // connection off (it gave the job up, or was stopped) or closed it before it had read the
 // last lines.
@@ -37,9 +40,9 @@ inline constexpr std::string_view kJobNotTakenText = "The receiver did not take 
 inline constexpr std::string_view kJobNotConfirmedText = "The receiver did not confirm the job";
 
 inline constexpr std::array kCobaltQueueTexts{
-    kNotRunningText,         kNoDestinationText, kHostNotFoundText, kCannotStartText,     kWaitingForReceiverText,
-    kCommunicationText,      kNotRecognizedText, kNoSpaceText,      kCannotOpenFilesText, kGenericErrorText,
-    kJobNotTakenText,        kJobNotConfirmedText,
+    kNotRunningText,    kNoDestinationText, kHostNotFoundText,    kCannotStartText,   kWaitingForReceiverText,
+    kCommunicationText, kNotRecognizedText, kNoSpaceText,         kCannotOpenFilesText, kGenericErrorText,
+    kUnknownAnswerText, kJobNotTakenText,   kJobNotConfirmedText,
 };
 
 // The patterns of the texts above, so that the program folder fits the record as one path.

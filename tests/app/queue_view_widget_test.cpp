@@ -1,7 +1,8 @@
 // The queue view offscreen: its item model under Qt's model checks, a job queued as the
-// Print command queues it, shown by the view's own tick and steered with the mouse, and its
-// headings and the head job's progress, times and speed whole beside the command buttons in
-// any font, and a text cut in its column whole in its tool tip.
+// Print command queues it, shown by the view's own tick and steered with the mouse, a
+// command that was not done saying why, and its headings and the head job's progress, times
+// and speed whole beside the command buttons in any font, and a text cut in its column
+// whole in its tool tip.
 
 #include "app/queue_view/queue_view_widget.h"
 
@@ -12,12 +13,15 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QStyle>
 #include <QTest>
 #include <QToolButton>
 #include <QToolTip>
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -30,6 +34,7 @@
 #include "tests/app/qt_test_application.h"
 #include "tests/app/queue_fakes.h"
 #include "tests/app/queue_view_fakes.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/wait_for.h"
 
@@ -52,6 +57,13 @@ QueueEntry PrintingHead(std::uint32_t currentLine, std::uint32_t totalLines, std
   head.totalLines = totalLines;
   head.startTime = secondsAgo == 0 ? 0 : static_cast<std::int32_t>(kNow - secondsAgo);
   return head;
+}
+
+// "name:status" of each record, in queue order.
+std::vector<std::string> Described(const std::vector<QueueEntry>& records) {
+  std::vector<std::string> lines;
+  for (const QueueEntry& entry : records) lines.push_back(entry.jobName + ":" + std::to_string(entry.status));
+  return lines;
 }
 
 // The width the view itself asks of a column to show every cell of it unelided.
@@ -238,6 +250,71 @@ TEST_F(QueueViewWidgetTest, AQueuedJobShowsAndTheOperatorSuspendsResumesAndDelet
   EXPECT_FALSE(folder.hasFiles(entry.jobName));
   EXPECT_EQ(table.rowCount(), 0);
   EXPECT_FALSE(view.commandButton(QueueCommand::kDelete)->isEnabled());
+}
+
+// The text of the warning the view shows, once it shows; the box is closed and gone
+// afterwards, so that the next warning is a new one.
+std::string TakeWarning(QueueViewWidget& view) {
+  QMessageBox* box = nullptr;
+  if (!QTest::qWaitFor([&] { return (box = view.findChild<QMessageBox*>()) != nullptr && box->isVisible(); },
+                       kDeadlineMs))
+    return "no warning";
+  const std::string text = box->text().toStdString();
+  box->close();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return view.findChild<QMessageBox*>() == nullptr; }, kDeadlineMs));
+  return text;
+}
+
+// On a full data folder the queue file cannot be rewritten: each command leaves the queue
+// as it was and tells the operator why.
+TEST_F(QueueViewWidgetTest, ACommandTheQueueFileCannotTakeSaysWhy) {
+  folder.write({Job("A"), Job("B")});
+  QueueViewModel model(host, viewHost, options());
+  QueueViewWidget view(model);
+  view.resize(900, 300);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view.model()->rowCount() == 2; }, kDeadlineMs));
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.visualRect(view.model()->index(1, 0)).center());
+  ASSERT_EQ(model.selectedRow(), 1);
+
+  const std::string noRoom = std::strerror(EFBIG);
+  for (const QueueCommand command :
+       {QueueCommand::kDelete, QueueCommand::kSuspend, QueueCommand::kResume, QueueCommand::kMoveToTop}) {
+    SCOPED_TRACE(view.commandAction(command)->text().toStdString());
+    ASSERT_TRUE(view.commandButton(command)->isEnabled());
+    {
+      const test_support::FullDisk full;
+      QTest::mouseClick(view.commandButton(command), Qt::LeftButton);
+    }
+    EXPECT_EQ(Described(folder.read()), (std::vector<std::string>{"A:0", "B:0"}));
+    const std::string warning = TakeWarning(view);
+    EXPECT_EQ(warning.rfind("the queue was not changed: ", 0), 0u) << warning;
+    EXPECT_NE(warning.find(noRoom), std::string::npos) << warning;
+  }
+  EXPECT_TRUE(starter.started.empty());
+}
+
+// A command kept for the lock is given up at a tick when the lock stays held: the view
+// says so then, not at the click.
+TEST_F(QueueViewWidgetTest, ACommandGivenUpWhileTheLockStaysHeldSaysWhy) {
+  folder.write({Job("A"), Job("B")});
+  QueueViewModel::Options o = options();
+  o.commandTicks = 1;
+  QueueViewModel model(host, viewHost, std::move(o));
+  QueueViewWidget view(model);
+  view.resize(900, 300);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view.model()->rowCount() == 2; }, kDeadlineMs));
+  auto lock = queuefiles::LockedFile::acquire(folder.queueFile().string(), {10ms, 2000ms}, queuefiles::CreateFile::No);
+  ASSERT_TRUE(lock && *lock);
+  model.SelectRow(1);
+
+  QTest::mouseClick(view.commandButton(QueueCommand::kSuspend), Qt::LeftButton);
+  EXPECT_EQ(model.pendingCommands(), 1u);
+  EXPECT_EQ(view.findChild<QMessageBox*>(), nullptr);
+  EXPECT_EQ(TakeWarning(view), "the queue stayed locked: a command on the job B was given up");
+  EXPECT_EQ(model.pendingCommands(), 0u);
+  EXPECT_EQ(Described(folder.read()), (std::vector<std::string>{"A:0", "B:0"}));
 }
 
 TEST_F(QueueViewWidgetTest, EveryHeadingShowsWholeAtItsFirstWidthAndTheButtonsLeaveItsTextFree) {

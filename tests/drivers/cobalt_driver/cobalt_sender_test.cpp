@@ -233,7 +233,7 @@ TEST(CobaltSender, ReceiverRepliesReachTheQueueRecord) {
       {"E002", 0, 1, "Insufficient space on disk", {}},
       {"E003", 0, 1, "Error during files opening", {}},
       {"E999", 0, 1, "Generic error", {}},
-      {"E123", 0, 1, "before", {}},  // unknown: the text stays
+      {"E123", 0, 1, "The receiver gave an answer the plug-in does not know", {}},
       // Part of a reply, and the receiver closes.
       {"QV", 0, 1, "Communication error", {0, "", false}},
   };
@@ -518,7 +518,8 @@ TEST(CobaltSender, ABusyReceiverIsWaitedForOnTheOneConnection) {
 
 // While the job waits, the connection may end, or the receiver answer: the wait ends
 // there. A connection that ended before the answer is a communication error, which
-// suspends the job (status 1); a refusal suspends it with its reason; an answer that
+// suspends the job (status 1); a refusal suspends it with its reason, and an answer the
+// plug-in does not know with a text that says so, never still waiting; an answer that
 // comes in pieces over several polls is read whole.
 TEST(CobaltSender, AWaitEndsWithTheConnectionOrTheReceiversAnswer) {
   using Turn = std::function<void(platform::net::TcpConnection&)>;
@@ -544,6 +545,7 @@ TEST(CobaltSender, AWaitEndsWithTheConnectionOrTheReceiversAnswer) {
       {"closed without an answer", {[](platform::net::TcpConnection& connection) { connection.close(); }}, 0,
        kQueueSuspended, cobalt::kCommunicationText},
       {"refused", {send("E002")}, 0, kQueueSuspended, cobalt::kNoSpaceText},
+      {"an unknown answer", {send("E123")}, 0, kQueueSuspended, cobalt::kUnknownAnswerText},
       {"answered in pieces", {send("Q"), send("VR"), send("@")}, 1, kQueuePrinterNotReady,
        cobalt::kWaitingForReceiverText},
   };

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "drivers/quill_driver/feed_sensor.h"
@@ -25,6 +26,7 @@
 
 namespace {
 
+using namespace std::string_view_literals;
 using quill::FeedSensor;
 using quill::SensorPage;
 
@@ -51,9 +53,10 @@ TEST(FeedSensor, SettingsNoSensorHasKeepTheirDefaults) {
 }
 
 // The values COM_PORT_NUMBER may hold: a whole number from 1 to 256 names the sensor's
-// port; anything else is refused with the reason and names no port at all.
+// port; anything else is refused with the reason and names no port at all. The refusal
+// quotes control characters escaped, so that a log cut at a NUL never shows a port.
 struct PortNumberCase {
-  const char* value;
+  std::string_view value;
   int port;             // 0: refused
   const char* written;  // as the refusal quotes it
 };
@@ -73,6 +76,8 @@ const PortNumberCase kPortNumberCases[] = {
     {"99999999999999999999999", 0, "99999999999999999999999"},  // past any integer
     {"", 0, ""},
     {"  \r", 0, ""},
+    {"3\0x"sv, 0, "3\\x00x"},      // not COM3
+    {"3\\x00x", 0, "3\\\\x00x"},  // typed as it is, told from the NUL above
 };
 
 std::string Refusal(const char* written) {
@@ -83,7 +88,7 @@ TEST(FeedSensor, APortNumberIsAWholeNumberOfAPortOrRefusedWithTheReason) {
   for (const PortNumberCase& c : kPortNumberCases) {
     SCOPED_TRACE(testing::Message() << '"' << c.value << '"');
     const quill::FeedSensorSettings settings =
-        quill::ParseFeedSensorSettings(std::string("COM_PORT_NUMBER=") + c.value + "\nMARGIN_RIGHT=5\n");
+        quill::ParseFeedSensorSettings("COM_PORT_NUMBER=" + std::string(c.value) + "\nMARGIN_RIGHT=5\n");
     EXPECT_EQ(settings.marginRightMm, 5);
     if (c.port != 0) {
       ASSERT_TRUE(settings.comPort.ok()) << settings.comPort.error();
@@ -105,7 +110,7 @@ TEST(FeedSensor, APageOpensOnlyThePortTheSettingsFileNames) {
     SCOPED_TRACE(testing::Message() << '"' << c.value << '"');
     test_support::ScratchFolder folder;
     folder.writeFile(quill::kFeedSensorSettingsFile,
-                     std::string("; sensor\r\nCOM_PORT_NUMBER=") + c.value + "\r\n");
+                     "; sensor\r\nCOM_PORT_NUMBER=" + std::string(c.value) + "\r\n");
     usbport::SimulatedUsbPrinter printer;
     std::vector<int> opened;
     quill::QuillEnvironment environment;
