@@ -13,4 +13,7 @@ scripts/install-dependencies.sh
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-Og -g1" \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-Og -g1" -DTESSARO_SANITIZE=ON
 cmake --build build/sanitize
-ctest --test-dir build/sanitize --output-on-failure --timeout 300 -j "$(nproc)"
+# One test more than there are processors: a few tests spend most of their time waiting
+# for another process (a receiver held by another sender, a port's time-out), and the
+# processors go on with other tests meanwhile.
+ctest --test-dir build/sanitize --output-on-failure --timeout 300 -j "$(($(nproc) + 1))"

@@ -20,27 +20,13 @@
 #include <string_view>
 #include <vector>
 
+#include "app/sequences/print_sequence.h"
 #include "caltools/queue/queue_status.h"
 #include "foundation/records/queue_texts.h"
 #include "layout/layout_view.h"
 #include "layout/layout_writer.h"
 
 class PrinterDriver;
-
-// One line of the print sequence: how many jobs it makes (0..5), the page's white mode
-// for them and the calibration they print with.
-struct SequenceLine {
-  int repeat = 0;
-  int whiteMode = 0;
-  std::string calibrationName;
-};
-
-struct PrintSequence {
-  static constexpr int kLines = 5;
-  static constexpr int kMaxRepeat = 5;
-  bool enabled = false;
-  std::array<SequenceLine, kLines> lines;
-};
 
 // Capability bit of GetDevCaps: the driver asks for a number of copies.
 inline constexpr int kDriverAsksForCopies = 0x1;

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/commands/print_command.h"
+#include "app/sequences/print_sequence.h"
 #include "platform/result.h"
 
 inline constexpr int kMaxWhiteMode = 3;  // 0 unused, 1 white matte, 2 white shaded, 3 white & colours
