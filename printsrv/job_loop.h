@@ -20,6 +20,11 @@
 // suspended while the server waits for the printer (the printer refused it) ends it
 // suspended with the plug-in's reason; the server never writes that status back, where
 // it would read as the workstation's request.
+//
+// A server that takes the queue is the only one at work on it, so a head record showing
+// a status only a server writes was left by one that ended (killed, the machine
+// restarted). Printing, waiting for the printer or creating a preview (2, 4, 6), the job
+// is printed from its first line, as a queued one.
 
 #include <array>
 #include <chrono>

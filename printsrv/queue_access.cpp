@@ -61,6 +61,22 @@ Status deleteIfPresent(const std::string& path) {
 
 std::atomic<PrintServerQueue*> updateTarget{nullptr};
 
+// The head records a server takes when it starts: a queued job, or one that prints, waits
+// for the printer or makes its preview, statuses that only a server writes, which no
+// server works on any more once another one could take the queue. A suspended or failed
+// job waits for the operator.
+bool TakenAtStart(int status) {
+  switch (status) {
+    case kQueueQueued:
+    case kQueuePrinting:
+    case kQueuePrinterNotReady:
+    case kQueueCreatingPreview:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 PrintServerQueue::PrintServerQueue(std::string printer) : PrintServerQueue(std::move(printer), Options{}) {}
@@ -183,7 +199,7 @@ int PrintServerQueue::ReadFirstQueueEntry() {
   const int readFailed = head ? 0 : 1;
   const int sizeWrong = head && head->size() == kRecord ? 0 : 1;
   const int status = entry_[kStatusOffset];
-  if (readFailed || sizeWrong || (status != kQueueQueued && status != kQueuePrinting)) {
+  if (readFailed || sizeWrong || !TakenAtStart(status)) {
     LogPrintf("st=%d size=%d qe.status=%d\r\n", readFailed, sizeWrong, status);
     return 0;
   }

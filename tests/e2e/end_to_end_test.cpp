@@ -248,10 +248,7 @@ TEST_F(EndToEnd, AServerKilledMidJobLeavesTheJobToPrintAgain) {
   std::ofstream(suspendFile()) << "";
   ASSERT_EQ(Add(layout), 0);
   WaitUntilPaused();
-  const std::optional<pid_t> server = Server();
-  ASSERT_TRUE(server);
-  ASSERT_EQ(::kill(*server, SIGKILL), 0);
-  ASSERT_TRUE(WaitFor([&] { return !Server(); }));
+  ASSERT_NO_FATAL_FAILURE(KillServer());
 
   // The queue is whole and its head still printable.
   std::vector<QueueEntry> queue = Queue();

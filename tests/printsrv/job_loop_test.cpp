@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <vector>
@@ -231,6 +232,13 @@ class JobLoopTest : public testing::Test {
     return records ? *records : std::vector<JobLogRecord>{};
   }
 
+  // The job log as "<job> <result>" lines.
+  std::vector<std::string> loggedRuns() const {
+    std::vector<std::string> runs;
+    for (const JobLogRecord& record : jobLog()) runs.push_back(record.jobName + " " + record.result);
+    return runs;
+  }
+
   ServerOutcome run() { return PrintServerMain(kPrinter, options); }
 
   // The next run loads a plug-in of its own, whose state (the polls it answered, the pages
@@ -347,9 +355,10 @@ TEST_F(JobLoopTest, AHeadThatIsNotPrintableEndsTheChainUntouched) {
     std::optional<std::uint8_t> status;  // none: an empty queue
     bool settings = true;
   };
-  const Case cases[] = {{"empty queue", std::nullopt},  {"suspended", kQueueSuspended},
-                        {"deleting", kQueueDeleteRequested}, {"not ready", kQueuePrinterNotReady},
-                        {"failed", kQueueError},         {"preview", kQueueCreatingPreview},
+  const Case cases[] = {{"empty queue", std::nullopt},
+                        {"suspended", kQueueSuspended},
+                        {"deleting", kQueueDeleteRequested},
+                        {"failed", kQueueError},
                         {"no settings file", kQueueQueued, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -667,6 +676,48 @@ TEST_F(JobLoopTest, AHeadWhoseRunIsNotInTheJobLogIsPrinted) {
     EXPECT_EQ(log[1].jobName, "65A1B2C30");
     EXPECT_GT(log[1].startTime, kLoggedStart + 100);
     EXPECT_TRUE(queueOnDisk().empty());
+  }
+}
+
+// A server that ended (killed, the machine restarted) while its job waited for the
+// printer or made its preview left the head showing so, with no server behind it. The
+// next server prints the job from its first line, once, and the chain goes on.
+TEST_F(JobLoopTest, AJobWhoseServerEndedBeforeItsPagePrintsFromItsFirstLineOnce) {
+  struct Case {
+    const char* name;
+    std::uint8_t status;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"waiting for the printer", kQueuePrinterNotReady, "Waiting for a program to read the port"},
+      {"creating its preview", kQueueCreatingPreview, "Creating preview ..."},
+  };
+  std::vector<int> wholePage(kPageHeight);
+  std::iota(wholePage.begin(), wholePage.end(), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UseFreshPlugin();
+    test_driver::CallLog jobCalls;
+    fs::remove_all(que());
+    script = {};
+    restarts.clear();
+    QueueEntry left = job("65A1B2C30", c.status);
+    left.statusText = c.text;
+    left.startTime = 1705000000;
+    left.totalLines = 100;  // the load's percent
+    left.currentLine = 40;
+    left.rasterWidth = kPageWidth;
+    left.rasterHeight = kPageHeight;
+    writeQueue({left, job("65A1B2C40")});
+
+    EXPECT_EQ(run(), ServerOutcome::kCompleted);
+    EXPECT_EQ(script.rows, wholePage);
+    EXPECT_EQ(restarts, std::vector<std::string>{kPrinter});
+    EXPECT_EQ(run(), ServerOutcome::kCompleted);
+    EXPECT_EQ(loggedRuns(), (std::vector<std::string>{"65A1B2C30 OK", "65A1B2C40 OK"}));
+    EXPECT_EQ(jobCalls.calls("StartPrinterPage").size(), 2u);
+    EXPECT_TRUE(queueOnDisk().empty());
+    fs::remove(joblog::JobLogPath(data.str()));
   }
 }
 

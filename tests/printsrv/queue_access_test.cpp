@@ -107,11 +107,13 @@ class ServerQueueTest : public testing::Test {
   std::string printer = host.printer;
 };
 
-TEST_F(ServerQueueTest, OnlyAPrintableHeadWithItsSettingsIsRead) {
+// A starting server takes a queued head, or one showing a status only a server writes
+// (printing, waiting for the printer, creating a preview): none works on it any more.
+TEST_F(ServerQueueTest, OnlyAHeadAServerTakesIsReadWithItsSettings) {
   struct Case {
     std::uint8_t status;
     int read;
-  } cases[] = {{0, 1}, {2, 1}, {1, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}};
+  } cases[] = {{0, 1}, {1, 0}, {2, 1}, {3, 0}, {4, 1}, {5, 0}, {6, 1}, {7, 0}};
   for (const Case& c : cases) {
     writeQueue({job("65A1B2C30", c.status), job("65A1B2C40")});
     PrintServerQueue server(printer, options());
