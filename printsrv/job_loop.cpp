@@ -1,10 +1,8 @@
 #include "printsrv/job_loop.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
@@ -148,8 +146,16 @@ class JobRun {
   // held back failed at the page's end): the job ends "Aborted" with the plug-in's
   // reason, after `linesSent` lines.
   ServerOutcome EndUnfinishedPage(int linesSent);
-  // The head record dropped and the job files deleted, without a log record.
-  void DiscardJob();
+  // Logs the job ("OK" when `finished`, else "Aborted") with `lines` of its page, drops
+  // it and moves its files; the outcome when the job stays at the head, nothing when it
+  // has left the queue.
+  std::optional<ServerOutcome> Complete(bool finished, int lines);
+  // A job deleted before its page began: the head record dropped and the job files
+  // deleted, without a log record.
+  ServerOutcome DiscardJob();
+  // A head found being deleted: the Delete of a server that ended before it carried it
+  // out, finished as that server would have.
+  ServerOutcome FinishDelete();
 
   void Sleep(std::chrono::milliseconds wait) const;
   Clock Now() const;
@@ -249,7 +255,7 @@ ServerOutcome JobRun::Run() {
     RunningScope running(*queue_, tempFolder_);
     switch (head.run) {
       case HeadRun::kNotEnded:
-        outcome = PrintJob();
+        outcome = queue_->entry().status == kQueueDeleteRequested ? FinishDelete() : PrintJob();
         break;
       case HeadRun::kNotLogged:
         // Printed already: it waits, failed, until its run can be logged.
@@ -391,8 +397,7 @@ std::optional<ServerOutcome> JobRun::WaitForPrinter() {
           LogPrintf("%s\r\n", suspended.error().c_str());
         return ServerOutcome::kSuspended;
       case kUpdateDelete:
-        DiscardJob();
-        return ServerOutcome::kDeleted;
+        return DiscardJob();
       case kUpdateNotThisJob:
         // The workstation took the job out of the queue: there is nothing left to wait for.
         return ServerOutcome::kDeleted;
@@ -409,34 +414,33 @@ std::optional<ServerOutcome> JobRun::WaitForPrinter() {
   return std::nullopt;
 }
 
-void JobRun::DiscardJob() {
-  const QueueEntry job = queue_->entry();
-  platform::Result<std::string> path = queuefiles::QueueFilePath(dataFolder_, printer_);
-  if (!path) return;
-  platform::Result<std::unique_ptr<queuefiles::LockedFile>> session = queuefiles::LockedFile::acquire(
-      *path, {std::chrono::milliseconds(100), std::chrono::seconds(60)}, queuefiles::CreateFile::No);
-  if (!session || !*session) {
-    LogPrintf("job %s not removed: the queue stayed locked\r\n", job.jobName.c_str());
-    return;
+ServerOutcome JobRun::DiscardJob() {
+  if (platform::Status discarded = queue_->DiscardQueueEntry(); !discarded)
+    LogPrintf("%s\r\n", discarded.error().c_str());
+  // Still asking to be deleted, the job is left to the next server, which would only
+  // fail the same way now.
+  return queue_->headNotDropped() ? ServerOutcome::kQueueNotWritten : ServerOutcome::kDeleted;
+}
+
+ServerOutcome JobRun::FinishDelete() {
+  const QueueEntry head = queue_->entry();
+  // The page's start sets its total lines to the raster's height and its current line to
+  // 0, and the write-backs then store the lines sent; before the page those fields hold
+  // the load's percent of 100.
+  const bool pageBegun = head.currentLine > 0 && head.rasterHeight > 0 &&
+                         head.totalLines == static_cast<std::uint32_t>(head.rasterHeight);
+  if (!pageBegun) {
+    LogPrintf("Queue entry deleted before its page began: removed\r\n");
+    return DiscardJob();
   }
-  platform::Result<std::vector<std::uint8_t>> bytes = (*session)->readAll(queuefiles::kMaxQueueBytes);
-  if (!bytes || bytes->size() < QueueEntry::kSize) return;
-  const QueueEntry head = QueueEntry::decode(std::span<const std::uint8_t>(*bytes).first<QueueEntry::kSize>());
-  // Only this job's record, still asking to be deleted, is dropped.
-  if (head.jobName != job.jobName || head.status != kQueueDeleteRequested) {
-    LogPrintf("job %s not removed: the queue's head changed\r\n", job.jobName.c_str());
-    return;
-  }
-  if (platform::Status written = (*session)->replace(std::span<const std::uint8_t>(*bytes).subspan(QueueEntry::kSize));
-      !written) {
-    LogPrintf("job %s not removed: %s\r\n", job.jobName.c_str(), written.error().c_str());
-    return;
-  }
-  session->reset();
-  for (std::string_view extension : queuefiles::kJobFileExtensions) {
-    platform::Result<std::string> file = queuefiles::JobFilePath(dataFolder_, job.jobName, extension);
-    if (file && ::unlink(file->c_str()) != 0 && errno != ENOENT) LogPrintf("cannot delete %s\r\n", file->c_str());
-  }
+  LogPrintf("Queue entry deleted after %u lines of its page: completed as aborted\r\n", head.currentLine);
+  queue_->BeginJobLog();
+  const ConstDevmodeView job{std::span<const std::uint8_t>(queue_->settings())};
+  xResolution_ = Resolution(job.horizontalResolution(), job.resolutionExponent()).value_or(0);
+  yResolution_ = Resolution(job.verticalResolution(), job.resolutionExponent()).value_or(0);
+  width_ = head.rasterWidth;
+  if (std::optional<ServerOutcome> kept = Complete(false, static_cast<int>(head.currentLine))) return *kept;
+  return ServerOutcome::kDeleted;
 }
 
 std::vector<std::uint8_t> JobRun::MakePreview() {
@@ -505,6 +509,8 @@ ServerOutcome JobRun::SendPage() {
   EntryBytes entry = queue_->entryBytes();
   SetPrintingStatus();
   Store<std::uint32_t>(entry, kTotalLinesOffset, static_cast<std::uint32_t>(height_));
+  // No line sent yet: the load's percent left here would read as lines sent.
+  Store<std::uint32_t>(entry, kCurrentLineOffset, 0);
   Store<std::int32_t>(entry, kStartTimeOffset, NowSeconds());
   Clock lastWriteBack = Now();
   queue_->UpdateQueueEntry(false);
@@ -568,12 +574,7 @@ ServerOutcome JobRun::SendPage() {
     return ServerOutcome::kSuspended;
   }
   if (!requested && !pageTaken) return EndUnfinishedPage(linesSent);
-  if (platform::Status done =
-          queue_->CompleteQueueEntry(!requested && row == height_, xResolution_, yResolution_, width_, linesSent);
-      !done)
-    LogPrintf("%s\r\n", done.error().c_str());
-  if (queue_->headNotDropped())
-    return queue_->headMarkedFailed() ? ServerOutcome::kFailed : ServerOutcome::kQueueNotWritten;
+  if (std::optional<ServerOutcome> kept = Complete(!requested && row == height_, linesSent)) return *kept;
   // A job the workstation moved down the queue is printed again later, with its images.
   completed_ = request != kUpdateNotThisJob;
   return requested ? ServerOutcome::kDeleted : ServerOutcome::kCompleted;
@@ -590,10 +591,17 @@ ServerOutcome JobRun::EndUnfinishedPage(int linesSent) {
             queue_->statusText().c_str());
   queue_->UpdateQueueEntry(true);
   queue_->KeepEndReason();
-  if (platform::Status done = queue_->CompleteQueueEntry(false, xResolution_, yResolution_, width_, linesSent); !done)
+  if (std::optional<ServerOutcome> kept = Complete(false, linesSent)) return *kept;
+  completed_ = true;
+  return ServerOutcome::kCompleted;
+}
+
+std::optional<ServerOutcome> JobRun::Complete(bool finished, int lines) {
+  if (platform::Status done = queue_->CompleteQueueEntry(finished, xResolution_, yResolution_, width_, lines); !done)
     LogPrintf("%s\r\n", done.error().c_str());
-  completed_ = !queue_->headNotDropped();
-  if (completed_) return ServerOutcome::kCompleted;
+  if (!queue_->headNotDropped()) return std::nullopt;
+  // Failed, the head shows why; otherwise it still offers the job, and a next server
+  // would only repeat its end.
   return queue_->headMarkedFailed() ? ServerOutcome::kFailed : ServerOutcome::kQueueNotWritten;
 }
 

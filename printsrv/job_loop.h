@@ -13,13 +13,23 @@
 // A job whose log record has no place in the data folder is not printed.
 //
 // The chain of servers stops by itself when the queue is empty, when another server
-// already serves the queue, or when the head record is not printable (suspended, failed
-// or being deleted). The workstation steers a running job through the head record
-// (status 1 suspend, 3 delete), which the server adopts at its next write-back, and the
-// file <data>/VXsuspend pauses sending while it exists. A plug-in that marks the job
+// already serves the queue, or when the head record waits for the operator (suspended or
+// failed). The workstation steers a running job through the head record (status 1
+// suspend, 3 delete), which the server adopts at its next write-back, and the file
+// <data>/VXsuspend pauses sending while it exists. A plug-in that marks the job
 // suspended while the server waits for the printer (the printer refused it) ends it
 // suspended with the plug-in's reason; the server never writes that status back, where
 // it would read as the workstation's request.
+//
+// A server that takes the queue is the only one at work on it, so a head record showing
+// a status only a server writes was left by one that ended (killed, the machine
+// restarted) or could not finish. Printing, waiting for the printer or creating a
+// preview (2, 4, 6), the job is printed from its first line, as a queued one. Being
+// deleted (3), the Delete is finished as the server that saw it would have: a job whose
+// page had begun is logged "Aborted" with the lines of the last write-back and leaves
+// with its files for Que/Done; one whose page had not begun is dropped and its files
+// deleted, without a log record. A Delete that cannot rewrite the queue leaves the head
+// being deleted, for the next server.
 
 #include <array>
 #include <chrono>
@@ -78,16 +88,17 @@ using JobCalibrationOpener = std::function<std::unique_ptr<KLT_CLASS>(std::span<
 enum class ServerOutcome {
   kAlreadyServed,  // another server holds the queue: nothing touched, no restart
   kQueueUnavailable,  // the queue's folder is missing or its lock cannot be taken: no restart
-  kNothingToPrint, // no printable head record or no settings file: no restart
+  kNothingToPrint, // no head record, one that waits for the operator, or no settings file: no restart
   kFailed,         // status 5 written (driver, calibration, layout, job log): restart
   kCompleted,      // printed and completed ("OK" or "Aborted"): restart
   kSuspended,      // a suspend request: the job stays at the head: restart
-  kDeleted,        // a delete request: restart
+  kDeleted,        // a delete request, or a Delete an earlier server left, carried out: restart
   // The head's job had been printed and logged by a server that ended before it dropped
   // the record: dropped now, neither printed nor logged again: restart.
   kCompletedBefore,
-  // The job's failure or its end could not be written to the queue, whose head still
-  // offers the job as printable: no restart, which would only repeat it.
+  // The job's failure, its end or its Delete could not be written to the queue, whose head
+  // still offers the job as printable or being deleted: no restart, which would only
+  // repeat it.
   kQueueNotWritten,
 };
 

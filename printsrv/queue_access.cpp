@@ -61,6 +61,22 @@ Status deleteIfPresent(const std::string& path) {
 
 std::atomic<PrintServerQueue*> updateTarget{nullptr};
 
+// The head records a server takes when it starts: a queued job, or one showing a status
+// that only a server writes, which no server works on any more once another one could
+// take the queue. A suspended or failed job waits for the operator.
+bool TakenAtStart(int status) {
+  switch (status) {
+    case kQueueQueued:
+    case kQueuePrinting:
+    case kQueueDeleteRequested:
+    case kQueuePrinterNotReady:
+    case kQueueCreatingPreview:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 PrintServerQueue::PrintServerQueue(std::string printer) : PrintServerQueue(std::move(printer), Options{}) {}
@@ -183,7 +199,7 @@ int PrintServerQueue::ReadFirstQueueEntry() {
   const int readFailed = head ? 0 : 1;
   const int sizeWrong = head && head->size() == kRecord ? 0 : 1;
   const int status = entry_[kStatusOffset];
-  if (readFailed || sizeWrong || (status != kQueueQueued && status != kQueuePrinting)) {
+  if (readFailed || sizeWrong || !TakenAtStart(status)) {
     LogPrintf("st=%d size=%d qe.status=%d\r\n", readFailed, sizeWrong, status);
     return 0;
   }
@@ -349,6 +365,32 @@ Status PrintServerQueue::CompleteQueueEntry(bool finished, double xResolution, d
     if (Status moved = moveJobFiles(job); !moved) note(outcome, moved.error());
   }
   if (!endedInError) pause();
+  return outcome;
+}
+
+Status PrintServerQueue::DiscardQueueEntry() {
+  headNotDropped_ = true;
+  headMarkedFailed_ = false;
+  const QueueEntry job = entry();
+  Result<std::unique_ptr<queuefiles::LockedFile>> session = lockQueue(options_.lockRetry, options_.lockBound);
+  if (!session) return Error{session.error()};
+  if (!*session) return Error{"the queue " + queuePath_ + " stayed locked: the job " + job.jobName + " was not removed"};
+  Result<std::vector<std::uint8_t>> bytes = (*session)->readAll(queuefiles::kMaxQueueBytes);
+  if (!bytes) return Error{bytes.error()};
+  if (!headIsThisJob(*bytes) || (*bytes)[kStatusOffset] != kQueueDeleteRequested) {
+    headNotDropped_ = false;
+    return Error{"the queue's head is no longer the job " + job.jobName + " being deleted: it was left as it is"};
+  }
+  if (Status written = (*session)->replace(std::span<const std::uint8_t>(*bytes).subspan(kRecord)); !written)
+    return Error{"the job " + job.jobName + " was not removed: " + written.error()};
+  headNotDropped_ = false;
+  session->reset();
+  Status outcome;
+  for (std::string_view extension : queuefiles::kJobFileExtensions) {
+    Result<std::string> file = queuefiles::JobFilePath(options_.dataFolder, job.jobName, extension);
+    Status deleted = file ? deleteIfPresent(*file) : Status(Error{file.error()});
+    if (!deleted) note(outcome, deleted.error());
+  }
   return outcome;
 }
 

@@ -79,8 +79,12 @@ class PrintServerQueue {
   platform::Result<bool> LockPrinterQueue();
 
   // Reads the head record and the job's settings record <data>/Que/<job>.cfg: 1 when the
-  // head is printable (status 0 or 2, a job name that ends within its field) and its
-  // settings were read, else 0 with a log line.
+  // server takes the head (a job name that ends within its field) and its settings were
+  // read, else 0 with a log line. A server takes a head that is queued (status 0) or that
+  // shows a status only a server writes (2 printing, 3 being deleted, 4 waiting for the
+  // printer, 6 creating a preview): a server that could take the queue has no server
+  // before it that still works on the job. A suspended or failed head (1, 5) waits for
+  // the operator.
   int ReadFirstQueueEntry();
 
   // Writes the server's copy of the head record over the queue's head record. With
@@ -122,9 +126,14 @@ class PrintServerQueue {
   // kJobNotDroppedText. A head record the queue's new copy cannot carry (a full disk) is
   // written over itself in place.
   platform::Status CompleteQueueEntry(bool finished, double xResolution, double yResolution, int width, int lines);
-  // True when the last CompleteQueueEntry could not drop the head record although it may
-  // still hold this job: the queue then offers the ended job to the next server again,
-  // or, when headMarkedFailed(), holds it failed.
+  // Ends a job deleted before its page began: drops the head record, while it is this
+  // job's and still asks to be deleted (status 3), and deletes the job's files
+  // (kJobFileExtensions), without a log record. A head record that is no longer this job
+  // is left as it is, the job's files with it. What was not done is in the result.
+  platform::Status DiscardQueueEntry();
+  // True when the last CompleteQueueEntry or DiscardQueueEntry could not drop the head
+  // record although it may still hold this job: the queue then offers the ended or
+  // deleted job to the next server again, or, when headMarkedFailed(), holds it failed.
   bool headNotDropped() const { return headNotDropped_; }
   // True when the last CompleteQueueEntry kept the job at the head (its run not logged,
   // or the queue not rewritten) and the head record now shows it failed, with why.

@@ -1,5 +1,7 @@
 #include "tests/e2e/e2e_harness.h"
 
+#include <signal.h>
+
 #include <fstream>
 #include <iostream>
 #include <span>
@@ -120,16 +122,26 @@ std::optional<pid_t> ProgramFolderTest::Server() const {
   return holder ? *holder : std::nullopt;
 }
 
-bool ProgramFolderTest::ServersEnded() const {
+std::optional<std::size_t> ProgramFolderTest::RunningServers() const {
   const fs::path server = fs::weakly_canonical(bin() / "printsrv");
   std::error_code error;
+  std::size_t running = 0;
   for (const fs::directory_entry& process : fs::directory_iterator("/proc", error)) {
     const std::string pid = process.path().filename().string();
     if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
     std::error_code gone;  // a process that ended meanwhile has no program any more
-    if (fs::read_symlink(process.path() / "exe", gone) == server) return false;
+    if (fs::read_symlink(process.path() / "exe", gone) == server) ++running;
   }
-  return !error;
+  if (error) return std::nullopt;
+  return running;
+}
+
+void ProgramFolderTest::KillServer() {
+  ASSERT_TRUE(WaitFor([&] { return RunningServers() == 1u; }));
+  const std::optional<pid_t> server = Server();
+  ASSERT_TRUE(server);
+  ASSERT_EQ(::kill(*server, SIGKILL), 0);
+  ASSERT_TRUE(WaitFor([&] { return ServersEnded(); }));
 }
 
 void ProgramFolderTest::WorkstationSets(std::uint8_t status, const std::string& text) {

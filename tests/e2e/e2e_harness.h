@@ -61,10 +61,16 @@ class ProgramFolderTest : public testing::Test {
   std::vector<JobLogRecord> JobLog() const;
   // The process that serves the queue, if one does.
   std::optional<pid_t> Server() const;
+  // How many print servers of the program folder run; nothing when that cannot be told.
+  std::optional<std::size_t> RunningServers() const;
   // No print server of the program folder runs any more. A server starts the next one
   // before it ends, and that one takes the queue only a moment later, so a queue that no
   // server holds is not yet the end of the chain: this is.
-  bool ServersEnded() const;
+  bool ServersEnded() const { return RunningServers() == 0u; }
+  // Kills the server of the queue (SIGKILL, as when the machine goes off) once it is the
+  // only one running, so that no server started before (by an -add) takes the queue
+  // after it, and waits until it has ended.
+  void KillServer();
   // The queue is empty and no server serves it any more.
   bool Idle() const { return Queue().empty() && ServersEnded(); }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -248,10 +249,7 @@ TEST_F(EndToEnd, AServerKilledMidJobLeavesTheJobToPrintAgain) {
   std::ofstream(suspendFile()) << "";
   ASSERT_EQ(Add(layout), 0);
   WaitUntilPaused();
-  const std::optional<pid_t> server = Server();
-  ASSERT_TRUE(server);
-  ASSERT_EQ(::kill(*server, SIGKILL), 0);
-  ASSERT_TRUE(WaitFor([&] { return !Server(); }));
+  ASSERT_NO_FATAL_FAILURE(KillServer());
 
   // The queue is whole and its head still printable.
   std::vector<QueueEntry> queue = Queue();
@@ -266,6 +264,69 @@ TEST_F(EndToEnd, AServerKilledMidJobLeavesTheJobToPrintAgain) {
   ASSERT_EQ(Pages().size(), 2u);
   EXPECT_EQ(Pages()[1], AllRows(PageHeight()));
 }
+
+// The workstation's Delete reaches the queue but not the server, killed (the machine
+// restarted) while the job waited for the printer or inside its page, there paused by the
+// suspend file. The next server finishes the Delete: the job is logged "Aborted", with
+// the lines of its last write-back, only when its page had begun; the job behind prints
+// once, whole.
+struct LeftDelete {
+  const char* name;
+  bool pageBegun;
+};
+
+void PrintTo(const LeftDelete& c, std::ostream* out) { *out << c.name; }
+
+class ADeleteAKilledServerLeft : public EndToEnd, public testing::WithParamInterface<LeftDelete> {};
+
+TEST_P(ADeleteAKilledServerLeft, IsFinishedByTheNextServer) {
+  const bool pageBegun = GetParam().pageBegun;
+  std::optional<test_driver::ScopedEnv> notReady;
+  if (pageBegun) {
+    std::ofstream(suspendFile()) << "";
+  } else {
+    notReady.emplace("TESSARO_TEST_DRIVER_NOT_READY", "1000000");
+  }
+  ASSERT_EQ(Add(layout), 0);
+  if (pageBegun) {
+    WaitUntilPaused();
+  } else {
+    ASSERT_TRUE(WaitFor([&] {
+      const std::vector<QueueEntry> queue = Queue();
+      return !queue.empty() && queue[0].status == kQueuePrinterNotReady;
+    }));
+  }
+  ASSERT_EQ(Add(root.writeFile("spool/Second.ldf", SampleLayout())), 0);
+  ASSERT_NO_FATAL_FAILURE(KillServer());
+  const QueueEntry left = Queue().at(0);
+  WorkstationSets(kQueueDeleteRequested, "Deleting...");
+
+  notReady.reset();
+  fs::remove(suspendFile());
+  StartServer();
+  ASSERT_TRUE(WaitFor([&] { return Idle(); }));
+  const std::vector<JobLogRecord> log = JobLog();
+  ASSERT_EQ(log.size(), pageBegun ? 2u : 1u);
+  if (pageBegun) {
+    EXPECT_EQ(log[0].jobName, left.jobName);
+    EXPECT_EQ(log[0].result, "Aborted");
+    EXPECT_NEAR(log[0].height, left.currentLine * 25.4 / 720, 0.01);
+  }
+  EXPECT_NE(log.back().jobName, left.jobName);
+  EXPECT_EQ(log.back().result, "OK");
+  for (const char* extension : {".ldf", ".cfg"}) {
+    EXPECT_FALSE(fs::exists(que() / (left.jobName + extension))) << extension;
+    EXPECT_EQ(fs::exists(que() / "Done" / (left.jobName + extension)), pageBegun) << extension;
+  }
+  const std::vector<std::vector<int>> pages = Pages();
+  ASSERT_EQ(pages.size(), pageBegun ? 2u : 1u);
+  EXPECT_EQ(pages.back(), AllRows(PageHeight()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, ADeleteAKilledServerLeft,
+                         testing::Values(LeftDelete{"WaitingForThePrinter", false},
+                                         LeftDelete{"InsideThePage", true}),
+                         [](const testing::TestParamInfo<LeftDelete>& test) { return std::string(test.param.name); });
 
 TEST_F(EndToEnd, AddRefusesWhatItCannotQueue) {
   EXPECT_EQ(Run("Tessaro", {"-add", "No such calibration", layout.string()}), 4);

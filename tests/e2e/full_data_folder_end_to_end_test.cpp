@@ -7,10 +7,12 @@
 // again.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -42,6 +44,39 @@ const std::uintmax_t kBlock = static_cast<std::uintmax_t>(::sysconf(_SC_PAGESIZE
 // The texts' own words, which the head shows however its reason is made to fit.
 constexpr std::string_view kNotLogged = "The job ended but could not be logged";
 constexpr std::string_view kNotDropped = "The job ended but could not leave the queue";
+
+// A server stopped (SIGSTOP) where it does not hold the queue's lock, so that the queue
+// can change under it unseen; it goes on when the object ends.
+class StoppedServer {
+ public:
+  StoppedServer(pid_t pid, const std::string& queueFile) : pid_(pid) {
+    stopped_ = WaitFor([&] {
+      ::kill(pid_, SIGSTOP);
+      if (!WaitFor([&] { return State() == 'T'; })) return false;
+      auto probe = queuefiles::LockedFile::acquire(queueFile, {1ms, 0ms}, queuefiles::CreateFile::No);
+      if (probe && *probe) return true;
+      ::kill(pid_, SIGCONT);
+      return false;
+    });
+  }
+  ~StoppedServer() { ::kill(pid_, SIGCONT); }
+  StoppedServer(const StoppedServer&) = delete;
+  StoppedServer& operator=(const StoppedServer&) = delete;
+
+  bool stopped() const { return stopped_; }
+
+ private:
+  // The process's state letter (R running, S sleeping, T stopped, ...).
+  char State() const {
+    std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+    const std::string line((std::istreambuf_iterator<char>(stat)), {});
+    const std::size_t name = line.rfind(')');
+    return name != std::string::npos && name + 2 < line.size() ? line[name + 2] : '?';
+  }
+
+  pid_t pid_;
+  bool stopped_ = false;
+};
 
 class FullDataFolder : public e2e::ProgramFolderTest {
  protected:
@@ -277,6 +312,58 @@ INSTANTIATE_TEST_SUITE_P(
         FillingCase{"a_block_more_than_the_job_logs_record", Moment::kAtTheEndOfThePage, 3, 2, kNotDropped, true,
                     true, "OK"}),
     [](const testing::TestParamInfo<FillingCase>& row) { return std::string(row.param.name); });
+
+// The workstation's Delete reaches a job waiting for the printer, but the disk fills
+// before the server sees it: the server cannot rewrite the queue without the job, leaves
+// it at the head being deleted, with its files, and ends without starting the next
+// server. Once there is room, the next server finishes the Delete (the job never reached
+// its page: no log record, its files deleted) and the job behind prints.
+TEST_F(FullDataFolder, ADeleteTheFullDiskHeldBackIsFinishedOnceThereIsRoom) {
+  if (const std::string failure = MountSmallDisk(); !failure.empty())
+    GTEST_SKIP() << "no small file system for the queue folder: " << failure;
+  std::optional<test_driver::ScopedEnv> notReady(std::in_place, "TESSARO_TEST_DRIVER_NOT_READY", "1000000");
+  {
+    queuefiles::ServerLock held;
+    ASSERT_EQ(held.tryAcquire((que() / (std::string(kPrinter) + ".lock")).string()).value(), true);
+    for (int job = 0; job < 2; ++job) ASSERT_EQ(Add(layout), 0);
+  }
+  const std::string deleted = Queue()[0].jobName;
+  StartServer();
+  ASSERT_TRUE(WaitFor([&] {
+    const std::vector<QueueEntry> queue = Queue();
+    return !queue.empty() && queue[0].status == kQueuePrinterNotReady;
+  }));
+  const std::optional<pid_t> server = Server();
+  ASSERT_TRUE(server);
+  {
+    const StoppedServer stopped(*server, queueFile());
+    ASSERT_TRUE(stopped.stopped());
+    WorkstationSets(kQueueDeleteRequested, "Deleting...");
+    ASSERT_TRUE(disk->leaveRoom(0));
+  }
+
+  ASSERT_TRUE(WaitFor([&] { return ServersEnded(); }));
+  const std::vector<QueueEntry> queue = Queue();
+  ASSERT_EQ(queue.size(), 2u);
+  EXPECT_EQ(queue[0].jobName, deleted);
+  EXPECT_EQ(queue[0].status, kQueueDeleteRequested);
+  for (const char* extension : {".ldf", ".cfg"}) EXPECT_TRUE(fs::exists(que() / (deleted + extension))) << extension;
+  EXPECT_TRUE(JobLog().empty());
+
+  notReady.reset();
+  MakeRoom();
+  StartServer();
+  ASSERT_TRUE(WaitFor([&] { return Idle(); }));
+  const std::vector<JobLogRecord> log = JobLog();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].jobName, deleted);
+  EXPECT_EQ(log[0].result, "OK");
+  for (const char* extension : {".ldf", ".cfg"}) {
+    EXPECT_FALSE(fs::exists(que() / (deleted + extension))) << extension;
+    EXPECT_FALSE(fs::exists(que() / "Done" / (deleted + extension))) << extension;
+  }
+  EXPECT_EQ(Pages().size(), 1u);
+}
 
 }  // namespace
 }  // namespace full_data_folder

@@ -2,6 +2,7 @@
 // `printsrv` prints it through tundra_driver.drv, whose data port the settings turn into
 // a file (a file port answers the status queries as a ready printer). The file is then
 // decoded back into dots and held against the page, the job log and the queue folder.
+// A FIFO in place of the file stands for a port that a program reads.
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,8 @@
 #include "platform/settings_store.h"
 #include "caltools/simulation/tundra_stream.h"
 #include "tests/e2e/e2e_harness.h"
+#include "tests/e2e/fifo_port_reader.h"
+#include "tests/support/fifo_guard.h"
 
 // The scenario's names (its printer, calibration, sizes) are its own.
 namespace tundra_end_to_end {
@@ -82,23 +85,22 @@ struct DotSizeCase {
 
 void PrintTo(const DotSizeCase& c, std::ostream* out) { *out << c.name; }
 
-class TundraEndToEnd : public e2e::ProgramFolderTest, public testing::WithParamInterface<DotSizeCase> {
+class TundraProgramFolder : public e2e::ProgramFolderTest {
  protected:
-  TundraEndToEnd() : ProgramFolderTest(kModel, kCalibration, TUNDRA_DRIVER_FILE) {}
+  TundraProgramFolder() : ProgramFolderTest(kModel, kCalibration, TUNDRA_DRIVER_FILE) {}
 
-  void SetUp() override {
+  // The model's data port at `port`, its calibration for `dots`, and the layout.
+  void SetUpPrinter(const fs::path& port, const DotSizeCase& dots) {
     ASSERT_TRUE(platform::SettingsStore::fromEnvironment()
-                    .setString(kPortsKey, kModel, "FILE:" + port().string())
+                    .setString(kPortsKey, kModel, "FILE:" + port.string())
                     .ok());
-    MakeCalibration();
+    MakeCalibration(dots);
     layout = root.writeFile("spool/Bands.ldf", BandLayout());
   }
 
-  fs::path port() const { return root.path() / "printer.prn"; }
-
   // Made as the calibration manager makes a new one: the plug-in's default record of the
   // model with four inks and the case's dot size, through the calibration factory.
-  void MakeCalibration() {
+  void MakeCalibration(const DotSizeCase& dots) {
     HeadlessDriverHost host;
     PrinterDriver::Options options;
     options.programFolder = bin().string();
@@ -111,19 +113,26 @@ class TundraEndToEnd : public e2e::ProgramFolderTest, public testing::WithParamI
     head.setCalibrationMode(devmode::kModeNormal);
     head.setChannelCount(kInkCount);
     for (std::size_t slot = 0; slot < std::size(kInks); ++slot) head.setInkId(slot, FindInkId(kInks[slot]).value());
-    head.setDotSetting(GetParam().dotSetting);
-    (*record)[tundra::field::kDotSize] = GetParam().dotSize;
+    head.setDotSetting(dots.dotSetting);
+    (*record)[tundra::field::kDotSize] = dots.dotSize;
     std::unique_ptr<KLT_CLASS> made = CreateCalibration(*record, 681);
     ASSERT_NE(made, nullptr) << GetCalibrationError();
     CloseCalibration(std::move(made));
   }
 
+  fs::path layout;
+};
+
+class TundraEndToEnd : public TundraProgramFolder, public testing::WithParamInterface<DotSizeCase> {
+ protected:
+  void SetUp() override { SetUpPrinter(port(), GetParam()); }
+
+  fs::path port() const { return root.path() / "printer.prn"; }
+
   std::vector<std::uint8_t> PortBytes() const {
     std::ifstream in(port(), std::ios::binary);
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
   }
-
-  fs::path layout;
 };
 
 TEST_P(TundraEndToEnd, TheStreamInTheFilePortHoldsThePageAndTheLoggedInk) {
@@ -192,10 +201,54 @@ TEST_P(TundraEndToEnd, TheStreamInTheFilePortHoldsThePageAndTheLoggedInk) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(DotSizes, TundraEndToEnd,
-                         testing::Values(DotSizeCase{"Large", 0, 1, 1, {0, 21, 0, 0}},
-                                         DotSizeCase{"Variable", 3, 3, 2, {0, 7, 14, 21}}),
+constexpr DotSizeCase kLargeDots{"Large", 0, 1, 1, {0, 21, 0, 0}};
+constexpr DotSizeCase kVariableDots{"Variable", 3, 3, 2, {0, 7, 14, 21}};
+
+INSTANTIATE_TEST_SUITE_P(DotSizes, TundraEndToEnd, testing::Values(kLargeDots, kVariableDots),
                          [](const testing::TestParamInfo<DotSizeCase>& test) { return test.param.name; });
+
+// The port is a FIFO that no program reads yet: the job waits for a reader, showing so.
+// A server killed meanwhile (the machine restarted) leaves the head showing it with no
+// server behind it. The next server started takes the job again and, once a program
+// reads the port, prints it once, whole, and the job behind it too.
+class TundraFifoPort : public TundraProgramFolder {
+ protected:
+  void SetUp() override { SetUpPrinter(test_support::MakeFifo(fifo()), kLargeDots); }
+
+  fs::path fifo() const { return root.path() / "printer.fifo"; }
+};
+
+TEST_F(TundraFifoPort, AJobWhoseServerEndedWhileItWaitedForTheReaderPrintsOnce) {
+  ASSERT_EQ(Add(layout), 0);
+  ASSERT_TRUE(e2e::WaitFor([&] {
+    const std::vector<QueueEntry> queue = Queue();
+    return !queue.empty() && queue[0].status == kQueuePrinterNotReady &&
+           queue[0].statusText == "Waiting for a program to read the port";
+  }));
+  ASSERT_EQ(Add(layout), 0);
+  ASSERT_NO_FATAL_FAILURE(KillServer());
+  const std::vector<QueueEntry> left = Queue();
+  ASSERT_EQ(left.size(), 2u);
+  ASSERT_EQ(left[0].status, kQueuePrinterNotReady);
+
+  e2e::FifoPortReader reader(fifo());
+  StartServer();
+  ASSERT_TRUE(e2e::WaitFor([&] { return Idle(); }));
+  const std::vector<JobLogRecord> log = JobLog();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].jobName, left[0].jobName);
+  EXPECT_EQ(log[1].jobName, left[1].jobName);
+  ASSERT_TRUE(e2e::WaitFor([&] { return reader.streams().size() == 2; }));
+  for (std::size_t job = 0; job < log.size(); ++job) {
+    SCOPED_TRACE(log[job].jobName);
+    EXPECT_EQ(log[job].result, "OK");
+    const int lines = static_cast<int>(std::lround(log[job].height * kDpi / 25.4));
+    platform::Result<tundra_stream::DecodedStream> decoded = tundra_stream::DecodeStream(reader.streams()[job]);
+    ASSERT_TRUE(decoded) << decoded.error();
+    EXPECT_TRUE(decoded->ended);
+    EXPECT_EQ(decoded->pageLines, lines + 1);
+  }
+}
 
 }  // namespace
 }  // namespace tundra_end_to_end

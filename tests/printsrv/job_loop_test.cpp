@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <vector>
@@ -230,6 +231,12 @@ class JobLoopTest : public testing::Test {
     auto records = joblog::ReadJobLog(joblog::JobLogPath(data.str()));
     return records ? *records : std::vector<JobLogRecord>{};
   }
+  // The job log as "<job> <result>" lines.
+  std::vector<std::string> loggedRuns() const {
+    std::vector<std::string> runs;
+    for (const JobLogRecord& record : jobLog()) runs.push_back(record.jobName + " " + record.result);
+    return runs;
+  }
 
   ServerOutcome run() { return PrintServerMain(kPrinter, options); }
 
@@ -309,6 +316,9 @@ TEST_F(JobLoopTest, PrintsEveryLineKeepsTheHeadCurrentAndCompletesTheJob) {
   EXPECT_EQ(heads.front().statusText, "Printing...");
   EXPECT_EQ(heads.front().rasterWidth, kPageWidth);
   EXPECT_EQ(heads.front().rasterHeight, kPageHeight);
+  // The page starts at line 0, whatever percent the load showed last.
+  EXPECT_EQ(heads.front().totalLines, static_cast<std::uint32_t>(kPageHeight));
+  EXPECT_EQ(heads.front().currentLine, 0u);
   EXPECT_EQ(heads.back().totalLines, static_cast<std::uint32_t>(kPageHeight));
   EXPECT_GT(heads.back().currentLine, 0u);
   EXPECT_LT(heads.back().currentLine, static_cast<std::uint32_t>(kPageHeight));
@@ -341,15 +351,15 @@ TEST_F(JobLoopTest, PrintsEveryLineKeepsTheHeadCurrentAndCompletesTheJob) {
   EXPECT_EQ(RunningServerTempFolder(), "");
 }
 
-TEST_F(JobLoopTest, AHeadThatIsNotPrintableEndsTheChainUntouched) {
+TEST_F(JobLoopTest, AHeadThatWaitsForTheOperatorEndsTheChainUntouched) {
   struct Case {
     const char* name;
     std::optional<std::uint8_t> status;  // none: an empty queue
     bool settings = true;
   };
-  const Case cases[] = {{"empty queue", std::nullopt},  {"suspended", kQueueSuspended},
-                        {"deleting", kQueueDeleteRequested}, {"not ready", kQueuePrinterNotReady},
-                        {"failed", kQueueError},         {"preview", kQueueCreatingPreview},
+  const Case cases[] = {{"empty queue", std::nullopt},
+                        {"suspended", kQueueSuspended},
+                        {"failed", kQueueError},
                         {"no settings file", kQueueQueued, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -667,6 +677,175 @@ TEST_F(JobLoopTest, AHeadWhoseRunIsNotInTheJobLogIsPrinted) {
     EXPECT_EQ(log[1].jobName, "65A1B2C30");
     EXPECT_GT(log[1].startTime, kLoggedStart + 100);
     EXPECT_TRUE(queueOnDisk().empty());
+  }
+}
+
+// A server that ended (killed, the machine restarted) while its job waited for the
+// printer or made its preview left the head showing so, with no server behind it. The
+// next server prints the job from its first line, once, and the chain goes on.
+TEST_F(JobLoopTest, AJobWhoseServerEndedBeforeItsPagePrintsFromItsFirstLineOnce) {
+  struct Case {
+    const char* name;
+    std::uint8_t status;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"waiting for the printer", kQueuePrinterNotReady, "Waiting for a program to read the port"},
+      {"creating its preview", kQueueCreatingPreview, "Creating preview ..."},
+  };
+  std::vector<int> wholePage(kPageHeight);
+  std::iota(wholePage.begin(), wholePage.end(), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UseFreshPlugin();
+    test_driver::CallLog jobCalls;
+    fs::remove_all(que());
+    script = {};
+    restarts.clear();
+    QueueEntry left = job("65A1B2C30", c.status);
+    left.statusText = c.text;
+    left.startTime = 1705000000;
+    left.totalLines = 100;  // the load's percent
+    left.currentLine = 40;
+    left.rasterWidth = kPageWidth;
+    left.rasterHeight = kPageHeight;
+    writeQueue({left, job("65A1B2C40")});
+
+    EXPECT_EQ(run(), ServerOutcome::kCompleted);
+    EXPECT_EQ(script.rows, wholePage);
+    EXPECT_EQ(restarts, std::vector<std::string>{kPrinter});
+    EXPECT_EQ(run(), ServerOutcome::kCompleted);
+    EXPECT_EQ(loggedRuns(), (std::vector<std::string>{"65A1B2C30 OK", "65A1B2C40 OK"}));
+    EXPECT_EQ(jobCalls.calls("StartPrinterPage").size(), 2u);
+    EXPECT_TRUE(queueOnDisk().empty());
+    fs::remove(joblog::JobLogPath(data.str()));
+  }
+}
+
+// A head left being deleted: the workstation's Delete reached the queue but not the
+// server (it was killed first). The next server finishes it as that one would have: a
+// job whose page had begun is logged "Aborted" once, with the lines and the ink of the
+// last write-back, and its files go to Que/Done; one whose page had not begun leaves
+// with its files and no log record. The chain goes on, and the job behind prints.
+TEST_F(JobLoopTest, ADeleteAServerLeftIsFinishedByTheNextOne) {
+  constexpr std::int32_t kStart = 1705000000;
+  struct Case {
+    const char* name;
+    std::uint32_t totalLines, currentLine;
+    bool loggedBefore;  // the ended server logged the run but did not drop the record
+    ServerOutcome outcome;
+    std::optional<int> linesLogged;  // none: the job is not logged
+  };
+  const Case cases[] = {
+      {"waiting for the printer, the load's percent in its lines", 100, 40, false, ServerOutcome::kDeleted,
+       std::nullopt},
+      {"its page begun, no line written back yet", kPageHeight, 0, false, ServerOutcome::kDeleted, std::nullopt},
+      {"inside its page", kPageHeight, 30, false, ServerOutcome::kDeleted, 30},
+      {"its run logged before its record was dropped", kPageHeight, 30, true, ServerOutcome::kCompletedBefore, 30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UseFreshPlugin();
+    test_driver::CallLog jobCalls;
+    fs::remove_all(que());
+    restarts.clear();
+    QueueEntry left = job("65A1B2C30", kQueueDeleteRequested);
+    left.statusText = "Deleting...";
+    left.startTime = kStart;
+    left.totalLines = c.totalLines;
+    left.currentLine = c.currentLine;
+    left.rasterWidth = kPageWidth;
+    left.rasterHeight = kPageHeight;
+    left.statistics.levelCount = 1;
+    left.statistics.dropSizes[1] = 10;
+    left.statistics.dotCounts[0][1] = 1000000;  // 0.01 ml
+    writeQueue({left, job("65A1B2C40")});
+    data.writeFile("Que/65A1B2C30.reason", "the whole reason of an earlier stop");
+    if (c.loggedBefore) {
+      fs::create_directories(que() / "Done");
+      JobLogRecord logged;
+      logged.jobName = "65A1B2C30";
+      logged.result = "Aborted";
+      logged.startTime = kStart;
+      ASSERT_TRUE(joblog::AppendJobLogRecord(joblog::JobLogPath(data.str()), logged).ok());
+    }
+
+    EXPECT_EQ(run(), c.outcome);
+    EXPECT_TRUE(jobCalls.calls().empty());  // nothing printed
+    EXPECT_EQ(restarts, std::vector<std::string>{kPrinter});
+    const std::vector<QueueEntry> queue = queueOnDisk();
+    ASSERT_EQ(queue.size(), 1u);
+    EXPECT_EQ(queue[0].jobName, "65A1B2C40");
+    for (const char* file : {"65A1B2C30.ldf", "65A1B2C30.cfg", "65A1B2C30.reason"}) {
+      EXPECT_FALSE(fs::exists(que() / file)) << file;
+      EXPECT_EQ(fs::exists(que() / "Done" / file), c.linesLogged.has_value()) << file;
+    }
+    const std::vector<JobLogRecord> log = jobLog();
+    ASSERT_EQ(log.size(), c.linesLogged ? 1u : 0u);
+    if (c.linesLogged && !c.loggedBefore) {
+      EXPECT_EQ(log[0].result, "Aborted");
+      EXPECT_EQ(log[0].startTime, kStart);
+      EXPECT_EQ(log[0].description, "design 65A1B2C30");
+      EXPECT_EQ(log[0].calibrationName, "Silk");
+      EXPECT_NEAR(log[0].width, 25.4, 1e-4);
+      EXPECT_NEAR(log[0].height, *c.linesLogged * 25.4 / kResolution, 1e-4);
+      EXPECT_NEAR(log[0].inkUse[0], 0.01, 1e-6);
+    }
+
+    EXPECT_EQ(run(), ServerOutcome::kCompleted);
+    std::vector<std::string> expected{"65A1B2C40 OK"};
+    if (c.linesLogged) expected.insert(expected.begin(), "65A1B2C30 Aborted");
+    EXPECT_EQ(loggedRuns(), expected);
+    EXPECT_EQ(jobCalls.calls("StartPrinterPage").size(), 1u);
+    fs::remove(joblog::JobLogPath(data.str()));
+  }
+}
+
+// A Delete whose discard cannot rewrite the queue (a full disk) leaves the head being
+// deleted with the job's files, and the server ends without starting the next one, which
+// would only fail the same way. Once there is room, the next server finishes the Delete
+// and the chain goes on.
+TEST_F(JobLoopTest, ADeleteTheQueueCannotTakeIsLeftToTheNextServer) {
+  ScopedEnv notReady("TESSARO_TEST_DRIVER_NOT_READY", "1000");
+  for (const bool seenWhileWaiting : {true, false}) {
+    SCOPED_TRACE(seenWhileWaiting ? "seen while waiting for the printer" : "found by a starting server");
+    UseFreshPlugin();
+    fs::remove_all(que());
+    restarts.clear();
+    std::optional<test_support::FullDisk> full;
+    if (seenWhileWaiting) {
+      writeQueue({job("65A1B2C30"), job("65A1B2C40")});
+      onSleep = [&](std::chrono::milliseconds) {
+        if (full) return;
+        request(kQueueDeleteRequested);
+        full.emplace(0);
+      };
+    } else {
+      QueueEntry left = job("65A1B2C30", kQueueDeleteRequested);
+      left.statusText = "Deleting...";
+      left.startTime = 1705000000;
+      writeQueue({left, job("65A1B2C40")});
+      full.emplace(0);
+    }
+
+    EXPECT_EQ(run(), ServerOutcome::kQueueNotWritten);
+    full.reset();
+    onSleep = nullptr;
+    EXPECT_TRUE(restarts.empty());
+    std::vector<QueueEntry> queue = queueOnDisk();
+    ASSERT_EQ(queue.size(), 2u);
+    EXPECT_EQ(queue[0].jobName, "65A1B2C30");
+    EXPECT_EQ(queue[0].status, kQueueDeleteRequested);
+    EXPECT_TRUE(fs::exists(que() / "65A1B2C30.ldf"));
+
+    EXPECT_EQ(run(), ServerOutcome::kDeleted);
+    EXPECT_EQ(restarts, std::vector<std::string>{kPrinter});
+    queue = queueOnDisk();
+    ASSERT_EQ(queue.size(), 1u);
+    EXPECT_EQ(queue[0].jobName, "65A1B2C40");
+    EXPECT_FALSE(fs::exists(que() / "65A1B2C30.ldf"));
+    EXPECT_FALSE(fs::exists(que() / "65A1B2C30.cfg"));
+    EXPECT_TRUE(jobLog().empty());
   }
 }
 

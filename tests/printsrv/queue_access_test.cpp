@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -107,11 +108,14 @@ class ServerQueueTest : public testing::Test {
   std::string printer = host.printer;
 };
 
-TEST_F(ServerQueueTest, OnlyAPrintableHeadWithItsSettingsIsRead) {
+// A starting server takes a queued head, or one showing a status only a server writes
+// (printing, being deleted, waiting for the printer, creating a preview): none works on it
+// any more. A suspended or failed head waits for the operator.
+TEST_F(ServerQueueTest, OnlyAHeadAServerTakesIsReadWithItsSettings) {
   struct Case {
     std::uint8_t status;
     int read;
-  } cases[] = {{0, 1}, {2, 1}, {1, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}};
+  } cases[] = {{0, 1}, {1, 0}, {2, 1}, {3, 1}, {4, 1}, {5, 0}, {6, 1}, {7, 0}};
   for (const Case& c : cases) {
     writeQueue({job("65A1B2C30", c.status), job("65A1B2C40")});
     PrintServerQueue server(printer, options());
@@ -250,6 +254,52 @@ TEST_F(ServerQueueTest, AJobNoLongerAtTheHeadIsLeftAlone) {
   writeQueue({});
   EXPECT_EQ(server.UpdateQueueEntry(true), kUpdateNotThisJob);
   EXPECT_EQ(fs::file_size(queueFile()), 0u);
+}
+
+// A job deleted before its page began leaves with its files and no log record; only its
+// own record, still asking to be deleted, is dropped. A queue that cannot be rewritten
+// (a full disk) keeps the job at its head being deleted, files and all, and says so.
+TEST_F(ServerQueueTest, ADiscardDropsOnlyThisJobBeingDeleted) {
+  struct Case {
+    const char* name;
+    std::uint8_t status;  // of the head when the discard comes
+    const char* text;
+    bool fullDisk;
+    bool discarded;
+    bool headNotDropped;
+  };
+  const Case cases[] = {
+      {"being deleted", kQueueDeleteRequested, "Deleting...", false, true, false},
+      {"no longer asking to be deleted", kQueuePrinting, "Printing...", false, false, false},
+      {"being deleted on a full disk", kQueueDeleteRequested, "Deleting...", true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(que());
+    const QueueEntry next = job("65A1B2C40");
+    writeQueue({job("65A1B2C30"), next});
+    data.writeFile("Que/65A1B2C30.reason", "the whole reason of an earlier stop");
+    PrintServerQueue server(printer, options());
+    startPrinting(server);
+    ASSERT_TRUE(server.ReserveJobLog().ok());
+    workstationSets(0, c.status, c.text);
+    const std::vector<QueueEntry> before = queueOnDisk();
+
+    platform::Status discarded;
+    {
+      std::optional<test_support::FullDisk> full;
+      if (c.fullDisk) full.emplace(0);
+      discarded = server.DiscardQueueEntry();
+    }
+    EXPECT_EQ(discarded.ok(), c.discarded);
+    EXPECT_EQ(server.headNotDropped(), c.headNotDropped);
+    EXPECT_EQ(queueOnDisk(), c.discarded ? std::vector<QueueEntry>{next} : before);
+    for (const char* file : {"65A1B2C30.ldf", "65A1B2C30.cfg", "65A1B2C30.reason", "65A1B2C30.run"}) {
+      EXPECT_EQ(fs::exists(que() / file), !c.discarded) << file;
+      EXPECT_FALSE(fs::exists(que() / "Done" / file)) << file;
+    }
+    EXPECT_FALSE(fs::exists(joblog::JobLogPath(data.str())));
+  }
 }
 
 TEST_F(ServerQueueTest, SuspendMarksTheHeadRecord) {
