@@ -374,6 +374,9 @@ std::optional<ServerOutcome> JobRun::LoadLayout() {
   LogPrintf("Layout bounding box (szx=%d px - szy=%d px)\r\n", width_, height_);
   Store<std::int32_t>(queue_->entryBytes(), kRasterWidthOffset, width_);
   Store<std::int32_t>(queue_->entryBytes(), kRasterHeightOffset, height_);
+  // The load's last percent goes with the load: beside a raster exactly 100 lines high it
+  // would read as lines of a page already sent (FinishDelete).
+  Store<std::uint32_t>(queue_->entryBytes(), kCurrentLineOffset, 0);
   queue_->UpdateQueueEntry(true);
   driver_.SetJobLenght(composer_->JobLength());
   return std::nullopt;
@@ -426,7 +429,7 @@ ServerOutcome JobRun::FinishDelete() {
   const QueueEntry head = queue_->entry();
   // The page's start sets its total lines to the raster's height and its current line to
   // 0, and the write-backs then store the lines sent; before the page those fields hold
-  // the load's percent of 100.
+  // the load's percent of 100, and once the layout is loaded a current line of 0.
   const bool pageBegun = head.currentLine > 0 && head.rasterHeight > 0 &&
                          head.totalLines == static_cast<std::uint32_t>(head.rasterHeight);
   if (!pageBegun) {
