@@ -81,10 +81,10 @@ class PrintServerQueue {
   // Reads the head record and the job's settings record <data>/Que/<job>.cfg: 1 when the
   // server takes the head (a job name that ends within its field) and its settings were
   // read, else 0 with a log line. A server takes a head that is queued (status 0) or that
-  // shows a status only a server writes (2 printing, 3 being deleted, 4 waiting for the
-  // printer, 6 creating a preview): a server that could take the queue has no server
-  // before it that still works on the job. A suspended or failed head (1, 5) waits for
-  // the operator.
+  // a server was at work on: a status only a server writes (2 printing, 4 waiting for the
+  // printer, 6 creating a preview), or 3 being deleted, which the workstation writes only
+  // over one of those. A server that could take the queue has no server before it that
+  // still works on the job. A suspended or failed head (1, 5) waits for the operator.
   int ReadFirstQueueEntry();
 
   // Writes the server's copy of the head record over the queue's head record. With
