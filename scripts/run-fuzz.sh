@@ -37,9 +37,15 @@ scripts/install-dependencies.sh clang libclang-rt-14-dev
 
 . scripts/build-cache.sh
 # Every library is built with libFuzzer's coverage and the sanitizers; the fuzz programs
-# add libFuzzer's main.
+# add libFuzzer's main. A build that only checks that they build (0 minutes, as CI) runs
+# none of them and goes without optimisation, which compiles in about two thirds of the
+# time; a fuzzing run builds them optimised again.
+optimisation="-O1"
+if [ "$minutes" -eq 0 ]; then
+  optimisation="-O0"
+fi
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$optimisation -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$optimisation -g1" \
   -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link" -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" \
   -DTESSARO_SANITIZE=ON -DTESSARO_BUILD_FUZZERS=ON -DTESSARO_BUILD_BENCHMARKS=OFF
 cmake --build build/fuzz --target "${targets[@]/%/_fuzz}"
