@@ -15,7 +15,7 @@ TEST(TrapReport, UndefinedBehaviourInTestCodeNamesItsFileAndLine) {
   GTEST_SKIP() << "built without the sanitizers";
 #endif
   volatile int largest = INT_MAX;
-  EXPECT_DEATH(AddWithoutCheck(largest, 1), "AddressSanitizer: ILL(.|\n)*trap_report_test\\.cpp:11");
+  EXPECT_DEATH(AddWithoutCheck(largest, 1), "AddressSanitizer: ILL(.|\n)*AddWithoutCheck[^\n]*trap_report_test\\.cpp:[0-9]+");
 }
 
 }  // namespace
