@@ -23,13 +23,13 @@
 //
 // A server that takes the queue is the only one at work on it, so a head record showing
 // a status only a server writes, or the workstation's Delete written over one, was left
-// by a server that ended (killed, the machine restarted) or could not finish. Printing, waiting for the printer or creating a
-// preview (2, 4, 6), the job is printed from its first line, as a queued one. Being
-// deleted (3), the Delete is finished as the server that saw it would have: a job whose
-// page had begun is logged "Aborted" with the lines of the last write-back and leaves
-// with its files for Que/Done; one whose page had not begun is dropped and its files
-// deleted, without a log record. A Delete that cannot rewrite the queue leaves the head
-// being deleted, for the next server.
+// by a server that ended (killed, the machine restarted) or could not finish. Printing,
+// waiting for the printer or creating a preview (2, 4, 6), the job is printed from its
+// first line, as a queued one. Being deleted (3), the Delete is finished as the server
+// that saw it would have: a job whose page had begun is logged "Aborted" with the lines
+// of the last write-back and leaves with its files for Que/Done; one whose page had not
+// begun is dropped and its files deleted, without a log record. A Delete that cannot
+// rewrite the queue leaves the head being deleted, for the next server.
 
 #include <array>
 #include <chrono>
