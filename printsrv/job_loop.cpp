@@ -259,11 +259,11 @@ ServerOutcome JobRun::Run() {
         break;
       case HeadRun::kNotLogged:
         // Printed already: it waits, failed, until its run can be logged.
-        outcome = Fail(FillQueueText(kJobNotLoggedText, {head.reason}));
+        outcome = Fail(FillQueueText(kJobNotLoggedText, {queue_->InsideDataFolder(head.reason)}));
         break;
       case HeadRun::kNotDropped:
         // Printed and logged: it waits, failed, until the queue can be rewritten.
-        outcome = Fail(FillQueueText(kJobNotDroppedText, {head.reason}));
+        outcome = Fail(FillQueueText(kJobNotDroppedText, {queue_->InsideDataFolder(head.reason)}));
         break;
       default:
         // Printed now, a job begun before could be on the fabric twice: it waits, failed,
@@ -306,11 +306,18 @@ ServerOutcome JobRun::PrintJob() {
   queue_->BeginJobLog();
   SetPrintingStatus();
   Store<std::int32_t>(queue_->entryBytes(), kStartTimeOffset, NowSeconds());
-  queue_->UpdateQueueEntry(false);
+  // The start time names this run in the queue, the job log and beside the job: a job
+  // whose head cannot take it is not printed, since no later server could tell that it
+  // was. A request of the workstation is seen again at a later write-back.
+  const int stamped = queue_->UpdateQueueEntry(true);
+  if (stamped == kUpdateFailed || stamped == kUpdateBusy) {
+    const std::string why = stamped == kUpdateFailed ? queue_->writeBackError() : "it stayed locked";
+    return Fail(FillQueueText(kQueueNotWrittenText, {queue_->InsideDataFolder(why)}));
+  }
   // A job prints only where its end can be kept: the job log may be full by then.
   if (platform::Status reserved = queue_->ReserveJobLog(); !reserved) {
     LogPrintf("%s\r\n", reserved.error().c_str());
-    return Fail(FillQueueText(kJobLogNotReservedText, {reserved.error()}));
+    return Fail(FillQueueText(kJobLogNotReservedText, {queue_->InsideDataFolder(reserved.error())}));
   }
 
   if (std::optional<ServerOutcome> ended = PrepareDriverAndCalibration()) return *ended;
@@ -526,6 +533,19 @@ ServerOutcome JobRun::SendPage() {
   LogPrintf("printsrv starting to send data\r\n");
 
   int request = kUpdateWritten;
+  // Writes the lines handed over back to the head and tells whether the workstation
+  // stopped the job; while the suspend file exists the record is kept current and
+  // requests are seen.
+  auto writeBack = [&](int lines) {
+    for (;;) {
+      Store<std::uint32_t>(entry, kCurrentLineOffset, static_cast<std::uint32_t>(lines));
+      lastWriteBack = Now();
+      request = queue_->UpdateQueueEntry(true);
+      if (StopsTheJob(request) || !SuspendFileExists()) break;
+      Sleep(options_.timing.suspendPoll);
+    }
+    return StopsTheJob(request);
+  };
   int row = 0;
   int linesSent = 0;
   bool composed = true;
@@ -536,27 +556,22 @@ ServerOutcome JobRun::SendPage() {
       break;
     }
     if (driver_.SendPrinterLine(composedLine) != 0) return EndUnfinishedPage(row);
-    if (Now() - lastWriteBack > options_.timing.writeBack) {
-      // While the suspend file exists the record is kept current and requests are seen.
-      for (;;) {
-        Store<std::uint32_t>(entry, kCurrentLineOffset, static_cast<std::uint32_t>(row));
-        lastWriteBack = Now();
-        request = queue_->UpdateQueueEntry(true);
-        if (StopsTheJob(request) || !SuspendFileExists()) break;
-        Sleep(options_.timing.suspendPoll);
-      }
-      if (StopsTheJob(request)) {
-        linesSent = row + 1;  // this row went out before the request was seen
-        break;
-      }
+    // The head shows the page begun as soon as its first line is out, and then every few
+    // seconds: a page that fits the plug-in's buffers is handed over within moments.
+    if ((linesSent == 0 || Now() - lastWriteBack > options_.timing.writeBack) && writeBack(row + 1)) {
+      linesSent = row + 1;  // this row went out before the request was seen
+      break;
     }
     // The driver may ask for a line again or skip lines; its row stays within the page.
     if (std::optional<int> line = driver_.GetLineNumber()) row = std::clamp(*line, -1, height_ - 1);
     ++row;
     linesSent = row;
   }
+  // Every line handed over: the head shows it before the page's end waits for the
+  // printer, and a request written meanwhile still stops the page.
+  if (composed && !StopsTheJob(request)) writeBack(linesSent);
 
-  const bool requested = StopsTheJob(request);
+  bool requested = StopsTheJob(request);
   if (requested || !composed) driver_.AbortPrinterJob();
   driver_.SetUpdateQFunc(UpdateQueueEntryCallback, entry);
   LogPrintf("EndPrinterPage\r\n");
@@ -569,6 +584,13 @@ ServerOutcome JobRun::SendPage() {
     const std::string failure = composer_->LineFailure();
     LogPrintf("Line %d not composed: %s\r\n", row, failure.empty() ? "no reason" : failure.c_str());
     return Fail(failure.empty() ? kLayoutNotComposedText : failure);
+  }
+  // A request the plug-in saw through its callback while the page ended (it may have
+  // cancelled what the printer had not taken yet) ends the job as the request says.
+  if (!requested && queue_->requestSeen() != kUpdateWritten) {
+    request = queue_->requestSeen();
+    requested = true;
+    LogPrintf("Request %d seen while the page ended\r\n", request);
   }
 
   if (request == kUpdateSuspend) {

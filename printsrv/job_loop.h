@@ -10,13 +10,15 @@
 // predecessor ended between logging the job and dropping its record) only drops the
 // record and moves the job's files; one that finds the run ended but not logged (the job
 // log could not take it) logs it first, or, while it still cannot, leaves the job failed.
-// A job whose log record has no place in the data folder is not printed.
+// A job whose log record has no place in the data folder is not printed, nor is one whose
+// head cannot take the start of its run, by which the job log and a later server know it.
 //
 // The chain of servers stops by itself when the queue is empty, when another server
 // already serves the queue, or when the head record waits for the operator (suspended or
 // failed). The workstation steers a running job through the head record (status 1
-// suspend, 3 delete), which the server adopts at its next write-back, and the file
-// <data>/VXsuspend pauses sending while it exists. A plug-in that marks the job
+// suspend, 3 delete), which the server adopts at its next write-back (after the page's
+// first line, every 3 s, after its last line, and the plug-in's own while the page
+// ends), and the file <data>/VXsuspend pauses sending while it exists. A plug-in that marks the job
 // suspended while the server waits for the printer (the printer refused it) ends it
 // suspended with the plug-in's reason; the server never writes that status back, where
 // it would read as the workstation's request.

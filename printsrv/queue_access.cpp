@@ -165,6 +165,11 @@ Result<bool> PrintServerQueue::LockPrinterQueue() {
   if (!std::filesystem::is_directory(folder, error)) {
     return Error{"the queue folder " + folder + " does not exist"};
   }
+  // The workstation makes a printer's queue when it first opens or fills it: a printer
+  // without one is no printer of this workstation, and gets no lock file either.
+  if (queuePath_.empty() || !std::filesystem::exists(queuePath_, error))
+    return Error{"the printer \"" + printer_ + "\" has no queue" +
+                 (queuePath_.empty() ? std::string() : " (" + queuePath_ + " does not exist)")};
   return serverLock_.tryAcquire(*path);
 }
 
@@ -240,19 +245,18 @@ int PrintServerQueue::ReadFirstQueueEntry() {
 int PrintServerQueue::UpdateQueueEntry(bool wait) {
   Result<std::unique_ptr<queuefiles::LockedFile>> session =
       wait ? lockQueue(options_.writeBackRetry, options_.lockBound) : lockQueue(options_.writeBackRetry, {});
-  if (!session) {
-    LogPrintf("queue not written back: %s\r\n", session.error().c_str());
+  auto failed = [this](const std::string& why) {
+    writeBackError_ = why;
+    LogPrintf("queue not written back: %s\r\n", why.c_str());
     return kUpdateFailed;
-  }
+  };
+  if (!session) return failed(session.error());
   if (!*session) {
     if (wait) LogPrintf("queue not written back: it stayed locked\r\n");
     return kUpdateBusy;
   }
   Result<std::vector<std::uint8_t>> bytes = (*session)->readAll(queuefiles::kMaxQueueBytes);
-  if (!bytes) {
-    LogPrintf("queue not written back: %s\r\n", bytes.error().c_str());
-    return kUpdateFailed;
-  }
+  if (!bytes) return failed(bytes.error());
   if (!headIsThisJob(*bytes)) {
     LogPrintf("queue not written back: its head is no longer the job %s\r\n", entry().jobName.c_str());
     return kUpdateNotThisJob;
@@ -262,13 +266,11 @@ int PrintServerQueue::UpdateQueueEntry(bool wait) {
   const std::uint8_t request = (*bytes)[kStatusOffset];
   if (request == kQueueSuspended || request == kQueueDeleteRequested) {
     entry_[kStatusOffset] = request;
+    requestSeen_ = request;
     return request;
   }
   std::copy(entry_.begin(), entry_.end(), bytes->begin());
-  if (Status written = writeHead(**session, *bytes); !written) {
-    LogPrintf("queue not written back: %s\r\n", written.error().c_str());
-    return kUpdateFailed;
-  }
+  if (Status written = writeHead(**session, *bytes); !written) return failed(written.error());
   headStartTime_ = platform::loadLE<std::int32_t>(std::span<const std::uint8_t>(entry_), kStartTimeOffset);
   return kUpdateWritten;
 }
@@ -295,7 +297,6 @@ Status PrintServerQueue::SuspendQueueEntry(std::string_view statusText) {
 }
 
 Status PrintServerQueue::ReserveJobLog() {
-  if (entry().isInternalJob()) return Status::success();
   JobLogRecord begun = jobLog_;
   begun.startTime = platform::loadLE<std::int32_t>(std::span<const std::uint8_t>(entry_), kStartTimeOffset);
   begun.customer = entry().customer;
@@ -308,11 +309,6 @@ Status PrintServerQueue::CompleteQueueEntry(bool finished, double xResolution, d
   headMarkedFailed_ = false;
   dropDriverTextReason();
   const bool endedInError = entry_[kStatusOffset] == kQueueError;
-  if (endedInError) pause();
-  Result<std::unique_ptr<queuefiles::LockedFile>> session = lockQueue(options_.lockRetry, options_.lockBound);
-  if (!session) return Error{session.error()};
-  if (!*session) return Error{"the queue " + queuePath_ + " stayed locked: the job was not completed"};
-
   Status outcome;
   const QueueEntry job = entry();
   jobLog_.result = finished ? "OK" : "Aborted";
@@ -325,6 +321,22 @@ Status PrintServerQueue::CompleteQueueEntry(bool finished, double xResolution, d
   jobLog_.customer = job.customer;
   const int inkCount = settings_.size() >= devmode::kHeadLength ? ConstDevmodeView(settings_).channelCount() : 0;
   jobLog_.inkUse = InkUsePerChannel(job.statistics, inkCount);
+  // The run's end goes beside the job first, over the place reserved for it: a server
+  // that ends before the job log takes the record and the queue drops the job (killed,
+  // the machine off) leaves the job to the next one, which logs this run rather than
+  // printing the job again (an internal job, never logged, is only dropped).
+  if (Status kept = runrecord::Write(options_.dataFolder, jobLog_); !kept) note(outcome, kept.error());
+
+  if (endedInError) pause();
+  Result<std::unique_ptr<queuefiles::LockedFile>> session = lockQueue(options_.lockRetry, options_.lockBound);
+  if (!session) {
+    note(outcome, session.error());
+    return outcome;
+  }
+  if (!*session) {
+    note(outcome, "the queue " + queuePath_ + " stayed locked: the job was not completed");
+    return outcome;
+  }
   Status logged = Status::success();
   auto logRun = [&] {
     if (job.isInternalJob()) return;
@@ -335,22 +347,21 @@ Status PrintServerQueue::CompleteQueueEntry(bool finished, double xResolution, d
   bool dropped = false;
   Result<std::vector<std::uint8_t>> bytes = (*session)->readAll(queuefiles::kMaxQueueBytes);
   if (!bytes) {
-    // Logged all the same: the next server finds the run in the log and drops the record.
+    // Logged all the same (or kept beside the job): the next server finds the run and
+    // drops the record.
     note(outcome, bytes.error());
     logRun();
-    if (!logged) {
-      if (Status kept = runrecord::Write(options_.dataFolder, jobLog_); !kept) note(outcome, kept.error());
-    }
   } else if (headIsThisJob(*bytes)) {
     logRun();
     if (!logged) {
-      holdUnloggedRun(**session, *bytes, logged.error(), outcome);
+      markEndedHead(**session, *bytes, FillQueueText(kJobNotLoggedText, {InsideDataFolder(logged.error())}), outcome);
     } else if (Status written = (*session)->replace(std::span<const std::uint8_t>(*bytes).subspan(kRecord));
                !written) {
       // Logged, but still at the head: shown ended in error, it is neither printed again
       // nor left showing "Printing..." with no server behind it.
       note(outcome, written.error());
-      markEndedHead(**session, *bytes, FillQueueText(kJobNotDroppedText, {written.error()}), outcome);
+      markEndedHead(**session, *bytes, FillQueueText(kJobNotDroppedText, {InsideDataFolder(written.error())}),
+                    outcome);
     } else {
       dropped = true;
       headNotDropped_ = false;
@@ -424,13 +435,6 @@ Status PrintServerQueue::appendJobLog(const JobLogRecord& record) const {
   return joblog::AppendJobLogRecord(joblog::JobLogPath(options_.dataFolder), record);
 }
 
-void PrintServerQueue::holdUnloggedRun(queuefiles::LockedFile& session, std::vector<std::uint8_t>& queue,
-                                       const std::string& why, Status& outcome) {
-  // The run's record is kept first: without it a resumed job would print again.
-  if (Status kept = runrecord::Write(options_.dataFolder, jobLog_); !kept) note(outcome, kept.error());
-  markEndedHead(session, queue, FillQueueText(kJobNotLoggedText, {why}), outcome);
-}
-
 void PrintServerQueue::markEndedHead(queuefiles::LockedFile& session, std::vector<std::uint8_t>& queue,
                                      std::string_view text, Status& outcome) {
   entry_[kStatusOffset] = kQueueError;
@@ -449,13 +453,19 @@ void PrintServerQueue::markEndedHead(queuefiles::LockedFile& session, std::vecto
   headMarkedFailed_ = true;
 }
 
-Status PrintServerQueue::writeHead(queuefiles::LockedFile& session, std::span<const std::uint8_t> queue) const {
+Status PrintServerQueue::writeHead(queuefiles::LockedFile& session, std::span<const std::uint8_t> queue) {
   Status copied = session.replace(queue);
   if (copied) return copied;
   // Only the head record differs from the file: written over itself it needs no new
   // block, which a full disk no longer has for the new copy.
-  if (Status inPlace = session.overwrite(0, queue.first(kRecord)); !inPlace)
+  if (Status inPlace = session.overwrite(0, queue.first(kRecord)); !inPlace) {
+    // The same job's bytes over its own: only the fields may mix old and new.
+    Result<std::vector<std::uint8_t>> head = session.read(kRecord);
+    if (head && head->size() == kRecord &&
+        platform::loadFixedText(std::span<const std::uint8_t>(*head), 0, QueueEntry::kJobNameWidth) == entry().jobName)
+      headStartTime_ = platform::loadLE<std::int32_t>(std::span<const std::uint8_t>(*head), kStartTimeOffset);
     return Error{copied.error() + "; " + inPlace.error()};
+  }
   LogPrintf("head record written in place: %s\r\n", copied.error().c_str());
   return Status::success();
 }
@@ -488,18 +498,24 @@ PrintServerQueue::HeadCheck PrintServerQueue::CompleteEndedHead() {
   if (!headBytes) return unknown(headBytes.error());
   if (headBytes->size() < kRecord) return {};
   const QueueEntry head = QueueEntry::decode(std::span<const std::uint8_t>(*headBytes).first<kRecord>());
-  // A record no server has begun has no start time, and an internal job is never logged.
-  if (head.startTime == 0 || head.isInternalJob()) return {};
+  // A record no server has begun has no start time.
+  if (head.startTime == 0) return {};
 
-  Result<std::vector<JobLogRecord>> log = joblog::ReadJobLog(joblog::JobLogPath(options_.dataFolder));
-  if (!log) return unknown("the job log cannot be read: " + log.error());
-  const bool logged = std::any_of(log->rbegin(), log->rend(), [&](const JobLogRecord& record) {
-    return record.jobName == head.jobName && record.startTime == head.startTime;
-  });
+  // An internal job is never logged: the ended run beside it is all there is of it.
+  bool logged = false;
+  if (!head.isInternalJob()) {
+    Result<std::vector<JobLogRecord>> log = joblog::ReadJobLog(joblog::JobLogPath(options_.dataFolder));
+    if (!log) return unknown("the job log cannot be read: " + log.error());
+    logged = std::any_of(log->rbegin(), log->rend(), [&](const JobLogRecord& record) {
+      return record.jobName == head.jobName && record.startTime == head.startTime;
+    });
+  }
   if (!logged) {
     const std::optional<JobLogRecord> ended = runrecord::FindEnded(options_.dataFolder, head.jobName, head.startTime);
     if (!ended) return {};
-    if (Status appended = appendJobLog(*ended); !appended) return {HeadRun::kNotLogged, appended.error()};
+    if (!head.isInternalJob()) {
+      if (Status appended = appendJobLog(*ended); !appended) return {HeadRun::kNotLogged, appended.error()};
+    }
   }
 
   Result<std::vector<std::uint8_t>> bytes = (*session)->readAll(queuefiles::kMaxQueueBytes);
@@ -509,6 +525,16 @@ PrintServerQueue::HeadCheck PrintServerQueue::CompleteEndedHead() {
   session->reset();
   if (Status moved = moveJobFiles(head); !moved) LogPrintf("%s\r\n", moved.error().c_str());
   return {HeadRun::kCompleted, {}};
+}
+
+std::string PrintServerQueue::InsideDataFolder(std::string_view text) const {
+  std::string folder = options_.dataFolder;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  folder += '/';
+  std::string inside(text);
+  for (std::size_t at = inside.find(folder); at != std::string::npos; at = inside.find(folder, at))
+    inside.erase(at, folder.size());
+  return inside;
 }
 
 void SetUpdateQueueTarget(PrintServerQueue* queue) { updateTarget.store(queue); }

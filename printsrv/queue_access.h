@@ -75,7 +75,8 @@ class PrintServerQueue {
 
   // Takes <data>/Que/<printer>.lock (created when missing) for the life of this object:
   // true when this server now serves the queue, false when another server does; an error
-  // when the folder <data>/Que does not exist or the file cannot be opened or locked.
+  // when the folder <data>/Que or the printer's queue file does not exist (no lock file
+  // is made then) or the lock file cannot be opened or locked.
   platform::Result<bool> LockPrinterQueue();
 
   // Reads the head record and the job's settings record <data>/Que/<job>.cfg: 1 when the
@@ -93,6 +94,16 @@ class PrintServerQueue {
   // the server's copy and stays in the file), or kUpdateBusy, kUpdateNotThisJob,
   // kUpdateFailed, in which cases nothing was written.
   int UpdateQueueEntry(bool wait);
+  // The workstation's request (kUpdateSuspend, kUpdateDelete) a write-back last adopted,
+  // the server's own or the driver's through its callback while the page ends; 0 while
+  // none was. A request stays in the file, so the job is ended as it asks.
+  int requestSeen() const { return requestSeen_; }
+  // Why the last write-back that returned kUpdateFailed wrote nothing.
+  const std::string& writeBackError() const { return writeBackError_; }
+
+  // `text` with the paths inside the data folder named from there ("Que/Done/log2"): a
+  // status text has 80 characters, which the data folder's own path would take up.
+  std::string InsideDataFolder(std::string_view text) const;
 
   // Marks the head record suspended: status 1, the status text (already made to fit the
   // record; "Suspended" unless the job was suspended for a reason), current line and start
@@ -101,8 +112,9 @@ class PrintServerQueue {
 
   // Reserves the place of the job's log record beside the job (run_record.h) for the run
   // about to begin, from the job log record as begun and the start time in the server's
-  // copy; nothing for a "!" job. An error when it cannot be written: the run would then
-  // have nowhere to keep its end should the job log not take it.
+  // copy; a "!" job, never logged, keeps its run's end there too. An error when it cannot
+  // be written: the run would then have nowhere to keep its end should the server end
+  // before the job log (for a "!" job, the queue) took it.
   platform::Status ReserveJobLog();
 
   // Ends the job: appends its log record (not for a "!" job) with "OK" when `finished`,
@@ -154,7 +166,8 @@ class PrintServerQueue {
   // For a server that has just taken the queue: when the head record's run (job name and
   // a nonzero start time) is in the job log, an earlier server printed and logged the job
   // but ended before it dropped the record; when the run's ended record is beside the
-  // job, the job log could not take it then, and it is appended now. Either way the
+  // job, the job log could not take it then (or the server ended first), and it is
+  // appended now (a "!" job is only dropped). Either way the
   // record is dropped and the job's files moved to Que/Done, without printing the job or
   // logging it twice (kCompleted). kNotLogged when the ended run cannot be appended yet;
   // kNotDropped when the run is logged (now or before) but the queue cannot be rewritten;
@@ -211,11 +224,6 @@ class PrintServerQueue {
   std::string requeueMovedRecord(queuefiles::LockedFile& session, std::vector<std::uint8_t>& queue) const;
   // Appends `record` to the job log (its folder made when missing).
   platform::Status appendJobLog(const JobLogRecord& record) const;
-  // For a run the job log did not take (`why`): keeps its record beside the job and marks
-  // the head record, in `queue` as read under the held `session`, failed. What failed
-  // goes to `outcome`.
-  void holdUnloggedRun(queuefiles::LockedFile& session, std::vector<std::uint8_t>& queue, const std::string& why,
-                       platform::Status& outcome);
   // Marks the head record of the run that ended failed with `text` (status 5, the run's
   // start time), in `queue` as read under the held `session`, and keeps the whole text
   // beside the job where the record shows it shortened. What failed goes to `outcome`.
@@ -223,8 +231,12 @@ class PrintServerQueue {
                      platform::Status& outcome);
   // Writes `queue`, as read under the held `session` with only its head record changed,
   // as the queue's new copy, or, when that copy cannot be written (a full disk), the
-  // head record over itself in place. An error when neither could be written.
-  platform::Status writeHead(queuefiles::LockedFile& session, std::span<const std::uint8_t> queue) const;
+  // head record over itself in place. An error when neither could be written; an
+  // in-place write that failed may have left the head half written (a file-size limit, a
+  // file system that allocates on write), and the start time the file now holds is taken
+  // as the head's, so that the server still knows its job there and never takes it for
+  // another run.
+  platform::Status writeHead(queuefiles::LockedFile& session, std::span<const std::uint8_t> queue);
   // Moves the job's files into Que/Done (deletes them for a "!" job).
   platform::Status moveJobFiles(const QueueEntry& job) const;
   std::int64_t now() const;
@@ -240,6 +252,8 @@ class PrintServerQueue {
   std::int32_t headStartTime_ = 0;
   bool headNotDropped_ = false;
   bool headMarkedFailed_ = false;
+  int requestSeen_ = kUpdateWritten;
+  std::string writeBackError_;
   std::string statusText_;  // the whole of the status text last set
   std::string serverText_;  // how the copy shows it, when no driver has written since
   std::vector<std::uint8_t> settings_;

@@ -28,6 +28,9 @@ inline constexpr std::string_view kJobNotLoggedText = "The job ended but could n
 inline constexpr std::string_view kJobNotDroppedText = "The job ended but could not leave the queue: <reason>";
 // The place of the job's log record could not be written before the job printed.
 inline constexpr std::string_view kJobLogNotReservedText = "The job is not printed: its log record cannot be written: <reason>";
+// The head could not take the start of the job's run, by which the job log and a later
+// server know it: the job is not printed.
+inline constexpr std::string_view kQueueNotWrittenText = "The job is not printed: the queue cannot be written: <reason>";
 // The job's settings record does not fit the plug-in that names its printer.
 inline constexpr std::string_view kSettingsRecordSizeText =
     "The job's settings record has <n> bytes; <plug-in file> expects <m>";
@@ -36,5 +39,5 @@ inline constexpr std::array kPrintServerQueueTexts{
     kPrintingText,          kPrintingCopyText,       kCreatingPreviewText,         kPrinterNotFoundText,
     kConnectionLostText,    kCalibrationDataNotFoundText, kResolutionNotValidText, kLayoutNotComposedText,
     kJobNotCheckedText,     kSettingsRecordSizeText, kUnusableFileNameText,             kQueueSuspendedText,
-    kJobNotLoggedText,      kJobLogNotReservedText,  kJobNotDroppedText,
+    kJobNotLoggedText,      kJobLogNotReservedText,  kJobNotDroppedText,      kQueueNotWrittenText,
 };

@@ -4,10 +4,11 @@
 // and the print server again before the page starts, with no result yet, so that the
 // space for the job's log record is taken while there is space. Once a record is there,
 // every later write goes over it in place, which needs no new space: the server's
-// reservation and, when the run has ended but the job log cannot take its record (a full
-// data folder), the record with its result; the job then stays in its queue. A later
-// server that finds the head record's run ended here logs it and drops the job without
-// printing it again.
+// reservation and, once the run has ended, the record with its result, before the job
+// log takes it. A job whose log cannot take it (a full data folder) stays in its queue. A
+// later server that finds the head record's run ended here (its server ended before the
+// job log took the run, or the log could not) logs it and drops the job without printing
+// it again; an internal job ("!"), never logged, is only dropped.
 //
 // The file goes where the job's other files go (kJobFileExtensions), except that a job
 // leaving the queue logged takes it nowhere: it is deleted.

@@ -24,6 +24,10 @@
 //   TESSARO_TEST_DRIVER_PORT_FILE      a file each line's bytes are appended to, as to a
 //                                      port file: a write that fails (a full disk) fails
 //                                      the line with the system's reason
+//   TESSARO_TEST_DRIVER_END_REQUEST    "<status>:<queue file>": as the page ends, before
+//                                      the plug-in calls back, the status byte is written
+//                                      into the queue's head record, as the workstation
+//                                      asks to suspend (1) or delete (3) a printing job
 //
 // Built in three variants from this file (TEST_DRIVER_VARIANT): 1 every export; 2 only
 // the exports every plug-in must have; 3 lacking GetDevmodeLen and SendPrinterLine.
@@ -134,6 +138,22 @@ int AppendToPort(const char* path, const std::uint8_t* bytes, std::size_t count)
   }
   ::close(fd);
   return error;
+}
+
+// The workstation's request written into the queue's head record while the page ends
+// (TESSARO_TEST_DRIVER_END_REQUEST). Without the queue lock: the server's write-back that
+// the callback makes next takes it, and finds the request there.
+void WriteEndRequest() {
+  const char* request = std::getenv("TESSARO_TEST_DRIVER_END_REQUEST");
+  if (request == nullptr) return;
+  const char* path = std::strchr(request, ':');
+  if (path == nullptr) return;
+  const std::uint8_t status = static_cast<std::uint8_t>(std::atoi(request));
+  const int fd = ::open(path + 1, O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  constexpr off_t kStatusOffset = 180;
+  (void)::pwrite(fd, &status, 1, kStatusOffset);
+  ::close(fd);
 }
 
 std::string OwnFileName() {
@@ -299,6 +319,7 @@ int SendPrinterLine(const std::uint8_t* row) {
 #endif
 
 int EndPrinterPage(void) {
+  WriteEndRequest();
   if (job.update != nullptr) {
     StoreText(job.updateEntry + driverplugin::kEntryStatusTextOffset, driverplugin::kEntryStatusTextWidth,
               "Test page ending");

@@ -379,16 +379,22 @@ TEST_F(JobLoopTest, AHeadThatWaitsForTheOperatorEndsTheChainUntouched) {
   EXPECT_TRUE(calls.calls().empty());
 }
 
-// Started where there is no queue folder, the server says so instead of claiming that
-// another one serves the queue, and leaves the data folder as it found it.
-TEST_F(JobLoopTest, AMissingQueueFolderIsReportedAsSuch) {
+// Started where there is no queue folder, or for a printer without a queue (a name typed
+// by hand), the server says so instead of claiming that another one serves the queue, and
+// leaves the data folder as it found it.
+TEST_F(JobLoopTest, AMissingQueueIsReportedAsSuch) {
   std::vector<std::string> reported;
   options.reportUnavailableQueue = [&](const std::string& message) { reported.push_back(message); };
   EXPECT_EQ(run(), ServerOutcome::kQueueUnavailable);
-  ASSERT_EQ(reported.size(), 1u);
-  EXPECT_EQ(reported[0], "printsrv cannot serve the queue of Test JV-A: the queue folder " + que().string() +
-                             " does not exist");
-  EXPECT_FALSE(fs::exists(que()));
+  fs::create_directories(que());
+  EXPECT_EQ(PrintServerMain("No Such Printer 9", options), ServerOutcome::kQueueUnavailable);
+
+  EXPECT_EQ(reported, (std::vector<std::string>{
+                          "printsrv cannot serve the queue of Test JV-A: the queue folder " + que().string() +
+                              " does not exist",
+                          "printsrv cannot serve the queue of No Such Printer 9: the printer \"No Such Printer 9\" "
+                          "has no queue (" + (que() / "No Such Printer 9.que").string() + " does not exist)"}));
+  EXPECT_TRUE(fs::is_empty(que()));
   EXPECT_TRUE(restarts.empty());
   EXPECT_TRUE(calls.calls().empty());
 }
@@ -432,29 +438,36 @@ TEST_F(JobLoopTest, AJobThatCannotBePreparedFailsAtTheHead) {
 }
 
 // A queue the server cannot rewrite (here one past the size it reads) keeps the job at its
-// head as printable: a next server would only fail or print it again, for ever.
+// head as printable: a next server would only fail or print it again, for ever. Found so
+// as the job starts, the job is not printed, since its run could not be told from another;
+// found during the page, the job keeps its images, which a job still queued needs again.
 TEST_F(JobLoopTest, AJobWhoseEndTheQueueCannotTakeIsNotStartedAgain) {
-  for (const bool calibration : {false, true}) {
-    SCOPED_TRACE(calibration ? "printed" : "failed");
+  for (const bool duringThePage : {false, true}) {
+    SCOPED_TRACE(duringThePage ? "during the page" : "as the job starts");
     UseFreshPlugin();
     restarts.clear();
     script = {};
     fs::remove_all(que());
     writeQueue({job("65A1B2C30"), job("65A1B2C40")});
-    fs::resize_file(queueFile(), queuefiles::kMaxQueueBytes + QueueEntry::kSize);
-    openCalibration = calibration;
+    auto outgrow = [&] { fs::resize_file(queueFile(), queuefiles::kMaxQueueBytes + QueueEntry::kSize); };
+    if (duringThePage) {
+      script.onLine = [&](int row) {
+        if (row == 10) outgrow();
+      };
+    } else {
+      outgrow();
+    }
 
     EXPECT_EQ(run(), ServerOutcome::kQueueNotWritten);
     EXPECT_TRUE(restarts.empty());
     auto head = queuefiles::ReadFileUnlocked(queueFile().string(), QueueEntry::kSize);
     ASSERT_TRUE(head && head->size() == QueueEntry::kSize);
     EXPECT_EQ(QueueEntry::decode(std::span<const std::uint8_t, QueueEntry::kSize>(*head)).jobName, "65A1B2C30");
-    // The images of a job still queued are needed again.
-    EXPECT_EQ(script.keptImages, calibration);
+    EXPECT_EQ(script.rows.size(), duringThePage ? static_cast<std::size_t>(kPageHeight) : 0u);
+    EXPECT_EQ(script.keptImages, duringThePage);
   }
 }
 
-// A line the composer cannot give (its worker did not start) never reaches the driver.
 TEST_F(JobLoopTest, ALineThatCannotBeComposedEndsThePageAndFailsTheJob) {
   QueueEntry entry = job("65A1B2C30");
   entry.flags = kJobFlagPreview;
@@ -569,6 +582,142 @@ TEST_F(JobLoopTest, RequestsWhileSendingAbortThePage) {
       EXPECT_TRUE(fs::exists(que() / "65A1B2C30.ldf"));
       EXPECT_TRUE(script.keptImages);
     }
+  }
+}
+
+// A request the workstation writes while the page ends reaches the server only through
+// the plug-in's callback (the plug-in may cancel what the printer has not taken yet): the
+// job ends as the request says, never "OK".
+TEST_F(JobLoopTest, ARequestSeenWhileThePageEndsEndsTheJobAsItAsks) {
+  struct Case {
+    std::uint8_t request;
+    ServerOutcome outcome;
+  };
+  for (const Case& c : {Case{kQueueDeleteRequested, ServerOutcome::kDeleted}, Case{kQueueSuspended, ServerOutcome::kSuspended}}) {
+    SCOPED_TRACE(int{c.request});
+    UseFreshPlugin();
+    test_driver::CallLog jobCalls;
+    fs::remove_all(que());
+    writeQueue({job("65A1B2C30"), job("65A1B2C40")});
+    script = {};
+    ScopedEnv endRequest("TESSARO_TEST_DRIVER_END_REQUEST", std::to_string(c.request) + ":" + queueFile().string());
+
+    EXPECT_EQ(run(), c.outcome);
+    // The whole page was handed over before the request came.
+    EXPECT_EQ(jobCalls.calls("SendPrinterLine").size(), static_cast<std::size_t>(kPageHeight));
+    const std::vector<Call> answers = jobCalls.calls("UpdateQFunc");
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].args, std::vector<std::string>{std::to_string(c.request)});
+    const std::vector<QueueEntry> queue = queueOnDisk();
+    if (c.request == kQueueDeleteRequested) {
+      EXPECT_EQ(loggedRuns(), std::vector<std::string>{"65A1B2C30 Aborted"});
+      EXPECT_NEAR(jobLog()[0].height, kPageHeight * 25.4 / kResolution, 1e-3);
+      ASSERT_EQ(queue.size(), 1u);
+      EXPECT_EQ(queue[0].jobName, "65A1B2C40");
+      EXPECT_TRUE(fs::exists(que() / "Done" / "65A1B2C30.ldf"));
+    } else {
+      EXPECT_TRUE(jobLog().empty());
+      ASSERT_EQ(queue.size(), 2u);
+      EXPECT_EQ(queue[0].status, kQueueSuspended);
+      EXPECT_EQ(queue[0].statusText, "Suspended");
+      EXPECT_TRUE(fs::exists(que() / "65A1B2C30.ldf"));
+      EXPECT_TRUE(script.keptImages);
+    }
+  }
+}
+
+// The head shows the page begun as soon as its first line is out, and every line once the
+// last is, before the page's end waits for the printer, however short the page: a Delete
+// a killed server leaves is then finished as "Aborted" with those lines.
+TEST_F(JobLoopTest, TheHeadShowsTheFirstAndTheLastLineHandedOver) {
+  options.clock = [this] { return now; };  // the page takes no time: no write-back every 3 s
+  writeQueue({job("65A1B2C30")});
+  std::optional<std::uint32_t> afterTheFirstLine;
+  script.onLine = [&](int row) {
+    if (row == 1) afterTheFirstLine = queueOnDisk().front().currentLine;
+    // The suspend file holds the server at its next write-back, where the head is looked at.
+    if (row == kPageHeight - 1) data.writeFile("VXsuspend", "");
+  };
+  std::optional<std::uint32_t> beforeThePageEnds;
+  bool pageEndedBefore = false;
+  onSleep = [&](std::chrono::milliseconds) {
+    if (!fs::exists(data.path() / "VXsuspend")) return;
+    beforeThePageEnds = queueOnDisk().front().currentLine;
+    pageEndedBefore = !calls.calls("EndPrinterPage").empty();
+    fs::remove(data.path() / "VXsuspend");
+  };
+
+  EXPECT_EQ(run(), ServerOutcome::kCompleted);
+  EXPECT_EQ(afterTheFirstLine, 1u);
+  EXPECT_EQ(beforeThePageEnds, static_cast<std::uint32_t>(kPageHeight));
+  EXPECT_FALSE(pageEndedBefore);
+  EXPECT_EQ(loggedRuns(), std::vector<std::string>{"65A1B2C30 OK"});
+}
+
+// A head written in part (a file-size limit, a file system that allocates on write: the
+// write stops after some bytes) prints nothing twice and logs nothing twice. A run whose
+// start the head cannot take is not printed, and the chain stops with the reason where
+// the head takes it; a page whose end the queue cannot take is logged once and dropped by
+// the next server without printing it again. Then each job prints once, whole.
+TEST_F(JobLoopTest, AHeadWrittenInPartPrintsNothingTwice) {
+  struct Case {
+    const char* name;
+    std::uint64_t limit;          // where a write stops
+    std::optional<int> fromRow;   // none: from the job's start
+    ServerOutcome outcome;
+  };
+  const Case cases[] = {
+      {"within the status text", 150, std::nullopt, ServerOutcome::kQueueNotWritten},
+      {"after the status, before the start time", 190, std::nullopt, ServerOutcome::kQueueNotWritten},
+      {"after the start time", 1024, std::nullopt, ServerOutcome::kQueueNotWritten},
+      {"during the page, within the status text", 150, 10, ServerOutcome::kQueueNotWritten},
+      {"during the page, after the start time", 1024, 10, ServerOutcome::kQueueNotWritten},
+  };
+  std::vector<int> twoPages(2 * kPageHeight);
+  for (int row = 0; row < 2 * kPageHeight; ++row) twoPages[row] = row % kPageHeight;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UseFreshPlugin();
+    fs::remove_all(que());
+    writeQueue({job("65A1B2C30"), job("65A1B2C40")});
+    script = {};
+    restarts.clear();
+    std::optional<test_support::FullDisk> full;
+    script.onLine = [&](int row) {
+      if (c.fromRow && row == *c.fromRow) full.emplace(c.limit);
+    };
+    if (!c.fromRow) full.emplace(c.limit);
+    const ServerOutcome outcome = run();
+    full.reset();
+    script.onLine = nullptr;
+
+    EXPECT_EQ(outcome, c.outcome);
+    EXPECT_TRUE(restarts.empty());
+    const QueueEntry head = queueOnDisk().front();
+    if (!c.fromRow) {
+      EXPECT_TRUE(script.rows.empty());
+      EXPECT_TRUE(jobLog().empty());
+    }
+    if (c.limit >= 1024) {
+      EXPECT_EQ(head.status, kQueueError);
+      const std::string reason = c.fromRow ? "The job ended but could not leave the queue"
+                                           : "The job is not printed: the queue cannot be written";
+      EXPECT_NE(head.statusText.find(reason), std::string::npos) << head.statusText;
+    }
+    // The operator resumes a failed head; servers run until the queue is empty.
+    if (head.status == kQueueError) {
+      std::vector<QueueEntry> queue = queueOnDisk();
+      queue[0].status = kQueueQueued;
+      queue[0].statusText.clear();
+      writeQueue(queue);
+    }
+    for (int server = 0; server < 3 && !queueOnDisk().empty(); ++server) {
+      UseFreshPlugin();
+      run();
+    }
+    EXPECT_TRUE(queueOnDisk().empty());
+    EXPECT_EQ(loggedRuns(), (std::vector<std::string>{"65A1B2C30 OK", "65A1B2C40 OK"}));
+    EXPECT_EQ(script.rows, twoPages);
   }
 }
 
@@ -924,6 +1073,10 @@ TEST_F(JobLoopTest, AJobWhoseEndCannotBeLoggedWaitsAndIsLoggedOnceThereIsRoom) {
   const std::string reason =
       queuefiles::FullStatusText(data.str(), "65A1B2C30", queue[0].statusText, {&kServerStatusTextPatterns, 1});
   EXPECT_EQ(reason.rfind("The job ended but could not be logged: ", 0), 0u) << reason;
+  // The fault shows in the record, and the log is named inside the data folder.
+  EXPECT_NE(queue[0].statusText.find("File too large"), std::string::npos) << queue[0].statusText;
+  EXPECT_NE(reason.find(" Que/Done/log2"), std::string::npos) << reason;
+  EXPECT_EQ(reason.find(data.str()), std::string::npos) << reason;
   EXPECT_EQ(jobLog().size(), 13u);
   EXPECT_TRUE(fs::exists(que() / "65A1B2C30.ldf"));
   EXPECT_TRUE(fs::exists(que() / "65A1B2C30.cfg"));

@@ -20,6 +20,7 @@
 #include "caltools/queue/queue_status.h"
 #include "drivers/shared/entry_status.h"
 #include "foundation/records/job_reason_file.h"
+#include "foundation/records/run_record.h"
 #include "platform/byte_order.h"
 #include "platform/pxf/colourway_file.h"
 #include "platform/regular_file.h"
@@ -553,6 +554,52 @@ TEST_F(ServerQueueTest, AJobWhoseRunCannotBeLoggedStaysUntilItIsLogged) {
   }
 }
 
+// The run's end is beside the job before the job log takes it: a server that ends in
+// between (killed while another program held the queue, the machine off) leaves a job
+// that the next server logs once and drops without printing it again. An internal job,
+// never logged, is only dropped, its files with it.
+TEST_F(ServerQueueTest, AnEndedRunIsKeptBesideTheJobBeforeItIsLogged) {
+  for (const std::string name : {"65A1B2C30", "!65A1B2C30"}) {
+    SCOPED_TRACE(name);
+    fs::remove_all(que());
+    const bool internal = name.front() == '!';
+    const QueueEntry next = job("65A1B2C40");
+    writeQueue({job(name), next});
+    PrintServerQueue::Options held = options();
+    held.lockBound = 50ms;
+    PrintServerQueue server(printer, held);
+    startPrinting(server);
+    ASSERT_TRUE(server.ReserveJobLog().ok());
+    {
+      // The completion cannot take the queue: it stops where a killed server would.
+      auto workstation = queuefiles::LockedFile::acquire(queueFile().string(), {}, queuefiles::CreateFile::No);
+      ASSERT_TRUE(workstation && *workstation);
+      EXPECT_FALSE(server.CompleteQueueEntry(true, 720, 720, 7200, 1000));
+    }
+    EXPECT_FALSE(fs::exists(joblog::JobLogPath(data.str())));
+    const std::optional<JobLogRecord> ended = runrecord::FindEnded(data.str(), name, kNow - 60);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ended->result, "OK");
+
+    PrintServerQueue later(printer, options());
+    ASSERT_EQ(later.LockPrinterQueue().value(), true);
+    EXPECT_EQ(later.CompleteEndedHead().run, PrintServerQueue::HeadRun::kCompleted);
+    EXPECT_EQ(queueOnDisk(), std::vector<QueueEntry>{next});
+    if (internal) {
+      EXPECT_FALSE(fs::exists(joblog::JobLogPath(data.str())));
+      for (const char* extension : {".ldf", ".cfg", ".run"}) EXPECT_FALSE(fs::exists(que() / (name + extension)));
+      EXPECT_FALSE(fs::exists(que() / "Done" / (name + ".ldf")));
+    } else {
+      const std::vector<JobLogRecord> log = *joblog::ReadJobLog(joblog::JobLogPath(data.str()));
+      ASSERT_EQ(log.size(), 1u);
+      EXPECT_EQ(log[0].jobName, name);
+      EXPECT_EQ(log[0].startTime, kNow - 60);
+      EXPECT_FLOAT_EQ(log[0].width, 254.0f);
+      EXPECT_TRUE(fs::exists(que() / "Done" / (name + ".ldf")));
+    }
+  }
+}
+
 // Only an ended run of the head's own run counts: a reserved run that never ended (a
 // server that stopped while printing), or the record of an earlier run of the same name,
 // leaves the head to be printed.
@@ -615,7 +662,8 @@ TEST_F(ServerQueueTest, AFileAlreadyInDoneIsNotReplaced) {
 }
 
 TEST_F(ServerQueueTest, OneServerPerQueue) {
-  fs::create_directories(que());
+  writeQueue({});
+  data.writeFile("Que/Roland SJ-745.que", "");
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
   const pid_t first = fork();
