@@ -104,7 +104,12 @@ void writeLocked(DebugLog& log, const Moment& moment, std::string_view message) 
   line += platform::onOneLine(message);
   line += lineEnd;
   if (log.console >= 0) writeToConsole(log.console, line);
-  if (log.file != nullptr) std::fwrite(line.data(), 1, line.size(), log.file);
+  if (log.file == nullptr) return;
+  // Each line reaches the file at once: a program killed (a print server ended by the
+  // workstation or the machine going off) keeps every line it logged, the last ones the
+  // most wanted.
+  std::fwrite(line.data(), 1, line.size(), log.file);
+  std::fflush(log.file);
 }
 
 // Creates a new file, never truncating an existing one, so a second log opened in the

@@ -93,6 +93,15 @@ TEST_F(DebugLog, FirstMessageOpensAFileNamedFromItsMomentAndCloseCompletesIt) {
   EXPECT_EQ(console(), expected);
 }
 
+// A program killed before it closes its log (a print server ended by the workstation, the
+// machine going off) keeps every line it logged.
+TEST_F(DebugLog, EachLineIsInTheFileBeforeTheLogCloses) {
+  SetDebugLogFlag(1);
+  LogPrintf("Printing %s\r\n", "job");
+  const std::filesystem::path file = logFolder() / "VXS0303140509";
+  EXPECT_EQ(test_support::FileContents(file), stamp() + file.string() + "\r\n" + stamp() + "Printing job\r\n");
+}
+
 // Names come from files, folders and the network and may hold line breaks; only the stamp
 // may begin a line, or a line of a name would read as an entry of its own.
 TEST_F(DebugLog, ALineBreakInsideAMessageIsWrittenAsABlank) {
