@@ -14,6 +14,7 @@
 #include "foundation/log/debug_log.h"
 #include "foundation/records/driver_devmode.h"
 #include "foundation/records/job_reason_file.h"
+#include "foundation/records/print_server_heads.h"
 #include "foundation/records/status_text_fit.h"
 #include "foundation/records/queue_texts.h"
 #include "foundation/records/run_record.h"
@@ -60,22 +61,6 @@ Status deleteIfPresent(const std::string& path) {
 }
 
 std::atomic<PrintServerQueue*> updateTarget{nullptr};
-
-// The head records a server takes when it starts: a queued job, or one showing a status
-// that only a server writes, which no server works on any more once another one could
-// take the queue. A suspended or failed job waits for the operator.
-bool TakenAtStart(int status) {
-  switch (status) {
-    case kQueueQueued:
-    case kQueuePrinting:
-    case kQueueDeleteRequested:
-    case kQueuePrinterNotReady:
-    case kQueueCreatingPreview:
-      return true;
-    default:
-      return false;
-  }
-}
 
 }  // namespace
 
@@ -204,7 +189,7 @@ int PrintServerQueue::ReadFirstQueueEntry() {
   const int readFailed = head ? 0 : 1;
   const int sizeWrong = head && head->size() == kRecord ? 0 : 1;
   const int status = entry_[kStatusOffset];
-  if (readFailed || sizeWrong || !TakenAtStart(status)) {
+  if (readFailed || sizeWrong || !PrintServerTakes(static_cast<std::uint8_t>(status))) {
     LogPrintf("st=%d size=%d qe.status=%d\r\n", readFailed, sizeWrong, status);
     return 0;
   }

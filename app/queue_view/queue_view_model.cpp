@@ -7,9 +7,11 @@
 #include <thread>
 
 #include "caltools/queue/print_server_process.h"
+#include "caltools/queue/waiting_queues.h"
 #include "drivers/cobalt_driver/cobalt_queue_texts.h"
 #include "foundation/log/debug_log.h"
 #include "foundation/records/job_reason_file.h"
+#include "foundation/records/print_server_heads.h"
 #include "platform/byte_order.h"
 #include "printsrv/status_text_patterns.h"
 
@@ -48,13 +50,31 @@ int VerticalResolution(const std::vector<std::uint8_t>& record) {
   return platform::loadLE<std::int16_t>(record, kVerticalResolutionOffset);
 }
 
+// The job as the operator's messages name it: as the list shows it.
+std::string TheJob(const std::string& shownName) { return "the job \"" + shownName + "\""; }
+
 }  // namespace
+
+std::string_view QueueCommandName(QueueCommand command) {
+  switch (command) {
+    case QueueCommand::kDelete:
+      return "Delete";
+    case QueueCommand::kSuspend:
+      return "Suspend";
+    case QueueCommand::kResume:
+      return "Resume";
+    case QueueCommand::kMoveToTop:
+      return "Move to top";
+  }
+  return {};
+}
 
 // What a command changed, for the steps after the lock is released.
 struct QueueViewModel::Change {
   std::vector<std::string> removedJobs;  // their files go
   std::vector<std::string> resumedJobs;  // the reasons they stopped with go
   bool endServer = false;                // the head job was removed
+  bool rewrite = true;                   // false: the records stay as they were read
   bool clearSelection = false;
   bool rebuild = false;                  // the rows are rebuilt even when their jobs stay
 };
@@ -65,6 +85,7 @@ QueueViewModel::QueueViewModel(QueueHost& host, QueueViewHost& viewHost, Options
     : host_(host),
       viewHost_(viewHost),
       endServer_(options.endServer ? std::move(options.endServer) : ServerEnder(EndPrintServer)),
+      serverServes_(options.serverServes ? std::move(options.serverServes) : ServerLookup(PrintServerServes)),
       clock_(options.clock ? std::move(options.clock) : Clock(systemSeconds)),
       pause_(options.pause ? std::move(options.pause)
                            : Pause([](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); })),
@@ -89,6 +110,7 @@ void QueueViewModel::ReopenWhenPrinterChanged() {
   if (queue_.isOpen() && host_.currentPrinterName() == queue_.printerName()) return;
   // Commands waiting for the lock were meant for the queue that was shown.
   pending_.clear();
+  startedFor_.reset();
   unchangedTicks_ = 0;
   if (Status opened = queue_.OpenQueue(); !opened) error_ = opened.error();
   if (!rows_.empty() || selected_ >= 0) {
@@ -105,13 +127,15 @@ bool QueueViewModel::Tick() {
     const CommandOutcome outcome = Attempt(command);
     if (outcome == CommandOutcome::kPending) {
       if (--command.ticksLeft > 0) break;
-      error_ = "the queue stayed locked: a command on the job " + command.jobName + " was given up";
+      error_ = "the queue stayed locked by another program: " + std::string(QueueCommandName(command.command)) +
+               " of " + TheJob(command.shownName) + " was given up";
       LogPrintf("queue view: %s\r\n", error_.c_str());
     }
-    if (outcome == CommandOutcome::kPending || outcome == CommandOutcome::kFailed) allDone = false;
+    if (outcome != CommandOutcome::kDone) allDone = false;
     pending_.pop_front();
   }
   Refresh(false);
+  StartServerOfUnservedHead();
   return allDone;
 }
 
@@ -136,6 +160,21 @@ void QueueViewModel::ReadAndShow(bool rebuild) {
     Update();
   }
   Notify();
+}
+
+void QueueViewModel::StartServerOfUnservedHead() {
+  const std::vector<QueueEntry>& records = queue_.records();
+  if (!queue_.isOpen() || records.empty() || !PrintServerTakes(records.front().status)) return;
+  const HeadState head = HeadState::Of(records.front());
+  if (startedFor_ == head) return;
+  const std::string printer = queue_.printerName();
+  platform::Result<bool> serves = serverServes_(printer, dataFolder_);
+  if (serves && *serves) return;
+  if (!serves) LogPrintf("queue view: whether a print server serves %s is not known: %s\r\n", printer.c_str(),
+                         serves.error().c_str());
+  LogPrintf("queue view: no print server serves the head job %s of %s: starting one\r\n", head.jobName.c_str(),
+            printer.c_str());
+  StartServer();
 }
 
 void QueueViewModel::Rebuild(const std::vector<QueueRowSpan>& spans) {
@@ -203,8 +242,12 @@ void QueueViewModel::SelectRow(int row) {
 }
 
 CommandOutcome QueueViewModel::Run(QueueCommand command) {
-  if (selected_ < 0) return CommandOutcome::kNotApplicable;
-  const PendingCommand wanted{command, rows_[selected_].jobName, commandTicks_};
+  if (selected_ < 0) {
+    error_ = "no job is selected";
+    return CommandOutcome::kNotApplicable;
+  }
+  const QueueViewRow& row = rows_[selected_];
+  const PendingCommand wanted{command, row.jobName, row.texts[kJobNameColumn], commandTicks_};
   // Commands keep their order: one that finds others waiting waits behind them.
   if (!pending_.empty()) {
     pending_.push_back(wanted);
@@ -221,37 +264,52 @@ CommandOutcome QueueViewModel::Attempt(const PendingCommand& command) {
     LogPrintf("queue view: %s\r\n", error_.c_str());
     return CommandOutcome::kFailed;
   }
-  if (!queue_.Lock()) return CommandOutcome::kPending;
+  const auto fail = [&](const std::string& why) {
+    error_ = "the queue was not changed: " + why;
+    LogPrintf("queue view: %s\r\n", error_.c_str());
+    return CommandOutcome::kFailed;
+  };
+  if (!queue_.Lock()) return queue_.lockHeldElsewhere() ? CommandOutcome::kPending : fail(queue_.lastError());
   if (queue_.ReadAll() < 0) {
-    error_ = queue_.lastError();
+    const std::string why = queue_.lastError();
     queue_.Unlock(false);
-    return CommandOutcome::kPending;
+    return fail(why);
   }
   std::vector<QueueEntry>& records = queue_.records();
   const auto found = std::find_if(records.begin(), records.end(),
                                   [&](const QueueEntry& entry) { return entry.jobName == command.jobName; });
+  if (found == records.end()) {
+    queue_.Unlock(false);
+    error_ = TheJob(command.shownName) + " is no longer in the queue";
+    return CommandOutcome::kNotApplicable;
+  }
   Change change;
-  if (found == records.end() || !Apply(command.command, static_cast<int>(found - records.begin()), change)) {
+  if (!Apply(command, static_cast<int>(found - records.begin()), change)) {
     queue_.Unlock(false);
     return CommandOutcome::kNotApplicable;
   }
   // Ended under the lock, so the server cannot take the next job before it goes.
   if (change.endServer) endServer_(queue_.printerName(), dataFolder_);
-  if (!queue_.WriteAll(static_cast<int>(records.size()))) {
-    error_ = "the queue was not changed: " + queue_.lastError();
-    LogPrintf("queue view: %s\r\n", error_.c_str());
+  if (change.rewrite && !queue_.WriteAll(static_cast<int>(records.size()))) {
+    const std::string why = queue_.lastError();
     queue_.Unlock(false);
-    return CommandOutcome::kFailed;
+    // The queue stays as it was, and nobody would serve it.
+    if (change.endServer) StartServer();
+    return fail(why);
   }
-  queue_.Unlock(true);
+  queue_.Unlock(change.rewrite);
   Finish(change);
   return CommandOutcome::kDone;
 }
 
-bool QueueViewModel::Apply(QueueCommand command, int at, Change& change) {
+bool QueueViewModel::Apply(const PendingCommand& command, int at, Change& change) {
   std::vector<QueueEntry>& records = queue_.records();
   QueueEntry& job = records[at];
-  switch (command) {
+  const auto refuse = [&](const std::string& why) {
+    error_ = TheJob(command.shownName) + why;
+    return false;
+  };
+  switch (command.command) {
     case QueueCommand::kDelete: {
       // A group goes as a whole: the job and the rest of its group behind it.
       const int end = at + GroupRunLength(records, at);
@@ -270,13 +328,18 @@ bool QueueViewModel::Apply(QueueCommand command, int at, Change& change) {
     }
     case QueueCommand::kSuspend:
       // A job being deleted stays deleted.
-      if (job.status == kQueueDeleteRequested) return false;
+      if (job.status == kQueueDeleteRequested) return refuse(" is being deleted and cannot be suspended");
       job.statusText = job.status == kQueuePrinting ? kSuspendingText : kSuspendedText;
       job.status = kQueueSuspended;
       return true;
     case QueueCommand::kResume:
-      if (job.status == kQueuePrinting || job.status == kQueueDeleteRequested || job.status == kQueuePrinterNotReady)
-        return false;
+      // A server works on such a job or has to finish its Delete: the job stays as it is
+      // and the server is started, as it was killed; a server that still runs ends the
+      // extra one at once.
+      if (job.status == kQueuePrinting || job.status == kQueueDeleteRequested || job.status == kQueuePrinterNotReady) {
+        change.rewrite = false;
+        return true;
+      }
       job.status = kQueueQueued;
       job.statusText.clear();
       change.resumedJobs.push_back(job.jobName);
@@ -284,7 +347,10 @@ bool QueueViewModel::Apply(QueueCommand command, int at, Change& change) {
     case QueueCommand::kMoveToTop: {
       // A group keeps its order; the job the server works on keeps its place.
       const int top = ServerWorksOn(records.front()) ? 1 : 0;
-      if (at <= top || IsGroupMember(job)) return false;
+      if (at == 0)
+        return refuse(top == 1 ? " keeps its place: the print server works on it" : " is at the top of the queue already");
+      if (at == top) return refuse(" is next already: the print server works on the job before it");
+      if (IsGroupMember(job)) return refuse(" is not moved: a group keeps its order in the queue");
       QueueEntry moved = std::move(job);
       records.erase(records.begin() + at);
       records.insert(records.begin() + top, std::move(moved));
@@ -320,6 +386,8 @@ void QueueViewModel::RemoveJobFiles(const std::vector<std::string>& jobNames) {
 }
 
 void QueueViewModel::StartServer() {
+  const std::vector<QueueEntry>& records = queue_.records();
+  startedFor_ = records.empty() ? std::nullopt : std::optional(HeadState::Of(records.front()));
   if (Status started = queue_.StartPrintServer(); !started)
     LogPrintf("queue view: print server not started: %s\r\n", started.error().c_str());
 }
@@ -329,11 +397,15 @@ Status QueueViewModel::DeleteAll() {
   if (!queue_.isOpen()) return Error{"the queue is not open: " + error_};
   for (int attempt = 0; attempt < deleteAllAttempts_; ++attempt) {
     if (attempt > 0) pause_(deleteAllPause_);
-    if (!queue_.Lock()) continue;
+    if (!queue_.Lock()) {
+      if (queue_.lockHeldElsewhere()) continue;
+      return Error{"the queue could not be emptied: " + queue_.lastError()};
+    }
     const int count = queue_.ReadAll();
     if (count < 0) {
+      const std::string why = queue_.lastError();
       queue_.Unlock(false);
-      continue;
+      return Error{"the queue could not be emptied: " + why};
     }
     if (count == 0) {
       queue_.Unlock(false);
@@ -356,6 +428,8 @@ Status QueueViewModel::DeleteAll() {
     if (!queue_.WriteAll(kept)) {
       const std::string why = queue_.lastError();
       queue_.Unlock(false);
+      // The queue stays as it was, and nobody would serve it.
+      if (change.endServer) StartServer();
       return Error{"the queue could not be emptied: " + why};
     }
     queue_.Unlock(true);

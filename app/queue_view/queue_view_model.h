@@ -14,10 +14,19 @@
 // The view never waits for the queue lock: a command that finds the lock held (the print
 // server holds it while it writes its progress back) is kept and tried again at the next
 // ticks, up to a bound; only DeleteAll, which the operator watches, retries a few times
-// at once. Commands find their job by its name under the lock, so a job that the print
-// server finished meanwhile is never mistaken for the one behind it. Every change ends
-// with a start of the print server. A deleted job loses all its files, a resumed one the
-// whole reason it stopped with (job_reason_file.h).
+// at once. A queue file that cannot be locked at all (read-only) fails the command at
+// once with the system's reason. Commands find their job by its name under the lock, so a
+// job that the print server finished meanwhile is never mistaken for the one behind it. A
+// command that does not apply says why, naming the job as the list shows it. Every change
+// ends with a start of the print server, and so does every command that ended the server,
+// even when the queue could not be written. A deleted job loses all its files, a resumed
+// one the whole reason it stopped with (job_reason_file.h).
+//
+// A queue whose head a print server would take, with no server holding the queue (it was
+// killed with the machine), gets its server at the next tick: once for each state of the
+// head, so that a head no server can take does not start one every second. Only the tick
+// looks, not a refresh, so a job the Print command queues and then starts the server for
+// gets no second start.
 
 #include <array>
 #include <chrono>
@@ -25,6 +34,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,11 +84,14 @@ class QueueViewHost {
 
 enum class QueueCommand { kDelete, kSuspend, kResume, kMoveToTop };
 
+// The command's name, as its button and menu entry show it.
+std::string_view QueueCommandName(QueueCommand command);
+
 enum class CommandOutcome {
-  kDone,           // the queue was changed and the print server started
-  kNotApplicable,  // nothing to do: no selection, the job is gone, or its state forbids it
+  kDone,           // carried out and the print server started
+  kNotApplicable,  // no selection, the job is gone, or its state forbids it (lastError() says which)
   kPending,        // the lock is held elsewhere: tried again at the next ticks
-  kFailed,         // the queue could not be read or written (lastError() says why)
+  kFailed,         // the queue could not be locked, read or written (lastError() says why)
 };
 
 class QueueViewModel {
@@ -86,11 +99,14 @@ class QueueViewModel {
   using Clock = std::function<std::int64_t()>;  // seconds since 1970
   using ServerEnder = std::function<int(const std::string& printer, const std::string& dataFolder)>;
   using Pause = std::function<void(std::chrono::milliseconds)>;
+  // Whether a print server holds the printer's queue; an error when that cannot be told.
+  using ServerLookup = std::function<platform::Result<bool>(const std::string& printer, const std::string& dataFolder)>;
 
   struct Options {
     std::string dataFolder;          // empty: GetMakerFolder()
     PrintServerStarter startServer;  // empty: StartPrintServerProcess
     ServerEnder endServer;           // empty: EndPrintServer
+    ServerLookup serverServes;       // empty: PrintServerServes
     Clock clock;                     // empty: the system clock
     Pause pause;                     // empty: sleeps; DeleteAll's pause between attempts
     // A command that keeps finding the lock held is given up after this many ticks.
@@ -109,8 +125,9 @@ class QueueViewModel {
   // Called after the rows or the selection changed (one listener: the view's table model).
   void setChangeListener(std::function<void()> listener) { listener_ = std::move(listener); }
 
-  // The one-second tick: tries the commands still waiting for the lock, then refreshes.
-  // False when one of them failed or was given up at this tick (lastError() says why).
+  // The one-second tick: tries the commands still waiting for the lock, refreshes, and
+  // starts the print server of a head that waits for one. False when a command failed, did
+  // not apply or was given up at this tick (lastError() says why).
   bool Tick();
   // Reopens the queue when the printer changed; reads the queue file when it changed
   // since the last read, on every fifth call in any case, or with `force`; rebuilds the
@@ -128,13 +145,16 @@ class QueueViewModel {
   // Selects a row; a row outside the list clears the selection.
   void SelectRow(int row);
 
-  // Runs a command on the selected row's job (a group: its remaining jobs).
+  // Runs a command on the selected row's job (a group: its remaining jobs). Resume of a
+  // job that prints, is being deleted or waits for the printer leaves it as it is and
+  // starts the print server: that is how a job whose server was killed goes on.
   CommandOutcome Run(QueueCommand command);
   std::size_t pendingCommands() const { return pending_.size(); }
 
   // Empties the queue: every job is removed with its files, except a head job that prints
   // or waits for the printer, which is marked for deletion. Tries the lock up to
-  // deleteAllAttempts times; an error when it never got it or the queue cannot be written.
+  // deleteAllAttempts times while another program holds it; an error when it never got
+  // it or the queue cannot be locked, read or written.
   platform::Status DeleteAll();
 
   // Opens the selected row's layout file <data>/Que/<job>.ldf (a double click).
@@ -144,14 +164,24 @@ class QueueViewModel {
   QueueHeadStatus ReadQueue();
 
   CQueStatus& queue() { return queue_; }
-  // Why the last command failed or was given up.
+  // Why the last command failed, did not apply or was given up.
   const std::string& lastError() const { return error_; }
 
  private:
   struct PendingCommand {
     QueueCommand command;
     std::string jobName;
+    std::string shownName;  // the job as the list showed it when the operator chose it
     int ticksLeft;
+  };
+  // What tells one state of the head job from the next: a server that begins the job
+  // again writes a new start time.
+  struct HeadState {
+    std::string jobName;
+    std::uint8_t status = 0;
+    std::int32_t startTime = 0;
+    static HeadState Of(const QueueEntry& head) { return {head.jobName, head.status, head.startTime}; }
+    bool operator==(const HeadState&) const = default;
   };
   struct Change;
 
@@ -163,10 +193,16 @@ class QueueViewModel {
   // The rows' texts and the head's progress from the last read; the head's metres.
   float ShowTexts();
   CommandOutcome Attempt(const PendingCommand& command);
-  bool Apply(QueueCommand command, int at, Change& change);
+  // Changes the buffered records; false (with lastError()) when the command does not
+  // apply to the job at `at`.
+  bool Apply(const PendingCommand& command, int at, Change& change);
   void Finish(const Change& change);
   void RemoveJobFiles(const std::vector<std::string>& jobNames);
+  // Starts the print server; the head of the buffered records counts as started for.
   void StartServer();
+  // Starts it for a head of the last read that a server would take when none serves the
+  // queue, once for each state of that head.
+  void StartServerOfUnservedHead();
   void Notify();
   std::vector<std::uint8_t> SettingsRecord() const;
 
@@ -174,6 +210,7 @@ class QueueViewModel {
   QueueViewHost& viewHost_;
   std::string dataFolder_;
   ServerEnder endServer_;
+  ServerLookup serverServes_;
   Clock clock_;
   Pause pause_;
   int commandTicks_;
@@ -186,5 +223,6 @@ class QueueViewModel {
   int selected_ = -1;
   int unchangedTicks_ = 0;
   std::deque<PendingCommand> pending_;
+  std::optional<HeadState> startedFor_;  // the head the view last started the server for
   std::string error_;
 };

@@ -13,24 +13,24 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <string_view>
 
 #include "app/dialogs/nonmodal_warning.h"
 #include "app/queue_view/queue_table_model.h"
 
 namespace {
 
-// The four commands, in the order of their buttons in the header: their text and icon.
+// The four commands, in the order of their buttons in the header, and their icons.
 struct CommandLook {
   QueueCommand command;
-  const char* text;
   QStyle::StandardPixmap icon;
 };
 
 constexpr std::array<CommandLook, 4> kCommands = {{
-    {QueueCommand::kDelete, "Delete", QStyle::SP_TrashIcon},
-    {QueueCommand::kSuspend, "Suspend", QStyle::SP_MediaPause},
-    {QueueCommand::kResume, "Resume", QStyle::SP_MediaPlay},
-    {QueueCommand::kMoveToTop, "Move to top", QStyle::SP_ArrowUp},
+    {QueueCommand::kDelete, QStyle::SP_TrashIcon},
+    {QueueCommand::kSuspend, QStyle::SP_MediaPause},
+    {QueueCommand::kResume, QStyle::SP_MediaPlay},
+    {QueueCommand::kMoveToTop, QStyle::SP_ArrowUp},
 }};
 
 constexpr int kButtonWidth = 16;
@@ -90,11 +90,13 @@ QueueViewWidget::QueueViewWidget(QueueViewModel& model, QWidget* parent) : QTabl
   menu_ = new QMenu(this);
   for (std::size_t slot = 0; slot < kCommands.size(); ++slot) {
     const CommandLook& look = kCommands[slot];
-    actions_[slot] = menu_->addAction(QString::fromUtf8(look.text), this, [this, look] { Run(look.command); });
+    const std::string_view name = QueueCommandName(look.command);
+    const QString text = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    actions_[slot] = menu_->addAction(text, this, [this, look] { Run(look.command); });
 
     auto* button = new QToolButton(horizontalHeader());
     button->setObjectName(QStringLiteral("queueButton%1").arg(slot));
-    button->setToolTip(QString::fromUtf8(look.text));
+    button->setToolTip(text);
     button->setIcon(style()->standardIcon(look.icon));
     button->setIconSize(QSize(kButtonWidth - 2, kButtonHeight - 2));
     button->setAutoRaise(true);
@@ -149,7 +151,8 @@ void QueueViewWidget::placeButtons() {
 void QueueViewWidget::Run(QueueCommand command) {
   const CommandOutcome outcome = model_.Run(command);
   ShowModel();
-  if (outcome == CommandOutcome::kFailed) ShowNonModalWarning(this, model_.lastError());
+  if (outcome == CommandOutcome::kFailed || outcome == CommandOutcome::kNotApplicable)
+    ShowNonModalWarning(this, model_.lastError());
 }
 
 void QueueViewWidget::ShowModel() {

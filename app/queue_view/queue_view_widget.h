@@ -12,11 +12,12 @@
 //
 // The operator selects a job with either mouse button; Delete, Suspend, Resume and Move
 // to top are in the context menu (right button) and on four small buttons in the list's
-// header beside the job name's heading, greyed while nothing is selected. A command the
-// queue file does not take (a full disk), or one given up while the lock stayed held, says
-// why in a warning. A double click opens the job's layout on the page (jobLayoutOpened()
-// follows), or says why it cannot. A job name too long for its column shows whole in its
-// tool tip.
+// header beside the job name's heading, greyed while nothing is selected. A command that
+// is not carried out says why in a warning: one that does not apply to the job (Move to
+// top of the first job), one the queue file does not take (read-only, a full disk), or one
+// given up while the lock stayed held. A double click opens the job's layout on the page
+// (jobLayoutOpened() follows), or says why it cannot. A job name too long for its column
+// shows whole in its tool tip.
 
 #include <QTableView>
 

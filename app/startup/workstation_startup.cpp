@@ -9,6 +9,7 @@
 #include "app/startup/add_job.h"
 #include "app/startup/editions.h"
 #include "calibration/store/calibration_store.h"
+#include "caltools/queue/waiting_queues.h"
 #include "foundation/log/debug_log.h"
 #include "foundation/records/queue_entry.h"
 #include "foundation/system/system_folders.h"
@@ -103,6 +104,9 @@ int TessaroMain(const std::vector<std::string>& arguments, const WorkstationStar
       Tell("this program has no operator's window; to queue a layout: Tessaro -add <calibration> <layout file>");
       return kExitNoDisplay;
     }
+    // Servers killed with the machine left their queues waiting, and nothing else starts
+    // them until a job is queued for that very printer.
+    StartServersOfWaitingQueues(GetMakerFolder(), options.startServer);
     return options.openWindow(
         WindowStart{arguments, SelectEdition(arguments), options.programFolder, options.startServer});
   }

@@ -6,7 +6,8 @@
 // "-add <calibration> <layout file>", which binds the selected printer, queues the layout
 // and ends, without a display. A line with "-add" that also names an archive is refused
 // (kExitArchiveBesideAdd): neither the import nor the queueing is done. Any other start
-// opens the operator's window through the window runner the program passes in
+// starts the print server of every queue whose head waits for one (waiting_queues.h),
+// then opens the operator's window through the window runner the program passes in
 // (app/main_frame/workstation_window.h), while this start holds the single-instance lock.
 
 #include <functional>

@@ -49,6 +49,14 @@ Status StartPrintServerProcess(const std::string& printer, const std::string& da
   return platform::SpawnDetached(program, {"printsrv", printer}, dataFolder);
 }
 
+platform::Result<bool> PrintServerServes(const std::string& printer, const std::string& dataFolder) {
+  platform::Result<std::string> lockPath = queuefiles::ServerLockPath(dataFolder, printer);
+  if (!lockPath) return Error{lockPath.error()};
+  platform::Result<std::optional<pid_t>> holder = queuefiles::ServerLockHolder(*lockPath);
+  if (!holder) return Error{holder.error()};
+  return holder->has_value();
+}
+
 int EndPrintServer(const std::string& printer, const std::string& dataFolder) {
   platform::Result<std::string> lockPath = queuefiles::ServerLockPath(dataFolder, printer);
   if (!lockPath) return EINVAL;

@@ -14,6 +14,10 @@
 // folder as its working folder.
 platform::Status StartPrintServerProcess(const std::string& printer, const std::string& dataFolder);
 
+// Whether a print server holds the printer's queue, as its lock file tells; an error when
+// that cannot be told.
+platform::Result<bool> PrintServerServes(const std::string& printer, const std::string& dataFolder);
+
 // Ends the print server that holds the printer's queue, waiting up to 5 s for it to end
 // (then it is killed). 0 when no server held the queue or it ended; otherwise a system
 // error code.

@@ -164,6 +164,7 @@ Status CQueStatus::OpenQueue() {
 }
 
 bool CQueStatus::Lock() {
+  heldElsewhere_ = false;
   const std::string path = queuePath();
   if (path.empty()) {
     error_ = "the queue is not open";
@@ -181,6 +182,7 @@ bool CQueStatus::Lock() {
   }
   if (!*session) {
     error_ = "the queue " + path + " stayed locked by another program";
+    heldElsewhere_ = true;
     return false;
   }
   session_ = std::move(*session);

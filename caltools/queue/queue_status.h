@@ -116,8 +116,12 @@ class CQueStatus {
 
   // Takes the queue lock, retrying every 100 ms up to the lock wait; false (with
   // lastError()) when the queue is not open, the lock stayed held elsewhere or is held
-  // through this object already.
+  // through this object already, or the file cannot be opened or locked at all (a
+  // read-only file: the system's reason).
   bool Lock();
+  // After a Lock that failed: true when only another holder kept the lock, so a later
+  // attempt may succeed; false when trying again would fail the same way.
+  bool lockHeldElsewhere() const { return heldElsewhere_; }
   // Releases the lock; with `refresh`, then tells the host the queue changed.
   void Unlock(bool refresh);
 
@@ -184,6 +188,7 @@ class CQueStatus {
   std::string path_;
 
   std::unique_ptr<queuefiles::LockedFile> session_;
+  bool heldElsewhere_ = false;
   bool readUnderLock_ = false;
   int count_ = -1;
   std::vector<QueueEntry> records_;

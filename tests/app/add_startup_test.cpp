@@ -201,6 +201,31 @@ TEST_F(AddStartupTest, AJobThatIsNotQueuedLeavesNothingBehindAndFailsTheExitCode
   }
 }
 
+// Print servers killed with the machine left their queues waiting: the workstation that
+// opens starts the server of each queue whose head a server takes, before its window
+// opens; a queueing run starts its own printer's only.
+TEST_F(AddStartupTest, OpeningTheWindowStartsTheServersOfWaitingQueues) {
+  fs::create_directories(queueFolder());
+  QueueEntry waiting;
+  waiting.jobName = "65A1B2C3";
+  waiting.status = kQueuePrinterNotReady;
+  queue_fakes::WriteQueueFile((queueFolder() / "Roland SJ-745.que").string(), {waiting});
+  waiting.status = kQueueSuspended;
+  queue_fakes::WriteQueueFile((queueFolder() / "Mimaki JV5-160.4C.que").string(), {waiting});
+  ASSERT_EQ(add(kCalibration, layout.string()), kExitQueued);
+  EXPECT_EQ(starter.started, std::vector<std::string>{kPrinter});
+
+  starter.started.clear();
+  std::vector<std::string> startedBeforeTheWindow;
+  options.openWindow = [&](const WindowStart&) {
+    startedBeforeTheWindow = starter.started;
+    return 0;
+  };
+  EXPECT_EQ(run({}), 0);
+  EXPECT_EQ(startedBeforeTheWindow, (std::vector<std::string>{"Roland SJ-745", kPrinter}));
+  EXPECT_EQ(starter.started, startedBeforeTheWindow);
+}
+
 TEST_F(AddStartupTest, ASecondWorkstationEndsAtOnceAndTheFirstOpensItsWindow) {
   std::vector<WindowStart> windows;
   options.openWindow = [&](const WindowStart& start) {

@@ -111,6 +111,9 @@ class MainWindowTest : public testing::Test {
     queueOptions.dataFolder = data.str();
     queueOptions.startServer = starter.starter();
     queueOptions.endServer = ender.ender();
+    // The fake starter starts none, so the queue's lock file would tell of no server and
+    // the view's tick would start one more for a queued job.
+    queueOptions.serverServes = [](const std::string&, const std::string&) { return platform::Result<bool>(true); };
     return std::make_unique<Window>(std::move(appOptions), queueOptions, edition);
   }
 

@@ -15,6 +15,7 @@
 #include "platform/settings_store.h"
 #include "tests/app/queue_fakes.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/read_only_file.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -340,11 +341,26 @@ TEST_F(QueueStatusTest, TheLockIsSharedWithOtherHolders) {
   ASSERT_TRUE(first.Lock());
   EXPECT_FALSE(first.Lock());  // not twice through one queue
   EXPECT_FALSE(second.Lock());
+  EXPECT_TRUE(second.lockHeldElsewhere());
   EXPECT_NE(second.lastError().find("locked"), std::string::npos);
   EXPECT_FALSE(addJob(second, "while locked"));
   first.Unlock(false);
   EXPECT_TRUE(second.Lock());
   second.Unlock(false);
+}
+
+// A queue file that cannot be opened for writing is no lock held elsewhere: trying again
+// would not help, and the system's reason is the one to tell.
+TEST_F(QueueStatusTest, AQueueFileThatCannotBeWrittenIsNoLockHeldElsewhere) {
+  writeQueue(1);
+  CQueStatus queue(host, options());
+  ASSERT_TRUE(queue.OpenQueue());
+  const test_support::ReadOnlyFile readOnly(queueFile());
+  if (!readOnly.failure().empty()) GTEST_SKIP() << readOnly.failure();
+  EXPECT_FALSE(queue.Lock());
+  EXPECT_FALSE(queue.lockHeldElsewhere());
+  EXPECT_EQ(queue.lastError(), "cannot open " + queueFile().string() + ": " + readOnly.refusal());
+  EXPECT_EQ(queue.ReadAll(), 1);  // it is still read for display
 }
 
 TEST_F(QueueStatusTest, StatusBarReadsTheHeadRecord) {

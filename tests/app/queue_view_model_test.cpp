@@ -1,5 +1,6 @@
 // The queue view's logic on a temporary queue file: its rows, the head's progress and ink,
-// when it reads the file, and the operator's commands, with the lock held elsewhere too.
+// when it reads the file, the operator's commands, with the lock held elsewhere or the
+// file read-only too, and the print server it starts for a head no server serves.
 
 #include "app/queue_view/queue_view_model.h"
 
@@ -22,6 +23,8 @@
 #include "tests/app/queue_view_fakes.h"
 #include "tests/app/quiet_windows.h"
 #include "tests/pxf/image_fixtures.h"
+#include "tests/support/full_disk.h"
+#include "tests/support/read_only_file.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -56,6 +59,7 @@ class QueueViewModelTest : public testing::Test {
     o.dataFolder = data.str();
     o.startServer = starter.starter();
     o.endServer = ender.ender();
+    o.serverServes = [this](const std::string&, const std::string&) { return serverServes; };
     o.clock = [this] { return now; };
     o.pause = [this](std::chrono::milliseconds) {
       ++pauses;
@@ -96,6 +100,9 @@ class QueueViewModelTest : public testing::Test {
   FakeViewHost viewHost;
   FakeStarter starter;
   FakeEnder ender;
+  // What the queue's server lock file tells: a server serves the queue unless a test
+  // says otherwise.
+  platform::Result<bool> serverServes = true;
   QueueFolder folder{data.path(), host.printer};
   std::int64_t now = kNow;
   int pauses = 0;
@@ -128,6 +135,7 @@ TEST_F(QueueViewModelTest, CommandsChangeTheSelectedJobOrGroup) {
     std::vector<std::string> after;    // empty: the queue as it was
     std::vector<std::string> removed;  // jobs whose files went
     bool serverEnded = false;
+    std::string why;                   // of a command that does not apply
   };
   const QueueEntry a = Job("A"), b = Job("B"), c = Job("C");
   const QueueEntry printing = Job("A", kQueuePrinting), waitingForPrinter = Job("A", kQueuePrinterNotReady);
@@ -147,24 +155,33 @@ TEST_F(QueueViewModelTest, CommandsChangeTheSelectedJobOrGroup) {
       {"suspend a printing job", {printing}, 0, QueueCommand::kSuspend, CommandOutcome::kDone, {"A:1:Suspending..."}},
       {"suspend a waiting job", {a, b}, 1, QueueCommand::kSuspend, CommandOutcome::kDone, {"A:0:", "B:1:Suspended"}},
       {"suspend a job being deleted", {WithText(Job("A", kQueueDeleteRequested), "Deleting...")}, 0,
-       QueueCommand::kSuspend, CommandOutcome::kNotApplicable},
+       QueueCommand::kSuspend, CommandOutcome::kNotApplicable, {}, {}, false,
+       "the job \"A.tif\" is being deleted and cannot be suspended"},
       {"resume a suspended job", {a, WithText(Job("B", kQueueSuspended), "Suspended")}, 1, QueueCommand::kResume,
        CommandOutcome::kDone, {"A:0:", "B:0:"}},
       {"resume a failed job", {WithText(Job("A", kQueueError), "Head error")}, 0, QueueCommand::kResume,
        CommandOutcome::kDone, {"A:0:"}},
-      {"resume a printing job", {printing}, 0, QueueCommand::kResume, CommandOutcome::kNotApplicable},
-      {"resume a job being deleted", {Job("A", kQueueDeleteRequested)}, 0, QueueCommand::kResume,
-       CommandOutcome::kNotApplicable},
-      {"resume a job waiting for the printer", {waitingForPrinter}, 0, QueueCommand::kResume,
-       CommandOutcome::kNotApplicable},
+      // A job a server works on stays as it is: Resume starts the server it may have lost.
+      {"resume a printing job", {printing, b}, 0, QueueCommand::kResume, CommandOutcome::kDone, {"A:2:", "B:0:"}},
+      {"resume a job being deleted", {WithText(Job("A", kQueueDeleteRequested), "Deleting..."), b}, 0,
+       QueueCommand::kResume, CommandOutcome::kDone, {"A:3:Deleting...", "B:0:"}},
+      {"resume a job waiting for the printer", {WithText(waitingForPrinter, "Printer offline")}, 0,
+       QueueCommand::kResume, CommandOutcome::kDone, {"A:4:Printer offline"}},
       {"move to top behind a waiting head", {a, b, c}, 2, QueueCommand::kMoveToTop, CommandOutcome::kDone,
        {"C:0:", "A:0:", "B:0:"}},
       {"move to top while the head prints", {printing, b, c}, 2, QueueCommand::kMoveToTop, CommandOutcome::kDone,
        {"A:2:", "C:0:", "B:0:"}},
       {"move to top while the head waits for the printer", {waitingForPrinter, b, c}, 2, QueueCommand::kMoveToTop,
        CommandOutcome::kDone, {"A:4:", "C:0:", "B:0:"}},
-      {"move the head to top", {a, b}, 0, QueueCommand::kMoveToTop, CommandOutcome::kNotApplicable},
-      {"move a group to top", {a, g0, g1, g2}, 1, QueueCommand::kMoveToTop, CommandOutcome::kNotApplicable},
+      {"move the head to top", {a, b}, 0, QueueCommand::kMoveToTop, CommandOutcome::kNotApplicable, {}, {}, false,
+       "the job \"A.tif\" is at the top of the queue already"},
+      {"move the printing head to top", {printing, b}, 0, QueueCommand::kMoveToTop, CommandOutcome::kNotApplicable,
+       {}, {}, false, "the job \"A.tif\" keeps its place: the print server works on it"},
+      {"move the job behind the printing head to top", {printing, b}, 1, QueueCommand::kMoveToTop,
+       CommandOutcome::kNotApplicable, {}, {}, false,
+       "the job \"B.tif\" is next already: the print server works on the job before it"},
+      {"move a group to top", {a, g0, g1, g2}, 1, QueueCommand::kMoveToTop, CommandOutcome::kNotApplicable, {}, {},
+       false, "the job \"SEQUENCE[3] - G0.tif\" is not moved: a group keeps its order in the queue"},
   };
   for (const Case& command : cases) {
     SCOPED_TRACE(command.what);
@@ -177,6 +194,9 @@ TEST_F(QueueViewModelTest, CommandsChangeTheSelectedJobOrGroup) {
 
     EXPECT_EQ(model->Run(command.command), command.outcome);
     const bool done = command.outcome == CommandOutcome::kDone;
+    if (!done) {
+      EXPECT_EQ(model->lastError(), command.why);
+    }
     EXPECT_EQ(Described(folder.read()), done ? command.after : before);
     for (const QueueEntry& entry : command.queue) {
       const bool removed = std::find(command.removed.begin(), command.removed.end(), entry.jobName) != command.removed.end();
@@ -209,6 +229,7 @@ TEST_F(QueueViewModelTest, ACommandActsOnItsOwnJobWhenTheQueueMovedOnMeanwhile) 
   folder.write({Job("B")}, false);
   model->SelectRow(0);
   EXPECT_EQ(model->Run(QueueCommand::kDelete), CommandOutcome::kNotApplicable);
+  EXPECT_EQ(model->lastError(), "the job \"A.tif\" is no longer in the queue");
   EXPECT_EQ(folder.names(), (std::vector<std::string>{"B"}));
   EXPECT_TRUE(folder.hasFiles("B"));
 
@@ -247,13 +268,133 @@ TEST_F(QueueViewModelTest, ACommandIsGivenUpWhenTheLockStaysHeld) {
   ASSERT_EQ(model->Run(QueueCommand::kDelete), CommandOutcome::kPending);
   for (int tick = 0; tick < 2; ++tick) model->Tick();
   EXPECT_EQ(model->pendingCommands(), 1u);
-  model->Tick();
+  EXPECT_FALSE(model->Tick());
   EXPECT_EQ(model->pendingCommands(), 0u);
-  EXPECT_NE(model->lastError().find("given up"), std::string::npos) << model->lastError();
+  EXPECT_EQ(model->lastError(), "the queue stayed locked by another program: Delete of the job \"B.tif\" was given up");
 
   lock.reset();
   model->Tick();
   EXPECT_EQ(folder.names(), (std::vector<std::string>{"A", "B"}));
+}
+
+// A command kept for the lock may find at its tick that it no longer applies; the tick
+// says so, as the click would have.
+TEST_F(QueueViewModelTest, AKeptCommandThatNoLongerAppliesSaysWhyAtItsTick) {
+  auto model = ShowQueue({Job("A"), Job("B")});
+  auto lock = HoldLock();
+  model->SelectRow(0);
+  ASSERT_EQ(model->Run(QueueCommand::kSuspend), CommandOutcome::kPending);
+  lock.reset();
+  folder.write({Job("B")}, false);  // the print server finished A meanwhile
+
+  EXPECT_FALSE(model->Tick());
+  EXPECT_EQ(model->pendingCommands(), 0u);
+  EXPECT_EQ(model->lastError(), "the job \"A.tif\" is no longer in the queue");
+  EXPECT_EQ(Described(folder.read()), (std::vector<std::string>{"B:0:"}));
+}
+
+// A queue file that cannot be opened for writing is no lock held elsewhere: the command
+// fails at once with the system's reason instead of waiting out its ticks.
+TEST_F(QueueViewModelTest, AQueueFileThatCannotBeWrittenFailsACommandAtOnceWithItsReason) {
+  auto model = ShowQueue({Job("A"), Job("B")});
+  const test_support::ReadOnlyFile readOnly(folder.queueFile());
+  if (!readOnly.failure().empty()) GTEST_SKIP() << readOnly.failure();
+  const std::string reason = "cannot open " + folder.queueFile().string() + ": " + readOnly.refusal();
+
+  model->SelectRow(1);
+  EXPECT_EQ(model->Run(QueueCommand::kSuspend), CommandOutcome::kFailed);
+  EXPECT_EQ(model->pendingCommands(), 0u);
+  EXPECT_EQ(model->lastError(), "the queue was not changed: " + reason);
+  const platform::Status emptied = model->DeleteAll();
+  EXPECT_EQ(emptied.error(), "the queue could not be emptied: " + reason);
+  EXPECT_EQ(pauses, 0);
+  EXPECT_EQ(Described(folder.read()), (std::vector<std::string>{"A:0:", "B:0:"}));
+  EXPECT_TRUE(ender.ended.empty());
+  EXPECT_TRUE(starter.started.empty());
+}
+
+// The server was ended under the lock before the write; a write that fails leaves the
+// queue as it was, so the server is started again to serve it. The queue holds a record
+// past the 200 a read takes, which even DeleteAll writes back: on a full disk that write
+// fails too.
+TEST_F(QueueViewModelTest, ACommandThatEndedTheServerStartsItAgainWhenTheQueueIsNotWritten) {
+  std::vector<QueueEntry> jobs;
+  for (int i = 0; i <= CQueStatus::kBufferRecords; ++i) jobs.push_back(Job("J" + std::to_string(i)));
+  auto model = ShowQueue(jobs);
+  model->SelectRow(0);
+  {
+    const test_support::FullDisk full;
+    EXPECT_EQ(model->Run(QueueCommand::kDelete), CommandOutcome::kFailed);
+  }
+  EXPECT_EQ(ender.ended.size(), 1u);
+  EXPECT_EQ(starter.started.size(), 1u);
+  {
+    const test_support::FullDisk full;
+    EXPECT_FALSE(model->DeleteAll());
+  }
+  EXPECT_EQ(ender.ended.size(), 2u);
+  EXPECT_EQ(starter.started.size(), 2u);
+  EXPECT_EQ(folder.read().size(), jobs.size());
+  EXPECT_TRUE(folder.hasFiles("J0"));
+}
+
+// A head a print server would take, in a queue no server serves (it was killed with the
+// machine), gets its server at the next tick; a suspended or failed head waits for the
+// operator, and a queue that a server serves gets none.
+TEST_F(QueueViewModelTest, AHeadNoServerServesGetsItsServerAtTheNextTick) {
+  const struct {
+    std::uint8_t status;
+    bool started;
+  } heads[] = {{kQueueQueued, true},          {kQueueSuspended, false},      {kQueuePrinting, true},
+               {kQueueDeleteRequested, true}, {kQueuePrinterNotReady, true}, {kQueueError, false},
+               {kQueueCreatingPreview, true}};
+  for (const auto& head : heads) {
+    SCOPED_TRACE(static_cast<int>(head.status));
+    for (const bool served : {false, true}) {
+      serverServes = served;
+      starter.started.clear();
+      ShowQueue({Job("A", head.status), Job("B")});
+      EXPECT_EQ(starter.started.size(), head.started && !served ? 1u : 0u) << "served: " << served;
+    }
+  }
+  serverServes = false;
+  starter.started.clear();
+  ShowQueue({});
+  EXPECT_TRUE(starter.started.empty());
+}
+
+// A head no server can take (say its settings file is gone) must not start one at every
+// tick: each state of the head gets one start. A server that began the job again wrote a
+// new start time, so when it is killed in turn its successor is started.
+TEST_F(QueueViewModelTest, AHeadNoServerServesGetsOneStartForEachOfItsStates) {
+  serverServes = false;
+  QueueEntry head = Job("A", kQueuePrinting);
+  head.startTime = static_cast<std::int32_t>(kNow - 60);
+  auto model = ShowQueue({head, Job("B")});
+  ASSERT_EQ(starter.started, std::vector<std::string>{host.printer});
+  for (int tick = 0; tick < 2 * 5; ++tick) model->Tick();  // with the reads of an unchanged file
+  EXPECT_EQ(starter.started.size(), 1u);
+
+  head.startTime = static_cast<std::int32_t>(kNow - 5);
+  folder.write({head, Job("B")}, false);
+  Touch();
+  model->Tick();
+  EXPECT_EQ(starter.started.size(), 2u);
+
+  // Where the lock file cannot tell, the server is started all the same: an extra one ends
+  // at once.
+  serverServes = platform::Error{"cannot open the lock file"};
+  folder.write({Job("B"), Job("C")}, false);
+  Touch();
+  model->Tick();
+  EXPECT_EQ(starter.started.size(), 3u);
+
+  // A command's own start counts for the head it leaves: the next tick starts none.
+  model->SelectRow(1);
+  ASSERT_EQ(model->Run(QueueCommand::kMoveToTop), CommandOutcome::kDone);
+  EXPECT_EQ(starter.started.size(), 4u);
+  model->Tick();
+  EXPECT_EQ(starter.started.size(), 4u);
 }
 
 TEST_F(QueueViewModelTest, DeleteAllEmptiesTheQueueButAsksAPrintingHeadToStop) {

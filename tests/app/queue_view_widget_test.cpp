@@ -1,8 +1,8 @@
 // The queue view offscreen: its item model under Qt's model checks, a job queued as the
 // Print command queues it, shown by the view's own tick and steered with the mouse, a
-// command that was not done saying why, and its headings and the head job's progress, times
-// and speed whole beside the command buttons in any font, and a text cut in its column
-// whole in its tool tip.
+// command that was not done saying why, Resume of a job whose print server is gone, and
+// its headings and the head job's progress, times and speed whole beside the command
+// buttons in any font, and a text cut in its column whole in its tool tip.
 
 #include "app/queue_view/queue_view_widget.h"
 
@@ -78,6 +78,7 @@ class QueueViewWidgetTest : public testing::Test {
     o.dataFolder = data.str();
     o.startServer = starter.starter();
     o.endServer = ender.ender();
+    o.serverServes = [this](const std::string&, const std::string&) { return platform::Result<bool>(serverServes); };
     o.clock = [] { return kNow; };
     return o;
   }
@@ -111,6 +112,9 @@ class QueueViewWidgetTest : public testing::Test {
   queue_fakes::FakeStarter starter;
   queue_view_fakes::FakeViewHost viewHost;
   queue_view_fakes::FakeEnder ender;
+  // What the queue's server lock file tells: a server serves the queue unless a test says
+  // otherwise, so the view's own tick starts none.
+  bool serverServes = true;
   queue_view_fakes::QueueFolder folder{data.path(), host.printer};
 };
 
@@ -312,9 +316,48 @@ TEST_F(QueueViewWidgetTest, ACommandGivenUpWhileTheLockStaysHeldSaysWhy) {
   QTest::mouseClick(view.commandButton(QueueCommand::kSuspend), Qt::LeftButton);
   EXPECT_EQ(model.pendingCommands(), 1u);
   EXPECT_EQ(view.findChild<QMessageBox*>(), nullptr);
-  EXPECT_EQ(TakeWarning(view), "the queue stayed locked: a command on the job B was given up");
+  EXPECT_EQ(TakeWarning(view), "the queue stayed locked by another program: Suspend of the job \"B.tif\" was given up");
   EXPECT_EQ(model.pendingCommands(), 0u);
   EXPECT_EQ(Described(folder.read()), (std::vector<std::string>{"A:0", "B:0"}));
+}
+
+// A head that prints, is being deleted or waits for the printer, left by a server that was
+// killed: Resume leaves it as it is and starts the server, besides the start the view's
+// tick gives such a head by itself.
+TEST_F(QueueViewWidgetTest, ResumeOfAHeadWhoseServerIsGoneStartsTheServer) {
+  serverServes = false;
+  for (const std::uint8_t status : {kQueuePrinting, kQueueDeleteRequested, kQueuePrinterNotReady}) {
+    SCOPED_TRACE(static_cast<int>(status));
+    folder.write({Job("A", status), Job("B")});
+    QueueViewModel model(host, viewHost, options());
+    QueueViewWidget view(model);
+    view.resize(900, 300);
+    view.show();
+    ASSERT_EQ(view.model()->rowCount(), 2);
+    model.SelectRow(0);
+
+    const std::size_t started = starter.started.size();
+    view.commandAction(QueueCommand::kResume)->trigger();
+    EXPECT_EQ(starter.started.size(), started + 1);
+    EXPECT_EQ(Described(folder.read()), (std::vector<std::string>{"A:" + std::to_string(status), "B:0"}));
+    EXPECT_EQ(view.findChild<QMessageBox*>(), nullptr);
+  }
+}
+
+// A command that does not apply to the job changes nothing and says why at once.
+TEST_F(QueueViewWidgetTest, ACommandThatDoesNotApplySaysWhy) {
+  folder.write({Job("A", kQueuePrinting), Job("B")});
+  QueueViewModel model(host, viewHost, options());
+  QueueViewWidget view(model);
+  view.resize(900, 300);
+  view.show();
+  ASSERT_EQ(view.model()->rowCount(), 2);
+  model.SelectRow(0);
+
+  view.commandAction(QueueCommand::kMoveToTop)->trigger();
+  EXPECT_EQ(TakeWarning(view), "the job \"A.tif\" keeps its place: the print server works on it");
+  EXPECT_EQ(Described(folder.read()), (std::vector<std::string>{"A:2", "B:0"}));
+  EXPECT_TRUE(starter.started.empty());
 }
 
 TEST_F(QueueViewWidgetTest, EveryHeadingShowsWholeAtItsFirstWidthAndTheButtonsLeaveItsTextFree) {

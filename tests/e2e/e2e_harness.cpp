@@ -20,6 +20,7 @@
 #include "platform/pxf/pxf.h"
 #include "platform/settings_store.h"
 #include "tests/app/queue_fakes.h"
+#include "tests/support/file_contents.h"
 
 namespace e2e {
 
@@ -164,8 +165,9 @@ void ProgramFolderTest::WorkstationSets(std::uint8_t status, const std::string& 
 void ProgramFolderTest::DumpDebugLogs() const {
   if (!fs::exists(data() / "VXSdebug")) return;
   for (const auto& file : fs::directory_iterator(data() / "VXSdebug")) {
-    std::ifstream in(file.path());
-    std::cerr << "---- " << file.path().filename().string() << "\n" << in.rdbuf() << "\n";
+    // Read whole first: streaming an empty file (a server killed before it logged) would
+    // leave std::cerr failed, and every later dump unseen.
+    std::cerr << "---- " << file.path().filename().string() << "\n" << test_support::FileContents(file.path()) << "\n";
   }
 }
 

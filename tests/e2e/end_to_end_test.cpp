@@ -1,27 +1,37 @@
 // The road of a print job through the real programs: `Tessaro -add` queues a layout and
 // starts `printsrv`, which prints it through the test plug-in and starts itself again for
-// the next job. The test plug-in records every call it gets.
+// the next job; a job whose server was killed goes on once the workstation opens or the
+// operator resumes it. The test plug-in records every call it gets.
 
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <QAction>
+#include <QMessageBox>
+
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "app/queue_view/queue_view_widget.h"
 #include "calibration/store/calibration_store.h"
 #include "caltools/queue/queue_status.h"
 #include "foundation/records/driver_devmode.h"
 #include "foundation/records/job_log_record.h"
 #include "foundation/records/queue_entry.h"
+#include "platform/child_process.h"
+#include "tests/app/qt_test_application.h"
 #include "tests/app/queue_fakes.h"
+#include "tests/app/queue_view_fakes.h"
 #include "tests/drivers/test_driver_support.h"
 #include "tests/e2e/e2e_harness.h"
 #include "tests/support/calibration/synthetic_calibration.h"
+#include "tests/support/read_only_file.h"
 
 // The scenario's names (its printer, calibration, sizes) are its own.
 namespace end_to_end {
@@ -33,6 +43,8 @@ using e2e::WaitFor;
 using test_driver::Call;
 
 using test_driver::kPrinter;
+// The plug-in's other model of the test printer's group, for a second queue.
+constexpr const char* kSecondPrinter = "Test JV-B";
 constexpr const char* kCalibration = "E2E Silk";
 
 // Four colour patches of 20 x 20 mm, one ink each, one under the other: at 720 dpi a page
@@ -62,8 +74,8 @@ class EndToEnd : public e2e::ProgramFolderTest {
 
   // Waits until the server is paused by the suspend file with the job at its head. The
   // server writes the head record back only on its way into the pause and then again and
-  // again while paused, each time naming the row it sent last: a write-back after which
-  // no line was sent and that names the last row shows the pause, however slowly the
+  // again while paused, each time with the lines it handed over: a write-back after which
+  // no line was sent and that counts every line sent shows the pause, however slowly the
   // server runs.
   void WaitUntilPaused() {
     ASSERT_TRUE(WaitFor([&] {
@@ -77,7 +89,7 @@ class EndToEnd : public e2e::ProgramFolderTest {
       const std::vector<QueueEntry> queue = Queue();
       const std::vector<std::vector<int>> pages = Pages();
       return LinesSent() == sent && !queue.empty() && !pages.empty() && !pages.back().empty() &&
-             static_cast<int>(queue[0].currentLine) == pages.back().back();
+             static_cast<int>(queue[0].currentLine) == pages.back().back() + 1;
     }));
   }
 
@@ -106,6 +118,14 @@ class EndToEnd : public e2e::ProgramFolderTest {
   int PageHeight() const {
     std::vector<Call> pages = calls.calls("StartPrinterPage");
     return pages.empty() ? 0 : std::stoi(pages[0].args[3]);
+  }
+
+  // Waits until the server has met a printer that is not ready and waits for it.
+  void WaitUntilWaitingForThePrinter() {
+    ASSERT_TRUE(WaitFor([&] {
+      const std::vector<QueueEntry> queue = Queue();
+      return !queue.empty() && queue[0].status == kQueuePrinterNotReady;
+    }));
   }
 
   test_driver::CallLog calls;
@@ -209,7 +229,7 @@ TEST_F(EndToEnd, TheSuspendFileAndTheWorkstationsRequestsSteerARunningJob) {
   EXPECT_EQ(queue[0].statusText, "Printing...");
   EXPECT_EQ(queue[0].totalLines, static_cast<std::uint32_t>(PageHeight()));
   EXPECT_EQ(queue[0].rasterHeight, PageHeight());
-  EXPECT_EQ(queue[0].currentLine + 1, LinesSent());  // the row last sent
+  EXPECT_EQ(queue[0].currentLine, LinesSent());  // the lines handed over
   EXPECT_LT(LinesSent(), static_cast<std::size_t>(PageHeight()));
   EXPECT_NE(queue[0].startTime, 0);
 
@@ -291,10 +311,7 @@ TEST_P(ADeleteAKilledServerLeft, IsFinishedByTheNextServer) {
   if (pageBegun) {
     WaitUntilPaused();
   } else {
-    ASSERT_TRUE(WaitFor([&] {
-      const std::vector<QueueEntry> queue = Queue();
-      return !queue.empty() && queue[0].status == kQueuePrinterNotReady;
-    }));
+    WaitUntilWaitingForThePrinter();
   }
   ASSERT_EQ(Add(root.writeFile("spool/Second.ldf", SampleLayout())), 0);
   ASSERT_NO_FATAL_FAILURE(KillServer());
@@ -336,6 +353,137 @@ TEST_F(EndToEnd, AddRefusesWhatItCannotQueue) {
   EXPECT_TRUE(Queue().empty());
   EXPECT_FALSE(Server().has_value());
 }
+
+// The machine restarted: every program was killed while the job of the first printer
+// waited for the printer, and before the server of the second printer's job had begun.
+// The workstation that opens starts both servers: each job prints once, whole, and is
+// logged once.
+TEST_F(EndToEnd, TheWorkstationThatOpensPrintsTheJobsKilledServersLeft) {
+  std::optional<test_driver::ScopedEnv> notReady(std::in_place, "TESSARO_TEST_DRIVER_NOT_READY", "1000000");
+  ASSERT_EQ(Add(layout), 0);
+  WaitUntilWaitingForThePrinter();
+  ASSERT_NO_FATAL_FAILURE(KillServer());
+  notReady.reset();
+  const std::string first = Queue().at(0).jobName;
+
+  // The second printer's job, queued as the workstation queues one.
+  queue_fakes::FakeHost host;
+  host.printer = kSecondPrinter;
+  CQueStatus::Options options;
+  options.startServer = [](const std::string&) { return platform::Status::success(); };
+  CQueStatus secondQueue(host, options);
+  ASSERT_TRUE(secondQueue.OpenQueue().ok());
+  std::vector<std::uint8_t> settings = ReadCalibrationCfg(kCalibration).value();
+  DevmodeView(settings).setModelName(kSecondPrinter);
+  QueueEntry second;
+  std::string path;
+  ASSERT_TRUE(secondQueue.NewJobName(second, path, true).ok());
+  fs::copy_file(layout, path, fs::copy_options::overwrite_existing);
+  ASSERT_TRUE(secondQueue.AddJob(second, "Second.ldf", path, settings, false, false).ok());
+
+  test_driver::ScopedEnv offscreen("QT_QPA_PLATFORM", "offscreen");
+  auto window = platform::ChildProcess::start((bin() / "Tessaro").string(), {}, {.inheritErrors = true});
+  ASSERT_TRUE(window.ok()) << window.error();
+  ASSERT_TRUE(WaitFor([&] { return JobLog().size() == 2 && secondQueue.ReadQueue().count == 0 && Idle(); }));
+  ASSERT_EQ(::kill(window->pid(), SIGTERM), 0);
+  auto ended = window->wait(e2e::kDeadline);
+  ASSERT_TRUE(ended.ok() && *ended) << "the workstation did not end on SIGTERM";
+
+  // Each job once, its page whole. (The two servers printed at the same time, so the
+  // plug-in's record of calls, written by both, is no count of pages.)
+  std::set<std::string> logged;
+  for (const JobLogRecord& record : JobLog()) {
+    EXPECT_EQ(record.result, "OK");
+    EXPECT_NEAR(record.height, 80.0, 0.2);
+    EXPECT_TRUE(fs::exists(que() / "Done" / (record.jobName + ".ldf"))) << record.jobName;
+    logged.insert(record.jobName);
+  }
+  EXPECT_EQ(logged, (std::set<std::string>{first, second.jobName}));
+}
+
+// A server killed while its job printed, was being deleted or waited for the printer left
+// the job at the head with that status and nobody serving it. Resume in the queue view
+// starts the server, which prints the job again from its start or finishes its Delete. A
+// queue file that cannot be written makes Resume say why at the click and start nothing.
+struct LeftHead {
+  const char* name;
+  std::uint8_t status;
+  const char* result;  // the job log's
+  std::size_t pages;   // begun, the killed server's included
+};
+
+void PrintTo(const LeftHead& c, std::ostream* out) { *out << c.name; }
+
+class AHeadAKilledServerLeft : public EndToEnd, public testing::WithParamInterface<LeftHead> {};
+
+TEST_P(AHeadAKilledServerLeft, GoesOnWhenTheOperatorResumesIt) {
+  const LeftHead& left = GetParam();
+  std::optional<test_driver::ScopedEnv> notReady;
+  if (left.status == kQueuePrinterNotReady) {
+    notReady.emplace("TESSARO_TEST_DRIVER_NOT_READY", "1000000");
+    ASSERT_EQ(Add(layout), 0);
+    WaitUntilWaitingForThePrinter();
+  } else {
+    std::ofstream(suspendFile()) << "";
+    ASSERT_EQ(Add(layout), 0);
+    WaitUntilPaused();
+  }
+  ASSERT_NO_FATAL_FAILURE(KillServer());
+  if (left.status == kQueueDeleteRequested) WorkstationSets(kQueueDeleteRequested, "Deleting...");
+  notReady.reset();
+  fs::remove(suspendFile());
+  ASSERT_EQ(Queue().at(0).status, left.status);
+
+  qt_test::EnsureApplication();
+  queue_fakes::FakeHost host;
+  host.printer = kPrinter;
+  queue_view_fakes::FakeViewHost viewHost;
+  QueueViewModel::Options options;
+  options.dataFolder = data().string();
+  int starts = 0;
+  options.startServer = [&](const std::string&) {
+    ++starts;
+    StartServer();
+    return platform::Status::success();
+  };
+  // The view would start the server of such a head by itself at its tick: kept out, so
+  // that the start seen is Resume's.
+  options.serverServes = [](const std::string&, const std::string&) { return platform::Result<bool>(true); };
+  QueueViewModel model(host, viewHost, options);
+  QueueViewWidget view(model);
+  view.show();
+  ASSERT_EQ(view.model()->rowCount(), 1);
+  model.SelectRow(0);
+  {
+    const test_support::ReadOnlyFile readOnly(queueFile());
+    if (!readOnly.failure().empty()) GTEST_SKIP() << readOnly.failure();
+    view.commandAction(QueueCommand::kResume)->trigger();
+    auto* warning = view.findChild<QMessageBox*>();
+    ASSERT_NE(warning, nullptr) << "no warning at the click";
+    EXPECT_EQ(warning->text().toStdString(),
+              "the queue was not changed: cannot open " + queueFile() + ": " + readOnly.refusal());
+    warning->close();
+    EXPECT_EQ(starts, 0);
+  }
+
+  view.commandAction(QueueCommand::kResume)->trigger();
+  EXPECT_EQ(starts, 1);
+  ASSERT_TRUE(WaitFor([&] { return Idle(); }));
+  const std::vector<JobLogRecord> log = JobLog();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].result, left.result);
+  const std::vector<std::vector<int>> pages = Pages();
+  ASSERT_EQ(pages.size(), left.pages);
+  if (log[0].result == "OK") {
+    EXPECT_EQ(pages.back(), AllRows(PageHeight()));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, AHeadAKilledServerLeft,
+                         testing::Values(LeftHead{"Printing", kQueuePrinting, "OK", 2},
+                                         LeftHead{"BeingDeleted", kQueueDeleteRequested, "Aborted", 1},
+                                         LeftHead{"WaitingForThePrinter", kQueuePrinterNotReady, "OK", 1}),
+                         [](const testing::TestParamInfo<LeftHead>& test) { return std::string(test.param.name); });
 
 // The process's file-size limit for a scope, with the signal left as it is: a program
 // started meanwhile inherits both, and an ignored signal would hide one that the program

@@ -132,7 +132,7 @@ class FullDataFolder : public e2e::ProgramFolderTest {
   }
 
   // Waits until the server, with the suspend file there, is paused inside the page: a
-  // write-back after which no line was sent and that names the last row sent.
+  // write-back after which no line was sent and that counts every line sent.
   void WaitUntilPaused() {
     ASSERT_TRUE(WaitFor([&] {
       const std::vector<QueueEntry> queue = Queue();
@@ -145,7 +145,7 @@ class FullDataFolder : public e2e::ProgramFolderTest {
       const std::vector<QueueEntry> queue = Queue();
       const std::vector<std::vector<int>> pages = Pages();
       return calls->calls("SendPrinterLine").size() == sent && !queue.empty() && !pages.empty() &&
-             !pages.back().empty() && static_cast<int>(queue[0].currentLine) == pages.back().back();
+             !pages.back().empty() && static_cast<int>(queue[0].currentLine) == pages.back().back() + 1;
     }));
   }
 

@@ -2,9 +2,14 @@
 // `printsrv` prints it through tundra_driver.drv, whose data port the settings turn into
 // a file (a file port answers the status queries as a ready printer). The file is then
 // decoded back into dots and held against the page, the job log and the queue folder.
-// A FIFO in place of the file stands for a port that a program reads.
+// A FIFO in place of the file stands for a port that a program reads, or that a printer
+// which stopped taking data holds open.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -29,6 +34,7 @@
 #include "foundation/inks/ink_table.h"
 #include "foundation/records/driver_devmode.h"
 #include "foundation/records/job_log_record.h"
+#include "foundation/records/queue_entry.h"
 #include "platform/settings_store.h"
 #include "caltools/simulation/tundra_stream.h"
 #include "tests/e2e/e2e_harness.h"
@@ -249,6 +255,110 @@ TEST_F(TundraFifoPort, AJobWhoseServerEndedWhileItWaitedForTheReaderPrintsOnce) 
     EXPECT_EQ(decoded->pageLines, lines + 1);
   }
 }
+
+// A printer that has stopped taking data: the port's FIFO is held open for reading and
+// nothing is read, so the plug-in's output never drains.
+class StalledPrinter {
+ public:
+  explicit StalledPrinter(const fs::path& fifo) : fd_(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
+  ~StalledPrinter() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  StalledPrinter(const StalledPrinter&) = delete;
+  StalledPrinter& operator=(const StalledPrinter&) = delete;
+
+  bool open() const { return fd_ >= 0; }
+  // The bytes the port holds that the printer has not taken.
+  int unread() const {
+    int bytes = 0;
+    return ::ioctl(fd_, FIONREAD, &bytes) == 0 ? bytes : 0;
+  }
+
+ private:
+  int fd_;
+};
+
+bool Stopped(pid_t process) {
+  std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  // The state follows the program's name, which is in parentheses.
+  const std::size_t name = line.rfind(')');
+  return name != std::string::npos && name + 2 < line.size() && line[name + 2] == 'T';
+}
+
+// Every line of the page is with the plug-in while the printer takes nothing: the server
+// waits in the page's end for output that cannot drain. The workstation's Delete ends the
+// job "Aborted" and moves its files to Done, whether the waiting server sees it (the
+// plug-in asks about a delete while it waits, and gives the rest of the output up) or the
+// waiting server is stopped, then killed (the machine went off), and the next server
+// finishes the Delete with the lines the head shows.
+struct PageEndDelete {
+  const char* name;
+  bool serverKilled;
+};
+
+void PrintTo(const PageEndDelete& c, std::ostream* out) { *out << c.name; }
+
+class TundraPageEndDelete : public TundraFifoPort, public testing::WithParamInterface<PageEndDelete> {
+ protected:
+  // Stops the server (SIGSTOP) where it holds no lock on the queue: while the page ends,
+  // the plug-in's question about a delete writes the head back every second, and a server
+  // stopped inside that write would keep the workstation's request out.
+  void StopOutsideTheQueueLock(pid_t server) {
+    ASSERT_TRUE(e2e::WaitFor([&] {
+      if (::kill(server, SIGSTOP) != 0 || !e2e::WaitFor([&] { return Stopped(server); })) return false;
+      auto probe = queuefiles::LockedFile::acquire(queueFile(), {}, queuefiles::CreateFile::No);
+      if (probe && *probe) return true;
+      ::kill(server, SIGCONT);
+      return false;
+    }));
+  }
+};
+
+TEST_P(TundraPageEndDelete, EndsTheJobAborted) {
+  StalledPrinter printer(fifo());
+  ASSERT_TRUE(printer.open());
+  ASSERT_EQ(Add(layout), 0);
+  // The head shows every line handed over (the load's progress counts to 100 of 100, so
+  // the page's own count is told by its size) and the port holds what was not taken.
+  QueueEntry head;
+  ASSERT_TRUE(e2e::WaitFor([&] {
+    const std::vector<QueueEntry> queue = Queue();
+    if (queue.empty()) return false;
+    head = queue[0];
+    return head.status == kQueuePrinting && head.totalLines > 100 && head.currentLine == head.totalLines &&
+           printer.unread() > 0;
+  }));
+
+  if (GetParam().serverKilled) {
+    const std::optional<pid_t> server = Server();
+    ASSERT_TRUE(server);
+    ASSERT_NO_FATAL_FAILURE(StopOutsideTheQueueLock(*server));
+    WorkstationSets(kQueueDeleteRequested, "Deleting...");
+    ASSERT_NO_FATAL_FAILURE(KillServer());
+    ASSERT_EQ(Queue().at(0).status, kQueueDeleteRequested);
+    StartServer();
+  } else {
+    WorkstationSets(kQueueDeleteRequested, "Deleting...");
+  }
+
+  ASSERT_TRUE(e2e::WaitFor([&] { return Idle(); }));
+  const std::vector<JobLogRecord> log = JobLog();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].jobName, head.jobName);
+  EXPECT_EQ(log[0].result, "Aborted");
+  EXPECT_NEAR(log[0].height, head.totalLines * 25.4 / kDpi, 0.01);
+  for (const char* extension : {".ldf", ".cfg"}) {
+    EXPECT_TRUE(fs::exists(que() / "Done" / (head.jobName + extension))) << extension;
+    EXPECT_FALSE(fs::exists(que() / (head.jobName + extension))) << extension;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, TundraPageEndDelete,
+                         testing::Values(PageEndDelete{"SeenByTheWaitingServer", false},
+                                         PageEndDelete{"FinishedByTheNextServer", true}),
+                         [](const testing::TestParamInfo<PageEndDelete>& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace tundra_end_to_end

@@ -11,7 +11,6 @@
 // file's own bytes go through, for every process that writes there.
 
 #include <fcntl.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -23,6 +22,8 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+
+#include "tests/support/thread_mounts.h"
 
 namespace test_support {
 
@@ -47,16 +48,17 @@ class FullDisk {
   sighandler_t previous_ = SIG_DFL;
 };
 
-// The tmpfs is mounted in a mount namespace of the calling thread's own, so that no
-// other process of the machine sees it; the programs this thread starts afterwards do.
-// Mounting takes root (CAP_SYS_ADMIN), as CI has; where it cannot be done, failure()
-// says why, for the test to skip with.
+// The tmpfs is mounted in a mount namespace of the calling thread's own
+// (thread_mounts.h), so that no other process of the machine sees it; the programs this
+// thread starts afterwards do. Where it cannot be mounted, failure() says why, for the
+// test to skip with.
 class SmallFileSystem {
  public:
   SmallFileSystem(const std::filesystem::path& folder, std::uintmax_t bytes) : folder_(folder) {
     std::error_code ignored;
     std::filesystem::create_directories(folder_, ignored);
-    if (!privateMounts()) return;
+    failure_ = ThreadMountsFailure();
+    if (!failure_.empty()) return;
     const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
     if (::mount("tmpfs", folder_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
       failure_ = "cannot mount a tmpfs over " + folder_.string() + ": " + std::strerror(errno);
@@ -98,18 +100,6 @@ class SmallFileSystem {
   }
 
  private:
-  // This thread's own mount namespace, made once, in which no mount reaches the system's.
-  bool privateMounts() {
-    static thread_local std::string failure = [] {
-      if (::unshare(CLONE_NEWNS) != 0) return "cannot make a mount namespace: " + std::string(std::strerror(errno));
-      if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        return "cannot make the mounts private: " + std::string(std::strerror(errno));
-      return std::string();
-    }();
-    failure_ = failure;
-    return failure_.empty();
-  }
-
   std::filesystem::path folder_;
   std::string failure_;
   bool mounted_ = false;

@@ -1,0 +1,200 @@
+// The end of a job when its server cannot finish it: killed once its page has ended but
+// before the job log took the run, or unable to write its queue at all (a file-size
+// limit). Each job is logged once, printed once, and the chain of servers goes on from
+// where the last one stopped. Through the test plug-in, which records every call.
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "foundation/records/job_log_record.h"
+#include "foundation/records/queue_entry.h"
+#include "foundation/records/run_record.h"
+#include "tests/drivers/test_driver_support.h"
+#include "tests/e2e/e2e_harness.h"
+#include "tests/support/calibration/synthetic_calibration.h"
+
+// The scenario's names (its printer, calibration, sizes) are its own.
+namespace page_end_end_to_end {
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::WaitFor;
+using test_driver::Call;
+
+using test_driver::kPrinter;
+constexpr const char* kCalibration = "E2E Page End";
+
+class JobEnd : public e2e::ProgramFolderTest {
+ protected:
+  JobEnd()
+      : ProgramFolderTest(kPrinter, kCalibration, fs::path(TEST_DRIVER_DIR) / std::string(test_driver::kFullPlugin)) {
+    calibration_test::SyntheticCalibration::Options calibration;
+    calibration.name = kCalibration;
+    calibration.recordLength = test_driver::kFullRecordLength;
+    calibration_test::SyntheticCalibration::Write(calibration);
+    // Four 5 mm squares, one under the other: a page of 567 lines at 720 dpi.
+    first = root.writeFile("spool/First.ldf", e2e::ChannelBandLayout(4, 5));
+    second = root.writeFile("spool/Second.ldf", e2e::ChannelBandLayout(4, 5));
+  }
+
+  // The rows the plug-in got for each page, from each StartPrinterPage on.
+  std::vector<std::vector<int>> Pages() const {
+    std::vector<std::vector<int>> pages;
+    for (const Call& call : calls.calls()) {
+      if (call.name == "StartPrinterPage") pages.emplace_back();
+      if (call.name == "SendPrinterLine" && !pages.empty()) pages.back().push_back(std::stoi(call.args[0]));
+    }
+    return pages;
+  }
+  // A page of `count` rows, each sent once, in order.
+  static std::vector<int> AllRows(int count) {
+    std::vector<int> rows(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) rows[static_cast<std::size_t>(i)] = i;
+    return rows;
+  }
+  int PageHeight() const {
+    const std::vector<Call> pages = calls.calls("StartPrinterPage");
+    return pages.empty() ? 0 : std::stoi(pages[0].args[3]);
+  }
+
+  // The job's files went to Done with it, and its run record, logged, went away.
+  void ExpectFilesDone(const std::string& job) const {
+    SCOPED_TRACE(job);
+    for (const char* extension : {".ldf", ".cfg"}) {
+      EXPECT_TRUE(fs::exists(que() / "Done" / (job + extension))) << extension;
+      EXPECT_FALSE(fs::exists(que() / (job + extension))) << extension;
+    }
+    EXPECT_FALSE(fs::exists(que() / (job + ".run")));
+    EXPECT_FALSE(fs::exists(que() / "Done" / (job + ".run")));
+  }
+
+  test_driver::CallLog calls;
+  fs::path first;
+  fs::path second;
+};
+
+// The run's end is kept beside the job before the job log takes it; the log's lock, held
+// here as a program reading the log would hold it, keeps the server between the two,
+// holding the queue with the job still at its head, until it is killed (the machine
+// went off). The next server logs the kept run and drops the job without printing it
+// again; the job behind it prints once.
+TEST_F(JobEnd, AServerKilledBeforeTheLogTookItsRunLeavesTheJobLoggedOnceNotPrintedAgain) {
+  fs::create_directories(que() / "Done");
+  auto logLock = queuefiles::LockedFile::acquire(joblog::JobLogPath(data().string()), {}, queuefiles::CreateFile::Yes);
+  ASSERT_TRUE(logLock && *logLock);
+
+  // The suspend file holds the first job at its first line while the second is queued.
+  std::ofstream(suspendFile()) << "";
+  ASSERT_EQ(Add(first), 0);
+  ASSERT_EQ(Add(second), 0);
+  fs::remove(suspendFile());
+
+  QueueEntry head;
+  std::optional<JobLogRecord> kept;
+  ASSERT_TRUE(WaitFor([&] {
+    const std::vector<QueueEntry> queue = Queue();
+    if (queue.empty()) return false;
+    head = queue[0];
+    kept = runrecord::FindEnded(data().string(), head.jobName, head.startTime);
+    return kept.has_value();
+  }));
+  EXPECT_EQ(kept->result, "OK");
+  EXPECT_EQ(calls.calls("EndPrinterPage").size(), 1u);
+  // Killed at once: the server waits for the log only for a while (30 s) before it marks
+  // the head as not logged.
+  ASSERT_NO_FATAL_FAILURE(KillServer());
+  logLock->reset();
+
+  const std::vector<QueueEntry> left = Queue();
+  ASSERT_EQ(left.size(), 2u);
+  EXPECT_EQ(left[0].jobName, head.jobName);
+  EXPECT_EQ(left[0].status, kQueuePrinting);
+  EXPECT_TRUE(JobLog().empty());
+
+  StartServer();
+  ASSERT_TRUE(WaitFor([&] { return JobLog().size() == 2 && Idle(); }));
+  const std::vector<JobLogRecord> log = JobLog();
+  EXPECT_EQ(log[0], *kept);
+  EXPECT_EQ(log[1].jobName, left[1].jobName);
+  EXPECT_EQ(log[1].result, "OK");
+  const int height = PageHeight();
+  EXPECT_EQ(Pages(), (std::vector<std::vector<int>>{AllRows(height), AllRows(height)}));
+  EXPECT_EQ(calls.calls("EndPrinterPage").size(), 2u);
+  for (const QueueEntry& job : left) ExpectFilesDone(job.jobName);
+}
+
+// The process's file-size limit for a scope; a program started meanwhile inherits it.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit limited = saved_;
+    limited.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+};
+
+// A server under a file-size limit below the queue's size writes its head only in part,
+// in place: it does not print a job whose start the queue cannot take, shows why at the
+// head and starts no next server, which would meet the same. Resumed once the limit is
+// gone, each job prints once.
+TEST_F(JobEnd, AServerThatCannotWriteTheQueuePrintsNothingAndStopsTheChain) {
+  fs::create_directories(que());
+  {
+    // Queued with no server to print them: the servers the adds start find the queue
+    // served by this test and end at once.
+    const platform::Result<std::string> lockFile = queuefiles::ServerLockPath(data().string(), kPrinter);
+    ASSERT_TRUE(lockFile) << lockFile.error();
+    queuefiles::ServerLock served;
+    const platform::Result<bool> serving = served.tryAcquire(*lockFile);
+    ASSERT_TRUE(serving && *serving) << serving.error();
+    ASSERT_EQ(Add(first), 0);
+    ASSERT_EQ(Add(second), 0);
+    ASSERT_TRUE(WaitFor([&] { return ServersEnded(); }));
+  }
+  ASSERT_GT(fs::file_size(queueFile()), 1024u);
+
+  int code = -1;
+  {
+    FileSizeLimit limited(1024);
+    code = Run("printsrv", {kPrinter});
+  }
+  EXPECT_LT(code, 128) << "ended by signal " << code - 128;
+  ASSERT_TRUE(WaitFor([&] { return ServersEnded(); }));
+  std::vector<QueueEntry> queue = Queue();
+  ASSERT_EQ(queue.size(), 2u);
+  EXPECT_EQ(queue[0].status, kQueueError);
+  // Shortened to fit the record, the text shows its fault first.
+  EXPECT_NE(queue[0].statusText.find("The job is not printed: the queue cannot be written"), std::string::npos)
+      << queue[0].statusText;
+  EXPECT_TRUE(calls.calls("StartPrinterPage").empty());
+  EXPECT_TRUE(JobLog().empty());
+
+  WorkstationSets(kQueueQueued, "");
+  StartServer();
+  ASSERT_TRUE(WaitFor([&] { return JobLog().size() == 2 && Idle(); }));
+  const std::vector<JobLogRecord> log = JobLog();
+  for (std::size_t job = 0; job < log.size(); ++job) {
+    EXPECT_EQ(log[job].jobName, queue[job].jobName);
+    EXPECT_EQ(log[job].result, "OK");
+    ExpectFilesDone(queue[job].jobName);
+  }
+  const int height = PageHeight();
+  EXPECT_EQ(Pages(), (std::vector<std::vector<int>>{AllRows(height), AllRows(height)}));
+}
+
+}  // namespace
+}  // namespace page_end_end_to_end
