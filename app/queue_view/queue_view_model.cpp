@@ -7,7 +7,6 @@
 #include <thread>
 
 #include "caltools/queue/print_server_process.h"
-#include "caltools/queue/waiting_queues.h"
 #include "drivers/cobalt_driver/cobalt_queue_texts.h"
 #include "foundation/log/debug_log.h"
 #include "foundation/records/job_reason_file.h"

@@ -31,6 +31,7 @@
 #include "tests/drivers/test_driver_support.h"
 #include "tests/e2e/e2e_harness.h"
 #include "tests/support/calibration/synthetic_calibration.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/read_only_file.h"
 
 // The scenario's names (its printer, calibration, sizes) are its own.
@@ -485,25 +486,6 @@ INSTANTIATE_TEST_SUITE_P(Statuses, AHeadAKilledServerLeft,
                                          LeftHead{"WaitingForThePrinter", kQueuePrinterNotReady, "OK", 1}),
                          [](const testing::TestParamInfo<LeftHead>& test) { return std::string(test.param.name); });
 
-// The process's file-size limit for a scope, with the signal left as it is: a program
-// started meanwhile inherits both, and an ignored signal would hide one that the program
-// does not ignore itself.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    rlimit limited = saved_;
-    limited.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limited);
-  }
-  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit saved_{};
-};
-
 // The spool service tells its client from the exit code whether the job was queued: a
 // write past the file-size limit is a failed write with its code, never the signal.
 TEST_F(EndToEnd, AddUnderAFileSizeLimitEndsWithItsFailureCode) {
@@ -515,7 +497,7 @@ TEST_F(EndToEnd, AddUnderAFileSizeLimitEndsWithItsFailureCode) {
     SCOPED_TRACE(limit);
     int code = -1;
     {
-      FileSizeLimit limited(limit);
+      test_support::FileSizeLimit limited(limit);
       code = Run("Tessaro", {"-add", kCalibration, layout.string()});
     }
     EXPECT_GT(code, 0);

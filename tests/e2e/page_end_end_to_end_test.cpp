@@ -19,6 +19,7 @@
 #include "tests/drivers/test_driver_support.h"
 #include "tests/e2e/e2e_harness.h"
 #include "tests/support/calibration/synthetic_calibration.h"
+#include "tests/support/file_size_limit.h"
 
 // The scenario's names (its printer, calibration, sizes) are its own.
 namespace page_end_end_to_end {
@@ -130,23 +131,6 @@ TEST_F(JobEnd, AServerKilledBeforeTheLogTookItsRunLeavesTheJobLoggedOnceNotPrint
   for (const QueueEntry& job : left) ExpectFilesDone(job.jobName);
 }
 
-// The process's file-size limit for a scope; a program started meanwhile inherits it.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    rlimit limited = saved_;
-    limited.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limited);
-  }
-  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit saved_{};
-};
-
 // A server under a file-size limit below the queue's size writes its head only in part,
 // in place: it does not print a job whose start the queue cannot take, shows why at the
 // head and starts no next server, which would meet the same. Resumed once the limit is
@@ -169,7 +153,7 @@ TEST_F(JobEnd, AServerThatCannotWriteTheQueuePrintsNothingAndStopsTheChain) {
 
   int code = -1;
   {
-    FileSizeLimit limited(1024);
+    test_support::FileSizeLimit limited(1024);
     code = Run("printsrv", {kPrinter});
   }
   EXPECT_LT(code, 128) << "ended by signal " << code - 128;

@@ -542,84 +542,64 @@ TEST_F(JobLoopTest, AReasonTooLongForTheRecordIsKeptWholeBesideTheJob) {
   }
 }
 
-TEST_F(JobLoopTest, RequestsWhileSendingAbortThePage) {
+// A request of the workstation ends the job as it asks, never "OK": seen at a write-back
+// while the lines go out, the page is aborted; written while the page ends, it reaches the
+// server only through the plug-in's callback (the plug-in may cancel what the printer has
+// not taken yet). A deleted job is logged "Aborted" with the lines handed over; a
+// suspended one waits at the head to be printed again from its first line.
+TEST_F(JobLoopTest, RequestsEndTheJobAsTheyAsk) {
   struct Case {
     std::uint8_t request;
+    bool asThePageEnds;
     ServerOutcome outcome;
   };
-  for (const Case& c : {Case{kQueueDeleteRequested, ServerOutcome::kDeleted}, Case{kQueueSuspended, ServerOutcome::kSuspended}}) {
-    SCOPED_TRACE(int{c.request});
-    UseFreshPlugin();
-    test_driver::CallLog jobCalls;
-    fs::remove_all(que());
-    writeQueue({job("65A1B2C30")});
-    script = {};
-    script.onLine = [&](int row) {
-      if (row == 10) request(c.request);
-    };
-
-    EXPECT_EQ(run(), c.outcome);
-    const std::vector<Call> sent = jobCalls.calls("SendPrinterLine");
-    const int linesSent = static_cast<int>(sent.size());
-    EXPECT_GT(linesSent, 10);
-    EXPECT_LT(linesSent, kPageHeight);
-    if (c.request == kQueueDeleteRequested) {
-      // Logged as aborted with the lines sent, and gone from the queue.
-      const std::vector<JobLogRecord> log = jobLog();
-      ASSERT_EQ(log.size(), 1u);
-      EXPECT_EQ(log[0].result, "Aborted");
-      EXPECT_NEAR(log[0].height, linesSent * 25.4 / kResolution, 1e-3);
-      EXPECT_TRUE(queueOnDisk().empty());
-      EXPECT_TRUE(fs::exists(que() / "Done" / "65A1B2C30.ldf"));
-      EXPECT_FALSE(script.keptImages);
-    } else {
-      // Left at the head to be printed again from its first line; its images are kept.
-      const std::vector<QueueEntry> queue = queueOnDisk();
-      ASSERT_EQ(queue.size(), 1u);
-      EXPECT_EQ(queue[0].status, kQueueSuspended);
-      EXPECT_EQ(queue[0].statusText, "Suspended");
-      EXPECT_EQ(queue[0].currentLine, 0u);
-      EXPECT_TRUE(fs::exists(que() / "65A1B2C30.ldf"));
-      EXPECT_TRUE(script.keptImages);
-    }
-  }
-}
-
-// A request the workstation writes while the page ends reaches the server only through
-// the plug-in's callback (the plug-in may cancel what the printer has not taken yet): the
-// job ends as the request says, never "OK".
-TEST_F(JobLoopTest, ARequestSeenWhileThePageEndsEndsTheJobAsItAsks) {
-  struct Case {
-    std::uint8_t request;
-    ServerOutcome outcome;
+  const Case cases[] = {
+      {kQueueDeleteRequested, false, ServerOutcome::kDeleted},
+      {kQueueSuspended, false, ServerOutcome::kSuspended},
+      {kQueueDeleteRequested, true, ServerOutcome::kDeleted},
+      {kQueueSuspended, true, ServerOutcome::kSuspended},
   };
-  for (const Case& c : {Case{kQueueDeleteRequested, ServerOutcome::kDeleted}, Case{kQueueSuspended, ServerOutcome::kSuspended}}) {
-    SCOPED_TRACE(int{c.request});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.request) + (c.asThePageEnds ? " as the page ends" : " while sending"));
     UseFreshPlugin();
     test_driver::CallLog jobCalls;
     fs::remove_all(que());
     writeQueue({job("65A1B2C30"), job("65A1B2C40")});
     script = {};
-    ScopedEnv endRequest("TESSARO_TEST_DRIVER_END_REQUEST", std::to_string(c.request) + ":" + queueFile().string());
+    std::optional<ScopedEnv> endRequest;
+    if (c.asThePageEnds) {
+      endRequest.emplace("TESSARO_TEST_DRIVER_END_REQUEST", std::to_string(c.request) + ":" + queueFile().string());
+    } else {
+      script.onLine = [&](int row) {
+        if (row == 10) request(c.request);
+      };
+    }
 
     EXPECT_EQ(run(), c.outcome);
-    // The whole page was handed over before the request came.
-    EXPECT_EQ(jobCalls.calls("SendPrinterLine").size(), static_cast<std::size_t>(kPageHeight));
-    const std::vector<Call> answers = jobCalls.calls("UpdateQFunc");
-    ASSERT_EQ(answers.size(), 1u);
-    EXPECT_EQ(answers[0].args, std::vector<std::string>{std::to_string(c.request)});
+    const int linesSent = static_cast<int>(jobCalls.calls("SendPrinterLine").size());
+    if (c.asThePageEnds) {
+      EXPECT_EQ(linesSent, kPageHeight);
+      const std::vector<Call> answers = jobCalls.calls("UpdateQFunc");
+      ASSERT_EQ(answers.size(), 1u);
+      EXPECT_EQ(answers[0].args, std::vector<std::string>{std::to_string(c.request)});
+    } else {
+      EXPECT_GT(linesSent, 10);
+      EXPECT_LT(linesSent, kPageHeight);
+    }
     const std::vector<QueueEntry> queue = queueOnDisk();
     if (c.request == kQueueDeleteRequested) {
       EXPECT_EQ(loggedRuns(), std::vector<std::string>{"65A1B2C30 Aborted"});
-      EXPECT_NEAR(jobLog()[0].height, kPageHeight * 25.4 / kResolution, 1e-3);
+      EXPECT_NEAR(jobLog()[0].height, linesSent * 25.4 / kResolution, 1e-3);
       ASSERT_EQ(queue.size(), 1u);
       EXPECT_EQ(queue[0].jobName, "65A1B2C40");
       EXPECT_TRUE(fs::exists(que() / "Done" / "65A1B2C30.ldf"));
+      EXPECT_FALSE(script.keptImages);
     } else {
       EXPECT_TRUE(jobLog().empty());
       ASSERT_EQ(queue.size(), 2u);
       EXPECT_EQ(queue[0].status, kQueueSuspended);
       EXPECT_EQ(queue[0].statusText, "Suspended");
+      EXPECT_EQ(queue[0].currentLine, 0u);
       EXPECT_TRUE(fs::exists(que() / "65A1B2C30.ldf"));
       EXPECT_TRUE(script.keptImages);
     }
