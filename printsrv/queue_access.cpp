@@ -62,6 +62,10 @@ Status deleteIfPresent(const std::string& path) {
 
 std::atomic<PrintServerQueue*> updateTarget{nullptr};
 
+std::int32_t StartTimeOf(std::span<const std::uint8_t> head) {
+  return platform::loadLE<std::int32_t>(head, kStartTimeOffset);
+}
+
 }  // namespace
 
 PrintServerQueue::PrintServerQueue(std::string printer) : PrintServerQueue(std::move(printer), Options{}) {}
@@ -164,11 +168,14 @@ Result<std::unique_ptr<queuefiles::LockedFile>> PrintServerQueue::lockQueue(std:
   return queuefiles::LockedFile::acquire(queuePath_, {retry, bound}, queuefiles::CreateFile::No);
 }
 
+bool PrintServerQueue::headNamesThisJob(std::span<const std::uint8_t> head) const {
+  return head.size() >= kRecord && platform::loadFixedText(head, 0, QueueEntry::kJobNameWidth) ==
+                                       platform::loadFixedText(std::span<const std::uint8_t>(entry_), 0,
+                                                               QueueEntry::kJobNameWidth);
+}
+
 bool PrintServerQueue::headIsThisJob(std::span<const std::uint8_t> head) const {
-  if (head.size() < kRecord) return false;
-  return platform::loadFixedText(head, 0, QueueEntry::kJobNameWidth) ==
-             platform::loadFixedText(std::span<const std::uint8_t>(entry_), 0, QueueEntry::kJobNameWidth) &&
-         platform::loadLE<std::int32_t>(head, kStartTimeOffset) == headStartTime_;
+  return headNamesThisJob(head) && StartTimeOf(head) == headStartTime_;
 }
 
 int PrintServerQueue::ReadFirstQueueEntry() {
@@ -201,7 +208,7 @@ int PrintServerQueue::ReadFirstQueueEntry() {
     LogPrintf("the job name fills its field\r\n");
     return 0;
   }
-  headStartTime_ = platform::loadLE<std::int32_t>(std::span<const std::uint8_t>(entry_), kStartTimeOffset);
+  headStartTime_ = StartTimeOf(entry_);
 
   const QueueEntry job = entry();
   Result<std::string> cfgPath = queuefiles::JobFilePath(options_.dataFolder, job.jobName, "cfg");
@@ -256,7 +263,6 @@ int PrintServerQueue::UpdateQueueEntry(bool wait) {
   }
   std::copy(entry_.begin(), entry_.end(), bytes->begin());
   if (Status written = writeHead(**session, *bytes); !written) return failed(written.error());
-  headStartTime_ = platform::loadLE<std::int32_t>(std::span<const std::uint8_t>(entry_), kStartTimeOffset);
   return kUpdateWritten;
 }
 
@@ -276,14 +282,12 @@ Status PrintServerQueue::SuspendQueueEntry(std::string_view statusText) {
   head.currentLine = 0;
   head.startTime = 0;
   head.encode(headBytes);
-  if (Status written = writeHead(**session, *bytes); !written) return written;
-  headStartTime_ = 0;
-  return Status::success();
+  return writeHead(**session, *bytes);
 }
 
 Status PrintServerQueue::ReserveJobLog() {
   JobLogRecord begun = jobLog_;
-  begun.startTime = platform::loadLE<std::int32_t>(std::span<const std::uint8_t>(entry_), kStartTimeOffset);
+  begun.startTime = StartTimeOf(entry_);
   begun.customer = entry().customer;
   return runrecord::Write(options_.dataFolder, begun);
 }
@@ -434,24 +438,22 @@ void PrintServerQueue::markEndedHead(queuefiles::LockedFile& session, std::vecto
     RemoveFullReason();
     return;
   }
-  headStartTime_ = jobLog_.startTime;
   headMarkedFailed_ = true;
 }
 
 Status PrintServerQueue::writeHead(queuefiles::LockedFile& session, std::span<const std::uint8_t> queue) {
-  Status copied = session.replace(queue);
-  if (copied) return copied;
-  // Only the head record differs from the file: written over itself it needs no new
-  // block, which a full disk no longer has for the new copy.
-  if (Status inPlace = session.overwrite(0, queue.first(kRecord)); !inPlace) {
-    // The same job's bytes over its own: only the fields may mix old and new.
-    Result<std::vector<std::uint8_t>> head = session.read(kRecord);
-    if (head && head->size() == kRecord &&
-        platform::loadFixedText(std::span<const std::uint8_t>(*head), 0, QueueEntry::kJobNameWidth) == entry().jobName)
-      headStartTime_ = platform::loadLE<std::int32_t>(std::span<const std::uint8_t>(*head), kStartTimeOffset);
-    return Error{copied.error() + "; " + inPlace.error()};
+  if (Status copied = session.replace(queue); !copied) {
+    // Only the head record differs from the file: written over itself it needs no new
+    // block, which a full disk no longer has for the new copy.
+    if (Status inPlace = session.overwrite(0, queue.first(kRecord)); !inPlace) {
+      // The same job's bytes over its own: only the fields may mix old and new.
+      Result<std::vector<std::uint8_t>> head = session.read(kRecord);
+      if (head && headNamesThisJob(*head)) headStartTime_ = StartTimeOf(*head);
+      return Error{copied.error() + "; " + inPlace.error()};
+    }
+    LogPrintf("head record written in place: %s\r\n", copied.error().c_str());
   }
-  LogPrintf("head record written in place: %s\r\n", copied.error().c_str());
+  headStartTime_ = StartTimeOf(queue);
   return Status::success();
 }
 

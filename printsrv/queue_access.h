@@ -212,6 +212,9 @@ class PrintServerQueue {
  private:
   platform::Result<std::unique_ptr<queuefiles::LockedFile>> lockQueue(std::chrono::milliseconds retry,
                                                                        std::chrono::milliseconds bound);
+  // Whether `head` (a queue file's first record) names the server's job; headIsThisJob
+  // also asks for the run the server last knew there.
+  bool headNamesThisJob(std::span<const std::uint8_t> head) const;
   bool headIsThisJob(std::span<const std::uint8_t> head) const;
   // The status text the server's copy shows.
   std::string shownText() const;
@@ -231,11 +234,11 @@ class PrintServerQueue {
                      platform::Status& outcome);
   // Writes `queue`, as read under the held `session` with only its head record changed,
   // as the queue's new copy, or, when that copy cannot be written (a full disk), the
-  // head record over itself in place. An error when neither could be written; an
-  // in-place write that failed may have left the head half written (a file-size limit, a
-  // file system that allocates on write), and the start time the file now holds is taken
-  // as the head's, so that the server still knows its job there and never takes it for
-  // another run.
+  // head record over itself in place. An error when neither could be written. The start
+  // time of the head as the file now holds it becomes the one headIsThisJob asks for:
+  // the one written, or, after an in-place write that stopped part way (a file-size
+  // limit, a file system that allocates on write), whatever the half-written head holds,
+  // so that the server still knows its job there and never takes it for another run.
   platform::Status writeHead(queuefiles::LockedFile& session, std::span<const std::uint8_t> queue);
   // Moves the job's files into Que/Done (deletes them for a "!" job).
   platform::Status moveJobFiles(const QueueEntry& job) const;

@@ -100,11 +100,35 @@ class CallLog {
     return result;
   }
 
+  // Each page's rows as the plug-in got them: for every StartPrinterPage, the rows of the
+  // SendPrinterLine calls after it.
+  std::vector<std::vector<int>> pageRows() const {
+    std::vector<std::vector<int>> pages;
+    for (const Call& call : calls()) {
+      if (call.name == "StartPrinterPage") pages.emplace_back();
+      if (call.name == "SendPrinterLine" && !pages.empty()) pages.back().push_back(std::stoi(call.args[0]));
+    }
+    return pages;
+  }
+
+  // The height the first page was started with; 0 before any page.
+  int firstPageHeight() const {
+    const std::vector<Call> pages = calls("StartPrinterPage");
+    return pages.empty() ? 0 : std::stoi(pages[0].args[3]);
+  }
+
  private:
   test_support::ScratchFolder folder_;
   std::filesystem::path path_;
   ScopedEnv env_;
 };
+
+// A page of `count` rows, each sent once, in order.
+inline std::vector<int> AllRows(int count) {
+  std::vector<int> rows(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) rows[static_cast<std::size_t>(i)] = i;
+  return rows;
+}
 
 // The bytes of a hexadecimal text as the plug-in records blocks.
 inline std::vector<std::uint8_t> HexBytes(std::string_view text) {

@@ -41,6 +41,7 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using e2e::WaitFor;
+using test_driver::AllRows;
 using test_driver::Call;
 
 using test_driver::kPrinter;
@@ -88,7 +89,7 @@ class EndToEnd : public e2e::ProgramFolderTest {
       const std::optional<fs::file_time_type> written = QueueWritten();
       if (!written || !WaitFor([&] { return QueueWritten() != written; }, 10s)) return false;
       const std::vector<QueueEntry> queue = Queue();
-      const std::vector<std::vector<int>> pages = Pages();
+      const std::vector<std::vector<int>> pages = calls.pageRows();
       return LinesSent() == sent && !queue.empty() && !pages.empty() && !pages.back().empty() &&
              static_cast<int>(queue[0].currentLine) == pages.back().back() + 1;
     }));
@@ -99,26 +100,6 @@ class EndToEnd : public e2e::ProgramFolderTest {
     std::error_code error;
     const fs::file_time_type time = fs::last_write_time(queueFile(), error);
     return error ? std::nullopt : std::optional<fs::file_time_type>(time);
-  }
-
-  // Each job's lines as the plug-in got them: for every StartPrinterPage, the rows sent
-  // after it.
-  std::vector<std::vector<int>> Pages() const {
-    std::vector<std::vector<int>> pages;
-    for (const Call& call : calls.calls()) {
-      if (call.name == "StartPrinterPage") pages.emplace_back();
-      if (call.name == "SendPrinterLine" && !pages.empty()) pages.back().push_back(std::stoi(call.args[0]));
-    }
-    return pages;
-  }
-  static std::vector<int> AllRows(int count) {
-    std::vector<int> rows(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) rows[static_cast<std::size_t>(i)] = i;
-    return rows;
-  }
-  int PageHeight() const {
-    std::vector<Call> pages = calls.calls("StartPrinterPage");
-    return pages.empty() ? 0 : std::stoi(pages[0].args[3]);
   }
 
   // Waits until the server has met a printer that is not ready and waits for it.
@@ -154,9 +135,9 @@ TEST_F(EndToEnd, AddedLayoutsPrintInOrderThroughThePlugIn) {
   }
 
   // Every line of both pages reached the plug-in, in order, each page whole.
-  const int height = PageHeight();
+  const int height = calls.firstPageHeight();
   EXPECT_NEAR(height, 2267, 2);
-  EXPECT_EQ(Pages(), (std::vector<std::vector<int>>{AllRows(height), AllRows(height)}));
+  EXPECT_EQ(calls.pageRows(), (std::vector<std::vector<int>>{AllRows(height), AllRows(height)}));
   // The first line carries the first patch: full ink in the first channel only.
   const std::vector<Call> lines = calls.calls("SendPrinterLine");
   EXPECT_EQ(lines.front().args[1].substr(0, 16), "ff000000ff000000");
@@ -179,7 +160,7 @@ TEST_F(EndToEnd, ALayoutAddedWithARelativeDataFolderPrints) {
   fs::current_path(previous);
   ASSERT_TRUE(WaitFor([&] { return JobLog().size() == 1 && Idle(); }));
   EXPECT_EQ(JobLog()[0].result, "OK");
-  EXPECT_EQ(Pages(), (std::vector<std::vector<int>>{AllRows(PageHeight())}));
+  EXPECT_EQ(calls.pageRows(), (std::vector<std::vector<int>>{AllRows(calls.firstPageHeight())}));
 }
 
 TEST_F(EndToEnd, InternalJobsArePrintedButNeitherLoggedNorKept) {
@@ -206,7 +187,7 @@ TEST_F(EndToEnd, InternalJobsArePrintedButNeitherLoggedNorKept) {
   }
   ASSERT_EQ(names[1].front(), '!');
   StartServer();
-  ASSERT_TRUE(WaitFor([&] { return Pages().size() == 2 && Idle(); }));
+  ASSERT_TRUE(WaitFor([&] { return calls.pageRows().size() == 2 && Idle(); }));
 
   const std::vector<JobLogRecord> log = JobLog();
   ASSERT_EQ(log.size(), 1u);
@@ -216,7 +197,7 @@ TEST_F(EndToEnd, InternalJobsArePrintedButNeitherLoggedNorKept) {
     EXPECT_FALSE(fs::exists(que() / (names[1] + extension)));
     EXPECT_FALSE(fs::exists(que() / "Done" / (names[1] + extension)));
   }
-  EXPECT_EQ(Pages()[1], AllRows(PageHeight()));
+  EXPECT_EQ(calls.pageRows()[1], AllRows(calls.firstPageHeight()));
 }
 
 TEST_F(EndToEnd, TheSuspendFileAndTheWorkstationsRequestsSteerARunningJob) {
@@ -228,10 +209,10 @@ TEST_F(EndToEnd, TheSuspendFileAndTheWorkstationsRequestsSteerARunningJob) {
   std::vector<QueueEntry> queue = Queue();
   ASSERT_EQ(queue.size(), 1u);
   EXPECT_EQ(queue[0].statusText, "Printing...");
-  EXPECT_EQ(queue[0].totalLines, static_cast<std::uint32_t>(PageHeight()));
-  EXPECT_EQ(queue[0].rasterHeight, PageHeight());
+  EXPECT_EQ(queue[0].totalLines, static_cast<std::uint32_t>(calls.firstPageHeight()));
+  EXPECT_EQ(queue[0].rasterHeight, calls.firstPageHeight());
   EXPECT_EQ(queue[0].currentLine, LinesSent());  // the lines handed over
-  EXPECT_LT(LinesSent(), static_cast<std::size_t>(PageHeight()));
+  EXPECT_LT(LinesSent(), static_cast<std::size_t>(calls.firstPageHeight()));
   EXPECT_NE(queue[0].startTime, 0);
 
   // A second server for the same queue ends at once and touches nothing.
@@ -254,15 +235,15 @@ TEST_F(EndToEnd, TheSuspendFileAndTheWorkstationsRequestsSteerARunningJob) {
   // aborted with the lines sent and leaves the queue.
   WorkstationSets(kQueueQueued, "");
   StartServer();
-  ASSERT_TRUE(WaitFor([&] { return Pages().size() == 2 && !Pages()[1].empty(); }));
+  ASSERT_TRUE(WaitFor([&] { return calls.pageRows().size() == 2 && !calls.pageRows()[1].empty(); }));
   WaitUntilPaused();
-  EXPECT_EQ(Pages()[1].front(), 0);
+  EXPECT_EQ(calls.pageRows()[1].front(), 0);
   WorkstationSets(kQueueDeleteRequested, "Deleting...");
   ASSERT_TRUE(WaitFor([&] { return Idle(); }));
   const std::vector<JobLogRecord> log = JobLog();
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0].result, "Aborted");
-  EXPECT_NEAR(log[0].height, Pages()[1].size() * 25.4 / 720, 0.01);
+  EXPECT_NEAR(log[0].height, calls.pageRows()[1].size() * 25.4 / 720, 0.01);
   EXPECT_TRUE(fs::exists(que() / "Done" / (log[0].jobName + ".ldf")));
 }
 
@@ -282,8 +263,8 @@ TEST_F(EndToEnd, AServerKilledMidJobLeavesTheJobToPrintAgain) {
   StartServer();
   ASSERT_TRUE(WaitFor([&] { return JobLog().size() == 1 && Idle(); }));
   EXPECT_EQ(JobLog()[0].result, "OK");
-  ASSERT_EQ(Pages().size(), 2u);
-  EXPECT_EQ(Pages()[1], AllRows(PageHeight()));
+  ASSERT_EQ(calls.pageRows().size(), 2u);
+  EXPECT_EQ(calls.pageRows()[1], AllRows(calls.firstPageHeight()));
 }
 
 // The workstation's Delete reaches the queue but not the server, killed (the machine
@@ -336,9 +317,9 @@ TEST_P(ADeleteAKilledServerLeft, IsFinishedByTheNextServer) {
     EXPECT_FALSE(fs::exists(que() / (left.jobName + extension))) << extension;
     EXPECT_EQ(fs::exists(que() / "Done" / (left.jobName + extension)), pageBegun) << extension;
   }
-  const std::vector<std::vector<int>> pages = Pages();
+  const std::vector<std::vector<int>> pages = calls.pageRows();
   ASSERT_EQ(pages.size(), pageBegun ? 2u : 1u);
-  EXPECT_EQ(pages.back(), AllRows(PageHeight()));
+  EXPECT_EQ(pages.back(), AllRows(calls.firstPageHeight()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, ADeleteAKilledServerLeft,
@@ -473,10 +454,10 @@ TEST_P(AHeadAKilledServerLeft, GoesOnWhenTheOperatorResumesIt) {
   const std::vector<JobLogRecord> log = JobLog();
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0].result, left.result);
-  const std::vector<std::vector<int>> pages = Pages();
+  const std::vector<std::vector<int>> pages = calls.pageRows();
   ASSERT_EQ(pages.size(), left.pages);
   if (log[0].result == "OK") {
-    EXPECT_EQ(pages.back(), AllRows(PageHeight()));
+    EXPECT_EQ(pages.back(), AllRows(calls.firstPageHeight()));
   }
 }
 

@@ -32,7 +32,6 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using e2e::WaitFor;
-using test_driver::Call;
 
 using test_driver::kPrinter;
 constexpr const char* kCalibration = "Full Disk Silk";
@@ -121,29 +120,20 @@ class FullDataFolder : public e2e::ProgramFolderTest {
     return names;
   }
 
-  // Each page's rows as the plug-in got them.
-  std::vector<std::vector<int>> Pages() const {
-    std::vector<std::vector<int>> pages;
-    for (const Call& call : calls->calls()) {
-      if (call.name == "StartPrinterPage") pages.emplace_back();
-      if (call.name == "SendPrinterLine" && !pages.empty()) pages.back().push_back(std::stoi(call.args[0]));
-    }
-    return pages;
-  }
-
   // Waits until the server, with the suspend file there, is paused inside the page: a
   // write-back after which no line was sent and that counts every line sent.
   void WaitUntilPaused() {
     ASSERT_TRUE(WaitFor([&] {
       const std::vector<QueueEntry> queue = Queue();
-      return !queue.empty() && queue[0].status == kQueuePrinting && queue[0].totalLines > 100 && !Pages().empty();
+      return !queue.empty() && queue[0].status == kQueuePrinting && queue[0].totalLines > 100 &&
+             !calls->pageRows().empty();
     }));
     ASSERT_TRUE(WaitFor([&] {
       const std::size_t sent = calls->calls("SendPrinterLine").size();
       const std::optional<fs::file_time_type> written = QueueWritten();
       if (!written || !WaitFor([&] { return QueueWritten() != written; }, 10s)) return false;
       const std::vector<QueueEntry> queue = Queue();
-      const std::vector<std::vector<int>> pages = Pages();
+      const std::vector<std::vector<int>> pages = calls->pageRows();
       return calls->calls("SendPrinterLine").size() == sent && !queue.empty() && !pages.empty() &&
              !pages.back().empty() && static_cast<int>(queue[0].currentLine) == pages.back().back() + 1;
     }));
@@ -199,7 +189,7 @@ TEST_P(QueuingOnASmallDisk, TheJobIsRefusedOrQueuedWithThePlaceOfItsLogRecord) {
   EXPECT_NE(head.startTime, 0);
   EXPECT_FALSE(fs::exists(que() / (head.jobName + ".reason")));
   EXPECT_TRUE(JobLog().empty());
-  ASSERT_EQ(Pages().size(), 1u);
+  ASSERT_EQ(calls->pageRows().size(), 1u);
 
   MakeRoom();
   StartServer();
@@ -207,7 +197,7 @@ TEST_P(QueuingOnASmallDisk, TheJobIsRefusedOrQueuedWithThePlaceOfItsLogRecord) {
   ASSERT_EQ(JobLog().size(), 1u);
   EXPECT_EQ(JobLog()[0].jobName, head.jobName);
   EXPECT_EQ(JobLog()[0].result, "OK");
-  EXPECT_EQ(Pages().size(), 1u);  // not printed again
+  EXPECT_EQ(calls->pageRows().size(), 1u);  // not printed again
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -280,7 +270,7 @@ TEST_P(FillingASmallDisk, TheHeadShowsHowTheJobEndedAndTheNextServerLogsItOnce) 
     EXPECT_FALSE(fs::exists(reason));
   }
   EXPECT_EQ(JobLog().size(), c.loggedAtOnce ? 1u : 0u);
-  EXPECT_EQ(Pages().size(), 1u);
+  EXPECT_EQ(calls->pageRows().size(), 1u);
   portEnv.reset();
 
   MakeRoom();
@@ -294,7 +284,7 @@ TEST_P(FillingASmallDisk, TheHeadShowsHowTheJobEndedAndTheNextServerLogsItOnce) 
     EXPECT_NE(log[next].jobName, watched);
     EXPECT_EQ(log[next].result, "OK");
   }
-  EXPECT_EQ(Pages().size(), static_cast<std::size_t>(c.jobs));  // each job printed once
+  EXPECT_EQ(calls->pageRows().size(), static_cast<std::size_t>(c.jobs));  // each job printed once
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -362,7 +352,7 @@ TEST_F(FullDataFolder, ADeleteTheFullDiskHeldBackIsFinishedOnceThereIsRoom) {
     EXPECT_FALSE(fs::exists(que() / (deleted + extension))) << extension;
     EXPECT_FALSE(fs::exists(que() / "Done" / (deleted + extension))) << extension;
   }
-  EXPECT_EQ(Pages().size(), 1u);
+  EXPECT_EQ(calls->pageRows().size(), 1u);
 }
 
 }  // namespace

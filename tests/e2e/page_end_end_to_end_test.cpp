@@ -27,7 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using e2e::WaitFor;
-using test_driver::Call;
+using test_driver::AllRows;
 
 using test_driver::kPrinter;
 constexpr const char* kCalibration = "E2E Page End";
@@ -43,26 +43,6 @@ class JobEnd : public e2e::ProgramFolderTest {
     // Four 5 mm squares, one under the other: a page of 567 lines at 720 dpi.
     first = root.writeFile("spool/First.ldf", e2e::ChannelBandLayout(4, 5));
     second = root.writeFile("spool/Second.ldf", e2e::ChannelBandLayout(4, 5));
-  }
-
-  // The rows the plug-in got for each page, from each StartPrinterPage on.
-  std::vector<std::vector<int>> Pages() const {
-    std::vector<std::vector<int>> pages;
-    for (const Call& call : calls.calls()) {
-      if (call.name == "StartPrinterPage") pages.emplace_back();
-      if (call.name == "SendPrinterLine" && !pages.empty()) pages.back().push_back(std::stoi(call.args[0]));
-    }
-    return pages;
-  }
-  // A page of `count` rows, each sent once, in order.
-  static std::vector<int> AllRows(int count) {
-    std::vector<int> rows(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) rows[static_cast<std::size_t>(i)] = i;
-    return rows;
-  }
-  int PageHeight() const {
-    const std::vector<Call> pages = calls.calls("StartPrinterPage");
-    return pages.empty() ? 0 : std::stoi(pages[0].args[3]);
   }
 
   // The job's files went to Done with it, and its run record, logged, went away.
@@ -125,8 +105,8 @@ TEST_F(JobEnd, AServerKilledBeforeTheLogTookItsRunLeavesTheJobLoggedOnceNotPrint
   EXPECT_EQ(log[0], *kept);
   EXPECT_EQ(log[1].jobName, left[1].jobName);
   EXPECT_EQ(log[1].result, "OK");
-  const int height = PageHeight();
-  EXPECT_EQ(Pages(), (std::vector<std::vector<int>>{AllRows(height), AllRows(height)}));
+  const int height = calls.firstPageHeight();
+  EXPECT_EQ(calls.pageRows(), (std::vector<std::vector<int>>{AllRows(height), AllRows(height)}));
   EXPECT_EQ(calls.calls("EndPrinterPage").size(), 2u);
   for (const QueueEntry& job : left) ExpectFilesDone(job.jobName);
 }
@@ -176,8 +156,8 @@ TEST_F(JobEnd, AServerThatCannotWriteTheQueuePrintsNothingAndStopsTheChain) {
     EXPECT_EQ(log[job].result, "OK");
     ExpectFilesDone(queue[job].jobName);
   }
-  const int height = PageHeight();
-  EXPECT_EQ(Pages(), (std::vector<std::vector<int>>{AllRows(height), AllRows(height)}));
+  const int height = calls.firstPageHeight();
+  EXPECT_EQ(calls.pageRows(), (std::vector<std::vector<int>>{AllRows(height), AllRows(height)}));
 }
 
 }  // namespace

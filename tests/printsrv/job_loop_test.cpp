@@ -468,6 +468,7 @@ TEST_F(JobLoopTest, AJobWhoseEndTheQueueCannotTakeIsNotStartedAgain) {
   }
 }
 
+// A line the composer cannot give (its worker did not start) never reaches the driver.
 TEST_F(JobLoopTest, ALineThatCannotBeComposedEndsThePageAndFailsTheJob) {
   QueueEntry entry = job("65A1B2C30");
   entry.flags = kJobFlagPreview;
@@ -644,14 +645,13 @@ TEST_F(JobLoopTest, AHeadWrittenInPartPrintsNothingTwice) {
     const char* name;
     std::uint64_t limit;          // where a write stops
     std::optional<int> fromRow;   // none: from the job's start
-    ServerOutcome outcome;
   };
   const Case cases[] = {
-      {"within the status text", 150, std::nullopt, ServerOutcome::kQueueNotWritten},
-      {"after the status, before the start time", 190, std::nullopt, ServerOutcome::kQueueNotWritten},
-      {"after the start time", 1024, std::nullopt, ServerOutcome::kQueueNotWritten},
-      {"during the page, within the status text", 150, 10, ServerOutcome::kQueueNotWritten},
-      {"during the page, after the start time", 1024, 10, ServerOutcome::kQueueNotWritten},
+      {"within the status text", 150, std::nullopt},
+      {"after the status, before the start time", 190, std::nullopt},
+      {"after the start time", 1024, std::nullopt},
+      {"during the page, within the status text", 150, 10},
+      {"during the page, after the start time", 1024, 10},
   };
   std::vector<int> twoPages(2 * kPageHeight);
   for (int row = 0; row < 2 * kPageHeight; ++row) twoPages[row] = row % kPageHeight;
@@ -671,7 +671,7 @@ TEST_F(JobLoopTest, AHeadWrittenInPartPrintsNothingTwice) {
     full.reset();
     script.onLine = nullptr;
 
-    EXPECT_EQ(outcome, c.outcome);
+    EXPECT_EQ(outcome, ServerOutcome::kQueueNotWritten);
     EXPECT_TRUE(restarts.empty());
     const QueueEntry head = queueOnDisk().front();
     if (!c.fromRow) {
