@@ -100,6 +100,10 @@ int SendPrinterLine(const std::uint8_t* row);
 int GetLineNumber(void);
 // The status callback and the job's queue record, before EndPrinterPage. Optional.
 void SetUpdateQFunc(UpdateQFunc callback, std::uint8_t* entry);
+// Ends the page, sending what the plug-in held back. 0 only when the printer took the
+// whole page; nonzero when it did not, because sending failed or because the plug-in
+// cancelled what the printer had not taken for a Suspend or Delete it met (through the
+// callback or in the record). The server ends the job from this and the operator's request.
 int EndPrinterPage(void);
 int AbortPrinterJob(void);
 // The last error text into `text` of `textSize` bytes; returns the plug-in's error flag.

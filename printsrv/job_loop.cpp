@@ -14,11 +14,13 @@
 #include "calibration/store/calibration_store.h"
 #include "foundation/log/debug_log.h"
 #include "foundation/records/driver_devmode.h"
+#include "foundation/records/print_server_heads.h"
 #include "foundation/records/queue_entry.h"
 #include "foundation/system/system_folders.h"
 #include "platform/byte_order.h"
 #include "platform/paths.h"
 #include "printsrv/driver_host.h"
+#include "printsrv/job_end.h"
 #include "printsrv/queue_access.h"
 
 namespace {
@@ -41,6 +43,19 @@ constexpr std::size_t kRasterHeightOffset = 216;
 // it as a delete does.
 bool StopsTheJob(int request) {
   return request == kUpdateSuspend || request == kUpdateDelete || request == kUpdateNotThisJob;
+}
+
+OperatorRequest RequestOf(int request) {
+  switch (request) {
+    case kUpdateSuspend:
+      return OperatorRequest::kSuspend;
+    case kUpdateDelete:
+      return OperatorRequest::kDelete;
+    case kUpdateNotThisJob:
+      return OperatorRequest::kMovedDown;
+    default:
+      return OperatorRequest::kNone;
+  }
 }
 
 constexpr int kPreviewWidth = 1000;
@@ -142,14 +157,15 @@ class JobRun {
   std::optional<ServerOutcome> WaitForPrinter();
   std::vector<std::uint8_t> MakePreview();
   ServerOutcome SendPage();
-  // The printer did not take the page whole (a line was refused, or what the plug-in
-  // held back failed at the page's end): the job ends "Aborted" with the plug-in's
-  // reason, after `linesSent` lines.
-  ServerOutcome EndUnfinishedPage(int linesSent);
-  // Logs the job ("OK" when `finished`, else "Aborted") with `lines` of its page, drops
-  // it and moves its files; the outcome when the job stays at the head, nothing when it
-  // has left the queue.
-  std::optional<ServerOutcome> Complete(bool finished, int lines);
+  // Ends the job as its page went (`lines` of it handed over) and as the operator asked
+  // (`request`, a write-back's result), through the one table of job_end.h. A page not
+  // taken whole without a request shows the plug-in's reason first, by a write-back
+  // that may still meet a request.
+  ServerOutcome EndJob(PageTaken taken, int request, int lines);
+  // Logs the job ("OK" when `finished`, else "Aborted") with `lines` of its page and
+  // drops it with its files, or, `waitsAgain`, leaves its record where the workstation
+  // moved it to print again; `outcome` when that was done, else why the job stays.
+  ServerOutcome Complete(bool finished, int lines, bool waitsAgain, ServerOutcome outcome);
   // A job deleted before its page began: the head record dropped and the job files
   // deleted, without a log record.
   ServerOutcome DiscardJob();
@@ -157,6 +173,9 @@ class JobRun {
   // out, finished as that server would have.
   ServerOutcome FinishDelete();
 
+  // What someone who started the server by hand should learn: to the debug log and to
+  // the caller.
+  void TellCaller(const std::string& message) const;
   void Sleep(std::chrono::milliseconds wait) const;
   Clock Now() const;
   bool SuspendFileExists() const;
@@ -178,6 +197,7 @@ class JobRun {
   double yResolution_ = 0;
   int originX_ = 0, originY_ = 0, width_ = 0, height_ = 0;
   bool completed_ = false;  // the job left the queue through its completion
+  std::string queueNotWritten_;  // why, when the run ends kQueueNotWritten
 };
 
 JobRun::JobRun(const std::string& printer, const PrintServerOptions& options)
@@ -211,6 +231,11 @@ bool JobRun::SuspendFileExists() const {
   return ::lstat(platform::joinPath(dataFolder_, kSuspendFileName).c_str(), &status) == 0;
 }
 
+void JobRun::TellCaller(const std::string& message) const {
+  LogPrintf("%s\r\n", message.c_str());
+  if (options_.tellCaller) options_.tellCaller(message);
+}
+
 void JobRun::SetPrintingStatus() {
   EntryBytes entry = queue_->entryBytes();
   SetStatus(entry, kQueuePrinting);
@@ -227,13 +252,12 @@ ServerOutcome JobRun::Run() {
   LogPrintf("printsrv started\n");
   platform::Result<bool> locked = queue_->LockPrinterQueue();
   if (!locked) {
-    const std::string message = "printsrv cannot serve the queue of " + printer_ + ": " + locked.error();
-    LogPrintf("%s\r\n", message.c_str());
-    if (options_.reportUnavailableQueue) options_.reportUnavailableQueue(message);
+    TellCaller("printsrv cannot serve the queue of " + printer_ + ": " + locked.error());
     return ServerOutcome::kQueueUnavailable;
   }
   if (!*locked) {
     LogPrintf("printsrv already running (szCmd:%s)\r\n", printer_.c_str());
+    TellCaller("printsrv: another print server serves the queue of " + printer_ + " already");
     return ServerOutcome::kAlreadyServed;
   }
   DeleteTempFiles(tempFolder_);
@@ -246,7 +270,10 @@ ServerOutcome JobRun::Run() {
   if (!head.reason.empty()) LogPrintf("%s\r\n", head.reason.c_str());
   if (queue_->ReadFirstQueueEntry() == 0) {
     LogPrintf("No queue entry found (%s)\r\n", printer_.c_str());
-    return ServerOutcome::kNothingToPrint;
+    if (queue_->settingsProblem().empty()) return ServerOutcome::kNothingToPrint;
+    // A job without its settings fails where the operator sees it, as one without its layout.
+    RunningScope running(*queue_, tempFolder_);
+    return Fail(queue_->settingsProblem());
   }
   LogPrintf("Queue entry found\r\n");
 
@@ -273,6 +300,10 @@ ServerOutcome JobRun::Run() {
     }
   }
 
+  // A server started by hand under a file-size limit of 0, say, would end in silence.
+  if (outcome == ServerOutcome::kQueueNotWritten)
+    TellCaller("printsrv cannot write the queue of " + printer_ + ": " + queueNotWritten_);
+
   // The queue and its lock go first, so that the next server can take them; then the
   // layout (whose images are renamed only for a job that has left the queue) and the
   // calibration.
@@ -296,7 +327,11 @@ ServerOutcome JobRun::Fail(std::string_view text) {
   const int written = queue_->UpdateQueueEntry(true);
   if (written != kUpdateWritten) queue_->RemoveFullReason();
   // Unwritten, the job stays printable at the head, and a next server would fail again.
-  if (written == kUpdateBusy || written == kUpdateFailed) return ServerOutcome::kQueueNotWritten;
+  if (written == kUpdateBusy || written == kUpdateFailed) {
+    queueNotWritten_ = (written == kUpdateBusy ? "it stayed locked" : queue_->writeBackError()) +
+                       " (the job " + queue_->entry().jobName + " failed: " + queue_->statusText() + ")";
+    return ServerOutcome::kQueueNotWritten;
+  }
   return ServerOutcome::kFailed;
 }
 
@@ -401,19 +436,8 @@ std::optional<ServerOutcome> JobRun::WaitForPrinter() {
     const bool refused = entry[kStatusOffset] == kQueueSuspended;
     if (refused) SetStatus(entry, kQueuePrinterNotReady);
     // The write-back also shows the driver's status text and status 4.
-    switch (queue_->UpdateQueueEntry(true)) {
-      case kUpdateSuspend:
-        if (platform::Status suspended = queue_->SuspendQueueEntry(); !suspended)
-          LogPrintf("%s\r\n", suspended.error().c_str());
-        return ServerOutcome::kSuspended;
-      case kUpdateDelete:
-        return DiscardJob();
-      case kUpdateNotThisJob:
-        // The workstation took the job out of the queue: there is nothing left to wait for.
-        return ServerOutcome::kDeleted;
-      default:
-        break;
-    }
+    if (const int request = queue_->UpdateQueueEntry(true); StopsTheJob(request))
+      return EndJob(PageTaken::kNothing, request, 0);
     if (refused) {
       if (platform::Status suspended = queue_->SuspendQueueEntry(queue_->entry().statusText); !suspended)
         LogPrintf("%s\r\n", suspended.error().c_str());
@@ -425,32 +449,31 @@ std::optional<ServerOutcome> JobRun::WaitForPrinter() {
 }
 
 ServerOutcome JobRun::DiscardJob() {
-  if (platform::Status discarded = queue_->DiscardQueueEntry(); !discarded)
-    LogPrintf("%s\r\n", discarded.error().c_str());
+  platform::Status discarded = queue_->DiscardQueueEntry();
+  if (!discarded) LogPrintf("%s\r\n", discarded.error().c_str());
   // Still asking to be deleted, the job is left to the next server, which would only
   // fail the same way now.
-  return queue_->headNotDropped() ? ServerOutcome::kQueueNotWritten : ServerOutcome::kDeleted;
+  if (!queue_->headNotDropped()) return ServerOutcome::kDeleted;
+  queueNotWritten_ = discarded ? std::string("the job was not removed") : discarded.error();
+  return ServerOutcome::kQueueNotWritten;
 }
 
 ServerOutcome JobRun::FinishDelete() {
   const QueueEntry head = queue_->entry();
-  // The page's start sets its total lines to the raster's height and its current line to
-  // 0, and the write-backs then store the lines sent; before the page those fields hold
-  // the load's percent of 100, and once the layout is loaded a current line of 0.
-  const bool pageBegun = head.currentLine > 0 && head.rasterHeight > 0 &&
-                         head.totalLines == static_cast<std::uint32_t>(head.rasterHeight);
-  if (!pageBegun) {
-    LogPrintf("Queue entry deleted before its page began: removed\r\n");
-    return DiscardJob();
+  if (!PageBegun(head)) {
+    LogPrintf("Queue entry deleted before its page began\r\n");
+    return EndJob(PageTaken::kNothing, kUpdateDelete, 0);
   }
-  LogPrintf("Queue entry deleted after %u lines of its page: completed as aborted\r\n", head.currentLine);
+  LogPrintf("Queue entry deleted after %u lines of its page\r\n", head.currentLine);
   queue_->BeginJobLog();
-  const ConstDevmodeView job{std::span<const std::uint8_t>(queue_->settings())};
-  xResolution_ = Resolution(job.horizontalResolution(), job.resolutionExponent()).value_or(0);
-  yResolution_ = Resolution(job.verticalResolution(), job.resolutionExponent()).value_or(0);
+  // Without its settings file the job is logged without its printed size.
+  if (queue_->settings().size() >= devmode::kHeadLength) {
+    const ConstDevmodeView job{std::span<const std::uint8_t>(queue_->settings())};
+    xResolution_ = Resolution(job.horizontalResolution(), job.resolutionExponent()).value_or(0);
+    yResolution_ = Resolution(job.verticalResolution(), job.resolutionExponent()).value_or(0);
+  }
   width_ = head.rasterWidth;
-  if (std::optional<ServerOutcome> kept = Complete(false, static_cast<int>(head.currentLine))) return *kept;
-  return ServerOutcome::kDeleted;
+  return EndJob(PageTaken::kPart, kUpdateDelete, static_cast<int>(head.currentLine));
 }
 
 std::vector<std::uint8_t> JobRun::MakePreview() {
@@ -555,7 +578,8 @@ ServerOutcome JobRun::SendPage() {
       composed = false;
       break;
     }
-    if (driver_.SendPrinterLine(composedLine) != 0) return EndUnfinishedPage(row);
+    if (driver_.SendPrinterLine(composedLine) != 0)
+      return EndJob(row > 0 ? PageTaken::kPart : PageTaken::kNothing, queue_->requestSeen(), row);
     // The head shows the page begun as soon as its first line is out, and then every few
     // seconds: a page that fits the plug-in's buffers is handed over within moments.
     if ((linesSent == 0 || Now() - lastWriteBack > options_.timing.writeBack) && writeBack(row + 1)) {
@@ -571,13 +595,13 @@ ServerOutcome JobRun::SendPage() {
   // printer, and a request written meanwhile still stops the page.
   if (composed && !StopsTheJob(request)) writeBack(linesSent);
 
-  bool requested = StopsTheJob(request);
-  if (requested || !composed) driver_.AbortPrinterJob();
+  if (StopsTheJob(request) || !composed) driver_.AbortPrinterJob();
   driver_.SetUpdateQFunc(UpdateQueueEntryCallback, entry);
   LogPrintf("EndPrinterPage\r\n");
   // Plug-ins hold the last part of a page back (a buffer, the end commands) and send it
-  // only now; a page ended by a request is logged "Aborted" whatever this says.
-  const bool pageTaken = driver_.EndPrinterPage() == 0;
+  // only now: nonzero when the printer did not take all of it, because sending failed or
+  // because the plug-in cancelled what was left for a request it met through its callback.
+  const bool endedWhole = driver_.EndPrinterPage() == 0;
   if (!composed) {
     // A damaged picture stops the print where it was found: the record names the file, and
     // the job is neither logged nor dropped.
@@ -585,49 +609,64 @@ ServerOutcome JobRun::SendPage() {
     LogPrintf("Line %d not composed: %s\r\n", row, failure.empty() ? "no reason" : failure.c_str());
     return Fail(failure.empty() ? kLayoutNotComposedText : failure);
   }
-  // A request the plug-in saw through its callback while the page ended (it may have
-  // cancelled what the printer had not taken yet) ends the job as the request says.
-  if (!requested && queue_->requestSeen() != kUpdateWritten) {
-    request = queue_->requestSeen();
-    requested = true;
-    LogPrintf("Request %d seen while the page ended\r\n", request);
-  }
-
-  if (request == kUpdateSuspend) {
-    if (platform::Status suspended = queue_->SuspendQueueEntry(); !suspended)
-      LogPrintf("%s\r\n", suspended.error().c_str());
-    return ServerOutcome::kSuspended;
-  }
-  if (!requested && !pageTaken) return EndUnfinishedPage(linesSent);
-  if (std::optional<ServerOutcome> kept = Complete(!requested && row == height_, linesSent)) return *kept;
-  // A job the workstation moved down the queue is printed again later, with its images.
-  completed_ = request != kUpdateNotThisJob;
-  return requested ? ServerOutcome::kDeleted : ServerOutcome::kCompleted;
+  const PageTaken taken = linesSent >= height_ && endedWhole ? PageTaken::kWhole
+                          : linesSent > 0                    ? PageTaken::kPart
+                                                             : PageTaken::kNothing;
+  return EndJob(taken, queue_->requestSeen(), linesSent);
 }
 
-ServerOutcome JobRun::EndUnfinishedPage(int linesSent) {
-  queue_->SetStatusText(kConnectionLostText);
-  SetStatus(queue_->entryBytes(), kQueueError);
-  if (std::optional<std::string> text = driver_.GetExtendedError(); text && !text->empty())
-    queue_->SetStatusText(*text);
-  // The record shows the reason while the completion pauses; once the job has left the
-  // queue its reason stays with its files in Que/Done and in this log.
-  LogPrintf("The printer did not take the whole page (%d lines sent): %s\r\n", linesSent,
-            queue_->statusText().c_str());
-  queue_->UpdateQueueEntry(true);
-  queue_->KeepEndReason();
-  if (std::optional<ServerOutcome> kept = Complete(false, linesSent)) return *kept;
-  completed_ = true;
+ServerOutcome JobRun::EndJob(PageTaken taken, int request, int lines) {
+  if (taken != PageTaken::kWhole && RequestOf(request) == OperatorRequest::kNone) {
+    queue_->SetStatusText(kConnectionLostText);
+    SetStatus(queue_->entryBytes(), kQueueError);
+    if (std::optional<std::string> text = driver_.GetExtendedError(); text && !text->empty())
+      queue_->SetStatusText(*text);
+    LogPrintf("The printer did not take the whole page (%d lines sent): %s\r\n", lines,
+              queue_->statusText().c_str());
+    // The record shows the reason while the completion pauses; once the job has left the
+    // queue its reason stays with its files in Que/Done and in this log.
+    request = queue_->UpdateQueueEntry(true);
+  }
+  const JobEnd end = DecideJobEnd(taken, RequestOf(request));
+  LogPrintf("Job end: %.*s (%d lines sent)\r\n", static_cast<int>(JobEndName(end).size()), JobEndName(end).data(),
+            lines);
+  switch (end) {
+    case JobEnd::kLoggedOk:
+      return Complete(true, lines, false, ServerOutcome::kCompleted);
+    case JobEnd::kLoggedAborted:
+      return Complete(false, lines, false, ServerOutcome::kDeleted);
+    case JobEnd::kFailed:
+      queue_->KeepEndReason();
+      return Complete(false, lines, false, ServerOutcome::kCompleted);
+    case JobEnd::kWaitsAgain:
+      return Complete(false, lines, true, ServerOutcome::kDeleted);
+    case JobEnd::kSuspended:
+      if (platform::Status suspended = queue_->SuspendQueueEntry(); !suspended)
+        LogPrintf("%s\r\n", suspended.error().c_str());
+      return ServerOutcome::kSuspended;
+    case JobEnd::kRemoved:
+      return DiscardJob();
+    case JobEnd::kWaitsUnlogged:
+      if (platform::Status requeued = queue_->RequeueMovedJob(); !requeued)
+        LogPrintf("%s\r\n", requeued.error().c_str());
+      return ServerOutcome::kDeleted;
+  }
   return ServerOutcome::kCompleted;
 }
 
-std::optional<ServerOutcome> JobRun::Complete(bool finished, int lines) {
-  if (platform::Status done = queue_->CompleteQueueEntry(finished, xResolution_, yResolution_, width_, lines); !done)
-    LogPrintf("%s\r\n", done.error().c_str());
-  if (!queue_->headNotDropped()) return std::nullopt;
-  // Failed, the head shows why; otherwise it still offers the job, and a next server
-  // would only repeat its end.
-  return queue_->headMarkedFailed() ? ServerOutcome::kFailed : ServerOutcome::kQueueNotWritten;
+ServerOutcome JobRun::Complete(bool finished, int lines, bool waitsAgain, ServerOutcome outcome) {
+  platform::Status done = queue_->CompleteQueueEntry(finished, xResolution_, yResolution_, width_, lines, waitsAgain);
+  if (!done) LogPrintf("%s\r\n", done.error().c_str());
+  if (queue_->headNotDropped()) {
+    // Failed, the head shows why; otherwise it still offers the job, and a next server
+    // would only repeat its end.
+    if (queue_->headMarkedFailed()) return ServerOutcome::kFailed;
+    queueNotWritten_ = done ? std::string("the job did not leave the queue") : done.error();
+    return ServerOutcome::kQueueNotWritten;
+  }
+  // A job that waits to be printed again needs its images then.
+  completed_ = !waitsAgain;
+  return outcome;
 }
 
 }  // namespace

@@ -15,13 +15,15 @@
 //
 // The chain of servers stops by itself when the queue is empty, when another server
 // already serves the queue, or when the head record waits for the operator (suspended or
-// failed). The workstation steers a running job through the head record (status 1
-// suspend, 3 delete), which the server adopts at its next write-back (after the page's
-// first line, every 3 s, after its last line, and the plug-in's own while the page
-// ends), and the file <data>/VXsuspend pauses sending while it exists. A plug-in that marks the job
-// suspended while the server waits for the printer (the printer refused it) ends it
-// suspended with the plug-in's reason; the server never writes that status back, where
-// it would read as the workstation's request.
+// failed; a job whose settings file is gone fails with that said). The workstation steers
+// a running job through its record (status 1 suspend, 3 delete, or moving it down the
+// queue), which the server meets at its next write-back (after the page's first line,
+// every 3 s, after its last line, and the plug-in's own while the page ends), and the
+// file <data>/VXsuspend pauses sending while it exists. How the job then ends follows
+// from what the printer took of the page and what the operator asked, in one table
+// (job_end.h). A plug-in that marks the job suspended while the server waits for the
+// printer (the printer refused it) ends it suspended with the plug-in's reason; the
+// server never writes that status back, where it would read as the workstation's request.
 //
 // A server that takes the queue is the only one at work on it, so a head record showing
 // a status only a server writes, or the workstation's Delete written over one, was left
@@ -90,8 +92,8 @@ using JobCalibrationOpener = std::function<std::unique_ptr<KLT_CLASS>(std::span<
 enum class ServerOutcome {
   kAlreadyServed,  // another server holds the queue: nothing touched, no restart
   kQueueUnavailable,  // the queue's folder is missing or its lock cannot be taken: no restart
-  kNothingToPrint, // no head record, one that waits for the operator, or no settings file: no restart
-  kFailed,         // status 5 written (driver, calibration, layout, job log): restart
+  kNothingToPrint, // no head record, or one that waits for the operator: no restart
+  kFailed,         // status 5 written (settings, driver, calibration, layout, job log): restart
   kCompleted,      // printed and completed ("OK" or "Aborted"): restart
   kSuspended,      // a suspend request: the job stays at the head: restart
   kDeleted,        // a delete request, or a Delete an earlier server left, carried out: restart
@@ -117,9 +119,11 @@ struct PrintServerOptions {
   JobCalibrationOpener openCalibration;  // empty: OpenJobCalibration
   // Starts the next server for the printer; empty: none is started.
   std::function<platform::Status(const std::string& printer)> restart;
-  // Told why the queue cannot be served (kQueueUnavailable), beside the debug log, which
-  // may be off; empty: the debug log only.
-  std::function<void(const std::string& message)> reportUnavailableQueue;
+  // Told, beside the debug log (which may be off), what someone who started the server
+  // by hand should learn: why the queue cannot be served (kQueueUnavailable) or written
+  // (kQueueNotWritten), or that another server serves it (kAlreadyServed); empty: the
+  // debug log only.
+  std::function<void(const std::string& message)> tellCaller;
 };
 
 // The process entry: one job of the printer's queue, then the restart.

@@ -16,8 +16,10 @@
 
 namespace {
 
-// Every other end of the server, a failed job included, is a normal end (code 0).
+// Every other end of the server, a failed job and a queue another server serves included,
+// is a normal end (code 0).
 constexpr int kExitQueueUnavailable = 1;
+constexpr int kExitQueueNotWritten = 2;
 
 // The server works in its program folder, and so does the server it starts next.
 void InitServerFolders() {
@@ -46,6 +48,13 @@ int main(int argc, char** argv) {
   options.restart = StartNextServer;
   // Whoever started the server by hand learns why it cannot work, debug log or not; a
   // server started in the background has /dev/null there and only its debug log keeps it.
-  options.reportUnavailableQueue = [](const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); };
-  return PrintServerMain(printer, options) == ServerOutcome::kQueueUnavailable ? kExitQueueUnavailable : 0;
+  options.tellCaller = [](const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); };
+  switch (PrintServerMain(printer, options)) {
+    case ServerOutcome::kQueueUnavailable:
+      return kExitQueueUnavailable;
+    case ServerOutcome::kQueueNotWritten:
+      return kExitQueueNotWritten;
+    default:
+      return 0;
+  }
 }

@@ -178,7 +178,15 @@ bool PrintServerQueue::headIsThisJob(std::span<const std::uint8_t> head) const {
   return headNamesThisJob(head) && StartTimeOf(head) == headStartTime_;
 }
 
+std::optional<std::size_t> PrintServerQueue::findThisJob(std::span<const std::uint8_t> queue) const {
+  for (std::size_t offset = 0; offset + kRecord <= queue.size(); offset += kRecord) {
+    if (headIsThisJob(queue.subspan(offset, kRecord))) return offset;
+  }
+  return std::nullopt;
+}
+
 int PrintServerQueue::ReadFirstQueueEntry() {
+  settingsProblem_.clear();
   if (queuePath_.empty() || ::access(queuePath_.c_str(), R_OK | W_OK) != 0) {
     LogPrintf("Invalid handle\r\n");
     return 0;
@@ -216,19 +224,25 @@ int PrintServerQueue::ReadFirstQueueEntry() {
     LogPrintf("%s\r\n", cfgPath.error().c_str());
     return 0;
   }
+  // Without its settings the job cannot print; said at the head, where the operator sees it,
+  // it no longer holds up the queue in silence.
+  auto unusable = [&](std::string text) {
+    LogPrintf("%s\r\n", text.c_str());
+    // A Delete needs no settings to be finished.
+    if (status == kQueueDeleteRequested) return 1;
+    settingsProblem_ = InsideDataFolder(text);
+    return 0;
+  };
   if (::access(cfgPath->c_str(), F_OK) != 0) {
     LogPrintf("cfg file not present\r\n");
-    return 0;
+    return unusable(FillQueueText(kSettingsFileNotFoundText, {*cfgPath}));
   }
   // One byte more than any driver's record, to tell a file that is too long.
   Result<std::vector<std::uint8_t>> settings = queuefiles::ReadFileUnlocked(*cfgPath, devmode::kMaxLength + 1);
-  if (!settings) {
-    LogPrintf("%s\r\n", settings.error().c_str());
-    return 0;
-  }
+  if (!settings) return unusable(FillQueueText(kSettingsFileNotReadText, {settings.error()}));
   if (settings->size() < devmode::kMinLength || settings->size() > devmode::kMaxLength) {
-    LogPrintf("cfg file not valid (%zu bytes)\r\n", settings->size());
-    return 0;
+    return unusable(FillQueueText(kSettingsFileNotReadText,
+                                  {*cfgPath + " has " + std::to_string(settings->size()) + " bytes"}));
   }
   settings_ = std::move(*settings);
   return 1;
@@ -249,13 +263,18 @@ int PrintServerQueue::UpdateQueueEntry(bool wait) {
   }
   Result<std::vector<std::uint8_t>> bytes = (*session)->readAll(queuefiles::kMaxQueueBytes);
   if (!bytes) return failed(bytes.error());
-  if (!headIsThisJob(*bytes)) {
+  // The workstation's request is read from the job's own record, wherever it moved it: a
+  // record moved down the queue and then suspended or deleted asks for that.
+  const std::optional<std::size_t> at = findThisJob(*bytes);
+  const std::uint8_t request = at ? (*bytes)[*at + kStatusOffset] : 0;
+  const bool atHead = at == std::size_t{0};
+  if (!atHead && request != kQueueSuspended && request != kQueueDeleteRequested) {
     LogPrintf("queue not written back: its head is no longer the job %s\r\n", entry().jobName.c_str());
+    requestSeen_ = kUpdateNotThisJob;
     return kUpdateNotThisJob;
   }
 
   // A request of the workstation is adopted and stays in the file.
-  const std::uint8_t request = (*bytes)[kStatusOffset];
   if (request == kQueueSuspended || request == kQueueDeleteRequested) {
     entry_[kStatusOffset] = request;
     requestSeen_ = request;
@@ -272,16 +291,17 @@ Status PrintServerQueue::SuspendQueueEntry(std::string_view statusText) {
   if (!*session) return Error{"the queue " + queuePath_ + " stayed locked: the job was not marked suspended"};
   Result<std::vector<std::uint8_t>> bytes = (*session)->readAll(queuefiles::kMaxQueueBytes);
   if (!bytes) return Error{bytes.error()};
-  if (!headIsThisJob(*bytes))
-    return Error{"the queue's head is no longer the job " + entry().jobName + ": it was not marked suspended"};
+  const std::optional<std::size_t> at = findThisJob(*bytes);
+  if (!at) return Error{"the job " + entry().jobName + " is no longer in the queue: it was not marked suspended"};
 
-  std::span<std::uint8_t, kRecord> headBytes = std::span<std::uint8_t>(*bytes).first<kRecord>();
-  QueueEntry head = QueueEntry::decode(headBytes);
-  head.status = kQueueSuspended;
-  head.statusText = statusText;
-  head.currentLine = 0;
-  head.startTime = 0;
-  head.encode(headBytes);
+  std::span<std::uint8_t, kRecord> recordBytes = std::span<std::uint8_t>(*bytes).subspan(*at).first<kRecord>();
+  QueueEntry record = QueueEntry::decode(recordBytes);
+  record.status = kQueueSuspended;
+  record.statusText = statusText;
+  record.currentLine = 0;
+  record.startTime = 0;
+  record.encode(recordBytes);
+  if (*at != 0) return (*session)->replace(*bytes);
   return writeHead(**session, *bytes);
 }
 
@@ -293,7 +313,7 @@ Status PrintServerQueue::ReserveJobLog() {
 }
 
 Status PrintServerQueue::CompleteQueueEntry(bool finished, double xResolution, double yResolution, int width,
-                                            int lines) {
+                                            int lines, bool waitsAgain) {
   headNotDropped_ = true;
   headMarkedFailed_ = false;
   dropDriverTextReason();
@@ -355,10 +375,29 @@ Status PrintServerQueue::CompleteQueueEntry(bool finished, double xResolution, d
       dropped = true;
       headNotDropped_ = false;
     }
+  } else if (const std::optional<std::size_t> at = findThisJob(*bytes)) {
+    // Moved down the queue by the workstation.
+    headNotDropped_ = false;
+    logRun();
+    if (waitsAgain) {
+      if (Status requeued = requeueMovedRecord(**session, *bytes, *at); !requeued) note(outcome, requeued.error());
+    } else if (!logged) {
+      // Its ended run stays beside it: the server that meets it at the head logs it then.
+      note(outcome, "the job " + job.jobName + " stays in the queue until its run is logged");
+    } else {
+      std::vector<std::uint8_t> without = *bytes;
+      without.erase(without.begin() + static_cast<std::ptrdiff_t>(*at),
+                    without.begin() + static_cast<std::ptrdiff_t>(*at + kRecord));
+      if (Status written = (*session)->replace(without); !written) {
+        note(outcome, "the job " + job.jobName + " did not leave the queue: " + written.error());
+      } else {
+        dropped = true;
+      }
+    }
   } else {
     headNotDropped_ = false;
-    note(outcome, requeueMovedRecord(**session, *bytes));
     logRun();
+    note(outcome, "the job " + job.jobName + " is no longer in the queue");
   }
   session->reset();
   if (dropped) {
@@ -377,11 +416,14 @@ Status PrintServerQueue::DiscardQueueEntry() {
   if (!*session) return Error{"the queue " + queuePath_ + " stayed locked: the job " + job.jobName + " was not removed"};
   Result<std::vector<std::uint8_t>> bytes = (*session)->readAll(queuefiles::kMaxQueueBytes);
   if (!bytes) return Error{bytes.error()};
-  if (!headIsThisJob(*bytes) || (*bytes)[kStatusOffset] != kQueueDeleteRequested) {
+  const std::optional<std::size_t> at = findThisJob(*bytes);
+  if (!at || (*bytes)[*at + kStatusOffset] != kQueueDeleteRequested) {
     headNotDropped_ = false;
-    return Error{"the queue's head is no longer the job " + job.jobName + " being deleted: it was left as it is"};
+    return Error{"the job " + job.jobName + " is no longer in the queue being deleted: it was left as it is"};
   }
-  if (Status written = (*session)->replace(std::span<const std::uint8_t>(*bytes).subspan(kRecord)); !written)
+  bytes->erase(bytes->begin() + static_cast<std::ptrdiff_t>(*at),
+               bytes->begin() + static_cast<std::ptrdiff_t>(*at + kRecord));
+  if (Status written = (*session)->replace(*bytes); !written)
     return Error{"the job " + job.jobName + " was not removed: " + written.error()};
   headNotDropped_ = false;
   session->reset();
@@ -394,28 +436,34 @@ Status PrintServerQueue::DiscardQueueEntry() {
   return outcome;
 }
 
-std::string PrintServerQueue::requeueMovedRecord(queuefiles::LockedFile& session,
-                                                 std::vector<std::uint8_t>& queue) const {
-  const std::string name = entry().jobName;
-  const std::string notHead = "the queue's head is no longer the job " + name;
-  // Names are unique among the queue's jobs, so the name alone finds the record.
-  std::span<std::uint8_t> records(queue);
-  for (std::size_t offset = 0; offset + kRecord <= records.size(); offset += kRecord) {
-    std::span<std::uint8_t, kRecord> bytes = records.subspan(offset).first<kRecord>();
-    QueueEntry record = QueueEntry::decode(bytes);
-    if (record.jobName != name) continue;
-    if (record.status == kQueuePrinting || record.status == kQueuePrinterNotReady ||
-        record.status == kQueueCreatingPreview) {
-      record.status = kQueueQueued;
-      record.statusText.clear();
-    }
-    record.startTime = 0;
-    record.currentLine = 0;
-    record.encode(bytes);
-    if (Status written = session.replace(queue); !written) return notHead + ": " + written.error();
-    return notHead + ": its record waits in the queue to be printed again";
+Status PrintServerQueue::requeueMovedRecord(queuefiles::LockedFile& session, std::vector<std::uint8_t>& queue,
+                                            std::size_t at) const {
+  std::span<std::uint8_t, kRecord> bytes = std::span<std::uint8_t>(queue).subspan(at).first<kRecord>();
+  QueueEntry record = QueueEntry::decode(bytes);
+  if (record.status == kQueuePrinting || record.status == kQueuePrinterNotReady ||
+      record.status == kQueueCreatingPreview) {
+    record.status = kQueueQueued;
+    record.statusText.clear();
   }
-  return notHead + ": the queue was left as it is";
+  record.startTime = 0;
+  record.currentLine = 0;
+  record.encode(bytes);
+  const std::string moved = "the job " + record.jobName + " was moved down the queue";
+  if (Status written = session.replace(queue); !written) return Error{moved + ": " + written.error()};
+  LogPrintf("%s: its record waits there to be printed again\r\n", moved.c_str());
+  return Status::success();
+}
+
+Status PrintServerQueue::RequeueMovedJob() {
+  Result<std::unique_ptr<queuefiles::LockedFile>> session = lockQueue(options_.lockRetry, options_.lockBound);
+  if (!session) return Error{session.error()};
+  if (!*session) return Error{"the queue " + queuePath_ + " stayed locked: the job " + entry().jobName + " was left as it is"};
+  Result<std::vector<std::uint8_t>> bytes = (*session)->readAll(queuefiles::kMaxQueueBytes);
+  if (!bytes) return Error{bytes.error()};
+  const std::optional<std::size_t> at = findThisJob(*bytes);
+  if (!at) return Error{"the job " + entry().jobName + " is no longer in the queue"};
+  if (*at == 0) return Status::success();  // back at the head: the next server takes it
+  return requeueMovedRecord(**session, *bytes, *at);
 }
 
 Status PrintServerQueue::appendJobLog(const JobLogRecord& record) const {

@@ -7,10 +7,10 @@
 //
 // The server works only on its own job: before it writes the head record back, marks it
 // suspended or drops it, it checks that the head record is still the one it started
-// (same job name and the start time it last wrote). When the workstation has removed or
-// moved that record, the server neither writes it back, suspends nor drops it, and
-// reports it; at the end of the job a moved record loses the marks of the run that ended
-// (see CompleteQueueEntry).
+// (same job name and the start time it last wrote). When the workstation has moved that
+// record down the queue, the server no longer writes it back but ends the job where the
+// record stands, as the request the record holds asks (job_end.h); a record that is gone
+// is left gone.
 //
 // A run of a job is known by its job name and the start time the server wrote into its
 // record. A name is unique among the jobs in Que but may come back once an earlier job's
@@ -29,6 +29,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -87,16 +88,23 @@ class PrintServerQueue {
   // over one of those. A server that could take the queue has no server before it that
   // still works on the job. A suspended or failed head (1, 5) waits for the operator.
   int ReadFirstQueueEntry();
+  // When ReadFirstQueueEntry took the head but its settings file is missing or unusable:
+  // the text the head should show (paths inside the data folder); else empty. A head being
+  // deleted is taken without its settings (settings() is then empty).
+  const std::string& settingsProblem() const { return settingsProblem_; }
 
   // Writes the server's copy of the head record over the queue's head record. With
   // `wait` it retries the lock every 500 ms up to the bound, else it tries once. Returns
   // kUpdateWritten, or the workstation's request (1 suspend, 3 delete; it is copied into
   // the server's copy and stays in the file), or kUpdateBusy, kUpdateNotThisJob,
-  // kUpdateFailed, in which cases nothing was written.
+  // kUpdateFailed, in which cases nothing was written. The request is read from the job's
+  // own record wherever it stands: moved down the queue, the job asks for what its record
+  // asks, and for kUpdateNotThisJob when it asks for nothing.
   int UpdateQueueEntry(bool wait);
-  // The workstation's request (kUpdateSuspend, kUpdateDelete) a write-back last adopted,
-  // the server's own or the driver's through its callback while the page ends; 0 while
-  // none was. A request stays in the file, so the job is ended as it asks.
+  // The workstation's request (kUpdateSuspend, kUpdateDelete, or kUpdateNotThisJob for a
+  // job moved down the queue) a write-back last met, the server's own or the driver's
+  // through its callback while the page ends; 0 while none was. A request stays in the
+  // file, so the job is ended as it asks.
   int requestSeen() const { return requestSeen_; }
   // Why the last write-back that returned kUpdateFailed wrote nothing.
   const std::string& writeBackError() const { return writeBackError_; }
@@ -105,9 +113,9 @@ class PrintServerQueue {
   // status text has 80 characters, which the data folder's own path would take up.
   std::string InsideDataFolder(std::string_view text) const;
 
-  // Marks the head record suspended: status 1, the status text (already made to fit the
-  // record; "Suspended" unless the job was suspended for a reason), current line and start
-  // time 0.
+  // Marks the job's record suspended, wherever the workstation moved it: status 1, the
+  // status text (already made to fit the record; "Suspended" unless the job was suspended
+  // for a reason), current line and start time 0.
   platform::Status SuspendQueueEntry(std::string_view statusText = kQueueSuspendedText);
 
   // Reserves the place of the job's log record beside the job (run_record.h) for the run
@@ -119,17 +127,17 @@ class PrintServerQueue {
 
   // Ends the job: appends its log record (not for a "!" job) with "OK" when `finished`,
   // else "Aborted", the printed size from the resolutions (dots per inch), the width in
-  // pixels and the lines sent, and the ink use from the dot counters; then drops the head
+  // pixels and the lines sent, and the ink use from the dot counters; then drops the job's
   // record and moves the job's files (kJobFileExtensions) into Que/Done (deletes them for
   // a "!" job). A reason a driver kept for a text of its own that the record still shows
   // (the printer's state while it printed) is no reason the job ended: it goes first.
-  // The log record is appended and the head record dropped under one hold of the queue
-  // lock, one right after the other. A step that fails is reported in the result; the
-  // later steps still run, except that a head record that is not this job's is neither
-  // dropped nor are its files touched: when the job's record is elsewhere in the queue
-  // (moved by the workstation), it goes back to waiting (status 0 for a server's status,
-  // no status text, start time and current line 0), so that the run logged here is not
-  // taken for the one that prints it later.
+  // The log record is appended and the record dropped under one hold of the queue lock,
+  // one right after the other. A step that fails is reported in the result; the later
+  // steps still run. A record the workstation moved down the queue is dropped where it
+  // stands, unless `waitsAgain`: then it goes back to waiting there (status 0 for a
+  // server's status, no status text, start time and current line 0), so that the run
+  // logged here is not taken for the one that prints it later. A job no longer in the
+  // queue is only logged.
   // When the job log cannot take the record of this job's run, the job is not dropped:
   // the record is kept beside the job (run_record.h), the head record is marked failed
   // (status 5, kJobNotLoggedText with the reason, kept whole beside the job) with the
@@ -137,12 +145,17 @@ class PrintServerQueue {
   // queue cannot be rewritten without its head, the head is marked failed likewise, with
   // kJobNotDroppedText. A head record the queue's new copy cannot carry (a full disk) is
   // written over itself in place.
-  platform::Status CompleteQueueEntry(bool finished, double xResolution, double yResolution, int width, int lines);
-  // Ends a job deleted before its page began: drops the head record, while it is this
-  // job's and still asks to be deleted (status 3), and deletes the job's files
-  // (kJobFileExtensions), without a log record. A head record that is no longer this job
-  // is left as it is, the job's files with it. What was not done is in the result.
+  platform::Status CompleteQueueEntry(bool finished, double xResolution, double yResolution, int width, int lines,
+                                      bool waitsAgain = false);
+  // Ends a job deleted before its page began: drops its record, wherever the workstation
+  // moved it, while it still asks to be deleted (status 3), and deletes the job's files
+  // (kJobFileExtensions), without a log record. A job no longer in the queue is left as
+  // it is, its files with it. What was not done is in the result.
   platform::Status DiscardQueueEntry();
+  // A job the workstation moved down the queue before its page began: its record goes
+  // back to waiting where it stands (as CompleteQueueEntry's `waitsAgain`), without a log
+  // record.
+  platform::Status RequeueMovedJob();
   // True when the last CompleteQueueEntry or DiscardQueueEntry could not drop the head
   // record although it may still hold this job: the queue then offers the ended or
   // deleted job to the next server again, or, when headMarkedFailed(), holds it failed.
@@ -216,15 +229,19 @@ class PrintServerQueue {
   // also asks for the run the server last knew there.
   bool headNamesThisJob(std::span<const std::uint8_t> head) const;
   bool headIsThisJob(std::span<const std::uint8_t> head) const;
+  // Where this job's record (its name and the run the server last knew there) stands in
+  // `queue`: at the head, or where the workstation moved it.
+  std::optional<std::size_t> findThisJob(std::span<const std::uint8_t> queue) const;
   // The status text the server's copy shows.
   std::string shownText() const;
   // When the copy shows a text a driver wrote since the server's last (the printer's
   // state), removes the reason the driver kept beside the job for it: the text is being
   // replaced, or leaves with the job. A reason of any other text is left as it is.
   void dropDriverTextReason();
-  // Takes the marks of this job's ended run off its record where the workstation moved it
-  // down the queue; what happened, for the completion's report.
-  std::string requeueMovedRecord(queuefiles::LockedFile& session, std::vector<std::uint8_t>& queue) const;
+  // Takes the marks of this job's ended run off its record at `at`, where the workstation
+  // moved it down the queue, and writes the queue.
+  platform::Status requeueMovedRecord(queuefiles::LockedFile& session, std::vector<std::uint8_t>& queue,
+                                      std::size_t at) const;
   // Appends `record` to the job log (its folder made when missing).
   platform::Status appendJobLog(const JobLogRecord& record) const;
   // Marks the head record of the run that ended failed with `text` (status 5, the run's
@@ -257,6 +274,7 @@ class PrintServerQueue {
   bool headMarkedFailed_ = false;
   int requestSeen_ = kUpdateWritten;
   std::string writeBackError_;
+  std::string settingsProblem_;
   std::string statusText_;  // the whole of the status text last set
   std::string serverText_;  // how the copy shows it, when no driver has written since
   std::vector<std::uint8_t> settings_;

@@ -31,6 +31,10 @@ inline constexpr std::string_view kJobLogNotReservedText = "The job is not print
 // The head could not take the start of the job's run, by which the job log and a later
 // server know it: the job is not printed.
 inline constexpr std::string_view kQueueNotWrittenText = "The job is not printed: the queue cannot be written: <reason>";
+// The job's settings file is gone from Que, or cannot be read or is no settings record:
+// the job cannot print, and the operator decides.
+inline constexpr std::string_view kSettingsFileNotFoundText = "Settings file not found! (<path>)";
+inline constexpr std::string_view kSettingsFileNotReadText = "Settings file unusable: <reason>";
 // The job's settings record does not fit the plug-in that names its printer.
 inline constexpr std::string_view kSettingsRecordSizeText =
     "The job's settings record has <n> bytes; <plug-in file> expects <m>";
@@ -40,4 +44,5 @@ inline constexpr std::array kPrintServerQueueTexts{
     kConnectionLostText,    kCalibrationDataNotFoundText, kResolutionNotValidText, kLayoutNotComposedText,
     kJobNotCheckedText,     kSettingsRecordSizeText, kUnusableFileNameText,             kQueueSuspendedText,
     kJobNotLoggedText,      kJobLogNotReservedText,  kJobNotDroppedText,      kQueueNotWrittenText,
+    kSettingsFileNotFoundText, kSettingsFileNotReadText,
 };

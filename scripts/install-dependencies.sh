@@ -27,9 +27,31 @@ done
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
+# Another package install (a second build, the system's own upgrades) may hold the package
+# manager's lock for a while: apt-get is tried again while that is why it failed, for up to
+# ten minutes, instead of failing at once.
+apt_get() {
+  local deadline=$((SECONDS + 600)) errors
+  errors=$(mktemp)
+  while :; do
+    if as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=60 "$@" 2>"$errors"; then
+      cat "$errors" >&2
+      rm -f "$errors"
+      return 0
+    fi
+    cat "$errors" >&2
+    if ! grep -qE 'Could not get lock|Unable to lock|Unable to acquire' "$errors" || [ "$SECONDS" -ge "$deadline" ]; then
+      rm -f "$errors"
+      return 1
+    fi
+    echo "install-dependencies: the package manager is busy with another install; trying again in 10 s" >&2
+    sleep 10
+  done
+}
+
 if [ ${#missing[@]} -gt 0 ]; then
-  as_root apt-get update
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+  apt_get update
+  apt_get install -y --no-install-recommends "${missing[@]}"
 fi
 
 # One test checks that files keep the C number form under a decimal-comma locale.

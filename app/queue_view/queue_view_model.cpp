@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <thread>
+#include <utility>
 
 #include "caltools/queue/print_server_process.h"
 #include "drivers/cobalt_driver/cobalt_queue_texts.h"
@@ -12,6 +14,7 @@
 #include "foundation/records/job_reason_file.h"
 #include "foundation/records/print_server_heads.h"
 #include "platform/byte_order.h"
+#include "platform/paths.h"
 #include "printsrv/status_text_patterns.h"
 
 namespace {
@@ -49,8 +52,36 @@ int VerticalResolution(const std::vector<std::uint8_t>& record) {
   return platform::loadLE<std::int16_t>(record, kVerticalResolutionOffset);
 }
 
-// The job as the operator's messages name it: as the list shows it.
-std::string TheJob(const std::string& shownName) { return "the job \"" + shownName + "\""; }
+// A command on a job as the operator's messages name it: the job as the list shows it.
+std::string CommandOnJob(QueueCommand command, const std::string& shownName) {
+  return std::string(QueueCommandName(command)) + " of the job \"" + shownName + "\"";
+}
+
+void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
+  if (from.empty()) return;
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+}
+
+// A rewrite of the queue file goes through a temporary copy beside it,
+// ".<file>.<digits and dots>.tmp"; a failed write names that copy, which the operator
+// never sees, so the text names the queue file instead.
+void NameTheCopyAsItsFile(std::string& text, const std::string& queuePath) {
+  const std::string copyStart =
+      platform::joinPath(platform::folderOf(queuePath), "." + std::string(platform::fileNameOf(queuePath)) + ".");
+  constexpr std::string_view kCopyEnd = "tmp";
+  for (std::size_t at = text.find(copyStart); at != std::string::npos; at = text.find(copyStart, at)) {
+    const std::size_t numbers = at + copyStart.size();
+    std::size_t end = numbers;
+    while (end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '.')) ++end;
+    if (end > numbers && text[end - 1] == '.' && text.compare(end, kCopyEnd.size(), kCopyEnd) == 0) {
+      text.replace(at, end + kCopyEnd.size() - at, queuePath);
+      at += queuePath.size();
+    } else {
+      at = end;
+    }
+  }
+}
 
 }  // namespace
 
@@ -72,7 +103,7 @@ std::string_view QueueCommandName(QueueCommand command) {
 struct QueueViewModel::Change {
   std::vector<std::string> removedJobs;  // their files go
   std::vector<std::string> resumedJobs;  // the reasons they stopped with go
-  bool endServer = false;                // the head job was removed
+  bool endServer = false;                // the head job was removed, or its Delete left to a new server
   bool rewrite = true;                   // false: the records stay as they were read
   bool clearSelection = false;
   bool rebuild = false;                  // the rows are rebuilt even when their jobs stay
@@ -105,13 +136,25 @@ void QueueViewModel::Notify() {
 
 std::vector<std::uint8_t> QueueViewModel::SettingsRecord() const { return viewHost_.currentSettingsRecord(); }
 
+std::string QueueViewModel::ForOperator(std::string text) const {
+  if (const std::string queuePath = queue_.queuePath(); !queuePath.empty()) NameTheCopyAsItsFile(text, queuePath);
+  ReplaceAll(text, platform::joinPath(dataFolder_, ""), "");
+  return text;
+}
+
 void QueueViewModel::ReopenWhenPrinterChanged() {
   if (queue_.isOpen() && host_.currentPrinterName() == queue_.printerName()) return;
   // Commands waiting for the lock were meant for the queue that was shown.
   pending_.clear();
   startedFor_.reset();
   unchangedTicks_ = 0;
-  if (Status opened = queue_.OpenQueue(); !opened) error_ = opened.error();
+  openingNotice_.clear();
+  if (Status opened = queue_.OpenQueue(); !opened) {
+    error_ = ForOperator(opened.error());
+  } else if (!queue_.writeRefusal().empty()) {
+    openingNotice_ = "the jobs of " + ForOperator(queue_.queuePath()) +
+                     " are shown, but no command can change them: " + ForOperator(queue_.writeRefusal());
+  }
   if (!rows_.empty() || selected_ >= 0) {
     rows_.clear();
     selected_ = -1;
@@ -126,8 +169,8 @@ bool QueueViewModel::Tick() {
     const CommandOutcome outcome = Attempt(command);
     if (outcome == CommandOutcome::kPending) {
       if (--command.ticksLeft > 0) break;
-      error_ = "the queue stayed locked by another program: " + std::string(QueueCommandName(command.command)) +
-               " of " + TheJob(command.shownName) + " was given up";
+      error_ = CommandOnJob(command.command, command.shownName) +
+               " was given up: the queue stayed locked by another program";
       LogPrintf("queue view: %s\r\n", error_.c_str());
     }
     if (outcome != CommandOutcome::kDone) allDone = false;
@@ -135,6 +178,11 @@ bool QueueViewModel::Tick() {
   }
   Refresh(false);
   StartServerOfUnservedHead();
+  if (!openingNotice_.empty()) {
+    error_ = std::exchange(openingNotice_, {});
+    LogPrintf("queue view: %s\r\n", error_.c_str());
+    allDone = false;
+  }
   return allDone;
 }
 
@@ -165,15 +213,26 @@ void QueueViewModel::StartServerOfUnservedHead() {
   const std::vector<QueueEntry>& records = queue_.records();
   if (!queue_.isOpen() || records.empty() || !PrintServerTakes(records.front().status)) return;
   const HeadState head = HeadState::Of(records.front());
-  if (startedFor_ == head) return;
+  if (startedFor_ == head) {
+    // A clock set back counts as the pause gone by, so that it cannot hold the start off.
+    const std::int64_t since = clock_() - startedAt_;
+    if (since >= 0 && since < kServerRestartSeconds) return;
+  }
+  // Where the lock file cannot tell, the server is started all the same: an extra one
+  // ends at once.
+  if (ServerHoldsQueue().value_or(false)) return;
+  LogPrintf("queue view: no print server serves the head job %s of %s: starting one\r\n", head.jobName.c_str(),
+            queue_.printerName().c_str());
+  StartServer();
+}
+
+std::optional<bool> QueueViewModel::ServerHoldsQueue() {
   const std::string printer = queue_.printerName();
   platform::Result<bool> serves = serverServes_(printer, dataFolder_);
-  if (serves && *serves) return;
-  if (!serves) LogPrintf("queue view: whether a print server serves %s is not known: %s\r\n", printer.c_str(),
-                         serves.error().c_str());
-  LogPrintf("queue view: no print server serves the head job %s of %s: starting one\r\n", head.jobName.c_str(),
-            printer.c_str());
-  StartServer();
+  if (serves) return *serves;
+  LogPrintf("queue view: whether a print server serves %s is not known: %s\r\n", printer.c_str(),
+            serves.error().c_str());
+  return std::nullopt;
 }
 
 void QueueViewModel::Rebuild(const std::vector<QueueRowSpan>& spans) {
@@ -258,16 +317,13 @@ CommandOutcome QueueViewModel::Run(QueueCommand command) {
 }
 
 CommandOutcome QueueViewModel::Attempt(const PendingCommand& command) {
-  if (!queue_.isOpen()) {
-    error_ = "the queue is not open";
-    LogPrintf("queue view: %s\r\n", error_.c_str());
-    return CommandOutcome::kFailed;
-  }
   const auto fail = [&](const std::string& why) {
-    error_ = "the queue was not changed: " + why;
+    error_ = CommandOnJob(command.command, command.shownName) + " failed and left the queue as it was: " +
+             ForOperator(why);
     LogPrintf("queue view: %s\r\n", error_.c_str());
     return CommandOutcome::kFailed;
   };
+  if (!queue_.isOpen()) return fail("the queue is not open");
   if (!queue_.Lock()) return queue_.lockHeldElsewhere() ? CommandOutcome::kPending : fail(queue_.lastError());
   if (queue_.ReadAll() < 0) {
     const std::string why = queue_.lastError();
@@ -279,7 +335,7 @@ CommandOutcome QueueViewModel::Attempt(const PendingCommand& command) {
                                   [&](const QueueEntry& entry) { return entry.jobName == command.jobName; });
   if (found == records.end()) {
     queue_.Unlock(false);
-    error_ = TheJob(command.shownName) + " is no longer in the queue";
+    error_ = CommandOnJob(command.command, command.shownName) + " was not carried out: it is no longer in the queue";
     return CommandOutcome::kNotApplicable;
   }
   Change change;
@@ -305,21 +361,14 @@ bool QueueViewModel::Apply(const PendingCommand& command, int at, Change& change
   std::vector<QueueEntry>& records = queue_.records();
   QueueEntry& job = records[at];
   const auto refuse = [&](const std::string& why) {
-    error_ = TheJob(command.shownName) + why;
+    error_ = CommandOnJob(command.command, command.shownName) + " was not carried out: " + why;
     return false;
   };
   switch (command.command) {
     case QueueCommand::kDelete: {
       // A group goes as a whole: the job and the rest of its group behind it.
       const int end = at + GroupRunLength(records, at);
-      int removeFrom = at;
-      if (PrintsOrWaits(job)) {
-        job.status = kQueueDeleteRequested;
-        job.statusText = kDeletingText;
-        removeFrom = at + 1;
-      } else if (at == 0) {
-        change.endServer = true;
-      }
+      const int removeFrom = LeftToAServer(job, at == 0, change) ? at + 1 : at;
       for (int i = removeFrom; i < end; ++i) change.removedJobs.push_back(records[i].jobName);
       records.erase(records.begin() + removeFrom, records.begin() + end);
       change.clearSelection = true;
@@ -327,7 +376,16 @@ bool QueueViewModel::Apply(const PendingCommand& command, int at, Change& change
     }
     case QueueCommand::kSuspend:
       // A job being deleted stays deleted.
-      if (job.status == kQueueDeleteRequested) return refuse(" is being deleted and cannot be suspended");
+      if (job.status == kQueueDeleteRequested) return refuse("it is being deleted and cannot be suspended");
+      if (ServerWorksOn(job) && !ServerHoldsQueue().value_or(true)) {
+        // No server is there to see the request and stop the job, so it is held at once, as
+        // a server holds it, but with its start time: by that a next server finds a run it
+        // had already ended.
+        job.status = kQueueSuspended;
+        job.statusText = kSuspendedText;
+        job.currentLine = 0;
+        return true;
+      }
       job.statusText = job.status == kQueuePrinting ? kSuspendingText : kSuspendedText;
       job.status = kQueueSuspended;
       return true;
@@ -347,9 +405,10 @@ bool QueueViewModel::Apply(const PendingCommand& command, int at, Change& change
       // A group keeps its order; the job the server works on keeps its place.
       const int top = ServerWorksOn(records.front()) ? 1 : 0;
       if (at == 0)
-        return refuse(top == 1 ? " keeps its place: the print server works on it" : " is at the top of the queue already");
-      if (at == top) return refuse(" is next already: the print server works on the job before it");
-      if (IsGroupMember(job)) return refuse(" is not moved: a group keeps its order in the queue");
+        return refuse(top == 1 ? "it keeps its place: the print server works on it"
+                               : "it is at the top of the queue already");
+      if (at == top) return refuse("it is next already: the print server works on the job before it");
+      if (IsGroupMember(job)) return refuse("a group keeps its order in the queue");
       QueueEntry moved = std::move(job);
       records.erase(records.begin() + at);
       records.insert(records.begin() + top, std::move(moved));
@@ -358,6 +417,22 @@ bool QueueViewModel::Apply(const PendingCommand& command, int at, Change& change
     }
   }
   return false;
+}
+
+bool QueueViewModel::LeftToAServer(QueueEntry& job, bool head, Change& change) {
+  // Its server stops the job and finishes the Delete.
+  if (PrintsOrWaits(job)) {
+    job.status = kQueueDeleteRequested;
+    job.statusText = kDeletingText;
+    return true;
+  }
+  if (!head) return false;
+  // Ended under the lock, so the server cannot take the next job before it goes.
+  change.endServer = true;
+  // A Delete asked again of a begun page: its server did not finish it (it hangs, or is
+  // gone). A new server logs the job "Aborted" with the lines handed over and keeps its
+  // files in Que/Done; the view would drop both without a trace.
+  return job.status == kQueueDeleteRequested && PageBegun(job);
 }
 
 void QueueViewModel::Finish(const Change& change) {
@@ -387,6 +462,7 @@ void QueueViewModel::RemoveJobFiles(const std::vector<std::string>& jobNames) {
 void QueueViewModel::StartServer() {
   const std::vector<QueueEntry>& records = queue_.records();
   startedFor_ = records.empty() ? std::nullopt : std::optional(HeadState::Of(records.front()));
+  startedAt_ = clock_();
   if (Status started = queue_.StartPrintServer(); !started)
     LogPrintf("queue view: print server not started: %s\r\n", started.error().c_str());
 }
@@ -394,17 +470,22 @@ void QueueViewModel::StartServer() {
 Status QueueViewModel::DeleteAll() {
   ReopenWhenPrinterChanged();
   if (!queue_.isOpen()) return Error{"the queue is not open: " + error_};
+  const auto fail = [&](const std::string& why) {
+    return Error{"the queue could not be emptied: " + ForOperator(why)};
+  };
+  // A head one pass left to a server stays for the passes after it, and its server runs on.
+  std::optional<std::string> headLeftToServer;
   for (int attempt = 0; attempt < deleteAllAttempts_; ++attempt) {
     if (attempt > 0) pause_(deleteAllPause_);
     if (!queue_.Lock()) {
       if (queue_.lockHeldElsewhere()) continue;
-      return Error{"the queue could not be emptied: " + queue_.lastError()};
+      return fail(queue_.lastError());
     }
     const int count = queue_.ReadAll();
     if (count < 0) {
       const std::string why = queue_.lastError();
       queue_.Unlock(false);
-      return Error{"the queue could not be emptied: " + why};
+      return fail(why);
     }
     if (count == 0) {
       queue_.Unlock(false);
@@ -413,14 +494,9 @@ Status QueueViewModel::DeleteAll() {
     std::vector<QueueEntry>& records = queue_.records();
     Change change;
     change.clearSelection = true;
-    int kept = 0;
-    if (PrintsOrWaits(records.front())) {
-      records.front().status = kQueueDeleteRequested;
-      records.front().statusText = kDeletingText;
-      kept = 1;
-    } else {
-      change.endServer = true;
-    }
+    const bool keepHead = headLeftToServer == records.front().jobName || LeftToAServer(records.front(), true, change);
+    if (keepHead) headLeftToServer = records.front().jobName;
+    const int kept = keepHead ? 1 : 0;
     for (int i = kept; i < count; ++i) change.removedJobs.push_back(records[i].jobName);
     records.resize(kept);
     if (change.endServer) endServer_(queue_.printerName(), dataFolder_);
@@ -429,7 +505,7 @@ Status QueueViewModel::DeleteAll() {
       queue_.Unlock(false);
       // The queue stays as it was, and nobody would serve it.
       if (change.endServer) StartServer();
-      return Error{"the queue could not be emptied: " + why};
+      return fail(why);
     }
     queue_.Unlock(true);
     Finish(change);
@@ -443,7 +519,8 @@ Status QueueViewModel::OpenSelectedJobLayout() {
   if (selected_ < 0) return Error{"no job is selected"};
   platform::Result<std::string> path = queuefiles::JobFilePath(dataFolder_, rows_[selected_].jobName, "ldf");
   if (!path) return Error{path.error()};
-  return viewHost_.openJobLayout(*path);
+  if (Status opened = viewHost_.openJobLayout(*path); !opened) return Error{ForOperator(opened.error())};
+  return Status::success();
 }
 
 QueueHeadStatus QueueViewModel::ReadQueue() {

@@ -15,18 +15,33 @@
 // server holds it while it writes its progress back) is kept and tried again at the next
 // ticks, up to a bound; only DeleteAll, which the operator watches, retries a few times
 // at once. A queue file that cannot be locked at all (read-only) fails the command at
-// once with the system's reason. Commands find their job by its name under the lock, so a
-// job that the print server finished meanwhile is never mistaken for the one behind it. A
-// command that does not apply says why, naming the job as the list shows it. Every change
-// ends with a start of the print server, and so does every command that ended the server,
-// even when the queue could not be written. A deleted job loses all its files, a resumed
-// one the whole reason it stopped with (job_reason_file.h).
+// once with the system's reason; one found read-only at opening still shows its jobs, and
+// the first tick says why they cannot be changed. Commands find their job by its name
+// under the lock, so a job that the print server finished meanwhile is never mistaken for
+// the one behind it. Every change ends with a start of the print server, and so does
+// every command that ended the server, even when the queue could not be written. A
+// deleted job loses all its files, a resumed one the whole reason it stopped with
+// (job_reason_file.h).
+//
+// A Delete (or DeleteAll) that meets a head already being deleted whose page had begun
+// (PageBegun) leaves it and its files alone: it ends that head's server and starts a new
+// one, which finishes the Delete and logs the job "Aborted". Only a head whose page had
+// not begun is dropped by the view itself, as a server would drop it, without a record.
+// A Suspend of a head a server works on while no server holds the queue cannot wait for
+// that server to stop it: the head is suspended at once, keeping its start time.
+//
+// The texts lastError() and DeleteAll give are for the operator: a command's text names
+// it and its job as the list shows it ("Delete of the job "X" ..."), and files inside the
+// data folder are named from it ("Que/P.que"), the temporary copy a rewrite goes through
+// as the queue file it was to replace.
 //
 // A queue whose head a print server would take, with no server holding the queue (it was
 // killed with the machine), gets its server at the next tick: once for each state of the
-// head, so that a head no server can take does not start one every second. Only the tick
-// looks, not a refresh, so a job the Print command queues and then starts the server for
-// gets no second start.
+// head, so that a head no server can take does not start one every second. A server can
+// also end without changing the head (it gave up waiting for a queue lock another program
+// kept); while no server holds the queue, the same head gets a new one every
+// kServerRestartSeconds. Only the tick looks, not a refresh, so a job the Print command
+// queues and then starts the server for gets no second start.
 
 #include <array>
 #include <chrono>
@@ -102,6 +117,10 @@ class QueueViewModel {
   // Whether a print server holds the printer's queue; an error when that cannot be told.
   using ServerLookup = std::function<platform::Result<bool>(const std::string& printer, const std::string& dataFolder)>;
 
+  // The pause before a head that still waits for a server, in the same state, gets
+  // another start.
+  static constexpr std::int64_t kServerRestartSeconds = 30;
+
   struct Options {
     std::string dataFolder;          // empty: GetMakerFolder()
     PrintServerStarter startServer;  // empty: StartPrintServerProcess
@@ -127,7 +146,8 @@ class QueueViewModel {
 
   // The one-second tick: tries the commands still waiting for the lock, refreshes, and
   // starts the print server of a head that waits for one. False when a command failed, did
-  // not apply or was given up at this tick (lastError() says why).
+  // not apply or was given up at this tick, or the queue opened since the last tick cannot
+  // be changed (lastError() says why).
   bool Tick();
   // Reopens the queue when the printer changed; reads the queue file when it changed
   // since the last read, on every fifth call in any case, or with `force`; rebuilds the
@@ -152,7 +172,8 @@ class QueueViewModel {
   std::size_t pendingCommands() const { return pending_.size(); }
 
   // Empties the queue: every job is removed with its files, except a head job that prints
-  // or waits for the printer, which is marked for deletion. Tries the lock up to
+  // or waits for the printer, which is marked for deletion, and a head being deleted whose
+  // page had begun, whose Delete a new server finishes. Tries the lock up to
   // deleteAllAttempts times while another program holds it; an error when it never got
   // it or the queue cannot be locked, read or written.
   platform::Status DeleteAll();
@@ -164,7 +185,8 @@ class QueueViewModel {
   QueueHeadStatus ReadQueue();
 
   CQueStatus& queue() { return queue_; }
-  // Why the last command failed, did not apply or was given up.
+  // Why the last command failed, did not apply or was given up, or why the queue just
+  // opened cannot be changed.
   const std::string& lastError() const { return error_; }
 
  private:
@@ -196,6 +218,11 @@ class QueueViewModel {
   // Changes the buffered records; false (with lastError()) when the command does not
   // apply to the job at `at`.
   bool Apply(const PendingCommand& command, int at, Change& change);
+  // The first job a Delete takes: true when it stays in the queue for a print server to
+  // finish its Delete, either the one working on it or, for a head, a new one.
+  bool LeftToAServer(QueueEntry& job, bool head, Change& change);
+  // Whether a print server holds the queue; nullopt when that cannot be told.
+  std::optional<bool> ServerHoldsQueue();
   void Finish(const Change& change);
   void RemoveJobFiles(const std::vector<std::string>& jobNames);
   // Starts the print server; the head of the buffered records counts as started for.
@@ -205,6 +232,9 @@ class QueueViewModel {
   void StartServerOfUnservedHead();
   void Notify();
   std::vector<std::uint8_t> SettingsRecord() const;
+  // A library's text as the operator reads it: paths inside the data folder named from
+  // it, the queue's temporary copy as the queue file.
+  std::string ForOperator(std::string text) const;
 
   QueueHost& host_;
   QueueViewHost& viewHost_;
@@ -224,5 +254,7 @@ class QueueViewModel {
   int unchangedTicks_ = 0;
   std::deque<PendingCommand> pending_;
   std::optional<HeadState> startedFor_;  // the head the view last started the server for
+  std::int64_t startedAt_ = 0;           // when, by clock_
+  std::string openingNotice_;            // for the next tick: why the queue just opened cannot be changed
   std::string error_;
 };

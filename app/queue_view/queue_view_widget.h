@@ -13,9 +13,11 @@
 // The operator selects a job with either mouse button; Delete, Suspend, Resume and Move
 // to top are in the context menu (right button) and on four small buttons in the list's
 // header beside the job name's heading, greyed while nothing is selected. A command that
-// is not carried out says why in a warning: one that does not apply to the job (Move to
-// top of the first job), one the queue file does not take (read-only, a full disk), or one
-// given up while the lock stayed held. A double click opens the job's layout on the page
+// is not carried out says why in a warning that names the command and the job: one that
+// does not apply to the job (Move to top of the first job), one the queue file does not
+// take (read-only, a full disk), or one given up while the lock stayed held. A queue file
+// the view can read but not write shows its jobs, and a warning at the first tick says why
+// they cannot be changed. A double click opens the job's layout on the page
 // (jobLayoutOpened() follows), or says why it cannot. A job name too long for its column
 // shows whole in its tool tip.
 

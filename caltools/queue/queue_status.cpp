@@ -135,6 +135,7 @@ Status CQueStatus::OpenQueue() {
   readUnderLock_ = false;
   count_ = -1;
   readTime_ = 0;
+  writeRefusal_.clear();
   const std::string printer = host_.currentPrinterName();
   {
     std::lock_guard guard(pathGuard_);
@@ -155,8 +156,11 @@ Status CQueStatus::OpenQueue() {
     overflow_.clear();
   } else if (errno != EEXIST) {
     return Error{systemError("cannot create " + *path, errno)};
-  } else if (::access(path->c_str(), R_OK | W_OK) != 0) {
+  } else if (::access(path->c_str(), R_OK) != 0) {
     return Error{systemError("cannot open " + *path, errno)};
+  } else if (::access(path->c_str(), W_OK) != 0) {
+    // Its jobs are still worth showing; only changing them is refused.
+    writeRefusal_ = systemError("cannot write " + *path, errno);
   }
   std::lock_guard guard(pathGuard_);
   path_ = *path;

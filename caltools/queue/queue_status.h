@@ -111,8 +111,13 @@ class CQueStatus {
   // Opens the queue of the host's current printer: releases a lock still held, creates
   // <data>/Que and an empty queue file when missing (the count is then 0, else -1 until
   // the next read) and forgets the last read's time. A printer name that is not a single
-  // path component is refused, and the queue stays closed.
+  // path component is refused, and the queue stays closed. A file that can be read but not
+  // written opens for reading: its jobs can be shown, writeRefusal() says why they cannot
+  // be changed, and Lock fails with the system's reason.
   platform::Status OpenQueue();
+  // Why the queue file could not be written when it was opened ("cannot write <path>:
+  // <system's reason>"); empty when it could.
+  const std::string& writeRefusal() const { return writeRefusal_; }
 
   // Takes the queue lock, retrying every 100 ms up to the lock wait; false (with
   // lastError()) when the queue is not open, the lock stayed held elsewhere or is held
@@ -194,5 +199,6 @@ class CQueStatus {
   std::vector<QueueEntry> records_;
   std::vector<std::uint8_t> overflow_;  // whole records past the 200th, kept for WriteAll
   std::int64_t readTime_ = 0;
+  std::string writeRefusal_;
   std::string error_;
 };

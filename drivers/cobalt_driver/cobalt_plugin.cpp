@@ -372,8 +372,10 @@ int CobaltPlugin::EndPrinterPage() {
   bool taken = true;
   if (current.lines && !current.lines->filled().empty()) taken = Send(current, current.lines->filled());
   // The page counts as taken only once the receiver confirms it read it all. After an
-  // abort record it reads nothing more, so there is nothing to wait for.
-  if (taken && !current.aborted) taken = PageTaken(current);
+  // abort record it reads nothing more and drops the job: the page is not taken, and there
+  // is nothing to wait for.
+  if (current.aborted) taken = false;
+  else if (taken) taken = PageTaken(current);
   current.connection.close();
   current.accepted = false;
   current.lines.reset();

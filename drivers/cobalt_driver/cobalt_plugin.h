@@ -80,8 +80,8 @@ class CobaltPlugin {
   // order, for as long as it takes bytes within every send time-out, then closes the
   // connection: 0 when the receiver took the page whole; 1 when a send failed, or the
   // receiver broke the connection off, answered, or neither closed nor took a byte for
-  // the send time-out. A page given up ends with a reset, never in order. After an abort
-  // nothing is waited for.
+  // the send time-out, or the job was aborted (the receiver drops it at the abort record,
+  // and nothing is waited for). A page given up ends with a reset, never in order.
   int EndPrinterPage();
   // Sends the abort record ahead of the lines gathered. Returns 0.
   int AbortPrinterJob();

@@ -403,8 +403,9 @@ int DunePlugin::EndPrinterPage() {
     }
   }
   Release(current);
-  // The last line and the last block go out only here: their failure is the page's.
-  return current.failed ? 1 : 0;
+  // The last line and the last block go out only here: their failure is the page's. An
+  // aborted job ends with the abort record: the printer does not print it whole.
+  return current.failed || current.aborted ? 1 : 0;
 }
 
 int DunePlugin::AbortPrinterJob() {

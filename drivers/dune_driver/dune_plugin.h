@@ -52,9 +52,11 @@ class DunePlugin {
   // 0 when the line was taken; 1 when the job cannot go on (GetExtendedError says why).
   int SendPrinterLine(const std::uint8_t* row);
   // Ends the job on the printer, sends what is buffered and closes the port. 0 when the
-  // printer took the whole job; 1 when a send failed (GetExtendedError says why).
+  // printer took the whole job; 1 when a send failed (GetExtendedError says why) or the
+  // job was aborted.
   int EndPrinterPage();
-  // Marks the job aborted and queues the abort record. Returns 0.
+  // Marks the job aborted and queues the abort record, which ends the job on the printer
+  // unfinished. Returns 0.
   int AbortPrinterJob();
   // The error text into `text` (CopyExtendedError); 1 after a failure, else 0.
   int GetExtendedError(char* text, int textSize);

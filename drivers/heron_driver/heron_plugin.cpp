@@ -302,8 +302,13 @@ void HeronPlugin::SetUpdateQFunc(std::uint8_t* entry) { job().entry = entry; }
 int HeronPlugin::EndPrinterPage() {
   if (!job_) return 0;
   Job& current = *job_;
+  // Lines an abort left unsent are cut from the page: the printer does not take it whole.
+  bool cut = false;
   if (current.sender) {
-    if (!current.sender->Finish() && !current.aborted) PortFailed(current);
+    if (!current.sender->Finish()) {
+      if (current.aborted) cut = true;
+      else PortFailed(current);
+    }
     current.sender.reset();
   }
   if (current.pageStarted && !current.failed && current.port) {
@@ -311,9 +316,9 @@ int HeronPlugin::EndPrinterPage() {
                              current.entry[kCopyIndexOffset] + 1 < current.entry[kCopyCountOffset];
     if (anotherCopy) LogPrintf("EndPrinterPage MoveBackMedia comand\r\n");
     const std::string end = PageEnd(anotherCopy);
-    // An aborted page is not waited for: nobody needs to know it reached the printer.
+    // A page cut short is not waited for: whatever reaches the printer, it is not whole.
     if (!current.port->Write({reinterpret_cast<const std::uint8_t*>(end.data()), end.size()}) ||
-        (!current.aborted && !current.port->Drain()))
+        (!cut && !current.port->Drain()))
       PortFailed(current);
   }
   if (current.port) current.port->Close();
@@ -324,8 +329,8 @@ int HeronPlugin::EndPrinterPage() {
   current.line.clear();
   current.line.shrink_to_fit();
   // The lines still waiting for the sender and the page end go out only here: their
-  // failure is the page's.
-  return current.failed ? 1 : 0;
+  // failure, or their cut, is the page's.
+  return current.failed || cut ? 1 : 0;
 }
 
 int HeronPlugin::AbortPrinterJob() {

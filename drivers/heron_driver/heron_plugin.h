@@ -45,9 +45,10 @@ class HeronPlugin {
   // The queue record whose copy count and copy index EndPrinterPage reads.
   void SetUpdateQFunc(std::uint8_t* entry);
   // Sends what waits, ends the page and closes the port. 0 when the printer took the whole
-  // page; 1 when a write failed.
+  // page; 1 when a write failed or an abort left lines unsent.
   int EndPrinterPage();
-  // The sender ends after the line it is writing; without it nothing changes.
+  // The sender ends after the line it is writing, and the lines it had not written are
+  // cut from the page; without the sender nothing changes, every line went out already.
   int AbortPrinterJob();
   // Why the job was refused into `text` (CopyExtendedError); empty after a failed write,
   // which the print server reports as a lost connection. 1 after any failure, else 0.

@@ -29,7 +29,7 @@ platform::Status LineSender::Start(std::size_t slotBytes, WriteLine write) {
   slotBytes_ = slotBytes;
   write_ = std::move(write);
   writeIndex_ = readIndex_ = waiting_ = 0;
-  stop_ = failed_ = false;
+  stop_ = failed_ = lost_ = false;
   running_ = true;
   thread_ = std::thread([this] { Run(); });
   return platform::Status::success();
@@ -38,14 +38,20 @@ platform::Status LineSender::Start(std::size_t slotBytes, WriteLine write) {
 std::span<std::uint8_t> LineSender::NextSlot() {
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] { return !running_ || states_[writeIndex_] == kFree; });
-  if (!running_) return {};
+  if (!running_) {
+    lost_ = true;
+    return {};
+  }
   return {slots_[writeIndex_].get(), slotBytes_};
 }
 
 void LineSender::Commit(std::size_t length) {
   {
     std::lock_guard lock(mutex_);
-    if (!running_) return;
+    if (!running_) {
+      lost_ = true;
+      return;
+    }
     lengths_[writeIndex_] = length;
     states_[writeIndex_] = kLine;
     ++waiting_;
@@ -66,7 +72,7 @@ bool LineSender::Finish() {
   changed_.notify_all();
   if (thread_.joinable()) thread_.join();
   std::lock_guard lock(mutex_);
-  const bool allWritten = !failed_ && waiting_ == 0;
+  const bool allWritten = !failed_ && !lost_ && waiting_ == 0;
   slots_.clear();
   slots_.shrink_to_fit();
   return allWritten;

@@ -38,12 +38,14 @@ class LineSender {
   // starts the sender.
   platform::Status Start(std::size_t slotBytes, WriteLine write);
   // The next slot to fill, once the sender has written what it held; empty when the
-  // sender has ended.
+  // sender has ended, and the line it was asked for is then lost.
   std::span<std::uint8_t> NextSlot();
-  // Hands the slot NextSlot() gave, with `length` bytes, to the sender.
+  // Hands the slot NextSlot() gave, with `length` bytes, to the sender; the line is lost
+  // when the sender has ended meanwhile.
   void Commit(std::size_t length);
   // Queues the end marker after the lines, waits until the sender has ended and frees the
-  // slots. True when every committed line was written.
+  // slots. True when every line was written: none failed, none was left waiting when the
+  // sender stopped, and none was lost after it had ended.
   bool Finish();
   // The sender ends after the line it is writing.
   void Stop();
@@ -68,6 +70,7 @@ class LineSender {
   bool stop_ = false;
   bool running_ = false;
   bool failed_ = false;
+  bool lost_ = false;  // a line came after the sender had ended
   std::thread thread_;
 };
 

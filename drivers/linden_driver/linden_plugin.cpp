@@ -187,12 +187,11 @@ int LindenPlugin::EndPrinterPage() {
         current.entry != nullptr ? std::span<std::uint8_t, QueueEntry::kSize>(current.entry, QueueEntry::kSize)
                                  : std::span<std::uint8_t, QueueEntry::kSize>(ownEntry);
     // The whole stream waits in the spool file until here. A stream without its end is not
-    // handed over (the held job is cancelled when it goes), and one the spooler did not
-    // take never reaches the printer: either is a page not printed, unless the operator
-    // deleted the job meanwhile.
+    // handed over (the held job is cancelled when it goes), one the spooler did not take
+    // never reaches the printer, and one the wait cancelled at the operator's suspend or
+    // delete request does not reach it whole: each is a page not printed.
     if (!ended) {
       LogPrintf("EndPrinterPage: the end of the job could not be spooled\r\n");
-      taken = false;
     } else if (current.output.WaitSpoolerJob(kSpoolerModelPrefix, entry, current.callback) == 1) {
       constexpr std::size_t kCopiesOffset = 181;
       constexpr std::size_t kCopyIndexOffset = 182;
@@ -202,8 +201,7 @@ int LindenPlugin::EndPrinterPage() {
     } else {
       LogPrintf("EndPrinterPage - GetJob: timeout exceed!\r\n");
     }
-    constexpr std::size_t kStatusOffset = 180;
-    if (ended && !current.output.handedOver() && entry[kStatusOffset] != kQueueDeleteRequested) taken = false;
+    taken = ended && current.output.handedOver() && !current.output.cancelledOnRequest();
     current.opened = false;
   }
   LogPrintf("ClosePort (exit)\r\n");

@@ -48,9 +48,10 @@ class LindenPlugin {
   // write the spooler refused).
   int SendPrinterLine(const std::uint8_t* row);
   // Ends the stream, follows the job through the spooler and, for a copy of a job of
-  // several, brings the belt home. 0 when the spooler took the whole job; 1 when the end
-  // of the stream could not be spooled (the job is then not handed over) or the spooler
-  // did not take it, unless the operator deleted it meanwhile.
+  // several, brings the belt home. A suspend or delete request, in the queue record or as
+  // the status callback's answer, cancels the spooled job. 0 when the spooler took the
+  // whole job; 1 when the end of the stream could not be spooled (the job is then not
+  // handed over), the spooler did not take it, or the request cancelled it.
   int EndPrinterPage();
   int AbortPrinterJob() { return 0; }
   // Why the job's lines are refused into `text` (CopyExtendedError): its settings or page

@@ -1,8 +1,8 @@
 #pragma once
 // What the print server's thread and the sender thread of one job tell each other: the
-// abort flag (the output has ended; lines are refused from now on), whether it ended by a
-// failure and the error text that goes with it, and the cancel request that makes a
-// stalled sender give up.
+// abort flag (the output has ended; lines are refused from now on), whether it ended
+// before the printer took all of it and the error text that goes with it, and the cancel
+// request that makes a stalled sender give up.
 
 #include <atomic>
 #include <cstddef>
@@ -19,12 +19,18 @@ class JobSignals {
   bool aborted() const { return aborted_.load(std::memory_order_acquire); }
   void setAborted() { aborted_.store(true, std::memory_order_release); }
 
-  // Keeps the whole text (the host is given it made to fit) and sets the abort flag.
-  void fail(std::string_view text) { end(text, true); }
-  // The same for output the operator's delete stopped, which is no failure of the job.
-  void stop(std::string_view text) { end(text, false); }
-  // The output ended by a failure, not after its last byte nor by a delete: the printer
-  // did not take the job whole.
+  // The output ends before the printer took all of it: by a failure, or cancelled at the
+  // operator's request. Keeps the whole text (the host is given it made to fit) and sets
+  // the abort flag.
+  void fail(std::string_view text) {
+    {
+      std::lock_guard lock(mutex_);
+      errorText_ = std::string(text);
+      failed_ = true;
+    }
+    setAborted();
+  }
+  // The output ended before its last byte: the printer did not take the job whole.
   bool failed() const {
     std::lock_guard lock(mutex_);
     return failed_;
@@ -41,15 +47,6 @@ class JobSignals {
   std::shared_ptr<const std::atomic<bool>> cancelFlag() const { return cancel_; }
 
  private:
-  void end(std::string_view text, bool failure) {
-    {
-      std::lock_guard lock(mutex_);
-      errorText_ = std::string(text);
-      failed_ = failure;
-    }
-    setAborted();
-  }
-
   std::atomic<bool> aborted_{false};
   std::shared_ptr<std::atomic<bool>> cancel_ = std::make_shared<std::atomic<bool>>(false);
   mutable std::mutex mutex_;

@@ -101,16 +101,16 @@ void OutputRing::cancel() {
   changed_.notify_all();
 }
 
-void OutputRing::stop(const std::function<bool()>& deleteRequested) {
+void OutputRing::stop(const std::function<bool()>& stopRequested) {
   if (!sender_.joinable()) return;
-  Clock::time_point nextDeleteCheck = Clock::now() + timings_.deletePoll;
-  auto askAboutDelete = [&](std::unique_lock<std::mutex>& lock) {
-    if (!deleteRequested || Clock::now() < nextDeleteCheck) return;
-    nextDeleteCheck = Clock::now() + timings_.deletePoll;
+  Clock::time_point nextRequestCheck = Clock::now() + timings_.stopRequestPoll;
+  auto askAboutRequest = [&](std::unique_lock<std::mutex>& lock) {
+    if (!stopRequested || Clock::now() < nextRequestCheck) return;
+    nextRequestCheck = Clock::now() + timings_.stopRequestPoll;
     lock.unlock();  // the question may take a while (the server writes its queue file)
-    const bool deleted = deleteRequested();
-    if (deleted) {
-      LogPrintf("_SendDataBuffersThread: the job was deleted, the sender stops\r\n");
+    const bool requested = stopRequested();
+    if (requested) {
+      LogPrintf("_SendDataBuffersThread: the job was suspended or deleted, the sender stops\r\n");
       cancel();
     }
     lock.lock();
@@ -122,13 +122,13 @@ void OutputRing::stop(const std::function<bool()>& deleteRequested) {
     sizes_[writeIndex_] = 0;
     while (senderRunning_ && waiting_ >= kMaxWaiting) {
       changed_.wait_for(lock, timings_.handoverPoll);
-      askAboutDelete(lock);
+      askAboutRequest(lock);
     }
     if (senderRunning_) ++waiting_;
     changed_.notify_all();
     while (senderRunning_) {
-      changed_.wait_for(lock, std::min(timings_.handoverPoll, timings_.deletePoll));
-      askAboutDelete(lock);
+      changed_.wait_for(lock, std::min(timings_.handoverPoll, timings_.stopRequestPoll));
+      askAboutRequest(lock);
     }
   }
   sender_.join();
@@ -137,7 +137,7 @@ void OutputRing::stop(const std::function<bool()>& deleteRequested) {
 
 void OutputRing::sendingFailed() {
   if (signals_.cancelRequested()) {
-    signals_.stop(kCancelledText);
+    signals_.fail(kCancelledText);
     return;
   }
   std::string text;
@@ -153,7 +153,7 @@ void OutputRing::sendBuffers() {
       LogPrintf("_SendDataBuffersThread: WaitForSingleObject (%d DataReady)\r\n", waiting_);
       changed_.wait(lock, [this] { return waiting_ > 0 || signals_.cancelRequested(); });
       if (signals_.cancelRequested()) {
-        signals_.stop(kCancelledText);
+        signals_.fail(kCancelledText);
         break;
       }
       --waiting_;

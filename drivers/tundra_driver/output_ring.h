@@ -37,8 +37,9 @@ namespace tundra {
 struct RingTimings {
   // How often a writer that finds the ring full looks again (it is also woken at once).
   std::chrono::milliseconds handoverPoll{100};
-  // How often stop() asks whether the job was deleted while it waits for the sender.
-  std::chrono::milliseconds deletePoll{1000};
+  // How often stop() asks whether the operator asked to suspend or delete the job while
+  // it waits for the sender.
+  std::chrono::milliseconds stopRequestPoll{1000};
 };
 
 class OutputRing final : public ByteSink {
@@ -50,7 +51,7 @@ class OutputRing final : public ByteSink {
 
   // The port's data port must be open; the port and the signals outlive the ring.
   OutputRing(UsbPort& port, JobSignals& signals, RingTimings timings = {});
-  // Stops the sender as stop() does, without asking about a delete.
+  // Stops the sender as stop() does, without asking about a request.
   ~OutputRing() override;
   OutputRing(const OutputRing&) = delete;
   OutputRing& operator=(const OutputRing&) = delete;
@@ -66,10 +67,10 @@ class OutputRing final : public ByteSink {
   void flush();
 
   // Hands the sender the end marker (dropping bytes not flushed) and waits until it has
-  // ended, then frees the buffers. While it waits, `deleteRequested` (when given) is asked
-  // every deletePoll; once it answers true the sender is cancelled. Returns at once when
-  // the sender has ended already.
-  void stop(const std::function<bool()>& deleteRequested = {});
+  // ended, then frees the buffers. While it waits, `stopRequested` (when given) is asked
+  // every stopRequestPoll; once it answers true the sender is cancelled. Returns at once
+  // when the sender has ended already.
+  void stop(const std::function<bool()>& stopRequested = {});
 
   // Makes the sender give up at once: a write in progress ends, nothing more is sent.
   void cancel();

@@ -164,12 +164,14 @@ void TundraPlugin::SetUpdateQFunc(UpdateQFunc callback, std::uint8_t* entry) {
   current.entry = entry;
 }
 
-bool TundraPlugin::deleteRequested(const Job& job) const {
+bool TundraPlugin::stopRequested(const Job& job) const {
   constexpr std::size_t kStatusOffset = 180;
-  constexpr int kDeleteAnswer = 3;
-  if (job.entry != nullptr && job.entry[kStatusOffset] == kQueueDeleteRequested) return true;
-  // A single try at the write-back: its answer says whether the operator deleted the job.
-  return job.callback != nullptr && job.callback(0) == kDeleteAnswer;
+  // The callback answers with the status of the request; its negative answers (busy,
+  // failed, no longer this job) ask for nothing.
+  auto asksToStop = [](int status) { return status == kQueueSuspended || status == kQueueDeleteRequested; };
+  if (job.entry != nullptr && asksToStop(job.entry[kStatusOffset])) return true;
+  // A single try at the write-back: its answer says whether the operator asked meanwhile.
+  return job.callback != nullptr && asksToStop(job.callback(0));
 }
 
 int TundraPlugin::EndPrinterPage() {
@@ -180,13 +182,17 @@ int TundraPlugin::EndPrinterPage() {
     const bool writeEnd = !current.signals.aborted();
     current.raster.endPage(*current.ring, writeEnd);
     if (writeEnd) current.ring->flush();
-    current.ring->stop([this, &current] { return deleteRequested(current); });
+    // Once the operator asks to suspend or delete the job, what the printer has not taken
+    // is cancelled: the page is not printed on either way, and a printer that stopped
+    // taking data must not hold it for the port's stall limit.
+    current.ring->stop([this, &current] { return stopRequested(current); });
     current.ring.reset();
   }
   releaseOutput(current);
 
   // What the ring still held when the page ended (the last buffers, the end commands) was
-  // written only now: a write that failed here leaves the page unfinished on the printer.
+  // written only now: a write that failed here, or a cancel, leaves the page unfinished on
+  // the printer.
   const bool failed = current.signals.failed();
   if (failed) LogPrintf("EndPrinterPage: %s\r\n", current.signals.errorText().c_str());
   const std::string model = current.model();

@@ -69,9 +69,10 @@ class TundraPlugin {
   // why), after which the job's threads and port are released.
   int SendPrinterLine(const std::uint8_t* row);
   void SetUpdateQFunc(UpdateQFunc callback, std::uint8_t* entry);
-  // Ends the stream, waits for the sender (giving up once the job is deleted), and for a
-  // model that prints copies itself, handles the copy. 0 when the printer took the whole
-  // job; 1 when its output ended by a failure (GetExtendedError says why).
+  // Ends the stream, waits for the sender (cancelling what the printer has not taken once
+  // the operator asks to suspend or delete the job), and for a model that prints copies
+  // itself, handles the copy. 0 when the printer took the whole job; 1 when its output
+  // ended before that, by a failure or a cancel (GetExtendedError says which).
   int EndPrinterPage();
   int AbortPrinterJob();
   // The job's error text into `text` (CopyExtendedError); the abort flag.
@@ -86,7 +87,9 @@ class TundraPlugin {
   Job& job();
   platform::Status startPage(Job& job, int width, std::uint8_t* statistics);
   void releaseOutput(Job& job);
-  bool deleteRequested(const Job& job) const;
+  // The operator asked to suspend or delete the job: in the queue record, or as the
+  // answer of one write-back through the status callback.
+  bool stopRequested(const Job& job) const;
 
   TundraEnvironment environment_;
   std::unique_ptr<Job> job_;

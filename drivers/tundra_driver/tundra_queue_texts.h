@@ -10,8 +10,8 @@
 
 namespace tundra {
 
-// The job was deleted in the queue while its data went to the printer.
-inline constexpr std::string_view kCancelledText = "Printing stopped: the job was deleted";
+// The operator suspended or deleted the job while its data went to the printer.
+inline constexpr std::string_view kCancelledText = "Printing stopped at the operator's request";
 inline constexpr std::string_view kNoBuffersText = "Not enough memory for the output buffers";
 inline constexpr std::string_view kNoSenderText = "Cannot start the sender: <reason>";
 inline constexpr std::string_view kPageTooWideText = "Page of <n> pixels is wider than <m> pixels";

@@ -14,3 +14,8 @@ bool PrintServerTakes(std::uint8_t status) {
       return false;
   }
 }
+
+bool PageBegun(const QueueEntry& head) {
+  return head.currentLine > 0 && head.rasterHeight > 0 &&
+         head.totalLines == static_cast<std::uint32_t>(head.rasterHeight);
+}

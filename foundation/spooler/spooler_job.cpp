@@ -43,7 +43,11 @@ void WriteStage(Entry entry, std::string_view stage, std::string_view copyStage)
 
 void WriteCurrentLine(Entry entry, std::int32_t line) { platform::storeLE<std::int32_t>(entry, kCurrentLineOffset, line); }
 
-bool DeleteRequested(Entry entry) { return entry[kStatusOffset] == kQueueDeleteRequested; }
+// The operator asked to suspend or to delete the job: either way what the spooler has not
+// sent yet is cancelled, so that a printer that stopped taking data does not hold the job.
+bool StopRequested(Entry entry) {
+  return entry[kStatusOffset] == kQueueSuspended || entry[kStatusOffset] == kQueueDeleteRequested;
+}
 
 }  // namespace
 
@@ -108,6 +112,7 @@ int SpoolerJob::OpenSpoolerJob(std::string_view modelPrefix, std::string& errorT
   jobId_ = job;
   held_ = true;
   handedOver_ = false;
+  cancelledOnRequest_ = false;
   spool_.emplace(std::move(spool).value());
   documentOpen_ = true;
   bytesWritten_ = 0;
@@ -166,11 +171,11 @@ SpoolerJob::HandOver SpoolerJob::handOver(SpoolerConnection& connection, Entry e
     const int percent = TakenPercent(bytesTaken_, bytesWritten_);
     WriteCurrentLine(entry, percent);
     // The print server hears of each new percent while bytes remain (the first poll
-    // after the hand-over reports the last one), and may answer with a delete request.
+    // after the hand-over reports the last one), and may answer with a request to stop.
     if (bytesTaken_ < bytesWritten_ && percent != reported) {
       reported = percent;
       if (callback != nullptr) (void)callback(1);
-      if (DeleteRequested(entry)) return HandOver::kDeleted;
+      if (StopRequested(entry)) return HandOver::kStopped;
     }
   }
   if (!connection.finishDocument()) {
@@ -197,10 +202,11 @@ int SpoolerJob::WaitSpoolerJob(std::string_view modelPrefix, Entry entry, Status
   WriteCurrentLine(entry, TakenPercent(bytesTaken_, bytesWritten_));
   // A cancel is asked for once; should the spooler refuse it, the next poll asks again.
   bool cancelled = false;
-  if (DeleteRequested(entry)) {
-    // Deleted before it was handed over: none of it is sent.
+  if (StopRequested(entry)) {
+    // Stopped before it was handed over: none of it is sent.
     held_ = false;
     cancelled = connection->cancel(jobId_);
+    cancelledOnRequest_ = cancelled;
   } else {
     entry[kStatusOffset] = kQueuePrinting;
     WriteStage(entry, kSendingText, kSendingCopyText);
@@ -213,15 +219,19 @@ int SpoolerJob::WaitSpoolerJob(std::string_view modelPrefix, Entry entry, Status
         // The connection may have stopped half-way through the document.
         connection.reset();
         cancelled = cancelSeparately();
-        // A job deleted while it went over is followed until the spooler has ended it.
-        if (handed == HandOver::kDeleted) connection = spooler_.open(queue_);
+        // A job stopped while it went over is followed until the spooler has ended it.
+        if (handed == HandOver::kStopped) {
+          cancelledOnRequest_ = cancelled;
+          connection = spooler_.open(queue_);
+        }
       }
     }
   }
 
   bool left = connection != nullptr && progress->ended;
   for (int poll = 0; connection != nullptr && !left && poll < options_.maxPolls; ++poll) {
-    if (!cancelled && !progress->cancelling && DeleteRequested(entry)) cancelled = connection->cancel(jobId_);
+    if (!cancelled && !progress->cancelling && StopRequested(entry))
+      cancelledOnRequest_ = cancelled = connection->cancel(jobId_);
     WriteCurrentLine(entry, TakenPercent(bytesTaken_, bytesWritten_));
     if (callback != nullptr && poll % kPollsPerReport == 0) (void)callback(1);
     pause();

@@ -4,8 +4,8 @@
 // was set up for, and a job is created there, held, as soon as the printer is asked for.
 // The job's bytes are gathered in a spool file while the page is made; once it is done
 // they are handed to the spooler, the job is released and followed until the spooler has
-// sent it, with its progress written into the job's queue record and a delete request of
-// the operator passed on as a cancel.
+// sent it, with its progress written into the job's queue record and a suspend or delete
+// request of the operator passed on as a cancel.
 //
 // The bytes wait for the page's end because the share the spooler has taken is the one
 // measure of a raw job's progress that moves: CUPS reports nothing of a raw job it passes
@@ -86,8 +86,9 @@ class SpoolerJob {
   // taken; finally line 100 and "Waiting..." (or "Waiting... (c/n)"). `callback` (may be
   // null) is called with 1 at each new whole percent while the bytes go over, then on
   // every fourth poll, from the first (at most maxPolls polls, pollInterval apart), and
-  // once at the end. While status 3 (delete requested) is in the entry the job is
-  // cancelled, with the bytes not yet taken left unsent. 1 when the job left the spooler
+  // once at the end. While status 1 or 3 (the operator asked to suspend or to delete the
+  // job) is in the entry the job is cancelled, with the bytes not yet taken left unsent,
+  // whether it is still held or the spooler has it already. 1 when the job left the spooler
   // in time, also when it had already left; 0 after maxPolls polls, when no job was
   // started, no queue matches, the spooler cannot be asked, or it did not take the job
   // (which is then cancelled; the log says why). A document still open is closed first.
@@ -97,11 +98,14 @@ class SpoolerJob {
   // True once WaitSpoolerJob has handed the spooler every byte of the job; a job refused,
   // cancelled or never handed over does not reach the printer.
   bool handedOver() const { return handedOver_; }
+  // True once WaitSpoolerJob cancelled the job at a suspend or delete request, which the
+  // spooler accepted: the printer does not get the job whole, even when it was handed over.
+  bool cancelledOnRequest() const { return cancelledOnRequest_; }
   std::uint64_t bytesWritten() const { return bytesWritten_; }
   int jobId() const { return jobId_; }
 
  private:
-  enum class HandOver { kTaken, kDeleted, kRefused };
+  enum class HandOver { kTaken, kStopped, kRefused };
 
   // A connection to the first queue for `modelPrefix`, whose name goes to `queueName`
   // (both texts may be null).
@@ -121,6 +125,7 @@ class SpoolerJob {
   int jobId_ = 0;
   bool held_ = false;  // created and not yet handed over
   bool handedOver_ = false;
+  bool cancelledOnRequest_ = false;
   bool documentOpen_ = false;
   std::optional<SpoolFile> spool_;
   std::uint64_t bytesWritten_ = 0;

@@ -363,6 +363,28 @@ TEST_F(QueueStatusTest, AQueueFileThatCannotBeWrittenIsNoLockHeldElsewhere) {
   EXPECT_EQ(queue.ReadAll(), 1);  // it is still read for display
 }
 
+// A queue file the workstation may read but not write still shows its jobs: it opens
+// for reading and says why it cannot be changed, until it is opened again writable.
+TEST_F(QueueStatusTest, AQueueFileThatCannotBeWrittenOpensForReading) {
+  writeQueue(2);
+  CQueStatus queue(host, options());
+  {
+    const test_support::ReadOnlyFile readOnly(queueFile());
+    if (!readOnly.failure().empty()) GTEST_SKIP() << readOnly.failure();
+    ASSERT_TRUE(queue.OpenQueue());
+    EXPECT_TRUE(queue.isOpen());
+    EXPECT_EQ(queue.writeRefusal(), "cannot write " + queueFile().string() + ": " + readOnly.refusal());
+    EXPECT_EQ(queue.ReadAll(), 2);
+    EXPECT_EQ(queue.ReadQueue().count, 2);
+    EXPECT_FALSE(queue.Lock());
+    EXPECT_FALSE(queue.lockHeldElsewhere());
+  }
+  ASSERT_TRUE(queue.OpenQueue());
+  EXPECT_EQ(queue.writeRefusal(), "");
+  EXPECT_TRUE(queue.Lock());
+  queue.Unlock(false);
+}
+
 TEST_F(QueueStatusTest, StatusBarReadsTheHeadRecord) {
   std::filesystem::create_directories(data.path() / "Que");
   QueueEntry head;

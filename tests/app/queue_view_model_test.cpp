@@ -1,12 +1,14 @@
 // The queue view's logic on a temporary queue file: its rows, the head's progress and ink,
 // when it reads the file, the operator's commands, with the lock held elsewhere or the
-// file read-only too, and the print server it starts for a head no server serves.
+// file read-only too, what its warnings name, and the print server it starts for a head
+// no server serves, or ends and starts again to finish a Delete.
 
 #include "app/queue_view/queue_view_model.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -156,7 +158,7 @@ TEST_F(QueueViewModelTest, CommandsChangeTheSelectedJobOrGroup) {
       {"suspend a waiting job", {a, b}, 1, QueueCommand::kSuspend, CommandOutcome::kDone, {"A:0:", "B:1:Suspended"}},
       {"suspend a job being deleted", {WithText(Job("A", kQueueDeleteRequested), "Deleting...")}, 0,
        QueueCommand::kSuspend, CommandOutcome::kNotApplicable, {}, {}, false,
-       "the job \"A.tif\" is being deleted and cannot be suspended"},
+       "Suspend of the job \"A.tif\" was not carried out: it is being deleted and cannot be suspended"},
       {"resume a suspended job", {a, WithText(Job("B", kQueueSuspended), "Suspended")}, 1, QueueCommand::kResume,
        CommandOutcome::kDone, {"A:0:", "B:0:"}},
       {"resume a failed job", {WithText(Job("A", kQueueError), "Head error")}, 0, QueueCommand::kResume,
@@ -174,14 +176,17 @@ TEST_F(QueueViewModelTest, CommandsChangeTheSelectedJobOrGroup) {
       {"move to top while the head waits for the printer", {waitingForPrinter, b, c}, 2, QueueCommand::kMoveToTop,
        CommandOutcome::kDone, {"A:4:", "C:0:", "B:0:"}},
       {"move the head to top", {a, b}, 0, QueueCommand::kMoveToTop, CommandOutcome::kNotApplicable, {}, {}, false,
-       "the job \"A.tif\" is at the top of the queue already"},
+       "Move to top of the job \"A.tif\" was not carried out: it is at the top of the queue already"},
       {"move the printing head to top", {printing, b}, 0, QueueCommand::kMoveToTop, CommandOutcome::kNotApplicable,
-       {}, {}, false, "the job \"A.tif\" keeps its place: the print server works on it"},
+       {}, {}, false,
+       "Move to top of the job \"A.tif\" was not carried out: it keeps its place: the print server works on it"},
       {"move the job behind the printing head to top", {printing, b}, 1, QueueCommand::kMoveToTop,
        CommandOutcome::kNotApplicable, {}, {}, false,
-       "the job \"B.tif\" is next already: the print server works on the job before it"},
+       "Move to top of the job \"B.tif\" was not carried out: it is next already: the print server works on the job "
+       "before it"},
       {"move a group to top", {a, g0, g1, g2}, 1, QueueCommand::kMoveToTop, CommandOutcome::kNotApplicable, {}, {},
-       false, "the job \"SEQUENCE[3] - G0.tif\" is not moved: a group keeps its order in the queue"},
+       false,
+       "Move to top of the job \"SEQUENCE[3] - G0.tif\" was not carried out: a group keeps its order in the queue"},
   };
   for (const Case& command : cases) {
     SCOPED_TRACE(command.what);
@@ -229,7 +234,7 @@ TEST_F(QueueViewModelTest, ACommandActsOnItsOwnJobWhenTheQueueMovedOnMeanwhile) 
   folder.write({Job("B")}, false);
   model->SelectRow(0);
   EXPECT_EQ(model->Run(QueueCommand::kDelete), CommandOutcome::kNotApplicable);
-  EXPECT_EQ(model->lastError(), "the job \"A.tif\" is no longer in the queue");
+  EXPECT_EQ(model->lastError(), "Delete of the job \"A.tif\" was not carried out: it is no longer in the queue");
   EXPECT_EQ(folder.names(), (std::vector<std::string>{"B"}));
   EXPECT_TRUE(folder.hasFiles("B"));
 
@@ -270,7 +275,7 @@ TEST_F(QueueViewModelTest, ACommandIsGivenUpWhenTheLockStaysHeld) {
   EXPECT_EQ(model->pendingCommands(), 1u);
   EXPECT_FALSE(model->Tick());
   EXPECT_EQ(model->pendingCommands(), 0u);
-  EXPECT_EQ(model->lastError(), "the queue stayed locked by another program: Delete of the job \"B.tif\" was given up");
+  EXPECT_EQ(model->lastError(), "Delete of the job \"B.tif\" was given up: the queue stayed locked by another program");
 
   lock.reset();
   model->Tick();
@@ -289,22 +294,23 @@ TEST_F(QueueViewModelTest, AKeptCommandThatNoLongerAppliesSaysWhyAtItsTick) {
 
   EXPECT_FALSE(model->Tick());
   EXPECT_EQ(model->pendingCommands(), 0u);
-  EXPECT_EQ(model->lastError(), "the job \"A.tif\" is no longer in the queue");
+  EXPECT_EQ(model->lastError(), "Suspend of the job \"A.tif\" was not carried out: it is no longer in the queue");
   EXPECT_EQ(Described(folder.read()), (std::vector<std::string>{"B:0:"}));
 }
 
 // A queue file that cannot be opened for writing is no lock held elsewhere: the command
-// fails at once with the system's reason instead of waiting out its ticks.
+// fails at once with the system's reason instead of waiting out its ticks. The operator
+// reads the queue file's name in the data folder, not the machine's path.
 TEST_F(QueueViewModelTest, AQueueFileThatCannotBeWrittenFailsACommandAtOnceWithItsReason) {
   auto model = ShowQueue({Job("A"), Job("B")});
   const test_support::ReadOnlyFile readOnly(folder.queueFile());
   if (!readOnly.failure().empty()) GTEST_SKIP() << readOnly.failure();
-  const std::string reason = "cannot open " + folder.queueFile().string() + ": " + readOnly.refusal();
+  const std::string reason = "cannot open Que/" + host.printer + ".que: " + readOnly.refusal();
 
   model->SelectRow(1);
   EXPECT_EQ(model->Run(QueueCommand::kSuspend), CommandOutcome::kFailed);
   EXPECT_EQ(model->pendingCommands(), 0u);
-  EXPECT_EQ(model->lastError(), "the queue was not changed: " + reason);
+  EXPECT_EQ(model->lastError(), "Suspend of the job \"B.tif\" failed and left the queue as it was: " + reason);
   const platform::Status emptied = model->DeleteAll();
   EXPECT_EQ(emptied.error(), "the queue could not be emptied: " + reason);
   EXPECT_EQ(pauses, 0);
@@ -322,15 +328,20 @@ TEST_F(QueueViewModelTest, ACommandThatEndedTheServerStartsItAgainWhenTheQueueIs
   for (int i = 0; i <= CQueStatus::kBufferRecords; ++i) jobs.push_back(Job("J" + std::to_string(i)));
   auto model = ShowQueue(jobs);
   model->SelectRow(0);
+  // The write fails in the temporary copy the rewrite goes through; the operator reads the
+  // name of the queue file it was to replace.
+  const std::string reason = "cannot write Que/" + host.printer + ".que: " + std::strerror(EFBIG);
   {
     const test_support::FullDisk full;
     EXPECT_EQ(model->Run(QueueCommand::kDelete), CommandOutcome::kFailed);
   }
+  EXPECT_EQ(model->lastError(), "Delete of the job \"J0.tif\" failed and left the queue as it was: " + reason);
   EXPECT_EQ(ender.ended.size(), 1u);
   EXPECT_EQ(starter.started.size(), 1u);
   {
     const test_support::FullDisk full;
-    EXPECT_FALSE(model->DeleteAll());
+    const platform::Status emptied = model->DeleteAll();
+    EXPECT_EQ(emptied.error(), "the queue could not be emptied: " + reason);
   }
   EXPECT_EQ(ender.ended.size(), 2u);
   EXPECT_EQ(starter.started.size(), 2u);
@@ -397,6 +408,73 @@ TEST_F(QueueViewModelTest, AHeadNoServerServesGetsOneStartForEachOfItsStates) {
   EXPECT_EQ(starter.started.size(), 4u);
 }
 
+// A server can end without touching the head: it gave up waiting for a queue lock that
+// another program kept. While no server holds the queue and its head is still one a
+// server takes, the view starts one again after a pause, never at every tick.
+TEST_F(QueueViewModelTest, AHeadStillUnservedGetsItsServerAgainAfterAPause) {
+  serverServes = false;
+  auto model = ShowQueue({Job("A"), Job("B")});
+  ASSERT_EQ(starter.started.size(), 1u);
+  const auto tickFor = [&](std::int64_t seconds) {
+    for (std::int64_t second = 0; second < seconds; ++second) {
+      now += 1;
+      model->Tick();
+    }
+  };
+  tickFor(QueueViewModel::kServerRestartSeconds - 1);
+  EXPECT_EQ(starter.started.size(), 1u);
+  tickFor(1);
+  EXPECT_EQ(starter.started.size(), 2u);
+  tickFor(QueueViewModel::kServerRestartSeconds - 1);
+  EXPECT_EQ(starter.started.size(), 2u);
+  tickFor(1);
+  EXPECT_EQ(starter.started.size(), 3u);
+
+  // A server that holds the queue is left to its work, however long it takes.
+  serverServes = true;
+  tickFor(3 * QueueViewModel::kServerRestartSeconds);
+  EXPECT_EQ(starter.started.size(), 3u);
+
+  // A head that waits for the operator gets none.
+  serverServes = false;
+  folder.write({WithText(Job("A", kQueueSuspended), "Suspended"), Job("B")}, false);
+  Touch();
+  tickFor(3 * QueueViewModel::kServerRestartSeconds);
+  EXPECT_EQ(starter.started.size(), 3u);
+
+  // A clock set back does not hold the next start off.
+  folder.write({Job("A"), Job("B")}, false);
+  Touch();
+  model->Tick();
+  ASSERT_EQ(starter.started.size(), 4u);
+  now -= 3600;
+  model->Tick();
+  EXPECT_EQ(starter.started.size(), 5u);
+}
+
+// A queue file the workstation may read but not write shows its jobs; the first tick says
+// why no command can change them, once, and each command says so again when it fails.
+TEST_F(QueueViewModelTest, AQueueFileThatCannotBeWrittenShowsItsJobsAndSaysWhyOnce) {
+  folder.write({Job("A"), Job("B")});
+  const test_support::ReadOnlyFile readOnly(folder.queueFile());
+  if (!readOnly.failure().empty()) GTEST_SKIP() << readOnly.failure();
+  const std::string queueFile = "Que/" + host.printer + ".que";
+  QueueViewModel model(host, viewHost, options());
+
+  EXPECT_FALSE(model.Tick());
+  EXPECT_EQ(Column(model, kJobNameColumn), (std::vector<std::string>{"A.tif", "B.tif"}));
+  EXPECT_EQ(model.lastError(), "the jobs of " + queueFile + " are shown, but no command can change them: " +
+                                   "cannot write " + queueFile + ": " + readOnly.refusal());
+  EXPECT_TRUE(model.Tick());
+
+  model.SelectRow(1);
+  EXPECT_EQ(model.Run(QueueCommand::kDelete), CommandOutcome::kFailed);
+  EXPECT_EQ(model.lastError(), "Delete of the job \"B.tif\" failed and left the queue as it was: cannot open " +
+                                   queueFile + ": " + readOnly.refusal());
+  EXPECT_EQ(folder.names(), (std::vector<std::string>{"A", "B"}));
+  EXPECT_TRUE(folder.hasFiles("B"));
+}
+
 TEST_F(QueueViewModelTest, DeleteAllEmptiesTheQueueButAsksAPrintingHeadToStop) {
   struct Case {
     const char* what;
@@ -424,6 +502,110 @@ TEST_F(QueueViewModelTest, DeleteAllEmptiesTheQueueButAsksAPrintingHeadToStop) {
     EXPECT_EQ(ender.ended.size(), c.serverEnded ? 1u : 0u);
     EXPECT_FALSE(model->hasSelection());
     EXPECT_EQ(model->rows().size(), c.after.size());
+  }
+}
+
+// A Delete pressed again on a head its server did not finish deleting: a page that had
+// begun must reach the job log, so the view ends that server and leaves the record and
+// its files to a new one, which logs the job "Aborted". A page not begun goes with its
+// files, as a server would drop it. Whether a server still ran makes no difference.
+TEST_F(QueueViewModelTest, ASecondDeleteLeavesABegunPageToANewServer) {
+  QueueEntry begun = WithText(Job("A", kQueueDeleteRequested), "Deleting...");
+  begun.rasterHeight = 1000;
+  begun.totalLines = 1000;
+  begun.currentLine = 250;
+  begun.startTime = static_cast<std::int32_t>(kNow - 60);
+  // Before its page the record holds the load's percent of 100.
+  QueueEntry notBegun = WithText(Job("A", kQueueDeleteRequested), "Deleting...");
+  notBegun.totalLines = 100;
+  notBegun.currentLine = 40;
+  const struct {
+    const char* what;
+    QueueEntry head;
+    std::vector<std::string> after;
+  } heads[] = {
+      {"begun", begun, {"A:3:Deleting..."}},
+      {"not begun", notBegun, {}},
+  };
+  const struct {
+    const char* what;
+    std::function<bool(QueueViewModel&)> run;
+    bool emptiesTheQueue;
+  } commands[] = {
+      {"Delete",
+       [](QueueViewModel& model) {
+         model.SelectRow(0);
+         return model.Run(QueueCommand::kDelete) == CommandOutcome::kDone;
+       },
+       false},
+      {"DeleteAll", [](QueueViewModel& model) { return model.DeleteAll().ok(); }, true},
+  };
+  for (const auto& head : heads) {
+    for (const auto& command : commands) {
+      for (const bool served : {true, false}) {
+        SCOPED_TRACE(std::string(head.what) + ", " + command.what + (served ? ", served" : ", no server"));
+        serverServes = served;
+        starter.started.clear();
+        ender.ended.clear();
+        auto model = ShowQueue({head.head, Job("B")});
+        starter.started.clear();  // the tick's own start of an unserved head
+        ASSERT_TRUE(command.run(*model)) << model->lastError();
+        const bool kept = !head.after.empty();
+        std::vector<std::string> after = head.after;
+        if (!command.emptiesTheQueue) after.push_back("B:0:");
+        EXPECT_EQ(Described(folder.read()), after);
+        if (kept) {
+          EXPECT_EQ(folder.read().front(), head.head);
+        }
+        EXPECT_EQ(folder.hasFiles("A"), kept);
+        EXPECT_EQ(folder.hasFiles("B"), !command.emptiesTheQueue);
+        EXPECT_EQ(ender.ended.size(), 1u);
+        EXPECT_EQ(starter.started.size(), 1u);
+        // The new server counts as started for the head it is to finish.
+        now += 1;
+        model->Tick();
+        EXPECT_EQ(starter.started.size(), 1u);
+      }
+    }
+  }
+}
+
+// Suspend of a head a server works on asks that server to stop it ("Suspending..."). With
+// no server holding the queue nobody would: the head is suspended at once, from its
+// start, keeping its start time. Where the lock file cannot tell, the view asks as though
+// a server held the queue, so a server that does finishes the request.
+TEST_F(QueueViewModelTest, SuspendOfAHeadWhoseServerIsGoneSuspendsItAtOnce) {
+  const platform::Result<bool> served = true, gone = false, unknown = platform::Error{"cannot open the lock file"};
+  const struct {
+    std::uint8_t status;
+    platform::Result<bool> server;
+    std::string after;
+    bool fromItsStart;
+  } cases[] = {
+      {kQueuePrinting, served, "A:1:Suspending...", false},
+      {kQueuePrinting, unknown, "A:1:Suspending...", false},
+      {kQueuePrinting, gone, "A:1:Suspended", true},
+      {kQueuePrinterNotReady, served, "A:1:Suspended", false},
+      {kQueuePrinterNotReady, gone, "A:1:Suspended", true},
+      {kQueueCreatingPreview, served, "A:1:Suspended", false},
+      {kQueueCreatingPreview, gone, "A:1:Suspended", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.status));
+    SCOPED_TRACE(c.server ? (*c.server ? "served" : "no server") : "not known");
+    serverServes = c.server;
+    QueueEntry head = Job("A", c.status);
+    head.rasterHeight = 1000;
+    head.totalLines = 1000;
+    head.currentLine = 250;
+    head.startTime = static_cast<std::int32_t>(kNow - 60);
+    auto model = ShowQueue({head, Job("B")});
+    model->SelectRow(0);
+    ASSERT_EQ(model->Run(QueueCommand::kSuspend), CommandOutcome::kDone);
+    const std::vector<QueueEntry> records = folder.read();
+    EXPECT_EQ(Described(records), (std::vector<std::string>{c.after, "B:0:"}));
+    EXPECT_EQ(records[0].currentLine, c.fromItsStart ? 0u : 250u);
+    EXPECT_EQ(records[0].startTime, head.startTime);
   }
 }
 

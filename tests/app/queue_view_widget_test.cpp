@@ -1,8 +1,9 @@
 // The queue view offscreen: its item model under Qt's model checks, a job queued as the
 // Print command queues it, shown by the view's own tick and steered with the mouse, a
-// command that was not done saying why, Resume of a job whose print server is gone, and
-// its headings and the head job's progress, times and speed whole beside the command
-// buttons in any font, and a text cut in its column whole in its tool tip.
+// command that was not done saying why, a queue file it cannot write shown with a
+// warning, Resume of a job whose print server is gone, and its headings and the head
+// job's progress, times and speed whole beside the command buttons in any font, and a
+// text cut in its column whole in its tool tip.
 
 #include "app/queue_view/queue_view_widget.h"
 
@@ -35,6 +36,7 @@
 #include "tests/app/queue_fakes.h"
 #include "tests/app/queue_view_fakes.h"
 #include "tests/support/full_disk.h"
+#include "tests/support/read_only_file.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/wait_for.h"
 
@@ -291,11 +293,27 @@ TEST_F(QueueViewWidgetTest, ACommandTheQueueFileCannotTakeSaysWhy) {
       QTest::mouseClick(view.commandButton(command), Qt::LeftButton);
     }
     EXPECT_EQ(Described(folder.read()), (std::vector<std::string>{"A:0", "B:0"}));
-    const std::string warning = TakeWarning(view);
-    EXPECT_EQ(warning.rfind("the queue was not changed: ", 0), 0u) << warning;
-    EXPECT_NE(warning.find(noRoom), std::string::npos) << warning;
+    EXPECT_EQ(TakeWarning(view), std::string(QueueCommandName(command)) +
+                                     " of the job \"B.tif\" failed and left the queue as it was: cannot write Que/" +
+                                     host.printer + ".que: " + noRoom);
   }
   EXPECT_TRUE(starter.started.empty());
+}
+
+// A queue file the workstation may read but not write: the view shows its jobs and a
+// warning that says why they cannot be changed.
+TEST_F(QueueViewWidgetTest, AQueueFileThatCannotBeWrittenShowsItsJobsAndSaysWhy) {
+  folder.write({Job("A"), Job("B")});
+  const test_support::ReadOnlyFile readOnly(folder.queueFile());
+  if (!readOnly.failure().empty()) GTEST_SKIP() << readOnly.failure();
+  QueueViewModel model(host, viewHost, options());
+  QueueViewWidget view(model);
+  view.resize(900, 300);
+  view.show();
+  const std::string queueFile = "Que/" + host.printer + ".que";
+  EXPECT_EQ(TakeWarning(view), "the jobs of " + queueFile + " are shown, but no command can change them: " +
+                                   "cannot write " + queueFile + ": " + readOnly.refusal());
+  EXPECT_EQ(view.model()->rowCount(), 2);
 }
 
 // A command kept for the lock is given up at a tick when the lock stays held: the view
@@ -316,7 +334,7 @@ TEST_F(QueueViewWidgetTest, ACommandGivenUpWhileTheLockStaysHeldSaysWhy) {
   QTest::mouseClick(view.commandButton(QueueCommand::kSuspend), Qt::LeftButton);
   EXPECT_EQ(model.pendingCommands(), 1u);
   EXPECT_EQ(view.findChild<QMessageBox*>(), nullptr);
-  EXPECT_EQ(TakeWarning(view), "the queue stayed locked by another program: Suspend of the job \"B.tif\" was given up");
+  EXPECT_EQ(TakeWarning(view), "Suspend of the job \"B.tif\" was given up: the queue stayed locked by another program");
   EXPECT_EQ(model.pendingCommands(), 0u);
   EXPECT_EQ(Described(folder.read()), (std::vector<std::string>{"A:0", "B:0"}));
 }
@@ -355,7 +373,8 @@ TEST_F(QueueViewWidgetTest, ACommandThatDoesNotApplySaysWhy) {
   model.SelectRow(0);
 
   view.commandAction(QueueCommand::kMoveToTop)->trigger();
-  EXPECT_EQ(TakeWarning(view), "the job \"A.tif\" keeps its place: the print server works on it");
+  EXPECT_EQ(TakeWarning(view),
+            "Move to top of the job \"A.tif\" was not carried out: it keeps its place: the print server works on it");
   EXPECT_EQ(Described(folder.read()), (std::vector<std::string>{"A:2", "B:0"}));
   EXPECT_TRUE(starter.started.empty());
 }

@@ -28,6 +28,10 @@
 //                                      the plug-in calls back, the status byte is written
 //                                      into the queue's head record, as the workstation
 //                                      asks to suspend (1) or delete (3) a printing job
+//   TESSARO_TEST_DRIVER_END_CANCELS    set: a request the callback answers as the page ends
+//                                      cancels what the printer has not taken, and
+//                                      EndPrinterPage answers 1, as a plug-in whose printer
+//                                      had not taken the whole page
 //
 // Built in three variants from this file (TEST_DRIVER_VARIANT): 1 every export; 2 only
 // the exports every plug-in must have; 3 lacking GetDevmodeLen and SendPrinterLine.
@@ -320,12 +324,19 @@ int SendPrinterLine(const std::uint8_t* row) {
 
 int EndPrinterPage(void) {
   WriteEndRequest();
+  int answer = 0;
   if (job.update != nullptr) {
     StoreText(job.updateEntry + driverplugin::kEntryStatusTextOffset, driverplugin::kEntryStatusTextWidth,
               "Test page ending");
-    Record("UpdateQFunc", {std::to_string(job.update(1))});
+    answer = job.update(1);
+    Record("UpdateQFunc", {std::to_string(answer)});
   }
   Record("EndPrinterPage");
+  if (std::getenv("TESSARO_TEST_DRIVER_END_CANCELS") != nullptr && (answer == 1 || answer == 3)) {
+    job.errorFlag = 1;
+    job.errorText = "Cancelled";
+    return 1;
+  }
   if (const char* failure = std::getenv("TESSARO_TEST_DRIVER_FAIL_AT_END")) {
     job.errorFlag = 1;
     job.errorText = failure;

@@ -146,6 +146,13 @@ void ProgramFolderTest::KillServer() {
 }
 
 void ProgramFolderTest::WorkstationSets(std::uint8_t status, const std::string& text) {
+  WorkstationEdits([&](std::vector<QueueEntry>& records) {
+    records[0].status = status;
+    records[0].statusText = text;
+  });
+}
+
+void ProgramFolderTest::WorkstationEdits(const std::function<void(std::vector<QueueEntry>& records)>& edit) {
   queue_fakes::FakeHost host;
   host.printer = printer_;
   CQueStatus::Options options;
@@ -156,9 +163,8 @@ void ProgramFolderTest::WorkstationSets(std::uint8_t status, const std::string& 
   ASSERT_TRUE(queue.Lock());
   const int count = queue.ReadAll();
   ASSERT_GT(count, 0);
-  queue.records()[0].status = status;
-  queue.records()[0].statusText = text;
-  ASSERT_TRUE(queue.WriteAll(count));
+  edit(queue.records());
+  ASSERT_TRUE(queue.WriteAll(static_cast<int>(queue.records().size())));
   queue.Unlock(false);
 }
 

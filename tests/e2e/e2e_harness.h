@@ -76,6 +76,9 @@ class ProgramFolderTest : public testing::Test {
 
   // What the workstation's queue commands do to the head record, under the queue lock.
   void WorkstationSets(std::uint8_t status, const std::string& text);
+  // What a queue command does to the records (a request and a move at once), under the
+  // queue lock: `edit` changes the records read, which are then written back.
+  void WorkstationEdits(const std::function<void(std::vector<QueueEntry>& records)>& edit);
 
   void DumpDebugLogs() const;
 

@@ -443,7 +443,9 @@ TEST_P(AHeadAKilledServerLeft, GoesOnWhenTheOperatorResumesIt) {
     auto* warning = view.findChild<QMessageBox*>();
     ASSERT_NE(warning, nullptr) << "no warning at the click";
     EXPECT_EQ(warning->text().toStdString(),
-              "the queue was not changed: cannot open " + queueFile() + ": " + readOnly.refusal());
+              "Resume of the job \"" + model.rows()[0].texts[kJobNameColumn] +
+                  "\" failed and left the queue as it was: cannot open " +
+                  fs::relative(queueFile(), data()).string() + ": " + readOnly.refusal());
     warning->close();
     EXPECT_EQ(starts, 0);
   }

@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "tests/drivers/test_driver_support.h"
 #include "tests/e2e/e2e_harness.h"
 #include "tests/support/calibration/synthetic_calibration.h"
+#include "platform/child_process.h"
 #include "tests/support/file_size_limit.h"
 
 // The scenario's names (its printer, calibration, sizes) are its own.
@@ -54,6 +56,45 @@ class JobEnd : public e2e::ProgramFolderTest {
     }
     EXPECT_FALSE(fs::exists(que() / (job + ".run")));
     EXPECT_FALSE(fs::exists(que() / "Done" / (job + ".run")));
+  }
+
+  // Queues both jobs with no server to print them: the servers the adds start find the
+  // queue served by this test and end at once. `whileServed` runs before the test lets go.
+  void QueueBothUnserved(const std::function<void()>& whileServed = {}) {
+    fs::create_directories(que());
+    const platform::Result<std::string> lockFile = queuefiles::ServerLockPath(data().string(), kPrinter);
+    ASSERT_TRUE(lockFile) << lockFile.error();
+    queuefiles::ServerLock served;
+    const platform::Result<bool> serving = served.tryAcquire(*lockFile);
+    ASSERT_TRUE(serving && *serving) << serving.error();
+    ASSERT_EQ(Add(first), 0);
+    ASSERT_EQ(Add(second), 0);
+    ASSERT_TRUE(WaitFor([&] { return ServersEnded(); }));
+    if (whileServed) whileServed();
+  }
+
+  // `printsrv <printer>` started by hand: its exit code and what it said on its terminal.
+  std::pair<int, std::string> RunServerByHand() {
+    auto child = platform::ChildProcess::start("/bin/sh", {"-c", "exec \"$0\" \"$@\" 2>&1", (bin() / "printsrv").string(),
+                                                           kPrinter},
+                                               {.pipeOutput = true});
+    if (!child) {
+      ADD_FAILURE() << child.error();
+      return {-1, {}};
+    }
+    std::string said;
+    char buffer[4096];
+    while (!child->outputEnded()) {
+      auto got = child->read(buffer, sizeof buffer, e2e::kDeadline);
+      if (!got || *got == 0) break;
+      said.append(buffer, *got);
+    }
+    auto status = child->wait(e2e::kDeadline);
+    if (!status || !*status) {
+      ADD_FAILURE() << "printsrv did not end";
+      return {-1, said};
+    }
+    return {(*status)->signal != 0 ? 128 + (*status)->signal : (*status)->exitCode, said};
   }
 
   test_driver::CallLog calls;
@@ -116,27 +157,29 @@ TEST_F(JobEnd, AServerKilledBeforeTheLogTookItsRunLeavesTheJobLoggedOnceNotPrint
 // head and starts no next server, which would meet the same. Resumed once the limit is
 // gone, each job prints once.
 TEST_F(JobEnd, AServerThatCannotWriteTheQueuePrintsNothingAndStopsTheChain) {
-  fs::create_directories(que());
-  {
-    // Queued with no server to print them: the servers the adds start find the queue
-    // served by this test and end at once.
-    const platform::Result<std::string> lockFile = queuefiles::ServerLockPath(data().string(), kPrinter);
-    ASSERT_TRUE(lockFile) << lockFile.error();
-    queuefiles::ServerLock served;
-    const platform::Result<bool> serving = served.tryAcquire(*lockFile);
-    ASSERT_TRUE(serving && *serving) << serving.error();
-    ASSERT_EQ(Add(first), 0);
-    ASSERT_EQ(Add(second), 0);
-    ASSERT_TRUE(WaitFor([&] { return ServersEnded(); }));
-  }
+  ASSERT_NO_FATAL_FAILURE(QueueBothUnserved([&] {
+    // Started by hand meanwhile, a server says why it ends at once.
+    const auto [code, said] = RunServerByHand();
+    EXPECT_EQ(code, 0);
+    EXPECT_NE(said.find("another print server serves the queue of " + std::string(kPrinter) + " already"),
+              std::string::npos)
+        << said;
+  }));
   ASSERT_GT(fs::file_size(queueFile()), 1024u);
 
-  int code = -1;
-  {
-    test_support::FileSizeLimit limited(1024);
-    code = Run("printsrv", {kPrinter});
+  // Under a limit of 0 nothing at all can be written; under one below the queue's size the
+  // head is written in place only in part. Either way the server says why and ends with 2.
+  for (const rlim_t limit : {rlim_t{0}, rlim_t{1024}}) {
+    SCOPED_TRACE(limit);
+    std::pair<int, std::string> ran;
+    {
+      test_support::FileSizeLimit limited(limit);
+      ran = RunServerByHand();
+    }
+    EXPECT_EQ(ran.first, 2);
+    EXPECT_NE(ran.second.find("printsrv cannot write the queue of " + std::string(kPrinter) + ": "), std::string::npos)
+        << ran.second;
   }
-  EXPECT_LT(code, 128) << "ended by signal " << code - 128;
   ASSERT_TRUE(WaitFor([&] { return ServersEnded(); }));
   std::vector<QueueEntry> queue = Queue();
   ASSERT_EQ(queue.size(), 2u);
@@ -158,6 +201,33 @@ TEST_F(JobEnd, AServerThatCannotWriteTheQueuePrintsNothingAndStopsTheChain) {
   }
   const int height = calls.firstPageHeight();
   EXPECT_EQ(calls.pageRows(), (std::vector<std::vector<int>>{AllRows(height), AllRows(height)}));
+}
+
+// A queued job whose settings file is gone cannot print: its server fails it at the head
+// with the file it misses, where the operator sees it, and the job behind it waits for
+// the operator's decision instead of a queue stalled with nothing said. Deleted, the job
+// lets the next one print.
+TEST_F(JobEnd, AJobWithoutItsSettingsFileFailsAtTheHeadSayingSo) {
+  ASSERT_NO_FATAL_FAILURE(QueueBothUnserved());
+  const std::vector<QueueEntry> queued = Queue();
+  ASSERT_EQ(queued.size(), 2u);
+  ASSERT_TRUE(fs::remove(que() / (queued[0].jobName + ".cfg")));
+
+  StartServer();
+  ASSERT_TRUE(WaitFor([&] { return ServersEnded() && Queue().at(0).status == kQueueError; }));
+  const std::vector<QueueEntry> failed = Queue();
+  ASSERT_EQ(failed.size(), 2u);
+  EXPECT_EQ(failed[0].statusText, "Settings file not found! (Que/" + queued[0].jobName + ".cfg)");
+  EXPECT_EQ(failed[1].status, kQueueQueued);
+  EXPECT_TRUE(calls.calls("StartPrinterPage").empty());
+  EXPECT_TRUE(JobLog().empty());
+
+  // The operator deletes it: the job behind prints.
+  WorkstationSets(kQueueDeleteRequested, "Deleting...");
+  StartServer();
+  ASSERT_TRUE(WaitFor([&] { return JobLog().size() == 1 && Idle(); }));
+  EXPECT_EQ(JobLog()[0].jobName, queued[1].jobName);
+  EXPECT_EQ(JobLog()[0].result, "OK");
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "app/printer/printer_driver.h"
+#include "app/queue_view/queue_view_model.h"
 #include "app/startup/add_job.h"
 #include "calibration/factory/calibration_factory.h"
 #include "calibration/store/calibration_store.h"
@@ -37,8 +38,11 @@
 #include "foundation/records/queue_entry.h"
 #include "platform/settings_store.h"
 #include "caltools/simulation/tundra_stream.h"
+#include "tests/app/queue_fakes.h"
+#include "tests/app/queue_view_fakes.h"
 #include "tests/e2e/e2e_harness.h"
 #include "tests/e2e/fifo_port_reader.h"
+#include "tests/e2e/tundra_fifo_printer.h"
 #include "tests/support/fifo_guard.h"
 
 // The scenario's names (its printer, calibration, sizes) are its own.
@@ -47,87 +51,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kModel = "Mimaki JV5-160.4C";
-constexpr const char* kCalibration = "E2E Tundra";
-constexpr const char* kPortsKey = "SOFTWARE\\QVR\\Tessaro II\\Ports";
-constexpr const char* kInks[] = {"Black", "Cyan", "Magenta", "Yellow"};
-constexpr int kInkCount = 4;
 // The printers' colour codes of head positions 0..3 when four channels print; the
 // plug-in's default head order prints channel n at position n.
 constexpr std::uint8_t kChannelCodes[kInkCount] = {0x00, 0x01, 0x02, 0x04};
-constexpr double kDpi = 720;
 
 // The calibration orders its channels black first, then the colours by hue (yellow,
 // cyan, magenta), and the layout names channels: the calibration channel of each ink.
 constexpr int kChannelOfInk[kInkCount] = {0, 2, 3, 1};
-
-// A band of 10 mm per channel, one under the other, each of three 10 x 10 mm patches of
-// that channel alone at falling amounts: at 720 dpi a page of some 850 pixels and 1134
-// lines.
-constexpr int kPatchMm = 10;
-constexpr int kAmounts[] = {255, 170, 85};
-std::string BandLayout() {
-  std::string text = "VX2_LAYOUT_V1\r\n";
-  for (int band = 0; band < kInkCount; ++band)
-    for (std::size_t patch = 0; patch < std::size(kAmounts); ++patch) {
-      const std::string side = std::to_string(kPatchMm) + ".000000";
-      text += "COLOR:" + std::to_string(static_cast<int>(patch) * kPatchMm) + ".000000," +
-              std::to_string(band * kPatchMm) + ".000000," + side + "," + side + ",CHANNEL";
-      for (int channel = 0; channel < kInkCount; ++channel)
-        text += "," + std::to_string(channel == band ? kAmounts[patch] : 0);
-      text += ",\r\n";
-    }
-  return text;
-}
-
-// A dot size of the plug-in's settings record and what the stream carries with it.
-struct DotSizeCase {
-  const char* name;
-  std::uint8_t dotSize;      // the record's dot size byte
-  std::uint8_t dotSetting;   // drop levels, as the calibration reads them from the head
-  int bitsPerPixel;          // of the QD blocks
-  std::array<int, 4> drops;  // picolitres per drop level, [0] unused
-};
-
-void PrintTo(const DotSizeCase& c, std::ostream* out) { *out << c.name; }
-
-class TundraProgramFolder : public e2e::ProgramFolderTest {
- protected:
-  TundraProgramFolder() : ProgramFolderTest(kModel, kCalibration, TUNDRA_DRIVER_FILE) {}
-
-  // The model's data port at `port`, its calibration for `dots`, and the layout.
-  void SetUpPrinter(const fs::path& port, const DotSizeCase& dots) {
-    ASSERT_TRUE(platform::SettingsStore::fromEnvironment()
-                    .setString(kPortsKey, kModel, "FILE:" + port.string())
-                    .ok());
-    MakeCalibration(dots);
-    layout = root.writeFile("spool/Bands.ldf", BandLayout());
-  }
-
-  // Made as the calibration manager makes a new one: the plug-in's default record of the
-  // model with four inks and the case's dot size, through the calibration factory.
-  void MakeCalibration(const DotSizeCase& dots) {
-    HeadlessDriverHost host;
-    PrinterDriver::Options options;
-    options.programFolder = bin().string();
-    PrinterDriver driver(host, options);
-    ASSERT_TRUE(driver.Bind(fs::path(TUNDRA_DRIVER_FILE).filename().string(), kModel));
-    std::optional<std::vector<std::uint8_t>> record = driver.NewSettingsRecord(false);
-    ASSERT_TRUE(record);
-    DevmodeView head(*record);
-    head.setCalibrationName(kCalibration);
-    head.setCalibrationMode(devmode::kModeNormal);
-    head.setChannelCount(kInkCount);
-    for (std::size_t slot = 0; slot < std::size(kInks); ++slot) head.setInkId(slot, FindInkId(kInks[slot]).value());
-    head.setDotSetting(dots.dotSetting);
-    (*record)[tundra::field::kDotSize] = dots.dotSize;
-    std::unique_ptr<KLT_CLASS> made = CreateCalibration(*record, 681);
-    ASSERT_NE(made, nullptr) << GetCalibrationError();
-    CloseCalibration(std::move(made));
-  }
-
-  fs::path layout;
-};
 
 class TundraEndToEnd : public TundraProgramFolder, public testing::WithParamInterface<DotSizeCase> {
  protected:
@@ -207,9 +137,6 @@ TEST_P(TundraEndToEnd, TheStreamInTheFilePortHoldsThePageAndTheLoggedInk) {
   }
 }
 
-constexpr DotSizeCase kLargeDots{"Large", 0, 1, 1, {0, 21, 0, 0}};
-constexpr DotSizeCase kVariableDots{"Variable", 3, 3, 2, {0, 7, 14, 21}};
-
 INSTANTIATE_TEST_SUITE_P(DotSizes, TundraEndToEnd, testing::Values(kLargeDots, kVariableDots),
                          [](const testing::TestParamInfo<DotSizeCase>& test) { return test.param.name; });
 
@@ -217,13 +144,6 @@ INSTANTIATE_TEST_SUITE_P(DotSizes, TundraEndToEnd, testing::Values(kLargeDots, k
 // A server killed meanwhile (the machine restarted) leaves the head showing it with no
 // server behind it. The next server started takes the job again and, once a program
 // reads the port, prints it once, whole, and the job behind it too.
-class TundraFifoPort : public TundraProgramFolder {
- protected:
-  void SetUp() override { SetUpPrinter(test_support::MakeFifo(fifo()), kLargeDots); }
-
-  fs::path fifo() const { return root.path() / "printer.fifo"; }
-};
-
 TEST_F(TundraFifoPort, AJobWhoseServerEndedWhileItWaitedForTheReaderPrintsOnce) {
   ASSERT_EQ(Add(layout), 0);
   ASSERT_TRUE(e2e::WaitFor([&] {
@@ -256,28 +176,6 @@ TEST_F(TundraFifoPort, AJobWhoseServerEndedWhileItWaitedForTheReaderPrintsOnce) 
   }
 }
 
-// A printer that has stopped taking data: the port's FIFO is held open for reading and
-// nothing is read, so the plug-in's output never drains.
-class StalledPrinter {
- public:
-  explicit StalledPrinter(const fs::path& fifo) : fd_(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
-  ~StalledPrinter() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  StalledPrinter(const StalledPrinter&) = delete;
-  StalledPrinter& operator=(const StalledPrinter&) = delete;
-
-  bool open() const { return fd_ >= 0; }
-  // The bytes the port holds that the printer has not taken.
-  int unread() const {
-    int bytes = 0;
-    return ::ioctl(fd_, FIONREAD, &bytes) == 0 ? bytes : 0;
-  }
-
- private:
-  int fd_;
-};
-
 bool Stopped(pid_t process) {
   std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
   std::string line;
@@ -292,10 +190,16 @@ bool Stopped(pid_t process) {
 // job "Aborted" and moves its files to Done, whether the waiting server sees it (the
 // plug-in asks about a delete while it waits, and gives the rest of the output up) or the
 // waiting server is stopped, then killed (the machine went off), and the next server
-// finishes the Delete with the lines the head shows.
+// finishes the Delete with the lines the head shows, or the operator, seeing "Deleting..."
+// stay while the server hangs, deletes the job again in the queue view.
+enum class DeleteWay {
+  kSeenByTheWaitingServer,
+  kFinishedByTheNextServer,  // the waiting server stopped, then killed, and a new one started
+  kDeletedAgainInTheView,    // the waiting server stopped, and the queue view's Delete pressed again
+};
 struct PageEndDelete {
   const char* name;
-  bool serverKilled;
+  DeleteWay way;
 };
 
 void PrintTo(const PageEndDelete& c, std::ostream* out) { *out << c.name; }
@@ -331,16 +235,36 @@ TEST_P(TundraPageEndDelete, EndsTheJobAborted) {
            printer.unread() > 0;
   }));
 
-  if (GetParam().serverKilled) {
+  if (GetParam().way == DeleteWay::kSeenByTheWaitingServer) {
+    WorkstationSets(kQueueDeleteRequested, "Deleting...");
+  } else {
     const std::optional<pid_t> server = Server();
     ASSERT_TRUE(server);
     ASSERT_NO_FATAL_FAILURE(StopOutsideTheQueueLock(*server));
     WorkstationSets(kQueueDeleteRequested, "Deleting...");
+  }
+  if (GetParam().way == DeleteWay::kFinishedByTheNextServer) {
     ASSERT_NO_FATAL_FAILURE(KillServer());
     ASSERT_EQ(Queue().at(0).status, kQueueDeleteRequested);
     StartServer();
-  } else {
-    WorkstationSets(kQueueDeleteRequested, "Deleting...");
+  }
+  if (GetParam().way == DeleteWay::kDeletedAgainInTheView) {
+    // The operator, seeing "Deleting..." stay, deletes the job again: the view ends the
+    // server that does not finish it and starts a new one, and leaves the record to it.
+    queue_fakes::FakeHost host;
+    host.printer = kModel;
+    queue_view_fakes::FakeViewHost viewHost;
+    QueueViewModel::Options options;
+    options.dataFolder = data().string();
+    options.startServer = [&](const std::string&) {
+      StartServer();
+      return platform::Status::success();
+    };
+    QueueViewModel model(host, viewHost, options);
+    model.Refresh(true);
+    ASSERT_EQ(model.rows().size(), 1u);
+    model.SelectRow(0);
+    EXPECT_EQ(model.Run(QueueCommand::kDelete), CommandOutcome::kDone) << model.lastError();
   }
 
   ASSERT_TRUE(e2e::WaitFor([&] { return Idle(); }));
@@ -356,8 +280,9 @@ TEST_P(TundraPageEndDelete, EndsTheJobAborted) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, TundraPageEndDelete,
-                         testing::Values(PageEndDelete{"SeenByTheWaitingServer", false},
-                                         PageEndDelete{"FinishedByTheNextServer", true}),
+                         testing::Values(PageEndDelete{"SeenByTheWaitingServer", DeleteWay::kSeenByTheWaitingServer},
+                                         PageEndDelete{"FinishedByTheNextServer", DeleteWay::kFinishedByTheNextServer},
+                                         PageEndDelete{"DeletedAgainInTheView", DeleteWay::kDeletedAgainInTheView}),
                          [](const testing::TestParamInfo<PageEndDelete>& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -40,7 +40,8 @@ std::int32_t CurrentLine(const Entry& entry) { return platform::loadLE<std::int3
 struct CallbackLog {
   Entry* entry = nullptr;
   int calls = 0;
-  int deleteAtCall = -1;             // the call that finds a delete request; -1 none
+  int deleteAtCall = -1;             // the call that finds the request; -1 none
+  std::uint8_t request = kQueueDeleteRequested;  // the operator's: delete, or suspend
   std::vector<std::int32_t> lines;  // the progress at each call
 };
 CallbackLog* currentCallbackLog = nullptr;
@@ -50,8 +51,8 @@ int LoggingCallback(int wait) {
   CallbackLog& log = *currentCallbackLog;
   log.lines.push_back(CurrentLine(*log.entry));
   if (log.calls++ == log.deleteAtCall) {
-    (*log.entry)[180] = kQueueDeleteRequested;
-    return kQueueDeleteRequested;
+    (*log.entry)[180] = log.request;
+    return log.request;
   }
   return 0;
 }
@@ -398,6 +399,32 @@ TEST_F(SpoolerJobTest, AJobDeletedBeforeTheWaitIsCancelledAtOnce) {
   EXPECT_EQ(textsAtPolls_, std::vector<std::string>{"Printing..."});
   EXPECT_EQ(linesAtPolls_, std::vector<std::int32_t>{0});
   EXPECT_EQ(StatusText(entry_), "Waiting...");
+}
+
+// A Suspend stops the job as a Delete does, wherever the wait meets it, and the job
+// counts as cancelled on the operator's request: its page was not taken whole.
+TEST_F(SpoolerJobTest, ASuspendOrADeleteCancelsTheJobWhereverTheWaitMeetsIt) {
+  enum class Where { kBeforeTheWait, kWhileItGoesOver, kWhilePolling };
+  for (const std::uint8_t request : {kQueueSuspended, kQueueDeleteRequested}) {
+    for (const Where where : {Where::kBeforeTheWait, Where::kWhileItGoesOver, Where::kWhilePolling}) {
+      SCOPED_TRACE(std::to_string(request) + " at " + std::to_string(static_cast<int>(where)));
+      spooler_.jobs.clear();
+      spooler_.reads = 0;
+      entry_ = {};
+      std::unique_ptr<spooler::SpoolerJob> job = spooledJob(where == Where::kWhileItGoesOver ? 200 * 1024 : 100);
+      spooler_.progressScript = {{}, {}, {.ended = true}};
+      callbackLog_ = {.entry = &entry_, .request = request};
+      if (where == Where::kBeforeTheWait) {
+        entry_[180] = request;
+      } else {
+        callbackLog_.deleteAtCall = 0;
+      }
+      EXPECT_EQ(wait(*job), 1);
+      EXPECT_EQ(onlyJob().cancels, 1);
+      EXPECT_TRUE(job->cancelledOnRequest());
+      EXPECT_EQ(entry_[180], request);
+    }
+  }
 }
 
 TEST_F(SpoolerJobTest, ARefusedCancelIsAskedForAgainAtTheNextPoll) {

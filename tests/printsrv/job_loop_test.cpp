@@ -355,17 +355,12 @@ TEST_F(JobLoopTest, AHeadThatWaitsForTheOperatorEndsTheChainUntouched) {
   struct Case {
     const char* name;
     std::optional<std::uint8_t> status;  // none: an empty queue
-    bool settings = true;
   };
-  const Case cases[] = {{"empty queue", std::nullopt},
-                        {"suspended", kQueueSuspended},
-                        {"failed", kQueueError},
-                        {"no settings file", kQueueQueued, false}};
+  const Case cases[] = {{"empty queue", std::nullopt}, {"suspended", kQueueSuspended}, {"failed", kQueueError}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.status) {
       writeQueue({job("65A1B2C30", *c.status)});
-      if (!c.settings) fs::remove(que() / "65A1B2C30.cfg");
     } else {
       writeQueue({});
     }
@@ -379,12 +374,46 @@ TEST_F(JobLoopTest, AHeadThatWaitsForTheOperatorEndsTheChainUntouched) {
   EXPECT_TRUE(calls.calls().empty());
 }
 
+// A job whose settings file is gone, or is no settings record, cannot print: it fails at
+// the head with what is wrong, where the operator sees it, instead of holding up the queue
+// in silence; nothing is printed and the next server stops at it.
+TEST_F(JobLoopTest, AJobWithoutItsSettingsFailsAtTheHeadSayingSo) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> settings;  // none: the file is gone
+    std::string text;
+  };
+  const Case cases[] = {
+      {"gone", std::nullopt, "Settings file not found! (Que/65A1B2C30.cfg)"},
+      {"too short", std::string(100, 'x'), "Settings file unusable: Que/65A1B2C30.cfg has 100 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    restarts.clear();
+    writeQueue({job("65A1B2C30"), job("65A1B2C40")});
+    if (c.settings) {
+      data.writeFile("Que/65A1B2C30.cfg", *c.settings);
+    } else {
+      fs::remove(que() / "65A1B2C30.cfg");
+    }
+    EXPECT_EQ(run(), ServerOutcome::kFailed);
+    const std::vector<QueueEntry> queue = queueOnDisk();
+    ASSERT_EQ(queue.size(), 2u);
+    EXPECT_EQ(queue[0].status, kQueueError);
+    EXPECT_EQ(queue[0].statusText.substr(0, c.text.size()), c.text);
+    EXPECT_EQ(restarts.size(), 1u);
+    EXPECT_EQ(run(), ServerOutcome::kNothingToPrint);
+  }
+  EXPECT_TRUE(calls.calls("StartPrinterPage").empty());
+  EXPECT_TRUE(jobLog().empty());
+}
+
 // Started where there is no queue folder, or for a printer without a queue (a name typed
 // by hand), the server says so instead of claiming that another one serves the queue, and
 // leaves the data folder as it found it.
 TEST_F(JobLoopTest, AMissingQueueIsReportedAsSuch) {
   std::vector<std::string> reported;
-  options.reportUnavailableQueue = [&](const std::string& message) { reported.push_back(message); };
+  options.tellCaller = [&](const std::string& message) { reported.push_back(message); };
   EXPECT_EQ(run(), ServerOutcome::kQueueUnavailable);
   fs::create_directories(que());
   EXPECT_EQ(PrintServerMain("No Such Printer 9", options), ServerOutcome::kQueueUnavailable);
@@ -548,61 +577,142 @@ TEST_F(JobLoopTest, AReasonTooLongForTheRecordIsKeptWholeBesideTheJob) {
 // server only through the plug-in's callback (the plug-in may cancel what the printer has
 // not taken yet). A deleted job is logged "Aborted" with the lines handed over; a
 // suspended one waits at the head to be printed again from its first line.
-TEST_F(JobLoopTest, RequestsEndTheJobAsTheyAsk) {
+// How a job ends follows from what the printer took of its page and what the operator
+// asked: a page cut short ends as the request asks (a Delete "Aborted", a Suspend
+// suspended, to be printed again from its start), a page the printer took whole is "OK"
+// whatever request came too late to stop it. The request is met while lines are sent, at
+// the write-back after the last line, or through the plug-in's callback as the page ends;
+// the plug-in cancels what the printer has not taken (TESSARO_TEST_DRIVER_END_CANCELS),
+// or the printer had taken it all.
+TEST_F(JobLoopTest, RequestsEndTheJobAsThePrinterTookThePageAndTheOperatorAsked) {
+  enum class When { kWhileSending, kAtTheLastLine, kAsThePageEnds };
+  enum class End { kOk, kAborted, kSuspended };
   struct Case {
     std::uint8_t request;
-    bool asThePageEnds;
-    ServerOutcome outcome;
+    When when;
+    bool pluginCancels;
+    End end;
   };
   const Case cases[] = {
-      {kQueueDeleteRequested, false, ServerOutcome::kDeleted},
-      {kQueueSuspended, false, ServerOutcome::kSuspended},
-      {kQueueDeleteRequested, true, ServerOutcome::kDeleted},
-      {kQueueSuspended, true, ServerOutcome::kSuspended},
+      {kQueueDeleteRequested, When::kWhileSending, false, End::kAborted},
+      {kQueueSuspended, When::kWhileSending, false, End::kSuspended},
+      {kQueueDeleteRequested, When::kAtTheLastLine, true, End::kAborted},
+      {kQueueSuspended, When::kAtTheLastLine, true, End::kSuspended},
+      {kQueueDeleteRequested, When::kAtTheLastLine, false, End::kOk},
+      {kQueueSuspended, When::kAtTheLastLine, false, End::kOk},
+      {kQueueDeleteRequested, When::kAsThePageEnds, true, End::kAborted},
+      {kQueueSuspended, When::kAsThePageEnds, true, End::kSuspended},
+      {kQueueDeleteRequested, When::kAsThePageEnds, false, End::kOk},
+      {kQueueSuspended, When::kAsThePageEnds, false, End::kOk},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.request) + (c.asThePageEnds ? " as the page ends" : " while sending"));
+    SCOPED_TRACE(std::to_string(c.request) + " when " + std::to_string(static_cast<int>(c.when)) +
+                 (c.pluginCancels ? ", the plug-in cancels" : ", the printer took it all"));
     UseFreshPlugin();
     test_driver::CallLog jobCalls;
     fs::remove_all(que());
     writeQueue({job("65A1B2C30"), job("65A1B2C40")});
     script = {};
-    std::optional<ScopedEnv> endRequest;
-    if (c.asThePageEnds) {
+    std::optional<ScopedEnv> endRequest, cancels;
+    if (c.pluginCancels) cancels.emplace("TESSARO_TEST_DRIVER_END_CANCELS", "1");
+    if (c.when == When::kAsThePageEnds) {
       endRequest.emplace("TESSARO_TEST_DRIVER_END_REQUEST", std::to_string(c.request) + ":" + queueFile().string());
     } else {
-      script.onLine = [&](int row) {
-        if (row == 10) request(c.request);
+      const int at = c.when == When::kWhileSending ? 10 : kPageHeight - 1;
+      script.onLine = [&, at](int row) {
+        if (row == at) request(c.request);
       };
     }
 
-    EXPECT_EQ(run(), c.outcome);
+    const ServerOutcome outcome = run();
     const int linesSent = static_cast<int>(jobCalls.calls("SendPrinterLine").size());
-    if (c.asThePageEnds) {
+    if (c.when == When::kWhileSending) {
+      EXPECT_GT(linesSent, 10);
+      EXPECT_LT(linesSent, kPageHeight);
+    } else {
       EXPECT_EQ(linesSent, kPageHeight);
+    }
+    if (c.when == When::kAsThePageEnds) {
       const std::vector<Call> answers = jobCalls.calls("UpdateQFunc");
       ASSERT_EQ(answers.size(), 1u);
       EXPECT_EQ(answers[0].args, std::vector<std::string>{std::to_string(c.request)});
-    } else {
-      EXPECT_GT(linesSent, 10);
-      EXPECT_LT(linesSent, kPageHeight);
     }
     const std::vector<QueueEntry> queue = queueOnDisk();
-    if (c.request == kQueueDeleteRequested) {
-      EXPECT_EQ(loggedRuns(), std::vector<std::string>{"65A1B2C30 Aborted"});
-      EXPECT_NEAR(jobLog()[0].height, linesSent * 25.4 / kResolution, 1e-3);
-      ASSERT_EQ(queue.size(), 1u);
-      EXPECT_EQ(queue[0].jobName, "65A1B2C40");
-      EXPECT_TRUE(fs::exists(que() / "Done" / "65A1B2C30.ldf"));
-      EXPECT_FALSE(script.keptImages);
+    switch (c.end) {
+      case End::kOk:
+      case End::kAborted:
+        EXPECT_EQ(outcome, c.end == End::kOk ? ServerOutcome::kCompleted : ServerOutcome::kDeleted);
+        EXPECT_EQ(loggedRuns(), std::vector<std::string>{c.end == End::kOk ? "65A1B2C30 OK" : "65A1B2C30 Aborted"});
+        EXPECT_NEAR(jobLog()[0].height, linesSent * 25.4 / kResolution, 1e-3);
+        ASSERT_EQ(queue.size(), 1u);
+        EXPECT_EQ(queue[0].jobName, "65A1B2C40");
+        EXPECT_TRUE(fs::exists(que() / "Done" / "65A1B2C30.ldf"));
+        EXPECT_FALSE(script.keptImages);
+        break;
+      case End::kSuspended:
+        EXPECT_EQ(outcome, ServerOutcome::kSuspended);
+        EXPECT_TRUE(jobLog().empty());
+        ASSERT_EQ(queue.size(), 2u);
+        EXPECT_EQ(queue[0].status, kQueueSuspended);
+        EXPECT_EQ(queue[0].statusText, "Suspended");
+        EXPECT_EQ(queue[0].currentLine, 0u);
+        EXPECT_EQ(queue[0].startTime, 0);
+        EXPECT_TRUE(fs::exists(que() / "65A1B2C30.ldf"));
+        EXPECT_TRUE(script.keptImages);
+        break;
+    }
+  }
+}
+
+// A plug-in that gives up on a stopped printer (a line refused, or the page's end failed)
+// after the operator asked: the write-back that would show the plug-in's reason meets the
+// request, and the job ends as it asks, never as a failure.
+TEST_F(JobLoopTest, APlugInThatGivesUpAfterARequestEndsTheJobAsTheRequestAsks) {
+  struct Case {
+    std::uint8_t request;
+    bool atTheLine;  // the line refused, else the page's end failed
+    ServerOutcome outcome;
+  };
+  const Case cases[] = {
+      {kQueueSuspended, true, ServerOutcome::kSuspended},
+      {kQueueSuspended, false, ServerOutcome::kSuspended},
+      {kQueueDeleteRequested, true, ServerOutcome::kDeleted},
+      {kQueueDeleteRequested, false, ServerOutcome::kDeleted},
+  };
+  options.clock = [this] { return now; };  // no write-back every 3 s meets the request first
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.request) + (c.atTheLine ? " before a refused line" : " before a failed end"));
+    UseFreshPlugin();
+    fs::remove_all(que());
+    writeQueue({job("65A1B2C30"), job("65A1B2C40")});
+    script = {};
+    std::optional<ScopedEnv> failAtLine, failAtEnd, endRequest;
+    if (c.atTheLine) {
+      failAtLine.emplace("TESSARO_TEST_DRIVER_FAIL_AT_LINE", "5");
+      script.onLine = [&](int row) {
+        if (row == 3) request(c.request);
+      };
     } else {
+      failAtEnd.emplace("TESSARO_TEST_DRIVER_FAIL_AT_END", "Printer stopped");
+      // The request comes after the last line's write-back, while the plug-in waits.
+      endRequest.emplace("TESSARO_TEST_DRIVER_END_REQUEST", std::to_string(c.request) + ":" + queueFile().string());
+    }
+
+    EXPECT_EQ(run(), c.outcome);
+    const std::vector<QueueEntry> queue = queueOnDisk();
+    if (c.request == kQueueSuspended) {
       EXPECT_TRUE(jobLog().empty());
       ASSERT_EQ(queue.size(), 2u);
+      EXPECT_EQ(queue[0].jobName, "65A1B2C30");
       EXPECT_EQ(queue[0].status, kQueueSuspended);
       EXPECT_EQ(queue[0].statusText, "Suspended");
-      EXPECT_EQ(queue[0].currentLine, 0u);
-      EXPECT_TRUE(fs::exists(que() / "65A1B2C30.ldf"));
-      EXPECT_TRUE(script.keptImages);
+      EXPECT_FALSE(fs::exists(que() / "Done" / "65A1B2C30.ldf"));
+    } else {
+      EXPECT_EQ(loggedRuns(), std::vector<std::string>{"65A1B2C30 Aborted"});
+      ASSERT_EQ(queue.size(), 1u);
+      EXPECT_TRUE(fs::exists(que() / "Done" / "65A1B2C30.ldf"));
+      // The operator's Delete is no failure: no reason goes with the job.
+      EXPECT_FALSE(fs::exists(que() / "Done" / "65A1B2C30.reason"));
     }
   }
 }

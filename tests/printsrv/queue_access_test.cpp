@@ -226,34 +226,78 @@ TEST_F(ServerQueueTest, WriteBackWithoutWaitingGivesUpWhileTheLockIsHeld) {
   EXPECT_EQ(server.UpdateQueueEntry(false), kUpdateWritten);
 }
 
-TEST_F(ServerQueueTest, AJobNoLongerAtTheHeadIsLeftAlone) {
-  writeQueue({job("65A1B2C30"), job("65A1B2C40")});
+// The workstation moved the printing job down the queue (Move to top of another): its
+// record is no longer written back, and the job ends where the record stands, as the
+// record asks. Whole, it is logged "OK" and leaves; cut short, it is logged "Aborted"
+// and waits there to be printed again; suspended or deleted there, that is the request.
+TEST_F(ServerQueueTest, AJobMovedDownTheQueueEndsWhereItsRecordStands) {
+  enum class End { kWhole, kCutShort, kSuspended };
+  struct Case {
+    const char* what;
+    std::optional<std::uint8_t> asked;  // what the workstation wrote over the moved record
+    int request;                        // what the write-back returns
+    End end;
+  };
+  const Case cases[] = {
+      {"printed whole", std::nullopt, kUpdateNotThisJob, End::kWhole},
+      {"cut short", std::nullopt, kUpdateNotThisJob, End::kCutShort},
+      {"suspended after the move", kQueueSuspended, kUpdateSuspend, End::kSuspended},
+      {"suspended, printed whole", kQueueSuspended, kUpdateSuspend, End::kWhole},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(que());
+    writeQueue({job("65A1B2C30"), job("65A1B2C40")});
+    PrintServerQueue server(printer, options());
+    startPrinting(server);
+    std::vector<QueueEntry> moved = queueOnDisk();
+    std::swap(moved[0], moved[1]);
+    writeQueue(moved);
+    if (c.asked) workstationSets(1, *c.asked, "Suspending...");
+    moved = queueOnDisk();
+
+    EXPECT_EQ(server.UpdateQueueEntry(true), c.request);
+    EXPECT_EQ(server.requestSeen(), c.request);
+    EXPECT_EQ(queueOnDisk(), moved);  // nothing written back
+    std::vector<QueueEntry> expected = moved;
+    switch (c.end) {
+      case End::kWhole:
+        ASSERT_TRUE(server.CompleteQueueEntry(true, 720, 720, 100, 100));
+        EXPECT_FALSE(server.headNotDropped());
+        expected.erase(expected.begin() + 1);
+        EXPECT_TRUE(fs::exists(que() / "Done" / "65A1B2C30.ldf"));
+        break;
+      case End::kCutShort:
+        ASSERT_TRUE(server.CompleteQueueEntry(false, 720, 720, 100, 100, true));
+        expected[1].status = kQueueQueued;
+        expected[1].statusText.clear();
+        expected[1].startTime = 0;
+        EXPECT_TRUE(fs::exists(que() / "65A1B2C30.ldf"));
+        break;
+      case End::kSuspended:
+        ASSERT_TRUE(server.SuspendQueueEntry());
+        expected[1].statusText = "Suspended";
+        expected[1].startTime = 0;
+        EXPECT_TRUE(fs::exists(que() / "65A1B2C30.ldf"));
+        break;
+    }
+    EXPECT_EQ(queueOnDisk(), expected);
+    const auto log = joblog::ReadJobLog(joblog::JobLogPath(data.str()));
+    const std::size_t logged = log ? log->size() : 0;
+    EXPECT_EQ(logged, c.end == End::kSuspended ? 0u : 1u);
+    if (logged == 1) {
+      EXPECT_EQ((*log)[0].result, c.end == End::kWhole ? "OK" : "Aborted");
+    }
+  }
+
+  // A job whose record the workstation deleted is not written back, suspended or dropped.
+  writeQueue({job("65A1B2C30")});
   PrintServerQueue server(printer, options());
   startPrinting(server);
-
-  // The workstation moves the second job to the top.
-  std::vector<QueueEntry> moved = queueOnDisk();
-  std::swap(moved[0], moved[1]);
-  writeQueue(moved);
-
-  EXPECT_EQ(server.UpdateQueueEntry(true), kUpdateNotThisJob);
-  EXPECT_FALSE(server.SuspendQueueEntry());
-  platform::Status completed = server.CompleteQueueEntry(true, 720, 720, 100, 100);
-  EXPECT_FALSE(completed);
-  EXPECT_NE(completed.error().find("65A1B2C30"), std::string::npos) << completed.error();
-  EXPECT_FALSE(server.headNotDropped());  // the queue no longer offers this job
-  // Its record only loses the marks of the run that ended: it waits to be printed.
-  std::vector<QueueEntry> waiting = moved;
-  waiting[1].status = kQueueQueued;
-  waiting[1].statusText.clear();
-  waiting[1].startTime = 0;
-  EXPECT_EQ(queueOnDisk(), waiting);
-  EXPECT_TRUE(fs::exists(que() / "65A1B2C30.ldf"));
-  EXPECT_TRUE(fs::exists(que() / "65A1B2C30.cfg"));
-
-  // A job whose record the workstation deleted is not written back either.
   writeQueue({});
   EXPECT_EQ(server.UpdateQueueEntry(true), kUpdateNotThisJob);
+  EXPECT_FALSE(server.SuspendQueueEntry());
+  EXPECT_FALSE(server.CompleteQueueEntry(true, 720, 720, 100, 100));
   EXPECT_EQ(fs::file_size(queueFile()), 0u);
 }
 

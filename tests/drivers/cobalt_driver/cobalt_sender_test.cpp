@@ -591,7 +591,8 @@ Bytes PrintLines(const cobalt::RecordBytes& record, const ColorSepData& separati
   if (abortAfter) {
     EXPECT_EQ(sender.plugin->AbortPrinterJob(), 0);
   }
-  EXPECT_EQ(sender.plugin->EndPrinterPage(), 0);
+  // The receiver drops an aborted job: its page is not taken.
+  EXPECT_EQ(sender.plugin->EndPrinterPage(), abortAfter ? 1 : 0);
   EXPECT_TRUE(receiver.WaitClosed());
   return receiver.rest();
 }

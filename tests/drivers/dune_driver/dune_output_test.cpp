@@ -442,7 +442,8 @@ TEST(DuneOutput, APageIsPrintedOnlyOnceThePrinterTookItsLastByte) {
       {"stops just before the end and stays", kShortTail, false, false, 500ms, 1, dune::kWriteFailedText},
       {"stops far from the end and closes", kLongTail, true, false, 500ms, 1, dune::kWriteFailedText},
       // An aborted job is not waited for: a wait would fail it only after the whole idle time.
-      {"stops just before the end of an aborted job", kShortTail, false, true, dune::SocketTimings{}.send, 0, ""},
+      // Its page is not taken all the same, and no failure is the reason.
+      {"stops just before the end of an aborted job", kShortTail, false, true, dune::SocketTimings{}.send, 1, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.printer);

@@ -325,7 +325,8 @@ TEST(HeronPort, AnAbortStopsTheSenderAndThePageStillEnds) {
     for (int line = 0; line < 10; ++line) EXPECT_EQ(job.plugin->SendPrinterLine(run.rows[0].data()), 0);
     EXPECT_EQ(job.plugin->AbortPrinterJob(), 0);
     for (int line = 10; line < 30; ++line) EXPECT_EQ(job.plugin->SendPrinterLine(run.rows[0].data()), 0);
-    EXPECT_EQ(job.plugin->EndPrinterPage(), 0);
+    // Lines the abort left unsent cut the page: the printer did not take it whole.
+    EXPECT_EQ(job.plugin->EndPrinterPage(), c.allLinesSent ? 0 : 1);
     ASSERT_TRUE(test_support::WaitFor([&] { return printer.connections().size() == 1; }));
     const Bytes data = printer.connections()[0].data;
     platform::Result<heron_test::DecodedStream> stream = heron_test::DecodeStream(data);

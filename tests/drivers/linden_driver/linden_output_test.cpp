@@ -1,7 +1,7 @@
 // linden_driver's print path against a fake spooler: the ESC/P2 start commands per
 // setting, where each raster row lands on the page, the blocks of each channel with its
 // head's colour code, the job's end, the spooler's refusals and the plug-in's own, with
-// their reasons.
+// their reasons, and the operator's suspend or delete while the spooler holds the job.
 
 #include <gtest/gtest.h>
 
@@ -54,6 +54,9 @@ struct Job {
   std::unique_ptr<linden::LindenPlugin> plugin;
   std::vector<std::uint8_t> entry = std::vector<std::uint8_t>(QueueEntry::kSize, 0);
   driver_test::TestSeparation separation = driver_test::MakeSeparation(linden::kChannels);
+  // The spooled job's wait polls without losing time; each poll stands for a second.
+  int polls = 0;
+  std::function<void(fake_spooler::FakeSpooler&)> onPoll;
 
   Job() {
     linden::LindenEnvironment environment;
@@ -62,18 +65,28 @@ struct Job {
       spooler = fake.get();
       return fake;
     };
-    environment.spooling.sleep = [](std::chrono::milliseconds) {};
+    environment.spooling.sleep = [this](std::chrono::milliseconds) {
+      ++polls;
+      if (onPoll) onPoll(*spooler);
+    };
     environment.spooling.lowerPriority = false;
     plugin = std::make_unique<linden::LindenPlugin>(environment);
+  }
+  Job(const Job&) = delete;
+  Job& operator=(const Job&) = delete;
+
+  // Hands the page over line by line, with the layout's top at `originY`.
+  void SendPage(const RecordBytes& record, int width, int originY, const std::vector<std::vector<std::uint8_t>>& rows) {
+    plugin->SetPrinterMode(record.data(), separation.data.get());
+    EXPECT_EQ(plugin->GetPrinterStatus(entry.data()), 1);
+    plugin->StartPrinterPage(0, originY, width, static_cast<int>(rows.size()), entry.data() + 232);
+    for (const auto& row : rows) EXPECT_EQ(plugin->SendPrinterLine(row.data()), 0);
   }
 
   // Prints `rows` with the layout's top at `originY` and gives the spooled stream decoded.
   linden_test::DecodedStream Print(const RecordBytes& record, int width, int originY,
                                    const std::vector<std::vector<std::uint8_t>>& rows) {
-    plugin->SetPrinterMode(record.data(), separation.data.get());
-    EXPECT_EQ(plugin->GetPrinterStatus(entry.data()), 1);
-    plugin->StartPrinterPage(0, originY, width, static_cast<int>(rows.size()), entry.data() + 232);
-    for (const auto& row : rows) EXPECT_EQ(plugin->SendPrinterLine(row.data()), 0);
+    SendPage(record, width, originY, rows);
     plugin->SetUpdateQFunc(nullptr, entry.data());
     plugin->EndPrinterPage();
     EXPECT_EQ(spooler->jobs.size(), 1u);
@@ -171,6 +184,78 @@ TEST(LindenOutput, SpoolerRefusalsAreReported) {
   EXPECT_TRUE(std::string_view(text).starts_with("The job's data cannot be spooled: the spool file takes no more"))
       << text;
   EXPECT_TRUE(test_support::IsQueueTableText(text, {spooler::kSpoolerQueueTexts}));
+}
+
+// The print server's status callback, as the spooled job's wait calls it: once the
+// operator's request is set it answers with it and puts it into the job's record, as the
+// server's write-back does.
+struct ServerWriteBack {
+  std::uint8_t* entry = nullptr;
+  int request = 0;  // 0: none yet
+};
+ServerWriteBack gServer;
+int WriteBack(int) {
+  if (gServer.request != 0) gServer.entry[180] = static_cast<std::uint8_t>(gServer.request);
+  return gServer.request;
+}
+
+// A printer that stopped taking data leaves the job in the spooler for as long as the wait
+// follows it (720 polls, some 12 minutes). A suspend cancels it there within a poll or two,
+// as a delete does, whether the server saw the request before the page's end or answers
+// with it while the wait follows the job; the page is then not taken.
+TEST(LindenOutput, ASuspendOrDeleteCancelsTheJobOfAStoppedPrinterAndThePageIsNotTaken) {
+  struct Case {
+    const char* name;
+    int request;
+    bool inRecord;  // the server saw it before the page's end; else its write-back answers it
+  };
+  const Case cases[] = {
+      {"suspend answered while the job is followed", kQueueSuspended, false},
+      {"delete answered while the job is followed", kQueueDeleteRequested, false},
+      {"suspend before the page's end", kQueueSuspended, true},
+      {"delete before the page's end", kQueueDeleteRequested, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Job job;
+    job.SendPage(Record(linden::k720x720, linden::kMicro), 8, 0, {Row(8, 1), Row(8, 2)});
+    // The job stays in the spooler until it is cancelled there.
+    job.spooler->progressScript = {{}};
+    job.onPoll = [](fake_spooler::FakeSpooler& spooler) {
+      if (spooler.jobs.begin()->second.cancels > 0) spooler.progressScript = {{.ended = true}};
+    };
+    gServer = {job.entry.data(), c.inRecord ? 0 : c.request};
+    if (c.inRecord) job.entry[180] = static_cast<std::uint8_t>(c.request);
+    job.plugin->SetUpdateQFunc(WriteBack, job.entry.data());
+
+    EXPECT_EQ(job.plugin->EndPrinterPage(), 1);
+    EXPECT_LE(job.polls, 3);
+    const fake_spooler::FakeJob& spooled = job.spooler->jobs.begin()->second;
+    EXPECT_EQ(spooled.cancels, 1);
+    // Seen before the page's end, the request leaves the spooler nothing to send.
+    EXPECT_EQ(spooled.data.empty(), c.inRecord);
+    EXPECT_EQ(job.entry[180], c.request);
+  }
+}
+
+// The spooler sent the whole job before the request came: the page is printed, whatever
+// the operator asked too late to stop it.
+TEST(LindenOutput, AJobTheSpoolerSentBeforeARequestIsTaken) {
+  for (int request : {kQueueSuspended, kQueueDeleteRequested}) {
+    SCOPED_TRACE(request);
+    Job job;
+    job.SendPage(Record(linden::k720x720, linden::kMicro), 8, 0, {Row(8, 1)});
+    // The spooler reports the job sent at the first poll; the request comes meanwhile.
+    gServer = {job.entry.data(), 0};
+    job.onPoll = [request](fake_spooler::FakeSpooler&) { gServer.request = request; };
+    job.plugin->SetUpdateQFunc(WriteBack, job.entry.data());
+
+    EXPECT_EQ(job.plugin->EndPrinterPage(), 0);
+    EXPECT_EQ(job.entry[180], request);  // the server still learns of it
+    const fake_spooler::FakeJob& spooled = job.spooler->jobs.begin()->second;
+    EXPECT_EQ(spooled.cancels, 0);
+    EXPECT_TRUE(spooled.released);
+  }
 }
 
 // Settings or a page the printer cannot take refuse the job's lines, with the reason the

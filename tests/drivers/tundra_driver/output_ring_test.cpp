@@ -142,7 +142,8 @@ TEST(OutputRing, ACancelledJobStopsAStalledSender) {
   EXPECT_LT(Clock::now() - start, 30s);  // not the ten minutes a stalled printer is given
   EXPECT_GE(questions, 2);
   EXPECT_TRUE(f.signals.aborted());
-  EXPECT_EQ(f.signals.errorText(), "Printing stopped: the job was deleted");
+  EXPECT_TRUE(f.signals.failed());  // the printer did not take the job whole
+  EXPECT_EQ(f.signals.errorText(), "Printing stopped at the operator's request");
   EXPECT_TRUE(f.printer.received().empty());
 }
 

@@ -1,5 +1,5 @@
 // The printer's status and the job's errors against the simulated printer: not ready,
-// not found, ports that do not open, time-outs, a deleted job, and the copy handling with
+// not found, ports that do not open, time-outs, a suspended or deleted job, and the copy handling with
 // the belt controller on a pseudo-terminal.
 
 #include <fcntl.h>
@@ -184,46 +184,103 @@ TEST(PrinterErrors, AFailedTransferEndsTheJobWithTheUsbText) {
   }
 }
 
-int gUpdateAnswer = 1;
+// The print server's status callback: counts its calls and answers as the server's
+// write-back does, with the operator's request (1 suspend, 3 delete), 0 for none, or a
+// negative value when it could not write (busy, failed, no longer this job).
+int gUpdateAnswer = 0;
 std::atomic<int> gUpdateCalls{0};
 int updateQueue(int) {
   ++gUpdateCalls;
   return gUpdateAnswer;
 }
 
-TEST(PrinterErrors, DeletingTheJobStopsAStalledSender) {
-  struct Case {
-    const char* name;
-    bool callback;  // the server's write-back answers 3; otherwise the record's status says it
-  };
-  const Case cases[] = {{"write-back answers delete", true}, {"record marked deleted", false}};
+// A job of a page of several ring buffers whose lines were all handed over, at the page's
+// end: the printer stops taking data from here on when `printerStops` is set; the record
+// holds what the server put into it, and its write-back answers `writeBackAnswer`.
+struct EndingJob {
+  EndingJob(tundra::TundraTimings timings, bool printerStops, std::uint8_t recordStatus, int writeBackAnswer)
+      : job(timings) {
+    job.plugin.SetPrinterMode(record.data(), separation.data.get());
+    EXPECT_EQ(job.plugin.GetPrinterStatus(job.entry.data()), 1);
+    EXPECT_EQ(job.plugin.StartPrinterPage(0, 0, page.width, 300, job.statistics()), 0);
+    for (int line = 0; line < 300; ++line) EXPECT_EQ(job.plugin.SendPrinterLine(page.rows[0].data()), 0);
+    // The last buffer and the end commands wait for the page's end.
+    job.printer.setStalled(printerStops);
+    job.entry[180] = recordStatus;
+    gUpdateAnswer = writeBackAnswer;
+    gUpdateCalls = 0;
+    job.plugin.SetUpdateQFunc(updateQueue, job.entry.data());
+  }
+  std::string errorText() {
+    char text[80];
+    job.plugin.GetExtendedError(text, sizeof text);
+    return text;
+  }
+
   const RecordBytes record = MakeRecord("Mimaki JV5-320.8C", 3);
   TestSeparation separation = MakeSeparation(8);
   const TestPage page = MakePage(20000, 8, "g");
+  SimulatedJob job;
+};
+
+// The operator suspends or deletes the job while a stopped printer holds its page: what
+// the printer has not taken is cancelled within moments, not at the port's stall limit
+// (ten minutes; half a minute here), and the page is reported not taken, so that the job
+// ends as the request asks.
+TEST(PrinterErrors, ASuspendOrDeleteStopsAStalledSenderAndThePageIsNotTaken) {
+  struct Case {
+    const char* name;
+    std::uint8_t recordStatus;  // what the server put into the record before the page's end
+    int writeBackAnswer;
+  };
+  const Case cases[] = {
+      {"suspend answered by the write-back", kQueuePrinting, kQueueSuspended},
+      {"delete answered by the write-back", kQueuePrinting, kQueueDeleteRequested},
+      // The record alone says it: the write-back answers nothing new.
+      {"suspend in the record", kQueueSuspended, 0},
+      {"delete in the record", kQueueDeleteRequested, 0},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     tundra::TundraTimings timings = FastTimings();
-    timings.usb.stallLimit = std::chrono::minutes(10);
-    SimulatedJob job(timings);
-    job.printer.setStalled(true);
-    job.plugin.SetPrinterMode(record.data(), separation.data.get());
-    ASSERT_EQ(job.plugin.GetPrinterStatus(job.entry.data()), 1);
-    ASSERT_EQ(job.plugin.StartPrinterPage(0, 0, page.width, 300, job.statistics()), 0);
-    for (int line = 0; line < 300; ++line) ASSERT_EQ(job.plugin.SendPrinterLine(page.rows[0].data()), 0);
-
-    // The operator deletes the job: the server aborts and ends the page.
-    gUpdateAnswer = c.callback ? 3 : 1;
-    gUpdateCalls = 0;
-    if (!c.callback) job.entry[180] = kQueueDeleteRequested;
-    job.plugin.AbortPrinterJob();
-    job.plugin.SetUpdateQFunc(c.callback ? updateQueue : nullptr, job.entry.data());
+    timings.usb.stallLimit = 30s;
+    EndingJob ending(timings, true, c.recordStatus, c.writeBackAnswer);
+    if (c.recordStatus != kQueuePrinting) ending.job.plugin.AbortPrinterJob();  // as the server does
     const Clock::time_point start = Clock::now();
-    EXPECT_EQ(job.plugin.EndPrinterPage(), 0);
-    EXPECT_LT(Clock::now() - start, 30s);  // not the ten minutes a stalled printer is given
-    EXPECT_EQ(gUpdateCalls.load() > 0, c.callback);
-    char text[80];
-    EXPECT_EQ(job.plugin.GetExtendedError(text, sizeof text), 1);
-    EXPECT_STREQ(text, "Printing stopped: the job was deleted");
+    EXPECT_EQ(ending.job.plugin.EndPrinterPage(), 1);
+    EXPECT_LT(Clock::now() - start, 15s);
+    EXPECT_EQ(ending.errorText(), "Printing stopped at the operator's request");
+  }
+}
+
+// A write-back that could not be made asks for nothing: the page waits for the printer as
+// long as the port allows, and fails with the port's reason.
+TEST(PrinterErrors, AWriteBackThatFailsIsNoRequest) {
+  tundra::TundraTimings timings = FastTimings();
+  timings.usb.stallLimit = 300ms;
+  for (int answer : {-1, -2, -3}) {
+    SCOPED_TRACE(answer);
+    EndingJob ending(timings, true, kQueuePrinting, answer);
+    EXPECT_EQ(ending.job.plugin.EndPrinterPage(), 1);
+    EXPECT_GT(gUpdateCalls.load(), 0);
+    EXPECT_EQ(ending.errorText(), "I/O error code 110");
+  }
+}
+
+// The printer took the whole page before the plug-in asked about a request: the page is
+// printed, whatever the operator asked too late to stop it.
+TEST(PrinterErrors, APageTakenWholeIsTakenWhateverTheRequest) {
+  tundra::TundraTimings timings = FastTimings();
+  timings.ring.stopRequestPoll = std::chrono::hours(1);  // the sender ends long before
+  for (std::uint8_t request : {kQueueSuspended, kQueueDeleteRequested}) {
+    SCOPED_TRACE(static_cast<int>(request));
+    EndingJob ending(timings, false, request, 0);
+    ending.job.plugin.AbortPrinterJob();
+    EXPECT_EQ(ending.job.plugin.EndPrinterPage(), 0);
+    EXPECT_EQ(ending.errorText(), "");
+    platform::Result<DecodedStream> decoded = DecodeStream(ending.job.printer.received());
+    ASSERT_TRUE(decoded) << decoded.error();
+    EXPECT_TRUE(decoded->ended);
   }
 }
 

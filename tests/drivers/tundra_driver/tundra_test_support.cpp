@@ -99,7 +99,7 @@ tundra::TundraTimings FastTimings() {
   timings.usb.retryPause = 1ms;
   timings.cancelSlice = 20ms;
   timings.ring.handoverPoll = 10ms;
-  timings.ring.deletePoll = 20ms;
+  timings.ring.stopRequestPoll = 20ms;
   timings.copies.startPause = 10ms;
   timings.copies.statusInterval = 10ms;
   timings.copies.statusQueries = 5;

@@ -1,0 +1,287 @@
+// How a job ends when the operator suspends it while its page ends, through the real
+// programs: `Tessaro -add` queues a layout and `printsrv` prints it through tundra_driver
+// into a FIFO port, or through heron_driver into a FIFO that stands for its parallel port.
+// A printer that stopped taking data holds the FIFO open without reading it, so the page
+// waits at its end with every line handed over; a reader that reads on then stands for a
+// printer that takes data again.
+//
+// A page the printer took whole is on the fabric: it is logged "OK" and leaves the queue,
+// whatever request came too late to stop a byte of it. A page a Suspend cut short stays in
+// the queue suspended, logged nowhere, and prints from its start once resumed. Whichever
+// way the race between the printer and the request goes, no page reaches the printer whole
+// twice and the log holds each job once.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "caltools/simulation/tundra_stream.h"
+#include "drivers/heron_driver/heron_settings.h"
+#include "foundation/records/job_log_record.h"
+#include "foundation/records/queue_entry.h"
+#include "platform/port_devices.h"
+#include "platform/settings_store.h"
+#include "tests/drivers/heron_driver/rtl_stream_decoder.h"
+#include "tests/e2e/e2e_harness.h"
+#include "tests/e2e/fifo_port_reader.h"
+#include "tests/e2e/tundra_fifo_printer.h"
+#include "tests/support/fifo_guard.h"
+
+// The scenario's names (its printers, calibrations, sizes) are its own.
+namespace job_end_end_to_end {
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::WaitFor;
+using tundra_end_to_end::StalledPrinter;
+
+constexpr const char* kSuspending = "Suspending...";
+constexpr const char* kSuspended = "Suspended";
+
+// What the tests of either plug-in look at: the page's end, the job held suspended, the
+// jobs the servers left suspended resumed.
+template <class Folder>
+class JobEndFolder : public Folder {
+ protected:
+  // The head shows every line of its page handed over while the printer holds bytes it has
+  // not taken: the server waits in the page's end, past its last write-back. The load's
+  // progress counts to 100 of 100 before the page, so the page is told by its size.
+  bool PageEnds(const StalledPrinter& printer, QueueEntry& head) const {
+    const std::vector<QueueEntry> queue = this->Queue();
+    if (queue.empty()) return false;
+    head = queue[0];
+    return head.status == kQueuePrinting && head.totalLines > 100 && head.currentLine == head.totalLines &&
+           printer.unread() > 0;
+  }
+
+  // The job alone in the queue, held suspended by its server, and no server left.
+  bool HeldSuspended(const std::string& job) const {
+    const std::vector<QueueEntry> queue = this->Queue();
+    return queue.size() == 1 && queue[0].jobName == job && queue[0].status == kQueueSuspended &&
+           queue[0].statusText == kSuspended && this->ServersEnded();
+  }
+
+  // A job held suspended starts over when resumed: nothing of its run is kept, nothing
+  // logged, and its files wait in the queue's folder.
+  void ExpectHeldUnlogged(const std::string& job) const {
+    const std::vector<QueueEntry> queue = this->Queue();
+    ASSERT_EQ(queue.size(), 1u);
+    EXPECT_EQ(queue[0].currentLine, 0u);
+    EXPECT_EQ(queue[0].startTime, 0);
+    EXPECT_TRUE(this->JobLog().empty());
+    for (const char* extension : {".ldf", ".cfg"}) {
+      EXPECT_TRUE(fs::exists(this->que() / (job + extension))) << extension;
+      EXPECT_FALSE(fs::exists(this->que() / "Done" / (job + extension))) << extension;
+    }
+  }
+
+  // Resumes the held job as the workstation does, with a printer that takes data again:
+  // the job prints once, whole, logged "OK" once. The one stream the printer got.
+  std::vector<std::uint8_t> ResumeAndPrintOnce(const std::string& job) {
+    e2e::FifoPortReader reader(this->fifo());
+    this->WorkstationSets(kQueueQueued, "");
+    this->StartServer();
+    if (!WaitFor([&] { return this->JobLog().size() == 1 && this->Idle(); }) ||
+        !WaitFor([&] { return reader.streams().size() == 1; })) {
+      ADD_FAILURE() << "the resumed job " << job << " did not print once";
+      return {};
+    }
+    ExpectLoggedOkAndDone(job);
+    return reader.streams()[0];
+  }
+
+  void ExpectLoggedOkAndDone(const std::string& job) const {
+    SCOPED_TRACE(job);
+    std::vector<std::string> results;
+    for (const JobLogRecord& record : this->JobLog())
+      if (record.jobName == job) results.push_back(record.result);
+    EXPECT_EQ(results, std::vector<std::string>{"OK"});
+    for (const char* extension : {".ldf", ".cfg"}) {
+      EXPECT_TRUE(fs::exists(this->que() / "Done" / (job + extension))) << extension;
+      EXPECT_FALSE(fs::exists(this->que() / (job + extension))) << extension;
+    }
+  }
+
+  // Waits until the chain of servers has ended with every job left in the queue held by a
+  // Suspend, resumes those as the workstation does and starts the server. How many. Only
+  // a queue that no server would take is the chain's end: a queued job waits for the
+  // server being started.
+  std::size_t ResumeSuspendedJobs() {
+    std::vector<QueueEntry> left;
+    const bool ended = WaitFor([&] {
+      left = this->Queue();
+      return std::all_of(left.begin(), left.end(),
+                         [](const QueueEntry& job) {
+                           return job.status == kQueueSuspended && job.statusText == kSuspended;
+                         }) &&
+             this->ServersEnded();
+    });
+    if (!ended) {
+      std::string jobs;
+      for (const QueueEntry& job : left)
+        jobs += " " + job.jobName + " (" + std::to_string(job.status) + " " + job.statusText + ")";
+      ADD_FAILURE() << "the queue did not end with held jobs only:" << jobs;
+      return 0;
+    }
+    if (left.empty()) return 0;
+    this->WorkstationEdits([](std::vector<QueueEntry>& records) {
+      for (QueueEntry& record : records) {
+        record.status = kQueueQueued;
+        record.statusText.clear();
+      }
+    });
+    this->StartServer();
+    return left.size();
+  }
+};
+
+bool WholeTundraStream(const std::vector<std::uint8_t>& bytes) {
+  const platform::Result<tundra_stream::DecodedStream> decoded = tundra_stream::DecodeStream(bytes);
+  return decoded && decoded->ended;
+}
+
+std::size_t WholeTundraStreams(const e2e::FifoPortReader& reader) {
+  const std::vector<std::vector<std::uint8_t>> streams = reader.streams();
+  return static_cast<std::size_t>(std::count_if(streams.begin(), streams.end(), WholeTundraStream));
+}
+
+class TundraJobEnd : public JobEndFolder<tundra_end_to_end::TundraFifoPort> {};
+
+// The printer takes nothing while the Suspend comes: the plug-in cancels what is left of
+// the page, and the job stays suspended instead of being logged. Resumed with the printer
+// taking data, it prints from its start, whole, once.
+TEST_F(TundraJobEnd, SuspendedWhileThePrinterTakesNothingTheJobWaitsAndPrintsOnceWhenResumed) {
+  QueueEntry head;
+  {
+    StalledPrinter printer(fifo());
+    ASSERT_TRUE(printer.open());
+    ASSERT_EQ(Add(layout), 0);
+    ASSERT_TRUE(WaitFor([&] { return PageEnds(printer, head); }));
+    WorkstationSets(kQueueSuspended, kSuspending);
+    ASSERT_TRUE(WaitFor([&] { return HeldSuspended(head.jobName); }));
+  }
+  ASSERT_NO_FATAL_FAILURE(ExpectHeldUnlogged(head.jobName));
+
+  // What the stopped printer held went with it: the reader sees the resumed run only.
+  const std::vector<std::uint8_t> stream = ResumeAndPrintOnce(head.jobName);
+  EXPECT_TRUE(WholeTundraStream(stream));
+}
+
+// The Suspend comes, and the printer reads on at once: the plug-in may see the request
+// before the printer took everything (the job is held, and printed again when resumed) or
+// after (the page is on the fabric: the job is logged "OK" and leaves the queue). Either
+// way the printer gets the page whole once, and the log has the job once. The stopped
+// printer keeps the port open all along, so the port never looks gone to the plug-in.
+TEST_F(TundraJobEnd, ASuspendAsThePrinterReadsOnNeverPrintsThePageWholeTwice) {
+  StalledPrinter printer(fifo());
+  ASSERT_TRUE(printer.open());
+  ASSERT_EQ(Add(layout), 0);
+  QueueEntry head;
+  ASSERT_TRUE(WaitFor([&] { return PageEnds(printer, head); }));
+  WorkstationSets(kQueueSuspended, kSuspending);
+  e2e::FifoPortReader reader(fifo());
+
+  const std::size_t resumed = ResumeSuspendedJobs();
+  ASSERT_TRUE(WaitFor([&] { return JobLog().size() == 1 && Idle(); }));
+  ExpectLoggedOkAndDone(head.jobName);
+  // Each run opens the port once: a held run leaves what it sent before the cancel.
+  ASSERT_TRUE(WaitFor([&] { return reader.streams().size() == 1 + resumed; })) << reader.streams().size();
+  EXPECT_EQ(WholeTundraStreams(reader), 1u);
+  EXPECT_TRUE(WholeTundraStream(reader.streams().back()));
+}
+
+// The operator suspends the printing job and moves the next one to the top, in one write,
+// while the page ends. The moved-down record still asks for the Suspend; whether the page
+// got to the printer whole or was held, each job prints whole once and is logged "OK"
+// once, and the queue empties.
+TEST_F(TundraJobEnd, ASuspendAndAMoveToTopAsThePageEndsPrintEachJobOnce) {
+  StalledPrinter printer(fifo());
+  ASSERT_TRUE(printer.open());
+  ASSERT_EQ(Add(layout), 0);
+  ASSERT_EQ(Add(layout), 0);
+  QueueEntry head;
+  std::string next;
+  ASSERT_TRUE(WaitFor([&] {
+    const std::vector<QueueEntry> queue = Queue();
+    if (queue.size() != 2 || !PageEnds(printer, head)) return false;
+    next = queue[1].jobName;
+    return true;
+  }));
+  WorkstationEdits([](std::vector<QueueEntry>& records) {
+    ASSERT_EQ(records.size(), 2u);
+    records[0].status = kQueueSuspended;
+    records[0].statusText = kSuspending;
+    std::swap(records[0], records[1]);
+  });
+  e2e::FifoPortReader reader(fifo());
+
+  const std::size_t resumed = ResumeSuspendedJobs();
+  ASSERT_TRUE(WaitFor([&] { return JobLog().size() == 2 && Idle(); }));
+  ExpectLoggedOkAndDone(head.jobName);
+  ExpectLoggedOkAndDone(next);
+  ASSERT_TRUE(WaitFor([&] { return reader.streams().size() == 2 + resumed; })) << reader.streams().size();
+  EXPECT_EQ(WholeTundraStreams(reader), 2u);
+}
+
+// heron_driver on the parallel port, which the settings map to a FIFO.
+constexpr const char* kHeronModel = "Roland XJ-740";
+constexpr const char* kHeronCalibration = "E2E Heron Job End";
+constexpr const char* kHeronInks[] = {"Cyan", "Magenta", "Yellow", "Black", "Light Cyan", "Light Magenta"};
+constexpr int kHeronInkCount = 6;
+constexpr int kHeronPatchMm = 10;
+
+class HeronFifoPort : public e2e::ProgramFolderTest {
+ protected:
+  HeronFifoPort() : ProgramFolderTest(kHeronModel, kHeronCalibration, HERON_DRIVER_FILE) {}
+
+  void SetUp() override {
+    test_support::MakeFifo(fifo());
+    ASSERT_TRUE(heron::WritePortSettings(kHeronModel, {"", heron::kParallelPort}).ok());
+    ASSERT_TRUE(platform::SettingsStore::fromEnvironment()
+                    .setString(platform::kPortsSettingsKey, "LPT1", fifo().string())
+                    .ok());
+    MakeCalibration({std::begin(kHeronInks), std::end(kHeronInks)});
+    // Some 850 lines at 360 dpi in a stream of some 34 KB, which a FIFO (64 KB) holds whole:
+    // every line is handed over while the printer takes nothing.
+    layout = root.writeFile("spool/Bands.ldf", e2e::ChannelBandLayout(kHeronInkCount, kHeronPatchMm));
+  }
+
+  fs::path fifo() const { return root.path() / "lp.fifo"; }
+
+  fs::path layout;
+};
+
+class HeronJobEnd : public JobEndFolder<HeronFifoPort> {};
+
+// heron asks nothing of the queue while it waits for the printer to take the page: the
+// Suspend written meanwhile is met only when the wait ends, here as the stopped printer
+// goes (switched off). The page was cut short, so the job ends as the operator asked, held
+// suspended, not "Aborted" by the failed end; resumed with the printer taking data, it
+// prints once, whole.
+TEST_F(HeronJobEnd, SuspendedWhileThePrinterTakesNothingTheJobIsHeldNotAborted) {
+  QueueEntry head;
+  {
+    StalledPrinter printer(fifo());
+    ASSERT_TRUE(printer.open());
+    ASSERT_EQ(Add(layout), 0);
+    ASSERT_TRUE(WaitFor([&] { return PageEnds(printer, head); }));
+    WorkstationSets(kQueueSuspended, kSuspending);
+  }
+  ASSERT_TRUE(WaitFor([&] { return HeldSuspended(head.jobName); }));
+  ASSERT_NO_FATAL_FAILURE(ExpectHeldUnlogged(head.jobName));
+
+  const platform::Result<heron_test::DecodedStream> stream = heron_test::DecodeStream(ResumeAndPrintOnce(head.jobName));
+  ASSERT_TRUE(stream) << stream.error();
+  EXPECT_TRUE(stream->rasterEnded);
+  EXPECT_EQ(stream->end, heron_test::PageEnd::kReset);
+  EXPECT_NEAR(static_cast<double>(stream->lines.size()), head.totalLines, 1);
+}
+
+}  // namespace
+}  // namespace job_end_end_to_end
