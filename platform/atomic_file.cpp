@@ -53,16 +53,18 @@ Status writeAll(int fd, std::span<const std::uint8_t> bytes, const std::string& 
 }
 
 // Writes, sets the mode, flushes and closes the temporary file; on failure removes it.
+// Failures name the target: the temporary file is gone by then, and whoever reads the
+// reason knows only the file that was to be written.
 Result<std::string> writeTemporaryBeside(const std::string& target, std::span<const std::uint8_t> bytes,
                                          std::optional<mode_t> exactMode) {
   Result<TemporaryFile> created = createBeside(target);
   if (!created) return Error{created.error()};
   TemporaryFile& file = created.value();
-  Status written = writeAll(file.fd.get(), bytes, file.path);
+  Status written = writeAll(file.fd.get(), bytes, target);
   if (written && exactMode && ::fchmod(file.fd.get(), *exactMode) != 0)
-    written = Error{failure("cannot set the mode of", file.path, errno)};
-  if (written && ::fsync(file.fd.get()) != 0) written = Error{failure("cannot flush", file.path, errno)};
-  if (written && file.fd.close() != 0) written = Error{failure("cannot close", file.path, errno)};
+    written = Error{failure("cannot set the mode of", target, errno)};
+  if (written && ::fsync(file.fd.get()) != 0) written = Error{failure("cannot flush", target, errno)};
+  if (written && file.fd.close() != 0) written = Error{failure("cannot close", target, errno)};
   if (!written) {
     ::unlink(file.path.c_str());
     return Error{written.error()};

@@ -38,13 +38,8 @@ constexpr std::size_t kStartTimeOffset = 192;
 constexpr std::size_t kRasterWidthOffset = 212;
 constexpr std::size_t kRasterHeightOffset = 216;
 
-// Write-back results that stop the page: the workstation asks to suspend or delete the
-// job, or has taken it from the head of the queue (reordered or deleted it), which stops
-// it as a delete does.
-bool StopsTheJob(int request) {
-  return request == kUpdateSuspend || request == kUpdateDelete || request == kUpdateNotThisJob;
-}
-
+// A write-back's result as the operator's request: to suspend or delete the job, or,
+// where the workstation has taken it from the head of the queue, that it was moved down.
 OperatorRequest RequestOf(int request) {
   switch (request) {
     case kUpdateSuspend:
@@ -57,6 +52,9 @@ OperatorRequest RequestOf(int request) {
       return OperatorRequest::kNone;
   }
 }
+
+// Write-back results that stop the page.
+bool StopsTheJob(int request) { return RequestOf(request) != OperatorRequest::kNone; }
 
 constexpr int kPreviewWidth = 1000;
 // A preview larger than this is not made.

@@ -66,6 +66,15 @@ std::int32_t StartTimeOf(std::span<const std::uint8_t> head) {
   return platform::loadLE<std::int32_t>(head, kStartTimeOffset);
 }
 
+// Writes `queue`, as read under the held `session`, without its record at `at`; `queue`
+// stays as it was read.
+Status DropRecord(queuefiles::LockedFile& session, std::span<const std::uint8_t> queue, std::size_t at) {
+  if (at == 0) return session.replace(queue.subspan(kRecord));
+  std::vector<std::uint8_t> without(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(at));
+  without.insert(without.end(), queue.begin() + static_cast<std::ptrdiff_t>(at + kRecord), queue.end());
+  return session.replace(without);
+}
+
 }  // namespace
 
 PrintServerQueue::PrintServerQueue(std::string printer) : PrintServerQueue(std::move(printer), Options{}) {}
@@ -281,7 +290,7 @@ int PrintServerQueue::UpdateQueueEntry(bool wait) {
     return request;
   }
   std::copy(entry_.begin(), entry_.end(), bytes->begin());
-  if (Status written = writeHead(**session, *bytes); !written) return failed(written.error());
+  if (Status written = writeRecord(**session, *bytes, 0); !written) return failed(written.error());
   return kUpdateWritten;
 }
 
@@ -301,8 +310,7 @@ Status PrintServerQueue::SuspendQueueEntry(std::string_view statusText) {
   record.currentLine = 0;
   record.startTime = 0;
   record.encode(recordBytes);
-  if (*at != 0) return (*session)->replace(*bytes);
-  return writeHead(**session, *bytes);
+  return writeRecord(**session, *bytes, *at);
 }
 
 Status PrintServerQueue::ReserveJobLog() {
@@ -364,8 +372,7 @@ Status PrintServerQueue::CompleteQueueEntry(bool finished, double xResolution, d
     logRun();
     if (!logged) {
       markEndedHead(**session, *bytes, FillQueueText(kJobNotLoggedText, {InsideDataFolder(logged.error())}), outcome);
-    } else if (Status written = (*session)->replace(std::span<const std::uint8_t>(*bytes).subspan(kRecord));
-               !written) {
+    } else if (Status written = DropRecord(**session, *bytes, 0); !written) {
       // Logged, but still at the head: shown ended in error, it is neither printed again
       // nor left showing "Printing..." with no server behind it.
       note(outcome, written.error());
@@ -385,10 +392,7 @@ Status PrintServerQueue::CompleteQueueEntry(bool finished, double xResolution, d
       // Its ended run stays beside it: the server that meets it at the head logs it then.
       note(outcome, "the job " + job.jobName + " stays in the queue until its run is logged");
     } else {
-      std::vector<std::uint8_t> without = *bytes;
-      without.erase(without.begin() + static_cast<std::ptrdiff_t>(*at),
-                    without.begin() + static_cast<std::ptrdiff_t>(*at + kRecord));
-      if (Status written = (*session)->replace(without); !written) {
+      if (Status written = DropRecord(**session, *bytes, *at); !written) {
         note(outcome, "the job " + job.jobName + " did not leave the queue: " + written.error());
       } else {
         dropped = true;
@@ -421,9 +425,7 @@ Status PrintServerQueue::DiscardQueueEntry() {
     headNotDropped_ = false;
     return Error{"the job " + job.jobName + " is no longer in the queue being deleted: it was left as it is"};
   }
-  bytes->erase(bytes->begin() + static_cast<std::ptrdiff_t>(*at),
-               bytes->begin() + static_cast<std::ptrdiff_t>(*at + kRecord));
-  if (Status written = (*session)->replace(*bytes); !written)
+  if (Status written = DropRecord(**session, *bytes, *at); !written)
     return Error{"the job " + job.jobName + " was not removed: " + written.error()};
   headNotDropped_ = false;
   session->reset();
@@ -437,7 +439,7 @@ Status PrintServerQueue::DiscardQueueEntry() {
 }
 
 Status PrintServerQueue::requeueMovedRecord(queuefiles::LockedFile& session, std::vector<std::uint8_t>& queue,
-                                            std::size_t at) const {
+                                            std::size_t at) {
   std::span<std::uint8_t, kRecord> bytes = std::span<std::uint8_t>(queue).subspan(at).first<kRecord>();
   QueueEntry record = QueueEntry::decode(bytes);
   if (record.status == kQueuePrinting || record.status == kQueuePrinterNotReady ||
@@ -449,7 +451,7 @@ Status PrintServerQueue::requeueMovedRecord(queuefiles::LockedFile& session, std
   record.currentLine = 0;
   record.encode(bytes);
   const std::string moved = "the job " + record.jobName + " was moved down the queue";
-  if (Status written = session.replace(queue); !written) return Error{moved + ": " + written.error()};
+  if (Status written = writeRecord(session, queue, at); !written) return Error{moved + ": " + written.error()};
   LogPrintf("%s: its record waits there to be printed again\r\n", moved.c_str());
   return Status::success();
 }
@@ -481,7 +483,7 @@ void PrintServerQueue::markEndedHead(queuefiles::LockedFile& session, std::vecto
   platform::storeLE<std::int32_t>(entry_, kStartTimeOffset, jobLog_.startTime);
   KeepFullReason();
   std::copy(entry_.begin(), entry_.end(), queue.begin());
-  if (Status written = writeHead(session, queue); !written) {
+  if (Status written = writeRecord(session, queue, 0); !written) {
     note(outcome, "the job was not marked failed: " + written.error());
     RemoveFullReason();
     return;
@@ -489,19 +491,24 @@ void PrintServerQueue::markEndedHead(queuefiles::LockedFile& session, std::vecto
   headMarkedFailed_ = true;
 }
 
-Status PrintServerQueue::writeHead(queuefiles::LockedFile& session, std::span<const std::uint8_t> queue) {
+Status PrintServerQueue::writeRecord(queuefiles::LockedFile& session, std::span<const std::uint8_t> queue,
+                                     std::size_t at) {
+  const std::span<const std::uint8_t> record = queue.subspan(at, kRecord);
   if (Status copied = session.replace(queue); !copied) {
-    // Only the head record differs from the file: written over itself it needs no new
-    // block, which a full disk no longer has for the new copy.
-    if (Status inPlace = session.overwrite(0, queue.first(kRecord)); !inPlace) {
+    // Only this record differs from the file: written over itself it needs no new block,
+    // which a full disk no longer has for the new copy.
+    if (Status inPlace = session.overwrite(at, record); !inPlace) {
       // The same job's bytes over its own: only the fields may mix old and new.
-      Result<std::vector<std::uint8_t>> head = session.read(kRecord);
-      if (head && headNamesThisJob(*head)) headStartTime_ = StartTimeOf(*head);
+      Result<std::vector<std::uint8_t>> bytes = session.readAll(queuefiles::kMaxQueueBytes);
+      if (bytes && bytes->size() >= at + kRecord) {
+        const std::span<const std::uint8_t> left = std::span<const std::uint8_t>(*bytes).subspan(at, kRecord);
+        if (headNamesThisJob(left)) headStartTime_ = StartTimeOf(left);
+      }
       return Error{copied.error() + "; " + inPlace.error()};
     }
-    LogPrintf("head record written in place: %s\r\n", copied.error().c_str());
+    LogPrintf("queue record written in place: %s\r\n", copied.error().c_str());
   }
-  headStartTime_ = StartTimeOf(queue);
+  headStartTime_ = StartTimeOf(record);
   return Status::success();
 }
 
@@ -555,7 +562,7 @@ PrintServerQueue::HeadCheck PrintServerQueue::CompleteEndedHead() {
 
   Result<std::vector<std::uint8_t>> bytes = (*session)->readAll(queuefiles::kMaxQueueBytes);
   if (!bytes) return unknown(bytes.error());
-  if (Status written = (*session)->replace(std::span<const std::uint8_t>(*bytes).subspan(kRecord)); !written)
+  if (Status written = DropRecord(**session, *bytes, 0); !written)
     return {HeadRun::kNotDropped, written.error()};
   session->reset();
   if (Status moved = moveJobFiles(head); !moved) LogPrintf("%s\r\n", moved.error().c_str());
@@ -563,13 +570,7 @@ PrintServerQueue::HeadCheck PrintServerQueue::CompleteEndedHead() {
 }
 
 std::string PrintServerQueue::InsideDataFolder(std::string_view text) const {
-  std::string folder = options_.dataFolder;
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  folder += '/';
-  std::string inside(text);
-  for (std::size_t at = inside.find(folder); at != std::string::npos; at = inside.find(folder, at))
-    inside.erase(at, folder.size());
-  return inside;
+  return queuefiles::InsideDataFolder(options_.dataFolder, text);
 }
 
 void SetUpdateQueueTarget(PrintServerQueue* queue) { updateTarget.store(queue); }

@@ -109,8 +109,7 @@ class PrintServerQueue {
   // Why the last write-back that returned kUpdateFailed wrote nothing.
   const std::string& writeBackError() const { return writeBackError_; }
 
-  // `text` with the paths inside the data folder named from there ("Que/Done/log2"): a
-  // status text has 80 characters, which the data folder's own path would take up.
+  // `text` with the paths inside the data folder named from there (queuefiles::InsideDataFolder).
   std::string InsideDataFolder(std::string_view text) const;
 
   // Marks the job's record suspended, wherever the workstation moved it: status 1, the
@@ -241,7 +240,7 @@ class PrintServerQueue {
   // Takes the marks of this job's ended run off its record at `at`, where the workstation
   // moved it down the queue, and writes the queue.
   platform::Status requeueMovedRecord(queuefiles::LockedFile& session, std::vector<std::uint8_t>& queue,
-                                      std::size_t at) const;
+                                      std::size_t at);
   // Appends `record` to the job log (its folder made when missing).
   platform::Status appendJobLog(const JobLogRecord& record) const;
   // Marks the head record of the run that ended failed with `text` (status 5, the run's
@@ -249,14 +248,15 @@ class PrintServerQueue {
   // beside the job where the record shows it shortened. What failed goes to `outcome`.
   void markEndedHead(queuefiles::LockedFile& session, std::vector<std::uint8_t>& queue, std::string_view text,
                      platform::Status& outcome);
-  // Writes `queue`, as read under the held `session` with only its head record changed,
-  // as the queue's new copy, or, when that copy cannot be written (a full disk), the
-  // head record over itself in place. An error when neither could be written. The start
-  // time of the head as the file now holds it becomes the one headIsThisJob asks for:
+  // Writes `queue`, as read under the held `session` with only this job's record at `at`
+  // changed, as the queue's new copy, or, when that copy cannot be written (a full disk),
+  // the record over itself in place. An error when neither could be written. The start
+  // time of the record as the file now holds it becomes the one headIsThisJob asks for:
   // the one written, or, after an in-place write that stopped part way (a file-size
-  // limit, a file system that allocates on write), whatever the half-written head holds,
-  // so that the server still knows its job there and never takes it for another run.
-  platform::Status writeHead(queuefiles::LockedFile& session, std::span<const std::uint8_t> queue);
+  // limit, a file system that allocates on write), whatever the half-written record
+  // holds, so that the server still knows its job there and never takes it for another
+  // run.
+  platform::Status writeRecord(queuefiles::LockedFile& session, std::span<const std::uint8_t> queue, std::size_t at);
   // Moves the job's files into Que/Done (deletes them for a "!" job).
   platform::Status moveJobFiles(const QueueEntry& job) const;
   std::int64_t now() const;

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <thread>
 #include <utility>
@@ -14,7 +13,6 @@
 #include "foundation/records/job_reason_file.h"
 #include "foundation/records/print_server_heads.h"
 #include "platform/byte_order.h"
-#include "platform/paths.h"
 #include "printsrv/status_text_patterns.h"
 
 namespace {
@@ -55,32 +53,6 @@ int VerticalResolution(const std::vector<std::uint8_t>& record) {
 // A command on a job as the operator's messages name it: the job as the list shows it.
 std::string CommandOnJob(QueueCommand command, const std::string& shownName) {
   return std::string(QueueCommandName(command)) + " of the job \"" + shownName + "\"";
-}
-
-void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
-  if (from.empty()) return;
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-}
-
-// A rewrite of the queue file goes through a temporary copy beside it,
-// ".<file>.<digits and dots>.tmp"; a failed write names that copy, which the operator
-// never sees, so the text names the queue file instead.
-void NameTheCopyAsItsFile(std::string& text, const std::string& queuePath) {
-  const std::string copyStart =
-      platform::joinPath(platform::folderOf(queuePath), "." + std::string(platform::fileNameOf(queuePath)) + ".");
-  constexpr std::string_view kCopyEnd = "tmp";
-  for (std::size_t at = text.find(copyStart); at != std::string::npos; at = text.find(copyStart, at)) {
-    const std::size_t numbers = at + copyStart.size();
-    std::size_t end = numbers;
-    while (end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '.')) ++end;
-    if (end > numbers && text[end - 1] == '.' && text.compare(end, kCopyEnd.size(), kCopyEnd) == 0) {
-      text.replace(at, end + kCopyEnd.size() - at, queuePath);
-      at += queuePath.size();
-    } else {
-      at = end;
-    }
-  }
 }
 
 }  // namespace
@@ -136,10 +108,8 @@ void QueueViewModel::Notify() {
 
 std::vector<std::uint8_t> QueueViewModel::SettingsRecord() const { return viewHost_.currentSettingsRecord(); }
 
-std::string QueueViewModel::ForOperator(std::string text) const {
-  if (const std::string queuePath = queue_.queuePath(); !queuePath.empty()) NameTheCopyAsItsFile(text, queuePath);
-  ReplaceAll(text, platform::joinPath(dataFolder_, ""), "");
-  return text;
+std::string QueueViewModel::ForOperator(std::string_view text) const {
+  return queuefiles::InsideDataFolder(dataFolder_, text);
 }
 
 void QueueViewModel::ReopenWhenPrinterChanged() {

@@ -32,8 +32,8 @@
 //
 // The texts lastError() and DeleteAll give are for the operator: a command's text names
 // it and its job as the list shows it ("Delete of the job "X" ..."), and files inside the
-// data folder are named from it ("Que/P.que"), the temporary copy a rewrite goes through
-// as the queue file it was to replace.
+// data folder are named from it ("Que/P.que"); a failed rewrite names the queue file, not
+// the temporary copy it went through.
 //
 // A queue whose head a print server would take, with no server holding the queue (it was
 // killed with the machine), gets its server at the next tick: once for each state of the
@@ -232,9 +232,8 @@ class QueueViewModel {
   void StartServerOfUnservedHead();
   void Notify();
   std::vector<std::uint8_t> SettingsRecord() const;
-  // A library's text as the operator reads it: paths inside the data folder named from
-  // it, the queue's temporary copy as the queue file.
-  std::string ForOperator(std::string text) const;
+  // A library's text as the operator reads it: paths inside the data folder named from it.
+  std::string ForOperator(std::string_view text) const;
 
   QueueHost& host_;
   QueueViewHost& viewHost_;

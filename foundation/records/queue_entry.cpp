@@ -195,6 +195,16 @@ std::string QueueFolder(std::string_view dataFolder) { return platform::joinPath
 
 std::string DoneFolder(std::string_view dataFolder) { return platform::joinPath(QueueFolder(dataFolder), "Done"); }
 
+std::string InsideDataFolder(std::string_view dataFolder, std::string_view text) {
+  std::string folder(dataFolder);
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  folder += '/';
+  std::string inside(text);
+  for (std::size_t at = inside.find(folder); at != std::string::npos; at = inside.find(folder, at))
+    inside.erase(at, folder.size());
+  return inside;
+}
+
 namespace {
 
 Result<std::string> queueFolderFile(std::string_view folder, std::string_view what, std::string_view name,

@@ -158,6 +158,10 @@ platform::Result<std::string> ServerLockPath(std::string_view dataFolder, std::s
 // <data>/Que/<job>.<extension>, or <data>/Que/Done/<job>.<extension> when `done` is set.
 platform::Result<std::string> JobFilePath(std::string_view dataFolder, std::string_view job, std::string_view extension,
                                           bool done = false);
+// `text` with the paths inside the data folder named from there ("Que/Done/log2"), as the
+// operator reads them: a status text has 80 characters, which the data folder's own path
+// would take up, and a warning reads better without the machine's folders.
+std::string InsideDataFolder(std::string_view dataFolder, std::string_view text);
 
 // The whole reason behind a status text shortened to fit the record (job_reason_file.h).
 inline constexpr std::string_view kFullReasonExtension = "reason";

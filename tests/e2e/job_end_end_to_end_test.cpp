@@ -67,6 +67,25 @@ class JobEndFolder : public Folder {
            queue[0].statusText == kSuspended && this->ServersEnded();
   }
 
+  // Queues the layout with the printer stopped and suspends the job once its page ends;
+  // the job is then held, unlogged. The printer stays until the job is held or, when it is
+  // `switchedOff`, goes as soon as the Suspend is written. `head` is the head as the page
+  // ended.
+  void SuspendAtThePageEnd(bool switchedOff, QueueEntry& head) {
+    {
+      StalledPrinter printer(this->fifo());
+      ASSERT_TRUE(printer.open());
+      ASSERT_EQ(this->Add(this->layout), 0);
+      ASSERT_TRUE(WaitFor([&] { return PageEnds(printer, head); }));
+      this->WorkstationSets(kQueueSuspended, kSuspending);
+      if (!switchedOff) {
+        ASSERT_TRUE(WaitFor([&] { return HeldSuspended(head.jobName); }));
+      }
+    }
+    ASSERT_TRUE(WaitFor([&] { return HeldSuspended(head.jobName); }));
+    ExpectHeldUnlogged(head.jobName);
+  }
+
   // A job held suspended starts over when resumed: nothing of its run is kept, nothing
   // logged, and its files wait in the queue's folder.
   void ExpectHeldUnlogged(const std::string& job) const {
@@ -158,15 +177,7 @@ class TundraJobEnd : public JobEndFolder<tundra_end_to_end::TundraFifoPort> {};
 // taking data, it prints from its start, whole, once.
 TEST_F(TundraJobEnd, SuspendedWhileThePrinterTakesNothingTheJobWaitsAndPrintsOnceWhenResumed) {
   QueueEntry head;
-  {
-    StalledPrinter printer(fifo());
-    ASSERT_TRUE(printer.open());
-    ASSERT_EQ(Add(layout), 0);
-    ASSERT_TRUE(WaitFor([&] { return PageEnds(printer, head); }));
-    WorkstationSets(kQueueSuspended, kSuspending);
-    ASSERT_TRUE(WaitFor([&] { return HeldSuspended(head.jobName); }));
-  }
-  ASSERT_NO_FATAL_FAILURE(ExpectHeldUnlogged(head.jobName));
+  ASSERT_NO_FATAL_FAILURE(SuspendAtThePageEnd(false, head));
 
   // What the stopped printer held went with it: the reader sees the resumed run only.
   const std::vector<std::uint8_t> stream = ResumeAndPrintOnce(head.jobName);
@@ -266,15 +277,7 @@ class HeronJobEnd : public JobEndFolder<HeronFifoPort> {};
 // prints once, whole.
 TEST_F(HeronJobEnd, SuspendedWhileThePrinterTakesNothingTheJobIsHeldNotAborted) {
   QueueEntry head;
-  {
-    StalledPrinter printer(fifo());
-    ASSERT_TRUE(printer.open());
-    ASSERT_EQ(Add(layout), 0);
-    ASSERT_TRUE(WaitFor([&] { return PageEnds(printer, head); }));
-    WorkstationSets(kQueueSuspended, kSuspending);
-  }
-  ASSERT_TRUE(WaitFor([&] { return HeldSuspended(head.jobName); }));
-  ASSERT_NO_FATAL_FAILURE(ExpectHeldUnlogged(head.jobName));
+  ASSERT_NO_FATAL_FAILURE(SuspendAtThePageEnd(true, head));
 
   const platform::Result<heron_test::DecodedStream> stream = heron_test::DecodeStream(ResumeAndPrintOnce(head.jobName));
   ASSERT_TRUE(stream) << stream.error();

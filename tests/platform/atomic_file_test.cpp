@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include "tests/support/file_contents.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/scratch_folder.h"
 
 namespace platform {
@@ -46,6 +49,17 @@ TEST(AtomicFile, FailureKeepsTheOldFileAndSaysWhy) {
   EXPECT_EQ(entriesIn(folder.path()), 1u);
 
   EXPECT_FALSE(replaceFileAtomically(folder.str() + "/missing/file", std::string_view("x")).ok());
+
+  // A write that finds no room names the file it was to replace, never the temporary
+  // copy, which is gone.
+  const std::string queue = folder.writeFile("queue.que", "old").string();
+  {
+    const test_support::FullDisk full;
+    replaced = replaceFileAtomically(queue, std::string_view("new content"));
+  }
+  ASSERT_FALSE(replaced.ok());
+  EXPECT_EQ(replaced.error(), "cannot write " + queue + ": " + std::strerror(EFBIG));
+  EXPECT_EQ(test_support::FileContents(queue), "old");
 }
 
 TEST(AtomicFile, CreateNeverReplacesAnExistingFile) {

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -288,6 +289,30 @@ TEST_F(ServerQueueTest, AJobMovedDownTheQueueEndsWhereItsRecordStands) {
     if (logged == 1) {
       EXPECT_EQ((*log)[0].result, c.end == End::kWhole ? "OK" : "Aborted");
     }
+  }
+
+  // On a full disk the queue's new copy has no room; the moved record is written over
+  // itself in place, as a head record is.
+  fs::remove_all(que());
+  writeQueue({job("65A1B2C30"), job("65A1B2C40"), job("65A1B2C50")});
+  {
+    PrintServerQueue server(printer, options());
+    startPrinting(server);
+    std::vector<QueueEntry> moved = queueOnDisk();
+    std::rotate(moved.begin(), moved.begin() + 2, moved.end());  // the last job to the top
+    writeQueue(moved);
+    workstationSets(1, kQueueSuspended, "Suspending...");
+    EXPECT_EQ(server.UpdateQueueEntry(true), kUpdateSuspend);
+    {
+      // Room for the second record, not for a new copy of all three.
+      const test_support::FullDisk full(2 * QueueEntry::kSize + 100);
+      ASSERT_TRUE(server.SuspendQueueEntry());
+    }
+    const std::vector<QueueEntry> held = queueOnDisk();
+    ASSERT_EQ(held.size(), 3u);
+    EXPECT_EQ(held[1].jobName, "65A1B2C30");
+    EXPECT_EQ(held[1].statusText, "Suspended");
+    EXPECT_EQ(held[1].startTime, 0);
   }
 
   // A job whose record the workstation deleted is not written back, suspended or dropped.
