@@ -26,6 +26,7 @@ bool DataPort::Open(const PrinterAddress& address, const DataPortTimings& timing
     }
     std::this_thread::sleep_for(timings.refusedPause);
   }
+  socket_.setResetOnClose(true);
   if (const platform::Status read = socket_.receiveExact(greeting_, timings.socket.receive); !read) {
     LogPrintf("OpenDataPort: greeting: %s\n", read.error().c_str());
     socket_.close();

@@ -28,12 +28,21 @@ struct DataPortTimings {
   int refusedRetries = 3;
 };
 
+// The connection ends with a reset unless the printer took the page whole. A printer that
+// only stopped reading (paused, out of media) reads on once it can, and a connection ended
+// in order would still hand it the rest of a page given up, its end included: it would
+// print a page the server counts as not printed, and print it again at a Resume. The reset
+// drops what it has not taken, however the page is left: given up, aborted, or with this
+// process.
 class DataPort {
  public:
   // Connects and reads the greeting: true, or false with the text the operator sees.
   bool Open(const PrinterAddress& address, const DataPortTimings& timings, std::string& text);
   const Greeting& greeting() const { return greeting_; }
   PrinterSocket& socket() { return socket_; }
+  // The printer acknowledged the page to its last byte: the connection now ends in order,
+  // so the printer reads what its buffer holds to the page's end.
+  void MarkPageTaken() { socket_.setResetOnClose(false); }
   void Close() { socket_.close(); }
 
  private:

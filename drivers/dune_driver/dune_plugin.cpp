@@ -399,6 +399,8 @@ int DunePlugin::EndPrinterPage() {
           !delivered) {
         LogPrintf("EndPrinterPage: %s\n", delivered.error().c_str());
         Fail(current, kWriteFailedText);
+      } else {
+        current.dataPort.MarkPageTaken();
       }
     }
   }

@@ -53,10 +53,11 @@ class DunePlugin {
   int SendPrinterLine(const std::uint8_t* row);
   // Ends the job on the printer, sends what is buffered and closes the port. 0 when the
   // printer took the whole job; 1 when a send failed (GetExtendedError says why) or the
-  // job was aborted.
+  // job was aborted, and then the port is reset, so the printer never takes the rest.
   int EndPrinterPage();
   // Marks the job aborted and queues the abort record, which ends the job on the printer
-  // unfinished. Returns 0.
+  // unfinished; the reset at the page's end does so too where the printer has not read
+  // that far. Returns 0.
   int AbortPrinterJob();
   // The error text into `text` (CopyExtendedError); 1 after a failure, else 0.
   int GetExtendedError(char* text, int textSize);

@@ -91,17 +91,17 @@ ConnectOutcome PrinterSocket::connect(in_addr address, std::uint16_t port, std::
     why = platform::systemError("connect", error);
     return error == ECONNREFUSED ? ConnectOutcome::kRefused : ConnectOutcome::kFailed;
   }
-  fd_ = std::move(fd);
+  connection_ = platform::net::TcpConnection(std::move(fd));
   return ConnectOutcome::kConnected;
 }
 
 platform::Status PrinterSocket::sendAll(std::span<const std::uint8_t> bytes, std::chrono::milliseconds idle,
                                         const std::atomic<bool>* cancel) {
-  if (!fd_) return platform::Error{"send: not connected"};
+  if (!connection_.open()) return platform::Error{"send: not connected"};
   Clock::time_point lastProgress = Clock::now();
   while (!bytes.empty()) {
     if (cancel != nullptr && cancel->load()) return platform::Error{"send: cancelled"};
-    const ssize_t sent = ::send(fd_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    const ssize_t sent = ::send(connection_.fd(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
     if (sent > 0) {
       bytes = bytes.subspan(static_cast<std::size_t>(sent));
       lastProgress = Clock::now();
@@ -110,18 +110,19 @@ platform::Status PrinterSocket::sendAll(std::span<const std::uint8_t> bytes, std
     if (sent < 0 && errno == EINTR) continue;
     if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return platform::Error{platform::systemError("send", errno)};
     if (Clock::now() - lastProgress >= idle) return platform::Error{"send: the printer takes no data"};
-    if (WaitFor(fd_.get(), POLLOUT, kCancelCheck) < 0) return platform::Error{platform::systemError("poll", errno)};
+    if (WaitFor(connection_.fd(), POLLOUT, kCancelCheck) < 0)
+      return platform::Error{platform::systemError("poll", errno)};
   }
   return platform::Status::success();
 }
 
 platform::Status PrinterSocket::receiveExact(std::span<std::uint8_t> bytes, std::chrono::milliseconds idle) {
-  if (!fd_) return platform::Error{"recv: not connected"};
+  if (!connection_.open()) return platform::Error{"recv: not connected"};
   while (!bytes.empty()) {
-    const int ready = WaitFor(fd_.get(), POLLIN, idle);
+    const int ready = WaitFor(connection_.fd(), POLLIN, idle);
     if (ready == 0) return platform::Error{"recv: the printer does not answer"};
     if (ready < 0) return platform::Error{platform::systemError("poll", errno)};
-    const ssize_t got = ::recv(fd_.get(), bytes.data(), bytes.size(), 0);
+    const ssize_t got = ::recv(connection_.fd(), bytes.data(), bytes.size(), 0);
     if (got > 0) {
       bytes = bytes.subspan(static_cast<std::size_t>(got));
       continue;
@@ -134,8 +135,8 @@ platform::Status PrinterSocket::receiveExact(std::span<std::uint8_t> bytes, std:
 }
 
 platform::Status PrinterSocket::awaitDelivery(std::chrono::milliseconds idle) {
-  if (!fd_) return platform::Error{"delivery: not connected"};
-  switch (platform::net::AwaitDelivery(fd_.get(), idle)) {
+  if (!connection_.open()) return platform::Error{"delivery: not connected"};
+  switch (platform::net::AwaitDelivery(connection_.fd(), idle)) {
     case platform::net::Delivery::kDelivered:
       return platform::Status::success();
     case platform::net::Delivery::kStalled:

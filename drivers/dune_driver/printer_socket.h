@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/net/tcp_socket.h"
 #include "platform/result.h"
 #include "platform/unique_fd.h"
 
@@ -39,14 +40,17 @@ class PrinterSocket {
   PrinterSocket() = default;
   // A stream socket that is connected already (one end of a socket pair stands in for
   // the printer when its answers are tried out without one).
-  explicit PrinterSocket(platform::UniqueFd connected) : fd_(std::move(connected)) {}
+  explicit PrinterSocket(platform::UniqueFd connected) : connection_(std::move(connected)) {}
 
   // Connects to `port` of `address`; the outcome tells a refused connection (no one
   // listens) from any other failure, whose reason goes into `why`.
   ConnectOutcome connect(in_addr address, std::uint16_t port, std::chrono::milliseconds timeout, std::string& why);
 
-  bool connected() const { return static_cast<bool>(fd_); }
-  void close() { fd_ = platform::UniqueFd(); }
+  bool connected() const { return connection_.open(); }
+  void close() { connection_.close(); }
+  // Whether the connection ends with a reset, dropping what the printer has not taken,
+  // rather than in order when it is closed or this process ends.
+  void setResetOnClose(bool reset) { connection_.SetResetOnClose(reset); }
 
   // Sends every byte; fails when the peer has gone or took nothing for `idle`, or when
   // `cancel` was set (checked at least every 200 ms).
@@ -61,7 +65,7 @@ class PrinterSocket {
   platform::Status awaitDelivery(std::chrono::milliseconds idle);
 
  private:
-  platform::UniqueFd fd_;
+  platform::net::TcpConnection connection_;
 };
 
 }  // namespace dune

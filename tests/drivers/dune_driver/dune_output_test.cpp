@@ -2,7 +2,8 @@
 // each line's positions and data in the three dithering modes, the curves of continuous
 // tone, the preview, the dot counters, the end and abort records, the block writer's
 // hand-over of lines wider than its fixed headroom, and a printer that goes away or stops
-// taking the page's last bytes; halftoned lines against the kernels.
+// taking the page's last bytes, which never gets the rest of a page given up; halftoned
+// lines against the kernels.
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,7 @@ namespace {
 
 using dune::RecordBytes;
 using dune_test::Bytes;
+using dune_test::DataEnd;
 using dune_test::DecodedJob;
 using dune_test::PrintingJob;
 using dune_test::Row;
@@ -50,6 +52,12 @@ void Describe(std::vector<std::uint8_t>& entry, const std::string& name, int lin
 
 std::int64_t DotsOf(const std::vector<std::uint8_t>& entry, int channel, int level) {
   return platform::loadLE<std::int64_t>(entry, 232 + dotstats::dotCountOffset(channel, level));
+}
+
+// Whether a stream holds the job's end, from which the printer prints the page.
+bool EndsTheJob(const Bytes& stream) {
+  const platform::Result<DecodedJob> decoded = dune_test::DecodeJob(stream);
+  return decoded && !decoded->ends.empty();
 }
 
 TEST(DuneOutput, HeaderRecordsComeFirstInTheirOrder) {
@@ -365,32 +373,54 @@ TEST(DuneOutput, LinesWiderThanTheFixedHeadroomStayWhole) {
   EXPECT_EQ(streams[0], streams[1]);
 }
 
-TEST(DuneOutput, APrinterThatGoesAwayEndsTheJobWithAnError) {
-  PrintingJob job(4096);
-  job.Ready();
-  job.printer.CloseDataAfter(1000);
-  auto separation = driver_test::MakeSeparation(kInks);
-  job.plugin->SetPrinterMode(Record('A', dune::kMatrix).data(), separation.data.get());
-  ASSERT_EQ(job.plugin->GetPrinterStatus(job.entry.data()), 1);
-  const int width = 2000;
-  ASSERT_EQ(job.plugin->StartPrinterPage(0, 0, width, 100000, job.entry.data() + 232), 0);
-  const Bytes row = Row(width, kInks, 1, 255);
-  int result = 0;
-  for (int line = 0; line < 100000 && result == 0; ++line) result = job.plugin->SendPrinterLine(row.data());
-  EXPECT_EQ(result, 1);
-  char text[80] = {};
-  EXPECT_EQ(job.plugin->GetExtendedError(text, sizeof text), 1);
-  EXPECT_STREQ(text, "Abort from Control Panel");
-  EXPECT_TRUE(test_support::IsQueueTableText(text, {dune::kDuneQueueTexts}));
-  // The server calls nothing more; the plug-in's state goes with the process.
-  job.plugin.reset();
+// A printer that goes away, or takes no data for the send time-out, while the lines are
+// sent fails the line. The server then calls nothing more, and the plug-in's state goes
+// with the process; a printer that only paused and reads on later finds the connection
+// reset, never an end to the lines it was sent.
+TEST(DuneOutput, APrinterThatGoesAwayOrStopsEndsTheJobWithAnError) {
+  using namespace std::chrono_literals;
+  const struct {
+    const char* printer;
+    bool closes;
+    DataEnd end;
+  } cases[] = {
+      {"closes", true, DataEnd::kPrinterLeft},
+      {"pauses, and reads on once the plug-in gave up", false, DataEnd::kReset},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.printer);
+    PrintingJob job(4096, 500ms, 4096);
+    job.Ready();
+    if (c.closes) job.printer.CloseDataAfter(1000);
+    else job.printer.PauseDataAfter(1000);
+    auto separation = driver_test::MakeSeparation(kInks);
+    job.plugin->SetPrinterMode(Record('A', dune::kMatrix).data(), separation.data.get());
+    ASSERT_EQ(job.plugin->GetPrinterStatus(job.entry.data()), 1);
+    const int width = 2000;
+    ASSERT_EQ(job.plugin->StartPrinterPage(0, 0, width, 100000, job.entry.data() + 232), 0);
+    const Bytes row = Row(width, kInks, 1, 255);
+    int result = 0;
+    for (int line = 0; line < 100000 && result == 0; ++line) result = job.plugin->SendPrinterLine(row.data());
+    EXPECT_EQ(result, 1);
+    char text[80] = {};
+    EXPECT_EQ(job.plugin->GetExtendedError(text, sizeof text), 1);
+    EXPECT_STREQ(text, "Abort from Control Panel");
+    EXPECT_TRUE(test_support::IsQueueTableText(text, {dune::kDuneQueueTexts}));
+    job.plugin.reset();
+    job.printer.ReadOn();
+    EXPECT_FALSE(EndsTheJob(job.Received()));
+    EXPECT_EQ(job.printer.dataEnds(), std::vector<DataEnd>{c.end});
+  }
 }
 
 // A send returns once its bytes are in the connection's queue, so the page's last blocks
 // may still lie there when EndPrinterPage has sent them all. A printer that stops taking
 // them there (switched off, jammed) must fail the page, not let it count as printed. Its
 // receive buffer is pinned small, so the unread tail stays unacknowledged in the plug-in's
-// queue rather than in the printer's buffer.
+// queue rather than in the printer's buffer. A printer that only paused reads on once the
+// plug-in is done: a page given up or aborted must then stay cut, ended by a reset, as
+// the printer would print it whole from what the queue still held, and the server, which
+// counts it as not printed, print it again. A page taken whole ends in order.
 TEST(DuneOutput, APageIsPrintedOnlyOnceThePrinterTookItsLastByte) {
   using namespace std::chrono_literals;
   constexpr int kReceiveBuffer = 4096;
@@ -398,18 +428,20 @@ TEST(DuneOutput, APageIsPrintedOnlyOnceThePrinterTookItsLastByte) {
   constexpr int kLines = 300;  // some 3 MB, sent as one block at the page's end
   auto separation = driver_test::MakeSeparation(kInks);
   const Bytes row = Row(kWidth, kInks, 1, 255);
+  enum class Printer { kReads, kPausesThenReadsOn, kCloses };
   struct Printed {
     int endResult;
-    std::size_t received;
+    Bytes received;
+    std::vector<DataEnd> ends;
   };
-  // Prints the page to a printer that stops reading `stopAfter` bytes into the job, then
-  // closes or stays; the operator aborts the job before its end when `aborts` is set.
-  auto print = [&](std::size_t stopAfter, bool closes, bool aborts, std::chrono::milliseconds sendIdle,
+  // Prints the page to a printer that stops reading `stopAfter` bytes into the job; the
+  // operator aborts the job before its end when `aborts` is set.
+  auto print = [&](Printer printer, std::size_t stopAfter, bool aborts, std::chrono::milliseconds sendIdle,
                    std::string_view reason) {
     PrintingJob job(dune::BlockWriter::kBlockThreshold, sendIdle, kReceiveBuffer);
     job.Ready();
-    if (closes) job.printer.CloseDataAfter(stopAfter);
-    else job.printer.StopDataAfter(stopAfter);
+    if (printer == Printer::kCloses) job.printer.CloseDataAfter(stopAfter);
+    if (printer == Printer::kPausesThenReadsOn) job.printer.PauseDataAfter(stopAfter);
     job.plugin->SetPrinterMode(Record('A', dune::kMatrix).data(), separation.data.get());
     EXPECT_EQ(job.plugin->GetPrinterStatus(job.entry.data()), 1);
     EXPECT_EQ(job.plugin->StartPrinterPage(0, 0, kWidth, kLines, job.entry.data() + 232), 0);
@@ -417,39 +449,52 @@ TEST(DuneOutput, APageIsPrintedOnlyOnceThePrinterTookItsLastByte) {
     if (aborts) job.plugin->AbortPrinterJob();
     const int endResult = job.plugin->EndPrinterPage();
     test_support::ExpectExtendedError(*job.plugin, reason, {dune::kDuneQueueTexts});
-    return Printed{endResult, job.Received().size()};
+    job.printer.ReadOn();
+    Bytes received = job.Received();
+    return Printed{endResult, std::move(received), job.printer.dataEnds()};
   };
 
-  const Printed whole = print(SIZE_MAX, false, false, dune::SocketTimings{}.send, "");
+  const Printed whole = print(Printer::kReads, SIZE_MAX, false, dune::SocketTimings{}.send, "");
   ASSERT_EQ(whole.endResult, 0);
-  const std::size_t total = whole.received;
+  EXPECT_EQ(whole.ends, std::vector<DataEnd>{DataEnd::kInOrder});
+  platform::Result<DecodedJob> decoded = dune_test::DecodeJob(whole.received);
+  ASSERT_TRUE(decoded) << decoded.error();
+  EXPECT_EQ(decoded->rows.size(), static_cast<std::size_t>(kLines));
+  EXPECT_EQ(decoded->ends, std::vector<int>{0});
+  const std::size_t total = whole.received.size();
   ASSERT_GT(total, 2'000'000u);
 
   // Tails beyond what the printer's receive buffer holds, well within what the plug-in's
-  // send queue does.
+  // send queue does; the short one leaves the printer stopped at 99 % of the page.
   constexpr std::size_t kLongTail = 262144;
   constexpr std::size_t kShortTail = 16384;
   const struct {
     const char* printer;
     std::size_t unread;
-    bool closes;
+    Printer stops;
     bool aborts;
     std::chrono::milliseconds sendIdle;
     int endResult;
     std::string_view reason;
+    DataEnd end;
   } cases[] = {
-      {"stops far from the end and stays", kLongTail, false, false, 500ms, 1, dune::kWriteFailedText},
-      {"stops just before the end and stays", kShortTail, false, false, 500ms, 1, dune::kWriteFailedText},
-      {"stops far from the end and closes", kLongTail, true, false, 500ms, 1, dune::kWriteFailedText},
+      {"stops far from the end", kLongTail, Printer::kPausesThenReadsOn, false, 500ms, 1, dune::kWriteFailedText,
+       DataEnd::kReset},
+      {"stops just before the end", kShortTail, Printer::kPausesThenReadsOn, false, 500ms, 1, dune::kWriteFailedText,
+       DataEnd::kReset},
+      {"closes far from the end", kLongTail, Printer::kCloses, false, 500ms, 1, dune::kWriteFailedText,
+       DataEnd::kPrinterLeft},
       // An aborted job is not waited for: a wait would fail it only after the whole idle time.
       // Its page is not taken all the same, and no failure is the reason.
-      {"stops just before the end of an aborted job", kShortTail, false, true, dune::SocketTimings{}.send, 1, ""},
+      {"stops just before the end of an aborted job", kShortTail, Printer::kPausesThenReadsOn, true,
+       dune::SocketTimings{}.send, 1, "", DataEnd::kReset},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.printer);
-    const Printed printed = print(total - c.unread, c.closes, c.aborts, c.sendIdle, c.reason);
+    const Printed printed = print(c.stops, total - c.unread, c.aborts, c.sendIdle, c.reason);
     EXPECT_EQ(printed.endResult, c.endResult);
-    EXPECT_EQ(printed.received, total - c.unread);
+    EXPECT_FALSE(EndsTheJob(printed.received));
+    EXPECT_EQ(printed.ends, std::vector<DataEnd>{c.end});
   }
 }
 

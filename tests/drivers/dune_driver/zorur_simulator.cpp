@@ -63,6 +63,19 @@ void WriteAll(int fd, const Bytes& bytes) {
   }
 }
 
+// Reads `fd` into `received` until it holds `limit` bytes or the plug-in ended the
+// connection: how it ended, kPrinterLeft when the limit came first or the simulator stops.
+DataEnd ReadData(int fd, Bytes& received, std::size_t limit, const std::atomic<bool>& stopping) {
+  std::uint8_t chunk[65536];
+  while (received.size() < limit && Readable(fd, stopping)) {
+    const ssize_t got = ::recv(fd, chunk, std::min(sizeof chunk, limit - received.size()), 0);
+    if (got == 0) return DataEnd::kInOrder;
+    if (got < 0) return errno == ECONNRESET ? DataEnd::kReset : DataEnd::kPrinterLeft;
+    received.insert(received.end(), chunk, chunk + got);
+  }
+  return DataEnd::kPrinterLeft;
+}
+
 Bytes Int16(int value) { return {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)}; }
 
 }  // namespace
@@ -81,6 +94,14 @@ Bytes InkSetAnswer(const std::vector<std::uint8_t>& codes) {
   return answer;
 }
 
+void PrintTo(DataEnd end, std::ostream* out) {
+  switch (end) {
+    case DataEnd::kInOrder: *out << "in order"; return;
+    case DataEnd::kReset: *out << "reset"; return;
+    case DataEnd::kPrinterLeft: *out << "left by the printer"; return;
+  }
+}
+
 ZorurSimulator::ZorurSimulator(int dataReceiveBuffer)
     : statusListener_(Listen(statusPort_)), dataListener_(Listen(dataPort_, dataReceiveBuffer)) {
   for (std::size_t i = 0; i < greeting_.size(); ++i) greeting_[i] = static_cast<std::uint8_t>(17 * i + 3);
@@ -93,7 +114,7 @@ ZorurSimulator::~ZorurSimulator() {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
-  stoppingSet_.notify_all();
+  changed_.notify_all();
   statusThread_.join();
   dataThread_.join();
 }
@@ -113,13 +134,28 @@ void ZorurSimulator::SetJobAnswer(std::int16_t answer) {
 void ZorurSimulator::CloseDataAfter(std::size_t bytes) {
   std::lock_guard lock(mutex_);
   dataLimit_ = bytes;
-  keepStoppedOpen_ = false;
+  atLimit_ = AtLimit::kClose;
 }
 
 void ZorurSimulator::StopDataAfter(std::size_t bytes) {
   std::lock_guard lock(mutex_);
   dataLimit_ = bytes;
-  keepStoppedOpen_ = true;
+  atLimit_ = AtLimit::kStay;
+}
+
+void ZorurSimulator::PauseDataAfter(std::size_t bytes) {
+  std::lock_guard lock(mutex_);
+  dataLimit_ = bytes;
+  atLimit_ = AtLimit::kPause;
+  readOn_ = false;
+}
+
+void ZorurSimulator::ReadOn() {
+  {
+    std::lock_guard lock(mutex_);
+    readOn_ = true;
+  }
+  changed_.notify_all();
 }
 
 std::vector<int> ZorurSimulator::questions() const {
@@ -135,6 +171,11 @@ std::vector<Bytes> ZorurSimulator::jobQuestions() const {
 std::vector<Bytes> ZorurSimulator::jobs() const {
   std::lock_guard lock(mutex_);
   return jobs_;
+}
+
+std::vector<DataEnd> ZorurSimulator::dataEnds() const {
+  std::lock_guard lock(mutex_);
+  return dataEnds_;
 }
 
 void ZorurSimulator::ServeStatus() {
@@ -173,24 +214,23 @@ void ZorurSimulator::ServeData() {
     platform::UniqueFd connection(::accept4(dataListener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
     if (!connection) continue;
     WriteAll(connection.get(), Bytes(greeting_.begin(), greeting_.end()));
-    std::size_t limit = 0;
-    bool keepOpen = false;
-    {
-      std::lock_guard lock(mutex_);
-      limit = dataLimit_;
-      keepOpen = keepStoppedOpen_;
-    }
-    Bytes received;
-    std::uint8_t chunk[65536];
-    while (received.size() < limit && Readable(connection.get(), stopping_)) {
-      const ssize_t got = ::recv(connection.get(), chunk, std::min(sizeof chunk, limit - received.size()), 0);
-      if (got <= 0) break;
-      received.insert(received.end(), chunk, chunk + got);
-    }
-    const bool stopped = received.size() >= limit;
     std::unique_lock lock(mutex_);
+    const std::size_t limit = dataLimit_;
+    const AtLimit atLimit = atLimit_;
+    lock.unlock();
+    Bytes received;
+    DataEnd end = ReadData(connection.get(), received, limit, stopping_);
+    const bool stopped = received.size() >= limit;
+    lock.lock();
+    if (stopped && atLimit == AtLimit::kPause) {
+      changed_.wait(lock, [this] { return stopping_ || readOn_; });
+      lock.unlock();
+      end = ReadData(connection.get(), received, SIZE_MAX, stopping_);
+      lock.lock();
+    }
     jobs_.push_back(std::move(received));
-    if (keepOpen && stopped) stoppingSet_.wait(lock, [this] { return stopping_.load(); });
+    dataEnds_.push_back(end);
+    if (stopped && atLimit == AtLimit::kStay) changed_.wait(lock, [this] { return stopping_.load(); });
   }
 }
 
