@@ -359,7 +359,7 @@ Status CQueStatus::AddJob(QueueEntry& entry, std::string_view description, const
     } else if (*size / kRecord >= static_cast<std::uint64_t>(kFullQueue)) {
       appended = fullQueue();
     } else {
-      appended = (*session)->append(entry.encode());
+      appended = (*session)->appendRecord(entry.encode());
     }
     if (!appended) {
       ::unlink(cfgPath.c_str());

@@ -150,10 +150,11 @@ class CQueStatus {
   // writes the settings record as the job's .cfg beside it, sets the description (at most
   // 79 bytes), asks for a job name when the driver wants one (Cancel deletes the job's
   // .ldf and .cfg), sets the customer from the settings, and appends the record under the
-  // queue lock. A queue already holding 199 records (counted under the lock) refuses the
-  // job with an error and keeps no .cfg. With `startServer` the print server is started
-  // after the job was added; a failed start goes to the debug log, as the next change of
-  // the queue starts it again. May run on any thread.
+  // queue lock, after the last whole record (over the bytes of one cut short). A queue
+  // already holding 199 records (counted under the lock) refuses the job with an error and
+  // keeps no .cfg. With `startServer` the print server is started after the job was added;
+  // a failed start goes to the debug log, as the next change of the queue starts it again.
+  // May run on any thread.
   platform::Status AddJob(QueueEntry& entry, std::string_view description, const std::string& ldfPath,
                           std::span<const std::uint8_t> settingsRecord, bool startServer, bool refresh);
 

@@ -96,7 +96,7 @@ Status AppendJobLogRecord(const std::string& path, const JobLogRecord& record, q
   Result<std::unique_ptr<queuefiles::LockedFile>> session = lockLog(path, wait, queuefiles::CreateFile::Yes);
   if (!session) return Error{session.error()};
   const std::array<std::uint8_t, JobLogRecord::kSize> bytes = record.encode();
-  return (*session)->append(bytes);
+  return (*session)->appendRecord(bytes);
 }
 
 Result<std::vector<JobLogRecord>> ReadJobLog(const std::string& path, queuefiles::LockWait wait) {

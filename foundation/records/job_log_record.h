@@ -58,7 +58,8 @@ inline constexpr queuefiles::LockWait kLockWait{std::chrono::milliseconds(100), 
 inline constexpr std::size_t kMaxLogBytes = std::size_t{512} << 20;
 
 // Appends one record, creating the log when missing (its folder must exist). The record
-// is appended whole or not at all.
+// is appended whole or not at all, after the last whole record: the bytes of a record cut
+// short are written over.
 platform::Status AppendJobLogRecord(const std::string& path, const JobLogRecord& record,
                                     queuefiles::LockWait wait = kLockWait);
 

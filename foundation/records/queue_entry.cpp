@@ -11,10 +11,12 @@
 #include <limits>
 #include <utility>
 
+#include "foundation/log/debug_log.h"
 #include "foundation/records/queue_texts.h"
 #include "platform/atomic_file.h"
 #include "platform/byte_order.h"
 #include "platform/paths.h"
+#include "platform/regular_file.h"
 #include "platform/system_error_text.h"
 
 namespace {
@@ -253,11 +255,12 @@ Status writeAll(int fd, std::span<const std::uint8_t> bytes, off_t offset, const
   return Status::success();
 }
 
-Result<std::vector<std::uint8_t>> readPrefix(int fd, std::size_t count, const std::string& path) {
+// Up to `count` bytes from `offset` on: fewer where the file ends before.
+Result<std::vector<std::uint8_t>> readAt(int fd, off_t offset, std::size_t count, const std::string& path) {
   std::vector<std::uint8_t> bytes(count);
   std::size_t done = 0;
   while (done < count) {
-    const ssize_t got = ::pread(fd, bytes.data() + done, count - done, static_cast<off_t>(done));
+    const ssize_t got = ::pread(fd, bytes.data() + done, count - done, offset + static_cast<off_t>(done));
     if (got < 0) {
       if (errno == EINTR) continue;
       return Error{systemError("cannot read " + path, errno)};
@@ -267,6 +270,10 @@ Result<std::vector<std::uint8_t>> readPrefix(int fd, std::size_t count, const st
   }
   bytes.resize(done);
   return bytes;
+}
+
+Result<std::vector<std::uint8_t>> readPrefix(int fd, std::size_t count, const std::string& path) {
+  return readAt(fd, 0, count, path);
 }
 
 }  // namespace
@@ -324,15 +331,31 @@ Result<std::vector<std::uint8_t>> LockedFile::readAll(std::size_t maxBytes) cons
   return read(static_cast<std::size_t>(*length));
 }
 
-Status LockedFile::append(std::span<const std::uint8_t> bytes) {
+Status LockedFile::appendRecord(std::span<const std::uint8_t> record) {
+  assert(!record.empty());
   if (Status ok = usable(); !ok) return ok;
   Result<std::uint64_t> length = size();
   if (!length) return Error{length.error()};
-  const auto end = static_cast<off_t>(*length);
-  Status written = writeAll(lock_->fd(), bytes, end, path_);
+  // Bytes past the last whole record (one cut short, or bytes that are none) would put
+  // this record and every later one off their places, where no reader finds them.
+  const std::uint64_t strayCount = *length % record.size();
+  const auto end = static_cast<off_t>(*length - strayCount);
+  // Kept, to be put back should the record not be written whole.
+  Result<std::vector<std::uint8_t>> stray = readAt(lock_->fd(), end, static_cast<std::size_t>(strayCount), path_);
+  if (!stray) return Error{stray.error()};
+  if (strayCount != 0)
+    LogPrintf("%s ends in %llu stray bytes after its last whole record: the record appended goes over them\r\n",
+              path_.c_str(), static_cast<unsigned long long>(strayCount));
+
+  Status written = writeAll(lock_->fd(), record, end, path_);
   if (written && ::fsync(lock_->fd()) != 0) written = Error{systemError("cannot flush " + path_, errno)};
-  // A record appended in part is no record: cut the file back to where it was.
-  if (!written && ::ftruncate(lock_->fd(), end) != 0) return Error{written.error() + "; the file may hold a partial record"};
+  if (!written) {
+    // A record written in part is no record: the file goes back to what it was, the
+    // stray bytes it went over included.
+    const bool restored =
+        ::ftruncate(lock_->fd(), static_cast<off_t>(*length)) == 0 && writeAll(lock_->fd(), *stray, end, path_);
+    if (!restored) return Error{written.error() + "; the file may hold a partial record"};
+  }
   return written;
 }
 
@@ -358,17 +381,13 @@ Status LockedFile::overwrite(std::size_t offset, std::span<const std::uint8_t> b
 }
 
 Result<std::vector<std::uint8_t>> ReadFileUnlocked(const std::string& path, std::size_t maxBytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Error{systemError("cannot open " + path, errno)};
+  // A FIFO or a device in a job file's or queue's place would block the open or the read
+  // for good, and with it whoever holds the queue.
+  Result<platform::UniqueFd> fd = platform::OpenRegularFile(path);
+  if (!fd) return Error{fd.error()};
   struct stat status {};
-  Result<std::vector<std::uint8_t>> bytes = Error{""};
-  if (::fstat(fd, &status) != 0) {
-    bytes = Error{systemError("cannot read the size of " + path, errno)};
-  } else {
-    bytes = readPrefix(fd, static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(status.st_size), maxBytes)), path);
-  }
-  ::close(fd);
-  return bytes;
+  if (::fstat(fd->get(), &status) != 0) return Error{systemError("cannot read the size of " + path, errno)};
+  return readPrefix(fd->get(), static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(status.st_size), maxBytes)), path);
 }
 
 // ---- ServerLock ----------------------------------------------------------------------

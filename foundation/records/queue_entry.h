@@ -210,8 +210,12 @@ class LockedFile {
   platform::Result<std::vector<std::uint8_t>> read(std::size_t count) const;
   platform::Result<std::vector<std::uint8_t>> readAll(std::size_t maxBytes) const;
 
-  // Appends the bytes whole, or leaves the file as it was and reports why.
-  platform::Status append(std::span<const std::uint8_t> bytes);
+  // Appends one record after the file's last whole record of the record's size. Bytes
+  // past that record (a record cut short, stray bytes) are written over, so that every
+  // record stays at a whole record's place; the debug log says how many there were. The
+  // record is appended whole or not at all: when it cannot be, the file is left as it was,
+  // the bytes it went over included, and the failure is reported.
+  platform::Status appendRecord(std::span<const std::uint8_t> record);
 
   // Writes the bytes as a new file and renames it over the path, keeping the file's mode.
   platform::Status replace(std::span<const std::uint8_t> bytes);
@@ -232,7 +236,8 @@ class LockedFile {
 };
 
 // The whole file at a path read without a lock (for display), at most `maxBytes` of it;
-// an error when it cannot be opened or read.
+// an error when it cannot be opened or read, or is no regular file (a FIFO in its place is
+// refused at once rather than waited for).
 platform::Result<std::vector<std::uint8_t>> ReadFileUnlocked(const std::string& path, std::size_t maxBytes);
 
 // The lock file a print server holds for its whole life, one server per queue. It is a

@@ -201,6 +201,33 @@ TEST_F(AddStartupTest, AJobThatIsNotQueuedLeavesNothingBehindAndFailsTheExitCode
   }
 }
 
+// A queue whose end is no whole record (one cut short by a crash, or stray bytes) takes
+// the new job at a whole record's place, over those bytes: every record reads, and the
+// new one names the job whose files were queued.
+TEST_F(AddStartupTest, AJobAddedToAQueueEndingInStrayBytesTakesAWholeRecordsPlace) {
+  for (const std::size_t stray : {std::size_t{7}, QueueEntry::kSize - 1}) {
+    SCOPED_TRACE(std::to_string(stray) + " stray bytes");
+    fs::remove_all(queueFolder());
+    fs::create_directories(queueFolder());
+    const fs::path queueFile = queueFolder() / (std::string(kPrinter) + ".que");
+    QueueEntry waiting;
+    waiting.jobName = "65A1B2C3";
+    waiting.description = "Waiting.ldf";
+    queue_fakes::WriteQueueFile(queueFile.string(), {waiting});
+    std::ofstream(queueFile, std::ios::binary | std::ios::app) << std::string(stray, 'Z');
+
+    ASSERT_EQ(add(kCalibration, layout.string()), kExitQueued);
+    EXPECT_EQ(fs::file_size(queueFile), 2 * QueueEntry::kSize);
+    const std::vector<QueueEntry> jobs = queued();
+    ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_EQ(jobs[0], waiting);
+    EXPECT_EQ(jobs[1].description, "Roses.ldf");
+    EXPECT_EQ(jobs[1].status, kQueueQueued);
+    EXPECT_EQ(test_support::FileContents(queueFolder() / (jobs[1].jobName + ".ldf")), test_support::FileContents(layout));
+    EXPECT_TRUE(fs::exists(queueFolder() / (jobs[1].jobName + ".cfg")));
+  }
+}
+
 // Print servers killed with the machine left their queues waiting: the workstation that
 // opens starts the server of each queue whose head a server takes, before its window
 // opens; a queueing run starts its own printer's only.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <limits>
 #include <set>
@@ -16,6 +17,9 @@
 
 #include "foundation/records/job_log_record.h"
 #include "foundation/records/queue_entry.h"
+#include "tests/support/debug_log_capture.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/wait_for.h"
 
@@ -371,10 +375,125 @@ TEST_F(QueueFiles, AWaiterWorksOnTheFileThatReplacedTheOneItWaitedFor) {
   ASSERT_TRUE(test_support::WaitFor([&] { return OpenDescriptorsOn(path) >= 2; }));
   const std::string fresh = "new content";
   ASSERT_TRUE((*holder)->replace(std::span(reinterpret_cast<const std::uint8_t*>(fresh.data()), fresh.size())));
-  EXPECT_FALSE((*holder)->append(std::span(reinterpret_cast<const std::uint8_t*>("x"), 1)));  // the session has ended
+  EXPECT_FALSE((*holder)->appendRecord(std::span(reinterpret_cast<const std::uint8_t*>("x"), 1)));  // the session has ended
   holder->reset();
   const std::vector<std::uint8_t> seen = waiter.get();
   EXPECT_EQ(std::string(seen.begin(), seen.end()), fresh);
+}
+
+// The files whose records are appended one at a time: a printer's queue, to which the
+// workstation adds jobs, and the job log, to which the print server adds ended jobs.
+struct RecordFileKind {
+  const char* name;
+  std::size_t recordSize;
+  std::function<std::vector<std::uint8_t>(int index)> record;  // the bytes of record `index`
+  std::function<platform::Status(const std::string& path, int index)> append;  // as the programs append
+  std::function<std::vector<std::vector<std::uint8_t>>(const std::string& path)> read;  // as the programs read
+};
+
+class RecordFileAppend : public testing::Test {
+ protected:
+  static std::vector<RecordFileKind> kinds() {
+    auto queueRecord = [](int index) {
+      QueueEntry entry = sampleEntry();
+      entry.jobName = "job" + std::to_string(index);
+      return asVector(entry.encode());
+    };
+    auto logEntry = [](int index) {
+      JobLogRecord record = sampleLogRecord();
+      record.jobName = "job" + std::to_string(index);
+      return record;
+    };
+    return {
+        {"queue", QueueEntry::kSize, queueRecord,
+         [=](const std::string& path, int index) {
+           auto session = queuefiles::LockedFile::acquire(path, {1ms, 0ms}, queuefiles::CreateFile::No);
+           if (!session) return platform::Status(platform::Error{session.error()});
+           return (*session)->appendRecord(queueRecord(index));
+         },
+         [](const std::string& path) {
+           // The whole records from the file's start, as the workstation and the print server take them.
+           const std::vector<std::uint8_t> bytes = queuefiles::ReadFileUnlocked(path, queuefiles::kMaxQueueBytes).value();
+           std::vector<std::vector<std::uint8_t>> records;
+           for (std::size_t at = 0; at + QueueEntry::kSize <= bytes.size(); at += QueueEntry::kSize)
+             records.emplace_back(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                                  bytes.begin() + static_cast<std::ptrdiff_t>(at + QueueEntry::kSize));
+           return records;
+         }},
+        {"job log", JobLogRecord::kSize, [=](int index) { return asVector(logEntry(index).encode()); },
+         [=](const std::string& path, int index) { return joblog::AppendJobLogRecord(path, logEntry(index)); },
+         [](const std::string& path) {
+           const std::vector<JobLogRecord> logged = joblog::ReadJobLog(path).value();
+           std::vector<std::vector<std::uint8_t>> records;
+           for (const JobLogRecord& record : logged) records.push_back(asVector(record.encode()));
+           return records;
+         }},
+    };
+  }
+
+  // A file of `count` records and, after them, the first `stray` bytes of one more: a
+  // record cut short by a crash.
+  std::string writeRecords(const RecordFileKind& kind, int count, std::size_t stray) const {
+    std::string bytes;
+    for (int index = 0; index <= count; ++index) {
+      const std::vector<std::uint8_t> record = kind.record(100 + index);
+      bytes.append(record.begin(), record.end());
+    }
+    bytes.resize(static_cast<std::size_t>(count) * kind.recordSize + stray);
+    return data.writeFile(std::string("Que/") + kind.name, bytes).string();
+  }
+
+  std::vector<std::vector<std::uint8_t>> records(const RecordFileKind& kind, std::vector<int> indexes) const {
+    std::vector<std::vector<std::uint8_t>> result;
+    for (int index : indexes) result.push_back(kind.record(index));
+    return result;
+  }
+
+  test_support::ScratchFolder data;
+};
+
+// Bytes past the last whole record would put the new record and every later one off the
+// places the readers take records from: the new record goes over them instead.
+TEST_F(RecordFileAppend, ANewRecordGoesAtTheEndOfTheLastWholeRecord) {
+  for (const RecordFileKind& kind : kinds()) {
+    for (const std::size_t stray : {std::size_t{0}, std::size_t{1}, std::size_t{7}, kind.recordSize - 1}) {
+      SCOPED_TRACE(std::string(kind.name) + ", " + std::to_string(stray) + " stray bytes");
+      const std::string path = writeRecords(kind, 2, stray);
+      test_support::DebugLogCapture log(data.path() / "console");
+
+      platform::Status appended = kind.append(path, 2);
+      ASSERT_TRUE(appended) << appended.error();
+      EXPECT_EQ(std::filesystem::file_size(path), 3 * kind.recordSize);
+      EXPECT_EQ(kind.read(path), records(kind, {100, 101, 2}));
+      ASSERT_TRUE(kind.append(path, 3));
+      EXPECT_EQ(kind.read(path), records(kind, {100, 101, 2, 3}));
+      const std::string told = path + " ends in " + std::to_string(stray) + " stray bytes after its last whole record";
+      EXPECT_EQ(log.text().find(told) != std::string::npos, stray != 0) << log.text();
+    }
+  }
+}
+
+// Here a file-size limit at the file's end lets the record go over the stray bytes and
+// then stops it: the file is left as it was, those bytes included.
+TEST_F(RecordFileAppend, ARecordThatCannotBeWrittenWholeLeavesTheFileAsItWas) {
+  for (const RecordFileKind& kind : kinds()) {
+    for (const std::size_t stray : {std::size_t{0}, std::size_t{7}, kind.recordSize - 1}) {
+      SCOPED_TRACE(std::string(kind.name) + ", " + std::to_string(stray) + " stray bytes");
+      const std::string path = writeRecords(kind, 2, stray);
+      const std::string before = test_support::FileContents(path);
+      {
+        const test_support::FullDisk full(before.size());
+        platform::Status appended = kind.append(path, 2);
+        ASSERT_FALSE(appended);
+        EXPECT_NE(appended.error().find("cannot write " + path), std::string::npos) << appended.error();
+      }
+      EXPECT_EQ(test_support::FileContents(path), before);
+
+      // With room again the record takes its place.
+      ASSERT_TRUE(kind.append(path, 2));
+      EXPECT_EQ(kind.read(path), records(kind, {100, 101, 2}));
+    }
+  }
 }
 
 TEST(QueueServerLock, OneProcessHoldsAQueueAndOthersCanTellWhich) {
