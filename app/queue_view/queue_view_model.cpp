@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <set>
 #include <thread>
 #include <utility>
 
@@ -33,16 +34,20 @@ std::int64_t systemSeconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-// A job the print server works on stays at the head: it prints, waits for the printer or
-// builds its preview.
-bool ServerWorksOn(const QueueEntry& entry) {
-  return entry.status == kQueuePrinting || entry.status == kQueuePrinterNotReady ||
-         entry.status == kQueueCreatingPreview;
-}
-
 // A job that prints or waits for the printer is not removed but asked to stop.
 bool PrintsOrWaits(const QueueEntry& entry) {
   return entry.status == kQueuePrinting || entry.status == kQueuePrinterNotReady;
+}
+
+// A job being deleted whose page had begun: its bytes reached the printer, so only a print
+// server, taking it at the head, may finish the Delete: it logs the job "Aborted" and keeps
+// its files in Que/Done. A Delete never drops it.
+bool DeletesABegunPage(const QueueEntry& entry) { return entry.status == kQueueDeleteRequested && PageBegun(entry); }
+
+// A job the print server works on stays at the head: it prints, waits for the printer,
+// builds its preview, or has its begun page's Delete to be finished.
+bool ServerWorksOn(const QueueEntry& entry) {
+  return PrintsOrWaits(entry) || entry.status == kQueueCreatingPreview || DeletesABegunPage(entry);
 }
 
 int VerticalResolution(const std::vector<std::uint8_t>& record) {
@@ -113,17 +118,23 @@ std::string QueueViewModel::ForOperator(std::string_view text) const {
 }
 
 void QueueViewModel::ReopenWhenPrinterChanged() {
-  if (queue_.isOpen() && host_.currentPrinterName() == queue_.printerName()) return;
+  const bool otherPrinter = host_.currentPrinterName() != queue_.printerName();
+  if (queue_.isOpen() && !otherPrinter) return;
   // Commands waiting for the lock were meant for the queue that was shown.
   pending_.clear();
   startedFor_.reset();
   unchangedTicks_ = 0;
-  openingNotice_.clear();
+  // A queue that still cannot be opened keeps what is to be said of it, and says it once.
+  if (otherPrinter) {
+    notice_.clear();
+    unreadSaid_ = false;
+  }
   if (Status opened = queue_.OpenQueue(); !opened) {
     error_ = ForOperator(opened.error());
+    SayWhyUnread(opened.error());
   } else if (!queue_.writeRefusal().empty()) {
-    openingNotice_ = "the jobs of " + ForOperator(queue_.queuePath()) +
-                     " are shown, but no command can change them: " + ForOperator(queue_.writeRefusal());
+    notice_ = "the jobs of " + ForOperator(queue_.queuePath()) + " are shown, but no command can change them: " +
+              ForOperator(queue_.writeRefusal());
   }
   if (!rows_.empty() || selected_ >= 0) {
     rows_.clear();
@@ -148,8 +159,8 @@ bool QueueViewModel::Tick() {
   }
   Refresh(false);
   StartServerOfUnservedHead();
-  if (!openingNotice_.empty()) {
-    error_ = std::exchange(openingNotice_, {});
+  if (!notice_.empty()) {
+    error_ = std::exchange(notice_, {});
     LogPrintf("queue view: %s\r\n", error_.c_str());
     allDone = false;
   }
@@ -165,7 +176,11 @@ void QueueViewModel::Refresh(bool force) {
 
 void QueueViewModel::ReadAndShow(bool rebuild) {
   unchangedTicks_ = 0;
-  if (queue_.ReadAll() < 0) return;  // the next tick tries again
+  if (queue_.ReadAll() < 0) {
+    SayWhyUnread(queue_.lastError());
+    return;  // the next tick tries again
+  }
+  unreadSaid_ = false;
   const std::vector<QueueEntry>& records = queue_.records();
   const std::vector<QueueRowSpan> spans = QueueRowSpans(records);
   bool sameJobs = spans.size() == rows_.size();
@@ -177,6 +192,15 @@ void QueueViewModel::ReadAndShow(bool rebuild) {
     Update();
   }
   Notify();
+}
+
+void QueueViewModel::SayWhyUnread(std::string_view why) {
+  if (unreadSaid_) return;
+  // A printer whose name makes no queue file (none is bound yet) has no jobs to show.
+  const platform::Result<std::string> path = queuefiles::QueueFilePath(dataFolder_, queue_.printerName());
+  if (!path) return;
+  unreadSaid_ = true;
+  notice_ = "the jobs of " + ForOperator(*path) + " cannot be read: " + ForOperator(why);
 }
 
 void QueueViewModel::StartServerOfUnservedHead() {
@@ -374,10 +398,11 @@ bool QueueViewModel::Apply(const PendingCommand& command, int at, Change& change
     case QueueCommand::kMoveToTop: {
       // A group keeps its order; the job the server works on keeps its place.
       const int top = ServerWorksOn(records.front()) ? 1 : 0;
+      const std::string work = DeletesABegunPage(records.front()) ? "finishes deleting" : "works on";
       if (at == 0)
-        return refuse(top == 1 ? "it keeps its place: the print server works on it"
+        return refuse(top == 1 ? "it keeps its place: the print server " + work + " it"
                                : "it is at the top of the queue already");
-      if (at == top) return refuse("it is next already: the print server works on the job before it");
+      if (at == top) return refuse("it is next already: the print server " + work + " the job before it");
       if (IsGroupMember(job)) return refuse("a group keeps its order in the queue");
       QueueEntry moved = std::move(job);
       records.erase(records.begin() + at);
@@ -396,13 +421,14 @@ bool QueueViewModel::LeftToAServer(QueueEntry& job, bool head, Change& change) {
     job.statusText = kDeletingText;
     return true;
   }
-  if (!head) return false;
   // Ended under the lock, so the server cannot take the next job before it goes.
-  change.endServer = true;
-  // A Delete asked again of a begun page: its server did not finish it (it hangs, or is
-  // gone). A new server logs the job "Aborted" with the lines handed over and keeps its
-  // files in Que/Done; the view would drop both without a trace.
-  return job.status == kQueueDeleteRequested && PageBegun(job);
+  if (head) change.endServer = true;
+  // A Delete asked again of a begun page: at the head its server did not finish it (it
+  // hangs, or is gone), and the new one started after the change does; elsewhere (it was
+  // moved from the head) the server that takes it at the head does. That server logs the
+  // job "Aborted" with the lines handed over and keeps its files in Que/Done; the view
+  // would drop both without a trace.
+  return DeletesABegunPage(job);
 }
 
 void QueueViewModel::Finish(const Change& change) {
@@ -443,8 +469,9 @@ Status QueueViewModel::DeleteAll() {
   const auto fail = [&](const std::string& why) {
     return Error{"the queue could not be emptied: " + ForOperator(why)};
   };
-  // A head one pass left to a server stays for the passes after it, and its server runs on.
-  std::optional<std::string> headLeftToServer;
+  // The jobs one pass left to a server stay for the passes after it, and a head's server
+  // runs on.
+  std::set<std::string> leftToServers;
   for (int attempt = 0; attempt < deleteAllAttempts_; ++attempt) {
     if (attempt > 0) pause_(deleteAllPause_);
     if (!queue_.Lock()) {
@@ -464,11 +491,17 @@ Status QueueViewModel::DeleteAll() {
     std::vector<QueueEntry>& records = queue_.records();
     Change change;
     change.clearSelection = true;
-    const bool keepHead = headLeftToServer == records.front().jobName || LeftToAServer(records.front(), true, change);
-    if (keepHead) headLeftToServer = records.front().jobName;
-    const int kept = keepHead ? 1 : 0;
-    for (int i = kept; i < count; ++i) change.removedJobs.push_back(records[i].jobName);
-    records.resize(kept);
+    std::vector<QueueEntry> left;
+    for (int i = 0; i < count; ++i) {
+      if (leftToServers.contains(records[i].jobName) || LeftToAServer(records[i], i == 0, change)) {
+        leftToServers.insert(records[i].jobName);
+        left.push_back(std::move(records[i]));
+      } else {
+        change.removedJobs.push_back(records[i].jobName);
+      }
+    }
+    records = std::move(left);
+    const int kept = static_cast<int>(records.size());
     if (change.endServer) endServer_(queue_.printerName(), dataFolder_);
     if (!queue_.WriteAll(kept)) {
       const std::string why = queue_.lastError();

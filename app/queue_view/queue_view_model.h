@@ -16,17 +16,22 @@
 // ticks, up to a bound; only DeleteAll, which the operator watches, retries a few times
 // at once. A queue file that cannot be locked at all (read-only) fails the command at
 // once with the system's reason; one found read-only at opening still shows its jobs, and
-// the first tick says why they cannot be changed. Commands find their job by its name
-// under the lock, so a job that the print server finished meanwhile is never mistaken for
-// the one behind it. Every change ends with a start of the print server, and so does
-// every command that ended the server, even when the queue could not be written. A
-// deleted job loses all its files, a resumed one the whole reason it stopped with
-// (job_reason_file.h).
+// the first tick says why they cannot be changed. A queue file that cannot be opened or
+// read at all (no permission, a folder in its place) cannot show its jobs: the next tick
+// says why, once, and again only when it fails after it was read once more. Commands
+// find their job by its name under the lock, so a job that the print server finished
+// meanwhile is never mistaken for the one behind it. Every change ends with a start of
+// the print server, and so does every command that ended the server, even when the queue
+// could not be written. A deleted job loses all its files, a resumed one the whole reason
+// it stopped with (job_reason_file.h).
 //
-// A Delete (or DeleteAll) that meets a head already being deleted whose page had begun
-// (PageBegun) leaves it and its files alone: it ends that head's server and starts a new
-// one, which finishes the Delete and logs the job "Aborted". Only a head whose page had
-// not begun is dropped by the view itself, as a server would drop it, without a record.
+// A Delete (or DeleteAll) that meets a job already being deleted whose page had begun
+// (PageBegun) leaves it and its files alone, wherever it stands: at the head it ends that
+// head's server and starts a new one, which finishes the Delete and logs the job
+// "Aborted"; elsewhere the server that takes it at the head does. Only a job whose page
+// had not begun is dropped by the view itself, as a server would drop it, without a
+// record. Such a begun head keeps its place as a printing one does: Move to top puts jobs
+// behind it.
 // A Suspend of a head a server works on while no server holds the queue cannot wait for
 // that server to stop it: the head is suspended at once, keeping its start time.
 //
@@ -146,8 +151,9 @@ class QueueViewModel {
 
   // The one-second tick: tries the commands still waiting for the lock, refreshes, and
   // starts the print server of a head that waits for one. False when a command failed, did
-  // not apply or was given up at this tick, or the queue opened since the last tick cannot
-  // be changed (lastError() says why).
+  // not apply or was given up at this tick, the queue opened since the last tick cannot be
+  // changed, or the queue cannot be opened or read, once until it was read again
+  // (lastError() says why).
   bool Tick();
   // Reopens the queue when the printer changed; reads the queue file when it changed
   // since the last read, on every fifth call in any case, or with `force`; rebuilds the
@@ -172,10 +178,10 @@ class QueueViewModel {
   std::size_t pendingCommands() const { return pending_.size(); }
 
   // Empties the queue: every job is removed with its files, except a head job that prints
-  // or waits for the printer, which is marked for deletion, and a head being deleted whose
-  // page had begun, whose Delete a new server finishes. Tries the lock up to
-  // deleteAllAttempts times while another program holds it; an error when it never got
-  // it or the queue cannot be locked, read or written.
+  // or waits for the printer, which is marked for deletion, and a job being deleted whose
+  // page had begun, whose Delete a server finishes (a new one for the head). Tries the
+  // lock up to deleteAllAttempts times while another program holds it; an error when it
+  // never got it or the queue cannot be locked, read or written.
   platform::Status DeleteAll();
 
   // Opens the selected row's layout file <data>/Que/<job>.ldf (a double click).
@@ -185,8 +191,8 @@ class QueueViewModel {
   QueueHeadStatus ReadQueue();
 
   CQueStatus& queue() { return queue_; }
-  // Why the last command failed, did not apply or was given up, or why the queue just
-  // opened cannot be changed.
+  // Why the last command failed, did not apply or was given up, why the queue just opened
+  // cannot be changed, or why it cannot be read.
   const std::string& lastError() const { return error_; }
 
  private:
@@ -210,6 +216,9 @@ class QueueViewModel {
   void ReopenWhenPrinterChanged();
   // Reads the queue file and shows it: rebuilt when asked or when its jobs changed.
   void ReadAndShow(bool rebuild);
+  // Keeps why the queue cannot be opened or read for the next tick to say, unless that was
+  // said since the queue was last read.
+  void SayWhyUnread(std::string_view why);
   void Rebuild(const std::vector<QueueRowSpan>& spans);
   void Update();
   // The rows' texts and the head's progress from the last read; the head's metres.
@@ -218,8 +227,9 @@ class QueueViewModel {
   // Changes the buffered records; false (with lastError()) when the command does not
   // apply to the job at `at`.
   bool Apply(const PendingCommand& command, int at, Change& change);
-  // The first job a Delete takes: true when it stays in the queue for a print server to
-  // finish its Delete, either the one working on it or, for a head, a new one.
+  // A job a Delete takes: true when it stays in the queue for a print server to finish its
+  // Delete, either the one working on it, for a head a new one, or for a job elsewhere the
+  // one that takes it at the head.
   bool LeftToAServer(QueueEntry& job, bool head, Change& change);
   // Whether a print server holds the queue; nullopt when that cannot be told.
   std::optional<bool> ServerHoldsQueue();
@@ -254,6 +264,10 @@ class QueueViewModel {
   std::deque<PendingCommand> pending_;
   std::optional<HeadState> startedFor_;  // the head the view last started the server for
   std::int64_t startedAt_ = 0;           // when, by clock_
-  std::string openingNotice_;            // for the next tick: why the queue just opened cannot be changed
+  // For the next tick: why the queue just opened cannot be changed, or why it cannot be read.
+  std::string notice_;
+  // Why the queue cannot be read was said (or is to be said) since it was last read: a
+  // queue that keeps failing is not said again at every tick.
+  bool unreadSaid_ = false;
   std::string error_;
 };

@@ -1,7 +1,8 @@
 // The queue view's logic on a temporary queue file: its rows, the head's progress and ink,
-// when it reads the file, the operator's commands, with the lock held elsewhere or the
-// file read-only too, what its warnings name, and the print server it starts for a head
-// no server serves, or ends and starts again to finish a Delete.
+// when it reads the file and what it says when it cannot, the operator's commands, with
+// the lock held elsewhere or the file read-only too, what its warnings name, and the print
+// server it starts for a head no server serves, or ends and starts again to finish a
+// Delete.
 
 #include "app/queue_view/queue_view_model.h"
 
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -51,6 +53,16 @@ std::vector<std::string> Described(const std::vector<QueueEntry>& records) {
 
 QueueEntry WithText(QueueEntry entry, std::string text) {
   entry.statusText = std::move(text);
+  return entry;
+}
+
+// A job being deleted after a quarter of its page was handed to the printer.
+QueueEntry BegunDelete(std::string name) {
+  QueueEntry entry = WithText(Job(std::move(name), kQueueDeleteRequested), "Deleting...");
+  entry.rasterHeight = 1000;
+  entry.totalLines = 1000;
+  entry.currentLine = 250;
+  entry.startTime = static_cast<std::int32_t>(kNow - 60);
   return entry;
 }
 
@@ -142,6 +154,9 @@ TEST_F(QueueViewModelTest, CommandsChangeTheSelectedJobOrGroup) {
   const QueueEntry a = Job("A"), b = Job("B"), c = Job("C");
   const QueueEntry printing = Job("A", kQueuePrinting), waitingForPrinter = Job("A", kQueuePrinterNotReady);
   const QueueEntry g0 = Job("G0", kQueueQueued, 3, 0), g1 = Job("G1", kQueueQueued, 3, 1), g2 = Job("G2", kQueueQueued, 3, 2);
+  // Its page reached the printer: only a server at the head may finish its Delete, which
+  // logs it "Aborted".
+  const QueueEntry begunDelete = BegunDelete("A");
   const Case cases[] = {
       {"delete a waiting head", {a, b}, 0, QueueCommand::kDelete, CommandOutcome::kDone, {"B:0:"}, {"A"}, true},
       {"delete a printing head", {printing, b}, 0, QueueCommand::kDelete, CommandOutcome::kDone,
@@ -154,6 +169,10 @@ TEST_F(QueueViewModelTest, CommandsChangeTheSelectedJobOrGroup) {
        QueueCommand::kDelete, CommandOutcome::kDone, {"G0:3:Deleting...", "B:0:"}, {"G1", "G2"}},
       {"delete the job after a group", {g0, g1, g2, b}, 1, QueueCommand::kDelete, CommandOutcome::kDone,
        {"G0:0:", "G1:0:", "G2:0:"}, {"B"}},
+      {"delete a begun page's Delete that stands second", {b, begunDelete}, 1, QueueCommand::kDelete,
+       CommandOutcome::kDone, {"B:0:", "A:3:Deleting..."}, {}},
+      {"delete a Delete not begun that stands second", {b, WithText(Job("A", kQueueDeleteRequested), "Deleting...")},
+       1, QueueCommand::kDelete, CommandOutcome::kDone, {"B:0:"}, {"A"}},
       {"suspend a printing job", {printing}, 0, QueueCommand::kSuspend, CommandOutcome::kDone, {"A:1:Suspending..."}},
       {"suspend a waiting job", {a, b}, 1, QueueCommand::kSuspend, CommandOutcome::kDone, {"A:0:", "B:1:Suspended"}},
       {"suspend a job being deleted", {WithText(Job("A", kQueueDeleteRequested), "Deleting...")}, 0,
@@ -184,6 +203,16 @@ TEST_F(QueueViewModelTest, CommandsChangeTheSelectedJobOrGroup) {
        CommandOutcome::kNotApplicable, {}, {}, false,
        "Move to top of the job \"B.tif\" was not carried out: it is next already: the print server works on the job "
        "before it"},
+      {"move to top behind a head whose begun page is being deleted", {begunDelete, b, c}, 2,
+       QueueCommand::kMoveToTop, CommandOutcome::kDone, {"A:3:Deleting...", "C:0:", "B:0:"}},
+      {"move a head whose begun page is being deleted to top", {begunDelete, b}, 0, QueueCommand::kMoveToTop,
+       CommandOutcome::kNotApplicable, {}, {}, false,
+       "Move to top of the job \"A.tif\" was not carried out: it keeps its place: the print server finishes deleting "
+       "it"},
+      {"move the job behind a head whose begun page is being deleted to top", {begunDelete, b}, 1,
+       QueueCommand::kMoveToTop, CommandOutcome::kNotApplicable, {}, {}, false,
+       "Move to top of the job \"B.tif\" was not carried out: it is next already: the print server finishes "
+       "deleting the job before it"},
       {"move a group to top", {a, g0, g1, g2}, 1, QueueCommand::kMoveToTop, CommandOutcome::kNotApplicable, {}, {},
        false,
        "Move to top of the job \"SEQUENCE[3] - G0.tif\" was not carried out: a group keeps its order in the queue"},
@@ -475,6 +504,56 @@ TEST_F(QueueViewModelTest, AQueueFileThatCannotBeWrittenShowsItsJobsAndSaysWhyOn
   EXPECT_TRUE(folder.hasFiles("B"));
 }
 
+// A queue file the workstation cannot read at all cannot show its jobs: the tick says
+// why, once, and again only when the queue fails after it was read once more. It cannot
+// be opened (a link to no file in its place) or is opened but not read (a folder in its
+// place); the superuser, whom permissions do not stop, can read neither.
+TEST_F(QueueViewModelTest, AQueueFileThatCannotBeReadSaysWhyOnceForEachFailure) {
+  const std::string queueFile = "Que/" + host.printer + ".que";
+  const struct {
+    const char* what;
+    std::function<void()> putInPlace;
+  } cases[] = {
+      {"a link to no file", [&] { std::filesystem::create_symlink("gone.que", folder.queueFile()); }},
+      {"a folder",
+       [&] {
+         std::filesystem::create_directory(folder.queueFile());
+         // With an entry, a folder holds bytes on every file system, as a queue file would.
+         std::ofstream(folder.queueFile() / "A.que");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto breakQueue = [&] {
+      std::filesystem::remove_all(folder.queueFile());
+      c.putInPlace();
+    };
+    breakQueue();
+    // The reason a read gives, with the queue file named from the data folder.
+    const platform::Result<std::vector<std::uint8_t>> read = queuefiles::ReadFileUnlocked(folder.queueFile(), 1);
+    ASSERT_FALSE(read);
+    const std::string why = queuefiles::InsideDataFolder(data.str(), read.error());
+    ASSERT_NE(why.find(queueFile), std::string::npos) << why;
+    const std::string notice = "the jobs of " + queueFile + " cannot be read: " + why;
+    QueueViewModel model(host, viewHost, options());
+    EXPECT_FALSE(model.Tick());
+    EXPECT_EQ(model.lastError(), notice);
+    for (int tick = 0; tick < 2 * 5; ++tick) EXPECT_TRUE(model.Tick());  // with the reads of an unchanged file
+    EXPECT_TRUE(model.rows().empty());
+
+    std::filesystem::remove_all(folder.queueFile());
+    folder.write({Job("A"), Job("B")});
+    EXPECT_TRUE(model.Tick());
+    EXPECT_EQ(Column(model, kJobNameColumn), (std::vector<std::string>{"A.tif", "B.tif"}));
+
+    breakQueue();
+    model.Refresh(true);
+    EXPECT_FALSE(model.Tick());
+    EXPECT_EQ(model.lastError(), notice);
+    EXPECT_TRUE(model.Tick());
+  }
+}
+
 TEST_F(QueueViewModelTest, DeleteAllEmptiesTheQueueButAsksAPrintingHeadToStop) {
   struct Case {
     const char* what;
@@ -486,6 +565,8 @@ TEST_F(QueueViewModelTest, DeleteAllEmptiesTheQueueButAsksAPrintingHeadToStop) {
       {"a waiting head", {Job("A"), Job("G0", kQueueQueued, 2, 0), Job("G1", kQueueQueued, 2, 1)}, {}, {}, true},
       {"a printing head", {Job("A", kQueuePrinting), Job("B")}, {"A:3:Deleting..."}, {"A"}, false},
       {"a head waiting for the printer", {Job("A", kQueuePrinterNotReady)}, {"A:3:Deleting..."}, {"A"}, false},
+      {"a begun page's Delete behind the head", {Job("A"), BegunDelete("B"), Job("C")}, {"B:3:Deleting..."}, {"B"},
+       true},
       {"an empty queue", {}, {}, {}, false},
   };
   for (const Case& c : cases) {
@@ -510,11 +591,7 @@ TEST_F(QueueViewModelTest, DeleteAllEmptiesTheQueueButAsksAPrintingHeadToStop) {
 // its files to a new one, which logs the job "Aborted". A page not begun goes with its
 // files, as a server would drop it. Whether a server still ran makes no difference.
 TEST_F(QueueViewModelTest, ASecondDeleteLeavesABegunPageToANewServer) {
-  QueueEntry begun = WithText(Job("A", kQueueDeleteRequested), "Deleting...");
-  begun.rasterHeight = 1000;
-  begun.totalLines = 1000;
-  begun.currentLine = 250;
-  begun.startTime = static_cast<std::int32_t>(kNow - 60);
+  const QueueEntry begun = BegunDelete("A");
   // Before its page the record holds the load's percent of 100.
   QueueEntry notBegun = WithText(Job("A", kQueueDeleteRequested), "Deleting...");
   notBegun.totalLines = 100;
