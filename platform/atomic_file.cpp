@@ -1,13 +1,16 @@
 #include "platform/atomic_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/paths.h"
 #include "platform/unique_fd.h"
@@ -24,12 +27,34 @@ struct TemporaryFile {
   std::string path;
 };
 
+// A temporary copy of `target` is named ".<target's name>.<writer's pid>.<sequence>.<stamp>.tmp".
+std::string temporaryPrefix(std::string_view target, pid_t writer) {
+  return "." + std::string(fileNameOf(target)) + "." + std::to_string(writer) + ".";
+}
+
+// The writer of a temporary copy named `name` beside a file named `targetName`; nothing
+// when the name is no such copy's.
+std::optional<pid_t> temporaryCopyWriter(std::string_view name, std::string_view targetName) {
+  const std::string lead = "." + std::string(targetName) + ".";
+  constexpr std::string_view kTail = ".tmp";
+  if (name.size() <= lead.size() + kTail.size() || !name.starts_with(lead) || !name.ends_with(kTail)) return std::nullopt;
+  const std::string_view rest = name.substr(lead.size(), name.size() - lead.size() - kTail.size());
+  pid_t writer = 0;
+  const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), writer);
+  if (error != std::errc() || writer <= 0 || end == rest.data() + rest.size() || *end != '.') return std::nullopt;
+  return writer;
+}
+
+// True unless the process is known to be gone: one that runs under another user counts
+// as running.
+bool processRuns(pid_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
+
 // A new file beside `target`, created exclusively so no other writer or planted link can
 // be taken over; open() applies the umask to 0666 as for any new file.
 Result<TemporaryFile> createBeside(const std::string& target) {
   static std::atomic<unsigned> sequence{0};
   std::string folder(folderOf(target));
-  std::string prefix = "." + std::string(fileNameOf(target)) + "." + std::to_string(::getpid()) + ".";
+  std::string prefix = temporaryPrefix(target, ::getpid());
   int error = EEXIST;
   for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
     auto stamp = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
@@ -102,6 +127,24 @@ Result<bool> createFileAtomically(const std::string& path, std::span<const std::
   if (result == 0) return true;
   if (error == EEXIST) return false;
   return Error{failure("cannot create", path, error)};
+}
+
+Status removeAbandonedTemporaryCopies(const std::string& target) {
+  const std::string targetName(fileNameOf(target));
+  const std::string folder(folderOf(target));
+  std::error_code error;
+  std::filesystem::directory_iterator entries(folder.empty() ? std::string(".") : folder, error);
+  if (error) return Error{failure("cannot list the folder of", target, error.value())};
+  Status outcome;
+  for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+    const std::string name = entries->path().filename().string();
+    const std::optional<pid_t> writer = temporaryCopyWriter(name, targetName);
+    if (!writer || processRuns(*writer)) continue;
+    if (::unlink(entries->path().c_str()) != 0 && errno != ENOENT && outcome)
+      outcome = Error{failure("cannot delete the abandoned temporary copy", entries->path().string(), errno)};
+  }
+  if (error && outcome) outcome = Error{failure("cannot list the folder of", target, error.value())};
+  return outcome;
 }
 
 }  // namespace platform

@@ -29,4 +29,10 @@ Status replaceFileAtomically(const std::string& path, std::string_view text,
 Result<bool> createFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
                                   std::optional<mode_t> exactMode = std::nullopt);
 
+// Deletes the temporary copies of `path` that writers killed before they renamed them
+// left beside it: those whose writing process no longer runs. A copy of a writer that
+// still runs may be about to become the file and is left alone. A failure to list the
+// folder or delete a copy is reported; the other copies still go.
+Status removeAbandonedTemporaryCopies(const std::string& path);
+
 }  // namespace platform

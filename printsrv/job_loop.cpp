@@ -144,9 +144,12 @@ class LayoutComposer final : public JobComposer {
 class JobRun {
  public:
   JobRun(const std::string& printer, const PrintServerOptions& options);
+  // Serves the queue, then lets it go, and with it the job's layout and calibration.
   ServerOutcome Run();
 
  private:
+  // Takes the queue and its head job, and prints or ends it.
+  ServerOutcome Serve();
   ServerOutcome PrintJob();
   ServerOutcome Fail(std::string_view text);
   // Steps of the job; each gives the outcome that ends the job, or nothing to go on.
@@ -160,6 +163,9 @@ class JobRun {
   // taken whole without a request shows the plug-in's reason first, by a write-back
   // that may still meet a request.
   ServerOutcome EndJob(PageTaken taken, int request, int lines);
+  // Holds the job suspended in the queue, showing `statusText`; a Delete the operator wrote
+  // over the Suspend meanwhile ends it as a Delete instead.
+  ServerOutcome EndSuspended(PageTaken taken, int lines, std::string_view statusText);
   // Logs the job ("OK" when `finished`, else "Aborted") with `lines` of its page and
   // drops it with its files, or, `waitsAgain`, leaves its record where the workstation
   // moved it to print again; `outcome` when that was done, else why the job stays.
@@ -207,6 +213,7 @@ JobRun::JobRun(const std::string& printer, const PrintServerOptions& options)
   PrintServerQueue::Options queueOptions;
   queueOptions.dataFolder = dataFolder_;
   queueOptions.completionPause = options.timing.logPause + options.timing.dropPause;
+  queueOptions.lockBound = options.queueLockBound;
   queueOptions.sleep = options.sleep;
   queue_ = std::make_unique<PrintServerQueue>(printer, queueOptions);
 }
@@ -248,56 +255,7 @@ void JobRun::SetPrintingStatus() {
 
 ServerOutcome JobRun::Run() {
   LogPrintf("printsrv started\n");
-  platform::Result<bool> locked = queue_->LockPrinterQueue();
-  if (!locked) {
-    TellCaller("printsrv cannot serve the queue of " + printer_ + ": " + locked.error());
-    return ServerOutcome::kQueueUnavailable;
-  }
-  if (!*locked) {
-    LogPrintf("printsrv already running (szCmd:%s)\r\n", printer_.c_str());
-    TellCaller("printsrv: another print server serves the queue of " + printer_ + " already");
-    return ServerOutcome::kAlreadyServed;
-  }
-  DeleteTempFiles(tempFolder_);
-  using HeadRun = PrintServerQueue::HeadRun;
-  const PrintServerQueue::HeadCheck head = queue_->CompleteEndedHead();
-  if (head.run == HeadRun::kCompleted) {
-    LogPrintf("Queue entry already printed and logged: completed without printing it again\r\n");
-    return ServerOutcome::kCompletedBefore;
-  }
-  if (!head.reason.empty()) LogPrintf("%s\r\n", head.reason.c_str());
-  if (queue_->ReadFirstQueueEntry() == 0) {
-    LogPrintf("No queue entry found (%s)\r\n", printer_.c_str());
-    if (queue_->settingsProblem().empty()) return ServerOutcome::kNothingToPrint;
-    // A job without its settings fails where the operator sees it, as one without its layout.
-    RunningScope running(*queue_, tempFolder_);
-    return Fail(queue_->settingsProblem());
-  }
-  LogPrintf("Queue entry found\r\n");
-
-  ServerOutcome outcome;
-  {
-    RunningScope running(*queue_, tempFolder_);
-    switch (head.run) {
-      case HeadRun::kNotEnded:
-        outcome = queue_->entry().status == kQueueDeleteRequested ? FinishDelete() : PrintJob();
-        break;
-      case HeadRun::kNotLogged:
-        // Printed already: it waits, failed, until its run can be logged.
-        outcome = Fail(FillQueueText(kJobNotLoggedText, {queue_->InsideDataFolder(head.reason)}));
-        break;
-      case HeadRun::kNotDropped:
-        // Printed and logged: it waits, failed, until the queue can be rewritten.
-        outcome = Fail(FillQueueText(kJobNotDroppedText, {queue_->InsideDataFolder(head.reason)}));
-        break;
-      default:
-        // Printed now, a job begun before could be on the fabric twice: it waits, failed,
-        // until the operator resumes it.
-        outcome = Fail(kJobNotCheckedText);
-        break;
-    }
-  }
-
+  const ServerOutcome outcome = Serve();
   // A server started by hand under a file-size limit of 0, say, would end in silence.
   if (outcome == ServerOutcome::kQueueNotWritten)
     TellCaller("printsrv cannot write the queue of " + printer_ + ": " + queueNotWritten_);
@@ -313,6 +271,66 @@ ServerOutcome JobRun::Run() {
   composerCalibration_.reset();
   CloseCalibration(std::move(calibration_));
   return outcome;
+}
+
+ServerOutcome JobRun::Serve() {
+  platform::Result<bool> locked = queue_->LockPrinterQueue();
+  if (!locked) {
+    TellCaller("printsrv cannot serve the queue of " + printer_ + ": " + locked.error());
+    return ServerOutcome::kQueueUnavailable;
+  }
+  if (!*locked) {
+    LogPrintf("printsrv already running (szCmd:%s)\r\n", printer_.c_str());
+    TellCaller("printsrv: another print server serves the queue of " + printer_ + " already");
+    return ServerOutcome::kAlreadyServed;
+  }
+  DeleteTempFiles(tempFolder_);
+  // Nothing the server could do would reach the queue (an immutable or read-only file):
+  // said at once, rather than ending in silence with the head as it was.
+  if (std::string refusal = queue_->WriteRefusal(); !refusal.empty()) {
+    queueNotWritten_ = std::move(refusal);
+    return ServerOutcome::kQueueNotWritten;
+  }
+  using HeadRun = PrintServerQueue::HeadRun;
+  const PrintServerQueue::HeadCheck head = queue_->CompleteEndedHead();
+  if (head.run == HeadRun::kCompleted) {
+    LogPrintf("Queue entry already printed and logged: completed without printing it again\r\n");
+    return ServerOutcome::kCompletedBefore;
+  }
+  if (!head.reason.empty()) LogPrintf("%s\r\n", head.reason.c_str());
+  if (queue_->ReadFirstQueueEntry() == 0) {
+    LogPrintf("No queue entry found (%s)\r\n", printer_.c_str());
+    if (queue_->settingsProblem().empty()) return ServerOutcome::kNothingToPrint;
+    // A job without its settings fails where the operator sees it, as one without its layout.
+    RunningScope running(*queue_, tempFolder_);
+    return Fail(queue_->settingsProblem());
+  }
+  LogPrintf("Queue entry found\r\n");
+  // A head that no run began has no run to check; one that a run began is left as it was
+  // while the check cannot be made, for a later server (the workstation starts one while
+  // such a head waits).
+  if (head.run == HeadRun::kBusy && queue_->entry().startTime != 0) {
+    TellCaller("printsrv cannot serve the queue of " + printer_ + ": " + queue_->InsideDataFolder(head.reason) +
+               ", so whether the job " + queue_->entry().jobName + " printed before cannot be checked");
+    return ServerOutcome::kQueueUnavailable;
+  }
+
+  RunningScope running(*queue_, tempFolder_);
+  switch (head.run) {
+    case HeadRun::kNotEnded:
+    case HeadRun::kBusy:
+      return queue_->entry().status == kQueueDeleteRequested ? FinishDelete() : PrintJob();
+    case HeadRun::kNotLogged:
+      // Printed already: it waits, failed, until its run can be logged.
+      return Fail(FillQueueText(kJobNotLoggedText, {queue_->InsideDataFolder(head.reason)}));
+    case HeadRun::kNotDropped:
+      // Printed and logged: it waits, failed, until the queue can be rewritten.
+      return Fail(FillQueueText(kJobNotDroppedText, {queue_->InsideDataFolder(head.reason)}));
+    default:
+      // Printed now, a job begun before could be on the fabric twice: it waits, failed,
+      // until the operator resumes it.
+      return Fail(kJobNotCheckedText);
+  }
 }
 
 ServerOutcome JobRun::Fail(std::string_view text) {
@@ -436,11 +454,7 @@ std::optional<ServerOutcome> JobRun::WaitForPrinter() {
     // The write-back also shows the driver's status text and status 4.
     if (const int request = queue_->UpdateQueueEntry(true); StopsTheJob(request))
       return EndJob(PageTaken::kNothing, request, 0);
-    if (refused) {
-      if (platform::Status suspended = queue_->SuspendQueueEntry(queue_->entry().statusText); !suspended)
-        LogPrintf("%s\r\n", suspended.error().c_str());
-      return ServerOutcome::kSuspended;
-    }
+    if (refused) return EndSuspended(PageTaken::kNothing, 0, queue_->entry().statusText);
     Sleep(options_.timing.printerPoll);
   }
   return std::nullopt;
@@ -545,6 +559,11 @@ ServerOutcome JobRun::SendPage() {
   Store<std::int32_t>(entry, kStartTimeOffset, NowSeconds());
   Clock lastWriteBack = Now();
   queue_->UpdateQueueEntry(false);
+  // The head now names the run by the page's start: its reserved end follows.
+  if (platform::Status reserved = queue_->ReserveJobLog(); !reserved) {
+    LogPrintf("%s\r\n", reserved.error().c_str());
+    return Fail(FillQueueText(kJobLogNotReservedText, {queue_->InsideDataFolder(reserved.error())}));
+  }
 
   LogPrintf("StartPrinterPage (ox=%d, oy=%d, szx=%d, szy=%d)\r\n", originX_, originY_, width_, height_);
   driver_.SetJobType(composer_->JobType());
@@ -639,9 +658,7 @@ ServerOutcome JobRun::EndJob(PageTaken taken, int request, int lines) {
     case JobEnd::kWaitsAgain:
       return Complete(false, lines, true, ServerOutcome::kDeleted);
     case JobEnd::kSuspended:
-      if (platform::Status suspended = queue_->SuspendQueueEntry(); !suspended)
-        LogPrintf("%s\r\n", suspended.error().c_str());
-      return ServerOutcome::kSuspended;
+      return EndSuspended(taken, lines, kQueueSuspendedText);
     case JobEnd::kRemoved:
       return DiscardJob();
     case JobEnd::kWaitsUnlogged:
@@ -650,6 +667,17 @@ ServerOutcome JobRun::EndJob(PageTaken taken, int request, int lines) {
       return ServerOutcome::kDeleted;
   }
   return ServerOutcome::kCompleted;
+}
+
+ServerOutcome JobRun::EndSuspended(PageTaken taken, int lines, std::string_view statusText) {
+  platform::Result<bool> suspended = queue_->SuspendQueueEntry(statusText);
+  if (!suspended) {
+    LogPrintf("%s\r\n", suspended.error().c_str());
+  } else if (!*suspended) {
+    LogPrintf("The job was deleted while it was being suspended\r\n");
+    return EndJob(taken, kUpdateDelete, lines);
+  }
+  return ServerOutcome::kSuspended;
 }
 
 ServerOutcome JobRun::Complete(bool finished, int lines, bool waitsAgain, ServerOutcome outcome) {

@@ -113,6 +113,9 @@ struct PrintServerOptions {
   // empty: PrintServerTempFolder(printer).
   std::string tempFolder;
   ServerTiming timing;
+  // Every wait for the queue's lock ends after this: its holder keeps it for one
+  // read-modify-write, so a longer wait means the holder hangs.
+  std::chrono::milliseconds queueLockBound{std::chrono::seconds(60)};
   std::function<void(std::chrono::milliseconds)> sleep;  // empty: the thread sleeps
   std::function<std::chrono::milliseconds()> clock;      // a steady clock; empty: the system's
   ComposerFactory newComposer;           // empty: NewLayoutComposer

@@ -19,6 +19,7 @@
 #include "foundation/records/queue_texts.h"
 #include "foundation/records/run_record.h"
 #include "foundation/system/system_folders.h"
+#include "platform/atomic_file.h"
 #include "platform/byte_order.h"
 #include "platform/system_error_text.h"
 #include "printsrv/server_queue_texts.h"
@@ -168,7 +169,14 @@ Result<bool> PrintServerQueue::LockPrinterQueue() {
   if (queuePath_.empty() || !std::filesystem::exists(queuePath_, error))
     return Error{"the printer \"" + printer_ + "\" has no queue" +
                  (queuePath_.empty() ? std::string() : " (" + queuePath_ + " does not exist)")};
-  return serverLock_.tryAcquire(*path);
+  Result<bool> serves = serverLock_.tryAcquire(*path);
+  // A writer killed while it rewrote the queue left its temporary copy beside it, which
+  // nothing else would ever remove.
+  if (serves && *serves) {
+    if (Status removed = platform::removeAbandonedTemporaryCopies(queuePath_); !removed)
+      LogPrintf("%s\r\n", removed.error().c_str());
+  }
+  return serves;
 }
 
 Result<std::unique_ptr<queuefiles::LockedFile>> PrintServerQueue::lockQueue(std::chrono::milliseconds retry,
@@ -294,7 +302,7 @@ int PrintServerQueue::UpdateQueueEntry(bool wait) {
   return kUpdateWritten;
 }
 
-Status PrintServerQueue::SuspendQueueEntry(std::string_view statusText) {
+Result<bool> PrintServerQueue::SuspendQueueEntry(std::string_view statusText) {
   Result<std::unique_ptr<queuefiles::LockedFile>> session = lockQueue(options_.lockRetry, options_.lockBound);
   if (!session) return Error{session.error()};
   if (!*session) return Error{"the queue " + queuePath_ + " stayed locked: the job was not marked suspended"};
@@ -305,19 +313,29 @@ Status PrintServerQueue::SuspendQueueEntry(std::string_view statusText) {
 
   std::span<std::uint8_t, kRecord> recordBytes = std::span<std::uint8_t>(*bytes).subspan(*at).first<kRecord>();
   QueueEntry record = QueueEntry::decode(recordBytes);
+  // The operator may have deleted the job since the Suspend was seen: the Delete stands.
+  if (record.status == kQueueDeleteRequested) {
+    entry_[kStatusOffset] = kQueueDeleteRequested;
+    requestSeen_ = kUpdateDelete;
+    return false;
+  }
   record.status = kQueueSuspended;
   record.statusText = statusText;
   record.currentLine = 0;
   record.startTime = 0;
   record.encode(recordBytes);
-  return writeRecord(**session, *bytes, *at);
+  if (Status written = writeRecord(**session, *bytes, *at); !written) return Error{written.error()};
+  return true;
 }
 
 Status PrintServerQueue::ReserveJobLog() {
+  if (reservedStartTime_ == headStartTime_) return Status::success();
   JobLogRecord begun = jobLog_;
-  begun.startTime = StartTimeOf(entry_);
+  begun.startTime = headStartTime_;
   begun.customer = entry().customer;
-  return runrecord::Write(options_.dataFolder, begun);
+  if (Status written = runrecord::Write(options_.dataFolder, begun); !written) return written;
+  reservedStartTime_ = headStartTime_;
+  return Status::success();
 }
 
 Status PrintServerQueue::CompleteQueueEntry(bool finished, double xResolution, double yResolution, int width,
@@ -342,24 +360,30 @@ Status PrintServerQueue::CompleteQueueEntry(bool finished, double xResolution, d
   // that ends before the job log takes the record and the queue drops the job (killed,
   // the machine off) leaves the job to the next one, which logs this run rather than
   // printing the job again (an internal job, never logged, is only dropped).
-  if (Status kept = runrecord::Write(options_.dataFolder, jobLog_); !kept) note(outcome, kept.error());
+  // A job that waits to be printed again says so there, for a next server that finds the
+  // run ended when the job's turn comes.
+  const runrecord::AfterRun after = waitsAgain ? runrecord::AfterRun::kWaitsAgain : runrecord::AfterRun::kLeavesQueue;
+  if (Status kept = runrecord::Write(options_.dataFolder, jobLog_, after); !kept) note(outcome, kept.error());
 
-  if (endedInError) pause();
-  Result<std::unique_ptr<queuefiles::LockedFile>> session = lockQueue(options_.lockRetry, options_.lockBound);
-  if (!session) {
-    note(outcome, session.error());
-    return outcome;
-  }
-  if (!*session) {
-    note(outcome, "the queue " + queuePath_ + " stayed locked: the job was not completed");
-    return outcome;
-  }
   Status logged = Status::success();
   auto logRun = [&] {
     if (job.isInternalJob()) return;
     logged = appendJobLog(jobLog_);
     if (!logged) note(outcome, "the job was not logged: " + logged.error());
   };
+  if (endedInError) pause();
+  Result<std::unique_ptr<queuefiles::LockedFile>> session = lockQueue(options_.lockRetry, options_.lockBound);
+  if (!session) {
+    note(outcome, session.error());
+    // The queue file is gone (removed by hand): no server would ever find the run beside
+    // the job, so the job log takes it now; what went to the printer is known.
+    if (!queuePath_.empty() && ::access(queuePath_.c_str(), F_OK) != 0 && errno == ENOENT) logRun();
+    return outcome;
+  }
+  if (!*session) {
+    note(outcome, "the queue " + queuePath_ + " stayed locked: the job was not completed");
+    return outcome;
+  }
 
   bool dropped = false;
   Result<std::vector<std::uint8_t>> bytes = (*session)->readAll(queuefiles::kMaxQueueBytes);
@@ -535,7 +559,7 @@ PrintServerQueue::HeadCheck PrintServerQueue::CompleteEndedHead() {
   if (queuePath_.empty() || ::access(queuePath_.c_str(), R_OK | W_OK) != 0) return {};
   Result<std::unique_ptr<queuefiles::LockedFile>> session = lockQueue(options_.lockRetry, options_.lockBound);
   if (!session) return unknown(session.error());
-  if (!*session) return unknown("the queue " + queuePath_ + " stayed locked");
+  if (!*session) return {HeadRun::kBusy, "the queue " + queuePath_ + " stayed locked"};
   Result<std::vector<std::uint8_t>> headBytes = (*session)->read(kRecord);
   if (!headBytes) return unknown(headBytes.error());
   if (headBytes->size() < kRecord) return {};
@@ -552,21 +576,34 @@ PrintServerQueue::HeadCheck PrintServerQueue::CompleteEndedHead() {
       return record.jobName == head.jobName && record.startTime == head.startTime;
     });
   }
+  const std::optional<runrecord::EndedRun> ended =
+      runrecord::FindEnded(options_.dataFolder, head.jobName, head.startTime);
   if (!logged) {
-    const std::optional<JobLogRecord> ended = runrecord::FindEnded(options_.dataFolder, head.jobName, head.startTime);
     if (!ended) return {};
     if (!head.isInternalJob()) {
-      if (Status appended = appendJobLog(*ended); !appended) return {HeadRun::kNotLogged, appended.error()};
+      if (Status appended = appendJobLog(ended->record); !appended) return {HeadRun::kNotLogged, appended.error()};
     }
   }
 
   Result<std::vector<std::uint8_t>> bytes = (*session)->readAll(queuefiles::kMaxQueueBytes);
   if (!bytes) return unknown(bytes.error());
+  if (ended && ended->after == runrecord::AfterRun::kWaitsAgain) {
+    // Its page was cut short after the operator moved it down the queue: it waits to be
+    // printed whole, now that its turn has come.
+    if (Status requeued = requeueMovedRecord(**session, *bytes, 0); !requeued)
+      return {HeadRun::kNotDropped, requeued.error()};
+    return {};
+  }
   if (Status written = DropRecord(**session, *bytes, 0); !written)
     return {HeadRun::kNotDropped, written.error()};
   session->reset();
   if (Status moved = moveJobFiles(head); !moved) LogPrintf("%s\r\n", moved.error().c_str());
   return {HeadRun::kCompleted, {}};
+}
+
+std::string PrintServerQueue::WriteRefusal() const {
+  if (queuePath_.empty() || ::access(queuePath_.c_str(), R_OK | W_OK) == 0) return {};
+  return InsideDataFolder(systemError("cannot write " + queuePath_, errno));
 }
 
 std::string PrintServerQueue::InsideDataFolder(std::string_view text) const {

@@ -75,7 +75,8 @@ class PrintServerQueue {
   const std::string& printer() const { return printer_; }
 
   // Takes <data>/Que/<printer>.lock (created when missing) for the life of this object:
-  // true when this server now serves the queue, false when another server does; an error
+  // true when this server now serves the queue (it then deletes the temporary copies of
+  // the queue file whose writers were killed), false when another server does; an error
   // when the folder <data>/Que or the printer's queue file does not exist (no lock file
   // is made then) or the lock file cannot be opened or locked.
   platform::Result<bool> LockPrinterQueue();
@@ -109,19 +110,28 @@ class PrintServerQueue {
   // Why the last write-back that returned kUpdateFailed wrote nothing.
   const std::string& writeBackError() const { return writeBackError_; }
 
+  // Why this process cannot write the queue file (read-only or immutable to it: "cannot
+  // write Que/<printer>.que: <system's reason>"); empty when it can or there is none.
+  std::string WriteRefusal() const;
+
   // `text` with the paths inside the data folder named from there (queuefiles::InsideDataFolder).
   std::string InsideDataFolder(std::string_view text) const;
 
   // Marks the job's record suspended, wherever the workstation moved it: status 1, the
   // status text (already made to fit the record; "Suspended" unless the job was suspended
-  // for a reason), current line and start time 0.
-  platform::Status SuspendQueueEntry(std::string_view statusText = kQueueSuspendedText);
+  // for a reason), current line and start time 0; true then. False when the record asks by
+  // now to be deleted (a Delete written after the Suspend was seen): it is left as it is,
+  // the Delete becomes the request seen, and the job is to end as a Delete.
+  platform::Result<bool> SuspendQueueEntry(std::string_view statusText = kQueueSuspendedText);
 
   // Reserves the place of the job's log record beside the job (run_record.h) for the run
-  // about to begin, from the job log record as begun and the start time in the server's
-  // copy; a "!" job, never logged, keeps its run's end there too. An error when it cannot
-  // be written: the run would then have nowhere to keep its end should the server end
-  // before the job log (for a "!" job, the queue) took it.
+  // about to begin, from the job log record as begun and the start time the head holds;
+  // a "!" job, never logged, keeps its run's end there too. Called again once the head's
+  // start time moved (the page starts), it writes the reservation anew, so that an end
+  // written over it only in part (a file-size limit) still names this run; otherwise it
+  // writes nothing. An error when it cannot be written: the run would then have nowhere
+  // to keep its end should the server end before the job log (for a "!" job, the queue)
+  // took it.
   platform::Status ReserveJobLog();
 
   // Ends the job: appends its log record (not for a "!" job) with "OK" when `finished`,
@@ -143,7 +153,9 @@ class PrintServerQueue {
   // run's start time, and the job's files stay in Que. When the run is logged but the
   // queue cannot be rewritten without its head, the head is marked failed likewise, with
   // kJobNotDroppedText. A head record the queue's new copy cannot carry (a full disk) is
-  // written over itself in place.
+  // written over itself in place. A queue file that is gone (removed by hand) holds the
+  // job no more: its run is logged all the same, and the result says the queue is gone.
+  // The run's end kept beside the job says whether the job waits again (`waitsAgain`).
   platform::Status CompleteQueueEntry(bool finished, double xResolution, double yResolution, int width, int lines,
                                       bool waitsAgain = false);
   // Ends a job deleted before its page began: drops its record, wherever the workstation
@@ -170,10 +182,11 @@ class PrintServerQueue {
     kNotLogged,  // its run ended but the job log cannot take its record now
     kNotDropped, // its run is logged but the queue cannot be rewritten without it now
     kUnknown,    // whether its run was logged cannot be told
+    kBusy,       // another program held the queue's lock for the whole wait: not looked at
   };
   struct HeadCheck {
     HeadRun run = HeadRun::kNotEnded;
-    std::string reason;  // kNotLogged, kNotDropped, kUnknown: why
+    std::string reason;  // kNotLogged, kNotDropped, kUnknown, kBusy: why
   };
   // For a server that has just taken the queue: when the head record's run (job name and
   // a nonzero start time) is in the job log, an earlier server printed and logged the job
@@ -181,10 +194,12 @@ class PrintServerQueue {
   // job, the job log could not take it then (or the server ended first), and it is
   // appended now (a "!" job is only dropped). Either way the
   // record is dropped and the job's files moved to Que/Done, without printing the job or
-  // logging it twice (kCompleted). kNotLogged when the ended run cannot be appended yet;
-  // kNotDropped when the run is logged (now or before) but the queue cannot be rewritten;
-  // kUnknown when the queue or the job log cannot be read: it is then unknown whether the
-  // job has been printed.
+  // logging it twice (kCompleted), unless the ended run says that the job waits to be
+  // printed again (runrecord::AfterRun): its record then goes back to waiting at the head
+  // and the job is printed whole (kNotEnded). kNotLogged when the ended run cannot be
+  // appended yet; kNotDropped when the run is logged (now or before) but the queue cannot
+  // be rewritten; kUnknown when the queue or the job log cannot be read: it is then
+  // unknown whether the job has been printed; kBusy when the queue's lock stayed held.
   HeadCheck CompleteEndedHead();
 
   // Writes a status text into the server's copy of the head record, shortened to fit
@@ -270,6 +285,8 @@ class PrintServerQueue {
   // The start time the queue's head record holds as far as this server knows: as read,
   // then as last written back.
   std::int32_t headStartTime_ = 0;
+  // The start time of the run the reservation beside the job names; nothing before the first.
+  std::optional<std::int32_t> reservedStartTime_;
   bool headNotDropped_ = false;
   bool headMarkedFailed_ = false;
   int requestSeen_ = kUpdateWritten;

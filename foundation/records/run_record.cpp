@@ -20,6 +20,10 @@ using platform::Error;
 using platform::Result;
 using platform::Status;
 
+// The byte of the log record's reserved space that holds AfterRun (0 leaves the queue).
+constexpr std::size_t kAfterRunOffset = 336;
+constexpr std::uint8_t kWaitsAgainMark = 1;
+
 Result<std::string> RecordPath(std::string_view dataFolder, std::string_view job) {
   return queuefiles::JobFilePath(dataFolder, job, queuefiles::kRunRecordExtension);
 }
@@ -42,10 +46,11 @@ Status WriteInPlace(int fd, std::span<const std::uint8_t> bytes, const std::stri
 // A record already beside the job has the size of every record, so writing over it takes
 // no space, and a full data folder does not stop it. A file of another size is no record
 // of ours: it is replaced.
-Status Write(std::string_view dataFolder, const JobLogRecord& record) {
+Status Write(std::string_view dataFolder, const JobLogRecord& record, AfterRun after) {
   Result<std::string> path = RecordPath(dataFolder, record.jobName);
   if (!path) return Error{path.error()};
-  const std::array<std::uint8_t, JobLogRecord::kSize> bytes = record.encode();
+  std::array<std::uint8_t, JobLogRecord::kSize> bytes = record.encode();
+  if (after == AfterRun::kWaitsAgain) bytes[kAfterRunOffset] = kWaitsAgainMark;
   platform::UniqueFd fd(::open(path->c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
   struct stat status {};
   if (!fd && errno != ENOENT) return Error{platform::systemError("cannot open " + *path, errno)};
@@ -57,7 +62,7 @@ Status Write(std::string_view dataFolder, const JobLogRecord& record) {
   return Status::success();
 }
 
-std::optional<JobLogRecord> FindEnded(std::string_view dataFolder, std::string_view job, std::int32_t startTime) {
+std::optional<EndedRun> FindEnded(std::string_view dataFolder, std::string_view job, std::int32_t startTime) {
   Result<std::string> path = RecordPath(dataFolder, job);
   if (!path) return std::nullopt;
   // One byte more than a record, to tell a file that is longer.
@@ -65,7 +70,8 @@ std::optional<JobLogRecord> FindEnded(std::string_view dataFolder, std::string_v
   if (!bytes || bytes->size() != JobLogRecord::kSize) return std::nullopt;
   JobLogRecord record = JobLogRecord::decode(std::span<const std::uint8_t>(*bytes).first<JobLogRecord::kSize>());
   if (record.jobName != job || record.startTime != startTime || record.result.empty()) return std::nullopt;
-  return record;
+  return EndedRun{std::move(record),
+                  (*bytes)[kAfterRunOffset] == kWaitsAgainMark ? AfterRun::kWaitsAgain : AfterRun::kLeavesQueue};
 }
 
 Status Remove(std::string_view dataFolder, std::string_view job) {

@@ -12,6 +12,12 @@
 //
 // The file goes where the job's other files go (kJobFileExtensions), except that a job
 // leaving the queue logged takes it nowhere: it is deleted.
+//
+// A run may end with the job staying to be printed again: the operator moved it down the
+// queue while its page was cut short. Its record says so (one byte of the log record's
+// reserved space, which the job log itself keeps zero), so that a server killed after it
+// kept or logged that run leaves the job to print whole once its turn comes, never
+// dropped as printed.
 
 #include <optional>
 #include <string>
@@ -22,16 +28,28 @@
 
 namespace runrecord {
 
+// What becomes of the job once its ended run is logged.
+enum class AfterRun {
+  kLeavesQueue,  // the job leaves the queue with its run
+  kWaitsAgain,   // the job stays to be printed again, from its start
+};
+
 // Writes `record` beside the job named in it: with its result empty as a job is queued or
 // a run begins, which takes the record's place while there is space, or with its result
 // set when a run has ended and the job log cannot take it. A record already there is
 // written over in place, which needs no new space; where there is none, a new file is
 // made. An error when it cannot be written whole.
-platform::Status Write(std::string_view dataFolder, const JobLogRecord& record);
+platform::Status Write(std::string_view dataFolder, const JobLogRecord& record,
+                       AfterRun after = AfterRun::kLeavesQueue);
+
+struct EndedRun {
+  JobLogRecord record;
+  AfterRun after = AfterRun::kLeavesQueue;
+};
 
 // The ended run of the job `job` that started at `startTime`, when its record is beside
 // the job; nothing when there is none, it is of another run, or the run has not ended.
-std::optional<JobLogRecord> FindEnded(std::string_view dataFolder, std::string_view job, std::int32_t startTime);
+std::optional<EndedRun> FindEnded(std::string_view dataFolder, std::string_view job, std::int32_t startTime);
 
 // Deletes the job's run record; none being there is no failure.
 platform::Status Remove(std::string_view dataFolder, std::string_view job);

@@ -14,6 +14,7 @@
 
 #include "caltools/queue/queue_status.h"
 #include "foundation/records/queue_entry.h"
+#include "tests/support/queue_entry_printer.h"
 
 namespace queue_fakes {
 

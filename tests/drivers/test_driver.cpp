@@ -28,6 +28,10 @@
 //                                      the plug-in calls back, the status byte is written
 //                                      into the queue's head record, as the workstation
 //                                      asks to suspend (1) or delete (3) a printing job
+//   TESSARO_TEST_DRIVER_LATE_REQUEST   "<status>:<queue file>": written as END_REQUEST is,
+//                                      but after the callback answered, before the page's
+//                                      end returns: a second request of the operator that
+//                                      comes while the server acts on the first
 //   TESSARO_TEST_DRIVER_END_CANCELS    set: a request the callback answers as the page ends
 //                                      cancels what the printer has not taken, and
 //                                      EndPrinterPage answers 1, as a plug-in whose printer
@@ -145,10 +149,10 @@ int AppendToPort(const char* path, const std::uint8_t* bytes, std::size_t count)
 }
 
 // The workstation's request written into the queue's head record while the page ends
-// (TESSARO_TEST_DRIVER_END_REQUEST). Without the queue lock: the server's write-back that
-// the callback makes next takes it, and finds the request there.
-void WriteEndRequest() {
-  const char* request = std::getenv("TESSARO_TEST_DRIVER_END_REQUEST");
+// (TESSARO_TEST_DRIVER_END_REQUEST, _LATE_REQUEST). Without the queue lock: the server's
+// write-back that the callback makes next takes it, and finds the request there.
+void WriteRequest(const char* variable) {
+  const char* request = std::getenv(variable);
   if (request == nullptr) return;
   const char* path = std::strchr(request, ':');
   if (path == nullptr) return;
@@ -323,7 +327,7 @@ int SendPrinterLine(const std::uint8_t* row) {
 #endif
 
 int EndPrinterPage(void) {
-  WriteEndRequest();
+  WriteRequest("TESSARO_TEST_DRIVER_END_REQUEST");
   int answer = 0;
   if (job.update != nullptr) {
     StoreText(job.updateEntry + driverplugin::kEntryStatusTextOffset, driverplugin::kEntryStatusTextWidth,
@@ -331,6 +335,7 @@ int EndPrinterPage(void) {
     answer = job.update(1);
     Record("UpdateQFunc", {std::to_string(answer)});
   }
+  WriteRequest("TESSARO_TEST_DRIVER_LATE_REQUEST");
   Record("EndPrinterPage");
   if (std::getenv("TESSARO_TEST_DRIVER_END_CANCELS") != nullptr && (answer == 1 || answer == 3)) {
     job.errorFlag = 1;

@@ -21,6 +21,7 @@
 #include "foundation/records/job_log_record.h"
 #include "foundation/records/queue_entry.h"
 #include "tests/drivers/test_driver_support.h"
+#include "tests/support/queue_entry_printer.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/wait_for.h"
 

@@ -21,7 +21,9 @@
 #include "tests/e2e/e2e_harness.h"
 #include "tests/support/calibration/synthetic_calibration.h"
 #include "platform/child_process.h"
+#include "tests/support/fifo_guard.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/read_only_file.h"
 
 // The scenario's names (its printer, calibration, sizes) are its own.
 namespace page_end_end_to_end {
@@ -119,7 +121,7 @@ TEST_F(JobEnd, AServerKilledBeforeTheLogTookItsRunLeavesTheJobLoggedOnceNotPrint
   fs::remove(suspendFile());
 
   QueueEntry head;
-  std::optional<JobLogRecord> kept;
+  std::optional<runrecord::EndedRun> kept;
   ASSERT_TRUE(WaitFor([&] {
     const std::vector<QueueEntry> queue = Queue();
     if (queue.empty()) return false;
@@ -127,7 +129,7 @@ TEST_F(JobEnd, AServerKilledBeforeTheLogTookItsRunLeavesTheJobLoggedOnceNotPrint
     kept = runrecord::FindEnded(data().string(), head.jobName, head.startTime);
     return kept.has_value();
   }));
-  EXPECT_EQ(kept->result, "OK");
+  EXPECT_EQ(kept->record.result, "OK");
   EXPECT_EQ(calls.calls("EndPrinterPage").size(), 1u);
   // Killed at once: the server waits for the log only for a while (30 s) before it marks
   // the head as not logged.
@@ -143,7 +145,7 @@ TEST_F(JobEnd, AServerKilledBeforeTheLogTookItsRunLeavesTheJobLoggedOnceNotPrint
   StartServer();
   ASSERT_TRUE(WaitFor([&] { return JobLog().size() == 2 && Idle(); }));
   const std::vector<JobLogRecord> log = JobLog();
-  EXPECT_EQ(log[0], *kept);
+  EXPECT_EQ(log[0], kept->record);
   EXPECT_EQ(log[1].jobName, left[1].jobName);
   EXPECT_EQ(log[1].result, "OK");
   const int height = calls.firstPageHeight();
@@ -166,6 +168,24 @@ TEST_F(JobEnd, AServerThatCannotWriteTheQueuePrintsNothingAndStopsTheChain) {
         << said;
   }));
   ASSERT_GT(fs::file_size(queueFile()), 1024u);
+
+  // A queue file the server may not write takes none of it either: the server says why at
+  // once and ends with 2, and the head stays as it was.
+  {
+    const std::vector<QueueEntry> before = Queue();
+    std::pair<int, std::string> ran;
+    {
+      const test_support::ReadOnlyFile readOnly(queueFile());
+      if (!readOnly.failure().empty()) GTEST_SKIP() << readOnly.failure();
+      ran = RunServerByHand();
+    }
+    EXPECT_EQ(ran.first, 2);
+    EXPECT_NE(ran.second.find("printsrv cannot write the queue of " + std::string(kPrinter) + ": cannot write Que/" +
+                              kPrinter + ".que: " + test_support::ReadOnlyFile::refusal()),
+              std::string::npos)
+        << ran.second;
+    EXPECT_EQ(Queue(), before);
+  }
 
   // Under a limit of 0 nothing at all can be written; under one below the queue's size the
   // head is written in place only in part. Either way the server says why and ends with 2.
@@ -228,6 +248,27 @@ TEST_F(JobEnd, AJobWithoutItsSettingsFileFailsAtTheHeadSayingSo) {
   ASSERT_TRUE(WaitFor([&] { return JobLog().size() == 1 && Idle(); }));
   EXPECT_EQ(JobLog()[0].jobName, queued[1].jobName);
   EXPECT_EQ(JobLog()[0].result, "OK");
+}
+
+// A named pipe in place of a job's settings file, which no one writes: opened as a file,
+// it would hold its server, and with it the queue's lock, for good. The server fails the
+// job at the head saying why, ends, and the next server can take the queue.
+TEST_F(JobEnd, ASettingsFileThatIsAPipeFailsTheJobWithoutHoldingTheQueue) {
+  ASSERT_NO_FATAL_FAILURE(QueueBothUnserved());
+  const std::vector<QueueEntry> queued = Queue();
+  ASSERT_EQ(queued.size(), 2u);
+  const fs::path settings = que() / (queued[0].jobName + ".cfg");
+  ASSERT_TRUE(fs::remove(settings));
+  test_support::FifoGuard guard(test_support::MakeFifo(settings));
+
+  StartServer();
+  ASSERT_TRUE(WaitFor([&] { return ServersEnded() && Queue().at(0).status == kQueueError; }));
+  EXPECT_EQ(Queue()[0].statusText, "Settings file unusable: Que/" + queued[0].jobName + ".cfg is not a regular file");
+  EXPECT_TRUE(calls.calls("StartPrinterPage").empty());
+  const auto [code, said] = RunServerByHand();
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(said.find("another print server serves the queue"), std::string::npos) << said;
+  EXPECT_FALSE(guard.stopAndTellIfReleased()) << "a server waited on the pipe";
 }
 
 }  // namespace

@@ -62,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::expect(server.UpdateQueueEntry(false) == kUpdateWritten, "the unchanged head record cannot be written back");
   fuzz::expect(std::ranges::equal(fuzz::readFile(queuePath), input), "writing back the head record changed the queue");
 
-  fuzz::expect(server.SuspendQueueEntry().ok(), "the head record cannot be marked suspended");
+  const platform::Result<bool> suspended = server.SuspendQueueEntry();
+  fuzz::expect(suspended.ok() && suspended.value(), "the head record cannot be marked suspended");
   const std::vector<std::uint8_t> after = fuzz::readFile(queuePath);
   fuzz::expect(after.size() == size && std::equal(input.begin() + kHead, input.end(), after.begin() + kHead),
                "marking the head suspended changed the other records");

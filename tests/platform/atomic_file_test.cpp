@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "tests/support/file_contents.h"
 #include "tests/support/full_disk.h"
@@ -75,6 +79,35 @@ TEST(AtomicFile, CreateNeverReplacesAnExistingFile) {
   EXPECT_FALSE(again.value());
   EXPECT_EQ(test_support::FileContents(path), std::string("\x01\x02\x03", 3));
   EXPECT_EQ(entriesIn(folder.path()), 1u);
+}
+
+// The process id of a child that has ended: a writer killed before it renamed its copy.
+pid_t EndedProcess() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
+
+// Only the copies of the file whose writer is gone go: a live writer's copy may be about
+// to become the file, and files of other names are none of its copies.
+TEST(AtomicFile, AbandonedTemporaryCopiesOfTheFileAreRemoved) {
+  test_support::ScratchFolder folder;
+  const std::string queue = folder.writeFile("JV5.que", "records").string();
+  const std::string dead = std::to_string(EndedProcess());
+  const std::string alive = std::to_string(::getpid());
+  const std::string abandoned = ".JV5.que." + dead + ".3.123456.tmp";
+  const std::vector<std::string> kept = {".JV5.que." + alive + ".0.42.tmp", ".Other.que." + dead + ".0.1.tmp",
+                                         ".JV5.que.x" + dead + ".0.1.tmp", ".JV5.que." + dead + ".tmp",
+                                         "JV5.que." + dead + ".0.1.tmp"};
+  folder.writeFile(abandoned, "half a queue");
+  for (const std::string& name : kept) folder.writeFile(name, "x");
+
+  ASSERT_TRUE(removeAbandonedTemporaryCopies(queue).ok());
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / abandoned));
+  for (const std::string& name : kept) EXPECT_TRUE(std::filesystem::exists(folder.path() / name)) << name;
+  EXPECT_EQ(test_support::FileContents(queue), "records");
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
+#include "tests/printsrv/server_outcome_printer.h"
 
 namespace {
 
@@ -20,8 +20,7 @@ TEST(JobEnd, FollowsWhatThePrinterTookThenWhatTheOperatorAsked) {
   for (int taken = 0; taken < 3; ++taken) {
     for (int asked = 0; asked < 4; ++asked) {
       const JobEnd end = DecideJobEnd(kTaken[taken], kAsked[asked]);
-      EXPECT_EQ(end, kTable[taken][asked]) << "taken " << taken << ", asked " << asked << ": "
-                                           << std::string(JobEndName(end));
+      EXPECT_EQ(end, kTable[taken][asked]) << "taken " << taken << ", asked " << asked;
     }
   }
 }

@@ -19,6 +19,7 @@
 #include <numeric>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "calibration/factory/job_calibration_texts.h"
@@ -28,6 +29,7 @@
 #include "foundation/records/job_log_record.h"
 #include "foundation/records/job_reason_file.h"
 #include "foundation/records/queue_entry.h"
+#include "foundation/records/run_record.h"
 #include "foundation/records/status_text_fit.h"
 #include "platform/byte_order.h"
 #include "platform/file_size_limit.h"
@@ -38,9 +40,13 @@
 #include "tests/app/queue_fakes.h"
 #include "tests/drivers/test_driver_support.h"
 #include "tests/printsrv/composer_test_support.h"
+#include "tests/printsrv/server_outcome_printer.h"
+#include "tests/support/debug_log_capture.h"
+#include "tests/support/fifo_guard.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/queue_text_match.h"
+#include "tests/support/read_only_file.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -382,10 +388,12 @@ TEST_F(JobLoopTest, AJobWithoutItsSettingsFailsAtTheHeadSayingSo) {
     const char* name;
     std::optional<std::string> settings;  // none: the file is gone
     std::string text;
+    bool pipe = false;  // a named pipe with no writer in the file's place, which an open would wait on for good
   };
   const Case cases[] = {
       {"gone", std::nullopt, "Settings file not found! (Que/65A1B2C30.cfg)"},
       {"too short", std::string(100, 'x'), "Settings file unusable: Que/65A1B2C30.cfg has 100 bytes"},
+      {"a named pipe", std::nullopt, "Settings file unusable: Que/65A1B2C30.cfg is not a regular file", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -396,7 +404,10 @@ TEST_F(JobLoopTest, AJobWithoutItsSettingsFailsAtTheHeadSayingSo) {
     } else {
       fs::remove(que() / "65A1B2C30.cfg");
     }
+    std::optional<test_support::FifoGuard> guard;
+    if (c.pipe) guard.emplace(test_support::MakeFifo(que() / "65A1B2C30.cfg"));
     EXPECT_EQ(run(), ServerOutcome::kFailed);
+    if (guard) EXPECT_FALSE(guard->stopAndTellIfReleased()) << "the server waited on the pipe";
     const std::vector<QueueEntry> queue = queueOnDisk();
     ASSERT_EQ(queue.size(), 2u);
     EXPECT_EQ(queue[0].status, kQueueError);
@@ -426,6 +437,100 @@ TEST_F(JobLoopTest, AMissingQueueIsReportedAsSuch) {
   EXPECT_TRUE(fs::is_empty(que()));
   EXPECT_TRUE(restarts.empty());
   EXPECT_TRUE(calls.calls().empty());
+}
+
+// A queue file the server may not write (read-only or immutable to it) would take none of
+// what the server does: it says so and ends, leaving the head as it was, instead of
+// ending in silence with the job waiting under an empty text.
+TEST_F(JobLoopTest, AQueueTheServerMayNotWriteIsReportedAndLeftAsItWas) {
+  writeQueue({job("65A1B2C30")});
+  const std::vector<QueueEntry> before = queueOnDisk();
+  std::vector<std::string> reported;
+  options.tellCaller = [&](const std::string& message) { reported.push_back(message); };
+  {
+    const test_support::ReadOnlyFile readOnly(queueFile());
+    if (!readOnly.failure().empty()) GTEST_SKIP() << readOnly.failure();
+    EXPECT_EQ(run(), ServerOutcome::kQueueNotWritten);
+  }
+  EXPECT_EQ(reported, std::vector<std::string>{"printsrv cannot write the queue of Test JV-A: cannot write Que/Test JV-A.que: " +
+                                               test_support::ReadOnlyFile::refusal()});
+  EXPECT_EQ(queueOnDisk(), before);
+  EXPECT_TRUE(restarts.empty());
+  EXPECT_TRUE(calls.calls().empty());
+}
+
+// Another program holds the queue's lock for longer than a server waits as it starts, and
+// lets it go only then. A head that no run began has nothing to check, and prints; whether
+// a begun one printed before cannot be checked, so it is left as it was, for a later
+// server, and nothing fails.
+TEST_F(JobLoopTest, AQueueLockHeldAsTheServerStartsLeavesABegunHeadAsItWas) {
+  options.queueLockBound = 2s;
+  struct Case {
+    const char* name;
+    std::int32_t startTime;
+    ServerOutcome outcome;
+  };
+  const Case cases[] = {
+      {"queued", 0, ServerOutcome::kCompleted},
+      {"begun by a server that ended", 1705000000, ServerOutcome::kQueueUnavailable},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UseFreshPlugin();
+    test_driver::CallLog runCalls;
+    fs::remove_all(que());
+    QueueEntry head = job("65A1B2C30", c.startTime != 0 ? kQueuePrinting : kQueueQueued);
+    head.startTime = c.startTime;
+    writeQueue({head});
+    const std::vector<QueueEntry> before = queueOnDisk();
+    std::vector<std::string> reported;
+    options.tellCaller = [&](const std::string& message) { reported.push_back(message); };
+
+    // The holder lets go once the server has given up its check.
+    test_support::DebugLogCapture log(data.path() / "console.txt");
+    auto held = queuefiles::LockedFile::acquire(queueFile().string(), {}, queuefiles::CreateFile::No);
+    ASSERT_TRUE(held && *held);
+    std::thread holder([&] {
+      const auto deadline = std::chrono::steady_clock::now() + 60s;
+      while (log.text().find("stayed locked") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+      held->reset();
+    });
+    const ServerOutcome outcome = run();
+    holder.join();
+
+    EXPECT_EQ(outcome, c.outcome);
+    if (c.startTime == 0) {
+      EXPECT_EQ(loggedRuns(), std::vector<std::string>{"65A1B2C30 OK"});
+      EXPECT_EQ(runCalls.calls("SendPrinterLine").size(), static_cast<std::size_t>(kPageHeight));
+    } else {
+      EXPECT_EQ(queueOnDisk(), before);
+      EXPECT_TRUE(jobLog().empty());
+      EXPECT_TRUE(runCalls.calls().empty());
+      ASSERT_EQ(reported.size(), 1u);
+      EXPECT_NE(reported[0].find("stayed locked, so whether the job 65A1B2C30 printed before cannot be checked"),
+                std::string::npos)
+          << reported[0];
+      EXPECT_TRUE(restarts.empty());
+    }
+    restarts.clear();
+  }
+}
+
+// The queue file is removed while the page prints: the page the printer took whole is
+// logged all the same, and the server says the queue could not take the job's end.
+TEST_F(JobLoopTest, APagePrintedWholeAfterItsQueueWasRemovedIsLogged) {
+  writeQueue({job("65A1B2C30")});
+  std::vector<std::string> reported;
+  options.tellCaller = [&](const std::string& message) { reported.push_back(message); };
+  script.onLine = [&](int row) {
+    if (row == kPageHeight - 1) fs::remove(queueFile());
+  };
+  EXPECT_EQ(run(), ServerOutcome::kQueueNotWritten);
+  EXPECT_EQ(loggedRuns(), std::vector<std::string>{"65A1B2C30 OK"});
+  EXPECT_EQ(calls.calls("SendPrinterLine").size(), static_cast<std::size_t>(kPageHeight));
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_NE(reported[0].find("printsrv cannot write the queue of Test JV-A: "), std::string::npos) << reported[0];
 }
 
 TEST_F(JobLoopTest, AJobThatCannotBePreparedFailsAtTheHead) {
@@ -586,14 +691,23 @@ TEST_F(JobLoopTest, AReasonTooLongForTheRecordIsKeptWholeBesideTheJob) {
 // or the printer had taken it all.
 TEST_F(JobLoopTest, RequestsEndTheJobAsThePrinterTookThePageAndTheOperatorAsked) {
   enum class When { kWhileSending, kAtTheLastLine, kAsThePageEnds };
-  enum class End { kOk, kAborted, kSuspended };
+  enum class End { kOk, kAborted, kSuspended, kWaitsAgain };
+  // The workstation moves the job below the next one (Move to top of that one).
+  constexpr std::uint8_t kMoveDown = 0xFF;
   struct Case {
     std::uint8_t request;
     When when;
     bool pluginCancels;
     End end;
+    // A second request of the operator, written as the page ends after the plug-in met
+    // the first, while the server acts on it.
+    std::uint8_t lateRequest = 0;
   };
   const Case cases[] = {
+      {kMoveDown, When::kWhileSending, false, End::kWaitsAgain},
+      {kMoveDown, When::kAtTheLastLine, false, End::kOk},
+      {kQueueSuspended, When::kAsThePageEnds, true, End::kAborted, kQueueDeleteRequested},
+      {kQueueSuspended, When::kAsThePageEnds, false, End::kOk, kQueueDeleteRequested},
       {kQueueDeleteRequested, When::kWhileSending, false, End::kAborted},
       {kQueueSuspended, When::kWhileSending, false, End::kSuspended},
       {kQueueDeleteRequested, When::kAtTheLastLine, true, End::kAborted},
@@ -607,20 +721,28 @@ TEST_F(JobLoopTest, RequestsEndTheJobAsThePrinterTookThePageAndTheOperatorAsked)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.request) + " when " + std::to_string(static_cast<int>(c.when)) +
-                 (c.pluginCancels ? ", the plug-in cancels" : ", the printer took it all"));
+                 (c.pluginCancels ? ", the plug-in cancels" : ", the printer took it all") +
+                 (c.lateRequest != 0 ? ", then " + std::to_string(c.lateRequest) : std::string()));
     UseFreshPlugin();
     test_driver::CallLog jobCalls;
     fs::remove_all(que());
     writeQueue({job("65A1B2C30"), job("65A1B2C40")});
     script = {};
-    std::optional<ScopedEnv> endRequest, cancels;
+    std::optional<ScopedEnv> endRequest, lateRequest, cancels;
     if (c.pluginCancels) cancels.emplace("TESSARO_TEST_DRIVER_END_CANCELS", "1");
+    if (c.lateRequest != 0)
+      lateRequest.emplace("TESSARO_TEST_DRIVER_LATE_REQUEST", std::to_string(c.lateRequest) + ":" + queueFile().string());
     if (c.when == When::kAsThePageEnds) {
       endRequest.emplace("TESSARO_TEST_DRIVER_END_REQUEST", std::to_string(c.request) + ":" + queueFile().string());
     } else {
       const int at = c.when == When::kWhileSending ? 10 : kPageHeight - 1;
       script.onLine = [&, at](int row) {
-        if (row == at) request(c.request);
+        if (row != at) return;
+        if (c.request == kMoveDown) {
+          writeQueue({queueOnDisk()[1], queueOnDisk()[0]});
+        } else {
+          request(c.request);
+        }
       };
     }
 
@@ -660,6 +782,26 @@ TEST_F(JobLoopTest, RequestsEndTheJobAsThePrinterTookThePageAndTheOperatorAsked)
         EXPECT_TRUE(fs::exists(que() / "65A1B2C30.ldf"));
         EXPECT_TRUE(script.keptImages);
         break;
+      case End::kWaitsAgain: {
+        // What went out is logged, and the job waits below the other one to print whole,
+        // as the run kept beside it says for a server that ends before its record waits.
+        EXPECT_EQ(outcome, ServerOutcome::kDeleted);
+        EXPECT_EQ(loggedRuns(), std::vector<std::string>{"65A1B2C30 Aborted"});
+        ASSERT_EQ(queue.size(), 2u);
+        EXPECT_EQ(queue[0].jobName, "65A1B2C40");
+        EXPECT_EQ(queue[1].jobName, "65A1B2C30");
+        EXPECT_EQ(queue[1].status, kQueueQueued);
+        EXPECT_EQ(queue[1].statusText, "");
+        EXPECT_EQ(queue[1].currentLine, 0u);
+        EXPECT_EQ(queue[1].startTime, 0);
+        EXPECT_TRUE(fs::exists(que() / "65A1B2C30.ldf"));
+        EXPECT_TRUE(script.keptImages);
+        const std::optional<runrecord::EndedRun> kept =
+            runrecord::FindEnded(data.str(), "65A1B2C30", jobLog()[0].startTime);
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(kept->after, runrecord::AfterRun::kWaitsAgain);
+        break;
+      }
     }
   }
 }
@@ -974,6 +1116,7 @@ TEST_F(JobLoopTest, ADeleteAServerLeftIsFinishedByTheNextOne) {
     bool loggedBefore;  // the ended server logged the run but did not drop the record
     ServerOutcome outcome;
     std::optional<int> linesLogged;  // none: the job is not logged
+    bool settingsGone = false;       // the job's settings file is missing
   };
   const Case cases[] = {
       {"waiting for the printer, the load's percent in its lines", 100, 40, false, ServerOutcome::kDeleted,
@@ -981,6 +1124,8 @@ TEST_F(JobLoopTest, ADeleteAServerLeftIsFinishedByTheNextOne) {
       {"its page begun, no line written back yet", kPageHeight, 0, false, ServerOutcome::kDeleted, std::nullopt},
       {"inside its page", kPageHeight, 30, false, ServerOutcome::kDeleted, 30},
       {"its run logged before its record was dropped", kPageHeight, 30, true, ServerOutcome::kCompletedBefore, 30},
+      {"not begun, its settings file gone", 100, 40, false, ServerOutcome::kDeleted, std::nullopt, true},
+      {"inside its page, its settings file gone", kPageHeight, 30, false, ServerOutcome::kDeleted, 30, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1000,6 +1145,7 @@ TEST_F(JobLoopTest, ADeleteAServerLeftIsFinishedByTheNextOne) {
     left.statistics.dotCounts[0][1] = 1000000;  // 0.01 ml
     writeQueue({left, job("65A1B2C40")});
     data.writeFile("Que/65A1B2C30.reason", "the whole reason of an earlier stop");
+    if (c.settingsGone) fs::remove(que() / "65A1B2C30.cfg");
     if (c.loggedBefore) {
       fs::create_directories(que() / "Done");
       JobLogRecord logged;
@@ -1017,7 +1163,8 @@ TEST_F(JobLoopTest, ADeleteAServerLeftIsFinishedByTheNextOne) {
     EXPECT_EQ(queue[0].jobName, "65A1B2C40");
     for (const char* file : {"65A1B2C30.ldf", "65A1B2C30.cfg", "65A1B2C30.reason"}) {
       EXPECT_FALSE(fs::exists(que() / file)) << file;
-      EXPECT_EQ(fs::exists(que() / "Done" / file), c.linesLogged.has_value()) << file;
+      const bool moved = c.linesLogged.has_value() && !(c.settingsGone && file == std::string("65A1B2C30.cfg"));
+      EXPECT_EQ(fs::exists(que() / "Done" / file), moved) << file;
     }
     const std::vector<JobLogRecord> log = jobLog();
     ASSERT_EQ(log.size(), c.linesLogged ? 1u : 0u);
@@ -1025,10 +1172,11 @@ TEST_F(JobLoopTest, ADeleteAServerLeftIsFinishedByTheNextOne) {
       EXPECT_EQ(log[0].result, "Aborted");
       EXPECT_EQ(log[0].startTime, kStart);
       EXPECT_EQ(log[0].description, "design 65A1B2C30");
-      EXPECT_EQ(log[0].calibrationName, "Silk");
-      EXPECT_NEAR(log[0].width, 25.4, 1e-4);
-      EXPECT_NEAR(log[0].height, *c.linesLogged * 25.4 / kResolution, 1e-4);
-      EXPECT_NEAR(log[0].inkUse[0], 0.01, 1e-6);
+      // Without its settings the printed size and the calibration are not known.
+      EXPECT_EQ(log[0].calibrationName, c.settingsGone ? "" : "Silk");
+      EXPECT_NEAR(log[0].width, c.settingsGone ? 0 : 25.4, 1e-4);
+      EXPECT_NEAR(log[0].height, c.settingsGone ? 0 : *c.linesLogged * 25.4 / kResolution, 1e-4);
+      EXPECT_NEAR(log[0].inkUse[0], c.settingsGone ? 0 : 0.01, 1e-6);
     }
 
     EXPECT_EQ(run(), ServerOutcome::kCompleted);
@@ -1108,6 +1256,53 @@ TEST_F(JobLoopTest, AJobMovedDownWhilePrintingPrintsWhenItsTurnComes) {
   for (const JobLogRecord& record : jobLog()) logged.push_back(record.jobName + " " + record.result);
   EXPECT_EQ(logged, (std::vector<std::string>{"65A1B2C30 Aborted", "65A1B2C40 OK", "65A1B2C30 OK"}));
   EXPECT_TRUE(queueOnDisk().empty());
+}
+
+// A server killed after it kept the run of a job moved down the queue with its page cut
+// short, beside the job or in the job log too, leaves the moved record with that run's
+// start time, printing or resumed by the operator. The run says that the job waits to be
+// printed again: when its turn comes it prints whole, and the cut run is logged once.
+TEST_F(JobLoopTest, AMovedJobWhoseServerEndedAfterItsCutRunPrintsWholeWhenItsTurnComes) {
+  constexpr std::int32_t kStart = 1705000000;
+  struct Case {
+    const char* name;
+    std::uint8_t status;  // of the moved record
+    bool logged;          // the job log took the cut run before the server ended
+    std::vector<std::string> runs;
+  };
+  const Case cases[] = {
+      {"kept beside the job", kQueuePrinting, false, {"65A1B2C40 OK", "65A1B2C30 Aborted", "65A1B2C30 OK"}},
+      {"logged", kQueuePrinting, true, {"65A1B2C30 Aborted", "65A1B2C40 OK", "65A1B2C30 OK"}},
+      {"logged, resumed", kQueueQueued, true, {"65A1B2C30 Aborted", "65A1B2C40 OK", "65A1B2C30 OK"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(que());
+    QueueEntry moved = job("65A1B2C30", c.status);
+    moved.statusText = c.status == kQueuePrinting ? "Printing..." : "";
+    moved.startTime = kStart;
+    moved.totalLines = kPageHeight;
+    moved.currentLine = 30;
+    writeQueue({job("65A1B2C40"), moved});
+    JobLogRecord cut;
+    cut.jobName = "65A1B2C30";
+    cut.result = "Aborted";
+    cut.startTime = kStart;
+    ASSERT_TRUE(runrecord::Write(data.str(), cut, runrecord::AfterRun::kWaitsAgain).ok());
+    fs::create_directories(que() / "Done");
+    if (c.logged) ASSERT_TRUE(joblog::AppendJobLogRecord(joblog::JobLogPath(data.str()), cut).ok());
+
+    for (const char* next : {"65A1B2C40", "65A1B2C30"}) {
+      SCOPED_TRACE(next);
+      UseFreshPlugin();
+      test_driver::CallLog runCalls;
+      EXPECT_EQ(run(), ServerOutcome::kCompleted);
+      EXPECT_EQ(runCalls.calls("SendPrinterLine").size(), static_cast<std::size_t>(kPageHeight));
+    }
+    EXPECT_EQ(loggedRuns(), c.runs);
+    EXPECT_TRUE(queueOnDisk().empty());
+    EXPECT_TRUE(fs::exists(que() / "Done" / "65A1B2C30.ldf"));
+  }
 }
 
 // Whether a job begun before was printed cannot be told without the log: it waits at the
@@ -1268,7 +1463,10 @@ TEST_F(JobLoopTest, TheAbortEndsThePageBeforeTheRequestIsCarriedOut) {
 
 TEST_F(JobLoopTest, RequestsWhileWaitingForThePrinter) {
   ScopedEnv notReady("TESSARO_TEST_DRIVER_NOT_READY", "1000");
-  for (std::uint8_t status : {kQueueDeleteRequested, kQueueSuspended}) {
+  // The workstation moves the job below the next one (Move to top of that one).
+  constexpr std::uint8_t kMoveDown = 0xFF;
+  const std::uint8_t requests[] = {kQueueDeleteRequested, kQueueSuspended, kMoveDown};
+  for (std::uint8_t status : requests) {
     SCOPED_TRACE(int{status});
     fs::remove_all(que());
     writeQueue({job("65A1B2C30"), job("65A1B2C40")});
@@ -1279,11 +1477,15 @@ TEST_F(JobLoopTest, RequestsWhileWaitingForThePrinter) {
       EXPECT_EQ(wait, options.timing.printerPoll);
       if (sleeps.size() == 2) {
         shown = queueOnDisk().front();
-        request(status);
+        if (status == kMoveDown) {
+          writeQueue({queueOnDisk()[1], queueOnDisk()[0]});
+        } else {
+          request(status);
+        }
       }
     };
 
-    EXPECT_EQ(run(), status == kQueueDeleteRequested ? ServerOutcome::kDeleted : ServerOutcome::kSuspended);
+    EXPECT_EQ(run(), status == kQueueSuspended ? ServerOutcome::kSuspended : ServerOutcome::kDeleted);
     // While it waited, the head showed the driver's status.
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->status, kQueuePrinterNotReady);
@@ -1298,10 +1500,20 @@ TEST_F(JobLoopTest, RequestsWhileWaitingForThePrinter) {
       EXPECT_FALSE(fs::exists(que() / "65A1B2C30.cfg"));
       EXPECT_FALSE(fs::exists(que() / "65A1B2C30.reason"));
       EXPECT_FALSE(fs::exists(que() / "Done" / "65A1B2C30.ldf"));
-    } else {
+    } else if (status == kQueueSuspended) {
       ASSERT_EQ(queue.size(), 2u);
       EXPECT_EQ(queue[0].status, kQueueSuspended);
       EXPECT_EQ(queue[0].statusText, "Suspended");
+    } else {
+      // Nothing went out: the job waits below the other one, as a queued job, to be
+      // printed when its turn comes.
+      ASSERT_EQ(queue.size(), 2u);
+      EXPECT_EQ(queue[0].jobName, "65A1B2C40");
+      EXPECT_EQ(queue[1].jobName, "65A1B2C30");
+      EXPECT_EQ(queue[1].status, kQueueQueued);
+      EXPECT_EQ(queue[1].statusText, "");
+      EXPECT_EQ(queue[1].startTime, 0);
+      EXPECT_TRUE(fs::exists(que() / "65A1B2C30.ldf"));
     }
     EXPECT_TRUE(jobLog().empty());
     EXPECT_TRUE(calls.calls("StartPrinterPage").empty());

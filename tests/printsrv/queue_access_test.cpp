@@ -646,9 +646,10 @@ TEST_F(ServerQueueTest, AnEndedRunIsKeptBesideTheJobBeforeItIsLogged) {
       EXPECT_FALSE(server.CompleteQueueEntry(true, 720, 720, 7200, 1000));
     }
     EXPECT_FALSE(fs::exists(joblog::JobLogPath(data.str())));
-    const std::optional<JobLogRecord> ended = runrecord::FindEnded(data.str(), name, kNow - 60);
+    const std::optional<runrecord::EndedRun> ended = runrecord::FindEnded(data.str(), name, kNow - 60);
     ASSERT_TRUE(ended);
-    EXPECT_EQ(ended->result, "OK");
+    EXPECT_EQ(ended->record.result, "OK");
+    EXPECT_EQ(ended->after, runrecord::AfterRun::kLeavesQueue);
 
     PrintServerQueue later(printer, options());
     ASSERT_EQ(later.LockPrinterQueue().value(), true);
@@ -730,6 +731,7 @@ TEST_F(ServerQueueTest, AFileAlreadyInDoneIsNotReplaced) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "an older job's layout");
 }
 
+// One server per queue; the one that takes it clears what a killed one left.
 TEST_F(ServerQueueTest, OneServerPerQueue) {
   writeQueue({});
   data.writeFile("Que/Roland SJ-745.que", "");
@@ -751,9 +753,18 @@ TEST_F(ServerQueueTest, OneServerPerQueue) {
   PrintServerQueue otherPrinter("Roland SJ-745", options());
   EXPECT_TRUE(*otherPrinter.LockPrinterQueue());
 
+  // The first server is killed while it rewrites the queue, leaving its temporary copy;
+  // the workstation, alive, is in the middle of a rewrite of its own. The server that takes
+  // the queue next removes only the copy whose writer is gone.
+  const std::string abandoned = "." + printer + ".que." + std::to_string(first) + ".4.271828.tmp";
+  const std::string beingWritten = "." + printer + ".que." + std::to_string(getpid()) + ".0.314159.tmp";
+  data.writeFile("Que/" + abandoned, "part of a queue");
+  data.writeFile("Que/" + beingWritten, "part of a queue");
   kill(first, SIGKILL);
   waitpid(first, nullptr, 0);
   EXPECT_TRUE(*second.LockPrinterQueue());
+  EXPECT_FALSE(fs::exists(que() / abandoned));
+  EXPECT_TRUE(fs::exists(que() / beingWritten));
   EXPECT_FALSE(PrintServerQueue("a/b", options()).LockPrinterQueue());
   close(ready[0]);
   close(ready[1]);

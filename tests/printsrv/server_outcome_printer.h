@@ -1,0 +1,18 @@
+#pragma once
+// How a failed comparison shows how a server or a job ended: by name, not by number.
+
+#include <ostream>
+#include <string_view>
+
+#include "printsrv/job_end.h"
+#include "printsrv/job_loop.h"
+
+inline void PrintTo(JobEnd end, std::ostream* out) { *out << JobEndName(end); }
+
+inline void PrintTo(ServerOutcome outcome, std::ostream* out) {
+  constexpr std::string_view kNames[] = {"already served", "queue unavailable", "nothing to print",
+                                         "failed",         "completed",         "suspended",
+                                         "deleted",        "completed before",  "queue not written"};
+  const auto index = static_cast<std::size_t>(outcome);
+  *out << (index < std::size(kNames) ? kNames[index] : std::string_view("?"));
+}
