@@ -1,10 +1,16 @@
 #include "platform/fifo_drain.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -15,6 +21,13 @@ using std::chrono::milliseconds;
 // How often a draining FIFO is looked at again: a reader's read does not wake a writer
 // that waits for the FIFO to empty.
 constexpr milliseconds kDrainPoll{10};
+
+// A FIFO's buffer when the system does not say.
+constexpr int kDefaultFifoCapacity = 64 * 1024;
+
+Error takeBackError(int error) {
+  return {std::string("cannot take bytes back out of the FIFO: ") + std::strerror(error)};
+}
 
 }  // namespace
 
@@ -38,6 +51,34 @@ FifoDrain DrainFifo(int fd, milliseconds idle) {
     if (unread > 0 && (watch.revents & POLLERR) != 0) return {FifoDrain::End::ReaderGone, taken(), EPIPE};
   }
   return {FifoDrain::End::Drained, taken(), 0};
+}
+
+Result<std::size_t> TakeBackFifo(int fd) {
+  // A write end cannot be read: the process's link to it opens a read end of the same
+  // FIFO, even where its name now names another file or none.
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  const int readEnd = ::open(self.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (readEnd < 0) return takeBackError(errno);
+  // A buffer as large as the FIFO's takes all it holds in one read, most often before a
+  // reader at the same moment takes any more.
+  const int capacity = ::fcntl(readEnd, F_GETPIPE_SZ);
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(capacity > 0 ? capacity : kDefaultFifoCapacity));
+  std::size_t taken = 0;
+  int error = 0;
+  for (;;) {
+    const ssize_t got = ::read(readEnd, buffer.data(), buffer.size());
+    if (got > 0) {
+      taken += static_cast<std::size_t>(got);
+      continue;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    // EAGAIN: nothing is left (the caller's write end keeps the FIFO from its end of file).
+    if (got < 0 && errno != EAGAIN) error = errno;
+    break;
+  }
+  ::close(readEnd);
+  if (error != 0) return takeBackError(error);
+  return taken;
 }
 
 }  // namespace platform

@@ -1,10 +1,13 @@
 #pragma once
 // A FIFO holds what was written into it (up to its buffer, 64 KiB) until its reader takes
 // it: a write that returned has reached no one yet. Before such bytes count as delivered,
-// the writer waits for the FIFO to empty.
+// the writer waits for the FIFO to empty; a writer that gives them up takes them back out,
+// or the reader would get them later, after the writer had given up.
 
 #include <chrono>
 #include <cstddef>
+
+#include "platform/result.h"
 
 namespace platform {
 
@@ -23,5 +26,13 @@ struct FifoDrain {
 // Waits until the FIFO whose write end is `fd` holds no unread byte, for as long as its
 // reader takes some within every `idle`.
 FifoDrain DrainFifo(int fd, std::chrono::milliseconds idle);
+
+// Reads every byte the reader of the FIFO whose write end is `fd` has not taken yet back
+// out of it, so that they never reach the reader, and returns how many. Whatever the reader
+// took before is all it gets of what was written so far; a reader reading at the same
+// moment may still take part of what remains, so every byte goes either to it or back,
+// and its stream is whole only when none was taken back. An error when the FIFO cannot be
+// read; the bytes then stay.
+Result<std::size_t> TakeBackFifo(int fd);
 
 }  // namespace platform

@@ -152,7 +152,10 @@ void OutputRing::sendBuffers() {
       std::unique_lock lock(mutex_);
       LogPrintf("_SendDataBuffersThread: WaitForSingleObject (%d DataReady)\r\n", waiting_);
       changed_.wait(lock, [this] { return waiting_ > 0 || signals_.cancelRequested(); });
-      if (signals_.cancelRequested()) {
+      // With every buffer written, only the drain can tell whether the printer had taken
+      // the whole stream when the cancel came: the cancelled port's drain says so.
+      const bool endMarkerNext = waiting_ > 0 && sizes_[sendIndex_] == 0;
+      if (signals_.cancelRequested() && !endMarkerNext) {
         signals_.fail(kCancelledText);
         break;
       }

@@ -13,9 +13,10 @@
 // the sender has written it. The sender ends after an empty buffer (the end marker), once
 // the port has passed every byte on (a FIFO's reader has read them), on a failed write or
 // drain (the USB layer's error text becomes the job's error) or when the job is
-// cancelled; whenever it ends it closes the data port and sets the job's abort flag,
-// after which appends take nothing. Every wait of the writer ends once the sender has
-// ended.
+// cancelled (with every buffer written, through the port's drain, which says whether the
+// printer had taken them all); whenever it ends it closes the data port and sets the
+// job's abort flag, after which appends take nothing. Every wait of the writer ends once
+// the sender has ended.
 
 #include <array>
 #include <chrono>

@@ -131,4 +131,9 @@ UsbWriteOutcome FdDataChannel::drain(milliseconds timeout) {
   return failed(drained.taken, drained.error);
 }
 
+platform::Result<std::size_t> FdDataChannel::takeBack() {
+  if (kind_ != Kind::Fifo) return UsbDataChannel::takeBack();
+  return platform::TakeBackFifo(fd_);
+}
+
 }  // namespace usbport

@@ -42,6 +42,10 @@ class FdDataChannel final : public UsbDataChannel {
 
   UsbWriteOutcome drain(std::chrono::milliseconds timeout) override;
 
+  // A FIFO's unread bytes are read back out of it; a file keeps what was written, and a
+  // device's driver has taken it, so neither can.
+  platform::Result<std::size_t> takeBack() override;
+
  private:
   enum class Kind { Device, Fifo, RegularFile };
   FdDataChannel(int fd, Kind kind) : fd_(fd), kind_(kind) {}

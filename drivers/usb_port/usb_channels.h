@@ -63,6 +63,12 @@ class UsbDataChannel {
   // printer, or until none left it for `timeout` (Timeout). `written` counts the bytes
   // that left during the wait. A channel that buffers nothing is done at once.
   virtual UsbWriteOutcome drain(std::chrono::milliseconds timeout) = 0;
+
+  // For a cancelled job: takes the bytes written that have not left the channel's own
+  // buffer for the printer back out of it, so that they never reach the printer, and says
+  // how many. An error where the channel cannot; what it holds may then still reach the
+  // printer.
+  virtual platform::Result<std::size_t> takeBack() { return platform::Error{"the port cannot take bytes back"}; }
 };
 
 // The status side of an open printer.

@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <iterator>
@@ -21,15 +20,14 @@
 #include <utility>
 #include <vector>
 
-#include "caltools/simulation/tundra_stream.h"
 #include "drivers/heron_driver/heron_settings.h"
-#include "foundation/records/job_log_record.h"
 #include "foundation/records/queue_entry.h"
 #include "platform/port_devices.h"
 #include "platform/settings_store.h"
 #include "tests/drivers/heron_driver/rtl_stream_decoder.h"
 #include "tests/e2e/e2e_harness.h"
 #include "tests/e2e/fifo_port_reader.h"
+#include "tests/e2e/job_end_folder.h"
 #include "tests/e2e/tundra_fifo_printer.h"
 #include "tests/support/fifo_guard.h"
 
@@ -38,139 +36,13 @@ namespace job_end_end_to_end {
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::kSuspending;
 using e2e::WaitFor;
 using tundra_end_to_end::StalledPrinter;
+using tundra_end_to_end::WholeTundraStream;
+using tundra_end_to_end::WholeTundraStreams;
 
-constexpr const char* kSuspending = "Suspending...";
-constexpr const char* kSuspended = "Suspended";
-
-// What the tests of either plug-in look at: the page's end, the job held suspended, the
-// jobs the servers left suspended resumed.
-template <class Folder>
-class JobEndFolder : public Folder {
- protected:
-  // The head shows every line of its page handed over while the printer holds bytes it has
-  // not taken: the server waits in the page's end, past its last write-back. The load's
-  // progress counts to 100 of 100 before the page, so the page is told by its size.
-  bool PageEnds(const StalledPrinter& printer, QueueEntry& head) const {
-    const std::vector<QueueEntry> queue = this->Queue();
-    if (queue.empty()) return false;
-    head = queue[0];
-    return head.status == kQueuePrinting && head.totalLines > 100 && head.currentLine == head.totalLines &&
-           printer.unread() > 0;
-  }
-
-  // The job alone in the queue, held suspended by its server, and no server left.
-  bool HeldSuspended(const std::string& job) const {
-    const std::vector<QueueEntry> queue = this->Queue();
-    return queue.size() == 1 && queue[0].jobName == job && queue[0].status == kQueueSuspended &&
-           queue[0].statusText == kSuspended && this->ServersEnded();
-  }
-
-  // Queues the layout with the printer stopped and suspends the job once its page ends;
-  // the job is then held, unlogged. The printer stays until the job is held or, when it is
-  // `switchedOff`, goes as soon as the Suspend is written. `head` is the head as the page
-  // ended.
-  void SuspendAtThePageEnd(bool switchedOff, QueueEntry& head) {
-    {
-      StalledPrinter printer(this->fifo());
-      ASSERT_TRUE(printer.open());
-      ASSERT_EQ(this->Add(this->layout), 0);
-      ASSERT_TRUE(WaitFor([&] { return PageEnds(printer, head); }));
-      this->WorkstationSets(kQueueSuspended, kSuspending);
-      if (!switchedOff) {
-        ASSERT_TRUE(WaitFor([&] { return HeldSuspended(head.jobName); }));
-      }
-    }
-    ASSERT_TRUE(WaitFor([&] { return HeldSuspended(head.jobName); }));
-    ExpectHeldUnlogged(head.jobName);
-  }
-
-  // A job held suspended starts over when resumed: nothing of its run is kept, nothing
-  // logged, and its files wait in the queue's folder.
-  void ExpectHeldUnlogged(const std::string& job) const {
-    const std::vector<QueueEntry> queue = this->Queue();
-    ASSERT_EQ(queue.size(), 1u);
-    EXPECT_EQ(queue[0].currentLine, 0u);
-    EXPECT_EQ(queue[0].startTime, 0);
-    EXPECT_TRUE(this->JobLog().empty());
-    for (const char* extension : {".ldf", ".cfg"}) {
-      EXPECT_TRUE(fs::exists(this->que() / (job + extension))) << extension;
-      EXPECT_FALSE(fs::exists(this->que() / "Done" / (job + extension))) << extension;
-    }
-  }
-
-  // Resumes the held job as the workstation does, with a printer that takes data again:
-  // the job prints once, whole, logged "OK" once. The one stream the printer got.
-  std::vector<std::uint8_t> ResumeAndPrintOnce(const std::string& job) {
-    e2e::FifoPortReader reader(this->fifo());
-    this->WorkstationSets(kQueueQueued, "");
-    this->StartServer();
-    if (!WaitFor([&] { return this->JobLog().size() == 1 && this->Idle(); }) ||
-        !WaitFor([&] { return reader.streams().size() == 1; })) {
-      ADD_FAILURE() << "the resumed job " << job << " did not print once";
-      return {};
-    }
-    ExpectLoggedOkAndDone(job);
-    return reader.streams()[0];
-  }
-
-  void ExpectLoggedOkAndDone(const std::string& job) const {
-    SCOPED_TRACE(job);
-    std::vector<std::string> results;
-    for (const JobLogRecord& record : this->JobLog())
-      if (record.jobName == job) results.push_back(record.result);
-    EXPECT_EQ(results, std::vector<std::string>{"OK"});
-    for (const char* extension : {".ldf", ".cfg"}) {
-      EXPECT_TRUE(fs::exists(this->que() / "Done" / (job + extension))) << extension;
-      EXPECT_FALSE(fs::exists(this->que() / (job + extension))) << extension;
-    }
-  }
-
-  // Waits until the chain of servers has ended with every job left in the queue held by a
-  // Suspend, resumes those as the workstation does and starts the server. How many. Only
-  // a queue that no server would take is the chain's end: a queued job waits for the
-  // server being started.
-  std::size_t ResumeSuspendedJobs() {
-    std::vector<QueueEntry> left;
-    const bool ended = WaitFor([&] {
-      left = this->Queue();
-      return std::all_of(left.begin(), left.end(),
-                         [](const QueueEntry& job) {
-                           return job.status == kQueueSuspended && job.statusText == kSuspended;
-                         }) &&
-             this->ServersEnded();
-    });
-    if (!ended) {
-      std::string jobs;
-      for (const QueueEntry& job : left)
-        jobs += " " + job.jobName + " (" + std::to_string(job.status) + " " + job.statusText + ")";
-      ADD_FAILURE() << "the queue did not end with held jobs only:" << jobs;
-      return 0;
-    }
-    if (left.empty()) return 0;
-    this->WorkstationEdits([](std::vector<QueueEntry>& records) {
-      for (QueueEntry& record : records) {
-        record.status = kQueueQueued;
-        record.statusText.clear();
-      }
-    });
-    this->StartServer();
-    return left.size();
-  }
-};
-
-bool WholeTundraStream(const std::vector<std::uint8_t>& bytes) {
-  const platform::Result<tundra_stream::DecodedStream> decoded = tundra_stream::DecodeStream(bytes);
-  return decoded && decoded->ended;
-}
-
-std::size_t WholeTundraStreams(const e2e::FifoPortReader& reader) {
-  const std::vector<std::vector<std::uint8_t>> streams = reader.streams();
-  return static_cast<std::size_t>(std::count_if(streams.begin(), streams.end(), WholeTundraStream));
-}
-
-class TundraJobEnd : public JobEndFolder<tundra_end_to_end::TundraFifoPort> {};
+class TundraJobEnd : public e2e::JobEndFolder<tundra_end_to_end::TundraFifoPort> {};
 
 // The printer takes nothing while the Suspend comes: the plug-in cancels what is left of
 // the page, and the job stays suspended instead of being logged. Resumed with the printer
@@ -201,10 +73,12 @@ TEST_F(TundraJobEnd, ASuspendAsThePrinterReadsOnNeverPrintsThePageWholeTwice) {
   const std::size_t resumed = ResumeSuspendedJobs();
   ASSERT_TRUE(WaitFor([&] { return JobLog().size() == 1 && Idle(); }));
   ExpectLoggedOkAndDone(head.jobName);
-  // Each run opens the port once: a held run leaves what it sent before the cancel.
-  ASSERT_TRUE(WaitFor([&] { return reader.streams().size() == 1 + resumed; })) << reader.streams().size();
+  // Each run opens the port once; a held run leaves the printer what it took before the
+  // cancel, a stream of its own unless that was nothing.
+  ASSERT_TRUE(WaitFor([&] { return WholeTundraStreams(reader) >= 1; }));
   EXPECT_EQ(WholeTundraStreams(reader), 1u);
   EXPECT_TRUE(WholeTundraStream(reader.streams().back()));
+  EXPECT_LE(reader.streams().size(), 1 + resumed);
 }
 
 // The operator suspends the printing job and moves the next one to the top, in one write,
@@ -236,8 +110,9 @@ TEST_F(TundraJobEnd, ASuspendAndAMoveToTopAsThePageEndsPrintEachJobOnce) {
   ASSERT_TRUE(WaitFor([&] { return JobLog().size() == 2 && Idle(); }));
   ExpectLoggedOkAndDone(head.jobName);
   ExpectLoggedOkAndDone(next);
-  ASSERT_TRUE(WaitFor([&] { return reader.streams().size() == 2 + resumed; })) << reader.streams().size();
+  ASSERT_TRUE(WaitFor([&] { return WholeTundraStreams(reader) >= 2; }));
   EXPECT_EQ(WholeTundraStreams(reader), 2u);
+  EXPECT_LE(reader.streams().size(), 2 + resumed);
 }
 
 // heron_driver on the parallel port, which the settings map to a FIFO.
@@ -268,7 +143,7 @@ class HeronFifoPort : public e2e::ProgramFolderTest {
   fs::path layout;
 };
 
-class HeronJobEnd : public JobEndFolder<HeronFifoPort> {};
+class HeronJobEnd : public e2e::JobEndFolder<HeronFifoPort> {};
 
 // heron asks nothing of the queue while it waits for the printer to take the page: the
 // Suspend written meanwhile is met only when the wait ends, here as the stopped printer

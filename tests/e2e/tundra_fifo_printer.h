@@ -1,13 +1,12 @@
 #pragma once
 // The tundra model in a program folder of its own: its calibration, a layout of bands,
-// its data port turned into a file or a FIFO by the settings, and a printer that stopped
-// taking data, which holds the port's FIFO open without reading it.
+// its data port turned into a file or a FIFO by the settings, a printer that stopped
+// taking data, which holds the port's FIFO open without reading it, and whether a stream
+// the printer got holds the whole page.
 
-#include <fcntl.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <iterator>
@@ -21,12 +20,15 @@
 #include "app/startup/add_job.h"
 #include "calibration/factory/calibration_factory.h"
 #include "calibration/store/calibration_store.h"
+#include "caltools/simulation/tundra_stream.h"
 #include "drivers/tundra_driver/tundra_models.h"
 #include "foundation/inks/ink_table.h"
 #include "foundation/records/driver_devmode.h"
 #include "platform/settings_store.h"
 #include "tests/e2e/e2e_harness.h"
+#include "tests/e2e/fifo_port_reader.h"
 #include "tests/support/fifo_guard.h"
+#include "tests/support/fifo_printer.h"
 
 namespace tundra_end_to_end {
 
@@ -119,25 +121,18 @@ class TundraFifoPort : public TundraProgramFolder {
 };
 
 // A printer that has stopped taking data: the port's FIFO is held open for reading and
-// nothing is read, so the plug-in's output never drains.
-class StalledPrinter {
- public:
-  explicit StalledPrinter(const fs::path& fifo) : fd_(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
-  ~StalledPrinter() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  StalledPrinter(const StalledPrinter&) = delete;
-  StalledPrinter& operator=(const StalledPrinter&) = delete;
+// nothing is read, so the plug-in's output never drains, until the test reads on.
+using StalledPrinter = test_support::FifoPrinter;
 
-  bool open() const { return fd_ >= 0; }
-  // The bytes the port holds that the printer has not taken.
-  int unread() const {
-    int bytes = 0;
-    return ::ioctl(fd_, FIONREAD, &bytes) == 0 ? bytes : 0;
-  }
+// The printer got the whole page: the stream decodes to the job's end.
+inline bool WholeTundraStream(const std::vector<std::uint8_t>& bytes) {
+  const platform::Result<tundra_stream::DecodedStream> decoded = tundra_stream::DecodeStream(bytes);
+  return decoded && decoded->ended;
+}
 
- private:
-  int fd_;
-};
+inline std::size_t WholeTundraStreams(const e2e::FifoPortReader& reader) {
+  const std::vector<std::vector<std::uint8_t>> streams = reader.streams();
+  return static_cast<std::size_t>(std::count_if(streams.begin(), streams.end(), WholeTundraStream));
+}
 
 }  // namespace tundra_end_to_end
