@@ -48,6 +48,7 @@
 #include "tests/support/queue_text_match.h"
 #include "tests/support/read_only_file.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/wait_for.h"
 
 namespace {
 
@@ -491,9 +492,7 @@ TEST_F(JobLoopTest, AQueueLockHeldAsTheServerStartsLeavesABegunHeadAsItWas) {
     auto held = queuefiles::LockedFile::acquire(queueFile().string(), {}, queuefiles::CreateFile::No);
     ASSERT_TRUE(held && *held);
     std::thread holder([&] {
-      const auto deadline = std::chrono::steady_clock::now() + 60s;
-      while (log.text().find("stayed locked") == std::string::npos && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(5ms);
+      test_support::WaitFor([&] { return log.text().find("stayed locked") != std::string::npos; });
       held->reset();
     });
     const ServerOutcome outcome = run();
