@@ -22,10 +22,12 @@
 // while the job is logged "Aborted".
 //
 // The request is read from the job's own record, wherever the workstation moved it: a
-// record moved down and then suspended or deleted asks for that. A second Delete of a
+// record moved down and then suspended or deleted asks for that, and a Delete written
+// while the server holds the job for a Suspend stands as the Delete. A second Delete of a
 // begun page ends its server; the next one finishes it as a Delete, from the lines the
 // head last showed. A server killed after it kept an ended run beside the job leaves the
-// end already decided: the next one logs that run and drops the job.
+// end already decided: the next one logs that run and drops the job, or, for a run whose
+// job was moved down to print again, prints the job whole when its turn comes.
 
 #include <string_view>
 

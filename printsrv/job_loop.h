@@ -14,8 +14,9 @@
 // head cannot take the start of its run, by which the job log and a later server know it.
 //
 // The chain of servers stops by itself when the queue is empty, when another server
-// already serves the queue, or when the head record waits for the operator (suspended or
-// failed; a job whose settings file is gone fails with that said). The workstation steers
+// already serves the queue, when the queue cannot be written, or when the head record
+// waits for the operator (suspended or failed; a job whose settings file is gone, or is
+// no regular file, fails with that said). The workstation steers
 // a running job through its record (status 1 suspend, 3 delete, or moving it down the
 // queue), which the server meets at its next write-back (after the page's first line,
 // every 3 s, after its last line, and the plug-in's own while the page ends), and the
@@ -91,7 +92,9 @@ using JobCalibrationOpener = std::function<std::unique_ptr<KLT_CLASS>(std::span<
 // What one server process did.
 enum class ServerOutcome {
   kAlreadyServed,  // another server holds the queue: nothing touched, no restart
-  kQueueUnavailable,  // the queue's folder is missing or its lock cannot be taken: no restart
+  // The queue's folder is missing or its lock cannot be taken, or another program held the
+  // queue's lock past the check of a head a run began, which is left as it was: no restart.
+  kQueueUnavailable,
   kNothingToPrint, // no head record, or one that waits for the operator: no restart
   kFailed,         // status 5 written (settings, driver, calibration, layout, job log): restart
   kCompleted,      // printed and completed ("OK" or "Aborted"): restart
@@ -101,8 +104,8 @@ enum class ServerOutcome {
   // the record: dropped now, neither printed nor logged again: restart.
   kCompletedBefore,
   // The job's failure, its end or its Delete could not be written to the queue, whose head
-  // still offers the job as printable or being deleted: no restart, which would only
-  // repeat it.
+  // still offers the job as printable or being deleted, or the queue file is one this
+  // process may not write: no restart, which would only repeat it.
   kQueueNotWritten,
 };
 
