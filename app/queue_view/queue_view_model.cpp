@@ -39,6 +39,13 @@ bool PrintsOrWaits(const QueueEntry& entry) {
   return entry.status == kQueuePrinting || entry.status == kQueuePrinterNotReady;
 }
 
+// A job its server is still stopping for a Suspend: the page may have reached the printer
+// in part, so a Delete goes to the server as one of a printing job does, and the server
+// logs what went out.
+bool BeingSuspended(const QueueEntry& entry) {
+  return entry.status == kQueueSuspended && entry.statusText == kSuspendingText;
+}
+
 // A job being deleted whose page had begun: its bytes reached the printer, so only a print
 // server, taking it at the head, may finish the Delete: it logs the job "Aborted" and keeps
 // its files in Que/Done. A Delete never drops it.
@@ -416,7 +423,7 @@ bool QueueViewModel::Apply(const PendingCommand& command, int at, Change& change
 
 bool QueueViewModel::LeftToAServer(QueueEntry& job, bool head, Change& change) {
   // Its server stops the job and finishes the Delete.
-  if (PrintsOrWaits(job)) {
+  if (PrintsOrWaits(job) || BeingSuspended(job)) {
     job.status = kQueueDeleteRequested;
     job.statusText = kDeletingText;
     return true;

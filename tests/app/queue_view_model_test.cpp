@@ -163,6 +163,12 @@ TEST_F(QueueViewModelTest, CommandsChangeTheSelectedJobOrGroup) {
        {"A:3:Deleting...", "B:0:"}, {}},
       {"delete a head waiting for the printer", {waitingForPrinter, b}, 0, QueueCommand::kDelete,
        CommandOutcome::kDone, {"A:3:Deleting...", "B:0:"}, {}},
+      // Its server is still stopping it: the Delete goes to that server, which logs what of
+      // the page went out; once suspended, the job is removed at once.
+      {"delete a head being suspended", {WithText(Job("A", kQueueSuspended), "Suspending..."), b}, 0,
+       QueueCommand::kDelete, CommandOutcome::kDone, {"A:3:Deleting...", "B:0:"}, {}},
+      {"delete a suspended head", {WithText(Job("A", kQueueSuspended), "Suspended"), b}, 0, QueueCommand::kDelete,
+       CommandOutcome::kDone, {"B:0:"}, {"A"}, true},
       {"delete a group", {a, g0, g1, g2, b}, 1, QueueCommand::kDelete, CommandOutcome::kDone, {"A:0:", "B:0:"},
        {"G0", "G1", "G2"}},
       {"delete a group whose first job prints", {Job("G0", kQueuePrinting, 3, 0), g1, g2, b}, 0,
