@@ -63,6 +63,8 @@ constexpr double kResolution = 720;
 // The scripted page: one inch wide, a tenth of an inch long at the job's resolution.
 constexpr int kPageWidth = 720;
 constexpr int kPageHeight = 72;
+// A request of the fixture's workstation that is no status: the head moved down the queue.
+constexpr std::uint8_t kMoveDown = 0xFF;
 
 // A calibration whose only use here is its separation record.
 class LoopSeparationCalibration : public KLT_CLASS {
@@ -224,8 +226,13 @@ class JobLoopTest : public testing::Test {
   std::vector<QueueEntry> queueOnDisk() const { return queue_fakes::ReadQueueFile(queueFile()); }
 
   // What the workstation does to ask for a suspend or a delete: the status byte of the
-  // head record, under the queue lock.
+  // head record, under the queue lock; or, for kMoveDown, to move the head below the next
+  // job (Move to top of that one).
   void request(std::uint8_t status) {
+    if (status == kMoveDown) {
+      writeQueue({queueOnDisk()[1], queueOnDisk()[0]});
+      return;
+    }
     auto session = queuefiles::LockedFile::acquire(queueFile().string(), {5ms, 2000ms}, queuefiles::CreateFile::No);
     ASSERT_TRUE(session && *session);
     auto bytes = (*session)->readAll(queuefiles::kMaxQueueBytes);
@@ -691,8 +698,6 @@ TEST_F(JobLoopTest, AReasonTooLongForTheRecordIsKeptWholeBesideTheJob) {
 TEST_F(JobLoopTest, RequestsEndTheJobAsThePrinterTookThePageAndTheOperatorAsked) {
   enum class When { kWhileSending, kAtTheLastLine, kAsThePageEnds };
   enum class End { kOk, kAborted, kSuspended, kWaitsAgain };
-  // The workstation moves the job below the next one (Move to top of that one).
-  constexpr std::uint8_t kMoveDown = 0xFF;
   struct Case {
     std::uint8_t request;
     When when;
@@ -736,12 +741,7 @@ TEST_F(JobLoopTest, RequestsEndTheJobAsThePrinterTookThePageAndTheOperatorAsked)
     } else {
       const int at = c.when == When::kWhileSending ? 10 : kPageHeight - 1;
       script.onLine = [&, at](int row) {
-        if (row != at) return;
-        if (c.request == kMoveDown) {
-          writeQueue({queueOnDisk()[1], queueOnDisk()[0]});
-        } else {
-          request(c.request);
-        }
+        if (row == at) request(c.request);
       };
     }
 
@@ -957,7 +957,7 @@ TEST_F(JobLoopTest, AHeadWrittenInPartPrintsNothingTwice) {
 TEST_F(JobLoopTest, AJobNoLongerAtTheHeadStopsPrinting) {
   writeQueue({job("65A1B2C30"), job("65A1B2C40")});
   script.onLine = [&](int row) {
-    if (row == 10) writeQueue({queueOnDisk()[1], queueOnDisk()[0]});
+    if (row == 10) request(kMoveDown);
   };
 
   EXPECT_EQ(run(), ServerOutcome::kDeleted);
@@ -1240,7 +1240,7 @@ TEST_F(JobLoopTest, ADeleteTheQueueCannotTakeIsLeftToTheNextServer) {
 TEST_F(JobLoopTest, AJobMovedDownWhilePrintingPrintsWhenItsTurnComes) {
   writeQueue({job("65A1B2C30"), job("65A1B2C40")});
   script.onLine = [&](int row) {
-    if (row == 10) writeQueue({queueOnDisk()[1], queueOnDisk()[0]});
+    if (row == 10) request(kMoveDown);
   };
   ASSERT_EQ(run(), ServerOutcome::kDeleted);
   script = {};
@@ -1462,8 +1462,6 @@ TEST_F(JobLoopTest, TheAbortEndsThePageBeforeTheRequestIsCarriedOut) {
 
 TEST_F(JobLoopTest, RequestsWhileWaitingForThePrinter) {
   ScopedEnv notReady("TESSARO_TEST_DRIVER_NOT_READY", "1000");
-  // The workstation moves the job below the next one (Move to top of that one).
-  constexpr std::uint8_t kMoveDown = 0xFF;
   const std::uint8_t requests[] = {kQueueDeleteRequested, kQueueSuspended, kMoveDown};
   for (std::uint8_t status : requests) {
     SCOPED_TRACE(int{status});
@@ -1476,11 +1474,7 @@ TEST_F(JobLoopTest, RequestsWhileWaitingForThePrinter) {
       EXPECT_EQ(wait, options.timing.printerPoll);
       if (sleeps.size() == 2) {
         shown = queueOnDisk().front();
-        if (status == kMoveDown) {
-          writeQueue({queueOnDisk()[1], queueOnDisk()[0]});
-        } else {
-          request(status);
-        }
+        request(status);
       }
     };
 
