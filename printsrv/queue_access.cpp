@@ -602,8 +602,7 @@ PrintServerQueue::HeadCheck PrintServerQueue::CompleteEndedHead() {
 }
 
 std::string PrintServerQueue::WriteRefusal() const {
-  if (queuePath_.empty() || ::access(queuePath_.c_str(), R_OK | W_OK) == 0) return {};
-  return InsideDataFolder(systemError("cannot write " + queuePath_, errno));
+  return queuePath_.empty() ? std::string() : InsideDataFolder(queuefiles::WriteRefusal(queuePath_));
 }
 
 std::string PrintServerQueue::InsideDataFolder(std::string_view text) const {

@@ -158,9 +158,9 @@ Status CQueStatus::OpenQueue() {
     return Error{systemError("cannot create " + *path, errno)};
   } else if (::access(path->c_str(), R_OK) != 0) {
     return Error{systemError("cannot open " + *path, errno)};
-  } else if (::access(path->c_str(), W_OK) != 0) {
+  } else {
     // Its jobs are still worth showing; only changing them is refused.
-    writeRefusal_ = systemError("cannot write " + *path, errno);
+    writeRefusal_ = queuefiles::WriteRefusal(*path);
   }
   std::lock_guard guard(pathGuard_);
   path_ = *path;

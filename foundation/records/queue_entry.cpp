@@ -380,6 +380,11 @@ Status LockedFile::overwrite(std::size_t offset, std::span<const std::uint8_t> b
   return written;
 }
 
+std::string WriteRefusal(const std::string& path) {
+  if (::access(path.c_str(), R_OK | W_OK) == 0 || errno == ENOENT) return {};
+  return systemError("cannot write " + path, errno);
+}
+
 Result<std::vector<std::uint8_t>> ReadFileUnlocked(const std::string& path, std::size_t maxBytes) {
   // A FIFO or a device in a job file's or queue's place would block the open or the read
   // for good, and with it whoever holds the queue.

@@ -235,6 +235,10 @@ class LockedFile {
   bool replaced_ = false;
 };
 
+// Why this process may not change the record file at `path` (read-only or immutable to
+// it): "cannot write <path>: <system's reason>"; empty when it may, or when there is none.
+std::string WriteRefusal(const std::string& path);
+
 // The whole file at a path read without a lock (for display), at most `maxBytes` of it;
 // an error when it cannot be opened or read, or is no regular file (a FIFO in its place is
 // refused at once rather than waited for).

@@ -225,6 +225,17 @@ class JobLoopTest : public testing::Test {
 
   std::vector<QueueEntry> queueOnDisk() const { return queue_fakes::ReadQueueFile(queueFile()); }
 
+  // A job kept in the queue to be printed again from its start: its record shows `status`
+  // and `text` with no line sent and no run begun, and its layout waits in Que.
+  void expectToPrintAgain(const QueueEntry& record, std::uint8_t status, const std::string& text) const {
+    SCOPED_TRACE(record.jobName);
+    EXPECT_EQ(record.status, status);
+    EXPECT_EQ(record.statusText, text);
+    EXPECT_EQ(record.currentLine, 0u);
+    EXPECT_EQ(record.startTime, 0);
+    EXPECT_TRUE(fs::exists(que() / (record.jobName + ".ldf")));
+  }
+
   // What the workstation does to ask for a suspend or a delete: the status byte of the
   // head record, under the queue lock; or, for kMoveDown, to move the head below the next
   // job (Move to top of that one).
@@ -774,11 +785,8 @@ TEST_F(JobLoopTest, RequestsEndTheJobAsThePrinterTookThePageAndTheOperatorAsked)
         EXPECT_EQ(outcome, ServerOutcome::kSuspended);
         EXPECT_TRUE(jobLog().empty());
         ASSERT_EQ(queue.size(), 2u);
-        EXPECT_EQ(queue[0].status, kQueueSuspended);
-        EXPECT_EQ(queue[0].statusText, "Suspended");
-        EXPECT_EQ(queue[0].currentLine, 0u);
-        EXPECT_EQ(queue[0].startTime, 0);
-        EXPECT_TRUE(fs::exists(que() / "65A1B2C30.ldf"));
+        EXPECT_EQ(queue[0].jobName, "65A1B2C30");
+        expectToPrintAgain(queue[0], kQueueSuspended, "Suspended");
         EXPECT_TRUE(script.keptImages);
         break;
       case End::kWaitsAgain: {
@@ -789,11 +797,7 @@ TEST_F(JobLoopTest, RequestsEndTheJobAsThePrinterTookThePageAndTheOperatorAsked)
         ASSERT_EQ(queue.size(), 2u);
         EXPECT_EQ(queue[0].jobName, "65A1B2C40");
         EXPECT_EQ(queue[1].jobName, "65A1B2C30");
-        EXPECT_EQ(queue[1].status, kQueueQueued);
-        EXPECT_EQ(queue[1].statusText, "");
-        EXPECT_EQ(queue[1].currentLine, 0u);
-        EXPECT_EQ(queue[1].startTime, 0);
-        EXPECT_TRUE(fs::exists(que() / "65A1B2C30.ldf"));
+        expectToPrintAgain(queue[1], kQueueQueued, "");
         EXPECT_TRUE(script.keptImages);
         const std::optional<runrecord::EndedRun> kept =
             runrecord::FindEnded(data.str(), "65A1B2C30", jobLog()[0].startTime);
@@ -1503,10 +1507,7 @@ TEST_F(JobLoopTest, RequestsWhileWaitingForThePrinter) {
       ASSERT_EQ(queue.size(), 2u);
       EXPECT_EQ(queue[0].jobName, "65A1B2C40");
       EXPECT_EQ(queue[1].jobName, "65A1B2C30");
-      EXPECT_EQ(queue[1].status, kQueueQueued);
-      EXPECT_EQ(queue[1].statusText, "");
-      EXPECT_EQ(queue[1].startTime, 0);
-      EXPECT_TRUE(fs::exists(que() / "65A1B2C30.ldf"));
+      expectToPrintAgain(queue[1], kQueueQueued, "");
     }
     EXPECT_TRUE(jobLog().empty());
     EXPECT_TRUE(calls.calls("StartPrinterPage").empty());
