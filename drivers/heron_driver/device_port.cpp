@@ -20,6 +20,7 @@
 #include "foundation/log/debug_log.h"
 #include "platform/fifo_drain.h"
 #include "platform/net/send_queue.h"
+#include "platform/net/tcp_socket.h"
 #include "platform/port_devices.h"
 #include "platform/write_errors.h"
 #include "platform/write_signal_guard.h"
@@ -137,6 +138,7 @@ bool DevicePort::OpenNetwork(std::string& text) {
     LogPrintf("connect %s: %s\r\n", settings_.host.c_str(), std::strerror(errno));
     return false;
   }
+  platform::net::SetResetOnClose(fd.get(), true);
   fd_ = std::move(fd);
   return true;
 }
@@ -252,9 +254,27 @@ bool DevicePort::AwaitFifoReader() {
   return false;
 }
 
-void DevicePort::Close() {
+bool DevicePort::Close() {
+  bool nothingLeft = true;
+  if (settings_.kind == kNetworkPort && fd_) {
+    nothingLeft = platform::net::CloseDroppingUndelivered(std::move(fd_));
+    if (!nothingLeft) LogPrintf("%s: reset, the printer had not taken every byte\r\n", settings_.host.c_str());
+  } else if (fifo_) {
+    nothingLeft = TakeBackFromFifo();
+  }
   fd_ = platform::UniqueFd();
   fifo_ = false;
+  return nothingLeft;
+}
+
+bool DevicePort::TakeBackFromFifo() {
+  const platform::Result<std::size_t> takenBack = platform::TakeBackFifo(fd_.get());
+  if (!takenBack) {
+    LogPrintf("LPT1: %s\r\n", takenBack.error().c_str());
+    return false;
+  }
+  if (*takenBack > 0) LogPrintf("LPT1: %zu bytes the printer had not taken were taken back\r\n", *takenBack);
+  return *takenBack == 0;
 }
 
 }  // namespace heron

@@ -7,6 +7,14 @@
 // reported to the caller. A page counts only once the printer took every byte: a send
 // returns when its bytes are in the socket's or the FIFO's buffer, where a printer that
 // went would leave them. A FIFO standing for LPT1 is written, never read, for that.
+//
+// A printer that only stopped reading (paused, out of media) reads on once it can, and
+// would then still get what the port held when the page was given up, and print a page the
+// print server counts as not printed, or print it again at a Resume. A port closed with
+// bytes the printer has not taken therefore gives them up where it can: a FIFO's unread
+// bytes are taken back out of it, a network connection ends with a reset, which drops
+// what the printer has not acknowledged (set from the connect on, so a process that ends
+// without closing resets it too). A parallel device cannot give bytes back: it keeps them.
 
 #include <chrono>
 #include <cstdint>
@@ -33,6 +41,8 @@ class DevicePort {
  public:
   // `raw`: the network port sends the byte stream as it is, without LPD.
   DevicePort(PortSettings settings, bool raw, PortConfig config = {});
+  // Closes the port as Close() does: a job dropped gives up what its page left there.
+  ~DevicePort() { Close(); }
   DevicePort(const DevicePort&) = delete;
   DevicePort& operator=(const DevicePort&) = delete;
 
@@ -50,7 +60,12 @@ class DevicePort {
   // within the send time-out. False, with error(), when the printer or the reader left or
   // stopped with bytes not taken; true at once on a parallel device.
   bool Drain();
-  void Close();
+  // Closes the port, giving up what the printer has not taken of what was written (see
+  // above). True when nothing was left: the FIFO held no unread byte, the printer had
+  // acknowledged every byte and the connection closed in order; so after a Drain that
+  // failed, a printer that took the last bytes before this close has them all. True on a
+  // parallel device, whose bytes count as taken once written, and on a closed port.
+  bool Close();
 
   bool isOpen() const { return static_cast<bool>(fd_); }
   // Why the last Write, StartPrintJob or Drain failed, for the debug log.
@@ -67,6 +82,8 @@ class DevicePort {
   bool ReadAcknowledgement();
   bool AwaitAcknowledgement();
   bool AwaitFifoReader();
+  // Whether the FIFO held no byte its reader had not taken; those it held are taken back.
+  bool TakeBackFromFifo();
   bool lpd() const { return settings_.kind == kNetworkPort && !raw_; }
 
   PortSettings settings_;

@@ -102,6 +102,9 @@ void HeronPlugin::PortFailed(Job& job) {
     Fail(job, job.port->error());
   else
     Refuse(job, job.port->reason());
+  // The job cannot go on: what the port holds of its page is given up now, not once the
+  // print server ends the job, which it may do without ending the page.
+  job.port->Close();
 }
 
 void HeronPlugin::Refuse(Job& job, const std::string& reason) {
@@ -311,17 +314,24 @@ int HeronPlugin::EndPrinterPage() {
     }
     current.sender.reset();
   }
+  // Every byte of the page went into the port, and the printer had not taken the last
+  // ones when the wait for it ended.
+  bool lastBytesUntaken = false;
   if (current.pageStarted && !current.failed && current.port) {
     const bool anotherCopy = current.entry != nullptr &&
                              current.entry[kCopyIndexOffset] + 1 < current.entry[kCopyCountOffset];
     if (anotherCopy) LogPrintf("EndPrinterPage MoveBackMedia comand\r\n");
     const std::string end = PageEnd(anotherCopy);
     // A page cut short is not waited for: whatever reaches the printer, it is not whole.
-    if (!current.port->Write({reinterpret_cast<const std::uint8_t*>(end.data()), end.size()}) ||
-        (!cut && !current.port->Drain()))
+    if (!current.port->Write({reinterpret_cast<const std::uint8_t*>(end.data()), end.size()}))
       PortFailed(current);
+    else if (!cut && !current.port->Drain())
+      lastBytesUntaken = true;
   }
-  if (current.port) current.port->Close();
+  // The close gives up what the printer has not taken, so a printer that reads on later
+  // never gets the rest of a page given up. One that took the last bytes as its wait ran
+  // out left nothing: it has the page whole.
+  if (current.port && !current.port->Close() && lastBytesUntaken) PortFailed(current);
   current.port.reset();
   current.pageStarted = false;
   // The buffers go with the page.

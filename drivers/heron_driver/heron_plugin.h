@@ -45,7 +45,9 @@ class HeronPlugin {
   // The queue record whose copy count and copy index EndPrinterPage reads.
   void SetUpdateQFunc(std::uint8_t* entry);
   // Sends what waits, ends the page and closes the port. 0 when the printer took the whole
-  // page; 1 when a write failed or an abort left lines unsent.
+  // page; 1 when a write failed, the printer stopped taking bytes for the send time-out or
+  // an abort left lines unsent. Such a page is given up: what the port still holds of it
+  // is taken back where the port can (DevicePort::Close), and 0 only when nothing was left.
   int EndPrinterPage();
   // The sender ends after the line it is writing, and the lines it had not written are
   // cut from the page; without the sender nothing changes, every line went out already.
@@ -63,7 +65,7 @@ class HeronPlugin {
   // The port failed: the job ends, and the debug log says why.
   void Fail(Job& job, const std::string& text);
   // A write to the port or the page's end failed: the job ends, with the port's reason
-  // when it has one for the operator.
+  // when it has one for the operator, and the port closes, giving up what it holds.
   void PortFailed(Job& job);
   // The job's settings or page cannot be printed: the job ends with the reason, a text of
   // the queue-text tables.

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <thread>
 
+#include "platform/net/tcp_socket.h"
+
 namespace platform::net {
 namespace {
 
@@ -59,6 +61,14 @@ Delivery AwaitDelivery(int fd, std::chrono::milliseconds idle) {
     case Watch::kBroken: return Delivery::kBroken;
   }
   return Delivery::kBroken;
+}
+
+bool CloseDroppingUndelivered(UniqueFd fd) {
+  // A reset took the connection's state with it, and the error it left may have been read
+  // already: its queue tells nothing then.
+  const bool delivered = !ConnectionBroken(fd.get()) && UnacknowledgedBytes(fd.get()) == 0;
+  SetResetOnClose(fd.get(), !delivered);
+  return delivered;
 }
 
 PeerClose AwaitPeerClose(int fd, std::chrono::milliseconds idle) {

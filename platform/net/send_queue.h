@@ -10,6 +10,8 @@
 
 #include <chrono>
 
+#include "platform/unique_fd.h"
+
 namespace platform::net {
 
 // Bytes written to `fd` that the peer has not acknowledged (on a local stream socket:
@@ -25,6 +27,15 @@ enum class Delivery {
 // Waits until the peer has acknowledged every byte written to `fd`, for as long as it
 // acknowledges some within every `idle`.
 Delivery AwaitDelivery(int fd, std::chrono::milliseconds idle);
+
+// Closes the TCP connection `fd` whose sending is over, whether the wait for the peer
+// finished or was given up: in order when the peer has acknowledged every byte written to
+// it (it holds them all, and reads them to the end), else with a reset, which drops what
+// it has not acknowledged, so a peer that stopped reading and reads on later never gets
+// the rest. A give-up judged the peer before its wait's last pause; the queue is looked
+// at once more here, right before the close. True when it closed in order: the peer has
+// every byte. A broken connection counts as not delivered.
+bool CloseDroppingUndelivered(UniqueFd fd);
 
 enum class PeerClose {
   kInOrder,   // it closed its side in order and acknowledged every byte, this side's end included

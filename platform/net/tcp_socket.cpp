@@ -35,9 +35,9 @@ int WaitFor(int fd, short events, std::chrono::milliseconds timeout) {
 
 }  // namespace
 
-void TcpConnection::SetResetOnClose(bool reset) {
+void SetResetOnClose(int fd, bool reset) {
   const linger setting{reset ? 1 : 0, 0};
-  (void)::setsockopt(fd_.get(), SOL_SOCKET, SO_LINGER, &setting, sizeof setting);
+  (void)::setsockopt(fd, SOL_SOCKET, SO_LINGER, &setting, sizeof setting);
 }
 
 // Probing starts after a third of the time without traffic, one probe every sixth; the
@@ -63,10 +63,10 @@ Status TcpConnection::SetPeerGoneAfter(std::chrono::seconds within) {
 
 // A reset, or retransmissions that gave up, close the connection under its owner's feet;
 // asking the state leaves any pending error for the next receive to report.
-bool TcpConnection::Broken() const {
+bool ConnectionBroken(int fd) {
   tcp_info info{};
   socklen_t size = sizeof info;
-  if (::getsockopt(fd_.get(), IPPROTO_TCP, TCP_INFO, &info, &size) != 0) return true;
+  if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) != 0) return true;
   return info.tcpi_state == TCP_CLOSE;
 }
 

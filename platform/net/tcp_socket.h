@@ -16,6 +16,10 @@
 
 namespace platform::net {
 
+// TcpConnection's SetResetOnClose and Broken for a connection held as a bare descriptor.
+void SetResetOnClose(int fd, bool reset);
+bool ConnectionBroken(int fd);
+
 class TcpConnection {
  public:
   TcpConnection() = default;
@@ -28,7 +32,7 @@ class TcpConnection {
   // Whether the connection ends with a reset, rather than in order, when it is closed or
   // this process ends: the peer then learns that what it sent was not taken, whatever
   // this side still held unsent or unread.
-  void SetResetOnClose(bool reset);
+  void SetResetOnClose(bool reset) { net::SetResetOnClose(fd_.get(), reset); }
   // Has the system watch for a peer whose host went away without a word (switched off,
   // cut off the network), which sends no reset: a connection that carries nothing is
   // probed (keep-alive), and one whose probes or sent bytes stay unacknowledged for about
@@ -37,7 +41,7 @@ class TcpConnection {
   Status SetPeerGoneAfter(std::chrono::seconds within);
   // Whether the peer reset the connection or it failed. Bytes that came before may still
   // be read, but the peer gave the connection up.
-  bool Broken() const;
+  bool Broken() const { return ConnectionBroken(fd_.get()); }
 
   // Sends every byte; false when the peer is gone, an error happened or no byte could be
   // sent for `idle`.

@@ -1,7 +1,8 @@
 // heron_driver's output port against local stand-ins: an LPD queue and a raw sink on
 // 127.0.0.1, a FIFO in place of the parallel port. The LPD print jobs are cut at their
-// size, a refused connection leaves the job waiting, failed writes end the job, and the
-// sender thread delivers every line in order and stops on an abort.
+// size, a refused connection leaves the job waiting, failed writes end the job, the
+// sender thread delivers every line in order and stops on an abort, and a page given up
+// leaves nothing in the port for a printer that reads on later.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -27,6 +29,8 @@
 #include "tests/drivers/heron_driver/loopback_printer.h"
 #include "tests/drivers/heron_driver/rtl_stream_decoder.h"
 #include "tests/drivers/test_separation.h"
+#include "tests/support/fifo_guard.h"
+#include "tests/support/fifo_printer.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/wait_for.h"
 
@@ -69,6 +73,8 @@ TEST(HeronPort, LpdPrintJobsAreCutAtTheirSize) {
       // In two writes, so that a cut falls inside a write.
       ASSERT_TRUE(port.Write(std::span(sent).first(c.bytes / 2))) << port.error();
       ASSERT_TRUE(port.Write(std::span(sent).subspan(c.bytes / 2))) << port.error();
+      // Undrained, the last print job would be given up as the port closes.
+      ASSERT_TRUE(port.Drain()) << port.error();
     }
     ASSERT_TRUE(test_support::WaitFor([&] { return printer.connections().size() == c.printJobs.size(); }));
     Bytes received;
@@ -156,6 +162,7 @@ TEST(HeronPort, ModelsPrintThroughTheirNetworkProtocol) {
     const heron_test::ReceivedConnection received = printer.connections()[0];
     // A raw stream begins with the job's first byte; the LPD queue was announced first.
     EXPECT_EQ(received.queue, c.kind == LoopbackPrinter::Kind::kLpd ? "AUTO" : "");
+    EXPECT_FALSE(received.reset);  // the printer acknowledged the page whole: it ends in order
     platform::Result<heron_test::DecodedStream> stream = heron_test::DecodeStream(received.data);
     ASSERT_TRUE(stream) << stream.error();
     ASSERT_EQ(stream->lines.size(), 25u);
@@ -163,6 +170,38 @@ TEST(HeronPort, ModelsPrintThroughTheirNetworkProtocol) {
       EXPECT_FALSE(stream->lines[line].planes[line % 6].empty()) << line;  // in order
     EXPECT_EQ(stream->end, heron_test::PageEnd::kReset);
   }
+}
+
+// A page of uncompressed lines, far longer than any buffer on the way to the printer.
+heron_test::PageRun LongPage(const char* model, ColorSepData* separation) {
+  heron_test::PageRun run{heron::DefaultRecord(model), separation, 4000, {}};
+  for (int line = 0; line < 800; ++line) run.rows.push_back(heron_test::InkedRow(4000, 6, line % 6));
+  return run;
+}
+
+heron_test::PageResult PrintUncompressed(const heron_test::PageRun& run, const heron::PortConfig& port,
+                                         std::uint32_t multiThread = 0) {
+  heron::HeronEnvironment environment;
+  environment.port = port;
+  environment.switches = heron::JobSwitches{0, multiThread};
+  environment.ringSlots = 4;
+  heron::HeronPlugin plugin(environment);
+  return heron_test::PrintPage(plugin, run);
+}
+
+bool PageCut(const heron_test::PageResult& result) {
+  return result.pageEnd != 0 || std::ranges::count(result.lineResults, 0) != std::ssize(result.lineResults);
+}
+
+// The page's bytes as a printer that reads it whole receives them.
+Bytes WholePage(const heron_test::PageRun& run, LoopbackPrinter::Kind kind) {
+  LoopbackPrinter printer(kind);
+  const heron_test::PageResult whole = PrintUncompressed(run, LoopbackConfig(printer.port()));
+  EXPECT_EQ(whole.pageEnd, 0);
+  if (!test_support::WaitFor([&] { return printer.connections().size() == 1; })) return {};
+  const heron_test::ReceivedConnection received = printer.connections()[0];
+  EXPECT_FALSE(received.reset);  // acknowledged whole: closed in order
+  return received.data;
 }
 
 // A send returns once its bytes are in the socket's send queue, where a printer that
@@ -178,25 +217,10 @@ TEST(HeronPort, APageCountsOnlyOnceThePrinterHasTakenItsLastByte) {
   for (const Model& model : models) {
     SCOPED_TRACE(model.name);
     ASSERT_TRUE(heron::WritePortSettings(model.name, Network()).ok());
-    // Uncompressed lines, so that the page is far longer than any buffer on the way.
-    heron_test::PageRun run{heron::DefaultRecord(model.name), separation.data.get(), 4000, {}};
-    for (int line = 0; line < 800; ++line) run.rows.push_back(heron_test::InkedRow(4000, 6, line % 6));
-    auto print = [&](const LoopbackPrinter& printer) {
-      heron::HeronEnvironment environment;
-      environment.port = LoopbackConfig(printer.port());
-      environment.switches = heron::JobSwitches{0, 0};
-      heron::HeronPlugin plugin(environment);
-      return heron_test::PrintPage(plugin, run);
-    };
-    std::size_t total = 0;
-    {
-      LoopbackPrinter printer(model.kind);
-      const heron_test::PageResult whole = print(printer);
-      ASSERT_EQ(whole.pageEnd, 0);
-      ASSERT_TRUE(test_support::WaitFor([&] { return printer.connections().size() == 1; }));
-      total = printer.connections()[0].data.size();
-      ASSERT_GT(total, 400000u);
-    }
+    const heron_test::PageRun run = LongPage(model.name, separation.data.get());
+    auto print = [&](const LoopbackPrinter& printer) { return PrintUncompressed(run, LoopbackConfig(printer.port())); };
+    const std::size_t total = WholePage(run, model.kind).size();
+    ASSERT_GT(total, 400000u);
 
     // A printer that closes may do so while lines are still being written: then a line
     // fails instead of the page's end.
@@ -215,10 +239,64 @@ TEST(HeronPort, APageCountsOnlyOnceThePrinterHasTakenItsLastByte) {
     for (const auto& c : cases) {
       SCOPED_TRACE(c.printer);
       LoopbackPrinter printer(model.kind, 0, c.taken, c.drop);
-      const heron_test::PageResult result = print(printer);
-      const bool lineFailed = std::ranges::count(result.lineResults, 0) != std::ssize(result.lineResults);
-      EXPECT_EQ(!lineFailed && result.pageEnd == 0, c.printed);
+      EXPECT_EQ(!PageCut(print(printer)), c.printed);
     }
+  }
+}
+
+// A printer that only stopped reading (paused, out of media) reads on later. A page given
+// up (a line's write or the page end's wait ran out) must not reach it then, or it would
+// print a page counted as not printed, or print it twice after a Resume: the connection is
+// reset, which drops what the printer had not taken, and only the LPD print jobs of the
+// page it acknowledged whole end in order.
+TEST(HeronPort, APrinterThatReadsOnAfterTheGiveUpNeverGetsTheRestOfThePage) {
+  // What the printer may still get after it stopped: what its receive buffer held.
+  constexpr std::size_t kPrinterBuffer = 64 * 1024;
+  struct Case {
+    const char* model;
+    LoopbackPrinter::Kind kind;
+    int percentRead;  // of the page, before the printer stops
+    std::uint32_t multiThread;
+    std::size_t printJobs;  // LPD print jobs the page is cut into
+  };
+  const Case cases[] = {
+      {"Roland XJ-740", LoopbackPrinter::Kind::kRaw, 10, 0, 1},
+      {"Roland LEC-540", LoopbackPrinter::Kind::kRaw, 50, 1, 1},
+      {"Roland SJ-740", LoopbackPrinter::Kind::kLpd, 10, 1, 1},
+      {"Roland FJ-540", LoopbackPrinter::Kind::kLpd, 50, 0, 3},  // stops in the second print job
+  };
+  driver_test::TestSeparation separation = driver_test::MakeSeparation(6);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model);
+    ASSERT_TRUE(heron::WritePortSettings(c.model, Network()).ok());
+    const heron_test::PageRun run = LongPage(c.model, separation.data.get());
+    const Bytes whole = WholePage(run, c.kind);
+    ASSERT_GT(whole.size(), 400000u);
+
+    const std::size_t stop = whole.size() * static_cast<std::size_t>(c.percentRead) / 100;
+    LoopbackPrinter printer(c.kind, 0, stop, LoopbackPrinter::Drop::kStopReading);
+    heron::PortConfig config = LoopbackConfig(printer.port());
+    config.printJobSize = whole.size() / c.printJobs + 1;
+    EXPECT_TRUE(PageCut(PrintUncompressed(run, config, c.multiThread)));
+
+    printer.ReadOn();
+    const std::size_t stoppedIn = stop / config.printJobSize;
+    ASSERT_TRUE(test_support::WaitFor([&] { return printer.connections().size() == stoppedIn + 1; }));
+    const std::vector<heron_test::ReceivedConnection> jobs = printer.connections();
+    Bytes received;
+    for (std::size_t job = 0; job < jobs.size(); ++job) {
+      SCOPED_TRACE(job);
+      const bool givenUp = job == stoppedIn;
+      EXPECT_EQ(jobs[job].reset, givenUp);
+      if (!givenUp) {
+        EXPECT_EQ(jobs[job].data.size(), config.printJobSize);
+      }
+      received.insert(received.end(), jobs[job].data.begin(), jobs[job].data.end());
+    }
+    EXPECT_GE(received.size(), stop);
+    EXPECT_LE(received.size(), stop + kPrinterBuffer);
+    ASSERT_LE(received.size(), whole.size());
+    EXPECT_TRUE(std::equal(received.begin(), received.end(), whole.begin()));
   }
 }
 
@@ -304,6 +382,176 @@ TEST(HeronPort, AFifoStandsForTheParallelPort) {
   ASSERT_TRUE(stream) << stream.error();
   EXPECT_EQ(stream->lines.size(), 12u);
   EXPECT_EQ(stream->planes, 4);
+}
+
+// A page of some 45 KB, which a FIFO's buffer of 64 KiB holds whole.
+heron_test::PageRun FifoPage(ColorSepData* separation) {
+  heron_test::PageRun run{heron::DefaultRecord("Roland FP-740.4C"), separation, 800, {}};
+  for (int line = 0; line < 400; ++line) run.rows.push_back(heron_test::InkedRow(800, 4, line % 4));
+  return run;
+}
+
+// Sets the buffer of a FIFO that a reader holds open.
+bool ResizeFifo(const std::filesystem::path& fifo, int bytes) {
+  const platform::UniqueFd readEnd(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  return readEnd && ::fcntl(readEnd.get(), F_SETPIPE_SZ, bytes) >= bytes;
+}
+
+// Prints `run` uncompressed to LPT1 mapped to `fifo`, on a thread of its own, while
+// `printer` takes what comes up to `stop` bytes in all, until the page has ended.
+heron_test::PageResult PrintThroughFifo(const std::filesystem::path& fifo, const heron_test::PageRun& run,
+                                        std::uint32_t multiThread, test_support::FifoPrinter& printer,
+                                        std::size_t stop) {
+  heron::HeronEnvironment environment;
+  environment.port.parallelDevice = fifo.string();
+  environment.port.sendTimeout = kShort;
+  environment.switches = heron::JobSwitches{0, multiThread};
+  environment.ringSlots = 4;
+  heron::HeronPlugin plugin(environment);
+  heron_test::PageResult result;
+  std::atomic<bool> ended = false;
+  std::thread page([&] {
+    result = heron_test::PrintPage(plugin, run);
+    ended = true;
+  });
+  EXPECT_TRUE(test_support::WaitFor([&] {
+    printer.takeUpTo(stop);
+    return ended.load();
+  }));
+  page.join();
+  return result;
+}
+
+// A FIFO keeps what was written into it until its reader takes it, and a printer that only
+// stopped (paused, out of media) reads on later. A page given up (a line's write or the
+// wait at the page's end ran out, an abort) takes back what the FIFO still holds as the
+// port closes, so that printer gets nothing more of it: it would print a page counted as
+// not printed, or print it twice after a Resume. The page is whole only when the printer
+// took every byte.
+TEST(HeronPort, AFifoPrinterThatReadsOnAfterTheGiveUpNeverGetsTheRestOfThePage) {
+  test_support::ScratchFolder folder;
+  const std::filesystem::path fifo = test_support::MakeFifo(folder.path() / "lp0");
+  driver_test::TestSeparation separation = driver_test::MakeSeparation(4);
+  const heron_test::PageRun run = FifoPage(separation.data.get());
+  Bytes whole;
+  {
+    test_support::FifoPrinter printer(fifo);
+    ASSERT_FALSE(PageCut(PrintThroughFifo(fifo, run, 0, printer, SIZE_MAX)));
+    ASSERT_TRUE(printer.readOn());
+    whole = printer.taken();
+    ASSERT_GT(whole.size(), 40000u);
+    ASSERT_LT(whole.size(), 60000u);
+  }
+
+  struct Case {
+    const char* printer;
+    int percentRead;          // of the page, before the printer stops
+    std::ptrdiff_t andBytes;  // added to that
+    int fifoSize;             // 0: the system's 64 KiB, which holds the whole page
+    std::uint32_t multiThread;
+    std::optional<std::size_t> abortAfter;  // lines
+  };
+  const Case cases[] = {
+      {"stops at 10 %", 10, 0, 0, 0, {}},
+      {"stops at 50 %, fed by the sender", 50, 0, 0, 1, {}},
+      {"stops one byte short", 100, -1, 0, 0, {}},
+      {"stops at 10 % of a 16 KiB FIFO: a line's write runs out", 10, 0, 16384, 1, {}},
+      {"stops one byte short of a 16 KiB FIFO", 100, -1, 16384, 0, {}},
+      {"stops at 10 %, and the job is aborted at half the page", 10, 0, 0, 1, 200},
+      {"reads the page whole", 100, 0, 0, 1, {}},
+      {"reads the page whole through a 16 KiB FIFO", 100, 0, 16384, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.printer);
+    test_support::FifoPrinter printer(fifo);
+    ASSERT_TRUE(printer.open());
+    if (c.fifoSize > 0) {
+      ASSERT_TRUE(ResizeFifo(fifo, c.fifoSize));
+    }
+    heron_test::PageRun page = run;
+    page.abortAfter = c.abortAfter;
+    const auto stop = static_cast<std::size_t>(
+        static_cast<std::ptrdiff_t>(whole.size() * static_cast<std::size_t>(c.percentRead) / 100) + c.andBytes);
+    EXPECT_EQ(PageCut(PrintThroughFifo(fifo, page, c.multiThread, printer, stop)), stop < whole.size());
+    const std::size_t takenAtTheEnd = printer.taken().size();
+    // An abort that left lines unsent does not wait for the printer at all: it may not
+    // have reached its stop yet. Every other page's end waited for it to stop.
+    if (c.abortAfter) {
+      EXPECT_LE(takenAtTheEnd, stop);
+    } else {
+      EXPECT_EQ(takenAtTheEnd, stop);
+    }
+    // The printer reads on, to the end of what the closed port left in the FIFO.
+    ASSERT_TRUE(test_support::WaitFor([&] { return printer.readOn(); }));
+    EXPECT_EQ(printer.taken(), Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(takenAtTheEnd)));
+  }
+}
+
+// The print server ends a job whose line was refused without ending its page: the write
+// that failed gives the page up at once, and the FIFO keeps nothing of it.
+TEST(HeronPort, ALineThatCannotBeWrittenGivesThePageUpAtOnce) {
+  test_support::ScratchFolder folder;
+  const std::filesystem::path fifo = test_support::MakeFifo(folder.path() / "lp0");
+  driver_test::TestSeparation separation = driver_test::MakeSeparation(4);
+  const heron_test::PageRun run = FifoPage(separation.data.get());
+  for (std::uint32_t multiThread : {0u, 1u}) {
+    SCOPED_TRACE(multiThread);
+    test_support::FifoPrinter printer(fifo);  // it has stopped: it takes nothing
+    ASSERT_TRUE(ResizeFifo(fifo, 16384));
+    heron::HeronEnvironment environment;
+    environment.port.parallelDevice = fifo.string();
+    environment.port.sendTimeout = std::chrono::milliseconds(200);
+    environment.switches = heron::JobSwitches{0, multiThread};
+    environment.ringSlots = 4;
+    heron::HeronPlugin plugin(environment);
+    std::vector<std::uint8_t> entry(QueueEntry::kSize, 0);
+    plugin.SetPrinterMode(run.record.data(), run.separation);
+    ASSERT_EQ(plugin.GetPrinterStatus(entry.data()), 1);
+    plugin.SetJobType(0);
+    ASSERT_EQ(plugin.StartPrinterPage(0, 0, run.width, static_cast<int>(run.rows.size()), entry.data() + 232), 0);
+    int refused = 0;
+    for (std::size_t line = 0; line < run.rows.size() && refused == 0; ++line)
+      refused = plugin.SendPrinterLine(run.rows[line].data());
+    EXPECT_EQ(refused, 1);
+    // The page does not end: the printer reads on.
+    EXPECT_TRUE(printer.readOn());
+    EXPECT_TRUE(printer.taken().empty());
+  }
+}
+
+// The wait for the printer ends at its time-out, and the printer may take the last bytes
+// just after it: what the FIFO holds as the port closes decides whether the printer has
+// them all, and is taken back, also when a dropped job's port closes as it goes.
+TEST(HeronPort, WhatAFifoHoldsAsThePortClosesIsTakenBack) {
+  test_support::ScratchFolder folder;
+  const std::filesystem::path fifo = test_support::MakeFifo(folder.path() / "lp0");
+  Bytes written(1000);
+  for (std::size_t i = 0; i < written.size(); ++i) written[i] = static_cast<std::uint8_t>(i * 7);
+  struct Case {
+    std::size_t takenAfterTheWait;
+    bool dropped;  // the port goes without Close()
+  };
+  for (const Case c : {Case{0, false}, Case{999, false}, Case{1000, false}, Case{0, true}}) {
+    SCOPED_TRACE(c.takenAfterTheWait);
+    SCOPED_TRACE(c.dropped);
+    test_support::FifoPrinter printer(fifo);
+    {
+      heron::PortConfig config;
+      config.parallelDevice = fifo.string();
+      config.sendTimeout = std::chrono::milliseconds(50);
+      heron::DevicePort port({}, false, config);
+      std::string text;
+      ASSERT_TRUE(port.Open(text)) << text;
+      ASSERT_TRUE(port.Write(written)) << port.error();
+      EXPECT_FALSE(port.Drain());  // the printer takes nothing meanwhile
+      ASSERT_TRUE(printer.takeUpTo(c.takenAfterTheWait));
+      if (!c.dropped) {
+        EXPECT_EQ(port.Close(), c.takenAfterTheWait == written.size());
+      }
+    }
+    EXPECT_TRUE(printer.readOn());
+    EXPECT_EQ(printer.taken(), Bytes(written.begin(), written.begin() + static_cast<std::ptrdiff_t>(c.takenAfterTheWait)));
+  }
 }
 
 TEST(HeronPort, AnAbortStopsTheSenderAndThePageStillEnds) {

@@ -20,7 +20,13 @@ PageResult PrintPage(heron::HeronPlugin& plugin, const PageRun& run) {
   if (result.status != 1) return result;
   plugin.SetJobType(run.jobType);
   plugin.StartPrinterPage(0, 0, run.width, static_cast<int>(run.rows.size()), result.entry.data() + 232);
-  for (const Row& row : run.rows) result.lineResults.push_back(plugin.SendPrinterLine(row.data()));
+  for (const Row& row : run.rows) {
+    if (run.abortAfter == result.lineResults.size()) {
+      plugin.AbortPrinterJob();
+      break;
+    }
+    result.lineResults.push_back(plugin.SendPrinterLine(row.data()));
+  }
   plugin.SetUpdateQFunc(result.entry.data());
   result.pageEnd = plugin.EndPrinterPage();
   return result;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ struct PageRun {
   int jobType = 0;
   std::uint8_t copyCount = 1;
   std::uint8_t copyIndex = 0;
+  // Set: after this many lines the job is aborted and its page ended, as the print server
+  // does for a Suspend or a Delete; the other rows are not sent.
+  std::optional<std::size_t> abortAfter = std::nullopt;
 };
 
 // Runs a whole job on `plugin` (its port must already be configured) and keeps the queue

@@ -50,6 +50,7 @@ LoopbackPrinter::LoopbackPrinter(Kind kind, std::uint8_t answer, std::size_t dro
     : kind_(kind), answer_(answer), dropAfter_(dropAfter), drop_(drop) {
   listener_ = Listen(port_, dropAfter == SIZE_MAX ? 0 : 4096);
   if (::pipe(stopPipe_) != 0) stopPipe_[0] = stopPipe_[1] = -1;
+  if (::pipe(readOnPipe_) != 0) readOnPipe_[0] = readOnPipe_[1] = -1;
   thread_ = std::thread([this] { Serve(); });
 }
 
@@ -60,6 +61,20 @@ LoopbackPrinter::~LoopbackPrinter() {
   ::close(listener_);
   ::close(stopPipe_[0]);
   ::close(stopPipe_[1]);
+  ::close(readOnPipe_[0]);
+  ::close(readOnPipe_[1]);
+}
+
+void LoopbackPrinter::ReadOn() {
+  const char readOn = 1;
+  (void)::write(readOnPipe_[1], &readOn, 1);
+}
+
+bool LoopbackPrinter::AwaitReadOn() {
+  pollfd told[2] = {{stopPipe_[0], POLLIN, 0}, {readOnPipe_[0], POLLIN, 0}};
+  while (::poll(told, 2, -1) < 0 && errno == EINTR) {
+  }
+  return told[0].revents == 0 && told[1].revents != 0;
 }
 
 std::vector<ReceivedConnection> LoopbackPrinter::connections() const {
@@ -78,18 +93,20 @@ ReceivedConnection LoopbackPrinter::Receive(int fd) {
     (void)::send(fd, &answer_, 1, MSG_NOSIGNAL);
   }
   std::uint8_t buffer[65536];
-  while (connection.data.size() < dropAfter_) {
-    const ssize_t got = ::recv(fd, buffer, std::min(sizeof buffer, dropAfter_ - connection.data.size()), 0);
+  for (;;) {
+    if (!readingOn_ && taken_ >= dropAfter_) {
+      if (drop_ == Drop::kClose || !AwaitReadOn()) return connection;
+      readingOn_ = true;
+    }
+    const std::size_t room = readingOn_ ? sizeof buffer : std::min(sizeof buffer, dropAfter_ - taken_);
+    const ssize_t got = ::recv(fd, buffer, room, 0);
     if (got < 0 && errno == EINTR) continue;
+    // The system hands over what came before a reset, then the reset.
+    connection.reset = got < 0 && errno == ECONNRESET;
     if (got <= 0) return connection;
     connection.data.insert(connection.data.end(), buffer, buffer + got);
+    taken_ += static_cast<std::size_t>(got);
   }
-  if (drop_ == Drop::kStopReading) {
-    pollfd stop{stopPipe_[0], POLLIN, 0};
-    while (::poll(&stop, 1, -1) < 0 && errno == EINTR) {
-    }
-  }
-  return connection;
 }
 
 void LoopbackPrinter::Serve() {
