@@ -1,9 +1,6 @@
 #include "drivers/tundra_driver/cancellable_port.h"
 
 #include <algorithm>
-#include <optional>
-
-#include "foundation/log/debug_log.h"
 
 namespace tundra {
 namespace {
@@ -18,17 +15,12 @@ class CancellableChannel final : public usbport::UsbDataChannel {
                      std::chrono::milliseconds slice)
       : inner_(std::move(inner)), cancel_(std::move(cancel)), slice_(std::max(slice, std::chrono::milliseconds(1))) {}
 
-  // A job cancelled between two transfers left what the last one wrote in the port.
-  ~CancellableChannel() override {
-    if (cancelled() && atCancel_ == AtCancel::Unseen) takeBackUnread();
-  }
-
   platform::Status control(std::uint32_t request, std::uint32_t input) override {
     return inner_->control(request, input);
   }
 
   UsbWriteOutcome write(const std::uint8_t* bytes, std::size_t count, std::chrono::milliseconds timeout) override {
-    return inSlices(timeout, Transfer::Write, [&](std::size_t taken, std::chrono::milliseconds slice) {
+    return inSlices(timeout, [&](std::size_t taken, std::chrono::milliseconds slice) {
       UsbWriteOutcome outcome = inner_->write(bytes + taken, count - taken, slice);
       outcome.written = std::min(outcome.written, count - taken);
       if (taken + outcome.written == count && outcome.result == UsbWriteResult::Timeout)
@@ -38,24 +30,22 @@ class CancellableChannel final : public usbport::UsbDataChannel {
   }
 
   UsbWriteOutcome drain(std::chrono::milliseconds timeout) override {
-    return inSlices(timeout, Transfer::Drain,
-                    [&](std::size_t, std::chrono::milliseconds slice) { return inner_->drain(slice); });
+    return inSlices(timeout, [&](std::size_t, std::chrono::milliseconds slice) { return inner_->drain(slice); });
   }
 
+  platform::Result<std::size_t> takeBack() override { return inner_->takeBack(); }
+
  private:
-  enum class Transfer { Write, Drain };
-
-  bool cancelled() const { return cancel_->load(std::memory_order_acquire); }
-
   // The attempt's time is spent in slices of `attempt(taken so far, slice)`; between them
   // the cancel flag is read. What the slices took adds up, and the attempt ends as the
-  // inner one would have, or as a cancelled one does.
+  // inner one would have, or, once the job is cancelled, as if the printer had cleared
+  // the data.
   template <class Attempt>
-  UsbWriteOutcome inSlices(std::chrono::milliseconds timeout, Transfer transfer, const Attempt& attempt) {
+  UsbWriteOutcome inSlices(std::chrono::milliseconds timeout, const Attempt& attempt) {
     const Clock::time_point deadline = Clock::now() + timeout;
     std::size_t taken = 0;
     for (;;) {
-      if (cancelled()) return cancelledOutcome(taken, transfer);
+      if (cancel_->load(std::memory_order_acquire)) return {taken, UsbWriteResult::DataClear, 0, {}};
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
       UsbWriteOutcome outcome = attempt(taken, std::clamp(left, std::chrono::milliseconds(1), slice_));
       taken += outcome.written;
@@ -67,40 +57,9 @@ class CancellableChannel final : public usbport::UsbDataChannel {
     }
   }
 
-  // What is left in the port once the job is cancelled is taken back out of it where the
-  // port can, so a printer that reads on never gets more of the page than it had taken
-  // when the cancel came, and the page is cut where the printer stopped. A drain that
-  // finds nothing to take back has seen the printer take every byte of the page: the page
-  // is whole, whatever came too late to stop a byte of it. Elsewhere the transfer ends as
-  // if the printer had cleared the data.
-  UsbWriteOutcome cancelledOutcome(std::size_t taken, Transfer transfer) {
-    if (atCancel_ == AtCancel::Unseen) {
-      const std::optional<std::size_t> takenBack = takeBackUnread();
-      atCancel_ = transfer == Transfer::Drain && takenBack == 0u ? AtCancel::AllTaken : AtCancel::Cut;
-    }
-    // A write the cancel meets leaves some of its bytes unsent.
-    if (transfer == Transfer::Write) atCancel_ = AtCancel::Cut;
-    return {taken, atCancel_ == AtCancel::AllTaken ? UsbWriteResult::Done : UsbWriteResult::DataClear, 0, {}};
-  }
-
-  // How many bytes were taken back; nothing when the port cannot take any back.
-  std::optional<std::size_t> takeBackUnread() {
-    const platform::Result<std::size_t> takenBack = inner_->takeBack();
-    if (!takenBack) {
-      LogPrintf("Cancel: %s\r\n", takenBack.error().c_str());
-      return std::nullopt;
-    }
-    LogPrintf("Cancel: %zu bytes the printer had not taken were taken back\r\n", *takenBack);
-    return *takenBack;
-  }
-
   std::unique_ptr<usbport::UsbDataChannel> inner_;
   std::shared_ptr<const std::atomic<bool>> cancel_;
   std::chrono::milliseconds slice_;
-  // Whether the printer had taken every byte the port was given, as the first transfer
-  // that met the cancel found.
-  enum class AtCancel { Unseen, AllTaken, Cut };
-  AtCancel atCancel_ = AtCancel::Unseen;
 };
 
 class CancellableBackend final : public usbport::UsbPortBackend {

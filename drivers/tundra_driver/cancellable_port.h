@@ -4,9 +4,9 @@
 // nothing for its stall limit, which can be minutes; a deleted job must not wait that long.
 // Writes and drains of this backend therefore wait in short slices and, once the cancel
 // flag is set, end as if the printer had cleared the data, which ends the layer's
-// transfer at once. What the port still holds then (a FIFO's unread bytes) is taken back
-// where the port can, so the printer never gets more of the page later; a drain that finds
-// nothing left ends as done instead, the printer having taken the whole page.
+// transfer at once. The layer then takes back what the port still holds (a FIFO's unread
+// bytes) where the port can, so the printer never gets more of the page later; a page's
+// end that finds nothing left counts the page whole, the printer having taken it all.
 
 #include <atomic>
 #include <chrono>

@@ -64,7 +64,7 @@ class UsbDataChannel {
   // that left during the wait. A channel that buffers nothing is done at once.
   virtual UsbWriteOutcome drain(std::chrono::milliseconds timeout) = 0;
 
-  // For a cancelled job: takes the bytes written that have not left the channel's own
+  // For a page given up: takes the bytes written that have not left the channel's own
   // buffer for the printer back out of it, so that they never reach the printer, and says
   // how many. An error where the channel cannot; what it holds may then still reach the
   // printer.

@@ -47,10 +47,12 @@ int UsbPort::GetUsbError(std::string& text) const {
   return errorCode_;
 }
 
-int UsbPort::OpenDataPort(UsbFlavour flavour) { return openData(flavour, UsbOpenMode::Fresh); }
+int UsbPort::OpenDataPort(UsbFlavour flavour) {
+  CloseDataPort();
+  return openData(flavour, UsbOpenMode::Fresh);
+}
 
 int UsbPort::openData(UsbFlavour flavour, UsbOpenMode mode) {
-  CloseDataPort();
   flavour_ = flavour;
   std::optional<std::string> path = backend_ ? backend_->findDataInterface(flavour) : std::nullopt;
   if (!path) {
@@ -95,9 +97,43 @@ int UsbPort::OpenStatusPort(UsbFlavour flavour) {
 void UsbPort::CloseDataPort() {
   // The write in progress reads the caller's bytes and the channel: it ends first.
   if (inFlight_.valid()) inFlight_.wait();
+  if (unconfirmed_) takeBackUnconfirmed("CloseDataPort");
+  releaseDataPort();
+}
+
+void UsbPort::releaseDataPort() {
+  if (inFlight_.valid()) inFlight_.wait();
   inFlight_ = {};
   request_ = {};
   data_.reset();
+}
+
+std::optional<std::size_t> UsbPort::takeBackUnconfirmed(const char* caller) {
+  unconfirmed_ = false;
+  if (!data_) return std::nullopt;
+  const platform::Result<std::size_t> takenBack = data_->takeBack();
+  if (!takenBack) {
+    LogPrintf("%s: %s; what the port holds may still reach the printer\n", caller, takenBack.error().c_str());
+    return std::nullopt;
+  }
+  LogPrintf("%s: %zu bytes the printer had not taken were taken back\n", caller, *takenBack);
+  return *takenBack;
+}
+
+int UsbPort::giveUpWrite() {
+  request_ = {};
+  takeBackUnconfirmed("CompleteWrite");
+  return 0;
+}
+
+int UsbPort::giveUpDrain(int code, std::string_view text) {
+  if (takeBackUnconfirmed("DrainData") == 0u) {
+    // The printer took the last bytes just as the wait gave up: it has the whole page.
+    LogPrintf("DrainData: nothing was left, the printer had taken the whole page\n");
+    return 1;
+  }
+  setError(code, text);
+  return 0;
 }
 
 void UsbPort::CloseStatusPort() { status_.reset(); }
@@ -149,6 +185,7 @@ int UsbPort::WriteData(const std::uint8_t* bytes, std::size_t count) {
     startFailed(EBADF);
     return 0;
   }
+  unconfirmed_ = true;
   try {
     inFlight_ = std::async(std::launch::async, [channel = data_.get(), bytes, count, timeout = timings_.writeTimeout] {
       return channel->write(bytes, count, timeout);
@@ -164,7 +201,7 @@ int UsbPort::WriteData(const std::uint8_t* bytes, std::size_t count) {
 bool UsbPort::reopenDataPort() {
   LogPrintf("New \"after error\" procedure (from 25.05.07)\n");
   LogPrintf("Closing USB port ...\n");
-  CloseDataPort();
+  releaseDataPort();
   std::this_thread::sleep_for(timings_.reopenPause);
   LogPrintf("Opening USB port ...\n");
   return openData(flavour_, UsbOpenMode::Resume) == 1;
@@ -203,14 +240,12 @@ int UsbPort::CompleteWrite() {
       case UsbWriteResult::DataClear:
         LogPrintf("GetOverlappedResult: PWG_ERR_DATA_CLEAR\n");
         setError(kUsbDataClear, usbport::kDataClearText);
-        request_ = {};
-        return 0;
+        return giveUpWrite();
       case UsbWriteResult::Lasting:
         LogPrintf("GetOverlappedResult: (nbytes=%zu, err=%d) %s; not sent again\n", written, outcome.systemError,
                   outcome.systemMessage.c_str());
         setError(kUsbIoError, outcome.systemMessage);
-        request_ = {};
-        return 0;
+        return giveUpWrite();
       case UsbWriteResult::Failed:
         LogPrintf("GetOverlappedResult: (nbytes=%zu, err=%d) %s\n", written, outcome.systemError,
                   outcome.systemMessage.c_str());
@@ -221,8 +256,8 @@ int UsbPort::CompleteWrite() {
 
     if (written < current.count) {
       if (stalled(lastProgress, "CompleteWrite")) {
-        request_ = {};
-        return 0;
+        setError(kUsbIoError, ioErrorText(ETIMEDOUT));
+        return giveUpWrite();
       }
       // An answer that came at once and took nothing is not sent again at once.
       if (written == 0 && outcome.result != UsbWriteResult::Timeout && outcome.result != UsbWriteResult::Failed)
@@ -232,7 +267,7 @@ int UsbPort::CompleteWrite() {
     // The rest becomes the pending request; nothing left ends the loop.
     if (!WriteData(current.start + written, current.count - written)) {
       writeStartFailed_ = false;  // reported here
-      return 0;
+      return giveUpWrite();
     }
   }
   return 1;
@@ -242,7 +277,6 @@ bool UsbPort::stalled(Clock::time_point lastProgress, const char* waiter) {
   const auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastProgress);
   if (idle < timings_.stallLimit) return false;
   LogPrintf("%s: nothing taken for %lld ms\n", waiter, static_cast<long long>(idle.count()));
-  setError(kUsbIoError, ioErrorText(ETIMEDOUT));
   return true;
 }
 
@@ -255,25 +289,24 @@ int UsbPort::DrainData() {
     if (outcome.written > 0) lastProgress = Clock::now();
     switch (outcome.result) {
       case UsbWriteResult::Done:
+        unconfirmed_ = false;
         return 1;
       case UsbWriteResult::DataClear:
         LogPrintf("DrainData: PWG_ERR_DATA_CLEAR\n");
-        setError(kUsbDataClear, usbport::kDataClearText);
-        return 0;
+        return giveUpDrain(kUsbDataClear, usbport::kDataClearText);
       case UsbWriteResult::Timeout:
-        if (stalled(lastProgress, "DrainData")) return 0;
+        if (stalled(lastProgress, "DrainData")) return giveUpDrain(kUsbIoError, ioErrorText(ETIMEDOUT));
         break;
       case UsbWriteResult::TargetBusy:
       case UsbWriteResult::BusReset:
-        if (stalled(lastProgress, "DrainData")) return 0;
+        if (stalled(lastProgress, "DrainData")) return giveUpDrain(kUsbIoError, ioErrorText(ETIMEDOUT));
         std::this_thread::sleep_for(timings_.retryPause);
         break;
       case UsbWriteResult::Lasting:
       case UsbWriteResult::Failed:
         // What the channel held is lost with it: reopening the port cannot send it again.
         LogPrintf("DrainData: (err=%d) %s\n", outcome.systemError, outcome.systemMessage.c_str());
-        setError(kUsbIoError, outcome.systemMessage);
-        return 0;
+        return giveUpDrain(kUsbIoError, outcome.systemMessage);
     }
   }
 }

@@ -9,6 +9,13 @@
 // and reopening the port after other I/O errors. Every wait is bounded: one attempt by
 // the write time-out, the whole completion by the stall limit below.
 //
+// A port may hold written bytes the printer has not taken yet (a FIFO's buffer). Where the
+// layer gives a page up (a stall, a data clear, a lasting error) or the port closes before
+// DrainData saw the printer take the page, what the port still holds is taken back where
+// the port can (a FIFO; a device's driver and a file keep theirs), so a printer that reads
+// on later never gets more of a page given up. A page's end that gives up and finds
+// nothing left to take back has seen the printer take every byte: the page is whole.
+//
 // The data port is used by one thread at a time and the status port by one thread at a
 // time; the last error may be read from any thread.
 
@@ -18,7 +25,9 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "drivers/usb_port/usb_channels.h"
 
@@ -58,7 +67,9 @@ class UsbPort {
   // Finds and opens the flavour's status port; 1, or 0 with the last error 2 "Printer not
   // found!" or 1 "Cannot open status port".
   int OpenStatusPort(UsbFlavour flavour);
-  // Waits for a write in progress (bounded), then closes; nothing when not open.
+  // Waits for a write in progress (bounded), then closes; nothing when not open. Bytes
+  // written since the last DrainData that saw the printer take them all are taken back
+  // first where the port can: the page is left unfinished.
   void CloseDataPort();
   void CloseStatusPort();
 
@@ -81,12 +92,15 @@ class UsbPort {
   // nothing for the stall limit (code 5), on an error that sending again cannot mend, such
   // as a file port that cannot grow or a FIFO port whose reader left ("Broken pipe": what
   // it had not read is gone) (code 5, the system's reason, at once), and after a WriteData
-  // that failed.
+  // that failed. A 0 that ends a write gives the page up: what the port holds is taken
+  // back.
   int CompleteWrite();
   // Completes the write in progress as CompleteWrite does, then waits until the port holds
   // none of the bytes back from the printer: a FIFO's reader has read them all. Bounded by
   // the stall limit while the reader takes nothing. 1; or 0 as CompleteWrite, or with code
-  // 5 and the system's reason ("Broken pipe": the reader left bytes unread).
+  // 3 (a data clear) or 5 (the stall limit; the system's reason, "Broken pipe" when the
+  // reader left bytes unread). Where it gives up it takes back what the port holds, and
+  // where that was nothing the printer had taken the whole page: 1 then, without an error.
   int DrainData();
 
   // The last error's text (at most 127 bytes) and code; it stays until the next error.
@@ -101,12 +115,24 @@ class UsbPort {
   using Clock = std::chrono::steady_clock;
 
   void setError(int code, std::string_view text);
-  // Sets the stall error and says so once nothing was taken for the stall limit.
+  // Whether nothing was taken for the stall limit; says so in the debug log.
   bool stalled(Clock::time_point lastProgress, const char* waiter);
   void startFailed(int error);
+  // Opens the data port, which is closed.
   int openData(UsbFlavour flavour, usbport::UsbOpenMode mode);
-  // The "after error" procedure: close the data port, pause, open it again.
+  // Waits for the write in progress and closes the data port, leaving what it holds.
+  void releaseDataPort();
+  // The "after error" procedure: close the data port, pause, open it again; the bytes
+  // the port held stay, as the page goes on after them.
   bool reopenDataPort();
+  // Takes back what the port holds of a page given up: how many bytes, or nothing when the
+  // port cannot take bytes back.
+  std::optional<std::size_t> takeBackUnconfirmed(const char* caller);
+  // CompleteWrite gives the page up, its error set: 0.
+  int giveUpWrite();
+  // DrainData gives the page up with the error `code` and `text`, unless nothing was left
+  // to take back: 0, or 1 for a page the printer took whole.
+  int giveUpDrain(int code, std::string_view text);
 
   std::unique_ptr<usbport::UsbPortBackend> backend_;
   UsbPortTimings timings_;
@@ -119,6 +145,8 @@ class UsbPort {
   std::future<usbport::UsbWriteOutcome> inFlight_;
   bool writeStartFailed_ = false;
   bool portStatusLogged_ = false;
+  // Bytes were written that no drain has seen the printer take.
+  bool unconfirmed_ = false;
 
   mutable std::mutex errorMutex_;
   int errorCode_ = 0;

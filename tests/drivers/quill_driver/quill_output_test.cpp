@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -15,6 +18,7 @@
 #include "drivers/quill_driver/quill_models.h"
 #include "drivers/quill_driver/quill_plugin.h"
 #include "drivers/usb_port/usb_port.h"
+#include "drivers/usb_port/usb_port_backends.h"
 #include "drivers/usb_port/usb_printer_simulator.h"
 #include "foundation/halftone/halftone_kernels.h"
 #include "foundation/records/driver_devmode.h"
@@ -22,6 +26,9 @@
 #include "platform/byte_order.h"
 #include "tests/drivers/quill_driver/quill_stream_decoder.h"
 #include "tests/drivers/test_separation.h"
+#include "tests/drivers/usb_port/stopping_fifo_printer.h"
+#include "tests/support/fifo_guard.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -182,6 +189,50 @@ TEST(QuillOutput, APrinterWithoutItsVendorStatusPrintsOnItsPortStatus) {
   const quill_test::DecodedStream stream = job.Print(record, *separation.data, 8, {Row(8, 4, 1)});
   ASSERT_EQ(stream.lines.size(), 1u);
   EXPECT_TRUE(stream.ended);
+}
+
+// A printer that stops taking data with the end of the page still to come: at the stall
+// limit the page's end gives up and takes back what the port's FIFO holds, so the printer,
+// reading on later, gets nothing more and the page stays cut where it stopped, as the
+// failed page's end says. Left in the FIFO, the rest would reach it: a whole page the
+// server counts as not printed, and prints again.
+TEST(QuillOutput, APageGivenUpAtTheStallLimitStaysCutWhereThePrinterStopped) {
+  using namespace std::chrono_literals;
+  test_support::ScratchFolder folder;
+  const std::filesystem::path fifo = test_support::MakeFifo(folder.path() / "printer.fifo");
+  quill::QuillEnvironment environment;
+  environment.portBackend = [fifo](const std::string&) {
+    return std::make_unique<usbport::FilePortBackend>(fifo.string());
+  };
+  environment.usb = {100ms, 300ms, 1ms, 1ms};
+  quill::QuillPlugin plugin(environment);
+  const RecordBytes record = Record("Mimaki JV22-130.4C", quill::kLarge);
+  driver_test::TestSeparation separation = driver_test::MakeSeparation(4);
+  // Some 230 kB, written at the page's end as one buffer.
+  constexpr int kWidth = 3000;
+  constexpr int kLines = 600;
+  const std::vector<std::uint8_t> row = Row(kWidth, 4, 1);
+  auto print = [&](std::size_t stopAt) {
+    return usb_port_test::PrintToStoppingPrinter(plugin, record, *separation.data, kWidth, row, kLines, fifo, stopAt);
+  };
+
+  const usb_port_test::FifoPage whole = print(SIZE_MAX);
+  ASSERT_EQ(whole.endResult, 0) << whole.error;
+  platform::Result<quill_test::DecodedStream> decoded = quill_test::DecodeStream(whole.received);
+  ASSERT_TRUE(decoded) << decoded.error();
+  ASSERT_TRUE(decoded->ended);
+  const std::size_t total = whole.received.size();
+  ASSERT_GT(total, 200000u);
+
+  // Half way, the page's last write waits for room in the FIFO; at 99 %, the page is in it.
+  for (const std::size_t stopAt : {total / 2, total * 99 / 100}) {
+    SCOPED_TRACE(stopAt);
+    const usb_port_test::FifoPage cut = print(stopAt);
+    EXPECT_EQ(cut.endResult, 1);
+    EXPECT_EQ(cut.error, "I/O error code 110");
+    EXPECT_EQ(cut.received.size(), stopAt);
+    EXPECT_TRUE(std::equal(cut.received.begin(), cut.received.end(), whole.received.begin()));
+  }
 }
 
 // A port whose writes are recorded one by one.

@@ -6,6 +6,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -145,6 +148,71 @@ TEST(OutputRing, ACancelledJobStopsAStalledSender) {
   EXPECT_TRUE(f.signals.failed());  // the printer did not take the job whole
   EXPECT_EQ(f.signals.errorText(), "Printing stopped at the operator's request");
   EXPECT_TRUE(f.printer.received().empty());
+}
+
+// A port whose write takes the whole buffer only once the job is cancelled (the printer
+// took the last bytes as the operator asked to stop) and which holds nothing back after:
+// its drain finds nothing left to take back.
+class LateWriteBackend final : public usbport::UsbPortBackend {
+ public:
+  LateWriteBackend(std::shared_ptr<const std::atomic<bool>> cancel, std::shared_ptr<std::atomic<std::size_t>> taken)
+      : cancel_(std::move(cancel)), taken_(std::move(taken)) {}
+
+  std::optional<std::string> findDataInterface(UsbFlavour) override { return "data"; }
+  std::optional<std::string> findStatusInterface(UsbFlavour) override { return "status"; }
+  platform::Result<std::unique_ptr<usbport::UsbDataChannel>> openData(const std::string&,
+                                                                     usbport::UsbOpenMode) override {
+    return std::unique_ptr<usbport::UsbDataChannel>(std::make_unique<Channel>(cancel_, taken_));
+  }
+  platform::Result<std::unique_ptr<usbport::UsbStatusChannel>> openStatus(const std::string&) override {
+    return platform::Error{"no status here"};
+  }
+
+ private:
+  class Channel final : public usbport::UsbDataChannel {
+   public:
+    Channel(std::shared_ptr<const std::atomic<bool>> cancel, std::shared_ptr<std::atomic<std::size_t>> taken)
+        : cancel_(std::move(cancel)), taken_(std::move(taken)) {}
+    platform::Status control(std::uint32_t, std::uint32_t) override { return platform::Status::success(); }
+    usbport::UsbWriteOutcome write(const std::uint8_t*, std::size_t count, std::chrono::milliseconds) override {
+      if (!test_support::WaitFor([this] { return cancel_->load(); })) return {0, usbport::UsbWriteResult::Timeout, 0, {}};
+      *taken_ += count;
+      return {count, usbport::UsbWriteResult::Done, 0, {}};
+    }
+    usbport::UsbWriteOutcome drain(std::chrono::milliseconds) override { return {}; }
+    platform::Result<std::size_t> takeBack() override { return std::size_t{0}; }
+
+   private:
+    std::shared_ptr<const std::atomic<bool>> cancel_;
+    std::shared_ptr<std::atomic<std::size_t>> taken_;
+  };
+
+  std::shared_ptr<const std::atomic<bool>> cancel_;
+  std::shared_ptr<std::atomic<std::size_t>> taken_;
+};
+
+// The cancel comes while the last buffer is being written, and the write completes after
+// it: with every buffer written, the sender goes on to the port's drain, which finds that
+// the printer had taken them all, and the page is whole. A sender that gave up at the
+// cancel would call the printed page cut.
+TEST(OutputRing, AWriteThatCompletesAfterTheCancelLeavesThePageToTheDrain) {
+  tundra::JobSignals signals;
+  auto taken = std::make_shared<std::atomic<std::size_t>>(0);
+  UsbPort port(tundra::MakeCancellableBackend(std::make_unique<LateWriteBackend>(signals.cancelFlag(), taken),
+                                              signals.cancelFlag(), 20ms),
+               UsbPortTimings{200ms, std::chrono::minutes(10), 10ms, 1ms});
+  ASSERT_EQ(port.OpenDataPort(UsbFlavour::A), 1);
+  OutputRing ring{port, signals, tundra::RingTimings{10ms, 20ms}};
+  ASSERT_TRUE(ring.start().ok());
+  const Bytes page = pattern(kMiB);
+  ASSERT_EQ(ring.append(page.data(), page.size()), 1);
+  ring.flush();
+  // The end marker is handed over before the first question, and the answer cancels.
+  ring.stop([] { return true; });
+  EXPECT_TRUE(signals.cancelRequested());
+  EXPECT_EQ(taken->load(), page.size());
+  EXPECT_FALSE(signals.failed());
+  EXPECT_EQ(signals.errorText(), "");
 }
 
 }  // namespace

@@ -31,6 +31,8 @@
 #include "platform/unique_fd.h"
 #include "caltools/simulation/tundra_stream.h"
 #include "tests/drivers/tundra_driver/tundra_test_support.h"
+#include "tests/drivers/usb_port/stopping_fifo_printer.h"
+#include "tests/support/fifo_guard.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -281,6 +283,47 @@ TEST(PrinterErrors, APageTakenWholeIsTakenWhateverTheRequest) {
     platform::Result<DecodedStream> decoded = DecodeStream(ending.job.printer.received());
     ASSERT_TRUE(decoded) << decoded.error();
     EXPECT_TRUE(decoded->ended);
+  }
+}
+
+// A printer that stops taking data with the end of the page still to come, and no request
+// from the operator: at the stall limit the page's end gives up and takes back what the
+// port's FIFO holds, so the printer, reading on later, gets nothing more and the page
+// stays cut where it stopped, as the failed page's end says. Left in the FIFO, the rest
+// would reach it: a whole page the server counts as not printed.
+TEST(PrinterErrors, APageGivenUpAtTheStallLimitStaysCutWhereThePrinterStopped) {
+  test_support::ScratchFolder folder;
+  const std::filesystem::path fifo = test_support::MakeFifo(folder.path() / "printer.fifo");
+  tundra::TundraTimings timings = FastTimings();
+  timings.usb.stallLimit = 300ms;
+  tundra::TundraPlugin plugin(tundra::TundraEnvironment{
+      [fifo](const std::string&) { return std::make_unique<usbport::FilePortBackend>(fifo.string()); }, timings});
+  const RecordBytes record = MakeRecord("Mimaki JV5-320.8C", 3);
+  TestSeparation separation = MakeSeparation(8);
+  // Some 600 kB, all in the ring's first buffer, which goes out at the page's end.
+  const TestPage page = MakePage(3000, 8, "g");
+  constexpr int kLines = 100;
+  auto print = [&](std::size_t stopAt) {
+    return usb_port_test::PrintToStoppingPrinter(plugin, record, *separation.data, page.width, page.rows[0], kLines,
+                                                 fifo, stopAt);
+  };
+
+  const usb_port_test::FifoPage whole = print(SIZE_MAX);
+  ASSERT_EQ(whole.endResult, 0) << whole.error;
+  platform::Result<DecodedStream> decoded = DecodeStream(whole.received);
+  ASSERT_TRUE(decoded) << decoded.error();
+  ASSERT_TRUE(decoded->ended);
+  const std::size_t total = whole.received.size();
+  ASSERT_GT(total, 200000u);
+
+  // Half way, the buffer's write waits for room in the FIFO; at 99 %, the page is in it.
+  for (const std::size_t stopAt : {total / 2, total * 99 / 100}) {
+    SCOPED_TRACE(stopAt);
+    const usb_port_test::FifoPage cut = print(stopAt);
+    EXPECT_EQ(cut.endResult, 1);
+    EXPECT_EQ(cut.error, "I/O error code 110");
+    EXPECT_EQ(cut.received.size(), stopAt);
+    EXPECT_TRUE(std::equal(cut.received.begin(), cut.received.end(), whole.received.begin()));
   }
 }
 

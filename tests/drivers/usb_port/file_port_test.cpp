@@ -187,7 +187,8 @@ TEST_F(FifoPort, ReaderThreadGetsEveryByte) {
   ASSERT_EQ(port.OpenDataPort(UsbFlavour::C), 1);
   EXPECT_EQ(port.WriteData(job.data(), job.size()), 1);
   EXPECT_EQ(port.CompleteWrite(), 1);
-  port.CloseDataPort();  // the reader sees the end
+  EXPECT_EQ(port.DrainData(), 1);  // the job's end: the reader has read it all
+  port.CloseDataPort();            // the reader sees the end
   reader.join();
   EXPECT_EQ(got, std::string(job.begin(), job.end()));
 }
