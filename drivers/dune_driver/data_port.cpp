@@ -37,6 +37,16 @@ bool DataPort::Open(const PrinterAddress& address, const DataPortTimings& timing
   return true;
 }
 
+bool DataPort::ClosePage(bool acknowledged) {
+  if (!acknowledged && socket_.allAcknowledged()) {
+    LogPrintf("ClosePage: the printer took the last bytes as the wait for them gave up\n");
+    acknowledged = true;
+  }
+  if (acknowledged) socket_.setResetOnClose(false);
+  socket_.close();
+  return acknowledged;
+}
+
 BlockWriter::BlockWriter(PrinterSocket& socket, std::chrono::milliseconds sendIdle, std::size_t threshold,
                          std::size_t headroom)
     : socket_(socket), sendIdle_(sendIdle), threshold_(threshold) {

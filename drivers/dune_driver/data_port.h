@@ -40,9 +40,13 @@ class DataPort {
   bool Open(const PrinterAddress& address, const DataPortTimings& timings, std::string& text);
   const Greeting& greeting() const { return greeting_; }
   PrinterSocket& socket() { return socket_; }
-  // The printer acknowledged the page to its last byte: the connection now ends in order,
-  // so the printer reads what its buffer holds to the page's end.
-  void MarkPageTaken() { socket_.setResetOnClose(false); }
+  // Ends the connection once every byte of the page went into it and the wait for the
+  // printer to take them is over; `acknowledged`: the wait saw the printer acknowledge
+  // them all. A wait that gave up judged from what it saw before its last pause, and the
+  // printer may have read on since: the send queue is looked at once more right before
+  // the close, and a page with nothing left unacknowledged ends in order, as one the
+  // printer took whole; else the reset drops the rest. Whether the printer took it whole.
+  bool ClosePage(bool acknowledged);
   void Close() { socket_.close(); }
 
  private:

@@ -394,14 +394,11 @@ int DunePlugin::EndPrinterPage() {
     } else if (!current.aborted) {
       // A sent block may still lie in the connection's queue: the page is printed only
       // once the printer took its last byte, and a close would drop what it did not.
-      // An aborted job is not waited for.
-      if (const platform::Status delivered = current.dataPort.socket().awaitDelivery(environment_.timings.socket.send);
-          !delivered) {
-        LogPrintf("EndPrinterPage: %s\n", delivered.error().c_str());
-        Fail(current, kWriteFailedText);
-      } else {
-        current.dataPort.MarkPageTaken();
-      }
+      // An aborted job is not waited for. The connection ends right after the wait, not
+      // once the rest of the job is released, so the page is judged as the close leaves it.
+      const platform::Status delivered = current.dataPort.socket().awaitDelivery(environment_.timings.socket.send);
+      if (!delivered) LogPrintf("EndPrinterPage: %s\n", delivered.error().c_str());
+      if (!current.dataPort.ClosePage(delivered.ok())) Fail(current, kWriteFailedText);
     }
   }
   Release(current);

@@ -147,4 +147,10 @@ platform::Status PrinterSocket::awaitDelivery(std::chrono::milliseconds idle) {
   return platform::Error{"delivery: the connection to the printer was lost"};
 }
 
+bool PrinterSocket::allAcknowledged() const {
+  // The error a reset leaves is read once, perhaps by the wait before: the connection's
+  // state still tells.
+  return connection_.open() && !connection_.Broken() && platform::net::UnacknowledgedBytes(connection_.fd()) == 0;
+}
+
 }  // namespace dune

@@ -63,6 +63,9 @@ class PrinterSocket {
   // ones in this side's queue; fails when it took none for `idle` or the connection broke.
   // (On a local socket pair the peer acknowledges a byte only by reading it.)
   platform::Status awaitDelivery(std::chrono::milliseconds idle);
+  // Whether the printer has acknowledged every byte sent, as the connection says now;
+  // never once the connection was reset or failed (a reset empties the queue).
+  bool allAcknowledged() const;
 
  private:
   platform::net::TcpConnection connection_;

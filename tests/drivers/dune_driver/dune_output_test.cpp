@@ -2,16 +2,21 @@
 // each line's positions and data in the three dithering modes, the curves of continuous
 // tone, the preview, the dot counters, the end and abort records, the block writer's
 // hand-over of lines wider than its fixed headroom, and a printer that goes away or stops
-// taking the page's last bytes, which never gets the rest of a page given up; halftoned
-// lines against the kernels.
+// taking the page's last bytes, which never gets the rest of a page given up, and has the
+// page whole when it took every byte just as the plug-in gave up; halftoned lines against
+// the kernels.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <random>
 #include <set>
+#include <string>
+#include <vector>
 
+#include "drivers/dune_driver/data_port.h"
 #include "drivers/dune_driver/dune_queue_texts.h"
 #include "drivers/dune_driver/job_stream.h"
 #include "drivers/shared/plugin_queue_texts.h"
@@ -24,6 +29,7 @@
 #include "tests/drivers/dune_driver/dune_test_support.h"
 #include "tests/drivers/test_separation.h"
 #include "tests/support/queue_text_match.h"
+#include "tests/support/wait_for.h"
 
 namespace {
 
@@ -499,6 +505,46 @@ TEST(DuneOutput, APageIsPrintedOnlyOnceThePrinterTookItsLastByte) {
 }
 
 // The halftoner's refusal reaches the record as every plug-in words it, not bare.
+// The wait for the printer to take a page's last bytes gave up, judging from what it saw
+// before its last pause; the printer may have read on since. Right before the close, the
+// send queue is looked at once more: a printer that has taken every byte of the page by
+// then has it whole, and the connection ends in order; one that reads on only after the
+// close finds it reset, with the rest of the page dropped.
+TEST(DuneDataPort, ThePageIsJudgedFromTheSendQueueRightBeforeTheClose) {
+  using namespace std::chrono_literals;
+  Bytes page(200000);
+  for (std::size_t i = 0; i < page.size(); ++i) page[i] = static_cast<std::uint8_t>(i * 13 + i / 509);
+  const struct {
+    const char* printer;
+    bool readsOnBeforeTheClose;
+    bool whole;
+    DataEnd end;
+  } cases[] = {
+      {"reads on as the wait gives up", true, true, DataEnd::kInOrder},
+      {"reads on after the close", false, false, DataEnd::kReset},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.printer);
+    // A small receive buffer: most of the page waits in the plug-in's send queue.
+    dune_test::ZorurSimulator printer(4096);
+    printer.PauseDataAfter(1000);
+    dune::DataPort port;
+    std::string text;
+    ASSERT_TRUE(port.Open(printer.address(), dune::DataPortTimings{}, text)) << text;
+    ASSERT_TRUE(port.socket().sendAll(page, 10s).ok());
+    EXPECT_FALSE(port.socket().awaitDelivery(100ms).ok());
+    if (c.readsOnBeforeTheClose) {
+      printer.ReadOn();
+      ASSERT_TRUE(test_support::WaitFor([&] { return port.socket().allAcknowledged(); }));
+    }
+    EXPECT_EQ(port.ClosePage(false), c.whole);
+    printer.ReadOn();
+    ASSERT_TRUE(test_support::WaitFor([&] { return !printer.dataEnds().empty(); }));
+    EXPECT_EQ(printer.dataEnds(), std::vector<DataEnd>{c.end});
+    EXPECT_EQ(printer.jobs()[0] == page, c.whole);
+  }
+}
+
 TEST(DuneOutput, AHalftonerThatCannotStartEndsTheJobWithItsReason) {
   PrintingJob job;
   job.Ready();
