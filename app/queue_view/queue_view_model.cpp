@@ -13,6 +13,7 @@
 #include "foundation/log/debug_log.h"
 #include "foundation/records/job_reason_file.h"
 #include "foundation/records/print_server_heads.h"
+#include "foundation/records/run_record.h"
 #include "platform/byte_order.h"
 #include "printsrv/status_text_patterns.h"
 
@@ -46,20 +47,42 @@ bool BeingSuspended(const QueueEntry& entry) {
   return entry.status == kQueueSuspended && entry.statusText == kSuspendingText;
 }
 
-// A job being deleted whose page had begun: its bytes reached the printer, so only a print
-// server, taking it at the head, may finish the Delete: it logs the job "Aborted" and keeps
-// its files in Que/Done. A Delete never drops it.
-bool DeletesABegunPage(const QueueEntry& entry) { return entry.status == kQueueDeleteRequested && PageBegun(entry); }
+// A run of the job ended, and its record waits beside the job (run_record.h) for the job
+// log: its server ended before the log took it, or the log could not. Whether the log has
+// it since is for the print server to tell, which logs it once when it takes the job at the
+// head; removed by the view, the job would take that run with it, never logged.
+bool KeepsAnEndedRun(std::string_view dataFolder, const QueueEntry& entry) {
+  return entry.startTime != 0 && runrecord::FindEnded(dataFolder, entry.jobName, entry.startTime).has_value();
+}
+
+// A job being deleted that only a print server, taking it at the head, may finish, and that
+// a Delete never drops: its page had begun, so its bytes reached the printer (the server
+// logs the job "Aborted" and keeps its files in Que/Done), or a run of it ended that the
+// job log may not hold yet (the server logs that run, then removes the job).
+bool DeleteLeftToAServer(std::string_view dataFolder, const QueueEntry& entry) {
+  return entry.status == kQueueDeleteRequested && (PageBegun(entry) || KeepsAnEndedRun(dataFolder, entry));
+}
 
 // A job the print server works on stays at the head: it prints, waits for the printer,
-// builds its preview, or has its begun page's Delete to be finished.
-bool ServerWorksOn(const QueueEntry& entry) {
-  return PrintsOrWaits(entry) || entry.status == kQueueCreatingPreview || DeletesABegunPage(entry);
+// builds its preview, or has its Delete to be finished.
+bool ServerWorksOn(std::string_view dataFolder, const QueueEntry& entry) {
+  return PrintsOrWaits(entry) || entry.status == kQueueCreatingPreview || DeleteLeftToAServer(dataFolder, entry);
+}
+
+void MarkDeleting(QueueEntry& job) {
+  job.status = kQueueDeleteRequested;
+  job.statusText = kDeletingText;
 }
 
 int VerticalResolution(const std::vector<std::uint8_t>& record) {
   if (record.size() < kVerticalResolutionOffset + 2) return 0;
   return platform::loadLE<std::int16_t>(record, kVerticalResolutionOffset);
+}
+
+// Why the queue's jobs cannot be read, for the view's notice and for a command that needs
+// them: `why` is the read's reason.
+std::string UnreadQueueText(std::string_view queuePath, std::string_view why) {
+  return "the jobs of " + std::string(queuePath) + " cannot be read: " + std::string(why);
 }
 
 // A command on a job as the operator's messages name it: the job as the list shows it.
@@ -201,13 +224,20 @@ void QueueViewModel::ReadAndShow(bool rebuild) {
   Notify();
 }
 
+std::optional<std::string> QueueViewModel::WhyUnreadable() const {
+  const std::string path = queue_.queuePath();
+  const platform::Result<std::vector<std::uint8_t>> read = queuefiles::ReadFileUnlocked(path, 0);
+  if (read) return std::nullopt;
+  return UnreadQueueText(path, read.error());
+}
+
 void QueueViewModel::SayWhyUnread(std::string_view why) {
   if (unreadSaid_) return;
   // A printer whose name makes no queue file (none is bound yet) has no jobs to show.
   const platform::Result<std::string> path = queuefiles::QueueFilePath(dataFolder_, queue_.printerName());
   if (!path) return;
   unreadSaid_ = true;
-  notice_ = "the jobs of " + ForOperator(*path) + " cannot be read: " + ForOperator(why);
+  notice_ = ForOperator(UnreadQueueText(*path, why));
 }
 
 void QueueViewModel::StartServerOfUnservedHead() {
@@ -325,9 +355,10 @@ CommandOutcome QueueViewModel::Attempt(const PendingCommand& command) {
     return CommandOutcome::kFailed;
   };
   if (!queue_.isOpen()) return fail("the queue is not open");
+  if (std::optional<std::string> why = WhyUnreadable()) return fail(*why);
   if (!queue_.Lock()) return queue_.lockHeldElsewhere() ? CommandOutcome::kPending : fail(queue_.lastError());
   if (queue_.ReadAll() < 0) {
-    const std::string why = queue_.lastError();
+    const std::string why = UnreadQueueText(queue_.queuePath(), queue_.lastError());
     queue_.Unlock(false);
     return fail(why);
   }
@@ -378,7 +409,7 @@ bool QueueViewModel::Apply(const PendingCommand& command, int at, Change& change
     case QueueCommand::kSuspend:
       // A job being deleted stays deleted.
       if (job.status == kQueueDeleteRequested) return refuse("it is being deleted and cannot be suspended");
-      if (ServerWorksOn(job) && !ServerHoldsQueue().value_or(true)) {
+      if (ServerWorksOn(dataFolder_, job) && !ServerHoldsQueue().value_or(true)) {
         // No server is there to see the request and stop the job, so it is held at once, as
         // a server holds it, but with its start time: by that a next server finds a run it
         // had already ended.
@@ -404,8 +435,8 @@ bool QueueViewModel::Apply(const PendingCommand& command, int at, Change& change
       return true;
     case QueueCommand::kMoveToTop: {
       // A group keeps its order; the job the server works on keeps its place.
-      const int top = ServerWorksOn(records.front()) ? 1 : 0;
-      const std::string work = DeletesABegunPage(records.front()) ? "finishes deleting" : "works on";
+      const int top = ServerWorksOn(dataFolder_, records.front()) ? 1 : 0;
+      const std::string work = records.front().status == kQueueDeleteRequested ? "finishes deleting" : "works on";
       if (at == 0)
         return refuse(top == 1 ? "it keeps its place: the print server " + work + " it"
                                : "it is at the top of the queue already");
@@ -424,18 +455,24 @@ bool QueueViewModel::Apply(const PendingCommand& command, int at, Change& change
 bool QueueViewModel::LeftToAServer(QueueEntry& job, bool head, Change& change) {
   // Its server stops the job and finishes the Delete.
   if (PrintsOrWaits(job) || BeingSuspended(job)) {
-    job.status = kQueueDeleteRequested;
-    job.statusText = kDeletingText;
+    MarkDeleting(job);
     return true;
   }
   // Ended under the lock, so the server cannot take the next job before it goes.
   if (head) change.endServer = true;
-  // A Delete asked again of a begun page: at the head its server did not finish it (it
-  // hangs, or is gone), and the new one started after the change does; elsewhere (it was
-  // moved from the head) the server that takes it at the head does. That server logs the
-  // job "Aborted" with the lines handed over and keeps its files in Que/Done; the view
-  // would drop both without a trace.
-  return DeletesABegunPage(job);
+  // A job leaves the queue only with its log record. A waiting job with an ended run
+  // beside it (its server was killed before the log took the run) is marked for Delete and
+  // left, with its start time, by which the server knows that run.
+  if (job.status != kQueueDeleteRequested) {
+    if (!KeepsAnEndedRun(dataFolder_, job)) return false;
+    MarkDeleting(job);
+    return true;
+  }
+  // A Delete asked again of a job only a server may finish: at the head its server did not
+  // finish it (it hangs, or is gone), and the new one started after the change does;
+  // elsewhere (it was moved from the head) the server that takes it at the head does.
+  // That server logs what went to the printer; the view would drop it without a trace.
+  return DeleteLeftToAServer(dataFolder_, job);
 }
 
 void QueueViewModel::Finish(const Change& change) {
@@ -476,6 +513,7 @@ Status QueueViewModel::DeleteAll() {
   const auto fail = [&](const std::string& why) {
     return Error{"the queue could not be emptied: " + ForOperator(why)};
   };
+  if (std::optional<std::string> why = WhyUnreadable()) return fail(*why);
   // The jobs one pass left to a server stay for the passes after it, and a head's server
   // runs on.
   std::set<std::string> leftToServers;
@@ -487,7 +525,7 @@ Status QueueViewModel::DeleteAll() {
     }
     const int count = queue_.ReadAll();
     if (count < 0) {
-      const std::string why = queue_.lastError();
+      const std::string why = UnreadQueueText(queue_.queuePath(), queue_.lastError());
       queue_.Unlock(false);
       return fail(why);
     }

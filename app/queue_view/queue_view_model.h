@@ -32,13 +32,19 @@
 // had not begun is dropped by the view itself, as a server would drop it, without a
 // record. Such a begun head keeps its place as a printing one does: Move to top puts jobs
 // behind it.
+// A job leaves the queue only with its log record: a waiting job (queued, suspended,
+// failed) with an ended run beside it (run_record.h: its server was killed before the job
+// log took the run, or the log could not take it) is not dropped either. It is marked for
+// Delete and left, with its files and its start time, to a print server as a begun page
+// is: that server logs the run once, then removes the job.
 // A Suspend of a head a server works on while no server holds the queue cannot wait for
 // that server to stop it: the head is suspended at once, keeping its start time.
 //
 // The texts lastError() and DeleteAll give are for the operator: a command's text names
 // it and its job as the list shows it ("Delete of the job "X" ..."), and files inside the
 // data folder are named from it ("Que/P.que"); a failed rewrite names the queue file, not
-// the temporary copy it went through.
+// the temporary copy it went through. A command on a queue whose jobs cannot be read (a
+// FIFO in the queue file's place) fails saying so, in the words of the tick's notice.
 //
 // A queue whose head a print server would take, with no server holding the queue (it was
 // killed with the machine), gets its server at the next tick: once for each state of the
@@ -219,6 +225,11 @@ class QueueViewModel {
   // Keeps why the queue cannot be opened or read for the next tick to say, unless that was
   // said since the queue was last read.
   void SayWhyUnread(std::string_view why);
+  // Why the jobs of the open queue cannot be read at all (a FIFO or a folder in the queue
+  // file's place), as the tick says it; nothing when they can. A command on such a queue
+  // says that, whatever its lock would make of the file (a FIFO that takes the lock reads
+  // as a queue without jobs).
+  std::optional<std::string> WhyUnreadable() const;
   void Rebuild(const std::vector<QueueRowSpan>& spans);
   void Update();
   // The rows' texts and the head's progress from the last read; the head's metres.
@@ -229,7 +240,7 @@ class QueueViewModel {
   bool Apply(const PendingCommand& command, int at, Change& change);
   // A job a Delete takes: true when it stays in the queue for a print server to finish its
   // Delete, either the one working on it, for a head a new one, or for a job elsewhere the
-  // one that takes it at the head.
+  // one that takes it at the head; `job` is then marked for Delete.
   bool LeftToAServer(QueueEntry& job, bool head, Change& change);
   // Whether a print server holds the queue; nullopt when that cannot be told.
   std::optional<bool> ServerHoldsQueue();

@@ -1,6 +1,9 @@
 #pragma once
-// What the queue view tests share: a queue folder with jobs and their files, a view host
-// that records what the view hands the ink window, and the print-server start and end.
+// What the queue view tests share: a queue folder with jobs, their files and the runs kept
+// beside them, a view host that records what the view hands the ink window, and the
+// print-server start and end.
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -10,6 +13,8 @@
 #include <vector>
 
 #include "app/queue_view/queue_view_model.h"
+#include "foundation/records/job_log_record.h"
+#include "foundation/records/run_record.h"
 #include "tests/app/queue_fakes.h"
 
 namespace queue_view_fakes {
@@ -85,6 +90,19 @@ class QueueFolder {
   bool hasFiles(const std::string& job) const {
     return std::filesystem::exists(jobFile(job, "ldf")) || std::filesystem::exists(jobFile(job, "cfg"));
   }
+
+  // Keeps the record of a run of the job beside it, as a server does before the job log
+  // takes the run (an empty result: the place reserved for a run not ended).
+  void keepRun(const std::string& job, std::int32_t startTime, std::string result,
+               runrecord::AfterRun after = runrecord::AfterRun::kLeavesQueue) const {
+    JobLogRecord run;
+    run.jobName = job;
+    run.startTime = startTime;
+    run.result = std::move(result);
+    const platform::Status kept = runrecord::Write(data_.string(), run, after);
+    ASSERT_TRUE(kept) << kept.error();
+  }
+  bool keepsRun(const std::string& job) const { return std::filesystem::exists(jobFile(job, "run")); }
 
  private:
   std::filesystem::path data_;

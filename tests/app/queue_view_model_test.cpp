@@ -27,6 +27,7 @@
 #include "tests/app/queue_view_fakes.h"
 #include "tests/app/quiet_windows.h"
 #include "tests/pxf/image_fixtures.h"
+#include "tests/support/fifo_guard.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/read_only_file.h"
 #include "tests/support/scratch_folder.h"
@@ -560,6 +561,35 @@ TEST_F(QueueViewModelTest, AQueueFileThatCannotBeReadSaysWhyOnceForEachFailure) 
   }
 }
 
+// A FIFO put in the queue file's place after the view showed its jobs takes the queue's
+// lock as a file would, but holds no jobs: a command says that the queue cannot be read,
+// never that its job has left the queue, and DeleteAll does not report an empty queue.
+// Nothing is written or removed, and no server is ended or started.
+TEST_F(QueueViewModelTest, ACommandOnAQueueThatIsAFifoSaysTheQueueCannotBeRead) {
+  auto model = ShowQueue({Job("A"), Job("B")});
+  std::filesystem::remove(folder.queueFile());
+  test_support::MakeFifo(folder.queueFile());
+  test_support::FifoGuard guard(folder.queueFile());
+  const std::string queueFile = "Que/" + host.printer + ".que";
+  const std::string unread = "the jobs of " + queueFile + " cannot be read: " + queueFile + " is not a regular file";
+
+  for (const QueueCommand command : {QueueCommand::kDelete, QueueCommand::kMoveToTop, QueueCommand::kSuspend}) {
+    SCOPED_TRACE(std::string(QueueCommandName(command)));
+    model->SelectRow(1);
+    EXPECT_EQ(model->Run(command), CommandOutcome::kFailed);
+    EXPECT_EQ(model->lastError(), std::string(QueueCommandName(command)) +
+                                      " of the job \"B.tif\" failed and left the queue as it was: " + unread);
+  }
+  const platform::Status emptied = model->DeleteAll();
+  EXPECT_EQ(emptied.error(), "the queue could not be emptied: " + unread);
+  EXPECT_TRUE(std::filesystem::is_fifo(folder.queueFile()));
+  EXPECT_TRUE(folder.hasFiles("A"));
+  EXPECT_TRUE(folder.hasFiles("B"));
+  EXPECT_TRUE(ender.ended.empty());
+  EXPECT_TRUE(starter.started.empty());
+  EXPECT_FALSE(guard.stopAndTellIfReleased());
+}
+
 TEST_F(QueueViewModelTest, DeleteAllEmptiesTheQueueButAsksAPrintingHeadToStop) {
   struct Case {
     const char* what;
@@ -648,6 +678,98 @@ TEST_F(QueueViewModelTest, ASecondDeleteLeavesABegunPageToANewServer) {
         now += 1;
         model->Tick();
         EXPECT_EQ(starter.started.size(), 1u);
+      }
+    }
+  }
+}
+
+// A waiting job whose server was killed after it kept the job's ended run beside the job
+// and before the job log took it: the run is logged only by a server that takes the job
+// at the head, so a Delete or DeleteAll marks the job for Delete and leaves it there with
+// its files, its kept run and its start time, by which the server finds that run. Left at
+// the head, it keeps its place and gets a new server; asked again, the Delete leaves it
+// again. A run not ended (the place reserved for it) or of an earlier run of the job keeps
+// nothing: the job goes with its files.
+TEST_F(QueueViewModelTest, ADeleteOfAWaitingJobWithAnEndedRunBesideItLeavesItToAServer) {
+  constexpr auto kStart = static_cast<std::int32_t>(kNow - 600);
+  // Cut short and moved down the queue, then resumed: it waits to be printed again.
+  QueueEntry resumed = Job("A");
+  resumed.startTime = kStart;
+  resumed.rasterHeight = 1000;
+  resumed.totalLines = 1000;
+  resumed.currentLine = 300;
+  // Suspended at once, with no server to stop it: from its start, keeping its start time.
+  QueueEntry suspended = WithText(resumed, "Suspended");
+  suspended.status = kQueueSuspended;
+  suspended.currentLine = 0;
+  // Printed whole, but the job log could not take the run.
+  QueueEntry notLogged = WithText(resumed, "The job could not be logged");
+  notLogged.status = kQueueError;
+  constexpr auto kWaitsAgain = runrecord::AfterRun::kWaitsAgain;
+  constexpr auto kLeaves = runrecord::AfterRun::kLeavesQueue;
+  const struct {
+    const char* what;
+    QueueEntry job;
+    bool atHead;
+    std::int32_t runStart;
+    const char* result;
+    runrecord::AfterRun after;
+    bool left;
+  } cases[] = {
+      {"resumed behind the head, its cut run kept", resumed, false, kStart, "Aborted", kWaitsAgain, true},
+      {"suspended at the head, its cut run kept", suspended, true, kStart, "Aborted", kWaitsAgain, true},
+      {"failed at the head, its run not logged", notLogged, true, kStart, "OK", kLeaves, true},
+      {"its run's place reserved, the run not ended", resumed, false, kStart, "", kLeaves, false},
+      {"the run of an earlier start kept", resumed, true, kStart - 60, "OK", kLeaves, false},
+  };
+  const struct {
+    const char* what;
+    bool all;
+  } commands[] = {{"Delete", false}, {"DeleteAll", true}};
+  for (const auto& c : cases) {
+    for (const auto& command : commands) {
+      SCOPED_TRACE(std::string(c.what) + ", " + command.what);
+      starter.started.clear();
+      ender.ended.clear();
+      const std::vector<QueueEntry> queue = c.atHead ? std::vector{c.job, Job("B")} : std::vector{Job("B"), c.job};
+      auto model = ShowQueue(queue);
+      folder.keepRun("A", c.runStart, c.result, c.after);
+      const int row = c.atHead ? 0 : 1;
+      model->SelectRow(row);
+      if (command.all) {
+        ASSERT_TRUE(model->DeleteAll()) << model->lastError();
+      } else {
+        ASSERT_EQ(model->Run(QueueCommand::kDelete), CommandOutcome::kDone) << model->lastError();
+      }
+
+      QueueEntry marked = WithText(c.job, "Deleting...");
+      marked.status = kQueueDeleteRequested;
+      std::vector<QueueEntry> after;
+      if (!command.all && !c.atHead) after.push_back(Job("B"));
+      if (c.left) after.push_back(marked);
+      if (!command.all && c.atHead) after.push_back(Job("B"));
+      EXPECT_EQ(folder.read(), after);
+      EXPECT_EQ(folder.hasFiles("A"), c.left);
+      EXPECT_EQ(folder.keepsRun("A"), c.left);
+      EXPECT_EQ(folder.hasFiles("B"), !command.all);
+      // The head's server is ended under the lock, and a server is started for the queue.
+      EXPECT_EQ(ender.ended.size(), c.atHead || command.all ? 1u : 0u);
+      EXPECT_EQ(starter.started.size(), 1u);
+      if (!c.left) continue;
+
+      // Asked again, the Delete still leaves the job to the server.
+      model->SelectRow(command.all ? 0 : row);
+      ASSERT_EQ(model->Run(QueueCommand::kDelete), CommandOutcome::kDone) << model->lastError();
+      EXPECT_EQ(folder.read(), after);
+      EXPECT_TRUE(folder.hasFiles("A"));
+      EXPECT_TRUE(folder.keepsRun("A"));
+      // A head left to a server keeps its place.
+      if (after.size() == 2 && after.front().jobName == "A") {
+        model->SelectRow(1);
+        EXPECT_EQ(model->Run(QueueCommand::kMoveToTop), CommandOutcome::kNotApplicable);
+        EXPECT_EQ(model->lastError(),
+                  "Move to top of the job \"B.tif\" was not carried out: it is next already: the print server finishes "
+                  "deleting the job before it");
       }
     }
   }
