@@ -17,24 +17,40 @@ Error systemFailure(std::string_view pattern, const std::string& path, int error
   return Error{fillTextPattern(pattern, {path, std::strerror(error)})};
 }
 
-}  // namespace
-
-Result<UniqueFd> OpenRegularFile(const std::string& path, int* systemErrorNumber) {
-  auto failed = [&](std::string_view pattern) -> Result<UniqueFd> {
-    const int error = errno;
+// Opens `path` with `access` without waiting on a FIFO or taking a terminal as the
+// process's own, and keeps the descriptor only when it is a regular file.
+Result<UniqueFd> openRegular(const std::string& path, int access, int* systemErrorNumber) {
+  auto failed = [&](std::string_view pattern, int error) -> Result<UniqueFd> {
     if (systemErrorNumber != nullptr) *systemErrorNumber = error;
     return systemFailure(pattern, path, error);
   };
   if (systemErrorNumber != nullptr) *systemErrorNumber = 0;
   // Without O_NONBLOCK the open itself would wait for a FIFO's writer.
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!fd) return failed(kCannotOpenText);
+  UniqueFd fd(::open(path.c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
+  if (!fd) {
+    const int error = errno;
+    // A socket does not open at all, nor does a folder for writing: said as what they are.
+    struct stat status {};
+    if ((error == ENXIO || error == EISDIR) && ::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+      return Error{fillTextPattern(kNotRegularFileText, {path})};
+    return failed(kCannotOpenText, error);
+  }
   struct stat status {};
-  if (::fstat(fd.get(), &status) != 0) return failed(kCannotExamineText);
+  if (::fstat(fd.get(), &status) != 0) return failed(kCannotExamineText, errno);
   if (!S_ISREG(status.st_mode)) return Error{fillTextPattern(kNotRegularFileText, {path})};
   const int flags = ::fcntl(fd.get(), F_GETFL);
-  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return failed(kCannotReadText);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return failed(kCannotReadText, errno);
   return fd;
+}
+
+}  // namespace
+
+Result<UniqueFd> OpenRegularFile(const std::string& path, int* systemErrorNumber) {
+  return openRegular(path, O_RDONLY, systemErrorNumber);
+}
+
+Result<UniqueFd> OpenRegularFileForUpdate(const std::string& path, bool create, int* systemErrorNumber) {
+  return openRegular(path, O_RDWR | (create ? O_CREAT : 0), systemErrorNumber);
 }
 
 Result<std::size_t> ReadAt(int fd, std::uint64_t offset, std::span<std::uint8_t> into) {

@@ -37,6 +37,11 @@ inline constexpr std::array kRegularFileReasons{kNotRegularFileText, kCannotOpen
 // for a missing file), and 0 otherwise, also for a file that is there but not regular.
 Result<UniqueFd> OpenRegularFile(const std::string& path, int* systemErrorNumber = nullptr);
 
+// As OpenRegularFile, open for reading and writing (a record file changed under its lock),
+// and created (mode 0666 less the umask) when missing and `create` is set. A socket or a
+// folder in the file's place is "<path> is not a regular file" too.
+Result<UniqueFd> OpenRegularFileForUpdate(const std::string& path, bool create, int* systemErrorNumber = nullptr);
+
 // The whole of a regular file of at most maxBytes bytes; a larger file is refused with
 // "<path> is larger than <maxBytes> bytes". systemErrorNumber as for OpenRegularFile.
 Result<std::vector<std::uint8_t>> ReadRegularFile(const std::string& path, std::size_t maxBytes,

@@ -280,18 +280,19 @@ Result<std::vector<std::uint8_t>> readPrefix(int fd, std::size_t count, const st
 
 Result<std::unique_ptr<LockedFile>> LockedFile::acquire(const std::string& path, LockWait wait, CreateFile create) {
   const Clock::time_point deadline = Clock::now() + wait.bound;
-  const int flags = O_RDWR | O_CLOEXEC | (create == CreateFile::Yes ? O_CREAT : 0);
   for (int attempt = 0;; ++attempt) {
-    const int fd = ::open(path.c_str(), flags, 0666);
-    if (fd < 0) return Error{systemError("cannot open " + path, errno)};
-    auto lock = std::make_unique<platform::ByteRangeLock>(fd, platform::FdOwnership::Own);
+    // A FIFO, a socket, a folder or a device in the file's place holds no records, and a
+    // FIFO or a device would hold whoever reads it: refused at once, as what it is.
+    Result<platform::UniqueFd> fd = platform::OpenRegularFileForUpdate(path, create == CreateFile::Yes);
+    if (!fd) return Error{fd.error()};
+    auto lock = std::make_unique<platform::ByteRangeLock>(fd->release(), platform::FdOwnership::Own);
     Result<bool> locked = wait.bound.count() > 0 ? lock->lockRetrying(0, 1, wait.retry, deadline) : lock->tryLock(0, 1);
     if (!locked) return Error{path + ": " + locked.error()};
     if (!*locked) return std::unique_ptr<LockedFile>();
 
     struct stat held {};
     struct stat current {};
-    if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &current) == 0 && sameFile(held, current))
+    if (::fstat(lock->fd(), &held) == 0 && ::stat(path.c_str(), &current) == 0 && sameFile(held, current))
       return std::unique_ptr<LockedFile>(new LockedFile(path, std::move(lock)));
 
     // Another session replaced the file while this one waited for the old one; the new
@@ -422,8 +423,9 @@ ServerLock& ServerLock::operator=(ServerLock&& other) noexcept {
 
 Result<bool> ServerLock::tryAcquire(const std::string& path) {
   if (holds()) return Error{"this server lock already holds a file"};
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return Error{systemError("cannot open " + path, errno)};
+  Result<platform::UniqueFd> opened = platform::OpenRegularFileForUpdate(path, true);
+  if (!opened) return Error{opened.error()};
+  const int fd = opened->release();
   struct flock range = firstByte(F_WRLCK);
   int result;
   do {
@@ -445,7 +447,8 @@ void ServerLock::release() {
 }
 
 Result<std::optional<pid_t>> ServerLockHolder(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // A FIFO in the lock file's place would hold the asker for good.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return std::optional<pid_t>();
     return Error{systemError("cannot open " + path, errno)};

@@ -195,7 +195,8 @@ enum class CreateFile { No, Yes };
 class LockedFile {
  public:
   // The session, or null when another holder kept the lock for the whole wait. An error
-  // when the file cannot be opened (or created) or locked.
+  // when the file cannot be opened (or created) or locked, or is no regular file ("<path>
+  // is not a regular file": a FIFO or a device there is never waited on).
   static platform::Result<std::unique_ptr<LockedFile>> acquire(const std::string& path, LockWait wait,
                                                                CreateFile create);
   ~LockedFile();
@@ -258,8 +259,9 @@ class ServerLock {
   ServerLock& operator=(const ServerLock&) = delete;
 
   // Creates the file when missing and locks it: true when this process now holds it, false
-  // when another process does. The descriptor is close-on-exec, so programs this process
-  // starts do not keep the queue.
+  // when another process does; an error when it cannot be opened or locked, or is no
+  // regular file. The descriptor is close-on-exec, so programs this process starts do not
+  // keep the queue.
   platform::Result<bool> tryAcquire(const std::string& path);
   void release();
   bool holds() const { return fd_ >= 0; }

@@ -44,16 +44,20 @@ Status WriteInPlace(int fd, std::span<const std::uint8_t> bytes, const std::stri
 }  // namespace
 
 // A record already beside the job has the size of every record, so writing over it takes
-// no space, and a full data folder does not stop it. A file of another size is no record
-// of ours: it is replaced.
+// no space, and a full data folder does not stop it. A file of another size, or anything
+// but a regular file (a link, a FIFO, a socket, a device), is no record of ours: it is
+// replaced, never written through or waited on.
 Status Write(std::string_view dataFolder, const JobLogRecord& record, AfterRun after) {
   Result<std::string> path = RecordPath(dataFolder, record.jobName);
   if (!path) return Error{path.error()};
   std::array<std::uint8_t, JobLogRecord::kSize> bytes = record.encode();
   if (after == AfterRun::kWaitsAgain) bytes[kAfterRunOffset] = kWaitsAgainMark;
-  platform::UniqueFd fd(::open(path->c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
+  // Without O_NONBLOCK the open would wait for a FIFO's reader for good; a FIFO without
+  // one, a socket and a link do not open (ENXIO, ELOOP) and are replaced.
+  platform::UniqueFd fd(::open(path->c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd && errno != ENOENT && errno != ENXIO && errno != ELOOP)
+    return Error{platform::systemError("cannot open " + *path, errno)};
   struct stat status {};
-  if (!fd && errno != ENOENT) return Error{platform::systemError("cannot open " + *path, errno)};
   if (!fd || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
       status.st_size != static_cast<off_t>(bytes.size()))
     return platform::replaceFileAtomically(*path, bytes);
@@ -62,16 +66,22 @@ Status Write(std::string_view dataFolder, const JobLogRecord& record, AfterRun a
   return Status::success();
 }
 
-std::optional<EndedRun> FindEnded(std::string_view dataFolder, std::string_view job, std::int32_t startTime) {
+std::optional<EndedRun> FindEnded(std::string_view dataFolder, std::string_view job) {
   Result<std::string> path = RecordPath(dataFolder, job);
   if (!path) return std::nullopt;
   // One byte more than a record, to tell a file that is longer.
   Result<std::vector<std::uint8_t>> bytes = queuefiles::ReadFileUnlocked(*path, JobLogRecord::kSize + 1);
   if (!bytes || bytes->size() != JobLogRecord::kSize) return std::nullopt;
   JobLogRecord record = JobLogRecord::decode(std::span<const std::uint8_t>(*bytes).first<JobLogRecord::kSize>());
-  if (record.jobName != job || record.startTime != startTime || record.result.empty()) return std::nullopt;
+  if (record.jobName != job || record.result.empty()) return std::nullopt;
   return EndedRun{std::move(record),
                   (*bytes)[kAfterRunOffset] == kWaitsAgainMark ? AfterRun::kWaitsAgain : AfterRun::kLeavesQueue};
+}
+
+std::optional<EndedRun> FindEnded(std::string_view dataFolder, std::string_view job, std::int32_t startTime) {
+  std::optional<EndedRun> ended = FindEnded(dataFolder, job);
+  if (!ended || ended->record.startTime != startTime) return std::nullopt;
+  return ended;
 }
 
 Status Remove(std::string_view dataFolder, std::string_view job) {

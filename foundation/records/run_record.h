@@ -37,8 +37,9 @@ enum class AfterRun {
 // Writes `record` beside the job named in it: with its result empty as a job is queued or
 // a run begins, which takes the record's place while there is space, or with its result
 // set when a run has ended and the job log cannot take it. A record already there is
-// written over in place, which needs no new space; where there is none, a new file is
-// made. An error when it cannot be written whole.
+// written over in place, which needs no new space; where there is none, or something other
+// than a record (a FIFO, a link), a new file is made: the write never waits. An error when
+// it cannot be written whole.
 platform::Status Write(std::string_view dataFolder, const JobLogRecord& record,
                        AfterRun after = AfterRun::kLeavesQueue);
 
@@ -50,6 +51,8 @@ struct EndedRun {
 // The ended run of the job `job` that started at `startTime`, when its record is beside
 // the job; nothing when there is none, it is of another run, or the run has not ended.
 std::optional<EndedRun> FindEnded(std::string_view dataFolder, std::string_view job, std::int32_t startTime);
+// The ended run beside the job `job`, whichever run it was.
+std::optional<EndedRun> FindEnded(std::string_view dataFolder, std::string_view job);
 
 // Deletes the job's run record; none being there is no failure.
 platform::Status Remove(std::string_view dataFolder, std::string_view job);

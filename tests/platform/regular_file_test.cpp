@@ -1,13 +1,18 @@
-// Opening files named from outside: only a regular file opens, in blocking mode; a FIFO, a
-// device or a folder is refused at once with its reason.
+// Opening files named from outside, and record files changed under a lock: only a regular
+// file opens, in blocking mode; a FIFO, a socket, a device or a folder is refused at once
+// with its reason.
 
 #include "platform/regular_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -16,6 +21,17 @@
 #include "tests/support/scratch_folder.h"
 
 namespace {
+
+// A Unix socket bound at `path` while the descriptor lives: a file no open() opens.
+platform::UniqueFd BoundSocket(const std::string& path) {
+  platform::UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  EXPECT_LT(path.size(), sizeof address.sun_path);
+  path.copy(address.sun_path, sizeof address.sun_path - 1);
+  EXPECT_EQ(::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << path;
+  return socket;
+}
 
 TEST(RegularFile, OnlyARegularFileOpensAndItReadsInBlockingMode) {
   test_support::ScratchFolder folder;
@@ -48,6 +64,8 @@ TEST(RegularFile, WhatIsNoRegularFileIsRefusedAtOnceWithItsReason) {
   test_support::ScratchFolder folder;
   const std::string fifo = test_support::MakeFifo(folder.path() / "pipe").string();
   const std::string subfolder = folder.makeFolder("folder").string();
+  const std::string socket = (folder.path() / "socket").string();
+  const platform::UniqueFd bound = BoundSocket(socket);
   const std::string missing = (folder.path() / "missing").string();
   struct Case {
     std::string path;
@@ -58,6 +76,7 @@ TEST(RegularFile, WhatIsNoRegularFileIsRefusedAtOnceWithItsReason) {
       {fifo, fifo + " is not a regular file", 0},
       {"/dev/null", "/dev/null is not a regular file", 0},
       {subfolder, subfolder + " is not a regular file", 0},
+      {socket, socket + " is not a regular file", 0},
       {missing, "cannot open " + missing + ": " + std::strerror(ENOENT), ENOENT},
   };
   for (const Case& c : cases) {
@@ -75,6 +94,44 @@ TEST(RegularFile, WhatIsNoRegularFileIsRefusedAtOnceWithItsReason) {
     EXPECT_EQ(stream.error(), c.reason);
     ASSERT_FALSE(whole);
     EXPECT_EQ(whole.error(), c.reason);
+  }
+}
+
+// A record file (a queue, the job log) opens for reading and writing, created only when
+// asked; what is no regular file is refused as for reading, whether it is to be created
+// or not, and a FIFO is never waited on.
+TEST(RegularFile, ARecordFileOpensForUpdateOnlyWhenItIsARegularFile) {
+  test_support::ScratchFolder folder;
+  const std::string file = folder.writeFile("printer.que", "records").string();
+  platform::Result<platform::UniqueFd> fd = platform::OpenRegularFileForUpdate(file, false);
+  ASSERT_TRUE(fd) << fd.error();
+  EXPECT_EQ(::fcntl(fd->get(), F_GETFL) & (O_ACCMODE | O_NONBLOCK), O_RDWR);
+  EXPECT_NE(::fcntl(fd->get(), F_GETFD) & FD_CLOEXEC, 0);
+  EXPECT_EQ(::pwrite(fd->get(), "R", 1, 0), 1);
+
+  const std::string missing = (folder.path() / "log2").string();
+  int errorNumber = -1;
+  platform::Result<platform::UniqueFd> absent = platform::OpenRegularFileForUpdate(missing, false, &errorNumber);
+  ASSERT_FALSE(absent);
+  EXPECT_EQ(absent.error(), "cannot open " + missing + ": " + std::strerror(ENOENT));
+  EXPECT_EQ(errorNumber, ENOENT);
+  EXPECT_TRUE(platform::OpenRegularFileForUpdate(missing, true));
+  EXPECT_TRUE(std::filesystem::is_regular_file(missing));
+
+  const std::string fifo = test_support::MakeFifo(folder.path() / "pipe").string();
+  const std::string subfolder = folder.makeFolder("folder").string();
+  const std::string socket = (folder.path() / "socket").string();
+  const platform::UniqueFd bound = BoundSocket(socket);
+  for (const std::string& path : {fifo, std::string("/dev/null"), subfolder, socket}) {
+    for (const bool create : {false, true}) {
+      SCOPED_TRACE(path + (create ? ", to be created" : ""));
+      test_support::FifoGuard guard(fifo);
+      platform::Result<platform::UniqueFd> odd = platform::OpenRegularFileForUpdate(path, create, &errorNumber);
+      EXPECT_FALSE(guard.stopAndTellIfReleased()) << "the open waited";
+      ASSERT_FALSE(odd);
+      EXPECT_EQ(odd.error(), path + " is not a regular file");
+      EXPECT_EQ(errorNumber, 0);
+    }
   }
 }
 
