@@ -104,11 +104,6 @@ void Store(EntryBytes entry, std::size_t offset, T value) {
   platform::storeLE<T>(entry, offset, value);
 }
 
-std::int32_t NowSeconds() {
-  return ToRecordSeconds(
-      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
-}
-
 // The record's resolution in dots per inch (value / 10^exponent), or nothing when it
 // cannot be one.
 std::optional<double> Resolution(std::int16_t value, std::uint8_t exponent) {
@@ -182,6 +177,8 @@ class JobRun {
   void TellCaller(const std::string& message) const;
   void Sleep(std::chrono::milliseconds wait) const;
   Clock Now() const;
+  // The time the records name a run by, in seconds since 1970.
+  std::int32_t NowSeconds() const;
   bool SuspendFileExists() const;
   void SetPrintingStatus();
 
@@ -200,6 +197,7 @@ class JobRun {
   double xResolution_ = 0;
   double yResolution_ = 0;
   int originX_ = 0, originY_ = 0, width_ = 0, height_ = 0;
+  bool tookJob_ = false;    // the server worked on the head's job
   bool completed_ = false;  // the job left the queue through its completion
   std::string queueNotWritten_;  // why, when the run ends kQueueNotWritten
 };
@@ -215,6 +213,7 @@ JobRun::JobRun(const std::string& printer, const PrintServerOptions& options)
   queueOptions.completionPause = options.timing.logPause + options.timing.dropPause;
   queueOptions.lockBound = options.queueLockBound;
   queueOptions.sleep = options.sleep;
+  queueOptions.clock = options.wallClock;
   queue_ = std::make_unique<PrintServerQueue>(printer, queueOptions);
 }
 
@@ -229,6 +228,12 @@ void JobRun::Sleep(std::chrono::milliseconds wait) const {
 Clock JobRun::Now() const {
   if (options_.clock) return options_.clock();
   return std::chrono::duration_cast<Clock>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
+std::int32_t JobRun::NowSeconds() const {
+  if (options_.wallClock) return ToRecordSeconds(options_.wallClock());
+  return ToRecordSeconds(
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
 }
 
 bool JobRun::SuspendFileExists() const {
@@ -259,6 +264,9 @@ ServerOutcome JobRun::Run() {
   // A server started by hand under a file-size limit of 0, say, would end in silence.
   if (outcome == ServerOutcome::kQueueNotWritten)
     TellCaller("printsrv cannot write the queue of " + printer_ + ": " + queueNotWritten_);
+  // The workstation may have removed the job and its files while the server still wrote
+  // beside it.
+  if (tookJob_) queue_->LeaveNothingOfARemovedJob();
 
   // The queue and its lock go first, so that the next server can take them; then the
   // layout (whose images are renamed only for a job that has left the queue) and the
@@ -291,34 +299,35 @@ ServerOutcome JobRun::Serve() {
     queueNotWritten_ = std::move(refusal);
     return ServerOutcome::kQueueNotWritten;
   }
+  // A queue that cannot be read, or whose lock another program held through the start's
+  // one wait, is no empty queue: said, and left as it was for a later server.
+  auto unavailable = [&](const std::string& why) {
+    TellCaller("printsrv cannot serve the queue of " + printer_ + ": " + queue_->InsideDataFolder(why));
+    return ServerOutcome::kQueueUnavailable;
+  };
   using HeadRun = PrintServerQueue::HeadRun;
   const PrintServerQueue::HeadCheck head = queue_->CompleteEndedHead();
+  if (head.run == HeadRun::kUnreadable) return unavailable(head.reason);
   if (head.run == HeadRun::kCompleted) {
     LogPrintf("Queue entry already printed and logged: completed without printing it again\r\n");
     return ServerOutcome::kCompletedBefore;
   }
   if (!head.reason.empty()) LogPrintf("%s\r\n", head.reason.c_str());
   if (queue_->ReadFirstQueueEntry() == 0) {
+    if (!queue_->headUnread().empty()) return unavailable(queue_->headUnread());
     LogPrintf("No queue entry found (%s)\r\n", printer_.c_str());
     if (queue_->settingsProblem().empty()) return ServerOutcome::kNothingToPrint;
     // A job without its settings fails where the operator sees it, as one without its layout.
     RunningScope running(*queue_, tempFolder_);
+    tookJob_ = true;
     return Fail(queue_->settingsProblem());
   }
   LogPrintf("Queue entry found\r\n");
-  // A head that no run began has no run to check; one that a run began is left as it was
-  // while the check cannot be made, for a later server (the workstation starts one while
-  // such a head waits).
-  if (head.run == HeadRun::kBusy && queue_->entry().startTime != 0) {
-    TellCaller("printsrv cannot serve the queue of " + printer_ + ": " + queue_->InsideDataFolder(head.reason) +
-               ", so whether the job " + queue_->entry().jobName + " printed before cannot be checked");
-    return ServerOutcome::kQueueUnavailable;
-  }
 
   RunningScope running(*queue_, tempFolder_);
+  tookJob_ = true;
   switch (head.run) {
     case HeadRun::kNotEnded:
-    case HeadRun::kBusy:
       return queue_->entry().status == kQueueDeleteRequested ? FinishDelete() : PrintJob();
     case HeadRun::kNotLogged:
       // Printed already: it waits, failed, until its run can be logged.
@@ -750,7 +759,9 @@ void ReportLoadProgress(std::string_view text, int percent) {
   if (queue == nullptr) return;
   EntryBytes entry = queue->entryBytes();
   SetStatus(entry, kQueuePrinting);
-  queue->SetStatusText(text);
+  // A text that ends the load (the layout file that cannot be opened) names the job's
+  // files inside the data folder, as the server's own texts do.
+  queue->SetStatusText(queue->InsideDataFolder(text));
   Store<std::uint32_t>(entry, kTotalLinesOffset, 100);
   Store<std::uint32_t>(entry, kCurrentLineOffset, static_cast<std::uint32_t>(percent));
   queue->UpdateQueueEntry(false);

@@ -14,13 +14,13 @@
 // head cannot take the start of its run, by which the job log and a later server know it.
 //
 // The chain of servers stops by itself when the queue is empty, when another server
-// already serves the queue, when the queue cannot be written, or when the head record
-// waits for the operator (suspended or failed; a job whose settings file is gone, or is
-// no regular file, fails with that said). The workstation steers
-// a running job through its record (status 1 suspend, 3 delete, or moving it down the
-// queue), which the server meets at its next write-back (after the page's first line,
-// every 3 s, after its last line, and the plug-in's own while the page ends), and the
-// file <data>/VXsuspend pauses sending while it exists. How the job then ends follows
+// already serves the queue, when the queue cannot be read or written, or when the head
+// record waits for the operator (suspended or failed; a job whose settings file is gone,
+// or is no regular file, fails with that said). The workstation steers a running job
+// through its record (status 1 suspend, 3 delete, or moving it down the queue), which
+// the server meets at its next write-back (after the page's first line, every 3 s, after
+// its last line, and the plug-in's own while the page ends), and the file
+// <data>/VXsuspend pauses sending while it exists. How the job then ends follows
 // from what the printer took of the page and what the operator asked, in one table
 // (job_end.h). A plug-in that marks the job suspended while the server waits for the
 // printer (the printer refused it) ends it suspended with the plug-in's reason; the
@@ -92,8 +92,10 @@ using JobCalibrationOpener = std::function<std::unique_ptr<KLT_CLASS>(std::span<
 // What one server process did.
 enum class ServerOutcome {
   kAlreadyServed,  // another server holds the queue: nothing touched, no restart
-  // The queue's folder is missing or its lock cannot be taken, or another program held the
-  // queue's lock past the check of a head a run began, which is left as it was: no restart.
+  // The queue's folder or file is missing, the queue file is no regular file or cannot be
+  // read, the queue's lock file cannot be taken, or another program held the queue's lock
+  // through the start's one wait, so that its head could not be read: the queue is left as
+  // it was; no restart.
   kQueueUnavailable,
   kNothingToPrint, // no head record, or one that waits for the operator: no restart
   kFailed,         // status 5 written (settings, driver, calibration, layout, job log): restart
@@ -121,6 +123,9 @@ struct PrintServerOptions {
   std::chrono::milliseconds queueLockBound{std::chrono::seconds(60)};
   std::function<void(std::chrono::milliseconds)> sleep;  // empty: the thread sleeps
   std::function<std::chrono::milliseconds()> clock;      // a steady clock; empty: the system's
+  // Seconds since 1970 for the times the records keep (a run's start and end); empty: the
+  // system clock.
+  std::function<std::int64_t()> wallClock;
   ComposerFactory newComposer;           // empty: NewLayoutComposer
   JobCalibrationOpener openCalibration;  // empty: OpenJobCalibration
   // Starts the next server for the printer; empty: none is started.

@@ -185,6 +185,15 @@ Result<std::unique_ptr<queuefiles::LockedFile>> PrintServerQueue::lockQueue(std:
   return queuefiles::LockedFile::acquire(queuePath_, {retry, bound}, queuefiles::CreateFile::No);
 }
 
+Result<std::unique_ptr<queuefiles::LockedFile>> PrintServerQueue::lockForStart() {
+  const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+  if (!startDeadline_) startDeadline_ = now + options_.lockBound;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(*startDeadline_ - now);
+  return lockQueue(options_.lockRetry, std::max(left, std::chrono::milliseconds::zero()));
+}
+
+std::string PrintServerQueue::stayedLocked() const { return "the queue " + queuePath_ + " stayed locked"; }
+
 bool PrintServerQueue::headNamesThisJob(std::span<const std::uint8_t> head) const {
   return head.size() >= kRecord && platform::loadFixedText(head, 0, QueueEntry::kJobNameWidth) ==
                                        platform::loadFixedText(std::span<const std::uint8_t>(entry_), 0,
@@ -204,25 +213,26 @@ std::optional<std::size_t> PrintServerQueue::findThisJob(std::span<const std::ui
 
 int PrintServerQueue::ReadFirstQueueEntry() {
   settingsProblem_.clear();
-  if (queuePath_.empty() || ::access(queuePath_.c_str(), R_OK | W_OK) != 0) {
-    LogPrintf("Invalid handle\r\n");
+  headUnread_.clear();
+  // A queue that cannot be read is no empty queue: the caller learns why.
+  auto unread = [this](std::string why) {
+    LogPrintf("queue not read: %s\r\n", why.c_str());
+    headUnread_ = std::move(why);
     return 0;
-  }
-  Result<std::unique_ptr<queuefiles::LockedFile>> session = lockQueue(options_.lockRetry, options_.lockBound);
-  if (!session || !*session) {
-    LogPrintf("queue not read: %s\r\n", session ? "it stayed locked" : session.error().c_str());
-    return 0;
-  }
+  };
+  Result<std::unique_ptr<queuefiles::LockedFile>> session = lockForStart();
+  if (!session) return unread(session.error());
+  if (!*session) return unread(stayedLocked());
   Result<std::vector<std::uint8_t>> head = (*session)->read(kRecord);
   session->reset();
+  if (!head) return unread(head.error());
 
   entry_.fill(0);
-  if (head) std::copy(head->begin(), head->end(), entry_.begin());
-  const int readFailed = head ? 0 : 1;
-  const int sizeWrong = head && head->size() == kRecord ? 0 : 1;
+  std::copy(head->begin(), head->end(), entry_.begin());
+  const int sizeWrong = head->size() == kRecord ? 0 : 1;
   const int status = entry_[kStatusOffset];
-  if (readFailed || sizeWrong || !PrintServerTakes(static_cast<std::uint8_t>(status))) {
-    LogPrintf("st=%d size=%d qe.status=%d\r\n", readFailed, sizeWrong, status);
+  if (sizeWrong || !PrintServerTakes(static_cast<std::uint8_t>(status))) {
+    LogPrintf("size=%d qe.status=%d\r\n", sizeWrong, status);
     return 0;
   }
   // The workstation ends every job name within its field. A name that fills it would be
@@ -375,9 +385,11 @@ Status PrintServerQueue::CompleteQueueEntry(bool finished, double xResolution, d
   Result<std::unique_ptr<queuefiles::LockedFile>> session = lockQueue(options_.lockRetry, options_.lockBound);
   if (!session) {
     note(outcome, session.error());
-    // The queue file is gone (removed by hand): no server would ever find the run beside
-    // the job, so the job log takes it now; what went to the printer is known.
-    if (!queuePath_.empty() && ::access(queuePath_.c_str(), F_OK) != 0 && errno == ENOENT) logRun();
+    // The queue file is gone or no queue file any more (removed, a folder or a socket in
+    // its place): no server would find the run beside the job, so the job log takes it
+    // now; what went to the printer is known. Should the queue come back as it was, the
+    // server that takes it finds the run logged and prints nothing twice.
+    logRun();
     return outcome;
   }
   if (!*session) {
@@ -492,6 +504,14 @@ Status PrintServerQueue::RequeueMovedJob() {
   return requeueMovedRecord(**session, *bytes, *at);
 }
 
+Result<bool> PrintServerQueue::runLogged(std::string_view job, std::int32_t startTime) const {
+  Result<std::vector<JobLogRecord>> log = joblog::ReadJobLog(joblog::JobLogPath(options_.dataFolder));
+  if (!log) return Error{"the job log cannot be read: " + log.error()};
+  return std::any_of(log->rbegin(), log->rend(), [&](const JobLogRecord& record) {
+    return record.jobName == job && record.startTime == startTime;
+  });
+}
+
 Status PrintServerQueue::appendJobLog(const JobLogRecord& record) const {
   std::error_code ignored;  // a missing folder shows as the append's error
   std::filesystem::create_directories(queuefiles::DoneFolder(options_.dataFolder), ignored);
@@ -555,50 +575,99 @@ Status PrintServerQueue::moveJobFiles(const QueueEntry& job) const {
 
 PrintServerQueue::HeadCheck PrintServerQueue::CompleteEndedHead() {
   auto unknown = [](std::string reason) { return HeadCheck{HeadRun::kUnknown, std::move(reason)}; };
-  // No queue to look at: ReadFirstQueueEntry reports it.
-  if (queuePath_.empty() || ::access(queuePath_.c_str(), R_OK | W_OK) != 0) return {};
-  Result<std::unique_ptr<queuefiles::LockedFile>> session = lockQueue(options_.lockRetry, options_.lockBound);
-  if (!session) return unknown(session.error());
-  if (!*session) return {HeadRun::kBusy, "the queue " + queuePath_ + " stayed locked"};
-  Result<std::vector<std::uint8_t>> headBytes = (*session)->read(kRecord);
-  if (!headBytes) return unknown(headBytes.error());
-  if (headBytes->size() < kRecord) return {};
-  const QueueEntry head = QueueEntry::decode(std::span<const std::uint8_t>(*headBytes).first<kRecord>());
-  // A record no server has begun has no start time.
-  if (head.startTime == 0) return {};
+  auto unreadable = [](std::string reason) { return HeadCheck{HeadRun::kUnreadable, std::move(reason)}; };
+  for (;;) {
+    Result<std::unique_ptr<queuefiles::LockedFile>> session = lockForStart();
+    if (!session) return unreadable(session.error());
+    if (!*session) return unreadable(stayedLocked());
+    Result<std::vector<std::uint8_t>> headBytes = (*session)->read(kRecord);
+    if (!headBytes) return unreadable(headBytes.error());
+    if (headBytes->size() < kRecord) return {};
+    const QueueEntry head = QueueEntry::decode(std::span<const std::uint8_t>(*headBytes).first<kRecord>());
 
-  // An internal job is never logged: the ended run beside it is all there is of it.
-  bool logged = false;
-  if (!head.isInternalJob()) {
-    Result<std::vector<JobLogRecord>> log = joblog::ReadJobLog(joblog::JobLogPath(options_.dataFolder));
-    if (!log) return unknown("the job log cannot be read: " + log.error());
-    logged = std::any_of(log->rbegin(), log->rend(), [&](const JobLogRecord& record) {
-      return record.jobName == head.jobName && record.startTime == head.startTime;
-    });
-  }
-  const std::optional<runrecord::EndedRun> ended =
-      runrecord::FindEnded(options_.dataFolder, head.jobName, head.startTime);
-  if (!logged) {
-    if (!ended) return {};
+    if (head.jobName.empty()) {
+      Result<std::vector<std::uint8_t>> bytes = (*session)->readAll(queuefiles::kMaxQueueBytes);
+      if (!bytes) return unreadable(bytes.error());
+      std::size_t nameless = 0;
+      while (nameless + kRecord <= bytes->size() && (*bytes)[nameless] == 0) nameless += kRecord;
+      if (Status dropped = (*session)->replace(std::span<const std::uint8_t>(*bytes).subspan(nameless)); !dropped)
+        return unreadable("the head record of " + queuePath_ + " names no job and cannot be dropped: " +
+                          dropped.error());
+      LogPrintf("%zu record(s) at the head of %s named no job: dropped\r\n", nameless / kRecord,
+                queuePath_.c_str());
+      continue;  // the head behind them, under the lock again
+    }
+    if (head.startTime == 0) return logEarlierRun(head);
+
+    // An internal job is never logged: the ended run beside it is all there is of it.
+    bool logged = false;
     if (!head.isInternalJob()) {
-      if (Status appended = appendJobLog(ended->record); !appended) return {HeadRun::kNotLogged, appended.error()};
+      Result<bool> inLog = runLogged(head.jobName, head.startTime);
+      if (!inLog) return unknown(inLog.error());
+      logged = *inLog;
+    }
+    const std::optional<runrecord::EndedRun> ended =
+        runrecord::FindEnded(options_.dataFolder, head.jobName, head.startTime);
+    if (!logged) {
+      if (!ended) return {};
+      if (!head.isInternalJob()) {
+        if (Status appended = appendJobLog(ended->record); !appended) return {HeadRun::kNotLogged, appended.error()};
+      }
+    }
+
+    Result<std::vector<std::uint8_t>> bytes = (*session)->readAll(queuefiles::kMaxQueueBytes);
+    if (!bytes) return unknown(bytes.error());
+    if (ended && ended->after == runrecord::AfterRun::kWaitsAgain) {
+      // Its page was cut short after the operator moved it down the queue: it waits to be
+      // printed whole, now that its turn has come.
+      if (Status requeued = requeueMovedRecord(**session, *bytes, 0); !requeued)
+        return {HeadRun::kNotDropped, requeued.error()};
+      return {};
+    }
+    if (Status written = DropRecord(**session, *bytes, 0); !written) return {HeadRun::kNotDropped, written.error()};
+    session->reset();
+    if (Status moved = moveJobFiles(head); !moved) LogPrintf("%s\r\n", moved.error().c_str());
+    return {HeadRun::kCompleted, {}};
+  }
+}
+
+PrintServerQueue::HeadCheck PrintServerQueue::logEarlierRun(const QueueEntry& head) const {
+  if (head.isInternalJob()) return {};
+  const std::optional<runrecord::EndedRun> earlier = runrecord::FindEnded(options_.dataFolder, head.jobName);
+  if (!earlier) return {};
+  // Until it is known to be logged, the job does not print: its run would take the place
+  // of this one.
+  Result<bool> logged = runLogged(head.jobName, earlier->record.startTime);
+  if (!logged) return {HeadRun::kUnknown, logged.error()};
+  if (*logged) return {};
+  if (Status appended = appendJobLog(earlier->record); !appended) return {HeadRun::kNotLogged, appended.error()};
+  LogPrintf("the ended run of %s that began at %d was not logged: logged now\r\n", head.jobName.c_str(),
+            earlier->record.startTime);
+  return {};
+}
+
+void PrintServerQueue::LeaveNothingOfARemovedJob() {
+  const QueueEntry job = entry();
+  if (job.jobName.empty()) return;
+  Result<std::unique_ptr<queuefiles::LockedFile>> session = lockQueue(options_.lockRetry, options_.lockBound);
+  if (!session || !*session) return;
+  Result<std::vector<std::uint8_t>> bytes = (*session)->readAll(queuefiles::kMaxQueueBytes);
+  if (!bytes) return;
+  for (std::size_t offset = 0; offset + kRecord <= bytes->size(); offset += kRecord) {
+    if (headNamesThisJob(std::span<const std::uint8_t>(*bytes).subspan(offset, kRecord))) return;
+  }
+  // Still under the lock, so that no new job of the same name comes meanwhile.
+  RemoveFullReason();
+  const std::optional<runrecord::EndedRun> ended = runrecord::FindEnded(options_.dataFolder, job.jobName);
+  if (ended && !job.isInternalJob()) {
+    if (Result<bool> logged = runLogged(job.jobName, ended->record.startTime); !logged || !*logged) {
+      LogPrintf("the job %s left the queue with a run the job log lacks: its run record stays\r\n",
+                job.jobName.c_str());
+      return;
     }
   }
-
-  Result<std::vector<std::uint8_t>> bytes = (*session)->readAll(queuefiles::kMaxQueueBytes);
-  if (!bytes) return unknown(bytes.error());
-  if (ended && ended->after == runrecord::AfterRun::kWaitsAgain) {
-    // Its page was cut short after the operator moved it down the queue: it waits to be
-    // printed whole, now that its turn has come.
-    if (Status requeued = requeueMovedRecord(**session, *bytes, 0); !requeued)
-      return {HeadRun::kNotDropped, requeued.error()};
-    return {};
-  }
-  if (Status written = DropRecord(**session, *bytes, 0); !written)
-    return {HeadRun::kNotDropped, written.error()};
-  session->reset();
-  if (Status moved = moveJobFiles(head); !moved) LogPrintf("%s\r\n", moved.error().c_str());
-  return {HeadRun::kCompleted, {}};
+  if (Status removed = runrecord::Remove(options_.dataFolder, job.jobName); !removed)
+    LogPrintf("%s\r\n", removed.error().c_str());
 }
 
 std::string PrintServerQueue::WriteRefusal() const {

@@ -88,7 +88,15 @@ class PrintServerQueue {
   // printer, 6 creating a preview), or 3 being deleted, which the workstation writes only
   // over one of those. A server that could take the queue has no server before it that
   // still works on the job. A suspended or failed head (1, 5) waits for the operator.
+  // The reads of a starting server, this one and CompleteEndedHead's, wait for the
+  // queue's lock together no longer than the lock bound. 0 too when the queue cannot be
+  // read: headUnread() then says why.
   int ReadFirstQueueEntry();
+  // Why the last ReadFirstQueueEntry could not read the head at all: the queue file is no
+  // regular file or cannot be opened or read, or its lock stayed held through the start's
+  // wait ("the queue <path> stayed locked"); empty when it was read. Such a queue is not
+  // an empty one.
+  const std::string& headUnread() const { return headUnread_; }
   // When ReadFirstQueueEntry took the head but its settings file is missing or unusable:
   // the text the head should show (paths inside the data folder); else empty. A head being
   // deleted is taken without its settings (settings() is then empty).
@@ -153,8 +161,9 @@ class PrintServerQueue {
   // run's start time, and the job's files stay in Que. When the run is logged but the
   // queue cannot be rewritten without its head, the head is marked failed likewise, with
   // kJobNotDroppedText. A head record the queue's new copy cannot carry (a full disk) is
-  // written over itself in place. A queue file that is gone (removed by hand) holds the
-  // job no more: its run is logged all the same, and the result says the queue is gone.
+  // written over itself in place. A queue file that cannot be opened any more (removed by
+  // hand, a folder or a socket in its place) holds the job no more: its run is logged all
+  // the same, and the result says why the queue could not take the job's end.
   // The run's end kept beside the job says whether the job waits again (`waitsAgain`).
   platform::Status CompleteQueueEntry(bool finished, double xResolution, double yResolution, int width, int lines,
                                       bool waitsAgain = false);
@@ -182,11 +191,14 @@ class PrintServerQueue {
     kNotLogged,  // its run ended but the job log cannot take its record now
     kNotDropped, // its run is logged but the queue cannot be rewritten without it now
     kUnknown,    // whether its run was logged cannot be told
-    kBusy,       // another program held the queue's lock for the whole wait: not looked at
+    // The queue cannot be read (no regular file, not opened) or its lock stayed held
+    // through the start's wait, or a head that names no job cannot be dropped: nothing
+    // was looked at or changed.
+    kUnreadable,
   };
   struct HeadCheck {
     HeadRun run = HeadRun::kNotEnded;
-    std::string reason;  // kNotLogged, kNotDropped, kUnknown, kBusy: why
+    std::string reason;  // kNotLogged, kNotDropped, kUnknown, kUnreadable: why
   };
   // For a server that has just taken the queue: when the head record's run (job name and
   // a nonzero start time) is in the job log, an earlier server printed and logged the job
@@ -198,9 +210,25 @@ class PrintServerQueue {
   // printed again (runrecord::AfterRun): its record then goes back to waiting at the head
   // and the job is printed whole (kNotEnded). kNotLogged when the ended run cannot be
   // appended yet; kNotDropped when the run is logged (now or before) but the queue cannot
-  // be rewritten; kUnknown when the queue or the job log cannot be read: it is then
-  // unknown whether the job has been printed; kBusy when the queue's lock stayed held.
+  // be rewritten; kUnknown when the job log cannot be read: it is then unknown whether the
+  // job has been printed; kUnreadable when the queue cannot be read.
+  // A head no run began (start time 0: queued, or put back to wait by a server or the
+  // operator) may still have the ended run of an earlier pass beside it, whose server
+  // ended before the job log took it: that run is logged now, once, before the job prints
+  // again (whose run would take its place) or leaves for a Delete; kNotLogged or kUnknown
+  // while it cannot be.
+  // Records at the head that name no job (zeros a file system can leave after a crash)
+  // are dropped first, with a debug log line: they hold nothing to print or log, and the
+  // jobs behind them print.
   HeadCheck CompleteEndedHead();
+
+  // For a server that ends having taken a job: when no record of the queue names that job
+  // any more (the workstation removed it, and its files, while the server still worked on
+  // it), removes what the server may have written beside it since (its run record and
+  // kept reason), so that nothing stays in Que that no record names. A run record that
+  // holds an ended run the job log lacks stays, the only record of what went out, and the
+  // debug log says so.
+  void LeaveNothingOfARemovedJob();
 
   // Writes a status text into the server's copy of the head record, shortened to fit
   // (FitStatusText, knowing the names in the server's texts: status_text_patterns.h); the
@@ -239,6 +267,14 @@ class PrintServerQueue {
  private:
   platform::Result<std::unique_ptr<queuefiles::LockedFile>> lockQueue(std::chrono::milliseconds retry,
                                                                        std::chrono::milliseconds bound);
+  // The queue's lock for the reads of a starting server, within the start's one wait.
+  platform::Result<std::unique_ptr<queuefiles::LockedFile>> lockForStart();
+  // "the queue <path> stayed locked"
+  std::string stayedLocked() const;
+  // Logs the ended run of an earlier pass kept beside `head`, a record no run began, when
+  // the job log lacks it (CompleteEndedHead).
+  HeadCheck logEarlierRun(const QueueEntry& head) const;
+
   // Whether `head` (a queue file's first record) names the server's job; headIsThisJob
   // also asks for the run the server last knew there.
   bool headNamesThisJob(std::span<const std::uint8_t> head) const;
@@ -256,6 +292,9 @@ class PrintServerQueue {
   // moved it down the queue, and writes the queue.
   platform::Status requeueMovedRecord(queuefiles::LockedFile& session, std::vector<std::uint8_t>& queue,
                                       std::size_t at);
+  // Whether the job log holds the run of `job` that began at `startTime`; an error when
+  // the log cannot be read.
+  platform::Result<bool> runLogged(std::string_view job, std::int32_t startTime) const;
   // Appends `record` to the job log (its folder made when missing).
   platform::Status appendJobLog(const JobLogRecord& record) const;
   // Marks the head record of the run that ended failed with `text` (status 5, the run's
@@ -287,6 +326,9 @@ class PrintServerQueue {
   std::int32_t headStartTime_ = 0;
   // The start time of the run the reservation beside the job names; nothing before the first.
   std::optional<std::int32_t> reservedStartTime_;
+  // When the start's wait for the queue's lock ends; nothing before the first read.
+  std::optional<std::chrono::steady_clock::time_point> startDeadline_;
+  std::string headUnread_;
   bool headNotDropped_ = false;
   bool headMarkedFailed_ = false;
   int requestSeen_ = kUpdateWritten;

@@ -1,11 +1,15 @@
 // The print server's read of its queue's head record: the input is the queue file, and
 // what follows the head record is also the job's settings file (<job>.cfg, when the
-// head's job name can name one). The head is taken exactly when it is whole, waiting or
-// printing, its job name ends within its field, and its settings file exists with a
-// length some plug-in's record has; the server then holds the head's bytes and the
-// settings file's. Writing that copy back leaves the file as it was; marking the job
-// suspended changes the head's status, text, line and start time and nothing that names
-// the job, and leaves the other records be.
+// head's job name can name one). The head is taken exactly when it is whole, has a status
+// a starting server takes (queued, or left printing, being deleted, waiting for the
+// printer or making its preview by a server that ended), its job name ends within its
+// field, and its settings file has a length some plug-in's record has; a head being
+// deleted is taken without usable settings too, since a Delete needs none. The server
+// then holds the head's bytes and the settings file's (none for such a Delete). Writing
+// that copy back leaves the file as it was, and a Delete answers as the workstation's
+// request; marking the job suspended changes the head's status, text, line and start time
+// and nothing that names the job, and leaves the other records be, while a Delete stands
+// and changes nothing.
 
 #include <algorithm>
 #include <filesystem>
@@ -25,7 +29,10 @@ namespace {
 constexpr std::string_view kPrinter = "Fuzz";
 constexpr std::size_t kHead = QueueEntry::kSize;
 
-bool printable(std::uint8_t status) { return status == kQueueQueued || status == kQueuePrinting; }
+bool takenByAServer(std::uint8_t status) {
+  return status == kQueueQueued || status == kQueuePrinting || status == kQueueDeleteRequested ||
+         status == kQueuePrinterNotReady || status == kQueueCreatingPreview;
+}
 
 }  // namespace
 
@@ -50,21 +57,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.dataFolder = dataFolder.string();
   PrintServerQueue server(std::string(kPrinter), options);
   const bool nameEnds = job.jobName.size() < QueueEntry::kJobNameWidth;
-  const bool expected = settingsWritten && printable(job.status) && nameEnds &&
-                        settings.size() >= devmode::kMinLength && settings.size() <= devmode::kMaxLength;
+  const bool deleting = job.status == kQueueDeleteRequested;
+  const bool settingsUsable = settings.size() >= devmode::kMinLength && settings.size() <= devmode::kMaxLength;
+  const bool expected = settingsWritten && takenByAServer(job.status) && nameEnds && (settingsUsable || deleting);
   const int read = server.ReadFirstQueueEntry();
-  fuzz::expect(read == (expected ? 1 : 0), "a head record is taken that cannot be printed, or one that can is not");
+  fuzz::expect(server.headUnread().empty(), "a queue file that can be read is said to be unreadable");
+  fuzz::expect(read == (expected ? 1 : 0), "a head record is taken that a server does not take, or one it takes is not");
   if (!read) return 0;
   fuzz::expect(std::equal(input.begin(), input.begin() + kHead, server.entryBytes().begin()),
                "the server's copy is not the head record");
-  fuzz::expect(std::ranges::equal(server.settings(), settings), "the settings read are not the settings file");
+  fuzz::expect(settingsUsable ? std::ranges::equal(server.settings(), settings) : server.settings().empty(),
+               "the settings read are not the settings file");
 
-  fuzz::expect(server.UpdateQueueEntry(false) == kUpdateWritten, "the unchanged head record cannot be written back");
+  const int written = server.UpdateQueueEntry(false);
+  fuzz::expect(written == (deleting ? kUpdateDelete : kUpdateWritten),
+               "writing back the unchanged head record does not answer as the head asks");
   fuzz::expect(std::ranges::equal(fuzz::readFile(queuePath), input), "writing back the head record changed the queue");
 
   const platform::Result<bool> suspended = server.SuspendQueueEntry();
-  fuzz::expect(suspended.ok() && suspended.value(), "the head record cannot be marked suspended");
+  fuzz::expect(suspended.ok() && suspended.value() == !deleting,
+               deleting ? "a head being deleted was marked suspended" : "the head record cannot be marked suspended");
   const std::vector<std::uint8_t> after = fuzz::readFile(queuePath);
+  if (deleting) {
+    fuzz::expect(std::ranges::equal(after, input), "a Delete's head was changed by a Suspend");
+    fuzz::expect(server.ReadFirstQueueEntry() == 1, "a head being deleted is no longer taken");
+    return 0;
+  }
   fuzz::expect(after.size() == size && std::equal(input.begin() + kHead, input.end(), after.begin() + kHead),
                "marking the head suspended changed the other records");
   const QueueEntry head = QueueEntry::decode(std::span<const std::uint8_t>(after).first<kHead>());

@@ -40,11 +40,14 @@
 #include "tests/app/queue_fakes.h"
 #include "tests/drivers/test_driver_support.h"
 #include "tests/printsrv/composer_test_support.h"
+#include "tests/printsrv/odd_files.h"
 #include "tests/printsrv/server_outcome_printer.h"
+#include "tests/printsrv/workstation_request.h"
 #include "tests/support/debug_log_capture.h"
 #include "tests/support/fifo_guard.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/full_disk.h"
+#include "tests/support/queue_entry_printer.h"
 #include "tests/support/queue_text_match.h"
 #include "tests/support/read_only_file.h"
 #include "tests/support/scratch_folder.h"
@@ -63,8 +66,7 @@ constexpr double kResolution = 720;
 // The scripted page: one inch wide, a tenth of an inch long at the job's resolution.
 constexpr int kPageWidth = 720;
 constexpr int kPageHeight = 72;
-// A request of the fixture's workstation that is no status: the head moved down the queue.
-constexpr std::uint8_t kMoveDown = 0xFF;
+using Request = WorkstationRequest;
 
 // A calibration whose only use here is its separation record.
 class LoopSeparationCalibration : public KLT_CLASS {
@@ -237,10 +239,10 @@ class JobLoopTest : public testing::Test {
   }
 
   // What the workstation does to ask for a suspend or a delete: the status byte of the
-  // head record, under the queue lock; or, for kMoveDown, to move the head below the next
-  // job (Move to top of that one).
-  void request(std::uint8_t status) {
-    if (status == kMoveDown) {
+  // head record, under the queue lock; or, to move the head down, it puts it below the
+  // next job (Move to top of that one).
+  void request(Request asked) {
+    if (asked == Request::kMoveDown) {
       writeQueue({queueOnDisk()[1], queueOnDisk()[0]});
       return;
     }
@@ -248,7 +250,7 @@ class JobLoopTest : public testing::Test {
     ASSERT_TRUE(session && *session);
     auto bytes = (*session)->readAll(queuefiles::kMaxQueueBytes);
     ASSERT_TRUE(bytes && bytes->size() >= QueueEntry::kSize);
-    (*bytes)[180] = status;
+    (*bytes)[180] = static_cast<std::uint8_t>(asked);
     ASSERT_TRUE((*session)->replace(*bytes).ok());
   }
 
@@ -478,76 +480,130 @@ TEST_F(JobLoopTest, AQueueTheServerMayNotWriteIsReportedAndLeftAsItWas) {
   EXPECT_TRUE(calls.calls().empty());
 }
 
-// Another program holds the queue's lock for longer than a server waits as it starts, and
-// lets it go only then. A head that no run began has nothing to check, and prints; whether
-// a begun one printed before cannot be checked, so it is left as it was, for a later
-// server, and nothing fails.
-TEST_F(JobLoopTest, AQueueLockHeldAsTheServerStartsLeavesABegunHeadAsItWas) {
-  options.queueLockBound = 2s;
-  struct Case {
-    const char* name;
-    std::int32_t startTime;
-    ServerOutcome outcome;
-  };
-  const Case cases[] = {
-      {"queued", 0, ServerOutcome::kCompleted},
-      {"begun by a server that ended", 1705000000, ServerOutcome::kQueueUnavailable},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    UseFreshPlugin();
-    test_driver::CallLog runCalls;
+// Another program holds the queue's lock through the whole of the one wait a server makes
+// as it starts: the head cannot be read, which is no empty queue. The server says so, with
+// the queue named inside the data folder, and ends without touching the queue or starting
+// the next server, whether or not a run began the head.
+TEST_F(JobLoopTest, AQueueLockHeldThroughTheStartIsSaidAndTheQueueLeftAsItWas) {
+  options.queueLockBound = 300ms;
+  for (const std::int32_t startTime : {0, 1705000000}) {
+    SCOPED_TRACE(startTime == 0 ? "queued" : "begun by a server that ended");
     fs::remove_all(que());
-    QueueEntry head = job("65A1B2C30", c.startTime != 0 ? kQueuePrinting : kQueueQueued);
-    head.startTime = c.startTime;
-    writeQueue({head});
+    QueueEntry head = job("65A1B2C30", startTime != 0 ? kQueuePrinting : kQueueQueued);
+    head.startTime = startTime;
+    writeQueue({head, job("65A1B2C40")});
     const std::vector<QueueEntry> before = queueOnDisk();
     std::vector<std::string> reported;
     options.tellCaller = [&](const std::string& message) { reported.push_back(message); };
 
-    // The holder lets go once the server has given up its check.
-    test_support::DebugLogCapture log(data.path() / "console.txt");
-    auto held = queuefiles::LockedFile::acquire(queueFile().string(), {}, queuefiles::CreateFile::No);
-    ASSERT_TRUE(held && *held);
-    std::thread holder([&] {
-      test_support::WaitFor([&] { return log.text().find("stayed locked") != std::string::npos; });
-      held->reset();
-    });
-    const ServerOutcome outcome = run();
-    holder.join();
-
-    EXPECT_EQ(outcome, c.outcome);
-    if (c.startTime == 0) {
-      EXPECT_EQ(loggedRuns(), std::vector<std::string>{"65A1B2C30 OK"});
-      EXPECT_EQ(runCalls.calls("SendPrinterLine").size(), static_cast<std::size_t>(kPageHeight));
-    } else {
-      EXPECT_EQ(queueOnDisk(), before);
-      EXPECT_TRUE(jobLog().empty());
-      EXPECT_TRUE(runCalls.calls().empty());
-      ASSERT_EQ(reported.size(), 1u);
-      EXPECT_NE(reported[0].find("stayed locked, so whether the job 65A1B2C30 printed before cannot be checked"),
-                std::string::npos)
-          << reported[0];
-      EXPECT_TRUE(restarts.empty());
+    {
+      auto held = queuefiles::LockedFile::acquire(queueFile().string(), {}, queuefiles::CreateFile::No);
+      ASSERT_TRUE(held && *held);
+      EXPECT_EQ(run(), ServerOutcome::kQueueUnavailable);
     }
-    restarts.clear();
+    EXPECT_EQ(reported, std::vector<std::string>{
+                            "printsrv cannot serve the queue of Test JV-A: the queue Que/Test JV-A.que stayed locked"});
+    EXPECT_EQ(queueOnDisk(), before);
+    EXPECT_TRUE(jobLog().empty());
+    EXPECT_TRUE(calls.calls().empty());
+    EXPECT_TRUE(restarts.empty());
   }
 }
 
-// The queue file is removed while the page prints: the page the printer took whole is
-// logged all the same, and the server says the queue could not take the job's end.
-TEST_F(JobLoopTest, APagePrintedWholeAfterItsQueueWasRemovedIsLogged) {
-  writeQueue({job("65A1B2C30")});
-  std::vector<std::string> reported;
-  options.tellCaller = [&](const std::string& message) { reported.push_back(message); };
-  script.onLine = [&](int row) {
-    if (row == kPageHeight - 1) fs::remove(queueFile());
+// printsrv started by hand on a queue that is no queue file (a folder, a FIFO, a socket,
+// a link to a device) says so and ends as for a queue it cannot serve, at once and without
+// touching what is there, instead of ending as if the queue were empty.
+TEST_F(JobLoopTest, AQueueThatIsNoRegularFileIsSaid) {
+  struct Case {
+    const char* what;
+    std::function<void()> putInPlace;
   };
-  EXPECT_EQ(run(), ServerOutcome::kQueueNotWritten);
+  std::optional<test_support::FifoGuard> fifoGuard;
+  std::optional<platform::UniqueFd> socket;
+  const Case cases[] = {
+      {"a folder", [&] { fs::create_directory(queueFile()); }},
+      {"a named pipe", [&] { fifoGuard.emplace(test_support::MakeFifo(queueFile())); }},
+      {"a socket", [&] { socket.emplace(odd_files::BindSocket(queueFile())); }},
+      {"a link to a device", [&] { fs::create_symlink("/dev/null", queueFile()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(que());
+    fs::create_directories(que());
+    job("65A1B2C30");
+    c.putInPlace();
+    std::vector<std::string> reported;
+    options.tellCaller = [&](const std::string& message) { reported.push_back(message); };
+
+    EXPECT_EQ(run(), ServerOutcome::kQueueUnavailable);
+    if (fifoGuard) EXPECT_FALSE(fifoGuard->stopAndTellIfReleased()) << "the server waited on the pipe";
+    fifoGuard.reset();
+    socket.reset();
+    EXPECT_EQ(reported, std::vector<std::string>{"printsrv cannot serve the queue of Test JV-A: Que/Test JV-A.que "
+                                                 "is not a regular file"});
+    EXPECT_TRUE(fs::exists(fs::symlink_status(queueFile())));
+    EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(queueFile())));
+  }
+  EXPECT_TRUE(restarts.empty());
+  EXPECT_TRUE(calls.calls().empty());
+}
+
+// Records at the head that name no job, all zeros as a file system can leave them after a
+// crash (blocks allocated, never written), hold nothing to print or to log: they are
+// dropped, saying so in the debug log, and the jobs behind them print.
+TEST_F(JobLoopTest, RecordsThatNameNoJobAreDroppedAndTheJobsBehindPrint) {
+  writeQueue({job("65A1B2C30"), job("65A1B2C40")});
+  const std::string jobs = test_support::FileContents(queueFile());
+  data.writeFile("Que/" + std::string(kPrinter) + ".que", std::string(2 * QueueEntry::kSize, '\0') + jobs);
+  test_support::DebugLogCapture log(data.path() / "console.txt");
+
+  EXPECT_EQ(run(), ServerOutcome::kCompleted);
   EXPECT_EQ(loggedRuns(), std::vector<std::string>{"65A1B2C30 OK"});
-  EXPECT_EQ(calls.calls("SendPrinterLine").size(), static_cast<std::size_t>(kPageHeight));
-  ASSERT_EQ(reported.size(), 1u);
-  EXPECT_NE(reported[0].find("printsrv cannot write the queue of Test JV-A: "), std::string::npos) << reported[0];
+  const std::vector<QueueEntry> queue = queueOnDisk();
+  ASSERT_EQ(queue.size(), 1u);
+  EXPECT_EQ(queue[0].jobName, "65A1B2C40");
+  EXPECT_NE(log.text().find("2 record(s) at the head of " + queueFile().string() + " named no job: dropped"),
+            std::string::npos)
+      << log.text();
+  EXPECT_EQ(restarts, std::vector<std::string>{kPrinter});
+}
+
+// The queue file is removed, or something else put in its place, while the page prints: the
+// page the printer took whole is logged all the same, and the server says the queue could
+// not take the job's end.
+TEST_F(JobLoopTest, APagePrintedWholeIsLoggedWhateverTheQueueFileBecame) {
+  struct Case {
+    const char* what;
+    std::function<void()> putInPlace;  // after the queue file is removed
+  };
+  std::optional<platform::UniqueFd> socket;
+  const Case cases[] = {
+      {"removed", [] {}},
+      {"a folder", [&] { fs::create_directory(queueFile()); }},
+      {"a socket", [&] { socket.emplace(odd_files::BindSocket(queueFile())); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UseFreshPlugin();
+    test_driver::CallLog jobCalls;
+    fs::remove_all(que());
+    fs::remove(joblog::JobLogPath(data.str()));
+    writeQueue({job("65A1B2C30")});
+    std::vector<std::string> reported;
+    options.tellCaller = [&](const std::string& message) { reported.push_back(message); };
+    script.onLine = [&](int row) {
+      if (row != kPageHeight - 1) return;
+      fs::remove(queueFile());
+      c.putInPlace();
+    };
+
+    EXPECT_EQ(run(), ServerOutcome::kQueueNotWritten);
+    socket.reset();
+    EXPECT_EQ(loggedRuns(), std::vector<std::string>{"65A1B2C30 OK"});
+    EXPECT_EQ(jobCalls.calls("SendPrinterLine").size(), static_cast<std::size_t>(kPageHeight));
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_NE(reported[0].find("printsrv cannot write the queue of Test JV-A: "), std::string::npos) << reported[0];
+  }
 }
 
 TEST_F(JobLoopTest, AJobThatCannotBePreparedFailsAtTheHead) {
@@ -586,6 +642,25 @@ TEST_F(JobLoopTest, AJobThatCannotBePreparedFailsAtTheHead) {
     EXPECT_TRUE(calls.calls("StartPrinterPage").empty());
   }
   EXPECT_TRUE(script.keptImages);
+}
+
+// A layout file the server's composer cannot open fails the job with the composer's
+// reason, the file named inside the data folder, as the server's own texts name it: at
+// the head, where it fits, and so in the reason the job keeps.
+TEST_F(JobLoopTest, ALayoutThatCannotBeOpenedIsNamedInsideTheDataFolder) {
+  options.newComposer = [] { return NewLayoutComposer(); };
+  writeQueue({job("65A1B2C30")});
+  fs::remove(que() / "65A1B2C30.ldf");
+  fs::create_directory(que() / "65A1B2C30.ldf");
+
+  EXPECT_EQ(run(), ServerOutcome::kFailed);
+  const std::vector<QueueEntry> queue = queueOnDisk();
+  ASSERT_EQ(queue.size(), 1u);
+  EXPECT_EQ(queue[0].status, kQueueError);
+  const std::string text = "Cannot open the layout file Que/65A1B2C30.ldf: not a regular file";
+  EXPECT_EQ(queue[0].statusText, text);
+  EXPECT_EQ(queuefiles::FullStatusText(data.str(), "65A1B2C30", queue[0].statusText, {&kServerStatusTextPatterns, 1}),
+            text);
 }
 
 // A queue the server cannot rewrite (here one past the size it reads) keeps the job at its
@@ -708,36 +783,37 @@ TEST_F(JobLoopTest, AReasonTooLongForTheRecordIsKeptWholeBesideTheJob) {
 // or the printer had taken it all.
 TEST_F(JobLoopTest, RequestsEndTheJobAsThePrinterTookThePageAndTheOperatorAsked) {
   enum class When { kWhileSending, kAtTheLastLine, kAsThePageEnds };
+  constexpr const char* kWhenNames[] = {"while the lines go out", "at the last line", "as the page ends"};
   enum class End { kOk, kAborted, kSuspended, kWaitsAgain };
   struct Case {
-    std::uint8_t request;
+    Request request;
     When when;
     bool pluginCancels;
     End end;
     // A second request of the operator, written as the page ends after the plug-in met
     // the first, while the server acts on it.
-    std::uint8_t lateRequest = 0;
+    std::optional<Request> lateRequest;
   };
   const Case cases[] = {
-      {kMoveDown, When::kWhileSending, false, End::kWaitsAgain},
-      {kMoveDown, When::kAtTheLastLine, false, End::kOk},
-      {kQueueSuspended, When::kAsThePageEnds, true, End::kAborted, kQueueDeleteRequested},
-      {kQueueSuspended, When::kAsThePageEnds, false, End::kOk, kQueueDeleteRequested},
-      {kQueueDeleteRequested, When::kWhileSending, false, End::kAborted},
-      {kQueueSuspended, When::kWhileSending, false, End::kSuspended},
-      {kQueueDeleteRequested, When::kAtTheLastLine, true, End::kAborted},
-      {kQueueSuspended, When::kAtTheLastLine, true, End::kSuspended},
-      {kQueueDeleteRequested, When::kAtTheLastLine, false, End::kOk},
-      {kQueueSuspended, When::kAtTheLastLine, false, End::kOk},
-      {kQueueDeleteRequested, When::kAsThePageEnds, true, End::kAborted},
-      {kQueueSuspended, When::kAsThePageEnds, true, End::kSuspended},
-      {kQueueDeleteRequested, When::kAsThePageEnds, false, End::kOk},
-      {kQueueSuspended, When::kAsThePageEnds, false, End::kOk},
+      {Request::kMoveDown, When::kWhileSending, false, End::kWaitsAgain},
+      {Request::kMoveDown, When::kAtTheLastLine, false, End::kOk},
+      {Request::kSuspend, When::kAsThePageEnds, true, End::kAborted, Request::kDelete},
+      {Request::kSuspend, When::kAsThePageEnds, false, End::kOk, Request::kDelete},
+      {Request::kDelete, When::kWhileSending, false, End::kAborted},
+      {Request::kSuspend, When::kWhileSending, false, End::kSuspended},
+      {Request::kDelete, When::kAtTheLastLine, true, End::kAborted},
+      {Request::kSuspend, When::kAtTheLastLine, true, End::kSuspended},
+      {Request::kDelete, When::kAtTheLastLine, false, End::kOk},
+      {Request::kSuspend, When::kAtTheLastLine, false, End::kOk},
+      {Request::kDelete, When::kAsThePageEnds, true, End::kAborted},
+      {Request::kSuspend, When::kAsThePageEnds, true, End::kSuspended},
+      {Request::kDelete, When::kAsThePageEnds, false, End::kOk},
+      {Request::kSuspend, When::kAsThePageEnds, false, End::kOk},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.request) + " when " + std::to_string(static_cast<int>(c.when)) +
+    SCOPED_TRACE(std::string(RequestName(c.request)) + " " + kWhenNames[static_cast<int>(c.when)] +
                  (c.pluginCancels ? ", the plug-in cancels" : ", the printer took it all") +
-                 (c.lateRequest != 0 ? ", then " + std::to_string(c.lateRequest) : std::string()));
+                 (c.lateRequest ? ", then " + std::string(RequestName(*c.lateRequest)) : std::string()));
     UseFreshPlugin();
     test_driver::CallLog jobCalls;
     fs::remove_all(que());
@@ -745,10 +821,10 @@ TEST_F(JobLoopTest, RequestsEndTheJobAsThePrinterTookThePageAndTheOperatorAsked)
     script = {};
     std::optional<ScopedEnv> endRequest, lateRequest, cancels;
     if (c.pluginCancels) cancels.emplace("TESSARO_TEST_DRIVER_END_CANCELS", "1");
-    if (c.lateRequest != 0)
-      lateRequest.emplace("TESSARO_TEST_DRIVER_LATE_REQUEST", std::to_string(c.lateRequest) + ":" + queueFile().string());
+    if (c.lateRequest)
+      lateRequest.emplace("TESSARO_TEST_DRIVER_LATE_REQUEST", StatusByte(*c.lateRequest) + ":" + queueFile().string());
     if (c.when == When::kAsThePageEnds) {
-      endRequest.emplace("TESSARO_TEST_DRIVER_END_REQUEST", std::to_string(c.request) + ":" + queueFile().string());
+      endRequest.emplace("TESSARO_TEST_DRIVER_END_REQUEST", StatusByte(c.request) + ":" + queueFile().string());
     } else {
       const int at = c.when == When::kWhileSending ? 10 : kPageHeight - 1;
       script.onLine = [&, at](int row) {
@@ -767,15 +843,18 @@ TEST_F(JobLoopTest, RequestsEndTheJobAsThePrinterTookThePageAndTheOperatorAsked)
     if (c.when == When::kAsThePageEnds) {
       const std::vector<Call> answers = jobCalls.calls("UpdateQFunc");
       ASSERT_EQ(answers.size(), 1u);
-      EXPECT_EQ(answers[0].args, std::vector<std::string>{std::to_string(c.request)});
+      EXPECT_EQ(answers[0].args, std::vector<std::string>{StatusByte(c.request)});
     }
     const std::vector<QueueEntry> queue = queueOnDisk();
+    // A log without the job's one record is a failure the expectations report; the other
+    // checks of the case still run.
+    const std::vector<JobLogRecord> log = jobLog();
     switch (c.end) {
       case End::kOk:
       case End::kAborted:
         EXPECT_EQ(outcome, c.end == End::kOk ? ServerOutcome::kCompleted : ServerOutcome::kDeleted);
         EXPECT_EQ(loggedRuns(), std::vector<std::string>{c.end == End::kOk ? "65A1B2C30 OK" : "65A1B2C30 Aborted"});
-        EXPECT_NEAR(jobLog()[0].height, linesSent * 25.4 / kResolution, 1e-3);
+        if (!log.empty()) EXPECT_NEAR(log[0].height, linesSent * 25.4 / kResolution, 1e-3);
         ASSERT_EQ(queue.size(), 1u);
         EXPECT_EQ(queue[0].jobName, "65A1B2C40");
         EXPECT_TRUE(fs::exists(que() / "Done" / "65A1B2C30.ldf"));
@@ -799,10 +878,12 @@ TEST_F(JobLoopTest, RequestsEndTheJobAsThePrinterTookThePageAndTheOperatorAsked)
         EXPECT_EQ(queue[1].jobName, "65A1B2C30");
         expectToPrintAgain(queue[1], kQueueQueued, "");
         EXPECT_TRUE(script.keptImages);
-        const std::optional<runrecord::EndedRun> kept =
-            runrecord::FindEnded(data.str(), "65A1B2C30", jobLog()[0].startTime);
-        ASSERT_TRUE(kept);
-        EXPECT_EQ(kept->after, runrecord::AfterRun::kWaitsAgain);
+        const std::optional<runrecord::EndedRun> kept = runrecord::FindEnded(data.str(), "65A1B2C30");
+        EXPECT_TRUE(kept) << "no ended run beside the job";
+        if (kept && !log.empty()) {
+          EXPECT_EQ(kept->record.startTime, log[0].startTime);
+          EXPECT_EQ(kept->after, runrecord::AfterRun::kWaitsAgain);
+        }
         break;
       }
     }
@@ -814,19 +895,19 @@ TEST_F(JobLoopTest, RequestsEndTheJobAsThePrinterTookThePageAndTheOperatorAsked)
 // request, and the job ends as it asks, never as a failure.
 TEST_F(JobLoopTest, APlugInThatGivesUpAfterARequestEndsTheJobAsTheRequestAsks) {
   struct Case {
-    std::uint8_t request;
+    Request request;
     bool atTheLine;  // the line refused, else the page's end failed
     ServerOutcome outcome;
   };
   const Case cases[] = {
-      {kQueueSuspended, true, ServerOutcome::kSuspended},
-      {kQueueSuspended, false, ServerOutcome::kSuspended},
-      {kQueueDeleteRequested, true, ServerOutcome::kDeleted},
-      {kQueueDeleteRequested, false, ServerOutcome::kDeleted},
+      {Request::kSuspend, true, ServerOutcome::kSuspended},
+      {Request::kSuspend, false, ServerOutcome::kSuspended},
+      {Request::kDelete, true, ServerOutcome::kDeleted},
+      {Request::kDelete, false, ServerOutcome::kDeleted},
   };
   options.clock = [this] { return now; };  // no write-back every 3 s meets the request first
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.request) + (c.atTheLine ? " before a refused line" : " before a failed end"));
+    SCOPED_TRACE(std::string(RequestName(c.request)) + (c.atTheLine ? " before a refused line" : " before a failed end"));
     UseFreshPlugin();
     fs::remove_all(que());
     writeQueue({job("65A1B2C30"), job("65A1B2C40")});
@@ -840,12 +921,12 @@ TEST_F(JobLoopTest, APlugInThatGivesUpAfterARequestEndsTheJobAsTheRequestAsks) {
     } else {
       failAtEnd.emplace("TESSARO_TEST_DRIVER_FAIL_AT_END", "Printer stopped");
       // The request comes after the last line's write-back, while the plug-in waits.
-      endRequest.emplace("TESSARO_TEST_DRIVER_END_REQUEST", std::to_string(c.request) + ":" + queueFile().string());
+      endRequest.emplace("TESSARO_TEST_DRIVER_END_REQUEST", StatusByte(c.request) + ":" + queueFile().string());
     }
 
     EXPECT_EQ(run(), c.outcome);
     const std::vector<QueueEntry> queue = queueOnDisk();
-    if (c.request == kQueueSuspended) {
+    if (c.request == Request::kSuspend) {
       EXPECT_TRUE(jobLog().empty());
       ASSERT_EQ(queue.size(), 2u);
       EXPECT_EQ(queue[0].jobName, "65A1B2C30");
@@ -894,8 +975,12 @@ TEST_F(JobLoopTest, TheHeadShowsTheFirstAndTheLastLineHandedOver) {
 // write stops after some bytes) prints nothing twice and logs nothing twice. A run whose
 // start the head cannot take is not printed, and the chain stops with the reason where
 // the head takes it; a page whose end the queue cannot take is logged once and dropped by
-// the next server without printing it again. Then each job prints once, whole.
+// the next server without printing it again. Then each job prints once, whole. The page
+// starts in a later second than its run, so the run is named anew as the page starts,
+// beside the job too, where an end written over it in part must still name this run.
 TEST_F(JobLoopTest, AHeadWrittenInPartPrintsNothingTwice) {
+  std::int64_t seconds = 1705000000;
+  options.wallClock = [&] { return ++seconds; };
   struct Case {
     const char* name;
     std::uint64_t limit;          // where a write stops
@@ -961,7 +1046,7 @@ TEST_F(JobLoopTest, AHeadWrittenInPartPrintsNothingTwice) {
 TEST_F(JobLoopTest, AJobNoLongerAtTheHeadStopsPrinting) {
   writeQueue({job("65A1B2C30"), job("65A1B2C40")});
   script.onLine = [&](int row) {
-    if (row == 10) request(kMoveDown);
+    if (row == 10) request(Request::kMoveDown);
   };
 
   EXPECT_EQ(run(), ServerOutcome::kDeleted);
@@ -985,6 +1070,61 @@ TEST_F(JobLoopTest, AJobNoLongerAtTheHeadStopsPrinting) {
   EXPECT_NEAR(log[0].height, linesSent * 25.4 / kResolution, 1e-3);
   EXPECT_TRUE(script.keptImages);
   EXPECT_EQ(restarts.size(), 1u);
+}
+
+// The workstation removes the printing job and its files (moved down the queue and
+// deleted twice there, where its page looks not begun) while the server still holds its
+// cut page: the server logs what went out "Aborted", once, and leaves nothing of the job
+// in Que, where no record names it any more: no run record written after the files went.
+TEST_F(JobLoopTest, AJobRemovedWhileItsServerHoldsThePageLeavesNothingInQue) {
+  writeQueue({job("65A1B2C30"), job("65A1B2C40")});
+  script.onLine = [&](int row) {
+    if (row != 10) return;
+    writeQueue({queueOnDisk()[1]});
+    for (std::string_view extension : queuefiles::kJobFileExtensions)
+      fs::remove(que() / ("65A1B2C30." + std::string(extension)));
+  };
+
+  EXPECT_EQ(run(), ServerOutcome::kDeleted);
+  EXPECT_EQ(loggedRuns(), std::vector<std::string>{"65A1B2C30 Aborted"});
+  const std::vector<QueueEntry> queue = queueOnDisk();
+  ASSERT_EQ(queue.size(), 1u);
+  EXPECT_EQ(queue[0].jobName, "65A1B2C40");
+  for (const fs::directory_entry& file : fs::directory_iterator(que()))
+    EXPECT_NE(file.path().stem(), "65A1B2C30") << file.path();
+}
+
+// A named pipe in the place of the job's run record, before the job starts or while it
+// waits for the printer, is never waited on: it is replaced by the run's record, and the
+// job prints and is logged once.
+TEST_F(JobLoopTest, ARunRecordThatIsANamedPipeIsReplacedAndTheJobPrints) {
+  ScopedEnv notReady("TESSARO_TEST_DRIVER_NOT_READY", "1");
+  const fs::path runFile = que() / "65A1B2C30.run";
+  for (const bool whileWaiting : {false, true}) {
+    SCOPED_TRACE(whileWaiting ? "while the job waits for the printer" : "before the job starts");
+    UseFreshPlugin();
+    fs::remove_all(que());
+    fs::remove(joblog::JobLogPath(data.str()));
+    writeQueue({job("65A1B2C30")});
+    std::optional<odd_files::FifoWriterGuard> guard;
+    auto putPipe = [&] {
+      fs::remove(runFile);
+      guard.emplace(test_support::MakeFifo(runFile));
+    };
+    if (whileWaiting) {
+      onSleep = [&](std::chrono::milliseconds) { putPipe(); };
+    } else {
+      putPipe();
+    }
+
+    EXPECT_EQ(run(), ServerOutcome::kCompleted);
+    ASSERT_TRUE(guard);
+    EXPECT_FALSE(guard->stopAndTellIfReleased()) << "the server waited on the pipe";
+    EXPECT_EQ(loggedRuns(), std::vector<std::string>{"65A1B2C30 OK"});
+    EXPECT_TRUE(queueOnDisk().empty());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(runFile)));
+    onSleep = nullptr;
+  }
 }
 
 // A server that ends between logging its job and dropping the job's record leaves the
@@ -1207,7 +1347,7 @@ TEST_F(JobLoopTest, ADeleteTheQueueCannotTakeIsLeftToTheNextServer) {
       writeQueue({job("65A1B2C30"), job("65A1B2C40")});
       onSleep = [&](std::chrono::milliseconds) {
         if (full) return;
-        request(kQueueDeleteRequested);
+        request(Request::kDelete);
         full.emplace(0);
       };
     } else {
@@ -1244,7 +1384,7 @@ TEST_F(JobLoopTest, ADeleteTheQueueCannotTakeIsLeftToTheNextServer) {
 TEST_F(JobLoopTest, AJobMovedDownWhilePrintingPrintsWhenItsTurnComes) {
   writeQueue({job("65A1B2C30"), job("65A1B2C40")});
   script.onLine = [&](int row) {
-    if (row == 10) request(kMoveDown);
+    if (row == 10) request(Request::kMoveDown);
   };
   ASSERT_EQ(run(), ServerOutcome::kDeleted);
   script = {};
@@ -1305,6 +1445,57 @@ TEST_F(JobLoopTest, AMovedJobWhoseServerEndedAfterItsCutRunPrintsWholeWhenItsTur
     EXPECT_EQ(loggedRuns(), c.runs);
     EXPECT_TRUE(queueOnDisk().empty());
     EXPECT_TRUE(fs::exists(que() / "Done" / "65A1B2C30.ldf"));
+  }
+}
+
+// A job moved down the queue with its page cut short, whose server was killed after it
+// kept the cut run beside the job and before the job log took it. Its record may since
+// have been put back to wait (start time 0) or not, and the operator deletes it while it
+// waits, or lets it print. The server that takes it at the head logs the cut run once:
+// a deleted job then leaves with all its files, a waiting one prints whole.
+TEST_F(JobLoopTest, AKeptRunOfAWaitingJobIsLoggedOnceWhenItsTurnComes) {
+  constexpr std::int32_t kStart = 1705000000;
+  struct Case {
+    const char* name;
+    std::uint8_t status;
+    std::int32_t startTime;
+    bool loggedBefore;  // the job log took the cut run before the server was killed
+    std::vector<std::string> runs;
+  };
+  const Case cases[] = {
+      {"put back to wait, deleted", kQueueDeleteRequested, 0, false, {"65A1B2C30 Aborted", "65A1B2C40 OK"}},
+      {"not put back, deleted", kQueueDeleteRequested, kStart, false, {"65A1B2C30 Aborted", "65A1B2C40 OK"}},
+      {"put back to wait and logged, deleted", kQueueDeleteRequested, 0, true, {"65A1B2C30 Aborted", "65A1B2C40 OK"}},
+      {"put back to wait, printed", kQueueQueued, 0, false, {"65A1B2C30 Aborted", "65A1B2C30 OK", "65A1B2C40 OK"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(que());
+    script = {};
+    QueueEntry waiting = job("65A1B2C30", c.status);
+    waiting.statusText = c.status == kQueueDeleteRequested ? "Deleting..." : "";
+    waiting.startTime = c.startTime;
+    waiting.totalLines = kPageHeight;
+    writeQueue({waiting, job("65A1B2C40")});
+    JobLogRecord cut;
+    cut.jobName = "65A1B2C30";
+    cut.result = "Aborted";
+    cut.startTime = kStart;
+    ASSERT_TRUE(runrecord::Write(data.str(), cut, runrecord::AfterRun::kWaitsAgain).ok());
+    fs::create_directories(que() / "Done");
+    if (c.loggedBefore) ASSERT_TRUE(joblog::AppendJobLogRecord(joblog::JobLogPath(data.str()), cut).ok());
+
+    for (int server = 0; server < 3 && !queueOnDisk().empty(); ++server) {
+      UseFreshPlugin();
+      run();
+    }
+    EXPECT_EQ(loggedRuns(), c.runs);
+    EXPECT_TRUE(queueOnDisk().empty());
+    for (std::string_view extension : queuefiles::kJobFileExtensions) {
+      const std::string file = "65A1B2C30." + std::string(extension);
+      EXPECT_FALSE(fs::exists(que() / file)) << file;
+    }
+    fs::remove(joblog::JobLogPath(data.str()));
   }
 }
 
@@ -1452,7 +1643,7 @@ TEST_F(JobLoopTest, AJobWhoseLogRecordHasNoPlaceIsNotPrinted) {
 TEST_F(JobLoopTest, TheAbortEndsThePageBeforeTheRequestIsCarriedOut) {
   writeQueue({job("65A1B2C30")});
   script.onLine = [&](int row) {
-    if (row == 10) request(kQueueSuspended);
+    if (row == 10) request(Request::kSuspend);
   };
   EXPECT_EQ(run(), ServerOutcome::kSuspended);
   std::vector<std::string> names = calls.names();
@@ -1466,9 +1657,8 @@ TEST_F(JobLoopTest, TheAbortEndsThePageBeforeTheRequestIsCarriedOut) {
 
 TEST_F(JobLoopTest, RequestsWhileWaitingForThePrinter) {
   ScopedEnv notReady("TESSARO_TEST_DRIVER_NOT_READY", "1000");
-  const std::uint8_t requests[] = {kQueueDeleteRequested, kQueueSuspended, kMoveDown};
-  for (std::uint8_t status : requests) {
-    SCOPED_TRACE(int{status});
+  for (const Request asked : {Request::kDelete, Request::kSuspend, Request::kMoveDown}) {
+    SCOPED_TRACE(RequestName(asked));
     fs::remove_all(que());
     writeQueue({job("65A1B2C30"), job("65A1B2C40")});
     data.writeFile("Que/65A1B2C30.reason", "the whole reason of an earlier stop");
@@ -1478,18 +1668,18 @@ TEST_F(JobLoopTest, RequestsWhileWaitingForThePrinter) {
       EXPECT_EQ(wait, options.timing.printerPoll);
       if (sleeps.size() == 2) {
         shown = queueOnDisk().front();
-        request(status);
+        request(asked);
       }
     };
 
-    EXPECT_EQ(run(), status == kQueueSuspended ? ServerOutcome::kSuspended : ServerOutcome::kDeleted);
+    EXPECT_EQ(run(), asked == Request::kSuspend ? ServerOutcome::kSuspended : ServerOutcome::kDeleted);
     // While it waited, the head showed the driver's status.
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->status, kQueuePrinterNotReady);
     EXPECT_EQ(shown->statusText, "Test printer not ready");
     EXPECT_EQ(sleeps.size(), 2u);
     const std::vector<QueueEntry> queue = queueOnDisk();
-    if (status == kQueueDeleteRequested) {
+    if (asked == Request::kDelete) {
       // Removed with its files, and not logged: it never printed.
       ASSERT_EQ(queue.size(), 1u);
       EXPECT_EQ(queue[0].jobName, "65A1B2C40");
@@ -1497,7 +1687,7 @@ TEST_F(JobLoopTest, RequestsWhileWaitingForThePrinter) {
       EXPECT_FALSE(fs::exists(que() / "65A1B2C30.cfg"));
       EXPECT_FALSE(fs::exists(que() / "65A1B2C30.reason"));
       EXPECT_FALSE(fs::exists(que() / "Done" / "65A1B2C30.ldf"));
-    } else if (status == kQueueSuspended) {
+    } else if (asked == Request::kSuspend) {
       ASSERT_EQ(queue.size(), 2u);
       EXPECT_EQ(queue[0].status, kQueueSuspended);
       EXPECT_EQ(queue[0].statusText, "Suspended");
@@ -1628,7 +1818,7 @@ TEST_F(JobLoopTest, TheSuspendFilePausesSendingAndADeleteStillEndsTheJob) {
   };
   int polls = 0;
   onSleep = [&](std::chrono::milliseconds) {
-    if (++polls == 2) request(kQueueDeleteRequested);
+    if (++polls == 2) request(Request::kDelete);
   };
   EXPECT_EQ(run(), ServerOutcome::kDeleted);
   EXPECT_EQ(polls, 2);
@@ -1774,13 +1964,13 @@ TEST_F(JobLoopTest, SourceImagesAreRenamedOnlyOnceTheJobCompleted) {
   const fs::path renamed = data.path() / "in" / "design._if";
   struct Case {
     const char* name;
-    std::optional<std::uint8_t> requestWhileWaiting;
+    std::optional<Request> requestWhileWaiting;
     bool secondImageMissing;
     ServerOutcome outcome;
     bool renamed;
   };
   for (const Case& c : {Case{"completed", std::nullopt, false, ServerOutcome::kCompleted, true},
-                        Case{"suspended", kQueueSuspended, false, ServerOutcome::kSuspended, false},
+                        Case{"suspended", Request::kSuspend, false, ServerOutcome::kSuspended, false},
                         Case{"layout failed", std::nullopt, true, ServerOutcome::kFailed, false}}) {
     SCOPED_TRACE(c.name);
     fs::remove_all(que());

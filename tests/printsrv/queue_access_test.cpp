@@ -29,6 +29,7 @@
 #include "printsrv/composer/image_temp_file.h"
 #include "printsrv/status_text_patterns.h"
 #include "tests/app/queue_fakes.h"
+#include "tests/printsrv/server_outcome_printer.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/scoped_variable.h"
@@ -154,6 +155,35 @@ TEST_F(ServerQueueTest, OnlyAHeadAServerTakesIsReadWithItsSettings) {
     file.put('8');
   }
   EXPECT_EQ(server.ReadFirstQueueEntry(), 0);
+}
+
+// A starting server waits for the queue's lock once, across the check of the head's run
+// and the read of the head. A queue whose lock another program held through what was left
+// of that wait, or that is no regular file, is said as such and is never taken for an
+// empty queue; once it can be read, the head is taken again.
+TEST_F(ServerQueueTest, AQueueThatCannotBeReadAtTheStartIsNoEmptyQueue) {
+  writeQueue({job("65A1B2C30")});
+  PrintServerQueue::Options shortWait = options();
+  shortWait.lockBound = 200ms;
+  PrintServerQueue server(printer, shortWait);
+  EXPECT_EQ(server.CompleteEndedHead().run, PrintServerQueue::HeadRun::kNotEnded);
+  {
+    auto held = queuefiles::LockedFile::acquire(queueFile().string(), {}, queuefiles::CreateFile::No);
+    ASSERT_TRUE(held && *held);
+    EXPECT_EQ(server.ReadFirstQueueEntry(), 0);
+    EXPECT_EQ(server.headUnread(), "the queue " + queueFile().string() + " stayed locked");
+  }
+  EXPECT_EQ(server.ReadFirstQueueEntry(), 1);
+  EXPECT_EQ(server.headUnread(), "");
+
+  fs::remove(queueFile());
+  fs::create_directory(queueFile());
+  PrintServerQueue another(printer, options());
+  const PrintServerQueue::HeadCheck check = another.CompleteEndedHead();
+  EXPECT_EQ(check.run, PrintServerQueue::HeadRun::kUnreadable);
+  EXPECT_EQ(check.reason, queueFile().string() + " is not a regular file");
+  EXPECT_EQ(another.ReadFirstQueueEntry(), 0);
+  EXPECT_EQ(another.headUnread(), check.reason);
 }
 
 TEST_F(ServerQueueTest, WriteBackReplacesOnlyTheHeadRecord) {
