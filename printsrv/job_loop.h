@@ -93,9 +93,9 @@ using JobCalibrationOpener = std::function<std::unique_ptr<KLT_CLASS>(std::span<
 enum class ServerOutcome {
   kAlreadyServed,  // another server holds the queue: nothing touched, no restart
   // The queue's folder or file is missing, the queue file is no regular file or cannot be
-  // read, the queue's lock file cannot be taken, or another program held the queue's lock
-  // through the start's one wait, so that its head could not be read: the queue is left as
-  // it was; no restart.
+  // read, the queue's lock file cannot be taken (a head waiting to be printed then shows
+  // why), or another program held the queue's lock through the start's one wait, so that
+  // its head could not be read: the queue is left as it was; no restart.
   kQueueUnavailable,
   kNothingToPrint, // no head record, or one that waits for the operator: no restart
   kFailed,         // status 5 written (settings, driver, calibration, layout, job log): restart

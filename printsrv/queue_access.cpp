@@ -170,9 +170,15 @@ Result<bool> PrintServerQueue::LockPrinterQueue() {
     return Error{"the printer \"" + printer_ + "\" has no queue" +
                  (queuePath_.empty() ? std::string() : " (" + queuePath_ + " does not exist)")};
   Result<bool> serves = serverLock_.tryAcquire(*path);
+  if (!serves) {
+    if (Status shown = markHeadUnserved(FillQueueText(kQueueNotServedText, {InsideDataFolder(serves.error())}));
+        !shown)
+      LogPrintf("the head does not show why the queue is not served: %s\r\n", shown.error().c_str());
+    return serves;
+  }
   // A writer killed while it rewrote the queue left its temporary copy beside it, which
   // nothing else would ever remove.
-  if (serves && *serves) {
+  if (*serves) {
     if (Status removed = platform::removeAbandonedTemporaryCopies(queuePath_); !removed)
       LogPrintf("%s\r\n", removed.error().c_str());
   }
@@ -193,6 +199,30 @@ Result<std::unique_ptr<queuefiles::LockedFile>> PrintServerQueue::lockForStart()
 }
 
 std::string PrintServerQueue::stayedLocked() const { return "the queue " + queuePath_ + " stayed locked"; }
+
+Status PrintServerQueue::markHeadUnserved(std::string_view text) {
+  Result<std::unique_ptr<queuefiles::LockedFile>> session = lockQueue(options_.lockRetry, options_.lockBound);
+  if (!session) return Error{session.error()};
+  if (!*session) return Error{stayedLocked()};
+  Result<std::vector<std::uint8_t>> bytes = (*session)->readAll(queuefiles::kMaxQueueBytes);
+  if (!bytes) return Error{bytes.error()};
+  if (bytes->size() < kRecord) return Status::success();  // no job waits
+  // A Delete is still the operator's to finish, and a head waiting for the operator
+  // already says why; a record that names no job has nobody to show it to.
+  const std::uint8_t status = (*bytes)[kStatusOffset];
+  if ((*bytes)[0] == 0 || !PrintServerTakes(status) || status == kQueueDeleteRequested) return Status::success();
+  std::copy_n(bytes->begin(), kRecord, entry_.begin());
+  headStartTime_ = StartTimeOf(entry_);
+  SetStatusText(text);
+  entry_[kStatusOffset] = kQueueError;
+  KeepFullReason();
+  std::copy(entry_.begin(), entry_.end(), bytes->begin());
+  if (Status written = writeRecord(**session, *bytes, 0); !written) {
+    RemoveFullReason();
+    return written;
+  }
+  return Status::success();
+}
 
 bool PrintServerQueue::headNamesThisJob(std::span<const std::uint8_t> head) const {
   return head.size() >= kRecord && platform::loadFixedText(head, 0, QueueEntry::kJobNameWidth) ==

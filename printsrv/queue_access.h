@@ -78,7 +78,10 @@ class PrintServerQueue {
   // true when this server now serves the queue (it then deletes the temporary copies of
   // the queue file whose writers were killed), false when another server does; an error
   // when the folder <data>/Que or the printer's queue file does not exist (no lock file
-  // is made then) or the lock file cannot be opened or locked.
+  // is made then) or the lock file cannot be opened or locked. No later server gets past
+  // a lock file it cannot open (a folder in its place) either, and a server started in the
+  // background has no one to tell: a head waiting to be printed is then marked failed with
+  // kQueueNotServedText and the reason, where the operator sees it.
   platform::Result<bool> LockPrinterQueue();
 
   // Reads the head record and the job's settings record <data>/Que/<job>.cfg: 1 when the
@@ -274,7 +277,8 @@ class PrintServerQueue {
   // Logs the ended run of an earlier pass kept beside `head`, a record no run began, when
   // the job log lacks it (CompleteEndedHead).
   HeadCheck logEarlierRun(const QueueEntry& head) const;
-
+  // Marks a head waiting to be printed failed with `text` (LockPrinterQueue).
+  platform::Status markHeadUnserved(std::string_view text);
   // Whether `head` (a queue file's first record) names the server's job; headIsThisJob
   // also asks for the run the server last knew there.
   bool headNamesThisJob(std::span<const std::uint8_t> head) const;

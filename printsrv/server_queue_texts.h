@@ -31,6 +31,9 @@ inline constexpr std::string_view kJobLogNotReservedText = "The job is not print
 // The head could not take the start of the job's run, by which the job log and a later
 // server know it: the job is not printed.
 inline constexpr std::string_view kQueueNotWrittenText = "The job is not printed: the queue cannot be written: <reason>";
+// The print server cannot take the queue for a reason no later server gets past by
+// itself (its lock file cannot be opened or locked): the job waits for the operator.
+inline constexpr std::string_view kQueueNotServedText = "The print server cannot serve the queue: <reason>";
 // The job's settings file is gone from Que, or cannot be read or is no settings record:
 // the job cannot print, and the operator decides.
 inline constexpr std::string_view kSettingsFileNotFoundText = "Settings file not found! (<path>)";
@@ -44,5 +47,5 @@ inline constexpr std::array kPrintServerQueueTexts{
     kConnectionLostText,    kCalibrationDataNotFoundText, kResolutionNotValidText, kLayoutNotComposedText,
     kJobNotCheckedText,     kSettingsRecordSizeText, kUnusableFileNameText,             kQueueSuspendedText,
     kJobNotLoggedText,      kJobLogNotReservedText,  kJobNotDroppedText,      kQueueNotWrittenText,
-    kSettingsFileNotFoundText, kSettingsFileNotReadText,
+    kSettingsFileNotFoundText, kSettingsFileNotReadText, kQueueNotServedText,
 };

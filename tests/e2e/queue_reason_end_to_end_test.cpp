@@ -1,8 +1,10 @@
-// A design with a forty-character name whose colourway file went wrong after the job was
-// queued: the print server stops the job with a reason longer than the queue record
-// holds. The record shows it shortened, its fault first; the queue view's status tip
-// shows it whole; once the operator mends the file and resumes the job, it prints, and
-// the whole reason is gone.
+// Reasons the print server shows at the head, where the operator sees them. A design with
+// a forty-character name whose colourway file went wrong after the job was queued: the
+// print server stops the job with a reason longer than the queue record holds. The record
+// shows it shortened, its fault first; the queue view's status tip shows it whole; once
+// the operator mends the file and resumes the job, it prints, and the whole reason is
+// gone. A queue whose lock file no server can take: the server `Tessaro -add` starts has
+// no one to tell, so the head says why.
 
 #include <gtest/gtest.h>
 
@@ -95,6 +97,45 @@ TEST_F(QueueReason, TheQueueShowsALongReasonShortAndItsTipWhole) {
   ASSERT_EQ(JobLog().size(), 1u);
   EXPECT_EQ(JobLog()[0].result, "OK");
   EXPECT_FALSE(fs::exists(que() / "Done" / kept.filename()));
+}
+
+// A folder in the place of the queue's lock file stops every print server of the queue,
+// the one `Tessaro -add` starts in the background too: the job does not wait as queued for
+// good with nothing said, but shows why at the head, whole in the view's status tip. Once
+// the operator removes the folder and resumes the job, it prints.
+TEST_F(QueueReason, ALockFileNoServerCanTakeIsShownAtTheHead) {
+  const fs::path lock = que() / (std::string(kPrinter) + ".lock");
+  fs::create_directories(lock);
+  const fs::path layout = root.writeFile("spool/plain.ldf", e2e::ChannelBandLayout(4, 10));
+
+  ASSERT_EQ(Add(layout), 0);
+  ASSERT_TRUE(WaitFor([&] {
+    const std::vector<QueueEntry> queue = Queue();
+    return queue.size() == 1 && queue[0].status == kQueueError && ServersEnded();
+  }));
+  queue_fakes::FakeHost host;
+  host.printer = kPrinter;
+  queue_view_fakes::FakeViewHost viewHost;
+  QueueViewModel::Options options;
+  options.dataFolder = data().string();
+  options.startServer = [this](const std::string&) {
+    StartServer();
+    return platform::Status::success();
+  };
+  QueueViewModel model(host, viewHost, options);
+  model.Tick();
+  QueueTableModel table(model);
+  ASSERT_EQ(table.rowCount(), 1);
+  EXPECT_EQ(table.data(table.index(0, kStatusColumn), Qt::ToolTipRole).toString().toStdString(),
+            "The print server cannot serve the queue: Que/" + std::string(kPrinter) + ".lock is not a regular file");
+  EXPECT_TRUE(JobLog().empty());
+
+  fs::remove(lock);
+  model.SelectRow(0);
+  ASSERT_EQ(model.Run(QueueCommand::kResume), CommandOutcome::kDone);
+  ASSERT_TRUE(WaitFor([&] { return Idle(); }));
+  ASSERT_EQ(JobLog().size(), 1u);
+  EXPECT_EQ(JobLog()[0].result, "OK");
 }
 
 }  // namespace

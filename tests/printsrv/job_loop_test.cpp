@@ -568,6 +568,46 @@ TEST_F(JobLoopTest, RecordsThatNameNoJobAreDroppedAndTheJobsBehindPrint) {
   EXPECT_EQ(restarts, std::vector<std::string>{kPrinter});
 }
 
+// A lock file no server can take (a folder in its place) stops every server of the queue,
+// also the one `Tessaro -add` starts in the background, which has no one to tell: the head
+// waiting to be printed shows why, where the operator sees it, its reason kept whole
+// beside the job. A head being deleted or waiting for the operator is left as it is.
+TEST_F(JobLoopTest, ALockFileNoServerCanTakeIsShownAtTheHead) {
+  const std::string reason = "The print server cannot serve the queue: Que/Test JV-A.lock is not a regular file";
+  struct Case {
+    std::uint8_t status;
+    bool shown;
+  };
+  const Case cases[] = {{kQueueQueued, true},          {kQueuePrinting, true}, {kQueueDeleteRequested, false},
+                        {kQueueSuspended, false},     {kQueueError, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int{c.status});
+    fs::remove_all(que());
+    writeQueue({job("65A1B2C30", c.status), job("65A1B2C40")});
+    const std::vector<QueueEntry> before = queueOnDisk();
+    fs::create_directory(que() / (std::string(kPrinter) + ".lock"));
+    std::vector<std::string> reported;
+    options.tellCaller = [&](const std::string& message) { reported.push_back(message); };
+
+    EXPECT_EQ(run(), ServerOutcome::kQueueUnavailable);
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0], "printsrv cannot serve the queue of Test JV-A: " + (que() / "Test JV-A.lock").string() +
+                               " is not a regular file");
+    const std::vector<QueueEntry> queue = queueOnDisk();
+    ASSERT_EQ(queue.size(), 2u);
+    EXPECT_EQ(queue[1], before[1]);
+    if (c.shown) {
+      EXPECT_EQ(queue[0].status, kQueueError);
+      EXPECT_EQ(queuefiles::FullStatusText(data.str(), "65A1B2C30", queue[0].statusText, {&kServerStatusTextPatterns, 1}),
+                reason);
+    } else {
+      EXPECT_EQ(queue[0], before[0]);
+    }
+  }
+  EXPECT_TRUE(restarts.empty());
+  EXPECT_TRUE(calls.calls().empty());
+}
+
 // The queue file is removed, or something else put in its place, while the page prints: the
 // page the printer took whole is logged all the same, and the server says the queue could
 // not take the job's end.
