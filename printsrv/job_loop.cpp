@@ -265,8 +265,9 @@ ServerOutcome JobRun::Run() {
   if (outcome == ServerOutcome::kQueueNotWritten)
     TellCaller("printsrv cannot write the queue of " + printer_ + ": " + queueNotWritten_);
   // The workstation may have removed the job and its files while the server still wrote
-  // beside it.
-  if (tookJob_) queue_->LeaveNothingOfARemovedJob();
+  // beside it. A queue that could not take the job's end still holds the job, or waited
+  // out its lock already.
+  if (tookJob_ && outcome != ServerOutcome::kQueueNotWritten) queue_->LeaveNothingOfARemovedJob();
 
   // The queue and its lock go first, so that the next server can take them; then the
   // layout (whose images are renamed only for a job that has left the queue) and the
