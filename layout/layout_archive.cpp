@@ -84,6 +84,11 @@ std::vector<PackedImage> imagesOf(const LayoutView& view, const ArchiveNotice& n
   std::map<std::string, std::string> entryOfPath;
   for (int i = 0; i < view.ObjectCount(); ++i) {
     const LayoutObject& object = *view.Object(i);
+    // A placeholder's record travels with the layout, without the file it stands for.
+    if (object.kind == ObjectKind::kMissingImage && object.placeholderOf == ObjectKind::kImage) {
+      if (notice) notice("Skipping image: it could not be read when the layout was opened\n" + object.imagePath);
+      continue;
+    }
     if (object.kind != ObjectKind::kImage || entryOfPath.contains(object.imagePath)) continue;
     const std::string name(platform::fileNameOf(object.imagePath));
     if (images.size() + 2 >= kMaxEntries) {

@@ -51,8 +51,9 @@ inline constexpr const char* kTooManyArchiveFilesText = "Not possible to load th
 using ArchiveNotice = std::function<void(const std::string& text)>;
 
 // Writes the page as a layout archive at `archivePath`, the settings record as
-// CALIBRATION.cfg. Images whose names do not fit the directory, and those past its 150
-// entries, are left out and told through `notice`. The archive is built in the
+// CALIBRATION.cfg. Images whose names do not fit the directory, those past its 150
+// entries and the images of missing-image placeholders (whose records the layout keeps)
+// are left out and told through `notice`. The archive is built in the
 // temporary folder and moved into place whole; a failure (an image that cannot be read
 // whole, a full disk) leaves any earlier archive of that name as it was. The page does
 // not change.

@@ -87,6 +87,10 @@ double leadingNumber(std::string_view field) {
   return value;
 }
 
+double asWritten(double value, int precision) {
+  return platform::parseDouble(platform::formatFixed(value, precision)).value_or(value);
+}
+
 std::string_view cutAtFieldEnd(std::string_view text) { return text.substr(0, text.find_first_of(",\r\n")); }
 
 std::string_view cutAtLineBreak(std::string_view text) { return text.substr(0, text.find_first_of("\r\n")); }

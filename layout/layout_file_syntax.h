@@ -82,6 +82,12 @@ std::vector<std::string_view> splitFieldsWithLeadingText(std::string_view values
 std::int64_t leadingInteger(std::string_view field);
 double leadingNumber(std::string_view field);
 
+// The value a number reads back as once LineBuilder::fixed has written it with
+// `precision` decimals. Readers take lengths so, and an object then reads the same from
+// a file as from every file written after it: a height of 0.0000004, written 0.000000,
+// is no height on the first reading either.
+double asWritten(double value, int precision = 6);
+
 // A text cut where a reader would end it: at the first comma, CR or LF.
 std::string_view cutAtFieldEnd(std::string_view text);
 // A text cut at its first CR or LF, for texts that may hold commas.

@@ -147,6 +147,11 @@ class LayoutObject {
   std::unique_ptr<TextObjectData> textData;   // kind 9
   bool selected = false;
   ObjectKind kind = ObjectKind::kNone;
+  // A placeholder (kMissingImage) of an image or chart page whose file could not be read
+  // keeps that kind here and every field of its record: the writer writes the record
+  // back, so the object returns once its file reads again. kNone: a placeholder that
+  // stands for no record the file can carry (one of an atlas page the atlas lacks).
+  ObjectKind placeholderOf = ObjectKind::kNone;
   std::string atlasName;  // the atlas page code of kinds 3, 6 and 8
 
   // --- Pixel geometry (derived by UpdateGeometry) ---------------------------------------

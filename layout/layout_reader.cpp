@@ -89,16 +89,18 @@ template <class Small>
 Small smallField(const std::vector<std::string_view>& fields, std::size_t i, int missing = 0) {
   return static_cast<Small>(intField(fields, i, missing));
 }
-// Lengths beyond a kilometre are no layout's: they are held there.
+// Lengths beyond a kilometre are no layout's: they are held there. A length is taken as
+// the writer will write it, so that the first reading agrees with every later one.
 double lengthField(const std::vector<std::string_view>& fields, std::size_t i) {
   const double value = leadingNumber(field(fields, i));
   if (!std::isfinite(value)) return 0;
-  return std::clamp(value, -page_script::kMaxLength, page_script::kMaxLength);
+  return layout_file::asWritten(std::clamp(value, -page_script::kMaxLength, page_script::kMaxLength));
 }
 
-// The inverse of the writer's gamma factor.
+// The inverse of the writer's gamma factor, for factors below 0 too: a factor rounded to
+// the nearest hundredth, so that every gamma reads back as itself.
 int gammaOfFactor(double factor) {
-  const double scaled = std::clamp(factor * 100 + 0.5, -1e6, 1e6);
+  const double scaled = std::clamp(std::floor(factor * 100 + 0.5), -1e6, 1e6);
   const int d = static_cast<int>(scaled);
   return d <= 100 ? (d - 100) / 5 : (d - 100) / 20;
 }
@@ -270,9 +272,11 @@ class Reader {
     platform::Result<LayoutObject*> imported =
         hooks_.importImage ? hooks_.importImage(path, std::move(object)) : Error{"no image import"};
     if (!imported) {
-      // The object keeps its place and settings as a placeholder of the missing image.
+      // The object keeps its place and settings as a placeholder of the missing image,
+      // which the writer writes back, so the image returns once its file reads again.
       auto missing = std::make_unique<LayoutObject>();
       fillImage(*missing, f);
+      missing->placeholderOf = ObjectKind::kImage;
       missing->CreateMissingImageWindow(view_);
       currentImage_ = add(std::move(missing));
     } else {
@@ -280,7 +284,6 @@ class Reader {
       if (currentImage_->stepX < 0) currentImage_->stepX = currentImage_->imageStepXMm;
       if (currentImage_->stepY < 0) currentImage_->stepY = currentImage_->imageStepYMm;
     }
-    firstRemark_ = true;
   }
 
   // The bands of the image record before; an image has one band record, a second one
@@ -296,46 +299,49 @@ class Reader {
     const std::string_view side = layout_file::cutAtFieldEnd(field(f, 0));
     if (side == "TOP") {
       object.options |= kBands | kBandTop;
-      object.y -= object.bandHeight;
     } else if (side == "BOTTOM") {
       object.options |= kBands | kBandBottom;
     } else if (side == "LEFT") {
       object.options |= kBands | kBandLeft;
-      object.x -= object.bandWidth;
     } else if (side == "RIGHT") {
       object.options |= kBands | kBandRight;
+    }
+    // The writer moved the image past the bands its options name, whatever words the
+    // band record holds ("TOPBOTTOM" for two sides): exactly that is taken back.
+    if (object.options & kBands) {
+      if (object.options & kBandTop) object.y -= object.bandHeight;
+      if (object.options & kBandLeft) object.x -= object.bandWidth;
     }
   }
 
   // One remark line of the image record before. The TEXT line the writer put after the
   // first one tells the text height, which the writer uses for every line. Together the
-  // lines take back the block that remarks above the image added to its position.
+  // lines take back the block that remarks above the image added to its position: one
+  // height for each line the writer writes again, and 1 mm for the block. The writer
+  // writes no empty line and no line past the remark text's length, so those take no row.
   void remark(std::string_view rawLine) {
     std::optional<std::string_view> printed = takeFollowingText();
     if (currentImage_ == nullptr) return;
     LayoutObject& object = *currentImage_;
-    // A full remark text takes no more lines: the writer counts only the lines it holds.
-    if (object.remarks.size() >= LayoutObject::kMaxRemarkLength) return;
-    int height = RemarkTextHeight(object.remarks);
-    if (object.remarks.empty() && printed) height = std::clamp(intField(layout_file::splitFields(*printed), 3), 0, 99);
-
-    if (object.remarks.empty()) {
-      char prefix[8];
+    const std::string_view line = layout_file::cutAtLineBreak(rawLine);
+    if (line.empty()) return;
+    const bool first = object.remarks.empty();
+    char prefix[8];
+    if (first) {
+      const int printedHeight = printed ? intField(layout_file::splitFields(*printed), 3) : 0;
+      const int height = printedHeight > 0 ? std::min(printedHeight, 99) : kDefaultRemarkHeight;
       std::snprintf(prefix, sizeof prefix, "#%02d#", height);
-      object.remarks = prefix;
-    } else {
-      object.remarks += "\r\n";
     }
-    object.remarks += layout_file::cutAtLineBreak(rawLine);
-    if (object.remarks.size() > LayoutObject::kMaxRemarkLength) object.remarks.resize(LayoutObject::kMaxRemarkLength);
+    const std::string_view separator = first ? std::string_view(prefix) : std::string_view("\r\n");
+    // At least one character of the line must fit for the writer to write it.
+    if (object.remarks.size() + separator.size() >= LayoutObject::kMaxRemarkLength) return;
+    object.remarks += separator;
+    object.remarks += line.substr(0, LayoutObject::kMaxRemarkLength - object.remarks.size());
     object.options |= kRemarks;
 
-    const bool above = (object.options & kRemarksAbove) != 0;
-    if (firstRemark_) {
-      if (above && object.y >= 1) object.y -= 1;
-      firstRemark_ = false;
-    }
-    if (above) object.y -= height;
+    if (!(object.options & kRemarksAbove)) return;
+    if (first) object.y -= 1;
+    object.y -= RemarkTextHeight(object.remarks);
   }
 
   void atlasPage(std::string_view values, ObjectKind kind) {
@@ -383,6 +389,7 @@ class Reader {
     if (fillChart(*object)) {
       object->CreateChartWindow(view_);
     } else {
+      object->placeholderOf = ObjectKind::kChartPage;
       object->CreateMissingImageWindow(view_);
     }
     add(std::move(object));
@@ -466,7 +473,6 @@ class Reader {
   // and remark records that follow belong to it.
   LayoutObject* currentImage_ = nullptr;
   bool bandsSeen_ = false;
-  bool firstRemark_ = false;
 };
 
 }  // namespace

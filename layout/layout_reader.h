@@ -7,7 +7,13 @@
 // The file is checked whole before the page changes: a file that does not open, is no
 // layout file or holds more objects than a page takes leaves the operator's layout as it
 // was. Inside a good file, a record that cannot become an object is dropped or kept as a
-// missing-image placeholder, as a damaged image would be.
+// missing-image placeholder, as a damaged image would be. The placeholder of an image or
+// chart page whose file cannot be read keeps everything its record gave, and the writer
+// writes that record back.
+//
+// Lengths are taken as the writer writes them (six decimals), and the band and remark
+// records take back exactly what the writer added to the image's place, so a file
+// written, read and written again keeps every object where it was.
 //
 // User-interface thread only.
 

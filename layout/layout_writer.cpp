@@ -239,6 +239,19 @@ void writeImage(LayoutText& out, const LayoutObject& object, const LayoutView& v
   if (remarksWritten) writeRemarks(out, object, view, context, H, bandsWritten);
 }
 
+// A placeholder writes the record of the object it stands for from the fields it kept, so
+// that saving while a file cannot be read loses nothing. An image's record reaches the
+// print server like any other, and the server fails the job naming the picture it cannot
+// read; a chart page without its chart has no patches, and no title over nothing.
+void writePlaceholder(LayoutText& out, const LayoutObject& object, const LayoutView& view,
+                      const LayoutWriteContext& context, bool fullPaths) {
+  switch (object.placeholderOf) {
+    case ObjectKind::kImage: writeImage(out, object, view, context, fullPaths); break;
+    case ObjectKind::kChartPage: layout_writer::writeChartRecord(out, object); break;
+    default: break;  // no record it could write
+  }
+}
+
 void writeIsolatedText(LayoutText& out, const LayoutObject& object) {
   if (!object.textData) return;
   const TextObjectData& text = *object.textData;
@@ -338,10 +351,12 @@ platform::Status checkRecordTexts(const LayoutView& view) {
   auto hasLineBreak = [](std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; };
   for (int i = 0; i < view.ObjectCount(); ++i) {
     const LayoutObject& object = *view.Object(i);
-    if (object.kind == ObjectKind::kImage || object.kind == ObjectKind::kChartPage) {
+    // A placeholder writes the record of the object it stands for.
+    const ObjectKind record = object.kind == ObjectKind::kMissingImage ? object.placeholderOf : object.kind;
+    if (record == ObjectKind::kImage || record == ObjectKind::kChartPage) {
       if (hasLineBreak(object.imagePath)) return Error{"the file name \"" + object.imagePath + "\" holds a line break"};
     }
-    if (object.kind != ObjectKind::kImage) continue;
+    if (record != ObjectKind::kImage) continue;
     for (const std::string* name : {&object.raster, &object.curve}) {
       if (name->find_first_of(",\r\n") != std::string::npos) {
         return Error{"the file name \"" + *name + "\" holds a comma or a line break: the layout file cannot carry it"};
@@ -371,7 +386,8 @@ platform::Result<LayoutFileText> FormatLayoutFile(const LayoutView& view, const 
       case ObjectKind::kSaturationPage: layout_writer::writeAtlasPage(out, object, context); break;
       case ObjectKind::kChartPage: layout_writer::writeChartPage(out, object, context); break;
       case ObjectKind::kText: writeIsolatedText(out, object); break;
-      default: break;  // a missing image keeps its place but prints nothing
+      case ObjectKind::kMissingImage: writePlaceholder(out, object, view, context, fullPaths); break;
+      default: break;
     }
     out.line(layout_file::kEnd);
   }

@@ -5,7 +5,8 @@
 // The file is the head (job settings), one DEFINE ... END block per object in table
 // order, then the metre marks. Everything the print server draws but does not model as an
 // object (colour bands and their codes, remark texts, atlas and chart pages, titles,
-// metre marks) is expanded into PageScript lines here.
+// metre marks) is expanded into PageScript lines here. A missing-image placeholder writes
+// the record of the image or chart page it stands for, as it was read.
 
 #include <array>
 #include <cstdint>

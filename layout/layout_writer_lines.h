@@ -42,5 +42,7 @@ std::string titleDate(const std::tm& time);
 // The pages of atlas and chart objects, with their titles.
 void writeAtlasPage(LayoutText& out, const LayoutObject& object, const LayoutWriteContext& context);
 void writeChartPage(LayoutText& out, const LayoutObject& object, const LayoutWriteContext& context);
+// The CHARTPAGE record alone, without the title and patches the page prints.
+void writeChartRecord(LayoutText& out, const LayoutObject& object);
 
 }  // namespace layout_writer

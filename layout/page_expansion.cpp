@@ -166,7 +166,7 @@ void writeAtlasPage(LayoutText& out, const LayoutObject& object, const LayoutWri
   }
 }
 
-void writeChartPage(LayoutText& out, const LayoutObject& object, const LayoutWriteContext& context) {
+void writeChartRecord(LayoutText& out, const LayoutObject& object) {
   out.line(layout_file::LineBuilder(layout_file::kChartPage)
                .text(object.imagePath)
                .fixed(object.x)
@@ -179,6 +179,10 @@ void writeChartPage(LayoutText& out, const LayoutObject& object, const LayoutWri
                .integer(object.chartLabelsInside)
                .integer(object.chartLabels)
                .str());
+}
+
+void writeChartPage(LayoutText& out, const LayoutObject& object, const LayoutWriteContext& context) {
+  writeChartRecord(out, object);
   title(out, object.x, object.y, 5,
         std::string(platform::fileNameOf(object.imagePath)) + " Page " + std::to_string(object.chartPage + 1) + " - " +
             context.calibration.name + " " + titleDate(localTimeOf(context)));

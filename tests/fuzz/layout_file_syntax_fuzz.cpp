@@ -1,7 +1,9 @@
 // The line syntax of layout files: every input line is split into its keyword and
 // fields. The fields join back to the values; a record with a leading text keeps every
-// byte; numbers at the start of a field are finite; and a line built from the keyword
-// and the fields splits into the same keyword and fields, cut where a reader cuts them.
+// byte; numbers at the start of a field are finite, and taken as they will be written
+// they write to the same text and read back as themselves; and a line built from the
+// keyword and the fields splits into the same keyword and fields, cut where a reader
+// cuts them.
 
 #include <algorithm>
 #include <cmath>
@@ -35,7 +37,16 @@ void checkLine(std::string_view line) {
     fuzz::expect(record.size() == std::min(fields.size(), count), "a record has another field count");
     fuzz::expect(joined(record) == split.values, "a record's fields do not join back to the values");
   }
-  for (std::string_view field : fields) fuzz::expect(std::isfinite(lf::leadingNumber(field)), "a number is not finite");
+  for (std::string_view field : fields) {
+    const double number = lf::leadingNumber(field);
+    fuzz::expect(std::isfinite(number), "a number is not finite");
+    const double written = lf::asWritten(number);
+    const std::string text = lf::LineBuilder(lf::kBottomSpace).fixed(number).str();
+    fuzz::expect(lf::LineBuilder(lf::kBottomSpace).fixed(written).str() == text,
+                 "a number as written writes otherwise");
+    fuzz::expect(lf::asWritten(written) == written && lf::leadingNumber(lf::splitKeyword(text).values) == written,
+                 "a number as written does not read back as itself");
+  }
   if (split.keyword.empty()) return;
 
   lf::LineBuilder words(split.keyword, ':');

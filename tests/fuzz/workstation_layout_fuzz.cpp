@@ -1,18 +1,32 @@
 // The workstation's layout reader: the input is a layout file. Images are not read: each
-// image record becomes an image object as the import would make it. What the reader puts
-// on the page must write back into a layout file that reads again to as many objects.
+// image record becomes an image object as the import would make it, except images whose
+// file name begins with "gone", which stand for files that cannot be read and become
+// placeholders; no chart reads. Opening and saving keeps every object where it was: the
+// page read from the input writes a layout file that reads again to the same objects at
+// the same places, and that page writes the same text again, so every setting came back.
+// A page whose images reach past a kilometre, where the reader holds lengths, is not
+// compared; nor is the text of a page with a placeholder that stands for no record (of an
+// atlas page the atlas lacks), whose empty object block reads to no object.
 
+#include <cmath>
+#include <ctime>
 #include <string>
+#include <vector>
 
 #include "layout/layout_reader.h"
 #include "layout/layout_writer.h"
+#include "layout/page_script.h"
+#include "platform/paths.h"
+#include "platform/text_numbers.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
 
 LayoutReadHooks standInImages(LayoutView& page) {
   LayoutReadHooks hooks;
-  hooks.importImage = [&page](const std::string&, std::unique_ptr<LayoutObject> object) {
+  hooks.importImage = [&page](const std::string& path,
+                              std::unique_ptr<LayoutObject> object) -> platform::Result<LayoutObject*> {
+    if (platform::fileNameOf(path).starts_with("gone")) return platform::Error{"cannot be read"};
     object->CreateImageWindow(page);
     return page.AddObject(std::move(object));
   };
@@ -20,11 +34,53 @@ LayoutReadHooks standInImages(LayoutView& page) {
   return hooks;
 }
 
-// The objects that write a record of their own (placeholders write none).
-int recordedObjects(const LayoutView& view) {
-  int count = 0;
-  for (int i = 0; i < view.ObjectCount(); ++i) count += view.Object(i)->kind != ObjectKind::kMissingImage;
-  return count;
+// Dates in titles and remarks: the same for both writes.
+LayoutWriteContext fixedTime() {
+  LayoutWriteContext context;
+  context.localTime = [] {
+    std::tm time{};
+    time.tm_year = 119;
+    time.tm_mday = 2;
+    return time;
+  };
+  return context;
+}
+
+bool standsForNoRecord(const LayoutObject& object) {
+  return object.kind == ObjectKind::kMissingImage && object.placeholderOf == ObjectKind::kNone;
+}
+
+// Lengths beyond a kilometre are held there on reading, which no writing gives back: the
+// places are compared for pages whose images lie within it with their bands and remarks.
+bool withinAKilometre(const LayoutView& view) {
+  constexpr double kLargestRemarkBlock = 99.0 * LayoutObject::kMaxRemarkLength + 1;
+  for (int i = 0; i < view.ObjectCount(); ++i) {
+    const LayoutObject& object = *view.Object(i);
+    if (std::abs(object.x) + std::abs(object.bandWidth) >= page_script::kMaxLength ||
+        std::abs(object.y) + std::abs(object.bandHeight) + kLargestRemarkBlock >= page_script::kMaxLength)
+      return false;
+  }
+  return true;
+}
+
+// What the file keeps of an object, lengths to the file's six decimals. A text's width is
+// measured on reading; the size of colour bands is written only for an image that has them.
+std::vector<std::string> placedObjects(const LayoutView& view) {
+  std::vector<std::string> placed;
+  for (int i = 0; i < view.ObjectCount(); ++i) {
+    const LayoutObject& object = *view.Object(i);
+    if (standsForNoRecord(object)) continue;
+    std::string text = std::to_string(static_cast<int>(object.kind)) + " " +
+                       std::to_string(static_cast<int>(object.placeholderOf)) + " " + object.imagePath;
+    const bool bands = (object.options & object_options::kBands) != 0;
+    for (double length : {object.x, object.y, object.kind == ObjectKind::kText ? 0 : object.width, object.height,
+                          bands ? object.bandWidth : 0, bands ? object.bandHeight : 0}) {
+      text += " " + platform::formatFixed(length + 0.0, 6);  // a negative zero writes as 0
+    }
+    text += " " + std::to_string(object.options) + " " + object.remarks;
+    placed.push_back(std::move(text));
+  }
+  return placed;
 }
 
 }  // namespace
@@ -35,11 +91,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!ReadLayoutText(view, fuzz::asText(data, size), "", standInImages(view)).ok()) return 0;
   fuzz::expect(view.ObjectCount() <= LayoutView::kMaxObjects, "more objects than a page takes");
 
-  platform::Result<LayoutFileText> written = FormatLayoutFile(view, nullptr, true, LayoutWriteContext{});
+  const LayoutWriteContext context = fixedTime();
+  platform::Result<LayoutFileText> written = FormatLayoutFile(view, nullptr, true, context);
   fuzz::expect(written.ok(), "a page read from a layout file does not write back");
   LayoutView again;
   again.PageWidth = 1000;
   fuzz::expect(ReadLayoutText(again, written->text, "", standInImages(again)).ok(), "a written layout does not read");
-  fuzz::expect(recordedObjects(again) == recordedObjects(view), "a written layout reads to other objects");
+  if (!withinAKilometre(view)) return 0;
+  fuzz::expect(placedObjects(again) == placedObjects(view), "a written layout reads to other objects or places");
+  for (int i = 0; i < view.ObjectCount(); ++i)
+    if (standsForNoRecord(*view.Object(i))) return 0;
+  platform::Result<LayoutFileText> rewritten = FormatLayoutFile(again, nullptr, true, context);
+  fuzz::expect(rewritten.ok() && rewritten->text == written->text, "a layout read and written again changes");
   return 0;
 }

@@ -136,12 +136,21 @@ TEST_F(LayoutArchive, WhatTheWriterLeavesOut) {
   LayoutView view;
   add(view, image(fits.string(), 0, 0, 10, 10));
   add(view, image(tooLong.string(), 0, 20, 10, 10));
+  // An image that could not be read when its layout was opened: its record goes along.
+  LayoutObject& unreadable = add(view, image("/offline/gone.tif", 0, 40, 10, 10));
+  unreadable.kind = ObjectKind::kMissingImage;
+  unreadable.placeholderOf = ObjectKind::kImage;
   std::vector<std::string> notices;
   ASSERT_TRUE(WriteLayoutArchive(view, archive().string(), "", layout_scenes::demoContext(),
                                  [&](const std::string& text) { notices.push_back(text); })
                   .ok());
-  ASSERT_EQ(notices.size(), 1u);
+  ASSERT_EQ(notices.size(), 2u);
   EXPECT_NE(notices[0].find(std::string(36, 'l')), std::string::npos);
+  EXPECT_EQ(notices[1], "Skipping image: it could not be read when the layout was opened\n/offline/gone.tif");
+  const std::string packed = unzip(archive());
+  const auto packedHead = std::span(reinterpret_cast<const std::uint8_t*>(packed.data()), 116);
+  EXPECT_EQ(platform::loadLE<std::int32_t>(packedHead, 112), 3);
+  EXPECT_NE(packed.find("IMAGE:gone.tif,0,0.000000,40.000000,"), std::string::npos);
 
   LayoutView empty;
   ASSERT_TRUE(WriteLayoutArchive(empty, (scratch.path() / "jobs" / "empty.lsd").string(), "", layout_scenes::demoContext()).ok());

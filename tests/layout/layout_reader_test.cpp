@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "layout/layout_file_syntax.h"
 #include "layout/layout_writer.h"
 #include "platform/paths.h"
 #include "platform/text_lines.h"
@@ -58,8 +59,8 @@ struct FakeImages {
 
 // Objects of the scenes whose settings the layout file cannot carry: they read back as
 // the file has them. A repeat of 0 is written as the tile's size; the band repetition and
-// layer numbers are the page's; a saturation page's rendering is not written; a missing
-// image writes no record.
+// layer numbers are the page's; a saturation page's rendering is not written; a
+// placeholder that stands for no record writes none.
 void keepOnlyWhatTheFileCarries(LayoutView& view) {
   for (int i = view.ObjectCount() - 1; i >= 0; --i) {
     LayoutObject& object = *view.Object(i);
@@ -271,6 +272,7 @@ TEST(LayoutReader, ImageFieldsReadAsTheWriterMeantThem) {
   const Case cases[] = {
       {"gamma factor 0.00", ",0,0,0.00,0,0,0,3,0,0, , ,0,0,0,0,0,0,0,0,0\r\n", -20, 0, 0, "", false},
       {"gamma factor 2.00", ",0,0,2.00,0,0,0,3,0,0, , ,0,0,0,0,0,0,0,0,0\r\n", 5, 0, 0, "", false},
+      {"gamma factor -0.95, below the range", ",0,0,-0.95,0,0,0,3,0,0, , ,0,0,0,0,0,0,0,0,0\r\n", -39, 0, 0, "", false},
       {"old rendering code 2", ",0,0,1.00,0,0,0,3,0,2, , ,0,0,0,0,0,0,0,0,0\r\n", 0, 0, 1, "", false},
       {"old rendering code 4", ",0,0,1.00,0,0,0,3,0,4,x.rst, ,0,0,0,0,0,0,0,0,0\r\n", 0, 1, 1, "x.rst", false},
       {"rendering 2 overlay 2", ",0,0,1.00,0,0,0,3,0,544, , ,0,0,0,1,2,30,40,0,0\r\n", 0, 2, 2, "", true},
@@ -310,6 +312,104 @@ TEST(LayoutReader, ImagesThatCannotBeUsed) {
   EXPECT_EQ(missing.imagePath, "gone.tif");
   EXPECT_DOUBLE_EQ(missing.x, 30);
   EXPECT_DOUBLE_EQ(missing.y, 30);
+}
+
+// Opening a layout and saving it keeps every object where it was: each row is read,
+// written and read back. An image or chart whose file cannot be read keeps its record
+// (written back as it was read, so the object returns once its file reads again); an
+// empty remark line takes no row, as the writer writes none; a length is what the
+// writer will write.
+TEST(LayoutReader, OpenAndSaveKeepEveryObjectInItsPlace) {
+  struct Placed {
+    ObjectKind kind;
+    std::string path;
+    double x, y, height;
+    std::string remarks;
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<Placed> objects;
+    bool recordsKept;  // every IMAGE, OPT_COLORS and CHARTPAGE line is written back as it was
+  };
+  auto withOptions = [](int options) {
+    return ",0.000000,0.000000,1.00,0,0,0,3," + std::to_string(options) + ",0, , ,0,0,0,0,0,0,0,0,0\r\n";
+  };
+  const std::string remarksAbove = withOptions(kRemarks | kRemarksAbove);
+  const std::string unreadable =
+      "DEFINE\r\nIMAGE:/offline/gone.tif,2,30.000000,60.000000,120.000000,80.000000,240.000000,160.000000,10.000000,"
+      "-1.000000,1.40,3,-2,90,4,262211,288,/data/fine.rst,/data/soft.cur,1,2,1,10,20,300,400,3,0\r\n"
+      "OPT_COLORS TOP,30.000000,15.000000,1\r\n"
+      "OPT_REMARKS $n note\r\nTEXT:30.000000,206.000000,0,5,0,LEFT,gone note\r\n";
+  const std::string tail = ",50.000000,40.000000" + kImageTail;
+  const Case cases[] = {
+      {"an image that cannot be read", unreadable,
+       {{ObjectKind::kMissingImage, "/offline/gone.tif", 30, 45, 80, "#05#$n note"}}, true},
+      {"an image that cannot be read, its path holding a comma",
+       imageRecord("/offline/in, out/gone.tif", "10.000000", "20.000000"),
+       {{ObjectKind::kMissingImage, "/offline/in, out/gone.tif", 10, 20, 40, ""}}, true},
+      {"a chart that cannot be read",
+       "DEFINE\r\nCHARTPAGE /offline/Spot, chart.xcd,600.000000,10.000000,90.000000,60.000000,2,1,3,0,1\r\n",
+       {{ObjectKind::kMissingImage, "/offline/Spot, chart.xcd", 600, 10, 60, ""}}, true},
+      {"an empty remark line near the top",
+       imageRecord("a.tif", "0.000000", "2.000000", remarksAbove) + "OPT_REMARKS\r\n",
+       {{ObjectKind::kImage, "a.tif", 0, 2, 40, ""}}, true},
+      {"an empty remark line between two at y = 50",
+       imageRecord("a.tif", "0.000000", "59.000000", remarksAbove) +
+           "OPT_REMARKS one\r\nTEXT:0.000000,50.000000,0,4,0,LEFT,one\r\nOPT_REMARKS \r\n"
+           "OPT_REMARKS two\r\nTEXT:0.000000,54.000000,0,4,0,LEFT,two\r\n",
+       {{ObjectKind::kImage, "a.tif", 0, 50, 40, "#04#one\r\ntwo"}}, true},
+      {"bands on two sides",
+       imageRecord("a.tif", "0.000000", "35.000000", withOptions(kBands | kBandTop | kBandBottom)) +
+           "OPT_COLORS TOPBOTTOM,30.000000,15.000000,0\r\n",
+       {{ObjectKind::kImage, "a.tif", 0, 20, 40, ""}}, true},
+      {"a top band and remarks above that reach above the page",
+       imageRecord("a.tif", "0.000000", "10.000000", withOptions(kBands | kBandTop | kRemarks | kRemarksAbove)) +
+           "OPT_COLORS TOP,30.000000,15.000000,0\r\nOPT_REMARKS above\r\nTEXT:0.000000,-10.000000,0,4,0,LEFT,above\r\n",
+       {{ObjectKind::kImage, "a.tif", 0, -10, 40, "#04#above"}}, true},
+      {"a height the file writes as 0.000000", "DEFINE\r\nIMAGE:a.tif,0,10.000000,20.000000,50.000000,0.0000004" + tail,
+       {}, false},
+      {"a height the file writes as 0.000001", "DEFINE\r\nIMAGE:a.tif,0,10.000000,20.000000,50.000000,0.0000006" + tail,
+       {{ObjectKind::kImage, "a.tif", 10, 20, 0.000001, ""}}, false},
+  };
+  auto expectPlaced = [](const LayoutView& view, const std::vector<Placed>& objects) {
+    ASSERT_EQ(view.ObjectCount(), static_cast<int>(objects.size()));
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+      const LayoutObject& object = *view.Object(static_cast<int>(i));
+      EXPECT_EQ(object.kind, objects[i].kind);
+      EXPECT_EQ(object.imagePath, objects[i].path);
+      EXPECT_DOUBLE_EQ(object.x, objects[i].x);
+      EXPECT_DOUBLE_EQ(object.y, objects[i].y);
+      EXPECT_DOUBLE_EQ(object.height, objects[i].height);
+      EXPECT_EQ(object.remarks, objects[i].remarks);
+    }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Read opened = read(kHead + c.text + "END\r\n");
+    ASSERT_TRUE(opened.status.ok()) << opened.status.error();
+    {
+      SCOPED_TRACE("opened");
+      expectPlaced(opened.view, c.objects);
+    }
+    const std::string saved = FormatLayoutFile(opened.view, "d", true, LayoutWriteContext{}).value().text;
+    if (c.recordsKept) {
+      for (std::string_view rest = c.text; !rest.empty();) {
+        const std::size_t end = rest.find(platform::kLineEnd);
+        const std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + platform::kLineEnd.size());
+        const std::string_view keyword = layout_file::splitKeyword(line).keyword;
+        using namespace layout_file;
+        if (keyword == kImage || keyword == kOptColours || keyword == kChartPage) {
+          EXPECT_NE(saved.find(std::string(line) + "\r\n"), std::string::npos) << line << " is not in\n" << saved;
+        }
+      }
+    }
+    Read again = read(saved);
+    ASSERT_TRUE(again.status.ok()) << again.status.error();
+    SCOPED_TRACE("saved and opened again");
+    expectPlaced(again.view, c.objects);
+  }
 }
 
 TEST(LayoutReader, PrefixKeepsImagesInsideTheFolder) {
