@@ -82,11 +82,14 @@ std::vector<std::string_view> splitFieldsWithLeadingText(std::string_view values
 std::int64_t leadingInteger(std::string_view field);
 double leadingNumber(std::string_view field);
 
+// The decimals LineBuilder::fixed writes unless told otherwise: the file's lengths.
+inline constexpr int kFixedDecimals = 6;
+
 // The value a number reads back as once LineBuilder::fixed has written it with
 // `precision` decimals. Readers take lengths so, and an object then reads the same from
 // a file as from every file written after it: a height of 0.0000004, written 0.000000,
 // is no height on the first reading either.
-double asWritten(double value, int precision = 6);
+double asWritten(double value, int precision = kFixedDecimals);
 
 // A text cut where a reader would end it: at the first comma, CR or LF.
 std::string_view cutAtFieldEnd(std::string_view text);
@@ -100,8 +103,8 @@ class LineBuilder {
   explicit LineBuilder(std::string_view keyword, char separator = ' ');
 
   LineBuilder& integer(std::int64_t value);
-  // As printf "%.<precision>f" (six decimals unless said), always with a decimal point.
-  LineBuilder& fixed(double value, int precision = 6);
+  // As printf "%.<precision>f", always with a decimal point.
+  LineBuilder& fixed(double value, int precision = kFixedDecimals);
   // A text inside the line: cut at its first comma or line break.
   LineBuilder& word(std::string_view text);
   // A text that keeps its commas (a leading path or the last text): cut at a line break.
