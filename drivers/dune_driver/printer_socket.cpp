@@ -148,9 +148,7 @@ platform::Status PrinterSocket::awaitDelivery(std::chrono::milliseconds idle) {
 }
 
 bool PrinterSocket::allAcknowledged() const {
-  // The error a reset leaves is read once, perhaps by the wait before: the connection's
-  // state still tells.
-  return connection_.open() && !connection_.Broken() && platform::net::UnacknowledgedBytes(connection_.fd()) == 0;
+  return connection_.open() && platform::net::AllAcknowledged(connection_.fd());
 }
 
 }  // namespace dune

@@ -54,6 +54,12 @@ int UnacknowledgedBytes(int fd) {
   return bytes;
 }
 
+bool AllAcknowledged(int fd) {
+  // A reset took the connection's state with it, and the error it left may have been read
+  // already: its queue tells nothing then.
+  return !ConnectionBroken(fd) && UnacknowledgedBytes(fd) == 0;
+}
+
 Delivery AwaitDelivery(int fd, std::chrono::milliseconds idle) {
   switch (WatchPeer(fd, idle, PauseUnlessDelivered)) {
     case Watch::kSettled: return Delivery::kDelivered;
@@ -64,9 +70,7 @@ Delivery AwaitDelivery(int fd, std::chrono::milliseconds idle) {
 }
 
 bool CloseDroppingUndelivered(UniqueFd fd) {
-  // A reset took the connection's state with it, and the error it left may have been read
-  // already: its queue tells nothing then.
-  const bool delivered = !ConnectionBroken(fd.get()) && UnacknowledgedBytes(fd.get()) == 0;
+  const bool delivered = AllAcknowledged(fd.get());
   SetResetOnClose(fd.get(), !delivered);
   return delivered;
 }

@@ -17,6 +17,9 @@ namespace platform::net {
 // Bytes written to `fd` that the peer has not acknowledged (on a local stream socket:
 // not read); -1 when the connection was reset or failed, or cannot be asked.
 int UnacknowledgedBytes(int fd);
+// Whether the peer has acknowledged every byte written to `fd`, as the connection says
+// now; never once it was reset or failed, even when a wait read the reset's error already.
+bool AllAcknowledged(int fd);
 
 enum class Delivery {
   kDelivered,  // the peer acknowledged every byte
