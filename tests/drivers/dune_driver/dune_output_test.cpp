@@ -504,7 +504,6 @@ TEST(DuneOutput, APageIsPrintedOnlyOnceThePrinterTookItsLastByte) {
   }
 }
 
-// The halftoner's refusal reaches the record as every plug-in words it, not bare.
 // The wait for the printer to take a page's last bytes gave up, judging from what it saw
 // before its last pause; the printer may have read on since. Right before the close, the
 // send queue is looked at once more: a printer that has taken every byte of the page by
@@ -545,6 +544,7 @@ TEST(DuneDataPort, ThePageIsJudgedFromTheSendQueueRightBeforeTheClose) {
   }
 }
 
+// The halftoner's refusal reaches the record as every plug-in words it, not bare.
 TEST(DuneOutput, AHalftonerThatCannotStartEndsTheJobWithItsReason) {
   PrintingJob job;
   job.Ready();
