@@ -1146,10 +1146,10 @@ TEST_F(JobLoopTest, ARunRecordThatIsANamedPipeIsReplacedAndTheJobPrints) {
     fs::remove_all(que());
     fs::remove(joblog::JobLogPath(data.str()));
     writeQueue({job("65A1B2C30")});
-    std::optional<odd_files::FifoWriterGuard> guard;
+    std::optional<test_support::FifoGuard> guard;
     auto putPipe = [&] {
       fs::remove(runFile);
-      guard.emplace(test_support::MakeFifo(runFile));
+      guard.emplace(test_support::MakeFifo(runFile), test_support::FifoWaiter::kWriter);
     };
     if (whileWaiting) {
       onSleep = [&](std::chrono::milliseconds) { putPipe(); };

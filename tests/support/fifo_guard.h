@@ -1,8 +1,8 @@
 #pragma once
-// A FIFO named where a reader expects a file: the reader must refuse it at once. Should it
-// wait for a writer instead, the test would hang; the guard ends such a wait after a
-// deadline by opening the FIFO's other end (again and again, so a blocked open and then a
-// blocked read both end), and remembers that it had to.
+// A FIFO named where a reader (or a writer) expects a file: the code under test must refuse
+// or replace it at once. Should it wait on the FIFO instead, the test would hang; the guard
+// ends such a wait after a deadline by opening the FIFO's other end (again and again, so a
+// blocked open and then a blocked read or write both end), and remembers that it had to.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,18 +24,18 @@ inline std::filesystem::path MakeFifo(const std::filesystem::path& path) {
   return path;
 }
 
+// The side of the FIFO the code under test opens, and so would wait on.
+enum class FifoWaiter { kReader, kWriter };
+
 class FifoGuard {
  public:
-  // A reader refuses at once; the deadline only bounds a broken one on a loaded machine.
-  explicit FifoGuard(std::filesystem::path fifo, std::chrono::milliseconds deadline = std::chrono::seconds(20))
-      : guard_([this, fifo = std::move(fifo), deadline] {
+  // The code refuses at once; the deadline only bounds a broken one on a loaded machine.
+  explicit FifoGuard(std::filesystem::path fifo, FifoWaiter waiter = FifoWaiter::kReader,
+                     std::chrono::milliseconds deadline = std::chrono::seconds(20))
+      : guard_([this, fifo = std::move(fifo), waiter, deadline] {
           if (WaitFor([this] { return stopped_.load(); }, deadline)) return;
           while (!stopped_) {
-            const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (writer >= 0) {
-              released_ = true;
-              ::close(writer);
-            }
+            if (waiter == FifoWaiter::kReader ? releaseReader(fifo) : releaseWriter(fifo)) released_ = true;
             WaitFor([this] { return stopped_.load(); }, std::chrono::milliseconds(10));
           }
         }) {}
@@ -43,7 +43,7 @@ class FifoGuard {
   FifoGuard(const FifoGuard&) = delete;
   FifoGuard& operator=(const FifoGuard&) = delete;
 
-  // Stops the guard; true when the reader waited on the FIFO until the guard released it.
+  // Stops the guard; true when the code waited on the FIFO until the guard released it.
   bool stopAndTellIfReleased() {
     stopped_ = true;
     if (guard_.joinable()) guard_.join();
@@ -51,6 +51,26 @@ class FifoGuard {
   }
 
  private:
+  // Opens the writing end a moment: a reader's blocked open or read ends.
+  static bool releaseReader(const std::filesystem::path& fifo) {
+    const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer < 0) return false;
+    ::close(writer);
+    return true;
+  }
+
+  // Holds the reading end a while, so that a writer's blocked open ends and its writes
+  // go somewhere; the path is checked to be the FIFO still, not the file that replaced it.
+  bool releaseWriter(const std::filesystem::path& fifo) {
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (reader < 0) return false;
+    struct stat status {};
+    const bool isFifo = ::fstat(reader, &status) == 0 && S_ISFIFO(status.st_mode);
+    if (isFifo) WaitFor([this] { return stopped_.load(); }, std::chrono::milliseconds(100));
+    ::close(reader);
+    return isFifo;
+  }
+
   std::atomic<bool> stopped_{false};
   std::atomic<bool> released_{false};
   std::thread guard_;
