@@ -227,6 +227,18 @@ class JobLoopTest : public testing::Test {
 
   std::vector<QueueEntry> queueOnDisk() const { return queue_fakes::ReadQueueFile(queueFile()); }
 
+  // The cut run of a job put back to wait, kept beside it by a server killed before the
+  // job log took the run, or, when `logged`, just after.
+  void keepCutRun(const std::string& name, std::int32_t startTime, bool logged) {
+    JobLogRecord cut;
+    cut.jobName = name;
+    cut.result = "Aborted";
+    cut.startTime = startTime;
+    ASSERT_TRUE(runrecord::Write(data.str(), cut, runrecord::AfterRun::kWaitsAgain).ok());
+    fs::create_directories(que() / "Done");
+    if (logged) ASSERT_TRUE(joblog::AppendJobLogRecord(joblog::JobLogPath(data.str()), cut).ok());
+  }
+
   // A job kept in the queue to be printed again from its start: its record shows `status`
   // and `text` with no line sent and no run begun, and its layout waits in Que.
   void expectToPrintAgain(const QueueEntry& record, std::uint8_t status, const std::string& text) const {
@@ -1467,13 +1479,7 @@ TEST_F(JobLoopTest, AMovedJobWhoseServerEndedAfterItsCutRunPrintsWholeWhenItsTur
     moved.totalLines = kPageHeight;
     moved.currentLine = 30;
     writeQueue({job("65A1B2C40"), moved});
-    JobLogRecord cut;
-    cut.jobName = "65A1B2C30";
-    cut.result = "Aborted";
-    cut.startTime = kStart;
-    ASSERT_TRUE(runrecord::Write(data.str(), cut, runrecord::AfterRun::kWaitsAgain).ok());
-    fs::create_directories(que() / "Done");
-    if (c.logged) ASSERT_TRUE(joblog::AppendJobLogRecord(joblog::JobLogPath(data.str()), cut).ok());
+    ASSERT_NO_FATAL_FAILURE(keepCutRun("65A1B2C30", kStart, c.logged));
 
     for (const char* next : {"65A1B2C40", "65A1B2C30"}) {
       SCOPED_TRACE(next);
@@ -1517,13 +1523,7 @@ TEST_F(JobLoopTest, AKeptRunOfAWaitingJobIsLoggedOnceWhenItsTurnComes) {
     waiting.startTime = c.startTime;
     waiting.totalLines = kPageHeight;
     writeQueue({waiting, job("65A1B2C40")});
-    JobLogRecord cut;
-    cut.jobName = "65A1B2C30";
-    cut.result = "Aborted";
-    cut.startTime = kStart;
-    ASSERT_TRUE(runrecord::Write(data.str(), cut, runrecord::AfterRun::kWaitsAgain).ok());
-    fs::create_directories(que() / "Done");
-    if (c.loggedBefore) ASSERT_TRUE(joblog::AppendJobLogRecord(joblog::JobLogPath(data.str()), cut).ok());
+    ASSERT_NO_FATAL_FAILURE(keepCutRun("65A1B2C30", kStart, c.loggedBefore));
 
     for (int server = 0; server < 3 && !queueOnDisk().empty(); ++server) {
       UseFreshPlugin();
