@@ -168,6 +168,16 @@ void ProgramFolderTest::WorkstationEdits(const std::function<void(std::vector<Qu
   queue.Unlock(false);
 }
 
+QueueViewModel::Options ProgramFolderTest::QueueViewOptions() {
+  QueueViewModel::Options options;
+  options.dataFolder = data().string();
+  options.startServer = [this](const std::string&) {
+    StartServer();
+    return platform::Status::success();
+  };
+  return options;
+}
+
 void ProgramFolderTest::DumpDebugLogs() const {
   if (!fs::exists(data() / "VXSdebug")) return;
   for (const auto& file : fs::directory_iterator(data() / "VXSdebug")) {

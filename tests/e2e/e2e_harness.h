@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/queue_view/queue_view_model.h"
 #include "foundation/records/job_log_record.h"
 #include "foundation/records/queue_entry.h"
 #include "tests/drivers/test_driver_support.h"
@@ -80,6 +81,9 @@ class ProgramFolderTest : public testing::Test {
   // What a queue command does to the records (a request and a move at once), under the
   // queue lock: `edit` changes the records read, which are then written back.
   void WorkstationEdits(const std::function<void(std::vector<QueueEntry>& records)>& edit);
+  // Options of the operator's queue view of the test's data folder, whose commands start
+  // the print server as the workstation does.
+  QueueViewModel::Options QueueViewOptions();
 
   void DumpDebugLogs() const;
 

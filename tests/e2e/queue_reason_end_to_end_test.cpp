@@ -76,13 +76,7 @@ TEST_F(QueueReason, TheQueueShowsALongReasonShortAndItsTipWhole) {
   queue_fakes::FakeHost host;
   host.printer = kPrinter;
   queue_view_fakes::FakeViewHost viewHost;
-  QueueViewModel::Options options;
-  options.dataFolder = data().string();
-  options.startServer = [this](const std::string&) {
-    StartServer();
-    return platform::Status::success();
-  };
-  QueueViewModel model(host, viewHost, options);
+  QueueViewModel model(host, viewHost, QueueViewOptions());
   model.Tick();
   QueueTableModel table(model);
   ASSERT_EQ(table.rowCount(), 1);
@@ -116,13 +110,7 @@ TEST_F(QueueReason, ALockFileNoServerCanTakeIsShownAtTheHead) {
   queue_fakes::FakeHost host;
   host.printer = kPrinter;
   queue_view_fakes::FakeViewHost viewHost;
-  QueueViewModel::Options options;
-  options.dataFolder = data().string();
-  options.startServer = [this](const std::string&) {
-    StartServer();
-    return platform::Status::success();
-  };
-  QueueViewModel model(host, viewHost, options);
+  QueueViewModel model(host, viewHost, QueueViewOptions());
   model.Tick();
   QueueTableModel table(model);
   ASSERT_EQ(table.rowCount(), 1);

@@ -115,13 +115,7 @@ TEST_F(QueueViewEndToEnd, ADeletedJobWhoseCutRunTheLogHasNotTakenLeavesWithItsRu
   queue_fakes::FakeHost host;
   host.printer = kPrinter;
   queue_view_fakes::FakeViewHost viewHost;
-  QueueViewModel::Options options;
-  options.dataFolder = data().string();
-  options.startServer = [&](const std::string&) {
-    StartServer();
-    return platform::Status::success();
-  };
-  QueueViewModel model(host, viewHost, options);
+  QueueViewModel model(host, viewHost, QueueViewOptions());
   model.Refresh(true);
   ASSERT_EQ(model.rows().size(), 2u);
   ASSERT_EQ(model.rows()[1].jobName, cut.jobName);

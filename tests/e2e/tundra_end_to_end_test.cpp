@@ -254,13 +254,7 @@ TEST_P(TundraPageEndDelete, EndsTheJobAborted) {
     queue_fakes::FakeHost host;
     host.printer = kModel;
     queue_view_fakes::FakeViewHost viewHost;
-    QueueViewModel::Options options;
-    options.dataFolder = data().string();
-    options.startServer = [&](const std::string&) {
-      StartServer();
-      return platform::Status::success();
-    };
-    QueueViewModel model(host, viewHost, options);
+    QueueViewModel model(host, viewHost, QueueViewOptions());
     model.Refresh(true);
     ASSERT_EQ(model.rows().size(), 1u);
     model.SelectRow(0);
