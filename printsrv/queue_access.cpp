@@ -213,15 +213,7 @@ Status PrintServerQueue::markHeadUnserved(std::string_view text) {
   if ((*bytes)[0] == 0 || !PrintServerTakes(status) || status == kQueueDeleteRequested) return Status::success();
   std::copy_n(bytes->begin(), kRecord, entry_.begin());
   headStartTime_ = StartTimeOf(entry_);
-  SetStatusText(text);
-  entry_[kStatusOffset] = kQueueError;
-  KeepFullReason();
-  std::copy(entry_.begin(), entry_.end(), bytes->begin());
-  if (Status written = writeRecord(**session, *bytes, 0); !written) {
-    RemoveFullReason();
-    return written;
-  }
-  return Status::success();
+  return writeHeadFailed(**session, *bytes, text);
 }
 
 bool PrintServerQueue::headNamesThisJob(std::span<const std::uint8_t> head) const {
@@ -550,19 +542,27 @@ Status PrintServerQueue::appendJobLog(const JobLogRecord& record) const {
 
 void PrintServerQueue::markEndedHead(queuefiles::LockedFile& session, std::vector<std::uint8_t>& queue,
                                      std::string_view text, Status& outcome) {
-  entry_[kStatusOffset] = kQueueError;
-  SetStatusText(text);
   // The head names the run that ended, which a next server looks for in the job log and
   // beside the job.
   platform::storeLE<std::int32_t>(entry_, kStartTimeOffset, jobLog_.startTime);
-  KeepFullReason();
-  std::copy(entry_.begin(), entry_.end(), queue.begin());
-  if (Status written = writeRecord(session, queue, 0); !written) {
+  if (Status written = writeHeadFailed(session, queue, text); !written) {
     note(outcome, "the job was not marked failed: " + written.error());
-    RemoveFullReason();
     return;
   }
   headMarkedFailed_ = true;
+}
+
+Status PrintServerQueue::writeHeadFailed(queuefiles::LockedFile& session, std::vector<std::uint8_t>& queue,
+                                         std::string_view text) {
+  entry_[kStatusOffset] = kQueueError;
+  SetStatusText(text);
+  KeepFullReason();
+  std::copy(entry_.begin(), entry_.end(), queue.begin());
+  if (Status written = writeRecord(session, queue, 0); !written) {
+    RemoveFullReason();
+    return written;
+  }
+  return Status::success();
 }
 
 Status PrintServerQueue::writeRecord(queuefiles::LockedFile& session, std::span<const std::uint8_t> queue,

@@ -301,9 +301,13 @@ class PrintServerQueue {
   platform::Result<bool> runLogged(std::string_view job, std::int32_t startTime) const;
   // Appends `record` to the job log (its folder made when missing).
   platform::Status appendJobLog(const JobLogRecord& record) const;
-  // Marks the head record of the run that ended failed with `text` (status 5, the run's
-  // start time), in `queue` as read under the held `session`, and keeps the whole text
-  // beside the job where the record shows it shortened. What failed goes to `outcome`.
+  // Marks the head record, held in entry_, failed with `text` (status 5) in `queue` as read
+  // under the held `session`, keeps the whole text beside the job where the record shows
+  // it shortened, and writes the queue; an error when it could not be written.
+  platform::Status writeHeadFailed(queuefiles::LockedFile& session, std::vector<std::uint8_t>& queue,
+                                   std::string_view text);
+  // Marks the head record of the run that ended failed with `text` (writeHeadFailed, with
+  // the run's start time). What failed goes to `outcome`.
   void markEndedHead(queuefiles::LockedFile& session, std::vector<std::uint8_t>& queue, std::string_view text,
                      platform::Status& outcome);
   // Writes `queue`, as read under the held `session` with only this job's record at `at`

@@ -227,8 +227,7 @@ class QueueViewModel {
   void SayWhyUnread(std::string_view why);
   // Why the jobs of the open queue cannot be read at all (a FIFO or a folder in the queue
   // file's place), as the tick says it; nothing when they can. A command on such a queue
-  // says that, whatever its lock would make of the file (a FIFO that takes the lock reads
-  // as a queue without jobs).
+  // says it in these words, which the lock's own refusal of the file would not.
   std::optional<std::string> WhyUnreadable() const;
   void Rebuild(const std::vector<QueueRowSpan>& spans);
   void Update();
