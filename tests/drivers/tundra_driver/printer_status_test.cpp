@@ -313,18 +313,10 @@ TEST(PrinterErrors, APageGivenUpAtTheStallLimitStaysCutWhereThePrinterStopped) {
   platform::Result<DecodedStream> decoded = DecodeStream(whole.received);
   ASSERT_TRUE(decoded) << decoded.error();
   ASSERT_TRUE(decoded->ended);
-  const std::size_t total = whole.received.size();
-  ASSERT_GT(total, 200000u);
+  ASSERT_GT(whole.received.size(), 200000u);
 
   // Half way, the buffer's write waits for room in the FIFO; at 99 %, the page is in it.
-  for (const std::size_t stopAt : {total / 2, total * 99 / 100}) {
-    SCOPED_TRACE(stopAt);
-    const usb_port_test::FifoPage cut = print(stopAt);
-    EXPECT_EQ(cut.endResult, 1);
-    EXPECT_EQ(cut.error, "I/O error code 110");
-    EXPECT_EQ(cut.received.size(), stopAt);
-    EXPECT_TRUE(std::equal(cut.received.begin(), cut.received.end(), whole.received.begin()));
-  }
+  usb_port_test::ExpectPagesCutWhereThePrinterStopped(print, whole.received);
 }
 
 TEST(DebugLog, AJobIsLoggedStepByStep) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -82,6 +83,22 @@ FifoPage PrintToStoppingPrinter(Plugin& plugin, const Record& record, ColorSepDa
   page.error = text;
   page.received = printer.readOn();
   return page;
+}
+
+// Pages of `print` (a page to a printer that stops after the bytes it is given) that
+// the printer stops taking half way and at 99 % of `whole`, the same page taken whole:
+// each page's end fails at the stall limit, and the printer, reading on, has exactly what
+// it took before it stopped.
+template <class Print>
+void ExpectPagesCutWhereThePrinterStopped(const Print& print, const std::vector<std::uint8_t>& whole) {
+  for (const std::size_t stopAt : {whole.size() / 2, whole.size() * 99 / 100}) {
+    SCOPED_TRACE(stopAt);
+    const FifoPage cut = print(stopAt);
+    EXPECT_EQ(cut.endResult, 1);
+    EXPECT_EQ(cut.error, "I/O error code 110");
+    EXPECT_EQ(cut.received.size(), stopAt);
+    EXPECT_TRUE(std::equal(cut.received.begin(), cut.received.end(), whole.begin()));
+  }
 }
 
 }  // namespace usb_port_test
