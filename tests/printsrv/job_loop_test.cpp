@@ -236,7 +236,9 @@ class JobLoopTest : public testing::Test {
     cut.startTime = startTime;
     ASSERT_TRUE(runrecord::Write(data.str(), cut, runrecord::AfterRun::kWaitsAgain).ok());
     fs::create_directories(que() / "Done");
-    if (logged) ASSERT_TRUE(joblog::AppendJobLogRecord(joblog::JobLogPath(data.str()), cut).ok());
+    if (logged) {
+      ASSERT_TRUE(joblog::AppendJobLogRecord(joblog::JobLogPath(data.str()), cut).ok());
+    }
   }
 
   // A job kept in the queue to be printed again from its start: its record shows `status`
@@ -440,7 +442,9 @@ TEST_F(JobLoopTest, AJobWithoutItsSettingsFailsAtTheHeadSayingSo) {
     std::optional<test_support::FifoGuard> guard;
     if (c.pipe) guard.emplace(test_support::MakeFifo(que() / "65A1B2C30.cfg"));
     EXPECT_EQ(run(), ServerOutcome::kFailed);
-    if (guard) EXPECT_FALSE(guard->stopAndTellIfReleased()) << "the server waited on the pipe";
+    if (guard) {
+      EXPECT_FALSE(guard->stopAndTellIfReleased()) << "the server waited on the pipe";
+    }
     const std::vector<QueueEntry> queue = queueOnDisk();
     ASSERT_EQ(queue.size(), 2u);
     EXPECT_EQ(queue[0].status, kQueueError);
@@ -548,7 +552,9 @@ TEST_F(JobLoopTest, AQueueThatIsNoRegularFileIsSaid) {
     options.tellCaller = [&](const std::string& message) { reported.push_back(message); };
 
     EXPECT_EQ(run(), ServerOutcome::kQueueUnavailable);
-    if (fifoGuard) EXPECT_FALSE(fifoGuard->stopAndTellIfReleased()) << "the server waited on the pipe";
+    if (fifoGuard) {
+      EXPECT_FALSE(fifoGuard->stopAndTellIfReleased()) << "the server waited on the pipe";
+    }
     fifoGuard.reset();
     socket.reset();
     EXPECT_EQ(reported, std::vector<std::string>{"printsrv cannot serve the queue of Test JV-A: Que/Test JV-A.que "
@@ -906,7 +912,9 @@ TEST_F(JobLoopTest, RequestsEndTheJobAsThePrinterTookThePageAndTheOperatorAsked)
       case End::kAborted:
         EXPECT_EQ(outcome, c.end == End::kOk ? ServerOutcome::kCompleted : ServerOutcome::kDeleted);
         EXPECT_EQ(loggedRuns(), std::vector<std::string>{c.end == End::kOk ? "65A1B2C30 OK" : "65A1B2C30 Aborted"});
-        if (!log.empty()) EXPECT_NEAR(log[0].height, linesSent * 25.4 / kResolution, 1e-3);
+        if (!log.empty()) {
+          EXPECT_NEAR(log[0].height, linesSent * 25.4 / kResolution, 1e-3);
+        }
         ASSERT_EQ(queue.size(), 1u);
         EXPECT_EQ(queue[0].jobName, "65A1B2C40");
         EXPECT_TRUE(fs::exists(que() / "Done" / "65A1B2C30.ldf"));
