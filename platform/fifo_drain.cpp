@@ -54,6 +54,9 @@ FifoDrain DrainFifo(int fd, milliseconds idle) {
 }
 
 Result<std::size_t> TakeBackFifo(int fd) {
+  // Most often the reader took everything: the FIFO is not opened again for nothing (nor
+  // refused, where this process may write the FIFO but not read it).
+  if (int unread = 0; ::ioctl(fd, FIONREAD, &unread) == 0 && unread == 0) return std::size_t{0};
   // A write end cannot be read: the process's link to it opens a read end of the same
   // FIFO, even where its name now names another file or none.
   const std::string self = "/proc/self/fd/" + std::to_string(fd);

@@ -2,7 +2,8 @@
 // A FIFO holds what was written into it (up to its buffer, 64 KiB) until its reader takes
 // it: a write that returned has reached no one yet. Before such bytes count as delivered,
 // the writer waits for the FIFO to empty; a writer that gives them up takes them back out,
-// or the reader would get them later, after the writer had given up.
+// or the reader would get them later, after the writer had given up. A writer killed takes
+// nothing back: the next one takes back, as it opens the FIFO, what was left.
 
 #include <chrono>
 #include <cstddef>
@@ -31,8 +32,8 @@ FifoDrain DrainFifo(int fd, std::chrono::milliseconds idle);
 // out of it, so that they never reach the reader, and returns how many. Whatever the reader
 // took before is all it gets of what was written so far; a reader reading at the same
 // moment may still take part of what remains, so every byte goes either to it or back,
-// and its stream is whole only when none was taken back. An error when the FIFO cannot be
-// read; the bytes then stay.
+// and its stream is whole only when none was taken back. An error when the FIFO holds
+// bytes and cannot be read; the bytes then stay.
 Result<std::size_t> TakeBackFifo(int fd);
 
 }  // namespace platform

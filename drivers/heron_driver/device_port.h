@@ -15,6 +15,8 @@
 // bytes are taken back out of it, a network connection ends with a reset, which drops
 // what the printer has not acknowledged (set from the connect on, so a process that ends
 // without closing resets it too). A parallel device cannot give bytes back: it keeps them.
+// A process killed mid-page takes nothing back: a FIFO opened for a page gives up first
+// what a writer before left unread in it.
 
 #include <chrono>
 #include <cstdint>

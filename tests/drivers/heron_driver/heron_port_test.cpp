@@ -2,7 +2,7 @@
 // 127.0.0.1, a FIFO in place of the parallel port. The LPD print jobs are cut at their
 // size, a refused connection leaves the job waiting, failed writes end the job, the
 // sender thread delivers every line in order and stops on an abort, and a page given up
-// leaves nothing in the port for a printer that reads on later.
+// leaves nothing in the port for a printer that reads on later, nor does a killed writer's.
 
 #include <gtest/gtest.h>
 
@@ -29,6 +29,7 @@
 #include "tests/drivers/heron_driver/loopback_printer.h"
 #include "tests/drivers/heron_driver/rtl_stream_decoder.h"
 #include "tests/drivers/test_separation.h"
+#include "tests/support/debug_log_capture.h"
 #include "tests/support/fifo_guard.h"
 #include "tests/support/fifo_printer.h"
 #include "tests/support/scratch_folder.h"
@@ -551,6 +552,40 @@ TEST(HeronPort, WhatAFifoHoldsAsThePortClosesIsTakenBack) {
     }
     EXPECT_TRUE(printer.readOn());
     EXPECT_EQ(printer.taken(), Bytes(written.begin(), written.begin() + static_cast<std::ptrdiff_t>(c.takenAfterTheWait)));
+  }
+}
+
+// A print server killed mid-page takes nothing back: the rest of its page stays in the
+// FIFO for a printer that reads on, which would print it ahead of the next page. The port
+// opened for that page takes it back first; on an empty FIFO the open changes nothing.
+TEST(HeronPort, APortOpenedForAPageTakesBackWhatAKilledWriterLeftInTheFifo) {
+  test_support::ScratchFolder folder;
+  const std::filesystem::path fifo = test_support::MakeFifo(folder.path() / "lp0");
+  Bytes page(1000);
+  for (std::size_t i = 0; i < page.size(); ++i) page[i] = static_cast<std::uint8_t>(i * 7);
+  for (const std::size_t left : {std::size_t{30000}, std::size_t{0}}) {
+    SCOPED_TRACE(left);
+    test_support::FifoPrinter printer(fifo);  // stopped while the killed writer wrote
+    {
+      const platform::UniqueFd killedWriter(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+      ASSERT_TRUE(killedWriter);
+      const Bytes tail(left, 0xEE);
+      ASSERT_EQ(::write(killedWriter.get(), tail.data(), tail.size()), static_cast<ssize_t>(left));
+    }
+    test_support::DebugLogCapture log(folder.path() / "console.log");
+    heron::PortConfig config;
+    config.parallelDevice = fifo.string();
+    heron::DevicePort port({}, false, config);
+    std::string text;
+    ASSERT_TRUE(port.Open(text)) << text;
+    ASSERT_TRUE(port.Write(page)) << port.error();
+    printer.takeUpTo(left + page.size());
+    EXPECT_TRUE(port.Close());
+    EXPECT_TRUE(printer.readOn());
+    EXPECT_EQ(printer.taken(), page);
+    EXPECT_EQ(log.text().find("LPT1: 30000 bytes a writer before left unread were taken back") != std::string::npos,
+              left > 0)
+        << log.text();
   }
 }
 

@@ -19,6 +19,8 @@
 #include "drivers/usb_port/fd_data_channel.h"
 #include "drivers/usb_port/usb_port.h"
 #include "drivers/usb_port/usb_port_backends.h"
+#include "tests/support/debug_log_capture.h"
+#include "tests/support/fifo_printer.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/scratch_folder.h"
 
@@ -230,6 +232,50 @@ TEST_F(FifoPort, ReaderThatLeavesFailsTheWrite) {
   std::string text;
   EXPECT_EQ(port.GetUsbError(text), kUsbIoError);
   EXPECT_EQ(text, "Broken pipe");
+}
+
+// A print server killed mid-page takes nothing back: the rest of its page stays in the
+// FIFO for a printer that reads on, which would print it ahead of the next job. A job's
+// open takes it back first; the port opened again mid-page after an error goes on after
+// the bytes it held, and an empty FIFO is opened as it is.
+TEST_F(FifoPort, AJobsOpenTakesBackWhatAKilledWriterLeftAndAReopenMidPageKeepsIt) {
+  const std::vector<std::uint8_t> page = pattern(1000);
+  const struct {
+    const char* name;
+    usbport::UsbOpenMode mode;
+    std::size_t left;
+    bool kept;
+  } cases[] = {
+      {"a job's open", usbport::UsbOpenMode::Fresh, 30000, false},
+      {"a job's open on an empty FIFO", usbport::UsbOpenMode::Fresh, 0, false},
+      {"a reopen mid-page", usbport::UsbOpenMode::Resume, 30000, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::FifoPrinter printer(fifo_);  // stopped while the writer before wrote
+    const std::vector<std::uint8_t> before(c.left, 0xEE);
+    {
+      const int writerBefore = ::open(fifo_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      ASSERT_GE(writerBefore, 0);
+      EXPECT_EQ(::write(writerBefore, before.data(), before.size()), static_cast<ssize_t>(before.size()));
+      ::close(writerBefore);
+    }
+    test_support::DebugLogCapture log(folder_.path() / "console.log");
+    {
+      auto channel = usbport::FdDataChannel::openFile(fifo_.string(), c.mode, 1s);
+      ASSERT_TRUE(channel) << channel.error();
+      EXPECT_EQ((*channel)->write(page.data(), page.size(), 1s).result, usbport::UsbWriteResult::Done);
+    }
+    EXPECT_TRUE(printer.readOn());
+    std::vector<std::uint8_t> expected = c.kept ? before : std::vector<std::uint8_t>{};
+    expected.insert(expected.end(), page.begin(), page.end());
+    EXPECT_EQ(printer.taken(), expected);
+    const bool takenBack = c.left > 0 && !c.kept;
+    EXPECT_EQ(log.text().find(fifo_.string() + ": 30000 bytes a writer before left unread were taken back") !=
+                  std::string::npos,
+              takenBack)
+        << log.text();
+  }
 }
 
 }  // namespace
