@@ -55,6 +55,14 @@ std::size_t SendUntilFull(int fd) {
   return sent;
 }
 
+// The sender sends 1000 bytes, which the peer reads.
+void SendAndRead(Connection& connection) {
+  const std::vector<std::uint8_t> bytes(1000, 0x11);
+  ASSERT_EQ(::send(connection.sender.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL), 1000);
+  std::vector<std::uint8_t> received(1000);
+  ASSERT_TRUE(connection.peer.RecvAll(received, test_support::kGenerousDeadline));
+}
+
 // Reads until the connection ends; how many bytes came, and whether it ended in a reset.
 struct ReadToEnd {
   std::size_t bytes = 0;
@@ -78,10 +86,7 @@ ReadToEnd ReadOn(TcpConnection& peer) {
 
 TEST(CloseDroppingUndelivered, APeerThatTookEveryByteSeesTheEndInOrder) {
   Connection connection = Connect();
-  const std::vector<std::uint8_t> bytes(1000, 0x11);
-  ASSERT_EQ(::send(connection.sender.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL), 1000);
-  std::vector<std::uint8_t> received(1000);
-  ASSERT_TRUE(connection.peer.RecvAll(received, test_support::kGenerousDeadline));
+  ASSERT_NO_FATAL_FAILURE(SendAndRead(connection));
   ASSERT_TRUE(test_support::WaitFor([&] { return platform::net::UnacknowledgedBytes(connection.sender.get()) == 0; }));
 
   EXPECT_TRUE(platform::net::CloseDroppingUndelivered(std::move(connection.sender)));
@@ -106,10 +111,7 @@ TEST(CloseDroppingUndelivered, APeerThatStoppedReadingIsResetAndNeverGetsTheRest
 // connection up, as a wait for it would have reported.
 TEST(CloseDroppingUndelivered, AConnectionThePeerResetIsNotDelivered) {
   Connection connection = Connect();
-  const std::vector<std::uint8_t> bytes(1000, 0x22);
-  ASSERT_EQ(::send(connection.sender.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL), 1000);
-  std::vector<std::uint8_t> received(1000);
-  ASSERT_TRUE(connection.peer.RecvAll(received, test_support::kGenerousDeadline));
+  ASSERT_NO_FATAL_FAILURE(SendAndRead(connection));
   connection.peer.SetResetOnClose(true);
   connection.peer.close();
   ASSERT_TRUE(test_support::WaitFor([&] { return platform::net::ConnectionBroken(connection.sender.get()); }));
