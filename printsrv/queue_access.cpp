@@ -527,11 +527,9 @@ Status PrintServerQueue::RequeueMovedJob() {
 }
 
 Result<bool> PrintServerQueue::runLogged(std::string_view job, std::int32_t startTime) const {
-  Result<std::vector<JobLogRecord>> log = joblog::ReadJobLog(joblog::JobLogPath(options_.dataFolder));
-  if (!log) return Error{"the job log cannot be read: " + log.error()};
-  return std::any_of(log->rbegin(), log->rend(), [&](const JobLogRecord& record) {
-    return record.jobName == job && record.startTime == startTime;
-  });
+  Result<bool> logged = joblog::HoldsRun(joblog::JobLogPath(options_.dataFolder), job, startTime);
+  if (!logged) return Error{"the job log cannot be read: " + logged.error()};
+  return *logged;
 }
 
 Status PrintServerQueue::appendJobLog(const JobLogRecord& record) const {

@@ -52,7 +52,15 @@ bool BeingSuspended(const QueueEntry& entry) {
 // it since is for the print server to tell, which logs it once when it takes the job at the
 // head; removed by the view, the job would take that run with it, never logged.
 bool KeepsAnEndedRun(std::string_view dataFolder, const QueueEntry& entry) {
-  return entry.startTime != 0 && runrecord::FindEnded(dataFolder, entry.jobName, entry.startTime).has_value();
+  if (entry.startTime != 0) return runrecord::FindEnded(dataFolder, entry.jobName, entry.startTime).has_value();
+  // A record put back to wait (its page cut after a move down the queue) keeps its last
+  // run beside it, which the log took unless the log could not (a full disk). Only a run
+  // the log is known to hold goes with the job; an internal job's is never logged.
+  const std::optional<runrecord::EndedRun> earlier = runrecord::FindEnded(dataFolder, entry.jobName);
+  if (!earlier || entry.isInternalJob()) return false;
+  const platform::Result<bool> logged =
+      joblog::HoldsRun(joblog::JobLogPath(dataFolder), entry.jobName, earlier->record.startTime);
+  return !logged || !*logged;
 }
 
 // A job being deleted that only a print server, taking it at the head, may finish, and that

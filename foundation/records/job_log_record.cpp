@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -109,6 +110,15 @@ Result<std::vector<JobLogRecord>> ReadJobLog(const std::string& path, queuefiles
   Result<std::vector<std::uint8_t>> bytes = (*session)->readAll(kMaxLogBytes);
   if (!bytes) return Error{bytes.error()};
   return decodeRecords(*bytes);
+}
+
+Result<bool> HoldsRun(const std::string& path, std::string_view job, std::int32_t startTime,
+                      queuefiles::LockWait wait) {
+  Result<std::vector<JobLogRecord>> log = ReadJobLog(path, wait);
+  if (!log) return Error{log.error()};
+  return std::any_of(log->rbegin(), log->rend(), [&](const JobLogRecord& record) {
+    return record.jobName == job && record.startTime == startTime;
+  });
 }
 
 Status RewriteJobLog(const std::string& path, const std::function<void(std::vector<JobLogRecord>&)>& edit,

@@ -66,6 +66,11 @@ platform::Status AppendJobLogRecord(const std::string& path, const JobLogRecord&
 // Every whole record of the log, oldest first; an empty list when the log does not exist.
 platform::Result<std::vector<JobLogRecord>> ReadJobLog(const std::string& path, queuefiles::LockWait wait = kLockWait);
 
+// Whether the log holds the run of the job `job` that began at `startTime`; an error when
+// the log cannot be read.
+platform::Result<bool> HoldsRun(const std::string& path, std::string_view job, std::int32_t startTime,
+                                queuefiles::LockWait wait = kLockWait);
+
 // Reads the log, lets `edit` change the list (drop, reorder, clear) and writes the result
 // back as a new file, all under the log's lock, so no record appended meanwhile is lost.
 platform::Status RewriteJobLog(const std::string& path, const std::function<void(std::vector<JobLogRecord>&)>& edit,

@@ -103,6 +103,16 @@ class QueueFolder {
     ASSERT_TRUE(kept) << kept.error();
   }
   bool keepsRun(const std::string& job) const { return std::filesystem::exists(jobFile(job, "run")); }
+  // Appends the run to the job log, as a server does once the run has ended.
+  void logRun(const std::string& job, std::int32_t startTime, std::string result) const {
+    JobLogRecord run;
+    run.jobName = job;
+    run.startTime = startTime;
+    run.result = std::move(result);
+    std::filesystem::create_directories(queuefiles::DoneFolder(data_.string()));
+    const platform::Status logged = joblog::AppendJobLogRecord(joblog::JobLogPath(data_.string()), run);
+    ASSERT_TRUE(logged) << logged.error();
+  }
 
  private:
   std::filesystem::path data_;

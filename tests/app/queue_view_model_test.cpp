@@ -689,7 +689,9 @@ TEST_F(QueueViewModelTest, ASecondDeleteLeavesABegunPageToANewServer) {
 // its files, its kept run and its start time, by which the server finds that run. Left at
 // the head, it keeps its place and gets a new server; asked again, the Delete leaves it
 // again. A run not ended (the place reserved for it) or of an earlier run of the job keeps
-// nothing: the job goes with its files.
+// nothing: the job goes with its files. A record put back to wait (no start time) keeps
+// its last run beside it, which counts only while the job log lacks it (the log could not
+// take it): then that record is left to a server too, whatever its status.
 TEST_F(QueueViewModelTest, ADeleteOfAWaitingJobWithAnEndedRunBesideItLeavesItToAServer) {
   constexpr auto kStart = static_cast<std::int32_t>(kNow - 600);
   // Cut short and moved down the queue, then resumed: it waits to be printed again.
@@ -705,6 +707,11 @@ TEST_F(QueueViewModelTest, ADeleteOfAWaitingJobWithAnEndedRunBesideItLeavesItToA
   // Printed whole, but the job log could not take the run.
   QueueEntry notLogged = WithText(resumed, "The job could not be logged");
   notLogged.status = kQueueError;
+  // Put back to wait by its server after the cut run ended, and failed at the head by the
+  // next one, which could not log that run.
+  QueueEntry putBack = Job("A");
+  QueueEntry putBackNotLogged = WithText(putBack, "The job could not be logged");
+  putBackNotLogged.status = kQueueError;
   constexpr auto kWaitsAgain = runrecord::AfterRun::kWaitsAgain;
   constexpr auto kLeaves = runrecord::AfterRun::kLeavesQueue;
   const struct {
@@ -714,13 +721,21 @@ TEST_F(QueueViewModelTest, ADeleteOfAWaitingJobWithAnEndedRunBesideItLeavesItToA
     std::int32_t runStart;
     const char* result;
     runrecord::AfterRun after;
+    bool inLog;  // the job log holds the kept run
     bool left;
   } cases[] = {
-      {"resumed behind the head, its cut run kept", resumed, false, kStart, "Aborted", kWaitsAgain, true},
-      {"suspended at the head, its cut run kept", suspended, true, kStart, "Aborted", kWaitsAgain, true},
-      {"failed at the head, its run not logged", notLogged, true, kStart, "OK", kLeaves, true},
-      {"its run's place reserved, the run not ended", resumed, false, kStart, "", kLeaves, false},
-      {"the run of an earlier start kept", resumed, true, kStart - 60, "OK", kLeaves, false},
+      {"resumed behind the head, its cut run kept", resumed, false, kStart, "Aborted", kWaitsAgain, false, true},
+      {"suspended at the head, its cut run kept", suspended, true, kStart, "Aborted", kWaitsAgain, false, true},
+      {"failed at the head, its run not logged", notLogged, true, kStart, "OK", kLeaves, false, true},
+      {"its run's place reserved, the run not ended", resumed, false, kStart, "", kLeaves, false, false},
+      {"the run of an earlier start kept", resumed, true, kStart - 60, "OK", kLeaves, false, false},
+      {"put back to wait behind the head, its cut run not logged", putBack, false, kStart, "Aborted", kWaitsAgain,
+       false, true},
+      {"put back and failed at the head, its cut run not logged", putBackNotLogged, true, kStart, "Aborted",
+       kWaitsAgain, false, true},
+      {"put back to wait behind the head, its cut run logged", putBack, false, kStart, "Aborted", kWaitsAgain, true,
+       false},
+      {"put back to wait at the head, its run's place reserved", putBack, true, kStart, "", kLeaves, false, false},
   };
   const struct {
     const char* what;
@@ -731,9 +746,13 @@ TEST_F(QueueViewModelTest, ADeleteOfAWaitingJobWithAnEndedRunBesideItLeavesItToA
       SCOPED_TRACE(std::string(c.what) + ", " + command.what);
       starter.started.clear();
       ender.ended.clear();
+      std::filesystem::remove(joblog::JobLogPath(data.str()));
       const std::vector<QueueEntry> queue = c.atHead ? std::vector{c.job, Job("B")} : std::vector{Job("B"), c.job};
       auto model = ShowQueue(queue);
       folder.keepRun("A", c.runStart, c.result, c.after);
+      if (c.inLog) {
+        ASSERT_NO_FATAL_FAILURE(folder.logRun("A", c.runStart, c.result));
+      }
       const int row = c.atHead ? 0 : 1;
       model->SelectRow(row);
       if (command.all) {
