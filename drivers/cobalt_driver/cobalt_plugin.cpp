@@ -42,9 +42,9 @@ struct CobaltPlugin::Job {
   bool localReceiver = false;  // no host was stored: the plug-in starts the receiver
   bool receiverStarted = false;
   std::string receiverStartError;  // why the last start of the local receiver failed
-  // From the header on; until the receiver accepts the job it is set to end with a reset,
-  // so that a job given up while it waits (suspended, deleted, the server ended) leaves
-  // the receiver nothing to serve.
+  // From the header on; set to end with a reset until the page's end, so that a job given
+  // up while it waits or prints (suspended, deleted, the server ended or killed) leaves the
+  // receiver nothing to serve or complete.
   platform::net::TcpConnection connection;
   netjob::Reply reply{};
   std::size_t replyReceived = 0;
@@ -249,9 +249,8 @@ int CobaltPlugin::GetPrinterStatus(std::uint8_t* entry) {
   }
   if (current.reply == netjob::kReplyAccepted) {
     current.accepted = true;
-    // From here the job's end decides how the connection ends (EndPrinterPage, Fail), and
-    // the waits of the page watch the receiver.
-    current.connection.SetResetOnClose(false);
+    // From here the waits of the page watch the receiver. The connection still ends with a
+    // reset unless the page's end says otherwise (EndPrinterPage).
     if (platform::Status lifted = current.connection.SetPeerGoneAfter(std::chrono::seconds(0)); !lifted)
       LogPrintf("%s\r\n", lifted.error().c_str());
     return 1;
@@ -376,6 +375,11 @@ int CobaltPlugin::EndPrinterPage() {
   // is nothing to wait for.
   if (current.aborted) taken = false;
   else if (taken) taken = PageTaken(current);
+  // Only a page's end closes in order: the receiver took the page, or reads up to the
+  // abort record. A job that goes without it (the print server killed while the receiver
+  // was yet to read the page, or a job dropped) is reset, so that a receiver that reads on
+  // completes no job the next server sends again.
+  if (taken || current.aborted) current.connection.SetResetOnClose(false);
   current.connection.close();
   current.accepted = false;
   current.lines.reset();

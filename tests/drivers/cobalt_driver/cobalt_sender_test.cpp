@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <array>
@@ -25,6 +26,7 @@
 #include <limits>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -1038,6 +1040,59 @@ TEST(CobaltSender, AReceiverPausedPastTheWaitKeepsNoJobOfThePageGivenUp) {
     EXPECT_TRUE(PrintNoisyPage(*next.plugin, {200, 8}).taken());
     EXPECT_EQ(CompleteJobs(destination.path()).size(), 1u);
   }
+}
+
+// Whether a connection to `port` on this computer has ended its sending side (FIN_WAIT1
+// or FIN_WAIT2, as the system lists it): its sender wrote every byte it had.
+bool SenderEndedItsSide(std::uint16_t port) {
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);  // the heading
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state;
+    fields >> slot >> local >> remote >> state;
+    const std::size_t colon = remote.rfind(':');
+    if (colon != std::string::npos && std::stoul(remote.substr(colon + 1), nullptr, 16) == port &&
+        (state == "04" || state == "05"))
+      return true;
+  }
+  return false;
+}
+
+// A print server killed while its page's end waits for jobnetd's confirmation (jobnetd
+// stopped, the whole page in its buffers) never learns whether the page was taken, and the
+// next server sends the job again. The connection the kill closes is reset, so jobnetd,
+// reading on, keeps no job of the page: the job is printed once, as the next server sends
+// it.
+TEST(CobaltSender, ASenderKilledAsItsPageEndsLeavesTheReceiverNoJob) {
+  test_support::ScratchFolder destination;
+  netjob_test::JobnetdChild jobnetd = StartJobnetd(destination.path());
+  ASSERT_NE(jobnetd.port, 0);
+  const pid_t receiver = jobnetd.child->pid();
+  const pid_t killed = ::fork();
+  ASSERT_GE(killed, 0);
+  if (killed == 0) {
+    Sender sender(jobnetd.port, std::chrono::minutes(10));
+    PrintNoisyPage(*sender.plugin, {200, 8}, [&](int line) {
+      if (line != 0) return;
+      ::kill(receiver, SIGSTOP);
+      test_support::WaitFor([&] { return Stopped(receiver); });
+    });
+    std::_Exit(0);
+  }
+  const bool waitsForTheConfirmation = test_support::WaitFor([&] { return SenderEndedItsSide(jobnetd.port); });
+  ASSERT_EQ(::kill(killed, SIGKILL), 0);
+  ASSERT_EQ(::waitpid(killed, nullptr, 0), killed);
+  ASSERT_EQ(::kill(receiver, SIGCONT), 0);
+  ASSERT_TRUE(waitsForTheConfirmation);
+  const std::filesystem::path job = destination.path() / "Silk" / "page";
+  EXPECT_TRUE(test_support::WaitFor([&] { return !std::filesystem::exists(job) || !CompleteJobs(destination.path()).empty(); }));
+  EXPECT_TRUE(CompleteJobs(destination.path()).empty());
+
+  Sender next(jobnetd.port);
+  EXPECT_TRUE(PrintNoisyPage(*next.plugin, {200, 8}).taken());
+  EXPECT_EQ(CompleteJobs(destination.path()), std::vector<std::filesystem::path>{job});
 }
 
 // A job suspended or deleted while it waits ends with its print server, and the plug-in
