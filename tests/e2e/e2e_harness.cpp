@@ -142,7 +142,14 @@ void ProgramFolderTest::KillServer() {
   const std::optional<pid_t> server = Server();
   ASSERT_TRUE(server);
   ASSERT_EQ(::kill(*server, SIGKILL), 0);
-  ASSERT_TRUE(WaitFor([&] { return ServersEnded(); }));
+  // A killed process leaves the process list a moment before its files are closed: until
+  // then a view's command, which tries the queue's lock once, would find the queue busy,
+  // and the dead server would still seem to serve it.
+  ASSERT_TRUE(WaitFor([&] {
+    if (!ServersEnded() || Server()) return false;
+    auto queue = queuefiles::LockedFile::acquire(queueFile(), {}, queuefiles::CreateFile::No);
+    return queue && *queue;
+  }));
 }
 
 void ProgramFolderTest::WorkstationSets(std::uint8_t status, const std::string& text) {

@@ -71,7 +71,7 @@ class ProgramFolderTest : public testing::Test {
   bool ServersEnded() const { return RunningServers() == 0u; }
   // Kills the server of the queue (SIGKILL, as when the machine goes off) once it is the
   // only one running, so that no server started before (by an -add) takes the queue
-  // after it, and waits until it has ended.
+  // after it, and waits until it has ended and let go of the queue's locks.
   void KillServer();
   // The queue is empty and no server serves it any more.
   bool Idle() const { return Queue().empty() && ServersEnded(); }

@@ -209,12 +209,6 @@ TEST_F(JobEnd, ADeletedJobWhoseCutRunTheLogHasNotTakenLeavesWithItsRunLoggedOnce
   EXPECT_EQ(kept->record.result, "Aborted");
   EXPECT_EQ(kept->after, runrecord::AfterRun::kWaitsAgain);
   ASSERT_NO_FATAL_FAILURE(KillServer());
-  // A killed process has left the process list a moment before its files are closed: the
-  // Delete comes once the queue's lock is free, as the view would try it again.
-  ASSERT_TRUE(WaitFor([&] {
-    auto free = queuefiles::LockedFile::acquire(queueFile(), {}, queuefiles::CreateFile::No);
-    return free && *free;
-  }));
   logLock->reset();
   fs::remove(suspendFile());
   ASSERT_TRUE(JobLog().empty());
