@@ -185,6 +185,12 @@ QueueViewModel::Options ProgramFolderTest::QueueViewOptions() {
   return options;
 }
 
+ProgramFolderTest::OperatorView::OperatorView(const ProgramFolderTest& test, QueueViewModel::Options options)
+    : model(host, viewHost, std::move(options)) {
+  // The model asks its host for the printer only as it works.
+  host.printer = test.printer_;
+}
+
 void ProgramFolderTest::DumpDebugLogs() const {
   if (!fs::exists(data() / "VXSdebug")) return;
   for (const auto& file : fs::directory_iterator(data() / "VXSdebug")) {

@@ -21,6 +21,8 @@
 #include "app/queue_view/queue_view_model.h"
 #include "foundation/records/job_log_record.h"
 #include "foundation/records/queue_entry.h"
+#include "tests/app/queue_fakes.h"
+#include "tests/app/queue_view_fakes.h"
 #include "tests/drivers/test_driver_support.h"
 #include "tests/support/queue_entry_printer.h"
 #include "tests/support/scratch_folder.h"
@@ -84,6 +86,16 @@ class ProgramFolderTest : public testing::Test {
   // Options of the operator's queue view of the test's data folder, whose commands start
   // the print server as the workstation does.
   QueueViewModel::Options QueueViewOptions();
+  // The operator's queue view of the test's printer, with QueueViewOptions() unless told
+  // otherwise.
+  struct OperatorView {
+    explicit OperatorView(ProgramFolderTest& test) : OperatorView(test, test.QueueViewOptions()) {}
+    OperatorView(const ProgramFolderTest& test, QueueViewModel::Options options);
+
+    queue_fakes::FakeHost host;
+    queue_view_fakes::FakeViewHost viewHost;
+    QueueViewModel model;
+  };
 
   void DumpDebugLogs() const;
 

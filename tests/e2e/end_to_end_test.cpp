@@ -16,6 +16,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/queue_view/queue_view_widget.h"
@@ -27,7 +28,6 @@
 #include "platform/child_process.h"
 #include "tests/app/qt_test_application.h"
 #include "tests/app/queue_fakes.h"
-#include "tests/app/queue_view_fakes.h"
 #include "tests/drivers/test_driver_support.h"
 #include "tests/e2e/e2e_harness.h"
 #include "tests/support/calibration/synthetic_calibration.h"
@@ -417,21 +417,17 @@ TEST_P(AHeadAKilledServerLeft, GoesOnWhenTheOperatorResumesIt) {
   ASSERT_EQ(Queue().at(0).status, left.status);
 
   qt_test::EnsureApplication();
-  queue_fakes::FakeHost host;
-  host.printer = kPrinter;
-  queue_view_fakes::FakeViewHost viewHost;
-  QueueViewModel::Options options;
-  options.dataFolder = data().string();
+  QueueViewModel::Options options = QueueViewOptions();
   int starts = 0;
-  options.startServer = [&](const std::string&) {
+  options.startServer = [&starts, start = std::move(options.startServer)](const std::string& printer) {
     ++starts;
-    StartServer();
-    return platform::Status::success();
+    return start(printer);
   };
   // The view would start the server of such a head by itself at its tick: kept out, so
   // that the start seen is Resume's.
   options.serverServes = [](const std::string&, const std::string&) { return platform::Result<bool>(true); };
-  QueueViewModel model(host, viewHost, options);
+  OperatorView queueView(*this, std::move(options));
+  QueueViewModel& model = queueView.model;
   QueueViewWidget view(model);
   view.show();
   ASSERT_EQ(view.model()->rowCount(), 1);

@@ -22,8 +22,6 @@
 #include "foundation/records/print_server_heads.h"
 #include "foundation/records/queue_entry.h"
 #include "foundation/records/run_record.h"
-#include "tests/app/queue_fakes.h"
-#include "tests/app/queue_view_fakes.h"
 #include "tests/drivers/test_driver_support.h"
 #include "tests/e2e/e2e_harness.h"
 #include "tests/support/calibration/synthetic_calibration.h"
@@ -217,15 +215,12 @@ TEST_F(JobEnd, ADeletedJobWhoseCutRunTheLogHasNotTakenLeavesWithItsRunLoggedOnce
   ASSERT_EQ(left[1].jobName, cut.jobName);
   ASSERT_EQ(left[1].status, kQueueQueued);
 
-  queue_fakes::FakeHost host;
-  host.printer = kPrinter;
-  queue_view_fakes::FakeViewHost viewHost;
-  QueueViewModel model(host, viewHost, QueueViewOptions());
-  model.Refresh(true);
-  ASSERT_EQ(model.rows().size(), 2u);
-  ASSERT_EQ(model.rows()[1].jobName, cut.jobName);
-  model.SelectRow(1);
-  ASSERT_EQ(model.Run(QueueCommand::kDelete), CommandOutcome::kDone) << model.lastError();
+  OperatorView view(*this);
+  view.model.Refresh(true);
+  ASSERT_EQ(view.model.rows().size(), 2u);
+  ASSERT_EQ(view.model.rows()[1].jobName, cut.jobName);
+  view.model.SelectRow(1);
+  ASSERT_EQ(view.model.Run(QueueCommand::kDelete), CommandOutcome::kDone) << view.model.lastError();
 
   ASSERT_TRUE(WaitFor([&] { return Idle(); }));
   EXPECT_EQ(LoggedRuns(cut.jobName), std::vector<JobLogRecord>{kept->record});

@@ -17,8 +17,6 @@
 #include "app/queue_view/queue_view_model.h"
 #include "layout/layout_view.h"
 #include "layout/layout_writer.h"
-#include "tests/app/queue_fakes.h"
-#include "tests/app/queue_view_fakes.h"
 #include "tests/drivers/test_driver_support.h"
 #include "tests/e2e/e2e_harness.h"
 #include "tests/pxf/design_files.h"
@@ -73,19 +71,16 @@ TEST_F(QueueReason, TheQueueShowsALongReasonShortAndItsTipWhole) {
   EXPECT_EQ(test_support::FileContents(kept), reason);
 
   // The operator's view of the queue.
-  queue_fakes::FakeHost host;
-  host.printer = kPrinter;
-  queue_view_fakes::FakeViewHost viewHost;
-  QueueViewModel model(host, viewHost, QueueViewOptions());
-  model.Tick();
-  QueueTableModel table(model);
+  OperatorView view(*this);
+  view.model.Tick();
+  QueueTableModel table(view.model);
   ASSERT_EQ(table.rowCount(), 1);
   EXPECT_EQ(table.data(table.index(0, kStatusColumn), Qt::ToolTipRole).toString().toStdString(), reason);
 
   // Mended and resumed, the job prints and leaves no reason behind.
   root.writeFile("designs/" + kDesign + ".colorways", colourways);
-  model.SelectRow(0);
-  ASSERT_EQ(model.Run(QueueCommand::kResume), CommandOutcome::kDone);
+  view.model.SelectRow(0);
+  ASSERT_EQ(view.model.Run(QueueCommand::kResume), CommandOutcome::kDone);
   EXPECT_FALSE(fs::exists(kept));
   ASSERT_TRUE(WaitFor([&] { return Idle(); }));
   ASSERT_EQ(JobLog().size(), 1u);
@@ -107,20 +102,17 @@ TEST_F(QueueReason, ALockFileNoServerCanTakeIsShownAtTheHead) {
     const std::vector<QueueEntry> queue = Queue();
     return queue.size() == 1 && queue[0].status == kQueueError && ServersEnded();
   }));
-  queue_fakes::FakeHost host;
-  host.printer = kPrinter;
-  queue_view_fakes::FakeViewHost viewHost;
-  QueueViewModel model(host, viewHost, QueueViewOptions());
-  model.Tick();
-  QueueTableModel table(model);
+  OperatorView view(*this);
+  view.model.Tick();
+  QueueTableModel table(view.model);
   ASSERT_EQ(table.rowCount(), 1);
   EXPECT_EQ(table.data(table.index(0, kStatusColumn), Qt::ToolTipRole).toString().toStdString(),
             "The print server cannot serve the queue: Que/" + std::string(kPrinter) + ".lock is not a regular file");
   EXPECT_TRUE(JobLog().empty());
 
   fs::remove(lock);
-  model.SelectRow(0);
-  ASSERT_EQ(model.Run(QueueCommand::kResume), CommandOutcome::kDone);
+  view.model.SelectRow(0);
+  ASSERT_EQ(view.model.Run(QueueCommand::kResume), CommandOutcome::kDone);
   ASSERT_TRUE(WaitFor([&] { return Idle(); }));
   ASSERT_EQ(JobLog().size(), 1u);
   EXPECT_EQ(JobLog()[0].result, "OK");

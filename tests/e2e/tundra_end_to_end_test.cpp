@@ -38,8 +38,6 @@
 #include "foundation/records/queue_entry.h"
 #include "platform/settings_store.h"
 #include "caltools/simulation/tundra_stream.h"
-#include "tests/app/queue_fakes.h"
-#include "tests/app/queue_view_fakes.h"
 #include "tests/e2e/e2e_harness.h"
 #include "tests/e2e/fifo_port_reader.h"
 #include "tests/e2e/tundra_fifo_printer.h"
@@ -251,14 +249,11 @@ TEST_P(TundraPageEndDelete, EndsTheJobAborted) {
   if (GetParam().way == DeleteWay::kDeletedAgainInTheView) {
     // The operator, seeing "Deleting..." stay, deletes the job again: the view ends the
     // server that does not finish it and starts a new one, and leaves the record to it.
-    queue_fakes::FakeHost host;
-    host.printer = kModel;
-    queue_view_fakes::FakeViewHost viewHost;
-    QueueViewModel model(host, viewHost, QueueViewOptions());
-    model.Refresh(true);
-    ASSERT_EQ(model.rows().size(), 1u);
-    model.SelectRow(0);
-    EXPECT_EQ(model.Run(QueueCommand::kDelete), CommandOutcome::kDone) << model.lastError();
+    OperatorView view(*this);
+    view.model.Refresh(true);
+    ASSERT_EQ(view.model.rows().size(), 1u);
+    view.model.SelectRow(0);
+    EXPECT_EQ(view.model.Run(QueueCommand::kDelete), CommandOutcome::kDone) << view.model.lastError();
   }
 
   ASSERT_TRUE(e2e::WaitFor([&] { return Idle(); }));
