@@ -408,10 +408,19 @@ bool QueueViewModel::Apply(const PendingCommand& command, int at, Change& change
     case QueueCommand::kDelete: {
       // A group goes as a whole: the job and the rest of its group behind it.
       const int end = at + GroupRunLength(records, at);
-      const int removeFrom = LeftToAServer(job, at == 0, change) ? at + 1 : at;
+      const bool left = LeftToAServer(job, at == 0, change);
+      const int removeFrom = left ? at + 1 : at;
       for (int i = removeFrom; i < end; ++i) change.removedJobs.push_back(records[i].jobName);
       records.erase(records.begin() + removeFrom, records.begin() + end);
       change.clearSelection = true;
+      // A Delete left to the server that takes the job at the head is finished by the next
+      // one: the job goes before the jobs that wait, as Move to top puts it, rather than
+      // wait for them to print, or for good behind a head that waits for the operator.
+      if (left && at > 0) {
+        const int top = ServerWorksOn(dataFolder_, records.front()) ? 1 : 0;
+        std::rotate(records.begin() + top, records.begin() + at, records.begin() + at + 1);
+        change.rebuild = true;
+      }
       return true;
     }
     case QueueCommand::kSuspend:

@@ -28,7 +28,10 @@
 // A Delete (or DeleteAll) that meets a job already being deleted whose page had begun
 // (PageBegun) leaves it and its files alone, wherever it stands: at the head it ends that
 // head's server and starts a new one, which finishes the Delete and logs the job
-// "Aborted"; elsewhere the server that takes it at the head does. Only a job whose page
+// "Aborted"; elsewhere the server that takes it at the head does, and the job goes before
+// the jobs that wait (behind a head a server works on), so that the next server takes it
+// rather than after those print, or never behind a head that waits for the operator
+// (suspended, failed). Only a job whose page
 // had not begun is dropped by the view itself, as a server would drop it, without a
 // record. Such a begun head keeps its place as a printing one does: Move to top puts jobs
 // behind it.
