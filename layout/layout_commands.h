@@ -19,7 +19,8 @@ struct DeleteResult {
 
 // Deletes every object whose selected flag is set; the others keep their order. The
 // object before the one that was current becomes current (the first when it was the
-// first). With no object left the layout's own extra-black values are dropped too.
+// first). With no object left the layout's own extra-black values and the lines it kept
+// are dropped too.
 DeleteResult DeleteSelectedObjects(LayoutView& page);
 
 // Appends a copy of the current object in the first free place and selects it. Images

@@ -149,9 +149,14 @@ class LayoutObject {
   ObjectKind kind = ObjectKind::kNone;
   // A placeholder (kMissingImage) of an image or chart page whose file could not be read
   // keeps that kind here and every field of its record: the writer writes the record
-  // back, so the object returns once its file reads again. kNone: a placeholder that
-  // stands for no record the file can carry (one of an atlas page the atlas lacks).
+  // back, so the object returns once its file reads again. kNone: a placeholder of a
+  // record the workstation cannot understand (an atlas page of a chip count the atlas
+  // lacks), which keeps that record among its keptLines.
   ObjectKind placeholderOf = ObjectKind::kNone;
+  // The lines of the object's block in the layout file it was read from that the
+  // workstation does not understand, as they were: the writer writes them back after the
+  // object's records, so opening and saving a layout loses none of them.
+  std::vector<std::string> keptLines;
   std::string atlasName;  // the atlas page code of kinds 3, 6 and 8
 
   // --- Pixel geometry (derived by UpdateGeometry) ---------------------------------------

@@ -49,6 +49,12 @@ platform::Result<std::vector<std::string_view>> splitLines(std::string_view text
   return lines;
 }
 
+// Lines the writer makes again from the page: a reader that kept them would write them twice.
+bool isMadeByTheWriter(std::string_view keyword) {
+  return keyword == layout_file::kJobType || keyword == layout_file::kJobLength ||
+         keyword == page_script::kTextKeyword || keyword == page_script::kColourKeyword;
+}
+
 bool isObjectRecord(std::string_view keyword) {
   return keyword == layout_file::kImage || keyword == layout_file::kColourPage || keyword == layout_file::kSquarePage ||
          keyword == layout_file::kSaturationPage || keyword == layout_file::kChartPage ||
@@ -131,19 +137,21 @@ class Reader {
     view_.WhiteManagement = 0;
     bool magicSeen = false;
     for (next_ = 0; next_ < lines_.size();) {
-      const layout_file::KeywordLine line = layout_file::splitKeyword(lines_[next_++]);
+      const std::string_view raw = lines_[next_++];
+      const layout_file::KeywordLine line = layout_file::splitKeyword(raw);
       if (line.keyword.empty()) continue;
       if (!magicSeen) {
         magicSeen = true;  // checked before
         continue;
       }
-      record(line);
+      record(raw, line);
     }
+    endBlock();
     finish();
   }
 
  private:
-  void record(const layout_file::KeywordLine& line) {
+  void record(std::string_view raw, const layout_file::KeywordLine& line) {
     const std::string_view keyword = line.keyword;
     if (keyword == layout_file::kExtraBlack) {
       const auto fields = layout_file::splitFields(line.values);
@@ -171,17 +179,45 @@ class Reader {
     } else if (keyword == layout_file::kOptRemarks) {
       remark(line.values);
     } else if (keyword == layout_file::kColourPage) {
-      atlasPage(line.values, ObjectKind::kAtlasPage);
+      atlasPage(raw, line.values, ObjectKind::kAtlasPage);
     } else if (keyword == layout_file::kSquarePage) {
-      atlasPage(line.values, ObjectKind::kSquarePage);
+      atlasPage(raw, line.values, ObjectKind::kSquarePage);
     } else if (keyword == layout_file::kSaturationPage) {
-      atlasPage(line.values, ObjectKind::kSaturationPage);
+      atlasPage(raw, line.values, ObjectKind::kSaturationPage);
     } else if (keyword == layout_file::kChartPage) {
       chartPage(line.values);
     } else if (keyword == layout_file::kIsolatedText) {
       isolatedText(line.values);
+    } else if (keyword == layout_file::kDefine || keyword == layout_file::kEnd) {
+      endBlock();
+    } else if (!isMadeByTheWriter(keyword)) {
+      keep(raw);
     }
-    // Anything else (DEFINE, END, JOB_TYPE, JOB_LENGHT, PageScript) is made again by the writer.
+  }
+
+  // A line the workstation does not understand, kept as it was with the object of its
+  // block, or with the page when it belongs to no object.
+  void keep(std::string_view raw) {
+    if (blockObject_ != nullptr) {
+      blockObject_->keptLines.emplace_back(raw);
+    } else {
+      blockLines_.push_back(raw);
+    }
+  }
+
+  // The object of the block: it takes the lines of the block kept before its record.
+  void took(LayoutObject* object) {
+    if (object == nullptr) return;
+    blockObject_ = object;
+    object->keptLines.insert(object->keptLines.end(), blockLines_.begin(), blockLines_.end());
+    blockLines_.clear();
+  }
+
+  // Kept lines of a block that made no object (or of no block) belong to the page.
+  void endBlock() {
+    view_.KeptLines.insert(view_.KeptLines.end(), blockLines_.begin(), blockLines_.end());
+    blockLines_.clear();
+    blockObject_ = nullptr;
   }
 
   // The profile's file name: the text after the path's last separator.
@@ -205,7 +241,9 @@ class Reader {
 
   LayoutObject* add(std::unique_ptr<LayoutObject> object) {
     platform::Result<LayoutObject*> added = view_.AddObject(std::move(object));
-    return added ? *added : nullptr;  // the file was checked to fit
+    LayoutObject* placed = added ? *added : nullptr;  // the file was checked to fit
+    took(placed);
+    return placed;
   }
 
   // Field 1 is the image, fields 2 to 27 its settings (field 28 is the writer's own).
@@ -281,6 +319,7 @@ class Reader {
       currentImage_ = add(std::move(missing));
     } else {
       currentImage_ = *imported;
+      took(currentImage_);
       if (currentImage_->stepX < 0) currentImage_->stepX = currentImage_->imageStepXMm;
       if (currentImage_->stepY < 0) currentImage_->stepY = currentImage_->imageStepYMm;
     }
@@ -344,7 +383,7 @@ class Reader {
     object.y -= RemarkTextHeight(object.remarks);
   }
 
-  void atlasPage(std::string_view values, ObjectKind kind) {
+  void atlasPage(std::string_view raw, std::string_view values, ObjectKind kind) {
     currentImage_ = nullptr;
     const auto f = layout_file::splitFields(values);
     auto object = std::make_unique<LayoutObject>();
@@ -357,7 +396,8 @@ class Reader {
     object->imageHeightMm = object->height;
     object->labelSize = intField(f, 6, kMissingLabelSize);
     const std::string code(layout_file::cutAtFieldEnd(field(f, 5)));
-    if (!object->CreateAtlasWindow(code, intField(f, 4), kind, view_)) {
+    const bool understood = object->CreateAtlasWindow(code, intField(f, 4), kind, view_);
+    if (!understood) {
       object->CreateMissingImageWindow(view_);
     } else {
       object->atlasPage->codeFormat = intField(f, 7);
@@ -367,7 +407,9 @@ class Reader {
     const std::optional<std::string_view> title = takeFollowingText();
     if (kind != ObjectKind::kSaturationPage && title && title->find("ICC") != std::string_view::npos)
       object->rendering = 2;
-    add(std::move(object));
+    LayoutObject* added = add(std::move(object));
+    // The placeholder keeps the record, after the lines of its block kept before it.
+    if (!understood && added != nullptr) added->keptLines.emplace_back(raw);
   }
 
   void chartPage(std::string_view values) {
@@ -473,6 +515,9 @@ class Reader {
   // and remark records that follow belong to it.
   LayoutObject* currentImage_ = nullptr;
   bool bandsSeen_ = false;
+  // The object of the current DEFINE ... END block, and the lines kept before it came.
+  LayoutObject* blockObject_ = nullptr;
+  std::vector<std::string_view> blockLines_;
 };
 
 }  // namespace

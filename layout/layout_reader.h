@@ -9,7 +9,10 @@
 // was. Inside a good file, a record that cannot become an object is dropped or kept as a
 // missing-image placeholder, as a damaged image would be. The placeholder of an image or
 // chart page whose file cannot be read keeps everything its record gave, and the writer
-// writes that record back.
+// writes that record back. A line the workstation does not understand (a keyword only
+// the print server reads, one of another version, an atlas page of a chip count the
+// atlas lacks) is kept as it was, with the object of its DEFINE ... END block or else
+// with the page, and written back too.
 //
 // Lengths are taken as the writer writes them (six decimals), and the band and remark
 // records take back exactly what the writer added to the image's place, so a file

@@ -64,6 +64,11 @@ class LayoutView {
   bool ExtraBlackOverride = false;
   int ExtraBlack = 0;
   std::array<int, 12> ExtraBlackParams{};
+  // The lines of the layout file last read that belong to no object and that the
+  // workstation neither reads nor writes itself (a keyword only the print server knows,
+  // one of another version), as they were: written back after the head. Each read
+  // replaces them; a new or emptied page has none.
+  std::vector<std::string> KeptLines;
 
   // --- Placement, band and grid settings ---------------------------------------------------
   double AutoPlaceSpacingX = 10, AutoPlaceSpacingY = 10;
@@ -113,7 +118,7 @@ class LayoutView {
   // Adds at the end of the table; refused when the page holds 1000 objects already.
   platform::Result<LayoutObject*> AddObject(std::unique_ptr<LayoutObject> object);
   platform::Status DeleteObject(int index);
-  // Empties the page and the selection (a new document).
+  // Empties the page and the selection, and drops the kept lines (a new document).
   void DeleteAllObjects();
 
   // Brings an image file onto the page as a new, placed object (the application's import).

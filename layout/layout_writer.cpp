@@ -248,7 +248,7 @@ void writePlaceholder(LayoutText& out, const LayoutObject& object, const LayoutV
   switch (object.placeholderOf) {
     case ObjectKind::kImage: writeImage(out, object, view, context, fullPaths); break;
     case ObjectKind::kChartPage: layout_writer::writeChartRecord(out, object); break;
-    default: break;  // no record it could write
+    default: break;  // its record is among its kept lines
   }
 }
 
@@ -373,6 +373,7 @@ platform::Result<LayoutFileText> FormatLayoutFile(const LayoutView& view, const 
   if (platform::Status texts = checkRecordTexts(view); !texts) return Error{texts.error()};
   LayoutText out;
   writeHead(out, view, context);
+  for (const std::string& line : view.KeptLines) out.line(line);
   for (int i = 0; i < view.ObjectCount(); ++i) {
     const LayoutObject& object = *view.Object(i);
     out.line(layout_file::kDefine);
@@ -389,6 +390,7 @@ platform::Result<LayoutFileText> FormatLayoutFile(const LayoutView& view, const 
       case ObjectKind::kMissingImage: writePlaceholder(out, object, view, context, fullPaths); break;
       default: break;
     }
+    for (const std::string& line : object.keptLines) out.line(line);
     out.line(layout_file::kEnd);
   }
   writeMetreMarks(out, view);

@@ -1,12 +1,11 @@
 // The workstation's layout reader: the input is a layout file. Images are not read: each
 // image record becomes an image object as the import would make it, except images whose
 // file name begins with "gone", which stand for files that cannot be read and become
-// placeholders; no chart reads. Opening and saving keeps every object where it was: the
-// page read from the input writes a layout file that reads again to the same objects at
-// the same places, and that page writes the same text again, so every setting came back.
-// A page whose images reach past a kilometre, where the reader holds lengths, is not
-// compared; nor is the text of a page with a placeholder that stands for no record (of an
-// atlas page the atlas lacks), whose empty object block reads to no object.
+// placeholders; no chart reads. Opening and saving keeps every object where it was and
+// every line the workstation does not understand: the page read from the input writes a
+// layout file that reads again to the same objects at the same places with the same kept
+// lines, and that page writes the same text again, so every setting came back. A page
+// whose images reach past a kilometre, where the reader holds lengths, is not compared.
 
 #include <cmath>
 #include <ctime>
@@ -46,10 +45,6 @@ LayoutWriteContext fixedTime() {
   return context;
 }
 
-bool standsForNoRecord(const LayoutObject& object) {
-  return object.kind == ObjectKind::kMissingImage && object.placeholderOf == ObjectKind::kNone;
-}
-
 // Lengths beyond a kilometre are held there on reading, which no writing gives back: the
 // places are compared for pages whose images lie within it with their bands and remarks.
 bool withinAKilometre(const LayoutView& view) {
@@ -63,13 +58,13 @@ bool withinAKilometre(const LayoutView& view) {
   return true;
 }
 
-// What the file keeps of an object, lengths to the file's six decimals. A text's width is
-// measured on reading; the size of colour bands is written only for an image that has them.
+// What the file keeps of an object, lengths to the file's six decimals, and the page's kept
+// lines. A text's width is measured on reading; the size of colour bands is written only
+// for an image that has them.
 std::vector<std::string> placedObjects(const LayoutView& view) {
-  std::vector<std::string> placed;
+  std::vector<std::string> placed = view.KeptLines;
   for (int i = 0; i < view.ObjectCount(); ++i) {
     const LayoutObject& object = *view.Object(i);
-    if (standsForNoRecord(object)) continue;
     std::string text = std::to_string(static_cast<int>(object.kind)) + " " +
                        std::to_string(static_cast<int>(object.placeholderOf)) + " " + object.imagePath;
     const bool bands = (object.options & object_options::kBands) != 0;
@@ -78,6 +73,7 @@ std::vector<std::string> placedObjects(const LayoutView& view) {
       text += " " + platform::formatFixed(length + 0.0, 6);  // a negative zero writes as 0
     }
     text += " " + std::to_string(object.options) + " " + object.remarks;
+    for (const std::string& line : object.keptLines) text += "\n" + line;
     placed.push_back(std::move(text));
   }
   return placed;
@@ -98,9 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   again.PageWidth = 1000;
   fuzz::expect(ReadLayoutText(again, written->text, "", standInImages(again)).ok(), "a written layout does not read");
   if (!withinAKilometre(view)) return 0;
-  fuzz::expect(placedObjects(again) == placedObjects(view), "a written layout reads to other objects or places");
-  for (int i = 0; i < view.ObjectCount(); ++i)
-    if (standsForNoRecord(*view.Object(i))) return 0;
+  fuzz::expect(placedObjects(again) == placedObjects(view),
+               "a written layout reads to other objects, places or kept lines");
   platform::Result<LayoutFileText> rewritten = FormatLayoutFile(again, nullptr, true, context);
   fuzz::expect(rewritten.ok() && rewritten->text == written->text, "a layout read and written again changes");
   return 0;

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "layout/layout_commands.h"
 #include "layout/layout_file_syntax.h"
 #include "layout/layout_writer.h"
 #include "platform/paths.h"
@@ -410,6 +411,69 @@ TEST(LayoutReader, OpenAndSaveKeepEveryObjectInItsPlace) {
     SCOPED_TRACE("saved and opened again");
     expectPlaced(again.view, c.objects);
   }
+}
+
+// Lines the workstation does not understand survive opening and saving: a keyword only
+// the print server reads, one of another version, and an atlas page of a chip count the
+// atlas lacks are written back as they were, in the block they were in (the page's lines
+// after the head). Lines the writer makes itself (JOB_TYPE, PageScript) are not doubled.
+// A new or emptied page drops the lines with the file they came from.
+TEST(LayoutReader, LinesItDoesNotUnderstandAreSavedAsTheyWere) {
+  const std::string atlasOfFiveChips = "COLORPAGE 10.000000,20.000000,100.000000,50.000000,5,A1/1.80,3,0,0";
+  const std::string text = std::string(kHead) +
+                           "BOTTOM_LEFT_ORIGIN\r\nJOB_TYPE 1\r\n"
+                           "DEFINE\r\nLATER_VERSION 1,2\r\n" +
+                           imageRecord("a.tif", "0.000000", "100.000000").substr(8) +
+                           "TEXT:0.000000,0.000000,0,5,0,LEFT,by hand\r\n:LATER_OPTION x\r\nEND\r\n"
+                           "DEFINE\r\n" + atlasOfFiveChips + "\r\nLATER_VERSION 3\r\nEND\r\n" +
+                           "DEFINE\r\nIMAGE:a.tif,0,0.000000,0.000000,0.000000,40.000000,50.000000,40.000000" +
+                           kImageTail + "OF_A_DROPPED_IMAGE\r\nEND\r\nAFTER_THE_LAST_BLOCK\r\n";
+  const std::vector<std::string> pageLines = {"BOTTOM_LEFT_ORIGIN", "OF_A_DROPPED_IMAGE", "AFTER_THE_LAST_BLOCK"};
+  const std::vector<std::string> imageLines = {"LATER_VERSION 1,2", ":LATER_OPTION x"};
+  const std::vector<std::string> atlasLines = {atlasOfFiveChips, "LATER_VERSION 3"};
+  const std::string savedImageBlock = "\r\nLATER_VERSION 1,2\r\n:LATER_OPTION x\r\nEND\r\n";
+
+  Read opened = read(text);
+  ASSERT_TRUE(opened.status.ok()) << opened.status.error();
+  std::string saved = FormatLayoutFile(opened.view, "d", true, LayoutWriteContext{}).value().text;
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass == 0 ? "opened" : "saved and opened again");
+    const LayoutView& view = opened.view;
+    EXPECT_EQ(view.KeptLines, pageLines);
+    ASSERT_EQ(view.ObjectCount(), 2);
+    EXPECT_EQ(view.Object(0)->kind, ObjectKind::kImage);
+    EXPECT_EQ(view.Object(0)->keptLines, imageLines);
+    EXPECT_EQ(view.Object(1)->kind, ObjectKind::kMissingImage);
+    EXPECT_EQ(view.Object(1)->keptLines, atlasLines);
+
+    EXPECT_EQ(saved.find("VX2_LAYOUT_V1\r\nBOTTOM_SPACE 0.000000\r\n"), 0u) << saved;
+    const std::size_t firstBlock = saved.find("DEFINE");
+    EXPECT_NE(saved.substr(0, firstBlock).find("\r\nBOTTOM_LEFT_ORIGIN\r\nOF_A_DROPPED_IMAGE\r\nAFTER_THE_LAST_BLOCK\r\n"),
+              std::string::npos)
+        << saved;
+    EXPECT_NE(saved.find(savedImageBlock), std::string::npos) << saved;
+    EXPECT_NE(saved.find("DEFINE\r\n" + atlasOfFiveChips + "\r\nLATER_VERSION 3\r\nEND\r\n"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("JOB_TYPE"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("by hand"), std::string::npos) << saved;
+
+    opened = read(saved);
+    ASSERT_TRUE(opened.status.ok()) << opened.status.error();
+    const std::string again = FormatLayoutFile(opened.view, "d", true, LayoutWriteContext{}).value().text;
+    EXPECT_EQ(again, saved);
+    saved = again;
+  }
+
+  auto keptAfter = [&](auto empty) {
+    Read page = read(text);
+    empty(page.view);
+    const std::string written = FormatLayoutFile(page.view, "d", true, LayoutWriteContext{}).value().text;
+    return written.find("BOTTOM_LEFT_ORIGIN") != std::string::npos;
+  };
+  EXPECT_FALSE(keptAfter([](LayoutView& page) { page.DeleteAllObjects(); }));
+  EXPECT_FALSE(keptAfter([](LayoutView& page) {
+    SelectAllObjects(page);
+    DeleteSelectedObjects(page);
+  }));
 }
 
 TEST(LayoutReader, PrefixKeepsImagesInsideTheFolder) {
