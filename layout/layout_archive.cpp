@@ -82,11 +82,13 @@ std::vector<PackedImage> imagesOf(const LayoutView& view, const ArchiveNotice& n
   std::vector<PackedImage> images;
   std::map<std::string, std::string> pathOfEntry;  // entry name -> image path
   std::map<std::string, std::string> entryOfPath;
+  std::vector<std::string> unreadable;  // the paths of image placeholders, each once
   for (int i = 0; i < view.ObjectCount(); ++i) {
     const LayoutObject& object = *view.Object(i);
     // A placeholder's record travels with the layout, without the file it stands for.
     if (object.kind == ObjectKind::kMissingImage && object.placeholderOf == ObjectKind::kImage) {
-      if (notice) notice("Skipping image: it could not be read when the layout was opened\n" + object.imagePath);
+      if (std::find(unreadable.begin(), unreadable.end(), object.imagePath) == unreadable.end())
+        unreadable.push_back(object.imagePath);
       continue;
     }
     if (object.kind != ObjectKind::kImage || entryOfPath.contains(object.imagePath)) continue;
@@ -107,6 +109,11 @@ std::vector<PackedImage> imagesOf(const LayoutView& view, const ArchiveNotice& n
     pathOfEntry[entry] = object.imagePath;
     entryOfPath[object.imagePath] = entry;
     images.push_back({object.imagePath, entry, 0});
+  }
+  // A file another object of the page read is packed, and the placeholder's record names it.
+  for (const std::string& path : unreadable) {
+    if (notice && !entryOfPath.contains(path))
+      notice("Skipping image: it could not be read when the layout was opened\n" + path);
   }
   return images;
 }

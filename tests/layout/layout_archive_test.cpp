@@ -136,10 +136,15 @@ TEST_F(LayoutArchive, WhatTheWriterLeavesOut) {
   LayoutView view;
   add(view, image(fits.string(), 0, 0, 10, 10));
   add(view, image(tooLong.string(), 0, 20, 10, 10));
-  // An image that could not be read when its layout was opened: its record goes along.
-  LayoutObject& unreadable = add(view, image("/offline/gone.tif", 0, 40, 10, 10));
-  unreadable.kind = ObjectKind::kMissingImage;
-  unreadable.placeholderOf = ObjectKind::kImage;
+  // Images that could not be read when their layout was opened: their records go along,
+  // told once for each file, and not for a file another object packs.
+  const std::pair<std::string, double> placeholders[] = {
+      {"/offline/gone.tif", 40}, {"/offline/gone.tif", 60}, {fits.string(), 80}};
+  for (const auto& [path, y] : placeholders) {
+    LayoutObject& unreadable = add(view, image(path, 0, y, 10, 10));
+    unreadable.kind = ObjectKind::kMissingImage;
+    unreadable.placeholderOf = ObjectKind::kImage;
+  }
   std::vector<std::string> notices;
   ASSERT_TRUE(WriteLayoutArchive(view, archive().string(), "", layout_scenes::demoContext(),
                                  [&](const std::string& text) { notices.push_back(text); })
@@ -151,6 +156,8 @@ TEST_F(LayoutArchive, WhatTheWriterLeavesOut) {
   const auto packedHead = std::span(reinterpret_cast<const std::uint8_t*>(packed.data()), 116);
   EXPECT_EQ(platform::loadLE<std::int32_t>(packedHead, 112), 3);
   EXPECT_NE(packed.find("IMAGE:gone.tif,0,0.000000,40.000000,"), std::string::npos);
+  EXPECT_NE(packed.find("IMAGE:gone.tif,0,0.000000,60.000000,"), std::string::npos);
+  EXPECT_NE(packed.find("IMAGE:" + fits.filename().string() + ",0,0.000000,80.000000,"), std::string::npos);
 
   LayoutView empty;
   ASSERT_TRUE(WriteLayoutArchive(empty, (scratch.path() / "jobs" / "empty.lsd").string(), "", layout_scenes::demoContext()).ok());
