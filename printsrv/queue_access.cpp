@@ -207,13 +207,17 @@ Status PrintServerQueue::markHeadUnserved(std::string_view text) {
   Result<std::vector<std::uint8_t>> bytes = (*session)->readAll(queuefiles::kMaxQueueBytes);
   if (!bytes) return Error{bytes.error()};
   if (bytes->size() < kRecord) return Status::success();  // no job waits
-  // A Delete is still the operator's to finish, and a head waiting for the operator
-  // already says why; a record that names no job has nobody to show it to.
+  // A head waiting for the operator already says why; a record that names no job has
+  // nobody to show it to.
   const std::uint8_t status = (*bytes)[kStatusOffset];
-  if ((*bytes)[0] == 0 || !PrintServerTakes(status) || status == kQueueDeleteRequested) return Status::success();
+  if ((*bytes)[0] == 0 || !PrintServerTakes(status)) return Status::success();
   std::copy_n(bytes->begin(), kRecord, entry_.begin());
   headStartTime_ = StartTimeOf(entry_);
-  return writeHeadFailed(**session, *bytes, text);
+  // A Delete stays one, for the first server that gets past the lock to finish (the view
+  // leaves to a server only a Delete whose page or run has to be logged): its text says
+  // why it is not finished yet.
+  return writeHeadStatus(**session, *bytes, status == kQueueDeleteRequested ? kQueueDeleteRequested : kQueueError,
+                         text);
 }
 
 bool PrintServerQueue::headNamesThisJob(std::span<const std::uint8_t> head) const {
@@ -543,16 +547,16 @@ void PrintServerQueue::markEndedHead(queuefiles::LockedFile& session, std::vecto
   // The head names the run that ended, which a next server looks for in the job log and
   // beside the job.
   platform::storeLE<std::int32_t>(entry_, kStartTimeOffset, jobLog_.startTime);
-  if (Status written = writeHeadFailed(session, queue, text); !written) {
+  if (Status written = writeHeadStatus(session, queue, kQueueError, text); !written) {
     note(outcome, "the job was not marked failed: " + written.error());
     return;
   }
   headMarkedFailed_ = true;
 }
 
-Status PrintServerQueue::writeHeadFailed(queuefiles::LockedFile& session, std::vector<std::uint8_t>& queue,
-                                         std::string_view text) {
-  entry_[kStatusOffset] = kQueueError;
+Status PrintServerQueue::writeHeadStatus(queuefiles::LockedFile& session, std::vector<std::uint8_t>& queue,
+                                         std::uint8_t status, std::string_view text) {
+  entry_[kStatusOffset] = status;
   SetStatusText(text);
   KeepFullReason();
   std::copy(entry_.begin(), entry_.end(), queue.begin());

@@ -81,7 +81,8 @@ class PrintServerQueue {
   // is made then) or the lock file cannot be opened or locked. No later server gets past
   // a lock file it cannot open (a folder in its place) either, and a server started in the
   // background has no one to tell: a head waiting to be printed is then marked failed with
-  // kQueueNotServedText and the reason, where the operator sees it.
+  // kQueueNotServedText and the reason, where the operator sees it; a head being deleted
+  // shows that text and stays a Delete, which the first server past the lock finishes.
   platform::Result<bool> LockPrinterQueue();
 
   // Reads the head record and the job's settings record <data>/Que/<job>.cfg: 1 when the
@@ -277,7 +278,8 @@ class PrintServerQueue {
   // Logs the ended run of an earlier pass kept beside `head`, a record no run began, when
   // the job log lacks it (CompleteEndedHead).
   HeadCheck logEarlierRun(const QueueEntry& head) const;
-  // Marks a head waiting to be printed failed with `text` (LockPrinterQueue).
+  // Shows `text` at a head waiting to be printed, marked failed, or being deleted
+  // (LockPrinterQueue).
   platform::Status markHeadUnserved(std::string_view text);
   // Whether `head` (a queue file's first record) names the server's job; headIsThisJob
   // also asks for the run the server last knew there.
@@ -301,12 +303,12 @@ class PrintServerQueue {
   platform::Result<bool> runLogged(std::string_view job, std::int32_t startTime) const;
   // Appends `record` to the job log (its folder made when missing).
   platform::Status appendJobLog(const JobLogRecord& record) const;
-  // Marks the head record, held in entry_, failed with `text` (status 5) in `queue` as read
-  // under the held `session`, keeps the whole text beside the job where the record shows
-  // it shortened, and writes the queue; an error when it could not be written.
-  platform::Status writeHeadFailed(queuefiles::LockedFile& session, std::vector<std::uint8_t>& queue,
-                                   std::string_view text);
-  // Marks the head record of the run that ended failed with `text` (writeHeadFailed, with
+  // Gives the head record, held in entry_, `status` (5: failed) and `text` in `queue` as
+  // read under the held `session`, keeps the whole text beside the job where the record
+  // shows it shortened, and writes the queue; an error when it could not be written.
+  platform::Status writeHeadStatus(queuefiles::LockedFile& session, std::vector<std::uint8_t>& queue,
+                                   std::uint8_t status, std::string_view text);
+  // Marks the head record of the run that ended failed with `text` (writeHeadStatus, with
   // the run's start time). What failed goes to `outcome`.
   void markEndedHead(queuefiles::LockedFile& session, std::vector<std::uint8_t>& queue, std::string_view text,
                      platform::Status& outcome);

@@ -589,15 +589,19 @@ TEST_F(JobLoopTest, RecordsThatNameNoJobAreDroppedAndTheJobsBehindPrint) {
 // A lock file no server can take (a folder in its place) stops every server of the queue,
 // also the one `Tessaro -add` starts in the background, which has no one to tell: the head
 // waiting to be printed shows why, where the operator sees it, its reason kept whole
-// beside the job. A head being deleted or waiting for the operator is left as it is.
+// beside the job. A head being deleted shows it too and stays a Delete, which the first
+// server past the lock finishes. A head waiting for the operator is left as it is.
 TEST_F(JobLoopTest, ALockFileNoServerCanTakeIsShownAtTheHead) {
   const std::string reason = "The print server cannot serve the queue: Que/Test JV-A.lock is not a regular file";
   struct Case {
     std::uint8_t status;
-    bool shown;
+    std::optional<std::uint8_t> shownWith;  // the head's status then; nothing: left as it is
   };
-  const Case cases[] = {{kQueueQueued, true},          {kQueuePrinting, true}, {kQueueDeleteRequested, false},
-                        {kQueueSuspended, false},     {kQueueError, false}};
+  const Case cases[] = {{kQueueQueued, kQueueError},
+                        {kQueuePrinting, kQueueError},
+                        {kQueueDeleteRequested, kQueueDeleteRequested},
+                        {kQueueSuspended, std::nullopt},
+                        {kQueueError, std::nullopt}};
   for (const Case& c : cases) {
     SCOPED_TRACE(int{c.status});
     fs::remove_all(que());
@@ -614,16 +618,23 @@ TEST_F(JobLoopTest, ALockFileNoServerCanTakeIsShownAtTheHead) {
     const std::vector<QueueEntry> queue = queueOnDisk();
     ASSERT_EQ(queue.size(), 2u);
     EXPECT_EQ(queue[1], before[1]);
-    if (c.shown) {
-      EXPECT_EQ(queue[0].status, kQueueError);
+    if (c.shownWith) {
+      EXPECT_EQ(queue[0].status, *c.shownWith);
       EXPECT_EQ(queuefiles::FullStatusText(data.str(), "65A1B2C30", queue[0].statusText, {&kServerStatusTextPatterns, 1}),
                 reason);
     } else {
       EXPECT_EQ(queue[0], before[0]);
     }
+    EXPECT_TRUE(restarts.empty());
+    EXPECT_TRUE(calls.calls().empty());
+    if (c.status != kQueueDeleteRequested) continue;
+
+    fs::remove(que() / (std::string(kPrinter) + ".lock"));
+    EXPECT_EQ(run(), ServerOutcome::kDeleted);
+    EXPECT_EQ(queueOnDisk(), std::vector<QueueEntry>{before[1]});
+    EXPECT_FALSE(fs::exists(que() / "65A1B2C30.ldf"));
+    restarts.clear();
   }
-  EXPECT_TRUE(restarts.empty());
-  EXPECT_TRUE(calls.calls().empty());
 }
 
 // The queue file is removed, or something else put in its place, while the page prints: the
