@@ -230,11 +230,7 @@ Clock JobRun::Now() const {
   return std::chrono::duration_cast<Clock>(std::chrono::steady_clock::now().time_since_epoch());
 }
 
-std::int32_t JobRun::NowSeconds() const {
-  if (options_.wallClock) return ToRecordSeconds(options_.wallClock());
-  return ToRecordSeconds(
-      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
-}
+std::int32_t JobRun::NowSeconds() const { return ToRecordSeconds(queue_->now()); }
 
 bool JobRun::SuspendFileExists() const {
   struct stat status {};

@@ -268,6 +268,9 @@ class PrintServerQueue {
   JobLogRecord& jobLog() { return jobLog_; }
   void BeginJobLog();
 
+  // Seconds since 1970 by Options::clock, by which the records name a run's start and end.
+  std::int64_t now() const;
+
  private:
   platform::Result<std::unique_ptr<queuefiles::LockedFile>> lockQueue(std::chrono::milliseconds retry,
                                                                        std::chrono::milliseconds bound);
@@ -323,7 +326,6 @@ class PrintServerQueue {
   platform::Status writeRecord(queuefiles::LockedFile& session, std::span<const std::uint8_t> queue, std::size_t at);
   // Moves the job's files into Que/Done (deletes them for a "!" job).
   platform::Status moveJobFiles(const QueueEntry& job) const;
-  std::int64_t now() const;
   void pause() const;
 
   std::string printer_;
