@@ -20,17 +20,14 @@
 #include "drivers/heron_driver/heron_settings.h"
 #include "foundation/records/job_log_record.h"
 #include "foundation/records/queue_entry.h"
-#include "platform/port_devices.h"
-#include "platform/settings_store.h"
 #include "tests/drivers/heron_driver/loopback_printer.h"
 #include "tests/drivers/heron_driver/rtl_stream_decoder.h"
 #include "tests/e2e/e2e_harness.h"
 #include "tests/e2e/fifo_port_reader.h"
+#include "tests/e2e/heron_program_folder.h"
 #include "tests/e2e/job_end_folder.h"
-#include "tests/support/fifo_guard.h"
 #include "tests/support/fifo_printer.h"
 
-// The scenario's names (its printer, calibration, sizes) are its own.
 namespace heron_end_to_end {
 namespace {
 
@@ -38,28 +35,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using e2e::WaitFor;
 
-constexpr const char* kModel = "Roland XJ-740";
-constexpr const char* kCalibration = "E2E Heron";
-constexpr const char* kInks[] = {"Cyan", "Magenta", "Yellow", "Black", "Light Cyan", "Light Magenta"};
-constexpr int kInkCount = 6;
-constexpr double kDpi = 360;
-constexpr int kPatchMm = 10;
 constexpr double kLargeDropLitres = 21e-12;
-
-// The model in a program folder of its own: its port settings, its calibration and the
-// layout of one band per ink.
-class HeronProgramFolder : public e2e::ProgramFolderTest {
- protected:
-  HeronProgramFolder() : ProgramFolderTest(kModel, kCalibration, HERON_DRIVER_FILE) {}
-
-  void SetUpPrinter(const heron::PortSettings& port) {
-    ASSERT_TRUE(heron::WritePortSettings(kModel, port).ok());
-    MakeCalibration({std::begin(kInks), std::end(kInks)});
-    layout = root.writeFile("spool/Bands.ldf", e2e::ChannelBandLayout(kInkCount, kPatchMm));
-  }
-
-  fs::path layout;
-};
 
 class HeronEndToEnd : public HeronProgramFolder {
  protected:
@@ -99,20 +75,6 @@ TEST_F(HeronEndToEnd, TheSinkReceivesEveryLineAndTheLoggedInk) {
     EXPECT_NEAR(logged.inkUse[static_cast<std::size_t>(channel)], millilitres, millilitres * 1e-5);
   }
 }
-
-// The model on the parallel port, LPT1 standing for a FIFO that no program reads until a
-// test opens it.
-class HeronFifoPort : public HeronProgramFolder {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(platform::SettingsStore::fromEnvironment()
-                    .setString(platform::kPortsSettingsKey, "LPT1", test_support::MakeFifo(fifo()).string())
-                    .ok());
-    ASSERT_NO_FATAL_FAILURE(SetUpPrinter({"", heron::kParallelPort}));
-  }
-
-  fs::path fifo() const { return root.path() / "printer.fifo"; }
-};
 
 // How long heron waits for a printer that takes no byte before it gives the page up; the
 // programs cannot shorten it.

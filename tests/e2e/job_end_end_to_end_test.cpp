@@ -14,28 +14,21 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <iterator>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "drivers/heron_driver/heron_settings.h"
 #include "foundation/records/queue_entry.h"
-#include "platform/port_devices.h"
-#include "platform/settings_store.h"
 #include "tests/drivers/heron_driver/rtl_stream_decoder.h"
 #include "tests/e2e/e2e_harness.h"
 #include "tests/e2e/fifo_port_reader.h"
+#include "tests/e2e/heron_program_folder.h"
 #include "tests/e2e/job_end_folder.h"
 #include "tests/e2e/tundra_fifo_printer.h"
-#include "tests/support/fifo_guard.h"
 
 // The scenario's names (its printers, calibrations, sizes) are its own.
 namespace job_end_end_to_end {
 namespace {
 
-namespace fs = std::filesystem;
 using e2e::kSuspending;
 using e2e::WaitFor;
 using tundra_end_to_end::StalledPrinter;
@@ -115,35 +108,7 @@ TEST_F(TundraJobEnd, ASuspendAndAMoveToTopAsThePageEndsPrintEachJobOnce) {
   EXPECT_LE(reader.streams().size(), 2 + resumed);
 }
 
-// heron_driver on the parallel port, which the settings map to a FIFO.
-constexpr const char* kHeronModel = "Roland XJ-740";
-constexpr const char* kHeronCalibration = "E2E Heron Job End";
-constexpr const char* kHeronInks[] = {"Cyan", "Magenta", "Yellow", "Black", "Light Cyan", "Light Magenta"};
-constexpr int kHeronInkCount = 6;
-constexpr int kHeronPatchMm = 10;
-
-class HeronFifoPort : public e2e::ProgramFolderTest {
- protected:
-  HeronFifoPort() : ProgramFolderTest(kHeronModel, kHeronCalibration, HERON_DRIVER_FILE) {}
-
-  void SetUp() override {
-    test_support::MakeFifo(fifo());
-    ASSERT_TRUE(heron::WritePortSettings(kHeronModel, {"", heron::kParallelPort}).ok());
-    ASSERT_TRUE(platform::SettingsStore::fromEnvironment()
-                    .setString(platform::kPortsSettingsKey, "LPT1", fifo().string())
-                    .ok());
-    MakeCalibration({std::begin(kHeronInks), std::end(kHeronInks)});
-    // Some 850 lines at 360 dpi in a stream of some 34 KB, which a FIFO (64 KB) holds whole:
-    // every line is handed over while the printer takes nothing.
-    layout = root.writeFile("spool/Bands.ldf", e2e::ChannelBandLayout(kHeronInkCount, kHeronPatchMm));
-  }
-
-  fs::path fifo() const { return root.path() / "lp.fifo"; }
-
-  fs::path layout;
-};
-
-class HeronJobEnd : public e2e::JobEndFolder<HeronFifoPort> {};
+class HeronJobEnd : public e2e::JobEndFolder<heron_end_to_end::HeronFifoPort> {};
 
 // heron asks nothing of the queue while it waits for the printer to take the page: the
 // Suspend written meanwhile is met only when the wait ends, here as the stopped printer
