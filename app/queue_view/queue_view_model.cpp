@@ -413,11 +413,11 @@ bool QueueViewModel::Apply(const PendingCommand& command, int at, Change& change
       for (int i = removeFrom; i < end; ++i) change.removedJobs.push_back(records[i].jobName);
       records.erase(records.begin() + removeFrom, records.begin() + end);
       change.clearSelection = true;
-      // A Delete left to the server that takes the job at the head is finished by the next
-      // one: the job goes before the jobs that wait, as Move to top puts it, rather than
-      // wait for them to print, or for good behind a head that waits for the operator.
+      // A Delete left to the server that takes the job at the head would wait for good
+      // behind a job that waits for the operator (suspended, failed): the job goes right
+      // behind a head a server takes (one may be starting on it), or to the head.
       if (left && at > 0) {
-        const int top = ServerWorksOn(dataFolder_, records.front()) ? 1 : 0;
+        const int top = PrintServerTakes(records.front().status) ? 1 : 0;
         std::rotate(records.begin() + top, records.begin() + at, records.begin() + at + 1);
         change.rebuild = true;
       }

@@ -26,13 +26,12 @@
 // it stopped with (job_reason_file.h).
 //
 // A Delete (or DeleteAll) that meets a job already being deleted whose page had begun
-// (PageBegun) leaves it and its files alone, wherever it stands: at the head it ends that
-// head's server and starts a new one, which finishes the Delete and logs the job
-// "Aborted"; elsewhere the server that takes it at the head does, and the job goes before
-// the jobs that wait (behind a head a server works on), so that the next server takes it
-// rather than after those print, or never behind a head that waits for the operator
-// (suspended, failed). Only a job whose page
-// had not begun is dropped by the view itself, as a server would drop it, without a
+// (PageBegun) leaves it and its files alone: at the head it ends that head's server and
+// starts a new one, which finishes the Delete and logs the job "Aborted"; elsewhere the
+// server that takes it at the head does, and a Delete puts it right behind a head a
+// server takes (queued, printing, being deleted), or at the head, since it would wait for
+// good behind a job that waits for the operator (suspended, failed). Only a job whose
+// page had not begun is dropped by the view itself, as a server would drop it, without a
 // record. Such a begun head keeps its place as a printing one does: Move to top puts jobs
 // behind it.
 // A job leaves the queue only with its log record: a waiting job (queued, suspended,

@@ -176,9 +176,8 @@ TEST_F(QueueViewModelTest, CommandsChangeTheSelectedJobOrGroup) {
        QueueCommand::kDelete, CommandOutcome::kDone, {"G0:3:Deleting...", "B:0:"}, {"G1", "G2"}},
       {"delete the job after a group", {g0, g1, g2, b}, 1, QueueCommand::kDelete, CommandOutcome::kDone,
        {"G0:0:", "G1:0:", "G2:0:"}, {"B"}},
-      // It goes first, for the next server to finish.
       {"delete a begun page's Delete that stands second", {b, begunDelete}, 1, QueueCommand::kDelete,
-       CommandOutcome::kDone, {"A:3:Deleting...", "B:0:"}, {}},
+       CommandOutcome::kDone, {"B:0:", "A:3:Deleting..."}, {}},
       {"delete a Delete not begun that stands second", {b, WithText(Job("A", kQueueDeleteRequested), "Deleting...")},
        1, QueueCommand::kDelete, CommandOutcome::kDone, {"B:0:"}, {"A"}},
       {"suspend a printing job", {printing}, 0, QueueCommand::kSuspend, CommandOutcome::kDone, {"A:1:Suspending..."}},
@@ -686,11 +685,11 @@ TEST_F(QueueViewModelTest, ASecondDeleteLeavesABegunPageToANewServer) {
 
 // A waiting job whose server was killed after it kept the job's ended run beside the job
 // and before the job log took it: the run is logged only by a server that takes the job
-// at the head, so a Delete or DeleteAll marks the job for Delete and leaves it with its
-// files, its kept run and its start time, by which the server finds that run. Left, it
-// goes to the head, keeps its place there and gets a new server; asked again, the Delete
-// leaves it again. A run not ended (the place reserved for it) or of an earlier run of
-// the job keeps nothing: the job goes with its files. A record put back to wait (no start time) keeps
+// at the head, so a Delete or DeleteAll marks the job for Delete and leaves it there with
+// its files, its kept run and its start time, by which the server finds that run. Left at
+// the head, it keeps its place and gets a new server; asked again, the Delete leaves it
+// again. A run not ended (the place reserved for it) or of an earlier run of the job keeps
+// nothing: the job goes with its files. A record put back to wait (no start time) keeps
 // its last run beside it, which counts only while the job log lacks it (the log could not
 // take it): then that record is left to a server too, whatever its status.
 TEST_F(QueueViewModelTest, ADeleteOfAWaitingJobWithAnEndedRunBesideItLeavesItToAServer) {
@@ -764,10 +763,10 @@ TEST_F(QueueViewModelTest, ADeleteOfAWaitingJobWithAnEndedRunBesideItLeavesItToA
 
       QueueEntry marked = WithText(c.job, "Deleting...");
       marked.status = kQueueDeleteRequested;
-      // Left, it goes before the job that waits, for the next server to take.
       std::vector<QueueEntry> after;
+      if (!command.all && !c.atHead) after.push_back(Job("B"));
       if (c.left) after.push_back(marked);
-      if (!command.all) after.push_back(Job("B"));
+      if (!command.all && c.atHead) after.push_back(Job("B"));
       EXPECT_EQ(folder.read(), after);
       EXPECT_EQ(folder.hasFiles("A"), c.left);
       EXPECT_EQ(folder.keepsRun("A"), c.left);
@@ -778,7 +777,7 @@ TEST_F(QueueViewModelTest, ADeleteOfAWaitingJobWithAnEndedRunBesideItLeavesItToA
       if (!c.left) continue;
 
       // Asked again, the Delete still leaves the job to the server.
-      model->SelectRow(0);
+      model->SelectRow(command.all ? 0 : row);
       ASSERT_EQ(model->Run(QueueCommand::kDelete), CommandOutcome::kDone) << model->lastError();
       EXPECT_EQ(folder.read(), after);
       EXPECT_TRUE(folder.hasFiles("A"));
@@ -796,10 +795,10 @@ TEST_F(QueueViewModelTest, ADeleteOfAWaitingJobWithAnEndedRunBesideItLeavesItToA
 }
 
 // A Delete only a print server may finish (a begun page, a kept run the job log may lack)
-// is finished by the server that takes the job at the head: behind a head that waits for
-// the operator no server would ever take it, and behind queued jobs only once they have
-// printed. The job goes to the head, or right behind the job a server works on, and a
-// server is started; the head's server is not ended.
+// is finished by the server that takes the job at the head: behind a job that waits for
+// the operator (suspended, failed) no server would ever take it. The job goes right behind
+// a head a server takes (queued, printing: it may be starting on it already), or to the
+// head, and a server is started; the head's server is not ended.
 TEST_F(QueueViewModelTest, ADeleteLeftToAServerPutsTheJobWhereTheNextServerTakesIt) {
   QueueEntry keptRun = Job("A");
   keptRun.startTime = static_cast<std::int32_t>(kNow - 600);
@@ -817,6 +816,8 @@ TEST_F(QueueViewModelTest, ADeleteLeftToAServerPutsTheJobWhereTheNextServerTakes
       {"a kept run behind a failed head", {failed, keptRun}, true, {"A:3:Deleting...", "F:5:Connection lost"}},
       {"a kept run behind a printing head", {printing, Job("C"), keptRun}, true,
        {"P:2:Printing...", "A:3:Deleting...", "C:0:"}},
+      {"a begun page behind a waiting head and a suspended job", {Job("B"), suspended, BegunDelete("A")}, false,
+       {"B:0:", "A:3:Deleting...", "S:1:Suspended"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
