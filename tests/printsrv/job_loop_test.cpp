@@ -586,6 +586,27 @@ TEST_F(JobLoopTest, RecordsThatNameNoJobAreDroppedAndTheJobsBehindPrint) {
   EXPECT_EQ(restarts, std::vector<std::string>{kPrinter});
 }
 
+// A record that names no job between two jobs stays while the job before it prints (the
+// queue is rewritten without that job only), and the next server drops it at the head and
+// prints the job behind it.
+TEST_F(JobLoopTest, ARecordThatNamesNoJobBetweenTwoIsDroppedWhenItsTurnComes) {
+  writeQueue({job("65A1B2C30"), job("65A1B2C40")});
+  const std::string jobs = test_support::FileContents(queueFile());
+  const std::string nameless(QueueEntry::kSize, '\0');
+  data.writeFile("Que/" + std::string(kPrinter) + ".que",
+                 jobs.substr(0, QueueEntry::kSize) + nameless + jobs.substr(QueueEntry::kSize));
+
+  EXPECT_EQ(run(), ServerOutcome::kCompleted);
+  EXPECT_EQ(loggedRuns(), std::vector<std::string>{"65A1B2C30 OK"});
+  ASSERT_EQ(queueOnDisk().size(), 2u);
+  EXPECT_EQ(queueOnDisk()[0].jobName, "");
+
+  UseFreshPlugin();
+  EXPECT_EQ(run(), ServerOutcome::kCompleted);
+  EXPECT_EQ(loggedRuns(), (std::vector<std::string>{"65A1B2C30 OK", "65A1B2C40 OK"}));
+  EXPECT_TRUE(queueOnDisk().empty());
+}
+
 // A lock file no server can take (a folder in its place) stops every server of the queue,
 // also the one `Tessaro -add` starts in the background, which has no one to tell: the head
 // waiting to be printed shows why, where the operator sees it, its reason kept whole
