@@ -6,8 +6,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,21 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/bound_socket.h"
 #include "tests/support/fifo_guard.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
-
-// A Unix socket bound at `path` while the descriptor lives: a file no open() opens.
-platform::UniqueFd BoundSocket(const std::string& path) {
-  platform::UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  EXPECT_LT(path.size(), sizeof address.sun_path);
-  path.copy(address.sun_path, sizeof address.sun_path - 1);
-  EXPECT_EQ(::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << path;
-  return socket;
-}
 
 TEST(RegularFile, OnlyARegularFileOpensAndItReadsInBlockingMode) {
   test_support::ScratchFolder folder;
@@ -65,7 +53,7 @@ TEST(RegularFile, WhatIsNoRegularFileIsRefusedAtOnceWithItsReason) {
   const std::string fifo = test_support::MakeFifo(folder.path() / "pipe").string();
   const std::string subfolder = folder.makeFolder("folder").string();
   const std::string socket = (folder.path() / "socket").string();
-  const platform::UniqueFd bound = BoundSocket(socket);
+  const platform::UniqueFd bound = test_support::BindSocket(socket);
   const std::string missing = (folder.path() / "missing").string();
   struct Case {
     std::string path;
@@ -121,7 +109,7 @@ TEST(RegularFile, ARecordFileOpensForUpdateOnlyWhenItIsARegularFile) {
   const std::string fifo = test_support::MakeFifo(folder.path() / "pipe").string();
   const std::string subfolder = folder.makeFolder("folder").string();
   const std::string socket = (folder.path() / "socket").string();
-  const platform::UniqueFd bound = BoundSocket(socket);
+  const platform::UniqueFd bound = test_support::BindSocket(socket);
   for (const std::string& path : {fifo, std::string("/dev/null"), subfolder, socket}) {
     for (const bool create : {false, true}) {
       SCOPED_TRACE(path + (create ? ", to be created" : ""));

@@ -40,9 +40,9 @@
 #include "tests/app/queue_fakes.h"
 #include "tests/drivers/test_driver_support.h"
 #include "tests/printsrv/composer_test_support.h"
-#include "tests/printsrv/odd_files.h"
 #include "tests/printsrv/server_outcome_printer.h"
 #include "tests/printsrv/workstation_request.h"
+#include "tests/support/bound_socket.h"
 #include "tests/support/debug_log_capture.h"
 #include "tests/support/fifo_guard.h"
 #include "tests/support/file_contents.h"
@@ -539,7 +539,7 @@ TEST_F(JobLoopTest, AQueueThatIsNoRegularFileIsSaid) {
   const Case cases[] = {
       {"a folder", [&] { fs::create_directory(queueFile()); }},
       {"a named pipe", [&] { fifoGuard.emplace(test_support::MakeFifo(queueFile())); }},
-      {"a socket", [&] { socket.emplace(odd_files::BindSocket(queueFile())); }},
+      {"a socket", [&] { socket.emplace(test_support::BindSocket(queueFile())); }},
       {"a link to a device", [&] { fs::create_symlink("/dev/null", queueFile()); }},
   };
   for (const Case& c : cases) {
@@ -670,7 +670,7 @@ TEST_F(JobLoopTest, APagePrintedWholeIsLoggedWhateverTheQueueFileBecame) {
   const Case cases[] = {
       {"removed", [] {}},
       {"a folder", [&] { fs::create_directory(queueFile()); }},
-      {"a socket", [&] { socket.emplace(odd_files::BindSocket(queueFile())); }},
+      {"a socket", [&] { socket.emplace(test_support::BindSocket(queueFile())); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,18 +1,19 @@
 #pragma once
-// Odd files where the print server expects its queue's or a job's files, as a user, another
-// program or a crash may leave them: a socket, which no open() opens. (A FIFO, which a
-// reader or writer would wait on, is test_support::FifoGuard's.)
+// A socket where the code under test expects a file (a queue, a job's file, a file named
+// from outside), as a user, another program or a crash may leave one: no open() opens it.
+// (A FIFO, which a reader or writer would wait on, is test_support::FifoGuard's.)
 
 #include <sys/socket.h>
 #include <sys/un.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
 #include "platform/unique_fd.h"
 
-namespace odd_files {
+namespace test_support {
 
 // A Unix socket bound at `path` for as long as the descriptor lives; throws when it
 // cannot be made.
@@ -28,4 +29,4 @@ inline platform::UniqueFd BindSocket(const std::filesystem::path& path) {
   return socket;
 }
 
-}  // namespace odd_files
+}  // namespace test_support
