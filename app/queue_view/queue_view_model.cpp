@@ -15,6 +15,7 @@
 #include "foundation/records/print_server_heads.h"
 #include "foundation/records/run_record.h"
 #include "platform/byte_order.h"
+#include "platform/regular_file.h"
 #include "printsrv/status_text_patterns.h"
 
 namespace {
@@ -234,9 +235,9 @@ void QueueViewModel::ReadAndShow(bool rebuild) {
 
 std::optional<std::string> QueueViewModel::WhyUnreadable() const {
   const std::string path = queue_.queuePath();
-  const platform::Result<std::vector<std::uint8_t>> read = queuefiles::ReadFileUnlocked(path, 0);
-  if (read) return std::nullopt;
-  return UnreadQueueText(path, read.error());
+  const platform::Result<platform::UniqueFd> opened = platform::OpenRegularFile(path);
+  if (opened) return std::nullopt;
+  return UnreadQueueText(path, opened.error());
 }
 
 void QueueViewModel::SayWhyUnread(std::string_view why) {
