@@ -355,8 +355,12 @@ Result<bool> PrintServerQueue::SuspendQueueEntry(std::string_view statusText) {
     requestSeen_ = kUpdateDelete;
     return false;
   }
-  record.status = kQueueSuspended;
-  record.statusText = statusText;
+  // Or resumed it: the job waits to be printed again from its start, as one suspended and
+  // then resumed does, rather than suspended again over the operator's Resume.
+  const bool resumed = record.status == kQueueQueued;
+  if (resumed) LogPrintf("the job %s was resumed while it was being suspended\r\n", record.jobName.c_str());
+  record.status = resumed ? kQueueQueued : kQueueSuspended;
+  record.statusText = resumed ? std::string_view() : statusText;
   record.currentLine = 0;
   record.startTime = 0;
   record.encode(recordBytes);

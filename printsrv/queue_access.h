@@ -133,7 +133,9 @@ class PrintServerQueue {
   // status text (already made to fit the record; "Suspended" unless the job was suspended
   // for a reason), current line and start time 0; true then. False when the record asks by
   // now to be deleted (a Delete written after the Suspend was seen): it is left as it is,
-  // the Delete becomes the request seen, and the job is to end as a Delete.
+  // the Delete becomes the request seen, and the job is to end as a Delete. A record the
+  // operator resumed meanwhile (status 0) is not suspended again: it waits to be printed
+  // from its start (status 0, no text, line and start time 0); true too.
   platform::Result<bool> SuspendQueueEntry(std::string_view statusText = kQueueSuspendedText);
 
   // Reserves the place of the job's log record beside the job (run_record.h) for the run

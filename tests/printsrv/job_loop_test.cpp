@@ -870,11 +870,12 @@ TEST_F(JobLoopTest, AReasonTooLongForTheRecordIsKeptWholeBesideTheJob) {
 // whatever request came too late to stop it. The request is met while lines are sent, at
 // the write-back after the last line, or through the plug-in's callback as the page ends;
 // the plug-in cancels what the printer has not taken (TESSARO_TEST_DRIVER_END_CANCELS),
-// or the printer had taken it all.
+// or the printer had taken it all. A Resume written while the server suspends the job
+// leaves it waiting at the head, to be printed again from its start, not suspended.
 TEST_F(JobLoopTest, RequestsEndTheJobAsThePrinterTookThePageAndTheOperatorAsked) {
   enum class When { kWhileSending, kAtTheLastLine, kAsThePageEnds };
   constexpr const char* kWhenNames[] = {"while the lines go out", "at the last line", "as the page ends"};
-  enum class End { kOk, kAborted, kSuspended, kWaitsAgain };
+  enum class End { kOk, kAborted, kSuspended, kResumed, kWaitsAgain };
   struct Case {
     Request request;
     When when;
@@ -889,6 +890,8 @@ TEST_F(JobLoopTest, RequestsEndTheJobAsThePrinterTookThePageAndTheOperatorAsked)
       {Request::kMoveDown, When::kAtTheLastLine, false, End::kOk},
       {Request::kSuspend, When::kAsThePageEnds, true, End::kAborted, Request::kDelete},
       {Request::kSuspend, When::kAsThePageEnds, false, End::kOk, Request::kDelete},
+      {Request::kSuspend, When::kAsThePageEnds, true, End::kResumed, Request::kResume},
+      {Request::kSuspend, When::kAsThePageEnds, false, End::kOk, Request::kResume},
       {Request::kDelete, When::kWhileSending, false, End::kAborted},
       {Request::kSuspend, When::kWhileSending, false, End::kSuspended},
       {Request::kDelete, When::kAtTheLastLine, true, End::kAborted},
@@ -953,11 +956,16 @@ TEST_F(JobLoopTest, RequestsEndTheJobAsThePrinterTookThePageAndTheOperatorAsked)
         EXPECT_FALSE(script.keptImages);
         break;
       case End::kSuspended:
+      case End::kResumed:
         EXPECT_EQ(outcome, ServerOutcome::kSuspended);
         EXPECT_TRUE(jobLog().empty());
         ASSERT_EQ(queue.size(), 2u);
         EXPECT_EQ(queue[0].jobName, "65A1B2C30");
-        expectToPrintAgain(queue[0], kQueueSuspended, "Suspended");
+        if (c.end == End::kResumed) {
+          expectToPrintAgain(queue[0], kQueueQueued, "");
+        } else {
+          expectToPrintAgain(queue[0], kQueueSuspended, "Suspended");
+        }
         EXPECT_TRUE(script.keptImages);
         break;
       case End::kWaitsAgain: {

@@ -9,11 +9,13 @@
 
 #include "foundation/records/queue_entry.h"
 
-// What the operator asks of the printing job: the status its record is given, or a move
-// of the job down the queue (Move to top of the job behind it), which writes no status.
+// What the operator asks of the printing job: the status its record is given (a Resume
+// of a job being suspended puts it back to wait), or a move of the job down the queue
+// (Move to top of the job behind it), which writes no status.
 enum class WorkstationRequest : std::uint8_t {
   kSuspend = kQueueSuspended,
   kDelete = kQueueDeleteRequested,
+  kResume = kQueueQueued,
   kMoveDown = 0xFF,
 };
 
@@ -23,6 +25,8 @@ inline std::string_view RequestName(WorkstationRequest request) {
       return "Suspend";
     case WorkstationRequest::kDelete:
       return "Delete";
+    case WorkstationRequest::kResume:
+      return "Resume";
     case WorkstationRequest::kMoveDown:
       return "Move down";
   }
