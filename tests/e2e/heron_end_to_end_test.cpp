@@ -11,9 +11,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,7 +28,6 @@
 namespace heron_end_to_end {
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using e2e::WaitFor;
 
