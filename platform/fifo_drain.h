@@ -7,6 +7,9 @@
 
 #include <chrono>
 #include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "platform/result.h"
 
@@ -35,5 +38,11 @@ FifoDrain DrainFifo(int fd, std::chrono::milliseconds idle);
 // and its stream is whole only when none was taken back. An error when the FIFO holds
 // bytes and cannot be read; the bytes then stay.
 Result<std::size_t> TakeBackFifo(int fd);
+
+// Takes back, as a port opens the FIFO whose write end is `fd` for a page, what a writer
+// before (a process killed mid-page) left unread in it, which a reader that reads on would
+// take ahead of the page. Returns the debug log's line for it, naming the port `port`, when
+// bytes were there: taken back, or left because they could not be.
+std::optional<std::string> TakeBackWhatAWriterBeforeLeft(int fd, std::string_view port);
 
 }  // namespace platform

@@ -48,16 +48,6 @@ int ParallelStatus(int fd) {
   return ::ioctl(fd, LPGETSTATUS, &status) == 0 ? status : -1;
 }
 
-// A writer before this one (a print server killed mid-page) may have left the rest of its
-// page in the FIFO, which a printer that reads on would print ahead of this page.
-void TakeBackWhatAWriterBeforeLeft(int fd) {
-  const platform::Result<std::size_t> takenBack = platform::TakeBackFifo(fd);
-  if (!takenBack)
-    LogPrintf("LPT1: %s; what a writer before left unread may still reach the printer\r\n", takenBack.error().c_str());
-  else if (*takenBack > 0)
-    LogPrintf("LPT1: %zu bytes a writer before left unread were taken back\r\n", *takenBack);
-}
-
 }  // namespace
 
 DevicePort::DevicePort(PortSettings settings, bool raw, PortConfig config)
@@ -92,7 +82,11 @@ bool DevicePort::OpenParallel(std::string& text) {
     text = kNotConnectedText;
     return false;
   }
-  if (fifo) TakeBackWhatAWriterBeforeLeft(fd.get());
+  // A print server killed mid-page may have left the rest of its page in the FIFO.
+  if (fifo) {
+    if (const std::optional<std::string> said = platform::TakeBackWhatAWriterBeforeLeft(fd.get(), "LPT1"))
+      LogPrintf("%s\r\n", said->c_str());
+  }
   fd_ = std::move(fd);
   fifo_ = fifo;
   return true;

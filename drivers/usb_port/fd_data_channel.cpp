@@ -41,17 +41,6 @@ platform::Result<int> openFifo(const std::string& path, milliseconds openTimeout
   }
 }
 
-// A writer before this one (a print server killed mid-page) may have left the rest of its
-// page in the FIFO, which a printer that reads on would print ahead of this job.
-void takeBackWhatAWriterBeforeLeft(int fd, const std::string& path) {
-  const platform::Result<std::size_t> takenBack = platform::TakeBackFifo(fd);
-  if (!takenBack)
-    LogPrintf("%s: %s; what a writer before left unread may still reach the printer\n", path.c_str(),
-              takenBack.error().c_str());
-  else if (*takenBack > 0)
-    LogPrintf("%s: %zu bytes a writer before left unread were taken back\n", path.c_str(), *takenBack);
-}
-
 }  // namespace
 
 platform::Result<std::unique_ptr<UsbDataChannel>> FdDataChannel::openDevice(const std::string& path) {
@@ -73,8 +62,12 @@ platform::Result<std::unique_ptr<UsbDataChannel>> FdDataChannel::openFile(const 
     if (!opened) return platform::Error{opened.error()};
     fd = *opened;
     kind = Kind::Fifo;
-    // A port opened again mid-page goes on after what it held of the page.
-    if (mode == UsbOpenMode::Fresh) takeBackWhatAWriterBeforeLeft(fd, path);
+    // A fresh open takes back what a print server killed mid-page left in the FIFO; one
+    // opened again mid-page goes on after what it held of the page.
+    if (mode == UsbOpenMode::Fresh) {
+      if (const std::optional<std::string> said = platform::TakeBackWhatAWriterBeforeLeft(fd, path))
+        LogPrintf("%s\n", said->c_str());
+    }
   } else if (exists && S_ISCHR(info.st_mode)) {
     fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     kind = Kind::Device;
