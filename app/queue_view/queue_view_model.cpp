@@ -415,11 +415,11 @@ bool QueueViewModel::Apply(const PendingCommand& command, int at, Change& change
       records.erase(records.begin() + removeFrom, records.begin() + end);
       change.clearSelection = true;
       // A Delete left to the server that takes the job at the head would wait for good
-      // behind a job that waits for the operator (suspended, failed): the job goes right
-      // behind a head a server takes (one may be starting on it) or is still suspending,
-      // or to the head.
+      // behind a job that waits for the operator (suspended, failed, or still being
+      // suspended, which its server ends "Suspended"): the job goes right behind a head a
+      // server takes (one may be starting on it), or to the head.
       if (left && at > 0) {
-        const int top = PrintServerTakes(records.front().status) || BeingSuspended(records.front()) ? 1 : 0;
+        const int top = PrintServerTakes(records.front().status) ? 1 : 0;
         std::rotate(records.begin() + top, records.begin() + at, records.begin() + at + 1);
         change.rebuild = true;
       }

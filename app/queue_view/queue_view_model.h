@@ -29,8 +29,8 @@
 // (PageBegun) leaves it and its files alone: at the head it ends that head's server and
 // starts a new one, which finishes the Delete and logs the job "Aborted"; elsewhere the
 // server that takes it at the head does, and a Delete puts it right behind a head a
-// server takes (queued, printing, being deleted) or is suspending, or at the head, since
-// it would wait for good behind a job that waits for the operator (suspended, failed).
+// server takes (queued, printing, being deleted), or at the head, since it would wait for
+// good behind a job that waits for the operator (suspended or being suspended, failed).
 // Only a job whose page had not begun is dropped by the view itself, as a server would
 // drop it, without a record. Such a begun head keeps its place as a printing one does: Move to top puts jobs
 // behind it.

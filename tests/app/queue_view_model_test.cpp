@@ -796,9 +796,10 @@ TEST_F(QueueViewModelTest, ADeleteOfAWaitingJobWithAnEndedRunBesideItLeavesItToA
 
 // A Delete only a print server may finish (a begun page, a kept run the job log may lack)
 // is finished by the server that takes the job at the head: behind a job that waits for
-// the operator (suspended, failed) no server would ever take it. The job goes right behind
-// a head a server takes (queued, printing: it may be starting on it already) or is still
-// suspending, or to the head, and a server is started; the head's server is not ended.
+// the operator (suspended, failed) no server would ever take it, nor behind one its server
+// is suspending, which ends "Suspended". The job goes right behind a head a server takes
+// (queued, printing: it may be starting on it already), or to the head, and a server is
+// started; the head's server is not ended.
 TEST_F(QueueViewModelTest, ADeleteLeftToAServerPutsTheJobWhereTheNextServerTakesIt) {
   QueueEntry keptRun = Job("A");
   keptRun.startTime = static_cast<std::int32_t>(kNow - 600);
@@ -819,7 +820,7 @@ TEST_F(QueueViewModelTest, ADeleteLeftToAServerPutsTheJobWhereTheNextServerTakes
       {"a begun page behind a waiting head and a suspended job", {Job("B"), suspended, BegunDelete("A")}, false,
        {"B:0:", "A:3:Deleting...", "S:1:Suspended"}},
       {"a kept run behind a head its server is suspending", {WithText(suspended, "Suspending..."), Job("C"), keptRun},
-       true, {"S:1:Suspending...", "A:3:Deleting...", "C:0:"}},
+       true, {"A:3:Deleting...", "S:1:Suspending...", "C:0:"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
