@@ -9,7 +9,8 @@
 // that copy back leaves the file as it was, and a Delete answers as the workstation's
 // request; marking the job suspended changes the head's status, text, line and start time
 // and nothing that names the job, and leaves the other records be, while a Delete stands
-// and changes nothing.
+// and changes nothing. A queued head, which the server finds only where the operator
+// resumed the job while it was being suspended, waits to print from its start instead.
 
 #include <algorithm>
 #include <filesystem>
@@ -86,10 +87,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::expect(after.size() == size && std::equal(input.begin() + kHead, input.end(), after.begin() + kHead),
                "marking the head suspended changed the other records");
   const QueueEntry head = QueueEntry::decode(std::span<const std::uint8_t>(after).first<kHead>());
-  fuzz::expect(head.status == kQueueSuspended && head.statusText == kQueueSuspendedText && head.currentLine == 0 &&
-                   head.startTime == 0,
-               "the head record is not marked suspended");
   fuzz::expect(head.jobName == job.jobName, "marking the head suspended renamed its job");
+  fuzz::expect(head.currentLine == 0 && head.startTime == 0, "the head record does not wait to print from its start");
+  if (job.status == kQueueQueued) {
+    fuzz::expect(head.status == kQueueQueued && head.statusText.empty(), "a resumed head record was suspended again");
+    fuzz::expect(server.ReadFirstQueueEntry() == 1, "a resumed head record is no longer taken for printing");
+    return 0;
+  }
+  fuzz::expect(head.status == kQueueSuspended && head.statusText == kQueueSuspendedText,
+               "the head record is not marked suspended");
   fuzz::expect(server.ReadFirstQueueEntry() == 0, "a suspended head record is taken for printing");
   return 0;
 }
