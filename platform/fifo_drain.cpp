@@ -84,14 +84,4 @@ Result<std::size_t> TakeBackFifo(int fd) {
   return taken;
 }
 
-std::optional<std::string> TakeBackWhatAWriterBeforeLeft(int fd, std::string_view port) {
-  const Result<std::size_t> takenBack = TakeBackFifo(fd);
-  if (!takenBack) {
-    return std::string(port) + ": " + takenBack.error() +
-           "; what a writer before left unread may still reach the printer";
-  }
-  if (*takenBack == 0) return std::nullopt;
-  return std::string(port) + ": " + std::to_string(*takenBack) + " bytes a writer before left unread were taken back";
-}
-
 }  // namespace platform

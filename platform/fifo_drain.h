@@ -3,13 +3,12 @@
 // it: a write that returned has reached no one yet. Before such bytes count as delivered,
 // the writer waits for the FIFO to empty; a writer that gives them up takes them back out,
 // or the reader would get them later, after the writer had given up. A writer killed takes
-// nothing back: the next one takes back, as it opens the FIFO, what was left.
+// nothing back: the next one takes back, as it opens the FIFO, what was left
+// (platform/port_opening.h).
 
 #include <chrono>
 #include <cstddef>
-#include <optional>
 #include <string>
-#include <string_view>
 
 #include "platform/result.h"
 
@@ -38,11 +37,5 @@ FifoDrain DrainFifo(int fd, std::chrono::milliseconds idle);
 // and its stream is whole only when none was taken back. An error when the FIFO holds
 // bytes and cannot be read; the bytes then stay.
 Result<std::size_t> TakeBackFifo(int fd);
-
-// Takes back, as a port opens the FIFO whose write end is `fd` for a page, what a writer
-// before (a process killed mid-page) left unread in it, which a reader that reads on would
-// take ahead of the page. Returns the debug log's line for it, naming the port `port`, when
-// bytes were there: taken back, or left because they could not be.
-std::optional<std::string> TakeBackWhatAWriterBeforeLeft(int fd, std::string_view port);
 
 }  // namespace platform

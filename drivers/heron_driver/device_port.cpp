@@ -22,6 +22,7 @@
 #include "platform/net/send_queue.h"
 #include "platform/net/tcp_socket.h"
 #include "platform/port_devices.h"
+#include "platform/port_opening.h"
 #include "platform/write_errors.h"
 #include "platform/write_signal_guard.h"
 
@@ -82,11 +83,16 @@ bool DevicePort::OpenParallel(std::string& text) {
     text = kNotConnectedText;
     return false;
   }
-  // A print server killed mid-page may have left the rest of its page in the FIFO.
-  if (fifo) {
-    if (const std::optional<std::string> said = platform::TakeBackWhatAWriterBeforeLeft(fd.get(), "LPT1"))
-      LogPrintf("%s\r\n", said->c_str());
+  // LPT1 opens once for a job's page: a file it stands for holds that job alone, and a FIFO
+  // gives up what a print server killed mid-page left of its page.
+  const platform::Result<std::string> said =
+      platform::ReadyOpenedPort(fd.get(), platform::PortOpening::kForAJob, "LPT1");
+  if (!said) {
+    LogPrintf("%s (%s)\r\n", said.error().c_str(), device.c_str());
+    text = kUnableToOpenText;
+    return false;
   }
+  if (!said->empty()) LogPrintf("%s\r\n", said->c_str());
   fd_ = std::move(fd);
   fifo_ = fifo;
   return true;

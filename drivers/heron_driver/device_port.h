@@ -16,7 +16,8 @@
 // what the printer has not acknowledged (set from the connect on, so a process that ends
 // without closing resets it too). A parallel device cannot give bytes back: it keeps them.
 // A process killed mid-page takes nothing back: a FIFO opened for a page gives up first
-// what a writer before left unread in it.
+// what a writer before left unread in it. A file LPT1 stands for holds the last job alone:
+// the job's open empties it.
 
 #include <chrono>
 #include <cstdint>

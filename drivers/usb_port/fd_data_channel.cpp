@@ -13,6 +13,7 @@
 
 #include "foundation/log/debug_log.h"
 #include "platform/fifo_drain.h"
+#include "platform/port_opening.h"
 #include "platform/write_errors.h"
 #include "platform/write_signal_guard.h"
 
@@ -62,21 +63,21 @@ platform::Result<std::unique_ptr<UsbDataChannel>> FdDataChannel::openFile(const 
     if (!opened) return platform::Error{opened.error()};
     fd = *opened;
     kind = Kind::Fifo;
-    // A fresh open takes back what a print server killed mid-page left in the FIFO; one
-    // opened again mid-page goes on after what it held of the page.
-    if (mode == UsbOpenMode::Fresh) {
-      if (const std::optional<std::string> said = platform::TakeBackWhatAWriterBeforeLeft(fd, path))
-        LogPrintf("%s\n", said->c_str());
-    }
   } else if (exists && S_ISCHR(info.st_mode)) {
     fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     kind = Kind::Device;
   } else {
-    int keep = mode == UsbOpenMode::Fresh ? O_TRUNC : O_APPEND;
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | keep, 0666);
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
   }
   if (fd < 0) return openError(path, errno);
-  return std::unique_ptr<UsbDataChannel>(new FdDataChannel(fd, kind));
+  std::unique_ptr<UsbDataChannel> channel(new FdDataChannel(fd, kind));
+  // A job's open empties a file and takes back what a print server killed mid-page left in
+  // a FIFO; one opened again mid-page goes on after what the port holds of the page.
+  const platform::Result<std::string> said = platform::ReadyOpenedPort(
+      fd, mode == UsbOpenMode::Fresh ? platform::PortOpening::kForAJob : platform::PortOpening::kMidPage, path);
+  if (!said) return platform::Error{said.error()};
+  if (!said->empty()) LogPrintf("%s\n", said->c_str());
+  return channel;
 }
 
 FdDataChannel::~FdDataChannel() { ::close(fd_); }

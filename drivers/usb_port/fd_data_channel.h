@@ -23,10 +23,10 @@ class FdDataChannel final : public UsbDataChannel {
   static platform::Result<std::unique_ptr<UsbDataChannel>> openDevice(const std::string& path);
 
   // A port that prints to a file. A FIFO is opened for writing once a reader has it open,
-  // waiting at most `openTimeout`, and a fresh open takes back what a writer before left
-  // unread in it (a process killed mid-page); a character device is opened as it is;
-  // anything else is a regular file, created when missing, emptied by a fresh open and
-  // appended to by a resumed one.
+  // waiting at most `openTimeout`; a character device is opened as it is; anything else is
+  // a regular file, created when missing. A fresh open is a job's: it empties the file and
+  // takes back what a writer before left unread in the FIFO (a process killed mid-page); a
+  // resumed one goes on after what the port holds (platform::ReadyOpenedPort).
   static platform::Result<std::unique_ptr<UsbDataChannel>> openFile(const std::string& path, UsbOpenMode mode,
                                                                      std::chrono::milliseconds openTimeout);
 

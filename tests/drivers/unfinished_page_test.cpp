@@ -6,7 +6,8 @@
 //
 // The port is a file that cannot grow past a chosen size (the file-size limit, with its
 // signal ignored, as the print server runs), so it takes exactly that many bytes; or, for
-// the plug-ins that write to a file port, a FIFO whose reader stops, or a full device.
+// the plug-ins that write to a file port, a FIFO whose reader stops, or a full device. A
+// port file holds the last job alone, never the tail of a longer one after it.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -476,6 +477,30 @@ TEST(UnfinishedPage, APortFileThatCannotGrowEndsThePageAtOnceWithTheReason) {
       EXPECT_TRUE(outcome.refusedLine || outcome.endResult != 0);
       EXPECT_EQ(*outcome.reason, c.reason);
     }
+  }
+}
+
+// A program that passes a port file on would send the tail of a longer job before after
+// the last job's page, both logged "OK": a job's page replaces what the file held.
+TEST(UnfinishedPage, APortFileHoldsTheLastJobAlone) {
+  for (const FilePortPlugin& plugin : kFilePortPlugins) {
+    SCOPED_TRACE(plugin.name);
+    test_support::ScratchFolder folder;
+    Page shortPage = plugin.page;
+    shortPage.lines = 5;
+    const fs::path alone = folder.path() / "alone.prn";
+    const fs::path port = folder.path() / "port.prn";
+    std::ofstream{alone};  // a parallel port is a device that exists
+    std::ofstream{port};
+    ASSERT_EQ(plugin.print(alone, shortPage, FastUsb()).endResult, 0);
+    ASSERT_EQ(plugin.print(port, plugin.page, FastUsb()).endResult, 0);
+    ASSERT_GT(fs::file_size(port), fs::file_size(alone));
+    const PageOutcome last = plugin.print(port, shortPage, FastUsb());
+    ASSERT_FALSE(last.refusedLine);
+    ASSERT_EQ(last.endResult, 0);
+    ASSERT_EQ(fs::file_size(port), fs::file_size(alone)) << "the port file must hold the last job alone";
+    EXPECT_TRUE(test_support::FileContents(port) == test_support::FileContents(alone))
+        << "the port file holds other bytes than the last job's";
   }
 }
 
