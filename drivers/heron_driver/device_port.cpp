@@ -154,6 +154,13 @@ bool DevicePort::OpenNetwork(std::string& text) {
   return true;
 }
 
+void DevicePort::PrinterTookNoData() {
+  error_ = kNoDataTaken;
+  LogPrintf("%s: the printer took no data for %lld ms\r\n",
+            settings_.kind == kNetworkPort ? settings_.host.c_str() : "LPT1",
+            static_cast<long long>(config_.sendTimeout.count()));
+}
+
 bool DevicePort::ReadAcknowledgement() {
   std::uint8_t answer = 1;
   if (!WaitFor(fd_.get(), POLLIN, config_.replyTimeout) || ::recv(fd_.get(), &answer, 1, 0) != 1) {
@@ -184,7 +191,7 @@ bool DevicePort::SendAll(std::span<const std::uint8_t> bytes) {
   platform::WriteSignalGuard signals;
   while (!bytes.empty()) {
     if (!WaitFor(fd_.get(), POLLOUT, config_.sendTimeout)) {
-      error_ = kNoDataTaken;
+      PrinterTookNoData();
       return false;
     }
     const ssize_t sent = settings_.kind == kNetworkPort ? ::send(fd_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL)
@@ -240,7 +247,7 @@ bool DevicePort::AwaitAcknowledgement() {
     case platform::net::Delivery::kDelivered:
       return true;
     case platform::net::Delivery::kStalled:
-      error_ = kNoDataTaken;
+      PrinterTookNoData();
       return false;
     case platform::net::Delivery::kBroken:
       break;
@@ -255,7 +262,7 @@ bool DevicePort::AwaitFifoReader() {
     case platform::FifoDrain::End::Drained:
       return true;
     case platform::FifoDrain::End::TimedOut:
-      error_ = kNoDataTaken;
+      PrinterTookNoData();
       return false;
     case platform::FifoDrain::End::ReaderGone:
     case platform::FifoDrain::End::Failed:

@@ -85,6 +85,9 @@ class DevicePort {
   bool ReadAcknowledgement();
   bool AwaitAcknowledgement();
   bool AwaitFifoReader();
+  // A wait for the printer ran out (the send time-out): the write or the drain fails, and
+  // the debug log says so each time, so it shows every wait a stalled printer cost.
+  void PrinterTookNoData();
   // Whether the FIFO held no byte its reader had not taken; those it held are taken back.
   bool TakeBackFromFifo();
   bool lpd() const { return settings_.kind == kNetworkPort && !raw_; }

@@ -305,12 +305,21 @@ void HeronPlugin::SetUpdateQFunc(std::uint8_t* entry) { job().entry = entry; }
 int HeronPlugin::EndPrinterPage() {
   if (!job_) return 0;
   Job& current = *job_;
-  // Lines an abort left unsent are cut from the page: the printer does not take it whole.
   bool cut = false;
   if (current.sender) {
-    if (!current.sender->Finish()) {
-      if (current.aborted) cut = true;
-      else PortFailed(current);
+    switch (current.sender->Finish()) {
+      case LineSender::Outcome::kAllWritten:
+        break;
+      // Only an abort stops the sender: the lines it left unsent are cut from the page, and
+      // the printer does not take it whole.
+      case LineSender::Outcome::kCut:
+        cut = true;
+        break;
+      // A write that gave up gives the page up at once, aborted or not: the page's end
+      // would only wait for the stalled port once more.
+      case LineSender::Outcome::kWriteFailed:
+        PortFailed(current);
+        break;
     }
     current.sender.reset();
   }

@@ -48,6 +48,8 @@ class HeronPlugin {
   // page; 1 when a write failed, the printer stopped taking bytes for the send time-out or
   // an abort left lines unsent. Such a page is given up: what the port still holds of it
   // is taken back where the port can (DevicePort::Close), and 0 only when nothing was left.
+  // Nothing more goes to a port whose write gave up, the sender's after an abort included:
+  // a stalled printer costs one send time-out, never a second one for the page's end.
   int EndPrinterPage();
   // The sender ends after the line it is writing, and the lines it had not written are
   // cut from the page; without the sender nothing changes, every line went out already.

@@ -60,7 +60,7 @@ void LineSender::Commit(std::size_t length) {
   changed_.notify_all();
 }
 
-bool LineSender::Finish() {
+LineSender::Outcome LineSender::Finish() {
   {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return !running_ || states_.empty() || states_[writeIndex_] == kFree; });
@@ -72,10 +72,10 @@ bool LineSender::Finish() {
   changed_.notify_all();
   if (thread_.joinable()) thread_.join();
   std::lock_guard lock(mutex_);
-  const bool allWritten = !failed_ && !lost_ && waiting_ == 0;
   slots_.clear();
   slots_.shrink_to_fit();
-  return allWritten;
+  if (failed_) return Outcome::kWriteFailed;
+  return lost_ || waiting_ > 0 ? Outcome::kCut : Outcome::kAllWritten;
 }
 
 void LineSender::Stop() {

@@ -43,10 +43,14 @@ class LineSender {
   // Hands the slot NextSlot() gave, with `length` bytes, to the sender; the line is lost
   // when the sender has ended meanwhile.
   void Commit(std::size_t length);
-  // Queues the end marker after the lines, waits until the sender has ended and frees the
-  // slots. True when every line was written: none failed, none was left waiting when the
-  // sender stopped, and none was lost after it had ended.
-  bool Finish();
+  enum class Outcome {
+    kAllWritten,   // every line was written
+    kCut,          // stopped: lines were left waiting, or lost after it had ended
+    kWriteFailed,  // a line's write failed, whatever came after it
+  };
+  // Queues the end marker after the lines, waits until the sender has ended, frees the
+  // slots and tells how the lines went out.
+  Outcome Finish();
   // The sender ends after the line it is writing.
   void Stop();
 

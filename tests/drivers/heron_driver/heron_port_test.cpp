@@ -1,17 +1,27 @@
 // heron_driver's output port against local stand-ins: an LPD queue and a raw sink on
 // 127.0.0.1, a FIFO in place of the parallel port. The LPD print jobs are cut at their
 // size, a refused connection leaves the job waiting, failed writes end the job, the
-// sender thread delivers every line in order and stops on an abort, and a page given up
-// leaves nothing in the port for a printer that reads on later, nor does a killed writer's.
+// sender thread delivers every line in order and stops on an abort, a page given up leaves
+// nothing in the port for a printer that reads on later, nor does a killed writer's, and a
+// stopped printer costs one wait, however the page ends.
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/sockios.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +51,17 @@ using heron_test::LoopbackPrinter;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::chrono::milliseconds kShort{2000};
+
+// What a network printer that stopped may still get after it: what its receive buffer held.
+constexpr std::size_t kPrinterBuffer = 64 * 1024;
+
+// How many waits for a printer that takes no byte ran out, as the debug log tells each.
+std::size_t GiveUps(const std::string& log) {
+  constexpr std::string_view kGiveUp = ": the printer took no data for ";
+  std::size_t count = 0;
+  for (std::size_t at = log.find(kGiveUp); at != std::string::npos; at = log.find(kGiveUp, at + 1)) ++count;
+  return count;
+}
 
 heron::PortConfig LoopbackConfig(int port) {
   heron::PortConfig config;
@@ -251,8 +272,6 @@ TEST(HeronPort, APageCountsOnlyOnceThePrinterHasTakenItsLastByte) {
 // reset, which drops what the printer had not taken, and only the LPD print jobs of the
 // page it acknowledged whole end in order.
 TEST(HeronPort, APrinterThatReadsOnAfterTheGiveUpNeverGetsTheRestOfThePage) {
-  // What the printer may still get after it stopped: what its receive buffer held.
-  constexpr std::size_t kPrinterBuffer = 64 * 1024;
   struct Case {
     const char* model;
     LoopbackPrinter::Kind kind;
@@ -428,7 +447,8 @@ heron_test::PageResult PrintThroughFifo(const std::filesystem::path& fifo, const
 // wait at the page's end ran out, an abort) takes back what the FIFO still holds as the
 // port closes, so that printer gets nothing more of it: it would print a page counted as
 // not printed, or print it twice after a Resume. The page is whole only when the printer
-// took every byte.
+// took every byte, and a printer that stopped costs one wait at most: one that ran out
+// gives the page up.
 TEST(HeronPort, AFifoPrinterThatReadsOnAfterTheGiveUpNeverGetsTheRestOfThePage) {
   test_support::ScratchFolder folder;
   const std::filesystem::path fifo = test_support::MakeFifo(folder.path() / "lp0");
@@ -451,19 +471,22 @@ TEST(HeronPort, AFifoPrinterThatReadsOnAfterTheGiveUpNeverGetsTheRestOfThePage) 
     int fifoSize;             // 0: the system's 64 KiB, which holds the whole page
     std::uint32_t multiThread;
     std::optional<std::size_t> abortAfter;  // lines
+    std::size_t giveUps;                    // waits for the printer that ran out
   };
   const Case cases[] = {
-      {"stops at 10 %", 10, 0, 0, 0, {}},
-      {"stops at 50 %, fed by the sender", 50, 0, 0, 1, {}},
-      {"stops one byte short", 100, -1, 0, 0, {}},
-      {"stops at 10 % of a 16 KiB FIFO: a line's write runs out", 10, 0, 16384, 1, {}},
-      {"stops one byte short of a 16 KiB FIFO", 100, -1, 16384, 0, {}},
-      {"stops at 10 %, and the job is aborted at half the page", 10, 0, 0, 1, 200},
-      {"reads the page whole", 100, 0, 0, 1, {}},
-      {"reads the page whole through a 16 KiB FIFO", 100, 0, 16384, 0, {}},
+      {"stops at 10 %", 10, 0, 0, 0, {}, 1},
+      {"stops at 50 %, fed by the sender", 50, 0, 0, 1, {}, 1},
+      {"stops one byte short", 100, -1, 0, 0, {}, 1},
+      {"stops at 10 % of a 16 KiB FIFO: a line's write runs out", 10, 0, 16384, 1, {}, 1},
+      {"stops one byte short of a 16 KiB FIFO", 100, -1, 16384, 0, {}, 1},
+      // The FIFO holds what the sender wrote: the abort cuts the page without a wait.
+      {"stops at 10 %, and the job is aborted at half the page", 10, 0, 0, 1, 200, 0},
+      {"reads the page whole", 100, 0, 0, 1, {}, 0},
+      {"reads the page whole through a 16 KiB FIFO", 100, 0, 16384, 0, {}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.printer);
+    const test_support::DebugLogCapture log(folder.path() / "console.log");
     test_support::FifoPrinter printer(fifo);
     ASSERT_TRUE(printer.open());
     if (c.fifoSize > 0) {
@@ -474,6 +497,7 @@ TEST(HeronPort, AFifoPrinterThatReadsOnAfterTheGiveUpNeverGetsTheRestOfThePage) 
     const auto stop = static_cast<std::size_t>(
         static_cast<std::ptrdiff_t>(whole.size() * static_cast<std::size_t>(c.percentRead) / 100) + c.andBytes);
     EXPECT_EQ(PageCut(PrintThroughFifo(fifo, page, c.multiThread, printer, stop)), stop < whole.size());
+    EXPECT_EQ(GiveUps(log.text()), c.giveUps) << log.text();
     const std::size_t takenAtTheEnd = printer.taken().size();
     // An abort that left lines unsent does not wait for the printer at all: it may not
     // have reached its stop yet. Every other page's end waited for it to stop.
@@ -485,6 +509,160 @@ TEST(HeronPort, AFifoPrinterThatReadsOnAfterTheGiveUpNeverGetsTheRestOfThePage) 
     // The printer reads on, to the end of what the closed port left in the FIFO.
     ASSERT_TRUE(test_support::WaitFor([&] { return printer.readOn(); }));
     EXPECT_EQ(printer.taken(), Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(takenAtTheEnd)));
+  }
+}
+
+// The descriptor of the plug-in's open port among this process's, found by `isPort`; -1
+// when there is none.
+int PortDescriptor(const std::function<bool(int fd)>& isPort) {
+  std::error_code error;
+  for (const std::filesystem::directory_entry& link : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+    const std::string name = link.path().filename().string();
+    int fd = -1;
+    std::from_chars(name.data(), name.data() + name.size(), fd);
+    if (fd >= 0 && isPort(fd)) return fd;
+  }
+  return -1;
+}
+
+// Whether the port `fd` takes no byte now: every buffer on the way to a printer that
+// stopped is full, and a write waits.
+bool TakesNoMore(int fd) {
+  pollfd ready{fd, POLLOUT, 0};
+  return ::poll(&ready, 1, 0) == 0;
+}
+
+// Starts a job of `run` on `plugin` and opens its port: GetPrinterStatus's answer.
+int OpenPort(heron::HeronPlugin& plugin, const heron_test::PageRun& run, std::vector<std::uint8_t>& entry) {
+  plugin.SetPrinterMode(run.record.data(), run.separation);
+  return plugin.GetPrinterStatus(entry.data());
+}
+
+// Hands the first `lines` rows of `run` to `plugin`, whose port is open and whose sender's
+// ring takes them all, and once `stalled` tells that the printer stopped with the port
+// full (the sender's write waits for it) aborts the job and ends its page, as the print
+// server does for a Suspend or a Delete that came while lines were handed over. `stalled`
+// is asked after every line too, so a printer that the test reads takes its bytes
+// meanwhile. EndPrinterPage's answer.
+int AbortOnceStalled(heron::HeronPlugin& plugin, const heron_test::PageRun& run, std::vector<std::uint8_t>& entry,
+                     std::size_t lines, const std::function<bool()>& stalled) {
+  plugin.SetJobType(0);
+  EXPECT_EQ(plugin.StartPrinterPage(0, 0, run.width, static_cast<int>(run.rows.size()), entry.data() + 232), 0);
+  for (std::size_t line = 0; line < lines; ++line) {
+    EXPECT_EQ(plugin.SendPrinterLine(run.rows[line].data()), 0) << line;
+    (void)stalled();
+  }
+  EXPECT_TRUE(test_support::WaitFor(stalled)) << "the printer never held the sender's write up";
+  plugin.AbortPrinterJob();
+  plugin.SetUpdateQFunc(entry.data());
+  return plugin.EndPrinterPage();
+}
+
+// The operator suspends or deletes a job whose printer stopped at 10 % of the page while
+// the sender's write waits for it. That write gives up at the send time-out, and the page
+// with it, at once: the page's end writes nothing more to the stalled port, where it would
+// wait as long again, and the port closes as given up. A FIFO gives back what it held.
+TEST(HeronPort, AnAbortWhileTheSenderWaitsForAStoppedFifoPrinterCostsOneWait) {
+  test_support::ScratchFolder folder;
+  const std::filesystem::path fifo = test_support::MakeFifo(folder.path() / "lp0");
+  driver_test::TestSeparation separation = driver_test::MakeSeparation(4);
+  const heron_test::PageRun run = FifoPage(separation.data.get());
+  Bytes whole;
+  {
+    test_support::FifoPrinter printer(fifo);
+    ASSERT_FALSE(PageCut(PrintThroughFifo(fifo, run, 0, printer, SIZE_MAX)));
+    ASSERT_TRUE(printer.readOn());
+    whole = printer.taken();
+  }
+  const std::size_t stop = whole.size() / 10;
+  test_support::FifoPrinter printer(fifo);
+  ASSERT_TRUE(ResizeFifo(fifo, 16384));  // far less than the page after the stop
+  const test_support::DebugLogCapture log(folder.path() / "console.log");
+  heron::HeronEnvironment environment;
+  environment.port.parallelDevice = fifo.string();
+  environment.port.sendTimeout = kShort;
+  environment.switches = heron::JobSwitches{0, 1};
+  environment.ringSlots = run.rows.size();
+  heron::HeronPlugin plugin(environment);
+  std::vector<std::uint8_t> entry(QueueEntry::kSize, 0);
+  ASSERT_EQ(OpenPort(plugin, run, entry), 1);
+  const int port = PortDescriptor([&](int fd) {
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), error) == fifo &&
+           (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_WRONLY;
+  });
+  ASSERT_GE(port, 0);
+  const int pageEnd = AbortOnceStalled(plugin, run, entry, run.rows.size() * 3 / 4,
+                                       [&] { return printer.takeUpTo(stop) && TakesNoMore(port); });
+  EXPECT_EQ(pageEnd, 1);
+  EXPECT_EQ(GiveUps(log.text()), 1u) << log.text();
+  ASSERT_TRUE(printer.readOn());
+  EXPECT_EQ(printer.taken(), Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(stop)));
+}
+
+// The same on the network, raw and through the LPD queue: one wait, and the connection is
+// reset, so the printer that reads on never gets what its buffers did not hold.
+TEST(HeronPort, AnAbortWhileTheSenderWaitsForAStoppedNetworkPrinterCostsOneWait) {
+  struct Model {
+    const char* name;
+    LoopbackPrinter::Kind kind;
+  };
+  const Model models[] = {{"Roland XJ-740", LoopbackPrinter::Kind::kRaw},
+                          {"Roland SJ-740", LoopbackPrinter::Kind::kLpd}};
+  test_support::ScratchFolder folder;
+  driver_test::TestSeparation separation = driver_test::MakeSeparation(6);
+  for (const Model& model : models) {
+    SCOPED_TRACE(model.name);
+    ASSERT_TRUE(heron::WritePortSettings(model.name, Network()).ok());
+    const heron_test::PageRun run = LongPage(model.name, separation.data.get());
+    const Bytes whole = WholePage(run, model.kind);
+    const std::size_t stop = whole.size() / 10;
+    LoopbackPrinter printer(model.kind, 0, stop, LoopbackPrinter::Drop::kStopReading);
+    const test_support::DebugLogCapture log(folder.path() / "console.log");
+    heron::HeronEnvironment environment;
+    environment.port = LoopbackConfig(printer.port());
+    environment.switches = heron::JobSwitches{0, 1};
+    environment.ringSlots = run.rows.size();
+    heron::HeronPlugin plugin(environment);
+    std::vector<std::uint8_t> entry(QueueEntry::kSize, 0);
+    ASSERT_EQ(OpenPort(plugin, run, entry), 1);
+    const int connection = PortDescriptor([&](int fd) {
+      sockaddr_in peer{};
+      socklen_t length = sizeof peer;
+      return ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0 && peer.sin_family == AF_INET &&
+             ntohs(peer.sin_port) == printer.port();
+    });
+    ASSERT_GE(connection, 0);
+    // The connection's buffers hold a small part of the page, as they do of a long page;
+    // on the loopback the send buffer would grow to megabytes, more than this page.
+    constexpr int kSendBuffer = 64 * 1024;
+    ASSERT_EQ(::setsockopt(connection, SOL_SOCKET, SO_SNDBUF, &kSendBuffer, sizeof kSendBuffer), 0);
+    // The printer's TCP goes on taking a little into its buffer for a while after the
+    // printer stopped reading, each time letting the sender's write on: it has taken all it
+    // will once nothing has moved for some time.
+    int queued = -1;
+    auto lastMove = std::chrono::steady_clock::now();
+    const int pageEnd = AbortOnceStalled(plugin, run, entry, run.rows.size() * 3 / 4, [&] {
+      int nowQueued = -1;
+      (void)::ioctl(connection, SIOCOUTQ, &nowQueued);
+      if (!printer.stopped() || !TakesNoMore(connection) || nowQueued != queued) {
+        queued = nowQueued;
+        lastMove = std::chrono::steady_clock::now();
+        return false;
+      }
+      return std::chrono::steady_clock::now() - lastMove > std::chrono::milliseconds(500);
+    });
+    EXPECT_EQ(pageEnd, 1);
+    // Should the printer's TCP have taken more still after the abort, the sender ends its
+    // line and the page's end may go out without a wait; never with two.
+    EXPECT_LE(GiveUps(log.text()), 1u) << log.text();
+    printer.ReadOn();
+    ASSERT_TRUE(test_support::WaitFor([&] { return printer.connections().size() == 1; }));
+    const heron_test::ReceivedConnection received = printer.connections()[0];
+    EXPECT_TRUE(received.reset);
+    EXPECT_LE(received.data.size(), stop + kPrinterBuffer);
+    ASSERT_LE(received.data.size(), whole.size());
+    EXPECT_TRUE(std::equal(received.data.begin(), received.data.end(), whole.begin()));
   }
 }
 

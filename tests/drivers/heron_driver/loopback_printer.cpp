@@ -95,7 +95,10 @@ ReceivedConnection LoopbackPrinter::Receive(int fd) {
   std::uint8_t buffer[65536];
   for (;;) {
     if (!readingOn_ && taken_ >= dropAfter_) {
-      if (drop_ == Drop::kClose || !AwaitReadOn()) return connection;
+      if (drop_ == Drop::kClose) return connection;
+      stopped_ = true;
+      if (!AwaitReadOn()) return connection;
+      stopped_ = false;
       readingOn_ = true;
     }
     const std::size_t room = readingOn_ ? sizeof buffer : std::min(sizeof buffer, dropAfter_ - taken_);

@@ -4,6 +4,7 @@
 // receive-job and receive-data-file commands, then taking the data) or as a raw sink, and
 // whether the plug-in ended it in order or with a reset.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -40,6 +41,8 @@ class LoopbackPrinter {
   // A printer that stopped reading reads on, as one that was paused or out of media does
   // once it can: every connection to its end, the one it stopped in included.
   void ReadOn();
+  // Whether it has read its `dropAfter` bytes and, told to stop reading, waits to read on.
+  bool stopped() const { return stopped_; }
   // The connections the plug-in has closed.
   std::vector<ReceivedConnection> connections() const;
 
@@ -60,6 +63,7 @@ class LoopbackPrinter {
   // The serve thread's own: the data taken in all connections, and whether it reads on.
   std::size_t taken_ = 0;
   bool readingOn_ = false;
+  std::atomic<bool> stopped_ = false;
   mutable std::mutex mutex_;
   std::vector<ReceivedConnection> connections_;
   std::thread thread_;
