@@ -16,10 +16,13 @@ namespace test_support {
 
 class DebugLogCapture {
  public:
-  explicit DebugLogCapture(std::filesystem::path console) : console_(std::move(console)) {
+  // `clock`, when given, gives each line its time, called as the line is logged, on the
+  // thread that logs it.
+  explicit DebugLogCapture(std::filesystem::path console, platform::DebugLogClock clock = nullptr)
+      : console_(std::move(console)) {
     platform::resetDebugLogForTesting();
     fd_ = ::open(console_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    platform::setDebugLogHooksForTesting({nullptr, 0, fd_});
+    platform::setDebugLogHooksForTesting({clock, 0, fd_});
     SetDebugLogFlag(1);
   }
   ~DebugLogCapture() {

@@ -733,6 +733,52 @@ TEST(HeronPort, WhatAFifoHoldsAsThePortClosesIsTakenBack) {
   }
 }
 
+// The printer that the debug log's clock lets take all the FIFO holds, once: the clock is
+// read as the page's thread logs that its wait for the printer ran out, right before the
+// port closes.
+test_support::FifoPrinter* printerTakingTheRestAtTheGiveUp = nullptr;
+
+std::chrono::system_clock::time_point TakeTheRestAtTheGiveUp() {
+  if (printerTakingTheRestAtTheGiveUp != nullptr) {
+    (void)printerTakingTheRestAtTheGiveUp->readOn();
+    printerTakingTheRestAtTheGiveUp = nullptr;
+  }
+  return std::chrono::system_clock::now();
+}
+
+// A printer that took nothing for the whole wait at the page's end reads the rest just as
+// the wait runs out, before the port closes: it has the page whole, the port gives nothing
+// back, and the page ends OK. Failed, it would print again at a Resume.
+TEST(HeronPort, APageThePrinterTookWholeAsTheWaitRanOutEndsOk) {
+  test_support::ScratchFolder folder;
+  const std::filesystem::path fifo = test_support::MakeFifo(folder.path() / "lp0");
+  driver_test::TestSeparation separation = driver_test::MakeSeparation(4);
+  const heron_test::PageRun run = FifoPage(separation.data.get());  // the FIFO holds it whole
+  for (std::uint32_t multiThread : {0u, 1u}) {
+    SCOPED_TRACE(multiThread);
+    test_support::FifoPrinter printer(fifo);  // stopped until the wait runs out
+    const test_support::DebugLogCapture log(folder.path() / "console.log", &TakeTheRestAtTheGiveUp);
+    printerTakingTheRestAtTheGiveUp = &printer;
+    heron::HeronEnvironment environment;
+    environment.port.parallelDevice = fifo.string();
+    environment.port.sendTimeout = std::chrono::milliseconds(200);
+    environment.switches = heron::JobSwitches{0, multiThread};
+    environment.ringSlots = 4;
+    heron::HeronPlugin plugin(environment);
+    const heron_test::PageResult result = heron_test::PrintPage(plugin, run);
+    printerTakingTheRestAtTheGiveUp = nullptr;
+    ASSERT_EQ(GiveUps(log.text()), 1u) << "the wait at the page's end did not run out: " << log.text();
+    EXPECT_EQ(result.pageEnd, 0) << "a page the printer took whole at the close must end OK";
+    char text[80] = "stale";
+    EXPECT_EQ(plugin.GetExtendedError(text, sizeof text), 0);
+    EXPECT_TRUE(printer.readOn());
+    platform::Result<heron_test::DecodedStream> stream = heron_test::DecodeStream(printer.taken());
+    ASSERT_TRUE(stream) << stream.error();
+    EXPECT_TRUE(stream->rasterEnded);
+    EXPECT_EQ(stream->lines.size(), run.rows.size());
+  }
+}
+
 // A print server killed mid-page takes nothing back: the rest of its page stays in the
 // FIFO for a printer that reads on, which would print it ahead of the next page. The port
 // opened for that page takes it back first; on an empty FIFO the open changes nothing.
