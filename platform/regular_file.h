@@ -39,8 +39,16 @@ Result<UniqueFd> OpenRegularFile(const std::string& path, int* systemErrorNumber
 
 // As OpenRegularFile, open for reading and writing (a record file changed under its lock),
 // and created (mode 0666 less the umask) when missing and `create` is set. A socket or a
-// folder in the file's place is "<path> is not a regular file" too.
+// folder in the file's place is "<path> is not a regular file" too, and so is a link to
+// nothing where the file is to be created: a link is followed to a file that is there, but
+// nothing is ever made through one.
 Result<UniqueFd> OpenRegularFileForUpdate(const std::string& path, bool create, int* systemErrorNumber = nullptr);
+
+// Success when nothing is at `path`, or a regular file is (also through a link); otherwise
+// "<path> is not a regular file" (a link to nothing included, which a file made there
+// would follow) or "cannot examine <path>: <system reason>". Nothing is opened, so a FIFO
+// there is never waited on.
+Status CheckRegularFileIfPresent(const std::string& path);
 
 // The whole of a regular file of at most maxBytes bytes; a larger file is refused with
 // "<path> is larger than <maxBytes> bytes". systemErrorNumber as for OpenRegularFile.

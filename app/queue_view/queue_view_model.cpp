@@ -168,7 +168,9 @@ void QueueViewModel::ReopenWhenPrinterChanged() {
     notice_.clear();
     unreadSaid_ = false;
   }
+  openFailure_.clear();
   if (Status opened = queue_.OpenQueue(); !opened) {
+    openFailure_ = opened.error();
     error_ = ForOperator(opened.error());
     SayWhyUnread(opened.error());
   } else if (!queue_.writeRefusal().empty()) {
@@ -238,6 +240,11 @@ std::optional<std::string> QueueViewModel::WhyUnreadable() const {
   const platform::Result<platform::UniqueFd> opened = platform::OpenRegularFile(path);
   if (opened) return std::nullopt;
   return UnreadQueueText(path, opened.error());
+}
+
+std::string QueueViewModel::WhyNotOpen() const {
+  const platform::Result<std::string> path = queuefiles::QueueFilePath(dataFolder_, queue_.printerName());
+  return path ? UnreadQueueText(*path, openFailure_) : openFailure_;
 }
 
 void QueueViewModel::SayWhyUnread(std::string_view why) {
@@ -363,7 +370,7 @@ CommandOutcome QueueViewModel::Attempt(const PendingCommand& command) {
     LogPrintf("queue view: %s\r\n", error_.c_str());
     return CommandOutcome::kFailed;
   };
-  if (!queue_.isOpen()) return fail("the queue is not open");
+  if (!queue_.isOpen()) return fail(WhyNotOpen());
   if (std::optional<std::string> why = WhyUnreadable()) return fail(*why);
   if (!queue_.Lock()) return queue_.lockHeldElsewhere() ? CommandOutcome::kPending : fail(queue_.lastError());
   if (queue_.ReadAll() < 0) {
@@ -528,10 +535,10 @@ void QueueViewModel::StartServer() {
 
 Status QueueViewModel::DeleteAll() {
   ReopenWhenPrinterChanged();
-  if (!queue_.isOpen()) return Error{"the queue is not open: " + error_};
   const auto fail = [&](const std::string& why) {
     return Error{"the queue could not be emptied: " + ForOperator(why)};
   };
+  if (!queue_.isOpen()) return fail(WhyNotOpen());
   if (std::optional<std::string> why = WhyUnreadable()) return fail(*why);
   // The jobs one pass left to a server stay for the passes after it, and a head's server
   // runs on.

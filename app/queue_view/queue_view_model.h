@@ -232,6 +232,9 @@ class QueueViewModel {
   // file's place), as the tick says it; nothing when they can. A command on such a queue
   // says it in these words, which the lock's own refusal of the file would not.
   std::optional<std::string> WhyUnreadable() const;
+  // Why the queue could not be opened (no permission to read it, a link to no file in its
+  // place), in the words of WhyUnreadable: to the operator it is the same fault.
+  std::string WhyNotOpen() const;
   void Rebuild(const std::vector<QueueRowSpan>& spans);
   void Update();
   // The rows' texts and the head's progress from the last read; the head's metres.
@@ -282,5 +285,7 @@ class QueueViewModel {
   // Why the queue cannot be read was said (or is to be said) since it was last read: a
   // queue that keeps failing is not said again at every tick.
   bool unreadSaid_ = false;
+  // Why the last attempt to open the queue failed; empty while it is open.
+  std::string openFailure_;
   std::string error_;
 };

@@ -11,6 +11,7 @@
 #include "calibration/store/calibration_store.h"
 #include "foundation/log/debug_log.h"
 #include "foundation/records/driver_devmode.h"
+#include "foundation/records/job_log_record.h"
 #include "foundation/records/run_record.h"
 #include "platform/atomic_file.h"
 #include "platform/regular_file.h"
@@ -44,6 +45,20 @@ platform::Result<std::vector<std::uint8_t>> ReadLayoutFile(const std::string& pa
   in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   if (!in || in.peek() != std::istream::traits_type::eof()) return platform::Error{"cannot read " + path + " whole"};
   return bytes;
+}
+
+// The files a job passes through on its way out of the queue: the queue file, the print
+// server's lock file and the job log. Any of them that is there must be a regular file; a
+// missing one is made when it is needed. A job queued beside one that is not could not be
+// printed or could not leave the queue, while its spool client would be told it was queued.
+platform::Status QueueRecordFilesAreRegular(std::string_view dataFolder, std::string_view printer) {
+  platform::Result<std::string> queueFile = queuefiles::QueueFilePath(dataFolder, printer);
+  if (!queueFile) return platform::Error{queueFile.error()};
+  platform::Result<std::string> lockFile = queuefiles::ServerLockPath(dataFolder, printer);
+  if (!lockFile) return platform::Error{lockFile.error()};
+  for (const std::string& path : {*queueFile, *lockFile, joblog::JobLogPath(dataFolder)})
+    if (platform::Status regular = platform::CheckRegularFileIfPresent(path); !regular) return regular;
+  return platform::Status::success();
 }
 
 std::int64_t NowSeconds() {
@@ -97,6 +112,11 @@ int QueueLayoutFromCommandLine(PrinterDriver& driver, std::string_view calibrati
   CQueStatus::Options queueOptions;
   queueOptions.startServer = options.startServer;
   CQueStatus queue(host, queueOptions);
+  // Checked before anything is made, so that a refused job leaves nothing in the queue.
+  if (platform::Status regular = QueueRecordFilesAreRegular(queue.dataFolder(), driver.printerName()); !regular) {
+    Report(regular.error());
+    return kExitJobRefused;
+  }
 
   QueueEntry entry;
   std::string jobPath;

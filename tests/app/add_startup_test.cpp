@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -15,6 +17,9 @@
 #include "tests/app/printer_fakes.h"
 #include "tests/app/queue_fakes.h"
 #include "tests/drivers/test_driver_support.h"
+#include "tests/support/bound_socket.h"
+#include "tests/support/debug_log_capture.h"
+#include "tests/support/fifo_guard.h"
 #include "tests/support/file_contents.h"
 
 namespace {
@@ -199,6 +204,58 @@ TEST_F(AddStartupTest, AJobThatIsNotQueuedLeavesNothingBehindAndFailsTheExitCode
           settings.setString(kWorkstationSettingsKey, "PrinterDriver", std::string(test_driver::kFullPlugin)).ok());
     }
   }
+}
+
+// The queue file, the print server's lock file and the job log take the job's way through
+// the queue; where one of them is no regular file the job could not print or could not
+// leave the queue. It is refused with the file named, and the queue folder is left as it
+// was: the spool client learns that the job was not queued. A link to nothing counts as
+// no regular file, since the file made there would follow it out of the data folder.
+TEST_F(AddStartupTest, AJobIsRefusedBesideAQueueFileLockFileOrJobLogThatIsNoRegularFile) {
+  const fs::path outside = scratch.makeFolder("outside");
+  std::vector<platform::UniqueFd> sockets;
+  const struct {
+    const char* what;
+    std::function<void(const fs::path&)> putInPlace;
+  } kinds[] = {
+      {"a folder", [](const fs::path& file) { fs::create_directory(file); }},
+      {"a named pipe", [](const fs::path& file) { test_support::MakeFifo(file); }},
+      {"a socket", [&](const fs::path& file) { sockets.push_back(test_support::BindSocket(file)); }},
+      {"a link to /dev/zero", [](const fs::path& file) { fs::create_symlink("/dev/zero", file); }},
+      {"a link to nothing", [&](const fs::path& file) { fs::create_symlink(outside / file.filename(), file); }},
+  };
+  const fs::path files[] = {queueFolder() / (std::string(kPrinter) + ".que"),
+                            queueFolder() / (std::string(kPrinter) + ".lock"), queueFolder() / "Done" / "log2"};
+  // Every entry of the queue folder, with what it is.
+  const auto queueFolderEntries = [&] {
+    std::vector<std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(queueFolder()))
+      entries.push_back(entry.path().string() + " " + std::to_string(static_cast<int>(entry.symlink_status().type())));
+    std::sort(entries.begin(), entries.end());
+    return entries;
+  };
+  for (const fs::path& file : files) {
+    for (const auto& kind : kinds) {
+      SCOPED_TRACE(file.filename().string() + ": " + kind.what);
+      fs::remove_all(queueFolder());
+      for (const char* folder : {"Done", "NewJobsToPrint"}) fs::create_directories(queueFolder() / folder);
+      kind.putInPlace(file);
+      const std::vector<std::string> before = queueFolderEntries();
+      starter.started.clear();
+      test_support::DebugLogCapture log(scratch.path() / "console.log");
+
+      EXPECT_EQ(add(kCalibration, layout.string()), kExitJobRefused);
+      EXPECT_NE(log.text().find("Tessaro -add: " + file.string() + " is not a regular file"), std::string::npos)
+          << log.text();
+      EXPECT_EQ(queueFolderEntries(), before);
+      EXPECT_TRUE(fs::is_empty(outside));
+      EXPECT_TRUE(starter.started.empty());
+    }
+  }
+  // Where there are none, the job is queued and they are made when they are needed.
+  fs::remove_all(queueFolder());
+  EXPECT_EQ(add(kCalibration, layout.string()), kExitQueued);
+  EXPECT_EQ(queued().size(), 1u);
 }
 
 // A queue whose end is no whole record (one cut short by a crash, or stray bytes) takes

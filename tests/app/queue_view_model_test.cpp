@@ -29,6 +29,7 @@
 #include "tests/pxf/image_fixtures.h"
 #include "tests/support/fifo_guard.h"
 #include "tests/support/full_disk.h"
+#include "tests/support/permission_bound_thread.h"
 #include "tests/support/read_only_file.h"
 #include "tests/support/scratch_folder.h"
 
@@ -513,13 +514,17 @@ TEST_F(QueueViewModelTest, AQueueFileThatCannotBeWrittenShowsItsJobsAndSaysWhyOn
 
 // A queue file the workstation cannot read at all cannot show its jobs: the tick says
 // why, once, and again only when the queue fails after it was read once more. It cannot
-// be opened (a link to no file in its place) or is opened but not read (a folder in its
-// place); the superuser, whom permissions do not stop, can read neither.
+// be opened (a link to no file in its place, a file the workstation may not read) or is
+// opened but not read (a folder in its place). Delete all, and every command on a job
+// shown before, fails with that reason in the same words, whether the queue could not be
+// opened or was open and failed later. The file the workstation may not read is read
+// where permissions hold, also for the superuser.
 TEST_F(QueueViewModelTest, AQueueFileThatCannotBeReadSaysWhyOnceForEachFailure) {
   const std::string queueFile = "Que/" + host.printer + ".que";
   const struct {
     const char* what;
     std::function<void()> putInPlace;
+    bool boundByPermissions = false;
   } cases[] = {
       {"a link to no file", [&] { std::filesystem::create_symlink("gone.que", folder.queueFile()); }},
       {"a folder",
@@ -528,37 +533,62 @@ TEST_F(QueueViewModelTest, AQueueFileThatCannotBeReadSaysWhyOnceForEachFailure) 
          // With an entry, a folder holds bytes on every file system, as a queue file would.
          std::ofstream(folder.queueFile() / "A.que");
        }},
+      {"a file the workstation may not read",
+       [&] {
+         folder.write({Job("A"), Job("B")}, false);
+         std::filesystem::permissions(folder.queueFile(), std::filesystem::perms::none);
+       },
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    const auto asTheWorkstation = [&](const std::function<void()>& work) {
+      if (!c.boundByPermissions) return work();
+      const std::string failure = test_support::RunBoundByFilePermissions(work);
+      EXPECT_EQ(failure, "");
+    };
     const auto breakQueue = [&] {
       std::filesystem::remove_all(folder.queueFile());
       c.putInPlace();
     };
-    breakQueue();
-    // The reason a read gives, with the queue file named from the data folder.
-    const platform::Result<std::vector<std::uint8_t>> read = queuefiles::ReadFileUnlocked(folder.queueFile(), 1);
-    ASSERT_FALSE(read);
-    const std::string why = queuefiles::InsideDataFolder(data.str(), read.error());
-    ASSERT_NE(why.find(queueFile), std::string::npos) << why;
-    const std::string notice = "the jobs of " + queueFile + " cannot be read: " + why;
-    QueueViewModel model(host, viewHost, options());
-    EXPECT_FALSE(model.Tick());
-    EXPECT_EQ(model.lastError(), notice);
-    for (int tick = 0; tick < 2 * 5; ++tick) EXPECT_TRUE(model.Tick());  // with the reads of an unchanged file
-    EXPECT_TRUE(model.rows().empty());
+    asTheWorkstation([&] {
+      breakQueue();
+      // The reason a read gives, with the queue file named from the data folder.
+      const platform::Result<std::vector<std::uint8_t>> read = queuefiles::ReadFileUnlocked(folder.queueFile(), 1);
+      ASSERT_FALSE(read);
+      const std::string why = queuefiles::InsideDataFolder(data.str(), read.error());
+      ASSERT_NE(why.find(queueFile), std::string::npos) << why;
+      const std::string notice = "the jobs of " + queueFile + " cannot be read: " + why;
+      QueueViewModel model(host, viewHost, options());
+      EXPECT_FALSE(model.Tick());
+      EXPECT_EQ(model.lastError(), notice);
+      EXPECT_EQ(model.DeleteAll().error(), "the queue could not be emptied: " + notice);
+      for (int tick = 0; tick < 2 * 5; ++tick) EXPECT_TRUE(model.Tick());  // with the reads of an unchanged file
+      EXPECT_TRUE(model.rows().empty());
 
-    std::filesystem::remove_all(folder.queueFile());
-    folder.write({Job("A"), Job("B")});
-    EXPECT_TRUE(model.Tick());
-    EXPECT_EQ(Column(model, kJobNameColumn), (std::vector<std::string>{"A.tif", "B.tif"}));
+      std::filesystem::remove_all(folder.queueFile());
+      folder.write({Job("A"), Job("B")});
+      EXPECT_TRUE(model.Tick());
+      EXPECT_EQ(Column(model, kJobNameColumn), (std::vector<std::string>{"A.tif", "B.tif"}));
 
-    breakQueue();
-    model.Refresh(true);
-    EXPECT_FALSE(model.Tick());
-    EXPECT_EQ(model.lastError(), notice);
-    EXPECT_TRUE(model.Tick());
+      breakQueue();
+      model.Refresh(true);
+      EXPECT_FALSE(model.Tick());
+      EXPECT_EQ(model.lastError(), notice);
+      EXPECT_TRUE(model.Tick());
+      for (const QueueCommand command :
+           {QueueCommand::kDelete, QueueCommand::kMoveToTop, QueueCommand::kSuspend, QueueCommand::kResume}) {
+        SCOPED_TRACE(std::string(QueueCommandName(command)));
+        model.SelectRow(1);
+        EXPECT_EQ(model.Run(command), CommandOutcome::kFailed);
+        EXPECT_EQ(model.lastError(), std::string(QueueCommandName(command)) +
+                                         " of the job \"B.tif\" failed and left the queue as it was: " + notice);
+      }
+      EXPECT_EQ(model.DeleteAll().error(), "the queue could not be emptied: " + notice);
+    });
   }
+  EXPECT_TRUE(ender.ended.empty());
+  EXPECT_TRUE(starter.started.empty());
 }
 
 // A FIFO put in the queue file's place after the view showed its jobs takes the queue's

@@ -3,7 +3,7 @@
 // print server stops the job with a reason longer than the queue record holds. The record
 // shows it shortened, its fault first; the queue view's status tip shows it whole; once
 // the operator mends the file and resumes the job, it prints, and the whole reason is
-// gone. A queue whose lock file no server can take: the server `Tessaro -add` starts has
+// gone. A queue whose lock file no server can take: a server started in the background has
 // no one to tell, so the head says why.
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include "app/commands/image_import.h"
 #include "app/queue_view/queue_table_model.h"
 #include "app/queue_view/queue_view_model.h"
+#include "app/startup/add_job.h"
 #include "layout/layout_view.h"
 #include "layout/layout_writer.h"
 #include "tests/drivers/test_driver_support.h"
@@ -88,34 +89,59 @@ TEST_F(QueueReason, TheQueueShowsALongReasonShortAndItsTipWhole) {
   EXPECT_FALSE(fs::exists(que() / "Done" / kept.filename()));
 }
 
-// A folder in the place of the queue's lock file stops every print server of the queue,
-// the one `Tessaro -add` starts in the background too: the job does not wait as queued for
-// good with nothing said, but shows why at the head, whole in the view's status tip. Once
-// the operator removes the folder and resumes the job, it prints.
+// A lock file spoiled after a job was queued (a folder in its place, or a link to no file,
+// through which no lock file is ever made) stops every print server of the queue, also one
+// started in the background with no one to tell: the job does not wait as queued for good
+// with nothing said, but shows why at the head, whole in the view's status tip. While it
+// is so, `Tessaro -add` queues no further job. Once the operator removes what is in the
+// lock file's place and resumes the job, it prints.
 TEST_F(QueueReason, ALockFileNoServerCanTakeIsShownAtTheHead) {
   const fs::path lock = que() / (std::string(kPrinter) + ".lock");
-  fs::create_directories(lock);
+  const fs::path outside = root.path() / "outside";
+  fs::create_directories(outside);
+  fs::create_directories(que());
   const fs::path layout = root.writeFile("spool/plain.ldf", e2e::ChannelBandLayout(4, 10));
+  const struct {
+    const char* what;
+    void (*putInPlace)(const fs::path& lock, const fs::path& elsewhere);
+  } kinds[] = {
+      {"a folder", [](const fs::path& file, const fs::path&) { fs::create_directory(file); }},
+      {"a link to no file",
+       [](const fs::path& file, const fs::path& elsewhere) { fs::create_symlink(elsewhere / file.filename(), file); }},
+  };
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.what);
+    {
+      // Spoiled while the queue is held here, so that the server -add starts finds it
+      // served and ends, or, starting late, meets the spoiled lock file.
+      queuefiles::ServerLock held;
+      ASSERT_EQ(held.tryAcquire(lock.string()).value(), true);
+      ASSERT_EQ(Add(layout), 0);
+      fs::remove(lock);
+      kind.putInPlace(lock, outside);
+    }
+    EXPECT_EQ(Add(layout), kExitJobRefused);
+    StartServer();
+    ASSERT_TRUE(WaitFor([&] {
+      const std::vector<QueueEntry> queue = Queue();
+      return queue.size() == 1 && queue[0].status == kQueueError && ServersEnded();
+    }));
+    OperatorView view(*this);
+    view.model.Tick();
+    QueueTableModel table(view.model);
+    ASSERT_EQ(table.rowCount(), 1);
+    EXPECT_EQ(table.data(table.index(0, kStatusColumn), Qt::ToolTipRole).toString().toStdString(),
+              "The print server cannot serve the queue: Que/" + std::string(kPrinter) + ".lock is not a regular file");
+    EXPECT_TRUE(fs::is_empty(outside));
+    const std::size_t logged = JobLog().size();
 
-  ASSERT_EQ(Add(layout), 0);
-  ASSERT_TRUE(WaitFor([&] {
-    const std::vector<QueueEntry> queue = Queue();
-    return queue.size() == 1 && queue[0].status == kQueueError && ServersEnded();
-  }));
-  OperatorView view(*this);
-  view.model.Tick();
-  QueueTableModel table(view.model);
-  ASSERT_EQ(table.rowCount(), 1);
-  EXPECT_EQ(table.data(table.index(0, kStatusColumn), Qt::ToolTipRole).toString().toStdString(),
-            "The print server cannot serve the queue: Que/" + std::string(kPrinter) + ".lock is not a regular file");
-  EXPECT_TRUE(JobLog().empty());
-
-  fs::remove(lock);
-  view.model.SelectRow(0);
-  ASSERT_EQ(view.model.Run(QueueCommand::kResume), CommandOutcome::kDone);
-  ASSERT_TRUE(WaitFor([&] { return Idle(); }));
-  ASSERT_EQ(JobLog().size(), 1u);
-  EXPECT_EQ(JobLog()[0].result, "OK");
+    fs::remove_all(lock);
+    view.model.SelectRow(0);
+    ASSERT_EQ(view.model.Run(QueueCommand::kResume), CommandOutcome::kDone);
+    ASSERT_TRUE(WaitFor([&] { return Idle(); }));
+    ASSERT_EQ(JobLog().size(), logged + 1);
+    EXPECT_EQ(JobLog().back().result, "OK");
+  }
 }
 
 }  // namespace

@@ -123,4 +123,88 @@ TEST(RegularFile, ARecordFileOpensForUpdateOnlyWhenItIsARegularFile) {
   }
 }
 
+// A record file made when missing (the print server's lock file, the job log) is never
+// made through a link to nothing: the link would have it made wherever it points, outside
+// the data folder. Such a link is refused as no regular file and nothing is made; a link
+// to a file that is there still opens that file.
+TEST(RegularFile, NoRecordFileIsCreatedThroughALinkToNothing) {
+  test_support::ScratchFolder folder;
+  const std::filesystem::path outside = folder.makeFolder("outside");
+  const struct {
+    const char* what;
+    std::filesystem::path target;
+  } links[] = {
+      {"a link to a missing file", outside / "log2"},
+      {"a link into a missing folder", outside / "gone" / "log2"},
+      {"a link to a link to nothing", folder.path() / "dangling"},
+  };
+  std::filesystem::create_symlink(outside / "nothing", folder.path() / "dangling");
+  for (const auto& c : links) {
+    SCOPED_TRACE(c.what);
+    const std::string link = (folder.path() / "Que.lock").string();
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(c.target, link);
+    int errorNumber = -1;
+    platform::Result<platform::UniqueFd> created = platform::OpenRegularFileForUpdate(link, true, &errorNumber);
+    ASSERT_FALSE(created);
+    EXPECT_EQ(created.error(), link + " is not a regular file");
+    EXPECT_EQ(errorNumber, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_TRUE(std::filesystem::is_empty(outside));
+    // A reader that only opens takes it as no file at all, as before.
+    platform::Result<platform::UniqueFd> opened = platform::OpenRegularFileForUpdate(link, false, &errorNumber);
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(errorNumber, ENOENT);
+  }
+
+  const std::string target = folder.writeFile("outside/kept", "records").string();
+  const std::string link = (folder.path() / "linked").string();
+  std::filesystem::create_symlink(target, link);
+  platform::Result<platform::UniqueFd> linked = platform::OpenRegularFileForUpdate(link, true);
+  ASSERT_TRUE(linked) << linked.error();
+  EXPECT_EQ(::pwrite(linked->get(), "R", 1, 0), 1);
+  EXPECT_EQ(std::filesystem::file_size(target), 7u);
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+}
+
+// Whether what is at a path may be taken as a record file that is there or is made later:
+// nothing, or a regular file; a link to nothing is refused, as a file made there would
+// follow it. Nothing is opened, so a FIFO is never waited on.
+TEST(RegularFile, OnlyNothingOrARegularFileIsAcceptedInARecordFilesPlace) {
+  test_support::ScratchFolder folder;
+  const std::string file = folder.writeFile("printer.que", "records").string();
+  const std::string linkToFile = (folder.path() / "linked.que").string();
+  std::filesystem::create_symlink(file, linkToFile);
+  const std::string linkToNothing = (folder.path() / "dangling").string();
+  std::filesystem::create_symlink(folder.path() / "gone", linkToNothing);
+  const std::string linkToDevice = (folder.path() / "zero").string();
+  std::filesystem::create_symlink("/dev/zero", linkToDevice);
+  const std::string fifo = test_support::MakeFifo(folder.path() / "pipe").string();
+  const std::string subfolder = folder.makeFolder("folder").string();
+  const std::string socket = (folder.path() / "socket").string();
+  const platform::UniqueFd bound = test_support::BindSocket(socket);
+  const std::string inFile = file + "/log2";
+  const struct {
+    std::string path;
+    std::string refusal;  // empty: accepted
+  } cases[] = {
+      {(folder.path() / "missing").string(), ""},
+      {file, ""},
+      {linkToFile, ""},
+      {linkToNothing, linkToNothing + " is not a regular file"},
+      {linkToDevice, linkToDevice + " is not a regular file"},
+      {fifo, fifo + " is not a regular file"},
+      {subfolder, subfolder + " is not a regular file"},
+      {socket, socket + " is not a regular file"},
+      {inFile, "cannot examine " + inFile + ": " + std::strerror(ENOTDIR)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    test_support::FifoGuard guard(fifo);
+    const platform::Status checked = platform::CheckRegularFileIfPresent(c.path);
+    EXPECT_FALSE(guard.stopAndTellIfReleased()) << "the check opened the FIFO";
+    EXPECT_EQ(checked.error(), c.refusal);
+  }
+}
+
 }  // namespace
