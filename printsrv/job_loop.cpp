@@ -213,6 +213,7 @@ JobRun::JobRun(const std::string& printer, const PrintServerOptions& options)
   queueOptions.completionPause = options.timing.logPause + options.timing.dropPause;
   queueOptions.lockBound = options.queueLockBound;
   queueOptions.sleep = options.sleep;
+  queueOptions.steadyClock = options.clock;
   queueOptions.clock = options.wallClock;
   queue_ = std::make_unique<PrintServerQueue>(printer, queueOptions);
 }

@@ -121,6 +121,8 @@ struct PrintServerOptions {
   // Every wait for the queue's lock ends after this: its holder keeps it for one
   // read-modify-write, so a longer wait means the holder hangs.
   std::chrono::milliseconds queueLockBound{std::chrono::seconds(60)};
+  // Every pause of the server, the start's wait for the queue's lock included, and the
+  // steady clock that measures them.
   std::function<void(std::chrono::milliseconds)> sleep;  // empty: the thread sleeps
   std::function<std::chrono::milliseconds()> clock;      // a steady clock; empty: the system's
   // Seconds since 1970 for the times the records keep (a run's start and end); empty: the

@@ -93,13 +93,21 @@ PrintServerQueue::PrintServerQueue(std::string printer, Options options)
 
 std::int64_t PrintServerQueue::now() const { return options_.clock(); }
 
-void PrintServerQueue::pause() const {
-  if (options_.completionPause <= std::chrono::milliseconds::zero()) return;
+void PrintServerQueue::sleepFor(std::chrono::milliseconds wait) const {
   if (options_.sleep) {
-    options_.sleep(options_.completionPause);
+    options_.sleep(wait);
   } else {
-    std::this_thread::sleep_for(options_.completionPause);
+    std::this_thread::sleep_for(wait);
   }
+}
+
+std::chrono::milliseconds PrintServerQueue::steadyNow() const {
+  if (options_.steadyClock) return options_.steadyClock();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
+void PrintServerQueue::pause() const {
+  if (options_.completionPause > std::chrono::milliseconds::zero()) sleepFor(options_.completionPause);
 }
 
 QueueEntry PrintServerQueue::entry() const { return QueueEntry::decode(entry_); }
@@ -192,10 +200,16 @@ Result<std::unique_ptr<queuefiles::LockedFile>> PrintServerQueue::lockQueue(std:
 }
 
 Result<std::unique_ptr<queuefiles::LockedFile>> PrintServerQueue::lockForStart() {
-  const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
-  if (!startDeadline_) startDeadline_ = now + options_.lockBound;
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(*startDeadline_ - now);
-  return lockQueue(options_.lockRetry, std::max(left, std::chrono::milliseconds::zero()));
+  for (;;) {
+    Result<std::unique_ptr<queuefiles::LockedFile>> session = lockQueue(options_.lockRetry, {});
+    if (!session || *session) return session;
+    // The first read that finds the lock held starts the one wait the start's reads share.
+    const std::chrono::milliseconds now = steadyNow();
+    if (!startDeadline_) startDeadline_ = now + options_.lockBound;
+    const std::chrono::milliseconds left = *startDeadline_ - now;
+    if (left <= std::chrono::milliseconds::zero()) return session;
+    sleepFor(std::min(options_.lockRetry, left));
+  }
 }
 
 std::string PrintServerQueue::stayedLocked() const { return "the queue " + queuePath_ + " stayed locked"; }

@@ -65,6 +65,9 @@ class PrintServerQueue {
     std::chrono::milliseconds completionPause{2500};
     std::function<void(std::chrono::milliseconds)> sleep;  // empty: the thread sleeps
     std::function<std::int64_t()> clock;  // seconds since 1970; empty: the system clock
+    // A steady clock that measures the start's wait for the queue's lock, which pauses
+    // through `sleep`; empty: the system's steady clock.
+    std::function<std::chrono::milliseconds()> steadyClock;
   };
 
   explicit PrintServerQueue(std::string printer);
@@ -93,7 +96,8 @@ class PrintServerQueue {
   // over one of those. A server that could take the queue has no server before it that
   // still works on the job. A suspended or failed head (1, 5) waits for the operator.
   // The reads of a starting server, this one and CompleteEndedHead's, wait for the
-  // queue's lock together no longer than the lock bound. 0 too when the queue cannot be
+  // queue's lock together no longer than the lock bound, from the first time they find it
+  // held, pausing through Options::sleep and measured by Options::steadyClock. 0 too when the queue cannot be
   // read: headUnread() then says why.
   int ReadFirstQueueEntry();
   // Why the last ReadFirstQueueEntry could not read the head at all: the queue file is no
@@ -278,6 +282,8 @@ class PrintServerQueue {
                                                                        std::chrono::milliseconds bound);
   // The queue's lock for the reads of a starting server, within the start's one wait.
   platform::Result<std::unique_ptr<queuefiles::LockedFile>> lockForStart();
+  std::chrono::milliseconds steadyNow() const;
+  void sleepFor(std::chrono::milliseconds wait) const;
   // "the queue <path> stayed locked"
   std::string stayedLocked() const;
   // Logs the ended run of an earlier pass kept beside `head`, a record no run began, when
@@ -340,8 +346,9 @@ class PrintServerQueue {
   std::int32_t headStartTime_ = 0;
   // The start time of the run the reservation beside the job names; nothing before the first.
   std::optional<std::int32_t> reservedStartTime_;
-  // When the start's wait for the queue's lock ends; nothing before the first read.
-  std::optional<std::chrono::steady_clock::time_point> startDeadline_;
+  // When the start's wait for the queue's lock ends (by steadyNow); nothing before a read
+  // of the start first found the lock held.
+  std::optional<std::chrono::milliseconds> startDeadline_;
   std::string headUnread_;
   bool headNotDropped_ = false;
   bool headMarkedFailed_ = false;

@@ -526,6 +526,32 @@ TEST_F(JobLoopTest, AQueueLockHeldThroughTheStartIsSaidAndTheQueueLeftAsItWas) {
   }
 }
 
+// The start's wait for a queue lock another program holds is one bound in all, however
+// many reads the start makes, and it pauses through the server's own sleep and clock, so
+// that no wait of the start can outlast the bound unseen. The server then ends without
+// touching the queue or starting the next one.
+TEST_F(JobLoopTest, TheStartWaitsForAHeldQueueLockOneBoundInAll) {
+  options.queueLockBound = 5s;
+  writeQueue({job("65A1B2C30"), job("65A1B2C40")});
+  const std::vector<QueueEntry> before = queueOnDisk();
+  auto held = queuefiles::LockedFile::acquire(queueFile().string(), {}, queuefiles::CreateFile::No);
+  ASSERT_TRUE(held && *held);
+  const auto waited = [&] { return std::accumulate(sleeps.begin(), sleeps.end(), 0ms); };
+  // A start that waits on past its bound gets the lock in the end: the fault then fails
+  // the test rather than holding it up for good.
+  onSleep = [&](std::chrono::milliseconds) {
+    if (waited() > 3 * options.queueLockBound) held->reset();
+  };
+  EXPECT_EQ(run(), ServerOutcome::kQueueUnavailable);
+  held->reset();
+  ASSERT_FALSE(sleeps.empty()) << "the start's wait for the queue lock does not pause through the server's sleep";
+  EXPECT_LE(waited(), options.queueLockBound)
+      << "the start's reads share one lock bound: the start waited " << waited().count() << " ms for the queue lock";
+  EXPECT_EQ(queueOnDisk(), before);
+  EXPECT_TRUE(restarts.empty());
+  EXPECT_TRUE(calls.calls().empty());
+}
+
 // printsrv started by hand on a queue that is no queue file (a folder, a FIFO, a socket,
 // a link to a device) says so and ends as for a queue it cannot serve, at once and without
 // touching what is there, instead of ending as if the queue were empty.

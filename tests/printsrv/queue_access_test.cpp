@@ -186,6 +186,43 @@ TEST_F(ServerQueueTest, AQueueThatCannotBeReadAtTheStartIsNoEmptyQueue) {
   EXPECT_EQ(another.headUnread(), check.reason);
 }
 
+// The reads of a starting server share one wait for a held queue lock: when the check of
+// the head's run got the lock only after waiting most of the bound, the read of the head
+// waits only what is left of it. The wait pauses through the server's own sleep, and its
+// clock measures it.
+TEST_F(ServerQueueTest, TheReadsOfAStartingServerShareOneLockBound) {
+  writeQueue({job("65A1B2C30")});
+  auto holdLock = [&] { return queuefiles::LockedFile::acquire(queueFile().string(), {}, queuefiles::CreateFile::No); };
+  auto held = holdLock();
+  ASSERT_TRUE(held && *held);
+  std::chrono::milliseconds clock{0};
+  std::chrono::milliseconds waited{0};
+  bool letGo = true;  // the other program lets the lock go after 6 s, the first time
+  constexpr std::chrono::milliseconds kBound = 10s;
+  PrintServerQueue::Options o = options();
+  o.lockRetry = 100ms;
+  o.lockBound = kBound;
+  o.steadyClock = [&] { return clock; };
+  o.sleep = [&](std::chrono::milliseconds wait) {
+    clock += wait;
+    waited += wait;
+    // A read that waits on past the bound gets the lock in the end: the fault then fails
+    // the test rather than holding it up for good.
+    if ((letGo && waited >= 6s) || waited > 3 * kBound) held->reset();
+  };
+  PrintServerQueue server(printer, o);
+  EXPECT_EQ(server.CompleteEndedHead().run, PrintServerQueue::HeadRun::kNotEnded);
+  ASSERT_GE(waited, 6s) << "the check of the head's run did not wait for the held lock through the server's sleep";
+
+  letGo = false;
+  held = holdLock();
+  ASSERT_TRUE(held && *held);
+  EXPECT_EQ(server.ReadFirstQueueEntry(), 0);
+  EXPECT_EQ(server.headUnread(), "the queue " + queueFile().string() + " stayed locked");
+  EXPECT_LE(waited, o.lockBound) << "the start's reads share one lock bound: they waited " << waited.count()
+                                 << " ms for the queue lock";
+}
+
 TEST_F(ServerQueueTest, WriteBackReplacesOnlyTheHeadRecord) {
   const QueueEntry second = job("65A1B2C40");
   writeQueue({job("65A1B2C30"), second});
