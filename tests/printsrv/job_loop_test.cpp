@@ -1220,6 +1220,53 @@ TEST_F(JobLoopTest, AJobRemovedWhileItsServerHoldsThePageLeavesNothingInQue) {
     EXPECT_NE(file.path().stem(), "65A1B2C30") << file.path();
 }
 
+// The same removal while the job log cannot take the run (the data folder full, or a
+// folder in the log's place): the run record the server keeps beside the removed job is
+// the only record of what went out, and stays, though no queue record names the job.
+TEST_F(JobLoopTest, AJobRemovedWhileItsServerHoldsThePageKeepsTheRunTheLogCouldNotTake) {
+  for (const bool logFolder : {false, true}) {
+    SCOPED_TRACE(logFolder ? "a folder in the job log's place" : "the data folder full");
+    UseFreshPlugin();
+    fs::remove_all(que());
+    script = {};
+    writeQueue({job("65A1B2C30"), job("65A1B2C40")});
+    fs::create_directories(que() / "Done");
+    JobLogRecord earlier;
+    earlier.jobName = "65A1B2C10";
+    earlier.result = "OK";
+    if (logFolder) {
+      fs::create_directories(joblog::JobLogPath(data.str()));
+    } else {
+      // More than the room any file has while the page ends.
+      for (int i = 0; i < 13; ++i) ASSERT_TRUE(joblog::AppendJobLogRecord(joblog::JobLogPath(data.str()), earlier).ok());
+    }
+    std::optional<test_support::FullDisk> full;
+    script.onLine = [&](int row) {
+      if (row != 10) return;
+      writeQueue({queueOnDisk()[1]});
+      for (std::string_view extension : queuefiles::kJobFileExtensions)
+        fs::remove(que() / ("65A1B2C30." + std::string(extension)));
+      if (!logFolder) full.emplace(2 * QueueEntry::kSize);
+    };
+
+    EXPECT_EQ(run(), ServerOutcome::kDeleted);
+    full.reset();
+    const std::vector<QueueEntry> queue = queueOnDisk();
+    ASSERT_EQ(queue.size(), 1u);
+    EXPECT_EQ(queue[0].jobName, "65A1B2C40");
+    if (!logFolder) {
+      EXPECT_EQ(jobLog().size(), 13u);
+    }
+    const std::optional<runrecord::EndedRun> kept = runrecord::FindEnded(data.str(), "65A1B2C30");
+    ASSERT_TRUE(kept) << "the run record of a job removed while its server held the page was deleted, though the "
+                         "job log could not take its run";
+    EXPECT_EQ(kept->record.result, "Aborted");
+    EXPECT_NE(kept->record.startTime, 0);
+    for (const char* file : {"65A1B2C30.ldf", "65A1B2C30.cfg", "65A1B2C30.reason"})
+      EXPECT_FALSE(fs::exists(que() / file)) << file;
+  }
+}
+
 // A named pipe in the place of the job's run record, before the job starts or while it
 // waits for the printer, is never waited on: it is replaced by the run's record, and the
 // job prints and is logged once.

@@ -737,6 +737,45 @@ TEST_F(ServerQueueTest, AnEndedRunIsKeptBesideTheJobBeforeItIsLogged) {
   }
 }
 
+// A symbolic link in the place of the job's run record, to a file of a record's size
+// elsewhere (the run record of another data folder, say), as the run is reserved or as it
+// ends with the job log unable to take it: the record goes into the job's own file, which
+// replaces the link, and never through the link into the file it names.
+TEST_F(ServerQueueTest, ARunRecordIsNeverWrittenThroughALinkInItsPlace) {
+  for (const bool asTheRunEnds : {false, true}) {
+    SCOPED_TRACE(asTheRunEnds ? "as the run ends" : "as the run is reserved");
+    fs::remove_all(que());
+    writeQueue({job("65A1B2C30"), job("65A1B2C40")});
+    const std::string elsewhere(JobLogRecord::kSize, 'x');
+    const fs::path target = data.writeFile("elsewhere/65A1B2C30.run", elsewhere);
+    const fs::path runFile = que() / "65A1B2C30.run";
+    auto putLink = [&] {
+      fs::remove(runFile);
+      fs::create_symlink(target, runFile);
+    };
+    PrintServerQueue server(printer, options());
+    startPrinting(server);
+    if (!asTheRunEnds) putLink();
+    ASSERT_TRUE(server.ReserveJobLog().ok());
+    if (asTheRunEnds) {
+      putLink();
+      fs::create_directories(joblog::JobLogPath(data.str()));  // the log cannot take the run
+      EXPECT_FALSE(server.CompleteQueueEntry(true, 720, 720, 7200, 1000));
+    }
+
+    EXPECT_EQ(test_support::FileContents(target), elsewhere) << "the run record was written through a link in its place";
+    ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(runFile)));
+    const std::string bytes = test_support::FileContents(runFile);
+    ASSERT_EQ(bytes.size(), JobLogRecord::kSize);
+    const JobLogRecord record = JobLogRecord::decode(
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())
+            .first<JobLogRecord::kSize>());
+    EXPECT_EQ(record.jobName, "65A1B2C30");
+    EXPECT_EQ(record.startTime, kNow - 60);
+    EXPECT_EQ(record.result, asTheRunEnds ? "OK" : "");
+  }
+}
+
 // Only an ended run of the head's own run counts: a reserved run that never ended (a
 // server that stopped while printing), or the record of an earlier run of the same name,
 // leaves the head to be printed.
