@@ -579,11 +579,12 @@ void PrintServerQueue::holdEndedHead(queuefiles::LockedFile& session, std::vecto
   // The queue's own head tells: a Delete written after the server's last write-back asks
   // for it as much as one the server met.
   const bool deleting = queue[kStatusOffset] == kQueueDeleteRequested;
-  if (Status written = deleting ? writeHeadStatus(session, queue, kQueueDeleteRequested, deleteText)
-                                : writeHeadStatus(session, queue, kQueueError, text);
+  const std::string_view shown = deleting ? deleteText : text;
+  if (Status written = writeHeadStatus(session, queue, deleting ? kQueueDeleteRequested : kQueueError, shown);
       !written) {
-    note(outcome, std::string(deleting ? "the job's Delete does not show why it waits: " : "the job was not marked failed: ") +
-                      written.error());
+    const std::string_view what = deleting ? "the job's Delete does not show why it waits: "
+                                           : "the job was not marked failed: ";
+    note(outcome, std::string(what) + written.error());
     return;
   }
   heldAs_ = deleting ? HeldAs::kDeleteWaits : HeldAs::kFailed;

@@ -182,9 +182,10 @@ class PrintServerQueue {
   // the server met the request) stays being deleted instead, showing kDeleteNotLoggedText
   // or kDeleteNotDroppedText: the operator's Delete is finished by the first server that
   // can log the run, never turned into a failure to be deleted again. A head record the
-  // queue's new copy cannot carry (a full disk) is written over itself in place. A queue file that cannot be opened any more (removed by
-  // hand, a folder or a socket in its place) holds the job no more: its run is logged all
-  // the same, and the result says why the queue could not take the job's end.
+  // queue's new copy cannot carry (a full disk) is written over itself in place. A queue
+  // file that cannot be opened any more (removed by hand, a folder or a socket in its
+  // place) holds the job no more: its run is logged all the same, and the result says why
+  // the queue could not take the job's end.
   // The run's end kept beside the job says whether the job waits again (`waitsAgain`).
   platform::Status CompleteQueueEntry(bool finished, double xResolution, double yResolution, int width, int lines,
                                       bool waitsAgain = false);

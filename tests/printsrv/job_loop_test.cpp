@@ -1238,7 +1238,8 @@ TEST_F(JobLoopTest, AJobRemovedWhileItsServerHoldsThePageKeepsTheRunTheLogCouldN
       fs::create_directories(joblog::JobLogPath(data.str()));
     } else {
       // More than the room any file has while the page ends.
-      for (int i = 0; i < 13; ++i) ASSERT_TRUE(joblog::AppendJobLogRecord(joblog::JobLogPath(data.str()), earlier).ok());
+      for (int i = 0; i < 13; ++i)
+        ASSERT_TRUE(joblog::AppendJobLogRecord(joblog::JobLogPath(data.str()), earlier).ok());
     }
     std::optional<test_support::FullDisk> full;
     script.onLine = [&](int row) {
@@ -1786,7 +1787,8 @@ TEST_F(JobLoopTest, ADeleteThatWaitsForTheJobLogStartsNoNextServer) {
     earlier.jobName = "65A1B2C10";
     earlier.result = "OK";
     if (c.fault == Fault::kLogFull) {
-      for (int i = 0; i < 19; ++i) ASSERT_TRUE(joblog::AppendJobLogRecord(joblog::JobLogPath(data.str()), earlier).ok());
+      for (int i = 0; i < 19; ++i)
+        ASSERT_TRUE(joblog::AppendJobLogRecord(joblog::JobLogPath(data.str()), earlier).ok());
       ASSERT_GT(fs::file_size(joblog::JobLogPath(data.str())), kQueueBytes);
     }
     if (c.fault == Fault::kLogFolder) fs::create_directories(joblog::JobLogPath(data.str()));

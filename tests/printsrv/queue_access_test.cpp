@@ -763,7 +763,8 @@ TEST_F(ServerQueueTest, ARunRecordIsNeverWrittenThroughALinkInItsPlace) {
       EXPECT_FALSE(server.CompleteQueueEntry(true, 720, 720, 7200, 1000));
     }
 
-    EXPECT_EQ(test_support::FileContents(target), elsewhere) << "the run record was written through a link in its place";
+    EXPECT_EQ(test_support::FileContents(target), elsewhere)
+        << "the run record was written through a link in its place";
     ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(runFile)));
     const std::string bytes = test_support::FileContents(runFile);
     ASSERT_EQ(bytes.size(), JobLogRecord::kSize);
