@@ -171,6 +171,9 @@ class JobRun {
   // A head found being deleted: the Delete of a server that ended before it carried it
   // out, finished as that server would have.
   ServerOutcome FinishDelete();
+  // A head being deleted whose Delete cannot be finished yet, for the reason `text`: it
+  // stays a Delete and shows why.
+  ServerOutcome DeleteWaits(const std::string& text);
 
   // What someone who started the server by hand should learn: to the debug log and to
   // the caller.
@@ -200,6 +203,7 @@ class JobRun {
   bool tookJob_ = false;    // the server worked on the head's job
   bool completed_ = false;  // the job left the queue through its completion
   std::string queueNotWritten_;  // why, when the run ends kQueueNotWritten
+  std::string deleteWaits_;      // why, when the run ends kDeleteWaits
 };
 
 JobRun::JobRun(const std::string& printer, const PrintServerOptions& options)
@@ -213,6 +217,7 @@ JobRun::JobRun(const std::string& printer, const PrintServerOptions& options)
   queueOptions.completionPause = options.timing.logPause + options.timing.dropPause;
   queueOptions.lockBound = options.queueLockBound;
   queueOptions.sleep = options.sleep;
+  queueOptions.steadyClock = options.clock;
   queueOptions.clock = options.wallClock;
   queue_ = std::make_unique<PrintServerQueue>(printer, queueOptions);
 }
@@ -260,6 +265,8 @@ ServerOutcome JobRun::Run() {
   // A server started by hand under a file-size limit of 0, say, would end in silence.
   if (outcome == ServerOutcome::kQueueNotWritten)
     TellCaller("printsrv cannot write the queue of " + printer_ + ": " + queueNotWritten_);
+  if (outcome == ServerOutcome::kDeleteWaits)
+    TellCaller("printsrv: the Delete of the job " + queue_->entry().jobName + " waits: " + deleteWaits_);
   // The workstation may have removed the job and its files while the server still wrote
   // beside it. A queue that could not take the job's end still holds the job, or waited
   // out its lock already.
@@ -323,6 +330,12 @@ ServerOutcome JobRun::Serve() {
 
   RunningScope running(*queue_, tempFolder_);
   tookJob_ = true;
+  // The operator's Delete stays one while its run cannot be logged, or whether it was
+  // cannot be told: a failure would have to be deleted again once the log mends.
+  if (queue_->entry().status == kQueueDeleteRequested && head.run != HeadRun::kNotEnded) {
+    return DeleteWaits(FillQueueText(head.run == HeadRun::kNotDropped ? kDeleteNotDroppedText : kDeleteNotLoggedText,
+                                     {queue_->InsideDataFolder(head.reason)}));
+  }
   switch (head.run) {
     case HeadRun::kNotEnded:
       return queue_->entry().status == kQueueDeleteRequested ? FinishDelete() : PrintJob();
@@ -492,6 +505,15 @@ ServerOutcome JobRun::FinishDelete() {
   }
   width_ = head.rasterWidth;
   return EndJob(PageTaken::kPart, kUpdateDelete, static_cast<int>(head.currentLine));
+}
+
+ServerOutcome JobRun::DeleteWaits(const std::string& text) {
+  if (platform::Status shown = queue_->ShowWhyDeleteWaits(text); !shown) {
+    queueNotWritten_ = shown.error() + " (the Delete of the job " + queue_->entry().jobName + " waits: " + text + ")";
+    return ServerOutcome::kQueueNotWritten;
+  }
+  deleteWaits_ = text;
+  return ServerOutcome::kDeleteWaits;
 }
 
 std::vector<std::uint8_t> JobRun::MakePreview() {
@@ -690,9 +712,13 @@ ServerOutcome JobRun::Complete(bool finished, int lines, bool waitsAgain, Server
   platform::Status done = queue_->CompleteQueueEntry(finished, xResolution_, yResolution_, width_, lines, waitsAgain);
   if (!done) LogPrintf("%s\r\n", done.error().c_str());
   if (queue_->headNotDropped()) {
-    // Failed, the head shows why; otherwise it still offers the job, and a next server
-    // would only repeat its end.
+    // Failed, or still being deleted, the head shows why; otherwise it still offers the
+    // job, and a next server would only repeat its end.
     if (queue_->headMarkedFailed()) return ServerOutcome::kFailed;
+    if (queue_->headDeleteWaits()) {
+      deleteWaits_ = queue_->statusText();
+      return ServerOutcome::kDeleteWaits;
+    }
     queueNotWritten_ = done ? std::string("the job did not leave the queue") : done.error();
     return ServerOutcome::kQueueNotWritten;
   }
@@ -725,7 +751,8 @@ ServerOutcome PrintServerMain(const std::string& printer, const PrintServerOptio
   // one would otherwise find the queue still served and end at once, breaking the chain.
   const ServerOutcome outcome = JobRun(printer, options).Run();
   if (outcome == ServerOutcome::kAlreadyServed || outcome == ServerOutcome::kQueueUnavailable ||
-      outcome == ServerOutcome::kNothingToPrint || outcome == ServerOutcome::kQueueNotWritten)
+      outcome == ServerOutcome::kNothingToPrint || outcome == ServerOutcome::kQueueNotWritten ||
+      outcome == ServerOutcome::kDeleteWaits)
     return outcome;
   LogPrintf("Restart the printsrv (%s)\r\n", printer.c_str());
   if (options.restart) {

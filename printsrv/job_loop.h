@@ -9,20 +9,26 @@
 // A job is printed once: a server that finds the head record's run in the job log (its
 // predecessor ended between logging the job and dropping its record) only drops the
 // record and moves the job's files; one that finds the run ended but not logged (the job
-// log could not take it) logs it first, or, while it still cannot, leaves the job failed.
+// log could not take it) logs it first, or, while it still cannot, leaves the job failed;
+// a job the operator deleted stays being deleted instead, showing why, and the first
+// server that can log the run finishes the Delete.
 // A job whose log record has no place in the data folder is not printed, nor is one whose
 // head cannot take the start of its run, by which the job log and a later server know it.
 //
 // The chain of servers stops by itself when the queue is empty, when another server
-// already serves the queue, when the queue cannot be read or written, or when the head
+// already serves the queue, when the queue cannot be read or written, when the head
 // record waits for the operator (suspended or failed; a job whose settings file is gone,
-// or is no regular file, fails with that said). The workstation steers a running job
-// through its record (status 1 suspend, 3 delete, or moving it down the queue), which
-// the server meets at its next write-back (after the page's first line, every 3 s, after
-// its last line, and the plug-in's own while the page ends), and the file
-// <data>/VXsuspend pauses sending while it exists. How the job then ends follows
-// from what the printer took of the page and what the operator asked, in one table
-// (job_end.h). A plug-in that marks the job suspended while the server waits for the
+// or is no regular file, fails with that said), or when the head's Delete waits for the
+// job log. A server that leaves the head as it found it (nothing printed, logged or
+// dropped) starts no next one, which would only find the same head: the workstation's
+// periodic start, the next job queued or a server started by hand takes it up.
+//
+// The workstation steers a running job through its record (status 1 suspend, 3 delete,
+// or moving it down the queue), which the server meets at its next write-back (after the
+// page's first line, every 3 s, after its last line, and the plug-in's own while the page
+// ends), and the file <data>/VXsuspend pauses sending while it exists. How the job then
+// ends follows from what the printer took of the page and what the operator asked, in
+// one table (job_end.h). A plug-in that marks the job suspended while the server waits for the
 // printer (the printer refused it) ends it suspended with the plug-in's reason; the
 // server never writes that status back, where it would read as the workstation's request.
 //
@@ -109,6 +115,13 @@ enum class ServerOutcome {
   // still offers the job as printable or being deleted, or the queue file is one this
   // process may not write: no restart, which would only repeat it.
   kQueueNotWritten,
+  // The head's Delete cannot be finished yet: its run (an ended one beside the job, or
+  // the begun page's, kept there now) cannot be logged, the job log cannot be read to
+  // tell whether it holds it, or the queue cannot be rewritten without the logged job.
+  // The head stays being deleted (status 3) and shows why (kDeleteNotLoggedText,
+  // kDeleteNotDroppedText); no restart, which would find it the same. The first server
+  // started once the log can take the run finishes the Delete.
+  kDeleteWaits,
 };
 
 struct PrintServerOptions {
@@ -121,6 +134,8 @@ struct PrintServerOptions {
   // Every wait for the queue's lock ends after this: its holder keeps it for one
   // read-modify-write, so a longer wait means the holder hangs.
   std::chrono::milliseconds queueLockBound{std::chrono::seconds(60)};
+  // Every pause of the server, the start's wait for the queue's lock included, and the
+  // steady clock that measures them.
   std::function<void(std::chrono::milliseconds)> sleep;  // empty: the thread sleeps
   std::function<std::chrono::milliseconds()> clock;      // a steady clock; empty: the system's
   // Seconds since 1970 for the times the records keep (a run's start and end); empty: the
@@ -132,8 +147,8 @@ struct PrintServerOptions {
   std::function<platform::Status(const std::string& printer)> restart;
   // Told, beside the debug log (which may be off), what someone who started the server
   // by hand should learn: why the queue cannot be served (kQueueUnavailable) or written
-  // (kQueueNotWritten), or that another server serves it (kAlreadyServed); empty: the
-  // debug log only.
+  // (kQueueNotWritten), why the head's Delete waits (kDeleteWaits), or that another
+  // server serves it (kAlreadyServed); empty: the debug log only.
   std::function<void(const std::string& message)> tellCaller;
 };
 

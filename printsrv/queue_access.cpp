@@ -93,13 +93,21 @@ PrintServerQueue::PrintServerQueue(std::string printer, Options options)
 
 std::int64_t PrintServerQueue::now() const { return options_.clock(); }
 
-void PrintServerQueue::pause() const {
-  if (options_.completionPause <= std::chrono::milliseconds::zero()) return;
+void PrintServerQueue::sleepFor(std::chrono::milliseconds wait) const {
   if (options_.sleep) {
-    options_.sleep(options_.completionPause);
+    options_.sleep(wait);
   } else {
-    std::this_thread::sleep_for(options_.completionPause);
+    std::this_thread::sleep_for(wait);
   }
+}
+
+std::chrono::milliseconds PrintServerQueue::steadyNow() const {
+  if (options_.steadyClock) return options_.steadyClock();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
+void PrintServerQueue::pause() const {
+  if (options_.completionPause > std::chrono::milliseconds::zero()) sleepFor(options_.completionPause);
 }
 
 QueueEntry PrintServerQueue::entry() const { return QueueEntry::decode(entry_); }
@@ -171,7 +179,7 @@ Result<bool> PrintServerQueue::LockPrinterQueue() {
                  (queuePath_.empty() ? std::string() : " (" + queuePath_ + " does not exist)")};
   Result<bool> serves = serverLock_.tryAcquire(*path);
   if (!serves) {
-    if (Status shown = markHeadUnserved(FillQueueText(kQueueNotServedText, {InsideDataFolder(serves.error())}));
+    if (Status shown = showAtHead(FillQueueText(kQueueNotServedText, {InsideDataFolder(serves.error())}), false);
         !shown)
       LogPrintf("the head does not show why the queue is not served: %s\r\n", shown.error().c_str());
     return serves;
@@ -192,15 +200,23 @@ Result<std::unique_ptr<queuefiles::LockedFile>> PrintServerQueue::lockQueue(std:
 }
 
 Result<std::unique_ptr<queuefiles::LockedFile>> PrintServerQueue::lockForStart() {
-  const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
-  if (!startDeadline_) startDeadline_ = now + options_.lockBound;
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(*startDeadline_ - now);
-  return lockQueue(options_.lockRetry, std::max(left, std::chrono::milliseconds::zero()));
+  for (;;) {
+    Result<std::unique_ptr<queuefiles::LockedFile>> session = lockQueue(options_.lockRetry, {});
+    if (!session || *session) return session;
+    // The first read that finds the lock held starts the one wait the start's reads share.
+    const std::chrono::milliseconds now = steadyNow();
+    if (!startDeadline_) startDeadline_ = now + options_.lockBound;
+    const std::chrono::milliseconds left = *startDeadline_ - now;
+    if (left <= std::chrono::milliseconds::zero()) return session;
+    sleepFor(std::min(options_.lockRetry, left));
+  }
 }
 
 std::string PrintServerQueue::stayedLocked() const { return "the queue " + queuePath_ + " stayed locked"; }
 
-Status PrintServerQueue::markHeadUnserved(std::string_view text) {
+Status PrintServerQueue::ShowWhyDeleteWaits(std::string_view text) { return showAtHead(text, true); }
+
+Status PrintServerQueue::showAtHead(std::string_view text, bool thisJobOnly) {
   Result<std::unique_ptr<queuefiles::LockedFile>> session = lockQueue(options_.lockRetry, options_.lockBound);
   if (!session) return Error{session.error()};
   if (!*session) return Error{stayedLocked()};
@@ -211,13 +227,19 @@ Status PrintServerQueue::markHeadUnserved(std::string_view text) {
   // nobody to show it to.
   const std::uint8_t status = (*bytes)[kStatusOffset];
   if ((*bytes)[0] == 0 || !PrintServerTakes(status)) return Status::success();
+  if (thisJobOnly && (!headIsThisJob(*bytes) || status != kQueueDeleteRequested)) return Status::success();
   std::copy_n(bytes->begin(), kRecord, entry_.begin());
   headStartTime_ = StartTimeOf(entry_);
-  // A Delete stays one, for the first server that gets past the lock to finish (the view
-  // leaves to a server only a Delete whose page or run has to be logged): its text says
-  // why it is not finished yet.
-  return writeHeadStatus(**session, *bytes, status == kQueueDeleteRequested ? kQueueDeleteRequested : kQueueError,
-                         text);
+  // A Delete stays one, for the first server that can finish it (the view leaves to a
+  // server only a Delete whose page or run has to be logged): its text says why it is not
+  // finished yet. Said already by a server before, the head and the kept reason stay.
+  if (status == kQueueDeleteRequested) {
+    if (queuefiles::FullStatusText(options_.dataFolder, entry().jobName, shownText(),
+                                   {&kServerStatusTextPatterns, 1}) == text)
+      return Status::success();
+    return writeHeadStatus(**session, *bytes, kQueueDeleteRequested, text);
+  }
+  return writeHeadStatus(**session, *bytes, kQueueError, text);
 }
 
 bool PrintServerQueue::headNamesThisJob(std::span<const std::uint8_t> head) const {
@@ -381,7 +403,7 @@ Status PrintServerQueue::ReserveJobLog() {
 Status PrintServerQueue::CompleteQueueEntry(bool finished, double xResolution, double yResolution, int width,
                                             int lines, bool waitsAgain) {
   headNotDropped_ = true;
-  headMarkedFailed_ = false;
+  heldAs_ = HeldAs::kNo;
   dropDriverTextReason();
   const bool endedInError = entry_[kStatusOffset] == kQueueError;
   Status outcome;
@@ -437,13 +459,16 @@ Status PrintServerQueue::CompleteQueueEntry(bool finished, double xResolution, d
   } else if (headIsThisJob(*bytes)) {
     logRun();
     if (!logged) {
-      markEndedHead(**session, *bytes, FillQueueText(kJobNotLoggedText, {InsideDataFolder(logged.error())}), outcome);
+      const std::string reason = InsideDataFolder(logged.error());
+      holdEndedHead(**session, *bytes, FillQueueText(kJobNotLoggedText, {reason}),
+                    FillQueueText(kDeleteNotLoggedText, {reason}), outcome);
     } else if (Status written = DropRecord(**session, *bytes, 0); !written) {
       // Logged, but still at the head: shown ended in error, it is neither printed again
       // nor left showing "Printing..." with no server behind it.
       note(outcome, written.error());
-      markEndedHead(**session, *bytes, FillQueueText(kJobNotDroppedText, {InsideDataFolder(written.error())}),
-                    outcome);
+      const std::string reason = InsideDataFolder(written.error());
+      holdEndedHead(**session, *bytes, FillQueueText(kJobNotDroppedText, {reason}),
+                    FillQueueText(kDeleteNotDroppedText, {reason}), outcome);
     } else {
       dropped = true;
       headNotDropped_ = false;
@@ -479,7 +504,7 @@ Status PrintServerQueue::CompleteQueueEntry(bool finished, double xResolution, d
 
 Status PrintServerQueue::DiscardQueueEntry() {
   headNotDropped_ = true;
-  headMarkedFailed_ = false;
+  heldAs_ = HeldAs::kNo;
   const QueueEntry job = entry();
   Result<std::unique_ptr<queuefiles::LockedFile>> session = lockQueue(options_.lockRetry, options_.lockBound);
   if (!session) return Error{session.error()};
@@ -546,16 +571,23 @@ Status PrintServerQueue::appendJobLog(const JobLogRecord& record) const {
   return joblog::AppendJobLogRecord(joblog::JobLogPath(options_.dataFolder), record);
 }
 
-void PrintServerQueue::markEndedHead(queuefiles::LockedFile& session, std::vector<std::uint8_t>& queue,
-                                     std::string_view text, Status& outcome) {
+void PrintServerQueue::holdEndedHead(queuefiles::LockedFile& session, std::vector<std::uint8_t>& queue,
+                                     std::string_view text, std::string_view deleteText, Status& outcome) {
   // The head names the run that ended, which a next server looks for in the job log and
   // beside the job.
   platform::storeLE<std::int32_t>(entry_, kStartTimeOffset, jobLog_.startTime);
-  if (Status written = writeHeadStatus(session, queue, kQueueError, text); !written) {
-    note(outcome, "the job was not marked failed: " + written.error());
+  // The queue's own head tells: a Delete written after the server's last write-back asks
+  // for it as much as one the server met.
+  const bool deleting = queue[kStatusOffset] == kQueueDeleteRequested;
+  const std::string_view shown = deleting ? deleteText : text;
+  if (Status written = writeHeadStatus(session, queue, deleting ? kQueueDeleteRequested : kQueueError, shown);
+      !written) {
+    const std::string_view what = deleting ? "the job's Delete does not show why it waits: "
+                                           : "the job was not marked failed: ";
+    note(outcome, std::string(what) + written.error());
     return;
   }
-  headMarkedFailed_ = true;
+  heldAs_ = deleting ? HeldAs::kDeleteWaits : HeldAs::kFailed;
 }
 
 Status PrintServerQueue::writeHeadStatus(queuefiles::LockedFile& session, std::vector<std::uint8_t>& queue,

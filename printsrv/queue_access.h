@@ -21,9 +21,9 @@
 //
 // A job leaves its queue only with its log record. A run whose record the job log cannot
 // take (a full data folder) keeps the record beside the job (run_record.h) in the space
-// reserved before the run printed, and the job stays at the head, failed with the reason;
-// the next server, or the operator's Resume, logs that run and drops the job without
-// printing it again.
+// reserved before the run printed, and the job stays at the head, failed with the reason
+// (being deleted with the reason, when the operator deleted it); the next server, or the
+// operator's Resume, logs that run and drops the job without printing it again.
 
 #include <array>
 #include <chrono>
@@ -65,6 +65,9 @@ class PrintServerQueue {
     std::chrono::milliseconds completionPause{2500};
     std::function<void(std::chrono::milliseconds)> sleep;  // empty: the thread sleeps
     std::function<std::int64_t()> clock;  // seconds since 1970; empty: the system clock
+    // A steady clock that measures the start's wait for the queue's lock, which pauses
+    // through `sleep`; empty: the system's steady clock.
+    std::function<std::chrono::milliseconds()> steadyClock;
   };
 
   explicit PrintServerQueue(std::string printer);
@@ -85,6 +88,14 @@ class PrintServerQueue {
   // shows that text and stays a Delete, which the first server past the lock finishes.
   platform::Result<bool> LockPrinterQueue();
 
+  // For a head being deleted (as ReadFirstQueueEntry took it) whose Delete cannot be
+  // finished yet: shows `text` at the head, which stays a Delete (status 3), its whole
+  // text kept beside the job where the record shows it shortened. Nothing is written when
+  // the head shows that text already (a server before this one said it), or is no longer
+  // this job being deleted (the operator changed it, and the workstation starts a server
+  // for that). An error when the queue could not take the text.
+  platform::Status ShowWhyDeleteWaits(std::string_view text);
+
   // Reads the head record and the job's settings record <data>/Que/<job>.cfg: 1 when the
   // server takes the head (a job name that ends within its field) and its settings were
   // read, else 0 with a log line. A server takes a head that is queued (status 0) or that
@@ -93,7 +104,8 @@ class PrintServerQueue {
   // over one of those. A server that could take the queue has no server before it that
   // still works on the job. A suspended or failed head (1, 5) waits for the operator.
   // The reads of a starting server, this one and CompleteEndedHead's, wait for the
-  // queue's lock together no longer than the lock bound. 0 too when the queue cannot be
+  // queue's lock together no longer than the lock bound, from the first time they find it
+  // held, pausing through Options::sleep and measured by Options::steadyClock. 0 too when the queue cannot be
   // read: headUnread() then says why.
   int ReadFirstQueueEntry();
   // Why the last ReadFirstQueueEntry could not read the head at all: the queue file is no
@@ -166,10 +178,14 @@ class PrintServerQueue {
   // (status 5, kJobNotLoggedText with the reason, kept whole beside the job) with the
   // run's start time, and the job's files stay in Que. When the run is logged but the
   // queue cannot be rewritten without its head, the head is marked failed likewise, with
-  // kJobNotDroppedText. A head record the queue's new copy cannot carry (a full disk) is
-  // written over itself in place. A queue file that cannot be opened any more (removed by
-  // hand, a folder or a socket in its place) holds the job no more: its run is logged all
-  // the same, and the result says why the queue could not take the job's end.
+  // kJobNotDroppedText. A head the operator deleted (status 3 in the queue, whether or not
+  // the server met the request) stays being deleted instead, showing kDeleteNotLoggedText
+  // or kDeleteNotDroppedText: the operator's Delete is finished by the first server that
+  // can log the run, never turned into a failure to be deleted again. A head record the
+  // queue's new copy cannot carry (a full disk) is written over itself in place. A queue
+  // file that cannot be opened any more (removed by hand, a folder or a socket in its
+  // place) holds the job no more: its run is logged all the same, and the result says why
+  // the queue could not take the job's end.
   // The run's end kept beside the job says whether the job waits again (`waitsAgain`).
   platform::Status CompleteQueueEntry(bool finished, double xResolution, double yResolution, int width, int lines,
                                       bool waitsAgain = false);
@@ -184,11 +200,15 @@ class PrintServerQueue {
   platform::Status RequeueMovedJob();
   // True when the last CompleteQueueEntry or DiscardQueueEntry could not drop the head
   // record although it may still hold this job: the queue then offers the ended or
-  // deleted job to the next server again, or, when headMarkedFailed(), holds it failed.
+  // deleted job to the next server again, or, when headMarkedFailed() or
+  // headDeleteWaits(), holds it with why.
   bool headNotDropped() const { return headNotDropped_; }
   // True when the last CompleteQueueEntry kept the job at the head (its run not logged,
   // or the queue not rewritten) and the head record now shows it failed, with why.
-  bool headMarkedFailed() const { return headMarkedFailed_; }
+  bool headMarkedFailed() const { return heldAs_ == HeldAs::kFailed; }
+  // True when the last CompleteQueueEntry kept a job the operator deleted at the head for
+  // the same reasons: the head stays being deleted and shows why the Delete waits.
+  bool headDeleteWaits() const { return heldAs_ == HeldAs::kDeleteWaits; }
 
   // What a server that has just taken the queue finds of the head record's last run.
   enum class HeadRun {
@@ -278,14 +298,18 @@ class PrintServerQueue {
                                                                        std::chrono::milliseconds bound);
   // The queue's lock for the reads of a starting server, within the start's one wait.
   platform::Result<std::unique_ptr<queuefiles::LockedFile>> lockForStart();
+  std::chrono::milliseconds steadyNow() const;
+  void sleepFor(std::chrono::milliseconds wait) const;
   // "the queue <path> stayed locked"
   std::string stayedLocked() const;
   // Logs the ended run of an earlier pass kept beside `head`, a record no run began, when
   // the job log lacks it (CompleteEndedHead).
   HeadCheck logEarlierRun(const QueueEntry& head) const;
-  // Shows `text` at a head waiting to be printed, marked failed, or being deleted
-  // (LockPrinterQueue).
-  platform::Status markHeadUnserved(std::string_view text);
+  // Shows `text` at the head, if a server would take it, under the queue's lock: a head
+  // being deleted stays a Delete, any other is marked failed. With `thisJobOnly`, only at
+  // this server's job still being deleted. A head that shows `text` already is left as it
+  // is.
+  platform::Status showAtHead(std::string_view text, bool thisJobOnly);
   // Whether `head` (a queue file's first record) names the server's job; headIsThisJob
   // also asks for the run the server last knew there.
   bool headNamesThisJob(std::span<const std::uint8_t> head) const;
@@ -313,10 +337,11 @@ class PrintServerQueue {
   // shows it shortened, and writes the queue; an error when it could not be written.
   platform::Status writeHeadStatus(queuefiles::LockedFile& session, std::vector<std::uint8_t>& queue,
                                    std::uint8_t status, std::string_view text);
-  // Marks the head record of the run that ended failed with `text` (writeHeadStatus, with
-  // the run's start time). What failed goes to `outcome`.
-  void markEndedHead(queuefiles::LockedFile& session, std::vector<std::uint8_t>& queue, std::string_view text,
-                     platform::Status& outcome);
+  // Holds the head record of the run that ended at the head with the run's start time:
+  // marked failed with `text`, or, when the queue's head asks for a Delete, still being
+  // deleted with `deleteText` (writeHeadStatus). What failed goes to `outcome`.
+  void holdEndedHead(queuefiles::LockedFile& session, std::vector<std::uint8_t>& queue, std::string_view text,
+                     std::string_view deleteText, platform::Status& outcome);
   // Writes `queue`, as read under the held `session` with only this job's record at `at`
   // changed, as the queue's new copy, or, when that copy cannot be written (a full disk),
   // the record over itself in place. An error when neither could be written. The start
@@ -340,11 +365,14 @@ class PrintServerQueue {
   std::int32_t headStartTime_ = 0;
   // The start time of the run the reservation beside the job names; nothing before the first.
   std::optional<std::int32_t> reservedStartTime_;
-  // When the start's wait for the queue's lock ends; nothing before the first read.
-  std::optional<std::chrono::steady_clock::time_point> startDeadline_;
+  // When the start's wait for the queue's lock ends (by steadyNow); nothing before a read
+  // of the start first found the lock held.
+  std::optional<std::chrono::milliseconds> startDeadline_;
   std::string headUnread_;
   bool headNotDropped_ = false;
-  bool headMarkedFailed_ = false;
+  // How the last CompleteQueueEntry held the job at the head, when it did.
+  enum class HeldAs { kNo, kFailed, kDeleteWaits };
+  HeldAs heldAs_ = HeldAs::kNo;
   int requestSeen_ = kUpdateWritten;
   std::string writeBackError_;
   std::string settingsProblem_;

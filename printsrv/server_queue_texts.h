@@ -26,6 +26,14 @@ inline constexpr std::string_view kJobNotLoggedText = "The job ended but could n
 // The job ended and its run is logged (or, for a "!" job, needs no log record), but the
 // queue could not be rewritten without it: it stays at the head until it can.
 inline constexpr std::string_view kJobNotDroppedText = "The job ended but could not leave the queue: <reason>";
+// The operator's Delete of a job whose run must be logged first (its page had begun, or
+// its ended run waits beside it) cannot be finished while the job log cannot take that run,
+// or cannot be read to tell whether it holds it: the job stays at the head being deleted,
+// and the first server that can log the run finishes the Delete.
+inline constexpr std::string_view kDeleteNotLoggedText = "The job is deleted once its run can be logged: <reason>";
+// The Delete's run is logged, but the queue could not be rewritten without the job: it
+// stays at the head being deleted until it can.
+inline constexpr std::string_view kDeleteNotDroppedText = "The job is deleted once it can leave the queue: <reason>";
 // The place of the job's log record could not be written before the job printed.
 inline constexpr std::string_view kJobLogNotReservedText = "The job is not printed: its log record cannot be written: <reason>";
 // The head could not take the start of the job's run, by which the job log and a later
@@ -47,5 +55,6 @@ inline constexpr std::array kPrintServerQueueTexts{
     kConnectionLostText,    kCalibrationDataNotFoundText, kResolutionNotValidText, kLayoutNotComposedText,
     kJobNotCheckedText,     kSettingsRecordSizeText, kUnusableFileNameText,             kQueueSuspendedText,
     kJobNotLoggedText,      kJobLogNotReservedText,  kJobNotDroppedText,      kQueueNotWrittenText,
-    kSettingsFileNotFoundText, kSettingsFileNotReadText, kQueueNotServedText,
+    kSettingsFileNotFoundText, kSettingsFileNotReadText, kQueueNotServedText, kDeleteNotLoggedText,
+    kDeleteNotDroppedText,
 };

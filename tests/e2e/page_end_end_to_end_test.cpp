@@ -27,6 +27,7 @@
 #include "tests/support/calibration/synthetic_calibration.h"
 #include "platform/child_process.h"
 #include "tests/support/fifo_guard.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/read_only_file.h"
 
@@ -102,6 +103,19 @@ class JobEnd : public e2e::ProgramFolderTest {
       return {-1, said};
     }
     return {(*status)->signal != 0 ? 128 + (*status)->signal : (*status)->exitCode, said};
+  }
+
+  // How many print servers have started so far, by the line each writes to its debug log
+  // as it starts.
+  std::size_t ServerStarts() const {
+    constexpr std::string_view kStarted = "printsrv started";
+    std::size_t starts = 0;
+    std::error_code none;  // no debug log yet
+    for (const fs::directory_entry& file : fs::directory_iterator(data() / "VXSdebug", none)) {
+      const std::string text = test_support::FileContents(file.path());
+      for (std::size_t at = text.find(kStarted); at != std::string::npos; at = text.find(kStarted, at + 1)) ++starts;
+    }
+    return starts;
   }
 
   // The records the job log holds of the job.
@@ -302,6 +316,76 @@ TEST_F(JobEnd, AServerThatCannotWriteTheQueuePrintsNothingAndStopsTheChain) {
   }
   const int height = calls.firstPageHeight();
   EXPECT_EQ(calls.pageRows(), (std::vector<std::vector<int>>{AllRows(height), AllRows(height)}));
+}
+
+// The job log cannot take records (a folder in the place of Que/Done/log2): the job
+// printed whole waits at the head, failed, its run kept beside it. The operator deletes it
+// in the queue view, which leaves that Delete to a print server: the server cannot log the
+// run either, keeps the Delete, shows why (whole in the row's tip) and starts no next
+// one, so the Delete starts one server, not a chain; one started by hand says why and
+// leaves the queue as it was. Once the log is mended, the next server finishes the Delete
+// with no second one: the run logged once, the job's files in Que/Done, and the job
+// behind it prints.
+TEST_F(JobEnd, ADeleteWhileTheJobLogCannotTakeRecordsStartsNoChainAndEndsOnceTheLogIsMended) {
+  const fs::path log = joblog::JobLogPath(data().string());
+  ASSERT_NO_FATAL_FAILURE(QueueBothUnserved([&] {
+    fs::remove(log);
+    fs::create_directories(log);
+  }));
+  StartServer();
+  QueueEntry failed;
+  std::string next;
+  ASSERT_TRUE(WaitFor([&] {
+    const std::vector<QueueEntry> queue = Queue();
+    if (queue.size() != 2 || queue[0].status != kQueueError || !ServersEnded()) return false;
+    failed = queue[0];
+    next = queue[1].jobName;
+    return true;
+  }));
+  EXPECT_NE(failed.statusText.find("could not be logged"), std::string::npos) << failed.statusText;
+  ASSERT_TRUE(runrecord::FindEnded(data().string(), failed.jobName, failed.startTime));
+  EXPECT_EQ(calls.calls("EndPrinterPage").size(), 1u);
+  const std::size_t started = ServerStarts();
+
+  OperatorView view(*this);
+  view.model.Refresh(true);
+  ASSERT_EQ(view.model.rows().size(), 2u);
+  view.model.SelectRow(0);
+  ASSERT_EQ(view.model.Run(QueueCommand::kDelete), CommandOutcome::kDone) << view.model.lastError();
+  std::vector<QueueEntry> held;
+  ASSERT_TRUE(WaitFor([&] {
+    held = Queue();
+    return held.size() == 2 && held[0].status == kQueueDeleteRequested && held[0].statusText != "Deleting..." &&
+           ServersEnded();
+  })) << "the Delete's server did not end showing why the Delete waits; " << ServerStarts() - started
+       << " servers started since the Delete";
+  EXPECT_EQ(ServerStarts(), started + 1) << "the Delete started a chain of print servers";
+  EXPECT_EQ(held[0].jobName, failed.jobName);
+  view.model.Refresh(true);
+  ASSERT_EQ(view.model.rows().size(), 2u);
+  const std::string tip = view.model.FullStatusText(view.model.rows()[0]);
+  EXPECT_EQ(tip.rfind("The job is deleted once its run can be logged: ", 0), 0u) << tip;
+  EXPECT_NE(tip.find("Que/Done/log2"), std::string::npos) << tip;
+
+  const auto [code, said] = RunServerByHand();
+  EXPECT_EQ(code, 0);
+  EXPECT_NE(said.find("printsrv: the Delete of the job " + failed.jobName + " waits: " + tip), std::string::npos)
+      << said;
+  EXPECT_EQ(Queue(), held);
+  EXPECT_TRUE(ServersEnded());
+
+  fs::remove(log);
+  StartServer();
+  ASSERT_TRUE(WaitFor([&] { return JobLog().size() == 2 && Idle(); }));
+  const std::vector<JobLogRecord> logged = JobLog();
+  EXPECT_EQ(logged[0].jobName, failed.jobName);
+  EXPECT_EQ(logged[0].result, "OK");
+  EXPECT_EQ(logged[0].startTime, failed.startTime);
+  EXPECT_EQ(logged[1].jobName, next);
+  EXPECT_EQ(logged[1].result, "OK");
+  ExpectFilesDone(failed.jobName);
+  ExpectFilesDone(next);
+  EXPECT_EQ(calls.calls("EndPrinterPage").size(), 2u);  // the deleted job did not print again
 }
 
 // A queued job whose settings file is gone cannot print: its server fails it at the head

@@ -526,6 +526,32 @@ TEST_F(JobLoopTest, AQueueLockHeldThroughTheStartIsSaidAndTheQueueLeftAsItWas) {
   }
 }
 
+// The start's wait for a queue lock another program holds is one bound in all, however
+// many reads the start makes, and it pauses through the server's own sleep and clock, so
+// that no wait of the start can outlast the bound unseen. The server then ends without
+// touching the queue or starting the next one.
+TEST_F(JobLoopTest, TheStartWaitsForAHeldQueueLockOneBoundInAll) {
+  options.queueLockBound = 5s;
+  writeQueue({job("65A1B2C30"), job("65A1B2C40")});
+  const std::vector<QueueEntry> before = queueOnDisk();
+  auto held = queuefiles::LockedFile::acquire(queueFile().string(), {}, queuefiles::CreateFile::No);
+  ASSERT_TRUE(held && *held);
+  const auto waited = [&] { return std::accumulate(sleeps.begin(), sleeps.end(), 0ms); };
+  // A start that waits on past its bound gets the lock in the end: the fault then fails
+  // the test rather than holding it up for good.
+  onSleep = [&](std::chrono::milliseconds) {
+    if (waited() > 3 * options.queueLockBound) held->reset();
+  };
+  EXPECT_EQ(run(), ServerOutcome::kQueueUnavailable);
+  held->reset();
+  ASSERT_FALSE(sleeps.empty()) << "the start's wait for the queue lock does not pause through the server's sleep";
+  EXPECT_LE(waited(), options.queueLockBound)
+      << "the start's reads share one lock bound: the start waited " << waited().count() << " ms for the queue lock";
+  EXPECT_EQ(queueOnDisk(), before);
+  EXPECT_TRUE(restarts.empty());
+  EXPECT_TRUE(calls.calls().empty());
+}
+
 // printsrv started by hand on a queue that is no queue file (a folder, a FIFO, a socket,
 // a link to a device) says so and ends as for a queue it cannot serve, at once and without
 // touching what is there, instead of ending as if the queue were empty.
@@ -1194,6 +1220,54 @@ TEST_F(JobLoopTest, AJobRemovedWhileItsServerHoldsThePageLeavesNothingInQue) {
     EXPECT_NE(file.path().stem(), "65A1B2C30") << file.path();
 }
 
+// The same removal while the job log cannot take the run (the data folder full, or a
+// folder in the log's place): the run record the server keeps beside the removed job is
+// the only record of what went out, and stays, though no queue record names the job.
+TEST_F(JobLoopTest, AJobRemovedWhileItsServerHoldsThePageKeepsTheRunTheLogCouldNotTake) {
+  for (const bool logFolder : {false, true}) {
+    SCOPED_TRACE(logFolder ? "a folder in the job log's place" : "the data folder full");
+    UseFreshPlugin();
+    fs::remove_all(que());
+    script = {};
+    writeQueue({job("65A1B2C30"), job("65A1B2C40")});
+    fs::create_directories(que() / "Done");
+    JobLogRecord earlier;
+    earlier.jobName = "65A1B2C10";
+    earlier.result = "OK";
+    if (logFolder) {
+      fs::create_directories(joblog::JobLogPath(data.str()));
+    } else {
+      // More than the room any file has while the page ends.
+      for (int i = 0; i < 13; ++i)
+        ASSERT_TRUE(joblog::AppendJobLogRecord(joblog::JobLogPath(data.str()), earlier).ok());
+    }
+    std::optional<test_support::FullDisk> full;
+    script.onLine = [&](int row) {
+      if (row != 10) return;
+      writeQueue({queueOnDisk()[1]});
+      for (std::string_view extension : queuefiles::kJobFileExtensions)
+        fs::remove(que() / ("65A1B2C30." + std::string(extension)));
+      if (!logFolder) full.emplace(2 * QueueEntry::kSize);
+    };
+
+    EXPECT_EQ(run(), ServerOutcome::kDeleted);
+    full.reset();
+    const std::vector<QueueEntry> queue = queueOnDisk();
+    ASSERT_EQ(queue.size(), 1u);
+    EXPECT_EQ(queue[0].jobName, "65A1B2C40");
+    if (!logFolder) {
+      EXPECT_EQ(jobLog().size(), 13u);
+    }
+    const std::optional<runrecord::EndedRun> kept = runrecord::FindEnded(data.str(), "65A1B2C30");
+    ASSERT_TRUE(kept) << "the run record of a job removed while its server held the page was deleted, though the "
+                         "job log could not take its run";
+    EXPECT_EQ(kept->record.result, "Aborted");
+    EXPECT_NE(kept->record.startTime, 0);
+    for (const char* file : {"65A1B2C30.ldf", "65A1B2C30.cfg", "65A1B2C30.reason"})
+      EXPECT_FALSE(fs::exists(que() / file)) << file;
+  }
+}
+
 // A named pipe in the place of the job's run record, before the job starts or while it
 // waits for the printer, is never waited on: it is replaced by the run's record, and the
 // job prints and is logged once.
@@ -1660,6 +1734,148 @@ TEST_F(JobLoopTest, AJobWhoseEndCannotBeLoggedWaitsAndIsLoggedOnceThereIsRoom) {
   EXPECT_TRUE(queueOnDisk().empty());
   EXPECT_TRUE(fs::exists(que() / "Done" / "65A1B2C30.ldf"));
   EXPECT_FALSE(fs::exists(que() / "65A1B2C30.run"));
+}
+
+// The operator deletes a job whose run has to be logged before it leaves: its ended run
+// kept beside it (the job log could not take it), its page begun when its server ended,
+// or its page cut by the Delete as it prints. The job log cannot take that run (the data
+// folder full), cannot be read (a folder in its place), or the queue cannot be rewritten
+// without the logged job. The Delete stays one: the head, being deleted, shows why,
+// whole beside the job, and the server starts no next one, which would find the head the
+// same; a second server, started by hand, says why and writes nothing. Once the fault is
+// mended, the next server finishes the Delete without a second one: the run logged once,
+// the job's files in Que/Done, and the chain goes on to the jobs behind.
+TEST_F(JobLoopTest, ADeleteThatWaitsForTheJobLogStartsNoNextServer) {
+  constexpr std::int32_t kStart = 1705000000;
+  constexpr std::string_view kWaitsForTheLog = "The job is deleted once its run can be logged: ";
+  constexpr std::string_view kWaitsForTheQueue = "The job is deleted once it can leave the queue: ";
+  enum class Head { kKeptRun, kBegunPage, kCutPrinting };
+  enum class Fault { kLogFull, kLogFolder, kQueueFull };
+  struct Case {
+    const char* name;
+    Head head;
+    Fault fault;
+    std::string_view shown;  // how the head's whole text begins
+    const char* why;         // what the text says of the fault
+    const char* logged;      // the job's run in the job log at the end
+  };
+  const Case cases[] = {
+      {"a kept run, the log full", Head::kKeptRun, Fault::kLogFull, kWaitsForTheLog, "File too large", "OK"},
+      {"a kept run, the log a folder", Head::kKeptRun, Fault::kLogFolder, kWaitsForTheLog,
+       "the job log cannot be read", "OK"},
+      {"a kept run, the queue full", Head::kKeptRun, Fault::kQueueFull, kWaitsForTheQueue, "File too large", "OK"},
+      {"a begun page, the log full", Head::kBegunPage, Fault::kLogFull, kWaitsForTheLog, "File too large", "Aborted"},
+      {"a begun page, the log a folder", Head::kBegunPage, Fault::kLogFolder, kWaitsForTheLog,
+       "the job log cannot be read", "Aborted"},
+      {"a page cut as it prints, the log full", Head::kCutPrinting, Fault::kLogFull, kWaitsForTheLog,
+       "File too large", "Aborted"},
+  };
+  // Three records: a full log holds more, a full queue room for its head written over
+  // itself but not for a new copy of the queue without it.
+  constexpr rlim_t kQueueBytes = 3 * QueueEntry::kSize;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UseFreshPlugin();
+    std::optional<test_driver::CallLog> serverCalls(std::in_place);
+    fs::remove_all(que());
+    restarts.clear();
+    script = {};
+    std::vector<std::string> told;
+    options.tellCaller = [&](const std::string& message) { told.push_back(message); };
+    fs::create_directories(que() / "Done");
+    JobLogRecord earlier;
+    earlier.jobName = "65A1B2C10";
+    earlier.result = "OK";
+    if (c.fault == Fault::kLogFull) {
+      for (int i = 0; i < 19; ++i)
+        ASSERT_TRUE(joblog::AppendJobLogRecord(joblog::JobLogPath(data.str()), earlier).ok());
+      ASSERT_GT(fs::file_size(joblog::JobLogPath(data.str())), kQueueBytes);
+    }
+    if (c.fault == Fault::kLogFolder) fs::create_directories(joblog::JobLogPath(data.str()));
+
+    QueueEntry head = job("65A1B2C30");
+    if (c.head != Head::kCutPrinting) {
+      // As the queue view leaves a Delete to a server.
+      head.status = kQueueDeleteRequested;
+      head.statusText = "Deleting...";
+      head.startTime = kStart;
+      JobLogRecord run;
+      run.jobName = head.jobName;
+      run.startTime = kStart;
+      if (c.head == Head::kKeptRun) {
+        run.result = "OK";
+      } else {
+        head.totalLines = kPageHeight;
+        head.currentLine = 30;
+        head.rasterWidth = kPageWidth;
+        head.rasterHeight = kPageHeight;
+      }
+      ASSERT_TRUE(runrecord::Write(data.str(), run).ok());
+    }
+    writeQueue({head, job("65A1B2C40"), job("65A1B2C50")});
+    std::optional<test_support::FullDisk> full;
+    const auto fault = [&] {
+      if (c.fault == Fault::kLogFull) full.emplace(kQueueBytes);
+      if (c.fault == Fault::kQueueFull) full.emplace(2 * QueueEntry::kSize - 1);
+    };
+    if (c.head == Head::kCutPrinting) {
+      script.onLine = [&](int row) {
+        if (row != 10) return;
+        request(Request::kDelete);
+        fault();
+      };
+    } else {
+      fault();
+    }
+
+    EXPECT_EQ(run(), ServerOutcome::kDeleteWaits);
+    full.reset();
+    script.onLine = nullptr;
+    EXPECT_TRUE(restarts.empty()) << "a server that cannot finish the Delete started the next one";
+    if (c.head != Head::kCutPrinting) {
+      EXPECT_TRUE(serverCalls->calls().empty());
+    }
+    const std::vector<QueueEntry> held = queueOnDisk();
+    ASSERT_EQ(held.size(), 3u);
+    EXPECT_EQ(held[0].jobName, "65A1B2C30");
+    EXPECT_EQ(held[0].status, kQueueDeleteRequested);
+    EXPECT_NE(held[0].startTime, 0);
+    const std::string shown =
+        queuefiles::FullStatusText(data.str(), "65A1B2C30", held[0].statusText, {&kServerStatusTextPatterns, 1});
+    EXPECT_EQ(shown.rfind(c.shown, 0), 0u) << shown;
+    EXPECT_NE(shown.find(c.why), std::string::npos) << shown;
+    EXPECT_EQ(shown.find(data.str()), std::string::npos) << shown;
+    for (const char* file : {"65A1B2C30.ldf", "65A1B2C30.cfg", "65A1B2C30.run"})
+      EXPECT_TRUE(fs::exists(que() / file)) << file;
+
+    UseFreshPlugin();
+    serverCalls.emplace();
+    told.clear();
+    fault();
+    EXPECT_EQ(run(), ServerOutcome::kDeleteWaits);
+    full.reset();
+    EXPECT_TRUE(restarts.empty()) << "a server that found the head as it left it started the next one";
+    EXPECT_TRUE(serverCalls->calls().empty());
+    EXPECT_EQ(queueOnDisk(), held);
+    EXPECT_EQ(told, std::vector<std::string>{"printsrv: the Delete of the job 65A1B2C30 waits: " + shown});
+
+    if (c.fault == Fault::kLogFolder) fs::remove(joblog::JobLogPath(data.str()));
+    for (int server = 0; server < 4 && !queueOnDisk().empty(); ++server) {
+      UseFreshPlugin();
+      run();
+    }
+    EXPECT_EQ(restarts.size(), 3u);
+    EXPECT_TRUE(queueOnDisk().empty());
+    std::vector<std::string> runs = loggedRuns();
+    std::erase(runs, "65A1B2C10 OK");
+    EXPECT_EQ(runs, (std::vector<std::string>{"65A1B2C30 " + std::string(c.logged), "65A1B2C40 OK", "65A1B2C50 OK"}));
+    for (const char* file : {"65A1B2C30.ldf", "65A1B2C30.cfg"}) {
+      EXPECT_TRUE(fs::exists(que() / "Done" / file)) << file;
+      EXPECT_FALSE(fs::exists(que() / file)) << file;
+    }
+    EXPECT_FALSE(fs::exists(que() / "65A1B2C30.run"));
+    EXPECT_FALSE(fs::exists(que() / "Done" / "65A1B2C30.run"));
+  }
 }
 
 // A job whose log record has no place before it prints is not printed: it stays queued,

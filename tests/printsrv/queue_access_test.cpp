@@ -186,6 +186,43 @@ TEST_F(ServerQueueTest, AQueueThatCannotBeReadAtTheStartIsNoEmptyQueue) {
   EXPECT_EQ(another.headUnread(), check.reason);
 }
 
+// The reads of a starting server share one wait for a held queue lock: when the check of
+// the head's run got the lock only after waiting most of the bound, the read of the head
+// waits only what is left of it. The wait pauses through the server's own sleep, and its
+// clock measures it.
+TEST_F(ServerQueueTest, TheReadsOfAStartingServerShareOneLockBound) {
+  writeQueue({job("65A1B2C30")});
+  auto holdLock = [&] { return queuefiles::LockedFile::acquire(queueFile().string(), {}, queuefiles::CreateFile::No); };
+  auto held = holdLock();
+  ASSERT_TRUE(held && *held);
+  std::chrono::milliseconds clock{0};
+  std::chrono::milliseconds waited{0};
+  bool letGo = true;  // the other program lets the lock go after 6 s, the first time
+  constexpr std::chrono::milliseconds kBound = 10s;
+  PrintServerQueue::Options o = options();
+  o.lockRetry = 100ms;
+  o.lockBound = kBound;
+  o.steadyClock = [&] { return clock; };
+  o.sleep = [&](std::chrono::milliseconds wait) {
+    clock += wait;
+    waited += wait;
+    // A read that waits on past the bound gets the lock in the end: the fault then fails
+    // the test rather than holding it up for good.
+    if ((letGo && waited >= 6s) || waited > 3 * kBound) held->reset();
+  };
+  PrintServerQueue server(printer, o);
+  EXPECT_EQ(server.CompleteEndedHead().run, PrintServerQueue::HeadRun::kNotEnded);
+  ASSERT_GE(waited, 6s) << "the check of the head's run did not wait for the held lock through the server's sleep";
+
+  letGo = false;
+  held = holdLock();
+  ASSERT_TRUE(held && *held);
+  EXPECT_EQ(server.ReadFirstQueueEntry(), 0);
+  EXPECT_EQ(server.headUnread(), "the queue " + queueFile().string() + " stayed locked");
+  EXPECT_LE(waited, o.lockBound) << "the start's reads share one lock bound: they waited " << waited.count()
+                                 << " ms for the queue lock";
+}
+
 TEST_F(ServerQueueTest, WriteBackReplacesOnlyTheHeadRecord) {
   const QueueEntry second = job("65A1B2C40");
   writeQueue({job("65A1B2C30"), second});
@@ -697,6 +734,46 @@ TEST_F(ServerQueueTest, AnEndedRunIsKeptBesideTheJobBeforeItIsLogged) {
       EXPECT_FLOAT_EQ(log[0].width, 254.0f);
       EXPECT_TRUE(fs::exists(que() / "Done" / (name + ".ldf")));
     }
+  }
+}
+
+// A symbolic link in the place of the job's run record, to a file of a record's size
+// elsewhere (the run record of another data folder, say), as the run is reserved or as it
+// ends with the job log unable to take it: the record goes into the job's own file, which
+// replaces the link, and never through the link into the file it names.
+TEST_F(ServerQueueTest, ARunRecordIsNeverWrittenThroughALinkInItsPlace) {
+  for (const bool asTheRunEnds : {false, true}) {
+    SCOPED_TRACE(asTheRunEnds ? "as the run ends" : "as the run is reserved");
+    fs::remove_all(que());
+    writeQueue({job("65A1B2C30"), job("65A1B2C40")});
+    const std::string elsewhere(JobLogRecord::kSize, 'x');
+    const fs::path target = data.writeFile("elsewhere/65A1B2C30.run", elsewhere);
+    const fs::path runFile = que() / "65A1B2C30.run";
+    auto putLink = [&] {
+      fs::remove(runFile);
+      fs::create_symlink(target, runFile);
+    };
+    PrintServerQueue server(printer, options());
+    startPrinting(server);
+    if (!asTheRunEnds) putLink();
+    ASSERT_TRUE(server.ReserveJobLog().ok());
+    if (asTheRunEnds) {
+      putLink();
+      fs::create_directories(joblog::JobLogPath(data.str()));  // the log cannot take the run
+      EXPECT_FALSE(server.CompleteQueueEntry(true, 720, 720, 7200, 1000));
+    }
+
+    EXPECT_EQ(test_support::FileContents(target), elsewhere)
+        << "the run record was written through a link in its place";
+    ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(runFile)));
+    const std::string bytes = test_support::FileContents(runFile);
+    ASSERT_EQ(bytes.size(), JobLogRecord::kSize);
+    const JobLogRecord record = JobLogRecord::decode(
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())
+            .first<JobLogRecord::kSize>());
+    EXPECT_EQ(record.jobName, "65A1B2C30");
+    EXPECT_EQ(record.startTime, kNow - 60);
+    EXPECT_EQ(record.result, asTheRunEnds ? "OK" : "");
   }
 }
 

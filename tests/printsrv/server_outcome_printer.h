@@ -14,7 +14,8 @@ inline void PrintTo(JobEnd end, std::ostream* out) { *out << JobEndName(end); }
 inline void PrintTo(ServerOutcome outcome, std::ostream* out) {
   constexpr std::string_view kNames[] = {"already served", "queue unavailable", "nothing to print",
                                          "failed",         "completed",         "suspended",
-                                         "deleted",        "completed before",  "queue not written"};
+                                         "deleted",        "completed before",  "queue not written",
+                                         "delete waits"};
   const auto index = static_cast<std::size_t>(outcome);
   *out << (index < std::size(kNames) ? kNames[index] : std::string_view("?"));
 }
