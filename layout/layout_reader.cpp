@@ -9,6 +9,7 @@
 
 #include "layout/layout_file_syntax.h"
 #include "layout/page_script.h"
+#include "layout/placeholder_block.h"
 #include "platform/paths.h"
 #include "platform/regular_file.h"
 #include "platform/text_lines.h"
@@ -137,6 +138,7 @@ class Reader {
     view_.WhiteManagement = 0;
     bool magicSeen = false;
     for (next_ = 0; next_ < lines_.size();) {
+      const std::size_t first = next_;
       const std::string_view raw = lines_[next_++];
       const layout_file::KeywordLine line = layout_file::splitKeyword(raw);
       if (line.keyword.empty()) continue;
@@ -145,14 +147,24 @@ class Reader {
         continue;
       }
       record(raw, line);
+      // Every line of a placeholder's block from its record on, as it was, with any
+      // PageScript line a record took after it.
+      if (placeholder_ != nullptr)
+        for (std::size_t i = first; i < next_; ++i) placeholder_->placeholderBlock.lines.emplace_back(lines_[i]);
     }
     endBlock();
+    view_.KeptLines.after.assign(pending_.begin(), pending_.end());
     finish();
   }
 
  private:
   void record(std::string_view raw, const layout_file::KeywordLine& line) {
     const std::string_view keyword = line.keyword;
+    if (isObjectRecord(keyword)) {
+      // An object record ends the head and the block lines of the placeholder before.
+      endPlaceholder();
+      inHead_ = false;
+    }
     if (keyword == layout_file::kExtraBlack) {
       const auto fields = layout_file::splitFields(line.values);
       view_.ExtraBlack = intField(fields, 0);
@@ -179,45 +191,62 @@ class Reader {
     } else if (keyword == layout_file::kOptRemarks) {
       remark(line.values);
     } else if (keyword == layout_file::kColourPage) {
-      atlasPage(raw, line.values, ObjectKind::kAtlasPage);
+      atlasPage(line.values, ObjectKind::kAtlasPage);
     } else if (keyword == layout_file::kSquarePage) {
-      atlasPage(raw, line.values, ObjectKind::kSquarePage);
+      atlasPage(line.values, ObjectKind::kSquarePage);
     } else if (keyword == layout_file::kSaturationPage) {
-      atlasPage(raw, line.values, ObjectKind::kSaturationPage);
+      atlasPage(line.values, ObjectKind::kSaturationPage);
     } else if (keyword == layout_file::kChartPage) {
       chartPage(line.values);
     } else if (keyword == layout_file::kIsolatedText) {
       isolatedText(line.values);
     } else if (keyword == layout_file::kDefine || keyword == layout_file::kEnd) {
       endBlock();
+      inHead_ = false;
     } else if (!isMadeByTheWriter(keyword)) {
       keep(raw);
     }
   }
 
-  // A line the workstation does not understand, kept as it was with the object of its
-  // block, or with the page when it belongs to no object.
+  // A line the workstation does not understand, kept as it was where the print server
+  // reads it: after the records of the object of its block, in the head, or else before
+  // the records of the next object (the lines of a block that made no object and those
+  // between blocks); lines after the last object stay after it.
   void keep(std::string_view raw) {
     if (blockObject_ != nullptr) {
-      blockObject_->keptLines.emplace_back(raw);
+      blockObject_->keptLines.after.emplace_back(raw);
+    } else if (inHead_) {
+      view_.KeptLines.before.emplace_back(raw);
     } else {
-      blockLines_.push_back(raw);
+      pending_.push_back(raw);
     }
   }
 
-  // The object of the block: it takes the lines of the block kept before its record.
+  // The object of the block: it takes the lines kept since the object before it.
   void took(LayoutObject* object) {
     if (object == nullptr) return;
     blockObject_ = object;
-    object->keptLines.insert(object->keptLines.end(), blockLines_.begin(), blockLines_.end());
-    blockLines_.clear();
+    object->keptLines.before.assign(pending_.begin(), pending_.end());
+    pending_.clear();
   }
 
-  // Kept lines of a block that made no object (or of no block) belong to the page.
   void endBlock() {
-    view_.KeptLines.insert(view_.KeptLines.end(), blockLines_.begin(), blockLines_.end());
-    blockLines_.clear();
+    endPlaceholder();
     blockObject_ = nullptr;
+  }
+
+  // A placeholder's block lines are read whole: they stand for the placeholder's place
+  // and shape as they are now.
+  void endPlaceholder() {
+    if (placeholder_ == nullptr) return;
+    PlaceholderBlock& block = placeholder_->placeholderBlock;
+    // An image record names the image as the object does, inside the prefix's folder.
+    if (placeholder_->placeholderOf == ObjectKind::kImage && !block.lines.empty())
+      block.lines.front() = PlacedBlockLine(block.lines.front(), placeholder_->imagePath, 0, 0);
+    block.x = placeholder_->x;
+    block.y = placeholder_->y;
+    block.shape = placeholder_->shape();
+    placeholder_ = nullptr;
   }
 
   // The profile's file name: the text after the path's last separator.
@@ -317,6 +346,7 @@ class Reader {
       missing->placeholderOf = ObjectKind::kImage;
       missing->CreateMissingImageWindow(view_);
       currentImage_ = add(std::move(missing));
+      placeholder_ = currentImage_;
     } else {
       currentImage_ = *imported;
       took(currentImage_);
@@ -383,7 +413,7 @@ class Reader {
     object.y -= RemarkTextHeight(object.remarks);
   }
 
-  void atlasPage(std::string_view raw, std::string_view values, ObjectKind kind) {
+  void atlasPage(std::string_view values, ObjectKind kind) {
     currentImage_ = nullptr;
     const auto f = layout_file::splitFields(values);
     auto object = std::make_unique<LayoutObject>();
@@ -408,8 +438,7 @@ class Reader {
     if (kind != ObjectKind::kSaturationPage && title && title->find("ICC") != std::string_view::npos)
       object->rendering = 2;
     LayoutObject* added = add(std::move(object));
-    // The placeholder keeps the record, after the lines of its block kept before it.
-    if (!understood && added != nullptr) added->keptLines.emplace_back(raw);
+    if (!understood) placeholder_ = added;
   }
 
   void chartPage(std::string_view values) {
@@ -433,6 +462,8 @@ class Reader {
     } else {
       object->placeholderOf = ObjectKind::kChartPage;
       object->CreateMissingImageWindow(view_);
+      placeholder_ = add(std::move(object));
+      return;
     }
     add(std::move(object));
   }
@@ -515,9 +546,13 @@ class Reader {
   // and remark records that follow belong to it.
   LayoutObject* currentImage_ = nullptr;
   bool bandsSeen_ = false;
-  // The object of the current DEFINE ... END block, and the lines kept before it came.
+  // Until the first block or object record, kept lines belong to the head.
+  bool inHead_ = true;
+  // The object of the current DEFINE ... END block, and the lines kept for the next object.
   LayoutObject* blockObject_ = nullptr;
-  std::vector<std::string_view> blockLines_;
+  std::vector<std::string_view> pending_;
+  // The placeholder whose block lines are being read.
+  LayoutObject* placeholder_ = nullptr;
 };
 
 }  // namespace
