@@ -103,7 +103,8 @@ struct PlaceholderShape {
 
 // A placeholder's record and the lines after it in its block, as they were read, with
 // the PageScript the print server draws for it: the workstation cannot draw those again
-// without the file or the atlas page. `x`, `y` and `shape` are the placeholder's as read.
+// without the file or the atlas page. The page's settings among them are left to the
+// page, which writes them in its head. `x`, `y` and `shape` are the placeholder's as read.
 struct PlaceholderBlock {
   std::vector<std::string> lines;
   double x = 0, y = 0;

@@ -56,6 +56,13 @@ bool isMadeByTheWriter(std::string_view keyword) {
          keyword == page_script::kTextKeyword || keyword == page_script::kColourKeyword;
 }
 
+// Lines the writer makes from the page's settings, in its head or in every block.
+bool isPageSetting(std::string_view keyword) {
+  using namespace layout_file;
+  return keyword == kBottomSpace || keyword == kWhiteManagement || keyword == kJobType || keyword == kJobLength ||
+         keyword == kExtraBlack || keyword == kInkLimit || keyword == kColourProofing || keyword == kStretch;
+}
+
 bool isObjectRecord(std::string_view keyword) {
   return keyword == layout_file::kImage || keyword == layout_file::kColourPage || keyword == layout_file::kSquarePage ||
          keyword == layout_file::kSaturationPage || keyword == layout_file::kChartPage ||
@@ -97,11 +104,12 @@ Small smallField(const std::vector<std::string_view>& fields, std::size_t i, int
   return static_cast<Small>(intField(fields, i, missing));
 }
 // Lengths beyond a kilometre are no layout's: they are held there. A length is taken as
-// the writer will write it, so that the first reading agrees with every later one.
+// the writer will write it, so that the first reading agrees with every later one; "-0"
+// is 0, which the writer's sums would write for it in one place and not in another.
 double lengthField(const std::vector<std::string_view>& fields, std::size_t i) {
   const double value = leadingNumber(field(fields, i));
   if (!std::isfinite(value)) return 0;
-  return layout_file::asWritten(std::clamp(value, -page_script::kMaxLength, page_script::kMaxLength));
+  return layout_file::asWritten(std::clamp(value, -page_script::kMaxLength, page_script::kMaxLength)) + 0.0;
 }
 
 // The inverse of the writer's gamma factor, for factors below 0 too: a factor rounded to
@@ -148,23 +156,22 @@ class Reader {
       }
       record(raw, line);
       // Every line of a placeholder's block from its record on, as it was, with any
-      // PageScript line a record took after it.
-      if (placeholder_ != nullptr)
+      // PageScript line a record took after it; the page's settings are the page's.
+      if (placeholder_ != nullptr && !isPageSetting(line.keyword))
         for (std::size_t i = first; i < next_; ++i) placeholder_->placeholderBlock.lines.emplace_back(lines_[i]);
     }
     endBlock();
-    view_.KeptLines.after.assign(pending_.begin(), pending_.end());
+    // Lines after the last object; on a page of no object, where they are written after
+    // the head, they are the head's.
+    std::vector<std::string>& last = view_.ObjectCount() > 0 ? view_.KeptLines.after : view_.KeptLines.before;
+    last.insert(last.end(), pending_.begin(), pending_.end());
     finish();
   }
 
  private:
   void record(std::string_view raw, const layout_file::KeywordLine& line) {
     const std::string_view keyword = line.keyword;
-    if (isObjectRecord(keyword)) {
-      // An object record ends the head and the block lines of the placeholder before.
-      endPlaceholder();
-      inHead_ = false;
-    }
+    if (isObjectRecord(keyword)) inHead_ = false;
     if (keyword == layout_file::kExtraBlack) {
       const auto fields = layout_file::splitFields(line.values);
       view_.ExtraBlack = intField(fields, 0);
@@ -222,17 +229,22 @@ class Reader {
     }
   }
 
-  // The object of the block: it takes the lines kept since the object before it.
+  // The object of the block: it takes the lines kept since the object before it, and ends
+  // the block lines of a placeholder before it. (A record that makes no object is one of
+  // those lines.)
   void took(LayoutObject* object) {
     if (object == nullptr) return;
+    endPlaceholder();
     blockObject_ = object;
     object->keptLines.before.assign(pending_.begin(), pending_.end());
     pending_.clear();
   }
 
+  // The band and remark records of an image are those of its block.
   void endBlock() {
     endPlaceholder();
     blockObject_ = nullptr;
+    currentImage_ = nullptr;
   }
 
   // A placeholder's block lines are read whole: they stand for the placeholder's place
@@ -242,7 +254,7 @@ class Reader {
     PlaceholderBlock& block = placeholder_->placeholderBlock;
     // An image record names the image as the object does, inside the prefix's folder.
     if (placeholder_->placeholderOf == ObjectKind::kImage && !block.lines.empty())
-      block.lines.front() = PlacedBlockLine(block.lines.front(), placeholder_->imagePath, 0, 0);
+      block.lines.front() = PlacedBlockLine(block.lines.front(), true, placeholder_->imagePath, 0, 0);
     block.x = placeholder_->x;
     block.y = placeholder_->y;
     block.shape = placeholder_->shape();
@@ -542,8 +554,8 @@ class Reader {
   std::string_view prefix_;
   const LayoutReadHooks& hooks_;
   std::size_t next_ = 0;
-  // The image of the last object record (null when that record made no image): the band
-  // and remark records that follow belong to it.
+  // The image of the last object record of the block (null when that record made no
+  // image): the band and remark records that follow belong to it.
   LayoutObject* currentImage_ = nullptr;
   bool bandsSeen_ = false;
   // Until the first block or object record, kept lines belong to the head.

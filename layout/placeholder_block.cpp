@@ -35,11 +35,13 @@ constexpr PlaceFields kPlaceFields[] = {
 
 }  // namespace
 
-std::string PlacedBlockLine(std::string_view line, std::optional<std::string_view> imagePath, double dx, double dy) {
+std::string PlacedBlockLine(std::string_view line, bool isRecord, std::optional<std::string_view> imagePath, double dx,
+                            double dy) {
   const layout_file::KeywordLine split = layout_file::splitKeyword(line);
   const auto place = std::find_if(std::begin(kPlaceFields), std::end(kPlaceFields),
                                   [&split](const PlaceFields& p) { return p.keyword == split.keyword; });
-  if (place == std::end(kPlaceFields)) return std::string(line);
+  const bool pageScript = split.keyword == page_script::kTextKeyword || split.keyword == page_script::kColourKeyword;
+  if (place == std::end(kPlaceFields) || (!isRecord && !pageScript)) return std::string(line);
   const std::vector<std::string_view> fields =
       place->leadingTextFields != 0 ? layout_file::splitFieldsWithLeadingText(split.values, place->leadingTextFields)
                                     : layout_file::splitFields(split.values);
@@ -83,14 +85,15 @@ void writePlaceholderBlock(LayoutText& out, const LayoutObject& object, bool ful
                                                       : platform::fileNameOf(object.imagePath));
   }
   const double dx = object.x - block.x, dy = object.y - block.y;
-  for (const std::string& line : block.lines) out.line(PlacedBlockLine(line, imagePath, dx, dy));
+  for (std::size_t i = 0; i < block.lines.size(); ++i)
+    out.line(PlacedBlockLine(block.lines[i], i == 0, i == 0 ? imagePath : std::nullopt, dx, dy));
   out.raiseUsedLength(object.y + (object.repeatHeight != 0 ? object.repeatHeight : object.height));
 }
 
 void writePlaceholderRecord(LayoutText& out, const LayoutObject& object) {
   const PlaceholderBlock& block = object.placeholderBlock;
   if (block.lines.empty()) return;
-  out.line(PlacedBlockLine(block.lines.front(), std::nullopt, object.x - block.x, object.y - block.y));
+  out.line(PlacedBlockLine(block.lines.front(), true, std::nullopt, object.x - block.x, object.y - block.y));
 }
 
 }  // namespace layout_writer

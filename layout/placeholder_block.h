@@ -6,8 +6,10 @@
 #include <string>
 #include <string_view>
 
-// The block line moved by (dx, dy) millimetres, an image record naming `imagePath` when one
-// is given. Only the fields that change are written again; the rest stays as it was, and
-// a line that holds no place (a band or remark record, a line of another version) stays
-// whole.
-std::string PlacedBlockLine(std::string_view line, std::optional<std::string_view> imagePath, double dx, double dy);
+// A line of a placeholder's block moved by (dx, dy) millimetres. The block's record (its
+// first line) moves, and an image record names `imagePath` when one is given; of the other
+// lines only PageScript moves: a record the reader left out (an image placed off the page)
+// stays as it was, and so does a line that holds no place (a band or remark record, a line
+// of another version). Only the fields that change are written again.
+std::string PlacedBlockLine(std::string_view line, bool isRecord, std::optional<std::string_view> imagePath, double dx,
+                            double dy);

@@ -567,6 +567,19 @@ TEST(LayoutReader, SavedBlocksPrintWhatTheyPrintedWithTheirLinesInPlace) {
        inBlock({origin, writtenImageLine("b.tif")})},
       {"the origin after the last block", concatenated({inBlock({writtenImageLine("a.tif")}), {origin}}),
        concatenated({inBlock({writtenImageLine("a.tif")}), {origin}})},
+      {"a remark record in a later block, which is no image's",
+       concatenated({inBlock(kImagePlaceholder), inBlock({"OPT_REMARKS later"})}), inBlock(kImagePlaceholder)},
+      {"a record left off the page in a placeholder's block, and a line after it",
+       inBlock(concatenated({kAtlasPlaceholder, {writtenImageLine("a.tif", "-1.000000"), "LATER_OPTION 2"}})),
+       inBlock(concatenated({kAtlasPlaceholder, {writtenImageLine("a.tif", "-1.000000"), "LATER_OPTION 2"}}))},
+      {"a page setting in a placeholder's block, which the head holds",
+       inBlock(concatenated({kChartPlaceholder, {"BOTTOM_SPACE 5.000000"}})), inBlock(kChartPlaceholder)},
+      {"an image at -0 with a remark below it",
+       inBlock({"IMAGE:a.tif,0,-0.000000,0.000000,50.000000,40.000000,50.000000,40.000000,0.000000,0.000000,1.00,0,0,0,"
+                "3,64,0, , ,0,0,0,0,0,0,0,0,0",
+                "OPT_REMARKS note", "TEXT:-0.000000,41.500000,0,4,0,LEFT,note"}),
+       inBlock({writtenImageLine("a.tif").replace(writtenImageLine("a.tif").find(",3,0,0,"), 7, ",3,64,0,"),
+                "OPT_REMARKS note", "TEXT:0.000000,41.500000,0,4,0,LEFT,note"})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -607,6 +620,9 @@ TEST(LayoutReader, MovedAndReshapedPlaceholders) {
         "0,0,0,3,323,0, , ,0,0,0,0,0,0,0,0,0",
         "OPT_COLORS TOP,30.000000,15.000000,0", "COLOR:-0.500000,100.000000,29.500000,14.500000,RGB,0,0,255,Blue",
         "LATER_OPTION 1", "OPT_REMARKS note", "TEXT:-0.500000,156.500000,0,4,0,LEFT,note"}},
+      {"an atlas page moved, a record left off the page in its block staying as it was",
+       concatenated({{kAtlasPlaceholder[0]}, {writtenImageLine("a.tif", "-1.000000")}}), moveBy(5, 0),
+       {"COLORPAGE 15.000000,20.000000,100.000000,50.000000,5,A1/1.80,3,0,0", writtenImageLine("a.tif", "-1.000000")}},
       {"an atlas page made wider", concatenated({{"UNKNOWN_BEFORE"}, kAtlasPlaceholder, {"UNKNOWN_AFTER"}}),
        [](LayoutObject& object) { object.width = 120; },
        {"UNKNOWN_BEFORE", kAtlasPlaceholder[0], "UNKNOWN_AFTER"}},
