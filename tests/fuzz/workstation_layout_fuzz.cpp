@@ -8,12 +8,19 @@
 // same objects at the same places with the same blocks and kept lines in the same places,
 // and that page writes the same text again, so every setting came back. A page whose
 // images reach past a kilometre, where the reader holds lengths, is not compared.
+//
+// An atlas page is drawn as up to 256 chips, each a colour and its labels, on every write:
+// a page costs as much as a hundred other inputs, and a few kilobytes of copied page
+// records took the best part of a second. An input of more atlas pages than the seeds hold
+// (one of each kind), or longer than the seeds by far, reaches nothing that a smaller one
+// does not, and is not read.
 
 #include <cmath>
 #include <ctime>
 #include <string>
 #include <vector>
 
+#include "layout/layout_file_syntax.h"
 #include "layout/layout_reader.h"
 #include "layout/layout_writer.h"
 #include "layout/page_script.h"
@@ -22,6 +29,20 @@
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
+
+constexpr int kMaxAtlasPages = 4;
+constexpr std::size_t kMaxInputBytes = std::size_t{16} << 10;
+
+int atlasPages(const std::uint8_t* data, std::size_t size) {
+  int pages = 0;
+  fuzz::forEachLine(data, size, [&pages](std::string_view line) {
+    const std::string_view keyword = layout_file::splitKeyword(line).keyword;
+    if (keyword == layout_file::kColourPage || keyword == layout_file::kSquarePage ||
+        keyword == layout_file::kSaturationPage)
+      ++pages;
+  });
+  return pages;
+}
 
 LayoutReadHooks standInImages(LayoutView& page) {
   LayoutReadHooks hooks;
@@ -93,6 +114,7 @@ std::vector<std::string> placedObjects(const LayoutView& view) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size > kMaxInputBytes || atlasPages(data, size) > kMaxAtlasPages) return 0;
   LayoutView view;
   view.PageWidth = 1000;
   if (!ReadLayoutText(view, fuzz::asText(data, size), "", standInImages(view)).ok()) return 0;
