@@ -140,7 +140,7 @@ DeleteResult DeleteSelectedObjects(LayoutView& page) {
   } else {
     result.pageEmptied = true;
     page.ExtraBlackOverride = false;
-    page.KeptLines.clear();
+    page.KeptLines = {};
     page.SetScrollPosition(0, 0);
   }
   return result;

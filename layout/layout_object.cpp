@@ -46,6 +46,10 @@ int RemarkLineCount(std::string_view remarks) {
   return 1 + static_cast<int>(std::count(remarks.begin(), remarks.end(), '\r'));
 }
 
+PlaceholderShape LayoutObject::shape() const {
+  return {width, height, repeatWidth, repeatHeight, stepX, stepY, options, rotation, remarks};
+}
+
 LayoutObject::LayoutObject(const ToneDefaults& tone)
     : contrast(tone.contrast), brightness(tone.brightness), gamma(tone.gamma) {}
 

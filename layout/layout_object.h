@@ -81,6 +81,36 @@ struct PlacementResult {
   bool reloadRequested = false;
 };
 
+// Lines of a layout file kept as they were read because the workstation does not
+// understand them, in their place: before the records of their object (or, for the page,
+// in the head) and after them (for the page: after the last object's block).
+struct LinesKept {
+  std::vector<std::string> before;
+  std::vector<std::string> after;
+  bool operator==(const LinesKept&) const = default;
+};
+
+// The settings of a placeholder, besides its place, that shape what its record draws.
+struct PlaceholderShape {
+  double width = 0, height = 0;
+  double repeatWidth = 0, repeatHeight = 0;
+  double stepX = 0, stepY = 0;
+  int options = 0;
+  std::int16_t rotation = 0;
+  std::string remarks;
+  bool operator==(const PlaceholderShape&) const = default;
+};
+
+// A placeholder's record and the lines after it in its block, as they were read, with
+// the PageScript the print server draws for it: the workstation cannot draw those again
+// without the file or the atlas page. The page's settings among them are left to the
+// page, which writes them in its head. `x`, `y` and `shape` are the placeholder's as read.
+struct PlaceholderBlock {
+  std::vector<std::string> lines;
+  double x = 0, y = 0;
+  PlaceholderShape shape;
+};
+
 // The remark text's prefix "#dd#" gives the text height in millimetres; without it the
 // height is 4 and the whole text is remark lines.
 inline constexpr int kDefaultRemarkHeight = 4;
@@ -139,6 +169,9 @@ class LayoutObject {
   // Percent of the preview's rows read by the running load; 0 when none runs.
   int LoadProgress() const;
 
+  // The settings a placeholder's block depends on, as they are now.
+  PlaceholderShape shape() const;
+
   // The name of the selected colourway, empty when the index lies outside the list.
   std::string_view selectedColorwayName() const;
 
@@ -148,15 +181,19 @@ class LayoutObject {
   bool selected = false;
   ObjectKind kind = ObjectKind::kNone;
   // A placeholder (kMissingImage) of an image or chart page whose file could not be read
-  // keeps that kind here and every field of its record: the writer writes the record
-  // back, so the object returns once its file reads again. kNone: a placeholder of a
-  // record the workstation cannot understand (an atlas page of a chip count the atlas
-  // lacks), which keeps that record among its keptLines.
+  // keeps that kind here and every field of its record, so the object returns once its
+  // file reads again. kNone: a placeholder of a record the workstation cannot understand
+  // (an atlas page of a chip count the atlas lacks).
   ObjectKind placeholderOf = ObjectKind::kNone;
+  // The writer writes a placeholder's block back as it was read, moved with the
+  // placeholder, while the placeholder keeps the shape it was read with; once the operator
+  // changes that, it writes the record from the fields (an image's or a chart page's) or
+  // the record as read (an atlas page's), with the kept lines.
+  PlaceholderBlock placeholderBlock;
   // The lines of the object's block in the layout file it was read from that the
-  // workstation does not understand, as they were: the writer writes them back after the
-  // object's records, so opening and saving a layout loses none of them.
-  std::vector<std::string> keptLines;
+  // workstation does not understand, as they were and where they were, so that opening
+  // and saving a layout loses none of them and the print server reads each where it did.
+  LinesKept keptLines;
   std::string atlasName;  // the atlas page code of kinds 3, 6 and 8
 
   // --- Pixel geometry (derived by UpdateGeometry) ---------------------------------------

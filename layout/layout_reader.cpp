@@ -9,6 +9,7 @@
 
 #include "layout/layout_file_syntax.h"
 #include "layout/page_script.h"
+#include "layout/placeholder_block.h"
 #include "platform/paths.h"
 #include "platform/regular_file.h"
 #include "platform/text_lines.h"
@@ -55,6 +56,13 @@ bool isMadeByTheWriter(std::string_view keyword) {
          keyword == page_script::kTextKeyword || keyword == page_script::kColourKeyword;
 }
 
+// Lines the writer makes from the page's settings, in its head or in every block.
+bool isPageSetting(std::string_view keyword) {
+  using namespace layout_file;
+  return keyword == kBottomSpace || keyword == kWhiteManagement || keyword == kJobType || keyword == kJobLength ||
+         keyword == kExtraBlack || keyword == kInkLimit || keyword == kColourProofing || keyword == kStretch;
+}
+
 bool isObjectRecord(std::string_view keyword) {
   return keyword == layout_file::kImage || keyword == layout_file::kColourPage || keyword == layout_file::kSquarePage ||
          keyword == layout_file::kSaturationPage || keyword == layout_file::kChartPage ||
@@ -96,11 +104,12 @@ Small smallField(const std::vector<std::string_view>& fields, std::size_t i, int
   return static_cast<Small>(intField(fields, i, missing));
 }
 // Lengths beyond a kilometre are no layout's: they are held there. A length is taken as
-// the writer will write it, so that the first reading agrees with every later one.
+// the writer will write it, so that the first reading agrees with every later one; "-0"
+// is 0, which the writer's sums would write for it in one place and not in another.
 double lengthField(const std::vector<std::string_view>& fields, std::size_t i) {
   const double value = leadingNumber(field(fields, i));
   if (!std::isfinite(value)) return 0;
-  return layout_file::asWritten(std::clamp(value, -page_script::kMaxLength, page_script::kMaxLength));
+  return layout_file::asWritten(std::clamp(value, -page_script::kMaxLength, page_script::kMaxLength)) + 0.0;
 }
 
 // The inverse of the writer's gamma factor, for factors below 0 too: a factor rounded to
@@ -137,6 +146,7 @@ class Reader {
     view_.WhiteManagement = 0;
     bool magicSeen = false;
     for (next_ = 0; next_ < lines_.size();) {
+      const std::size_t first = next_;
       const std::string_view raw = lines_[next_++];
       const layout_file::KeywordLine line = layout_file::splitKeyword(raw);
       if (line.keyword.empty()) continue;
@@ -145,14 +155,23 @@ class Reader {
         continue;
       }
       record(raw, line);
+      // Every line of a placeholder's block from its record on, as it was, with any
+      // PageScript line a record took after it; the page's settings are the page's.
+      if (placeholder_ != nullptr && !isPageSetting(line.keyword))
+        for (std::size_t i = first; i < next_; ++i) placeholder_->placeholderBlock.lines.emplace_back(lines_[i]);
     }
     endBlock();
+    // Lines after the last object; on a page of no object, where they are written after
+    // the head, they are the head's.
+    std::vector<std::string>& last = view_.ObjectCount() > 0 ? view_.KeptLines.after : view_.KeptLines.before;
+    last.insert(last.end(), pending_.begin(), pending_.end());
     finish();
   }
 
  private:
   void record(std::string_view raw, const layout_file::KeywordLine& line) {
     const std::string_view keyword = line.keyword;
+    if (isObjectRecord(keyword)) inHead_ = false;
     if (keyword == layout_file::kExtraBlack) {
       const auto fields = layout_file::splitFields(line.values);
       view_.ExtraBlack = intField(fields, 0);
@@ -179,45 +198,67 @@ class Reader {
     } else if (keyword == layout_file::kOptRemarks) {
       remark(line.values);
     } else if (keyword == layout_file::kColourPage) {
-      atlasPage(raw, line.values, ObjectKind::kAtlasPage);
+      atlasPage(line.values, ObjectKind::kAtlasPage);
     } else if (keyword == layout_file::kSquarePage) {
-      atlasPage(raw, line.values, ObjectKind::kSquarePage);
+      atlasPage(line.values, ObjectKind::kSquarePage);
     } else if (keyword == layout_file::kSaturationPage) {
-      atlasPage(raw, line.values, ObjectKind::kSaturationPage);
+      atlasPage(line.values, ObjectKind::kSaturationPage);
     } else if (keyword == layout_file::kChartPage) {
       chartPage(line.values);
     } else if (keyword == layout_file::kIsolatedText) {
       isolatedText(line.values);
     } else if (keyword == layout_file::kDefine || keyword == layout_file::kEnd) {
       endBlock();
+      inHead_ = false;
     } else if (!isMadeByTheWriter(keyword)) {
       keep(raw);
     }
   }
 
-  // A line the workstation does not understand, kept as it was with the object of its
-  // block, or with the page when it belongs to no object.
+  // A line the workstation does not understand, kept as it was where the print server
+  // reads it: after the records of the object of its block, in the head, or else before
+  // the records of the next object (the lines of a block that made no object and those
+  // between blocks); lines after the last object stay after it.
   void keep(std::string_view raw) {
     if (blockObject_ != nullptr) {
-      blockObject_->keptLines.emplace_back(raw);
+      blockObject_->keptLines.after.emplace_back(raw);
+    } else if (inHead_) {
+      view_.KeptLines.before.emplace_back(raw);
     } else {
-      blockLines_.push_back(raw);
+      pending_.push_back(raw);
     }
   }
 
-  // The object of the block: it takes the lines of the block kept before its record.
+  // The object of the block: it takes the lines kept since the object before it, and ends
+  // the block lines of a placeholder before it. (A record that makes no object is one of
+  // those lines.)
   void took(LayoutObject* object) {
     if (object == nullptr) return;
+    endPlaceholder();
     blockObject_ = object;
-    object->keptLines.insert(object->keptLines.end(), blockLines_.begin(), blockLines_.end());
-    blockLines_.clear();
+    object->keptLines.before.assign(pending_.begin(), pending_.end());
+    pending_.clear();
   }
 
-  // Kept lines of a block that made no object (or of no block) belong to the page.
+  // The band and remark records of an image are those of its block.
   void endBlock() {
-    view_.KeptLines.insert(view_.KeptLines.end(), blockLines_.begin(), blockLines_.end());
-    blockLines_.clear();
+    endPlaceholder();
     blockObject_ = nullptr;
+    currentImage_ = nullptr;
+  }
+
+  // A placeholder's block lines are read whole: they stand for the placeholder's place
+  // and shape as they are now.
+  void endPlaceholder() {
+    if (placeholder_ == nullptr) return;
+    PlaceholderBlock& block = placeholder_->placeholderBlock;
+    // An image record names the image as the object does, inside the prefix's folder.
+    if (placeholder_->placeholderOf == ObjectKind::kImage && !block.lines.empty())
+      block.lines.front() = PlacedBlockLine(block.lines.front(), true, placeholder_->imagePath, 0, 0);
+    block.x = placeholder_->x;
+    block.y = placeholder_->y;
+    block.shape = placeholder_->shape();
+    placeholder_ = nullptr;
   }
 
   // The profile's file name: the text after the path's last separator.
@@ -317,6 +358,7 @@ class Reader {
       missing->placeholderOf = ObjectKind::kImage;
       missing->CreateMissingImageWindow(view_);
       currentImage_ = add(std::move(missing));
+      placeholder_ = currentImage_;
     } else {
       currentImage_ = *imported;
       took(currentImage_);
@@ -383,7 +425,7 @@ class Reader {
     object.y -= RemarkTextHeight(object.remarks);
   }
 
-  void atlasPage(std::string_view raw, std::string_view values, ObjectKind kind) {
+  void atlasPage(std::string_view values, ObjectKind kind) {
     currentImage_ = nullptr;
     const auto f = layout_file::splitFields(values);
     auto object = std::make_unique<LayoutObject>();
@@ -408,8 +450,7 @@ class Reader {
     if (kind != ObjectKind::kSaturationPage && title && title->find("ICC") != std::string_view::npos)
       object->rendering = 2;
     LayoutObject* added = add(std::move(object));
-    // The placeholder keeps the record, after the lines of its block kept before it.
-    if (!understood && added != nullptr) added->keptLines.emplace_back(raw);
+    if (!understood) placeholder_ = added;
   }
 
   void chartPage(std::string_view values) {
@@ -433,6 +474,8 @@ class Reader {
     } else {
       object->placeholderOf = ObjectKind::kChartPage;
       object->CreateMissingImageWindow(view_);
+      placeholder_ = add(std::move(object));
+      return;
     }
     add(std::move(object));
   }
@@ -511,13 +554,17 @@ class Reader {
   std::string_view prefix_;
   const LayoutReadHooks& hooks_;
   std::size_t next_ = 0;
-  // The image of the last object record (null when that record made no image): the band
-  // and remark records that follow belong to it.
+  // The image of the last object record of the block (null when that record made no
+  // image): the band and remark records that follow belong to it.
   LayoutObject* currentImage_ = nullptr;
   bool bandsSeen_ = false;
-  // The object of the current DEFINE ... END block, and the lines kept before it came.
+  // Until the first block or object record, kept lines belong to the head.
+  bool inHead_ = true;
+  // The object of the current DEFINE ... END block, and the lines kept for the next object.
   LayoutObject* blockObject_ = nullptr;
-  std::vector<std::string_view> blockLines_;
+  std::vector<std::string_view> pending_;
+  // The placeholder whose block lines are being read.
+  LayoutObject* placeholder_ = nullptr;
 };
 
 }  // namespace

@@ -8,11 +8,15 @@
 // layout file or holds more objects than a page takes leaves the operator's layout as it
 // was. Inside a good file, a record that cannot become an object is dropped or kept as a
 // missing-image placeholder, as a damaged image would be. The placeholder of an image or
-// chart page whose file cannot be read keeps everything its record gave, and the writer
-// writes that record back. A line the workstation does not understand (a keyword only
-// the print server reads, one of another version, an atlas page of a chip count the
-// atlas lacks) is kept as it was, with the object of its DEFINE ... END block or else
-// with the page, and written back too.
+// chart page whose file cannot be read, or of an atlas page of a chip count the atlas
+// lacks, keeps everything its record gave and its block's lines from the record on as
+// they were, the PageScript the print server draws for it among them; the writer writes
+// them back, so the page prints the same until it can be drawn again. A line the
+// workstation does not understand (a keyword only the print server reads, one of another
+// version) is kept as it was and where it was: after the records of the object of its
+// DEFINE ... END block, in the head, or before the records of the next object (or after
+// the last one), and written back there, since the print server reads such lines in
+// order.
 //
 // Lengths are taken as the writer writes them (six decimals), and the band and remark
 // records take back exactly what the writer added to the image's place, so a file

@@ -87,7 +87,7 @@ void LayoutView::DeleteAllObjects() {
   selected_ = nullptr;
   MultiSelect = 0;
   objects_.clear();
-  KeptLines.clear();
+  KeptLines = {};
 }
 
 LayoutView::SortedReload LayoutView::ReloadSortedByName(const ImageImport& import) {

@@ -66,9 +66,10 @@ class LayoutView {
   std::array<int, 12> ExtraBlackParams{};
   // The lines of the layout file last read that belong to no object and that the
   // workstation neither reads nor writes itself (a keyword only the print server knows,
-  // one of another version), as they were: written back after the head. Each read
-  // replaces them; a new or emptied page has none.
-  std::vector<std::string> KeptLines;
+  // one of another version), as they were: those of the head are written back after the
+  // head, those after the last object after its block. Each read replaces them; a new or
+  // emptied page has none.
+  LinesKept KeptLines;
 
   // --- Placement, band and grid settings ---------------------------------------------------
   double AutoPlaceSpacingX = 10, AutoPlaceSpacingY = 10;

@@ -239,18 +239,20 @@ void writeImage(LayoutText& out, const LayoutObject& object, const LayoutView& v
   if (remarksWritten) writeRemarks(out, object, view, context, H, bandsWritten);
 }
 
-// A placeholder writes the record of the object it stands for from the fields it kept, so
-// that saving while a file cannot be read loses nothing. An image's record reaches the
-// print server like any other, and the server fails the job naming the picture it cannot
-// read; a chart page without its chart has no patches, and no title over nothing.
+// A placeholder the operator reshaped writes the record of the object it stands for from
+// the fields it kept, so that saving while a file cannot be read loses nothing. An image's
+// record reaches the print server like any other, and the server fails the job naming the
+// picture it cannot read; a chart page without its chart has no patches, and no title
+// over nothing.
 void writePlaceholder(LayoutText& out, const LayoutObject& object, const LayoutView& view,
                       const LayoutWriteContext& context, bool fullPaths) {
   switch (object.placeholderOf) {
     case ObjectKind::kImage: writeImage(out, object, view, context, fullPaths); break;
     case ObjectKind::kChartPage: layout_writer::writeChartRecord(out, object); break;
-    default: break;  // its record is among its kept lines
+    default: layout_writer::writePlaceholderRecord(out, object); break;
   }
 }
+
 
 void writeIsolatedText(LayoutText& out, const LayoutObject& object) {
   if (!object.textData) return;
@@ -346,6 +348,29 @@ std::string buildDescription(const LayoutView& view) {
   return description;
 }
 
+// The object's block between DEFINE and END: the lines kept before its records, its
+// records, and those kept after them. A placeholder that keeps the shape it was read with
+// writes its block as it was read instead, which draws what the workstation cannot.
+void writeObject(LayoutText& out, const LayoutObject& object, const LayoutView& view,
+                 const LayoutWriteContext& context, bool fullPaths) {
+  for (const std::string& line : object.keptLines.before) out.line(line);
+  if (layout_writer::writesBlockAsRead(object)) {
+    layout_writer::writePlaceholderBlock(out, object, fullPaths);
+    return;
+  }
+  switch (object.kind) {
+    case ObjectKind::kImage: writeImage(out, object, view, context, fullPaths); break;
+    case ObjectKind::kAtlasPage:
+    case ObjectKind::kSquarePage:
+    case ObjectKind::kSaturationPage: layout_writer::writeAtlasPage(out, object, context); break;
+    case ObjectKind::kChartPage: layout_writer::writeChartPage(out, object, context); break;
+    case ObjectKind::kText: writeIsolatedText(out, object); break;
+    case ObjectKind::kMissingImage: writePlaceholder(out, object, view, context, fullPaths); break;
+    default: break;
+  }
+  for (const std::string& line : object.keptLines.after) out.line(line);
+}
+
 // Texts the records could not carry: they would shift every later field for the readers.
 platform::Status checkRecordTexts(const LayoutView& view) {
   auto hasLineBreak = [](std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; };
@@ -373,26 +398,16 @@ platform::Result<LayoutFileText> FormatLayoutFile(const LayoutView& view, const 
   if (platform::Status texts = checkRecordTexts(view); !texts) return Error{texts.error()};
   LayoutText out;
   writeHead(out, view, context);
-  for (const std::string& line : view.KeptLines) out.line(line);
+  for (const std::string& line : view.KeptLines.before) out.line(line);
   for (int i = 0; i < view.ObjectCount(); ++i) {
-    const LayoutObject& object = *view.Object(i);
     out.line(layout_file::kDefine);
     if (view.StretchX != 0 || view.StretchY != 0) {
       out.line(LineBuilder(layout_file::kStretch).fixed(view.StretchX).fixed(view.StretchY).str());
     }
-    switch (object.kind) {
-      case ObjectKind::kImage: writeImage(out, object, view, context, fullPaths); break;
-      case ObjectKind::kAtlasPage:
-      case ObjectKind::kSquarePage:
-      case ObjectKind::kSaturationPage: layout_writer::writeAtlasPage(out, object, context); break;
-      case ObjectKind::kChartPage: layout_writer::writeChartPage(out, object, context); break;
-      case ObjectKind::kText: writeIsolatedText(out, object); break;
-      case ObjectKind::kMissingImage: writePlaceholder(out, object, view, context, fullPaths); break;
-      default: break;
-    }
-    for (const std::string& line : object.keptLines) out.line(line);
+    writeObject(out, *view.Object(i), view, context, fullPaths);
     out.line(layout_file::kEnd);
   }
+  for (const std::string& line : view.KeptLines.after) out.line(line);
   writeMetreMarks(out, view);
 
   LayoutFileText result;

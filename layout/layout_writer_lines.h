@@ -45,4 +45,14 @@ void writeChartPage(LayoutText& out, const LayoutObject& object, const LayoutWri
 // The CHARTPAGE record alone, without the title and patches the page prints.
 void writeChartRecord(LayoutText& out, const LayoutObject& object);
 
+// Whether a placeholder writes its block as it was read: it has one and keeps the shape
+// it was read with (its place aside).
+bool writesBlockAsRead(const LayoutObject& object);
+// The placeholder's block as it was read, moved with the placeholder; fullPaths as for
+// FormatLayoutFile.
+void writePlaceholderBlock(LayoutText& out, const LayoutObject& object, bool fullPaths);
+// The first line of the block alone, moved with the placeholder: the record of an atlas
+// page the atlas lacks, which no field of the placeholder can make again.
+void writePlaceholderRecord(LayoutText& out, const LayoutObject& object);
+
 }  // namespace layout_writer

@@ -1,6 +1,7 @@
 // The print server's layout reader: the input is a layout file, read once for a job of
-// four ink channels and once for a preview, over a small calibration stand-in. Every
-// object the reader makes yields its first and last line. "$IMAGE" in the input names a
+// four ink channels and once for a preview, over a small calibration stand-in, at a dot a
+// millimetre (a tenth of that for a page of tall texts or wide images). Every object the
+// reader makes yields both ends of its first and last line. "$IMAGE" in the input names a
 // small RGBA image in the private folder and "$DESIGN" a small design of two ink
 // channels, so that IMAGE lines can load them. "$REMAP" names a level remap file that
 // holds the input from its first line beginning with "FLAT" (empty without one); to the
@@ -18,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "layout/layout_file_syntax.h"
+#include "layout/page_script.h"
 #include "platform/pxf/pxf.h"
 #include "platform/text_lines.h"
 #include "printsrv/composer/composer_calibration.h"
@@ -30,8 +33,17 @@ namespace {
 constexpr int kChannels = 4;
 // 25.4 dots per inch: a dot a millimetre keeps objects small unless a line stretches them.
 constexpr double kResolution = 25.4;
-// Lines wider than this are not asked for; the reader already bounds the page.
-constexpr std::size_t kMaxLineBytes = std::size_t{1} << 22;
+// A text is drawn whole as the page is read, at a cost that grows with the square of its
+// height, and an image keeps tables as wide as its repeats: a text a metre tall took a
+// hundred times as long as other inputs, and most of the fuzzing time went to the
+// mutations of such a seed; thirty images a kilometre wide took half a minute. A page
+// whose texts would be taller, or images wider, than these many dots (at the stretch its
+// lines give) is read at a tenth of the resolution, which draws the same glyphs, boxes,
+// repeats and refusals smaller.
+constexpr double kMaxTextDots = 200;
+constexpr double kMaxImageDots = 100'000;
+// The columns drawn at each end of an object's row.
+constexpr int kDrawnColumns = 256;
 
 // Conversions simple enough to hold no surprises of their own; three named spot colours,
 // one of each kind.
@@ -168,6 +180,11 @@ std::string withFilePaths(std::string_view text, const std::string& remapPath) {
       {"$IMAGE", imagePath()}, {"$DESIGN", designPath()}, {"$REMAP", remapPath}, {"$LONGLINE", longLinePath()}};
   std::string layout;
   while (!text.empty()) {
+    // Every name begins with a '$': the text up to the next one goes as it is.
+    const std::size_t dollar = std::min(text.find('$'), text.size());
+    layout += text.substr(0, dollar);
+    text.remove_prefix(dollar);
+    if (text.empty()) break;
     const auto named = std::find_if(std::begin(files), std::end(files),
                                     [&](const NamedFile& file) { return text.starts_with(file.placeholder); });
     if (named == std::end(files)) {
@@ -181,14 +198,46 @@ std::string withFilePaths(std::string_view text, const std::string& remapPath) {
   return layout;
 }
 
+// The resolution the page is read at: kResolution, or a tenth of it for a page whose texts
+// or images would be larger than kMaxTextDots or kMaxImageDots.
+double readingResolution(const std::uint8_t* data, std::size_t size) {
+  double stretch = 1;
+  double tallestText = 0, widestImage = 0;  // millimetres
+  fuzz::forEachLine(data, size, [&](std::string_view line) {
+    const layout_file::KeywordLine split = layout_file::splitKeyword(line);
+    if (split.keyword == layout_file::kStretch) {
+      for (std::string_view field : layout_file::splitFields(split.values))
+        stretch = std::max(stretch, 1 + layout_file::leadingNumber(field) / 100);
+    } else if (split.keyword == page_script::kTextKeyword || split.keyword == layout_file::kIsolatedText) {
+      const std::vector<std::string_view> fields = layout_file::splitFields(split.values);
+      if (fields.size() > 3) tallestText = std::max(tallestText, layout_file::leadingNumber(fields[3]));
+    } else if (split.keyword == layout_file::kImage) {
+      const std::vector<std::string_view> fields =
+          layout_file::splitFieldsWithLeadingText(split.values, layout_file::kImageFieldCount);
+      for (const std::size_t width : {std::size_t{4}, std::size_t{6}}) {  // a repeat's and the whole image's
+        if (fields.size() > width) widestImage = std::max(widestImage, layout_file::leadingNumber(fields[width]));
+      }
+    }
+  });
+  const double dotsPerMm = stretch * kResolution / 25.4;
+  const bool large = tallestText * dotsPerMm > kMaxTextDots || widestImage * dotsPerMm > kMaxImageDots;
+  return large ? kResolution / 10 : kResolution;
+}
+
+// The first and last rows of the object, each at its left and right ends. Drawing whole
+// rows of objects a kilometre wide took seconds an input (a hundred such patches, or
+// thirty such images, fit in a few kilobytes); the ends reach the same columns, the
+// farthest included.
 void drawEdges(D_LayoutObj& object, int bytesPerPixel) {
   if (object.w <= 0 || object.h <= 0) return;
-  const std::size_t bytes = static_cast<std::size_t>(object.w) * static_cast<std::size_t>(bytesPerPixel);
-  if (bytes > kMaxLineBytes) return;
-  std::vector<std::uint8_t> scratch(bytes);
+  const int columns = std::min(object.w, kDrawnColumns);
+  std::vector<std::uint8_t> scratch(static_cast<std::size_t>(columns) * static_cast<std::size_t>(bytesPerPixel));
   for (int row : {0, object.h - 1}) {
-    fuzz::expect(object.GetLine(row, 0, object.w - 1, scratch) != nullptr, "an object gives no line");
-    object.GetMask();
+    for (int first = 0;; first = object.w - columns) {
+      fuzz::expect(object.GetLine(row, first, first + columns - 1, scratch) != nullptr, "an object gives no line");
+      object.GetMask();
+      if (first == object.w - columns) break;
+    }
   }
 }
 
@@ -199,9 +248,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string remapPath = fuzz::writeFile("levels.flat", remapPart(input));
   const std::string path = fuzz::writeFile("layout.ldf", withFilePaths(input, remapPath));
   StandInCalibration calibration;
+  const double resolution = readingResolution(data, size);
   for (bool preview : {false, true}) {
     composer::LayoutReadOptions options;
-    options.xResolution = options.yResolution = kResolution;
+    options.xResolution = options.yResolution = resolution;
     options.context.calibration = &calibration;
     options.context.preview = preview;
     options.context.bytesPerPixel = preview ? 3 : kChannels;

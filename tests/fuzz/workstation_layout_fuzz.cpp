@@ -1,17 +1,26 @@
 // The workstation's layout reader: the input is a layout file. Images are not read: each
 // image record becomes an image object as the import would make it, except images whose
 // file name begins with "gone", which stand for files that cannot be read and become
-// placeholders; no chart reads. Opening and saving keeps every object where it was and
-// every line the workstation does not understand: the page read from the input writes a
-// layout file that reads again to the same objects at the same places with the same kept
-// lines, and that page writes the same text again, so every setting came back. A page
-// whose images reach past a kilometre, where the reader holds lengths, is not compared.
+// placeholders; no chart reads. Opening and saving keeps every object where it was, every
+// placeholder's block as it was read (with the PageScript the print server draws for it)
+// and every line the workstation does not understand where it was: the page read from the
+// input writes a layout file that holds each placeholder's block and reads again to the
+// same objects at the same places with the same blocks and kept lines in the same places,
+// and that page writes the same text again, so every setting came back. A page whose
+// images reach past a kilometre, where the reader holds lengths, is not compared.
+//
+// An atlas page is drawn as up to 256 chips, each a colour and its labels, on every write:
+// a page costs as much as a hundred other inputs, and a few kilobytes of copied page
+// records took the best part of a second. An input of more atlas pages than the seeds hold
+// (one of each kind), or longer than the seeds by far, reaches nothing that a smaller one
+// does not, and is not read.
 
 #include <cmath>
 #include <ctime>
 #include <string>
 #include <vector>
 
+#include "layout/layout_file_syntax.h"
 #include "layout/layout_reader.h"
 #include "layout/layout_writer.h"
 #include "layout/page_script.h"
@@ -20,6 +29,20 @@
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
+
+constexpr int kMaxAtlasPages = 4;
+constexpr std::size_t kMaxInputBytes = std::size_t{16} << 10;
+
+int atlasPages(const std::uint8_t* data, std::size_t size) {
+  int pages = 0;
+  fuzz::forEachLine(data, size, [&pages](std::string_view line) {
+    const std::string_view keyword = layout_file::splitKeyword(line).keyword;
+    if (keyword == layout_file::kColourPage || keyword == layout_file::kSquarePage ||
+        keyword == layout_file::kSaturationPage)
+      ++pages;
+  });
+  return pages;
+}
 
 LayoutReadHooks standInImages(LayoutView& page) {
   LayoutReadHooks hooks;
@@ -58,11 +81,18 @@ bool withinAKilometre(const LayoutView& view) {
   return true;
 }
 
-// What the file keeps of an object, lengths to the file's six decimals, and the page's kept
-// lines. A text's width is measured on reading; the size of colour bands is written only
-// for an image that has them.
+void addLines(std::string& text, std::string_view where, const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) text += "\n" + std::string(where) + line;
+}
+
+// What the file keeps of an object, lengths to the file's six decimals, the lines it kept
+// before and after its records and a placeholder's block, and the page's kept lines. A
+// text's width is measured on reading; the size of colour bands is written only for an
+// image that has them.
 std::vector<std::string> placedObjects(const LayoutView& view) {
-  std::vector<std::string> placed = view.KeptLines;
+  std::vector<std::string> placed(1);
+  addLines(placed.front(), "head ", view.KeptLines.before);
+  addLines(placed.front(), "end ", view.KeptLines.after);
   for (int i = 0; i < view.ObjectCount(); ++i) {
     const LayoutObject& object = *view.Object(i);
     std::string text = std::to_string(static_cast<int>(object.kind)) + " " +
@@ -73,7 +103,9 @@ std::vector<std::string> placedObjects(const LayoutView& view) {
       text += " " + platform::formatFixed(length + 0.0, 6);  // a negative zero writes as 0
     }
     text += " " + std::to_string(object.options) + " " + object.remarks;
-    for (const std::string& line : object.keptLines) text += "\n" + line;
+    addLines(text, "before ", object.keptLines.before);
+    addLines(text, "block ", object.placeholderBlock.lines);
+    addLines(text, "after ", object.keptLines.after);
     placed.push_back(std::move(text));
   }
   return placed;
@@ -82,6 +114,7 @@ std::vector<std::string> placedObjects(const LayoutView& view) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size > kMaxInputBytes || atlasPages(data, size) > kMaxAtlasPages) return 0;
   LayoutView view;
   view.PageWidth = 1000;
   if (!ReadLayoutText(view, fuzz::asText(data, size), "", standInImages(view)).ok()) return 0;
@@ -90,6 +123,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const LayoutWriteContext context = fixedTime();
   platform::Result<LayoutFileText> written = FormatLayoutFile(view, nullptr, true, context);
   fuzz::expect(written.ok(), "a page read from a layout file does not write back");
+  // A placeholder's block, what the print server draws for it, is written as it was read.
+  for (int i = 0; i < view.ObjectCount(); ++i) {
+    std::string block;
+    for (const std::string& line : view.Object(i)->placeholderBlock.lines) block += line + "\r\n";
+    fuzz::expect(written->text.find(block) != std::string::npos, "a placeholder's block is not written as it was read");
+  }
   LayoutView again;
   again.PageWidth = 1000;
   fuzz::expect(ReadLayoutText(again, written->text, "", standInImages(again)).ok(), "a written layout does not read");

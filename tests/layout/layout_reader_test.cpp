@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -415,9 +416,10 @@ TEST(LayoutReader, OpenAndSaveKeepEveryObjectInItsPlace) {
 
 // Lines the workstation does not understand survive opening and saving: a keyword only
 // the print server reads, one of another version, and an atlas page of a chip count the
-// atlas lacks are written back as they were, in the block they were in (the page's lines
-// after the head). Lines the writer makes itself (JOB_TYPE, PageScript) are not doubled.
-// A new or emptied page drops the lines with the file they came from.
+// atlas lacks are written back as they were, where they were: in the head, before or
+// after an object's record, after the last block (with the lines of a block whose object
+// was dropped there). Lines the writer makes itself (JOB_TYPE, PageScript) are not
+// doubled. A new or emptied page drops the lines with the file they came from.
 TEST(LayoutReader, LinesItDoesNotUnderstandAreSavedAsTheyWere) {
   const std::string atlasOfFiveChips = "COLORPAGE 10.000000,20.000000,100.000000,50.000000,5,A1/1.80,3,0,0";
   const std::string text = std::string(kHead) +
@@ -428,10 +430,10 @@ TEST(LayoutReader, LinesItDoesNotUnderstandAreSavedAsTheyWere) {
                            "DEFINE\r\n" + atlasOfFiveChips + "\r\nLATER_VERSION 3\r\nEND\r\n" +
                            "DEFINE\r\nIMAGE:a.tif,0,0.000000,0.000000,0.000000,40.000000,50.000000,40.000000" +
                            kImageTail + "OF_A_DROPPED_IMAGE\r\nEND\r\nAFTER_THE_LAST_BLOCK\r\n";
-  const std::vector<std::string> pageLines = {"BOTTOM_LEFT_ORIGIN", "OF_A_DROPPED_IMAGE", "AFTER_THE_LAST_BLOCK"};
-  const std::vector<std::string> imageLines = {"LATER_VERSION 1,2", ":LATER_OPTION x"};
-  const std::vector<std::string> atlasLines = {atlasOfFiveChips, "LATER_VERSION 3"};
-  const std::string savedImageBlock = "\r\nLATER_VERSION 1,2\r\n:LATER_OPTION x\r\nEND\r\n";
+  const LinesKept pageLines = {{"BOTTOM_LEFT_ORIGIN"}, {"OF_A_DROPPED_IMAGE", "AFTER_THE_LAST_BLOCK"}};
+  const LinesKept imageLines = {{"LATER_VERSION 1,2"}, {":LATER_OPTION x"}};
+  const std::vector<std::string> atlasBlock = {atlasOfFiveChips, "LATER_VERSION 3"};
+  const std::string savedImageBlock = "DEFINE\r\nLATER_VERSION 1,2\r\nIMAGE:a.tif,";
 
   Read opened = read(text);
   ASSERT_TRUE(opened.status.ok()) << opened.status.error();
@@ -439,19 +441,21 @@ TEST(LayoutReader, LinesItDoesNotUnderstandAreSavedAsTheyWere) {
   for (int pass = 0; pass < 2; ++pass) {
     SCOPED_TRACE(pass == 0 ? "opened" : "saved and opened again");
     const LayoutView& view = opened.view;
-    EXPECT_EQ(view.KeptLines, pageLines);
+    EXPECT_EQ(view.KeptLines.before, pageLines.before);
+    EXPECT_EQ(view.KeptLines.after, pageLines.after);
     ASSERT_EQ(view.ObjectCount(), 2);
     EXPECT_EQ(view.Object(0)->kind, ObjectKind::kImage);
-    EXPECT_EQ(view.Object(0)->keptLines, imageLines);
+    EXPECT_EQ(view.Object(0)->keptLines.before, imageLines.before);
+    EXPECT_EQ(view.Object(0)->keptLines.after, imageLines.after);
     EXPECT_EQ(view.Object(1)->kind, ObjectKind::kMissingImage);
-    EXPECT_EQ(view.Object(1)->keptLines, atlasLines);
+    EXPECT_EQ(view.Object(1)->placeholderBlock.lines, atlasBlock);
 
     EXPECT_EQ(saved.find("VX2_LAYOUT_V1\r\nBOTTOM_SPACE 0.000000\r\n"), 0u) << saved;
     const std::size_t firstBlock = saved.find("DEFINE");
-    EXPECT_NE(saved.substr(0, firstBlock).find("\r\nBOTTOM_LEFT_ORIGIN\r\nOF_A_DROPPED_IMAGE\r\nAFTER_THE_LAST_BLOCK\r\n"),
-              std::string::npos)
-        << saved;
+    EXPECT_NE(saved.substr(0, firstBlock).find("\r\nBOTTOM_LEFT_ORIGIN\r\n"), std::string::npos) << saved;
+    EXPECT_TRUE(saved.ends_with("END\r\nOF_A_DROPPED_IMAGE\r\nAFTER_THE_LAST_BLOCK\r\n")) << saved;
     EXPECT_NE(saved.find(savedImageBlock), std::string::npos) << saved;
+    EXPECT_NE(saved.find(",0\r\n:LATER_OPTION x\r\nEND\r\n"), std::string::npos) << saved;
     EXPECT_NE(saved.find("DEFINE\r\n" + atlasOfFiveChips + "\r\nLATER_VERSION 3\r\nEND\r\n"), std::string::npos) << saved;
     EXPECT_EQ(saved.find("JOB_TYPE"), std::string::npos) << saved;
     EXPECT_EQ(saved.find("by hand"), std::string::npos) << saved;
@@ -474,6 +478,175 @@ TEST(LayoutReader, LinesItDoesNotUnderstandAreSavedAsTheyWere) {
     SelectAllObjects(page);
     DeleteSelectedObjects(page);
   }));
+}
+
+// The lines of a saved layout after the writer's head (which ends with INK_LIMIT).
+std::vector<std::string> linesAfterHead(std::string_view saved) {
+  std::vector<std::string> lines;
+  bool head = true;
+  while (!saved.empty()) {
+    const std::size_t end = saved.find(platform::kLineEnd);
+    const std::string_view line = saved.substr(0, end);
+    saved = end == std::string_view::npos ? std::string_view{} : saved.substr(end + platform::kLineEnd.size());
+    if (!head) lines.emplace_back(line);
+    if (line.starts_with(layout_file::kInkLimit)) head = false;
+  }
+  return lines;
+}
+
+std::string joinedLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+// An image record as the writer writes it, at y.
+std::string writtenImageLine(const std::string& name, const std::string& y = "0.000000") {
+  return "IMAGE:" + name + ",0,0.000000," + y + ",50.000000,40.000000,50.000000,40.000000" +
+         kImageTail.substr(0, kImageTail.size() - 2);
+}
+
+// Blocks a layout of another version or from a share that was offline holds.
+const std::vector<std::string> kAtlasPlaceholder = {
+    "COLORPAGE 10.000000,20.000000,100.000000,50.000000,5,A1/1.80,3,0,0",
+    "TEXT:10.000000,20.000000,0,6,0,LEFT,Color Atlas (Old): A1/1.80/100 - Wed Jan 02 09:05:03 2019",
+    "COLOR:10.000000,26.000000,24.000000,11.000000,RGB,255,0,0",
+    "TEXT:10.500000,26.500000,0,3,0,LEFT,R255 G0 B0",
+};
+const std::vector<std::string> kChartPlaceholder = {
+    "CHARTPAGE /offline/spots.xcd,600.000000,10.000000,90.000000,60.000000,2,0,3,1,1",
+    "TEXT:600.000000,10.000000,0,5,0,LEFT,spots.xcd Page 1 - Old Wed Jan 02 09:05:03 2019",
+    "COLOR:600.000000,16.000000,43.000000,25.000000,LAB,50.000000,10.000000,-20.000000,Navy",
+    "TEXT:600.500000,16.500000,0,3,0,LEFT,Navy",
+};
+const std::vector<std::string> kImagePlaceholder = {
+    "IMAGE:/offline/gone.tif,0,0.000000,15.000000,50.000000,40.000000,50.000000,40.000000,0.000000,0.000000,1.00,0,0,"
+    "0,3,323,0, , ,0,0,0,0,0,0,0,0,0",
+    "OPT_COLORS TOP,30.000000,15.000000,0",
+    "COLOR:0.000000,0.000000,29.500000,14.500000,RGB,0,0,255,Blue",
+    "LATER_OPTION 1",
+    "OPT_REMARKS note",
+    "TEXT:0.000000,56.500000,0,4,0,LEFT,note",
+};
+
+std::vector<std::string> concatenated(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> lines;
+  for (const std::vector<std::string>& part : parts) lines.insert(lines.end(), part.begin(), part.end());
+  return lines;
+}
+std::vector<std::string> inBlock(const std::vector<std::string>& lines) {
+  return concatenated({{"DEFINE"}, lines, {"END"}});
+}
+
+// What opening and saving makes of a layout, line by line. A placeholder writes back its
+// block from its record on as it was read, with the PageScript the print server draws for
+// it; a line kept with an object stays before or after its record, since the print
+// server reads BOTTOM_LEFT_ORIGIN for the images after it. Saving the saved layout again
+// gives the same file.
+TEST(LayoutReader, SavedBlocksPrintWhatTheyPrintedWithTheirLinesInPlace) {
+  const std::string origin(layout_file::kBottomLeftOrigin);
+  struct Case {
+    const char* what;
+    std::vector<std::string> read;   // after the head
+    std::vector<std::string> saved;  // after the writer's head
+  };
+  const Case cases[] = {
+      {"an atlas page of a chip count the atlas lacks", inBlock(kAtlasPlaceholder), inBlock(kAtlasPlaceholder)},
+      {"a chart page whose chart cannot be read", inBlock(kChartPlaceholder), inBlock(kChartPlaceholder)},
+      {"an image that cannot be read, with its bands and remarks", inBlock(kImagePlaceholder),
+       inBlock(kImagePlaceholder)},
+      {"the origin before the image record", inBlock({origin, writtenImageLine("a.tif")}), inBlock({origin, writtenImageLine("a.tif")})},
+      {"the origin after the image record", inBlock({writtenImageLine("a.tif"), origin}), inBlock({writtenImageLine("a.tif"), origin})},
+      {"the origin in the head", concatenated({{origin}, inBlock({writtenImageLine("a.tif")})}),
+       concatenated({{origin}, inBlock({writtenImageLine("a.tif")})})},
+      {"the origin between two blocks",
+       concatenated({inBlock({writtenImageLine("a.tif")}), {origin}, inBlock({writtenImageLine("b.tif")})}),
+       concatenated({inBlock({writtenImageLine("a.tif")}), inBlock({origin, writtenImageLine("b.tif")})})},
+      {"the origin in the block of a dropped image",
+       concatenated({inBlock({origin, writtenImageLine("a.tif", "-1.000000")}), inBlock({writtenImageLine("b.tif")})}),
+       inBlock({origin, writtenImageLine("b.tif")})},
+      {"the origin after the last block", concatenated({inBlock({writtenImageLine("a.tif")}), {origin}}),
+       concatenated({inBlock({writtenImageLine("a.tif")}), {origin}})},
+      {"a remark record in a later block, which is no image's",
+       concatenated({inBlock(kImagePlaceholder), inBlock({"OPT_REMARKS later"})}), inBlock(kImagePlaceholder)},
+      {"a record left off the page in a placeholder's block, and a line after it",
+       inBlock(concatenated({kAtlasPlaceholder, {writtenImageLine("a.tif", "-1.000000"), "LATER_OPTION 2"}})),
+       inBlock(concatenated({kAtlasPlaceholder, {writtenImageLine("a.tif", "-1.000000"), "LATER_OPTION 2"}}))},
+      {"a page setting in a placeholder's block, which the head holds",
+       inBlock(concatenated({kChartPlaceholder, {"BOTTOM_SPACE 5.000000"}})), inBlock(kChartPlaceholder)},
+      {"an image at -0 with a remark below it",
+       inBlock({"IMAGE:a.tif,0,-0.000000,0.000000,50.000000,40.000000,50.000000,40.000000,0.000000,0.000000,1.00,0,0,0,"
+                "3,64,0, , ,0,0,0,0,0,0,0,0,0",
+                "OPT_REMARKS note", "TEXT:-0.000000,41.500000,0,4,0,LEFT,note"}),
+       inBlock({writtenImageLine("a.tif").replace(writtenImageLine("a.tif").find(",3,0,0,"), 7, ",3,64,0,"),
+                "OPT_REMARKS note", "TEXT:0.000000,41.500000,0,4,0,LEFT,note"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Read opened = read(kHead + joinedLines(c.read));
+    ASSERT_TRUE(opened.status.ok()) << opened.status.error();
+    const std::string saved = FormatLayoutFile(opened.view, "d", true, LayoutWriteContext{}).value().text;
+    EXPECT_EQ(linesAfterHead(saved), c.saved);
+    Read again = read(saved);
+    ASSERT_TRUE(again.status.ok()) << again.status.error();
+    EXPECT_EQ(FormatLayoutFile(again.view, "d", true, LayoutWriteContext{}).value().text, saved);
+  }
+}
+
+// A placeholder the operator moved prints its block where it now stands. Once the operator
+// changes its shape, the block no longer shows it: it writes the record its fields give
+// (an image's or a chart page's) or the record it was read with (an atlas page's, moved),
+// with the lines kept around it, as a placeholder made by hand would.
+TEST(LayoutReader, MovedAndReshapedPlaceholders) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> read;
+    std::function<void(LayoutObject&)> change;
+    std::vector<std::string> saved;
+  };
+  auto moveBy = [](double dx, double dy) {
+    return [dx, dy](LayoutObject& object) {
+      object.x += dx;
+      object.y += dy;
+    };
+  };
+  const Case cases[] = {
+      {"an atlas page moved", kAtlasPlaceholder, moveBy(5, 7),
+       {"COLORPAGE 15.000000,27.000000,100.000000,50.000000,5,A1/1.80,3,0,0",
+        "TEXT:15.000000,27.000000,0,6,0,LEFT,Color Atlas (Old): A1/1.80/100 - Wed Jan 02 09:05:03 2019",
+        "COLOR:15.000000,33.000000,24.000000,11.000000,RGB,255,0,0", "TEXT:15.500000,33.500000,0,3,0,LEFT,R255 G0 B0"}},
+      {"an image moved", kImagePlaceholder, moveBy(-0.5, 100),
+       {"IMAGE:/offline/gone.tif,0,-0.500000,115.000000,50.000000,40.000000,50.000000,40.000000,0.000000,0.000000,1.00,"
+        "0,0,0,3,323,0, , ,0,0,0,0,0,0,0,0,0",
+        "OPT_COLORS TOP,30.000000,15.000000,0", "COLOR:-0.500000,100.000000,29.500000,14.500000,RGB,0,0,255,Blue",
+        "LATER_OPTION 1", "OPT_REMARKS note", "TEXT:-0.500000,156.500000,0,4,0,LEFT,note"}},
+      {"an atlas page moved, a record left off the page in its block staying as it was",
+       concatenated({{kAtlasPlaceholder[0]}, {writtenImageLine("a.tif", "-1.000000")}}), moveBy(5, 0),
+       {"COLORPAGE 15.000000,20.000000,100.000000,50.000000,5,A1/1.80,3,0,0", writtenImageLine("a.tif", "-1.000000")}},
+      {"an atlas page made wider", concatenated({{"UNKNOWN_BEFORE"}, kAtlasPlaceholder, {"UNKNOWN_AFTER"}}),
+       [](LayoutObject& object) { object.width = 120; },
+       {"UNKNOWN_BEFORE", kAtlasPlaceholder[0], "UNKNOWN_AFTER"}},
+      {"a chart page moved and made taller", kChartPlaceholder,
+       [](LayoutObject& object) {
+         object.x += 1;
+         object.height = 70;
+       },
+       {"CHARTPAGE /offline/spots.xcd,601.000000,10.000000,90.000000,70.000000,2,0,3,1,1"}},
+      {"an image turned", kImagePlaceholder, [](LayoutObject& object) { object.rotation = 90; },
+       {"IMAGE:/offline/gone.tif,0,0.000000,15.000000,50.000000,40.000000,50.000000,40.000000,0.000000,0.000000,1.00,"
+        "0,0,90,3,323,0, , ,0,0,0,0,0,0,0,0,0",
+        "OPT_COLORS TOP,30.000000,15.000000,0", "OPT_REMARKS note", "TEXT:0.000000,56.500000,0,4,0,LEFT,note",
+        "LATER_OPTION 1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Read opened = read(kHead + joinedLines(inBlock(c.read)));
+    ASSERT_TRUE(opened.status.ok()) << opened.status.error();
+    ASSERT_EQ(opened.view.ObjectCount(), 1);
+    c.change(*opened.view.Object(0));
+    const std::string saved = FormatLayoutFile(opened.view, "d", true, LayoutWriteContext{}).value().text;
+    EXPECT_EQ(linesAfterHead(saved), inBlock(c.saved));
+  }
 }
 
 TEST(LayoutReader, PrefixKeepsImagesInsideTheFolder) {

@@ -13,6 +13,8 @@
 
 #include "foundation/log/debug_log.h"
 #include "layout/layout_file_syntax.h"
+#include "layout/layout_reader.h"
+#include "layout/layout_writer.h"
 #include "printsrv/composer/composer_queue_texts.h"
 #include "tests/printsrv/composer_test_support.h"
 #include "tests/support/debug_log_capture.h"
@@ -215,6 +217,64 @@ TEST_F(ComposerReaderTest, WritersGoldenFilesCompose) {
       EXPECT_EQ(pixelAt(layout->GetLine(1510), 35, 3), (PixelBytes{0, 255, 255}));
     }
   }
+}
+
+// A layout the workstation opened and saved prints as it did: an atlas page of a chip
+// count the atlas lacks and a chart page whose chart cannot be read keep the patches they
+// print, and BOTTOM_LEFT_ORIGIN keeps applying to the image after it, which without it
+// would start its repeats at the top.
+TEST_F(ComposerReaderTest, ALayoutOpenedAndSavedInTheWorkstationPrintsAsItDid) {
+  const fs::path tile = folder.path() / "tile.tif";
+  writeImage(tile, 2, 2, [](int x, int y) {
+    return std::array<std::uint8_t, 4>{std::uint8_t(x * 200), std::uint8_t(y * 200), 50, 255};
+  });
+  auto layoutLines = [&](bool origin) {
+    std::vector<std::string> lines{"VX2_LAYOUT_V1", "DEFINE"};
+    if (origin) lines.push_back("BOTTOM_LEFT_ORIGIN");
+    for (const std::string& line :
+         {imageLine(tile.string(), 0, 0, 4, 3, 2, 2), std::string("END"), std::string("DEFINE"),
+          std::string("COLORPAGE 10.000000,0.000000,4.000000,3.000000,5,A1/1.80,3,0,0"),
+          std::string("COLOR:10.000000,0.000000,2.000000,2.000000,RGB,255,0,0"),
+          std::string("COLOR:12.000000,1.000000,2.000000,2.000000,RGB,0,255,0"), std::string("END"),
+          std::string("DEFINE"),
+          "CHARTPAGE " + (folder.path() / "offline.xcd").string() + ",20.000000,0.000000,4.000000,3.000000,0,0,3,1,1",
+          std::string("COLOR:20.000000,0.000000,4.000000,3.000000,LAB,50.000000,10.000000,-20.000000"),
+          std::string("END")})
+      lines.push_back(line);
+    return lines;
+  };
+  auto printed = [this] {
+    int ox, oy, width, height;
+    layout->GetBoundingBox(ox, oy, width, height);
+    std::vector<PixelBytes> rows{{static_cast<std::uint8_t>(width), static_cast<std::uint8_t>(height)}};
+    for (int row = 0; row < height; ++row) {
+      const std::uint8_t* line = layout->GetLine(row);
+      rows.emplace_back(line, line + static_cast<std::ptrdiff_t>(width) * layout->BytesPerPixel());
+    }
+    return rows;
+  };
+  ASSERT_TRUE(load(layoutLines(false))) << lastReport();
+  const std::vector<PixelBytes> withoutOrigin = printed();
+  ASSERT_TRUE(load(layoutLines(true))) << lastReport();
+  const std::vector<PixelBytes> original = printed();
+  ASSERT_NE(original, withoutOrigin);
+
+  std::string text;
+  for (const std::string& line : layoutLines(true)) text += line + "\r\n";
+  LayoutView page;
+  page.PageWidth = 1000;
+  LayoutReadHooks hooks;
+  hooks.importImage = [&page](const std::string&, std::unique_ptr<LayoutObject> object) {
+    object->CreateImageWindow(page);
+    return page.AddObject(std::move(object));
+  };
+  ASSERT_TRUE(ReadLayoutText(page, text, "", hooks).ok());
+  ASSERT_EQ(page.ObjectCount(), 3);
+  EXPECT_EQ(page.Object(1)->kind, ObjectKind::kMissingImage);
+  EXPECT_EQ(page.Object(2)->kind, ObjectKind::kMissingImage);
+  const fs::path saved = folder.writeFile("saved.ldf", FormatLayoutFile(page, "d", true, {}).value().text);
+  ASSERT_TRUE(loadFile(saved)) << lastReport();
+  EXPECT_EQ(printed(), original);
 }
 
 TEST_F(ComposerReaderTest, MissingFilesStopTheLoadWithTheirText) {
