@@ -442,6 +442,14 @@ heron_test::PageResult PrintThroughFifo(const std::filesystem::path& fifo, const
   return result;
 }
 
+// The page's bytes as a printer reading `fifo` whole receives them.
+Bytes WholePageThroughFifo(const std::filesystem::path& fifo, const heron_test::PageRun& run) {
+  test_support::FifoPrinter printer(fifo);
+  EXPECT_FALSE(PageCut(PrintThroughFifo(fifo, run, 0, printer, SIZE_MAX)));
+  EXPECT_TRUE(printer.readOn());
+  return printer.taken();
+}
+
 // A FIFO keeps what was written into it until its reader takes it, and a printer that only
 // stopped (paused, out of media) reads on later. A page given up (a line's write or the
 // wait at the page's end ran out, an abort) takes back what the FIFO still holds as the
@@ -454,15 +462,9 @@ TEST(HeronPort, AFifoPrinterThatReadsOnAfterTheGiveUpNeverGetsTheRestOfThePage) 
   const std::filesystem::path fifo = test_support::MakeFifo(folder.path() / "lp0");
   driver_test::TestSeparation separation = driver_test::MakeSeparation(4);
   const heron_test::PageRun run = FifoPage(separation.data.get());
-  Bytes whole;
-  {
-    test_support::FifoPrinter printer(fifo);
-    ASSERT_FALSE(PageCut(PrintThroughFifo(fifo, run, 0, printer, SIZE_MAX)));
-    ASSERT_TRUE(printer.readOn());
-    whole = printer.taken();
-    ASSERT_GT(whole.size(), 40000u);
-    ASSERT_LT(whole.size(), 60000u);
-  }
+  const Bytes whole = WholePageThroughFifo(fifo, run);
+  ASSERT_GT(whole.size(), 40000u);
+  ASSERT_LT(whole.size(), 60000u);
 
   struct Case {
     const char* printer;
@@ -567,13 +569,8 @@ TEST(HeronPort, AnAbortWhileTheSenderWaitsForAStoppedFifoPrinterCostsOneWait) {
   const std::filesystem::path fifo = test_support::MakeFifo(folder.path() / "lp0");
   driver_test::TestSeparation separation = driver_test::MakeSeparation(4);
   const heron_test::PageRun run = FifoPage(separation.data.get());
-  Bytes whole;
-  {
-    test_support::FifoPrinter printer(fifo);
-    ASSERT_FALSE(PageCut(PrintThroughFifo(fifo, run, 0, printer, SIZE_MAX)));
-    ASSERT_TRUE(printer.readOn());
-    whole = printer.taken();
-  }
+  const Bytes whole = WholePageThroughFifo(fifo, run);
+  ASSERT_FALSE(whole.empty());
   const std::size_t stop = whole.size() / 10;
   test_support::FifoPrinter printer(fifo);
   ASSERT_TRUE(ResizeFifo(fifo, 16384));  // far less than the page after the stop
