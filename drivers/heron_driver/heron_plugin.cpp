@@ -76,6 +76,7 @@ struct HeronPlugin::Job {
   std::unique_ptr<LineSender> sender;
   bool aborted = false;
   int lineCounter = 0;
+  int pageRows = 0;  // the page's height, as StartPrinterPage was told
   bool pageStarted = false;
 
   std::string model() const { return ConstDevmodeView(std::span<const std::uint8_t>(record)).modelName(); }
@@ -221,9 +222,10 @@ platform::Status HeronPlugin::StartPage(Job& job, int width, std::uint8_t* stati
   return platform::Status::success();
 }
 
-int HeronPlugin::StartPrinterPage(int, int, int width, int, std::uint8_t* statistics) {
+int HeronPlugin::StartPrinterPage(int, int, int width, int height, std::uint8_t* statistics) {
   Job& current = job();
   if (current.failed) return 1;
+  current.pageRows = height;
   if (const platform::Status started = StartPage(current, width, statistics); !started) {
     Refuse(current, started.error());
     return 1;
@@ -308,7 +310,10 @@ int HeronPlugin::EndPrinterPage() {
   bool cut = false;
   if (current.sender) {
     switch (current.sender->Finish()) {
+      // An abort before the page's last line was handed over cuts it, also where the
+      // sender had written every line it was given by then.
       case LineSender::Outcome::kAllWritten:
+        cut = current.aborted && current.lineCounter < current.pageRows;
         break;
       // Only an abort stops the sender: the lines it left unsent are cut from the page, and
       // the printer does not take it whole.
