@@ -450,6 +450,16 @@ Bytes WholePageThroughFifo(const std::filesystem::path& fifo, const heron_test::
   return printer.taken();
 }
 
+// A FIFO standing for LPT1 in a folder of its own, a page, and that page's bytes as a
+// printer reading the FIFO whole receives them.
+struct FifoPageSetup {
+  test_support::ScratchFolder folder;
+  std::filesystem::path fifo = test_support::MakeFifo(folder.path() / "lp0");
+  driver_test::TestSeparation separation = driver_test::MakeSeparation(4);
+  heron_test::PageRun run = FifoPage(separation.data.get());
+  Bytes whole = WholePageThroughFifo(fifo, run);
+};
+
 // A FIFO keeps what was written into it until its reader takes it, and a printer that only
 // stopped (paused, out of media) reads on later. A page given up (a line's write or the
 // wait at the page's end ran out, an abort) takes back what the FIFO still holds as the
@@ -458,11 +468,8 @@ Bytes WholePageThroughFifo(const std::filesystem::path& fifo, const heron_test::
 // took every byte, and a printer that stopped costs one wait at most: one that ran out
 // gives the page up.
 TEST(HeronPort, AFifoPrinterThatReadsOnAfterTheGiveUpNeverGetsTheRestOfThePage) {
-  test_support::ScratchFolder folder;
-  const std::filesystem::path fifo = test_support::MakeFifo(folder.path() / "lp0");
-  driver_test::TestSeparation separation = driver_test::MakeSeparation(4);
-  const heron_test::PageRun run = FifoPage(separation.data.get());
-  const Bytes whole = WholePageThroughFifo(fifo, run);
+  const FifoPageSetup setup;
+  const auto& [folder, fifo, separation, run, whole] = setup;
   ASSERT_GT(whole.size(), 40000u);
   ASSERT_LT(whole.size(), 60000u);
 
@@ -540,6 +547,15 @@ int OpenPort(heron::HeronPlugin& plugin, const heron_test::PageRun& run, std::ve
   return plugin.GetPrinterStatus(entry.data());
 }
 
+// A job whose sender thread has a ring slot for every line of `run`: the lines are all
+// handed over at once, and only the sender waits for the printer.
+heron::HeronEnvironment SenderForTheWholePage(const heron_test::PageRun& run) {
+  heron::HeronEnvironment environment;
+  environment.switches = heron::JobSwitches{0, 1};
+  environment.ringSlots = run.rows.size();
+  return environment;
+}
+
 // Hands the first `lines` rows of `run` to `plugin`, whose port is open and whose sender's
 // ring takes them all, and once `stalled` tells that the printer stopped with the port
 // full (the sender's write waits for it) aborts the job and ends its page, as the print
@@ -565,21 +581,16 @@ int AbortOnceStalled(heron::HeronPlugin& plugin, const heron_test::PageRun& run,
 // with it, at once: the page's end writes nothing more to the stalled port, where it would
 // wait as long again, and the port closes as given up. A FIFO gives back what it held.
 TEST(HeronPort, AnAbortWhileTheSenderWaitsForAStoppedFifoPrinterCostsOneWait) {
-  test_support::ScratchFolder folder;
-  const std::filesystem::path fifo = test_support::MakeFifo(folder.path() / "lp0");
-  driver_test::TestSeparation separation = driver_test::MakeSeparation(4);
-  const heron_test::PageRun run = FifoPage(separation.data.get());
-  const Bytes whole = WholePageThroughFifo(fifo, run);
+  const FifoPageSetup setup;
+  const auto& [folder, fifo, separation, run, whole] = setup;
   ASSERT_FALSE(whole.empty());
   const std::size_t stop = whole.size() / 10;
   test_support::FifoPrinter printer(fifo);
   ASSERT_TRUE(ResizeFifo(fifo, 16384));  // far less than the page after the stop
   const test_support::DebugLogCapture log(folder.path() / "console.log");
-  heron::HeronEnvironment environment;
+  heron::HeronEnvironment environment = SenderForTheWholePage(run);
   environment.port.parallelDevice = fifo.string();
   environment.port.sendTimeout = kShort;
-  environment.switches = heron::JobSwitches{0, 1};
-  environment.ringSlots = run.rows.size();
   heron::HeronPlugin plugin(environment);
   std::vector<std::uint8_t> entry(QueueEntry::kSize, 0);
   ASSERT_EQ(OpenPort(plugin, run, entry), 1);
@@ -616,10 +627,8 @@ TEST(HeronPort, AnAbortWhileTheSenderWaitsForAStoppedNetworkPrinterCostsOneWait)
     const std::size_t stop = whole.size() / 10;
     LoopbackPrinter printer(model.kind, 0, stop, LoopbackPrinter::Drop::kStopReading);
     const test_support::DebugLogCapture log(folder.path() / "console.log");
-    heron::HeronEnvironment environment;
+    heron::HeronEnvironment environment = SenderForTheWholePage(run);
     environment.port = LoopbackConfig(printer.port());
-    environment.switches = heron::JobSwitches{0, 1};
-    environment.ringSlots = run.rows.size();
     heron::HeronPlugin plugin(environment);
     std::vector<std::uint8_t> entry(QueueEntry::kSize, 0);
     ASSERT_EQ(OpenPort(plugin, run, entry), 1);
