@@ -253,7 +253,6 @@ void writePlaceholder(LayoutText& out, const LayoutObject& object, const LayoutV
   }
 }
 
-
 void writeIsolatedText(LayoutText& out, const LayoutObject& object) {
   if (!object.textData) return;
   const TextObjectData& text = *object.textData;

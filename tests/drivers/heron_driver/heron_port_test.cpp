@@ -201,6 +201,12 @@ heron_test::PageRun LongPage(const char* model, ColorSepData* separation) {
   return run;
 }
 
+// The long page of `model`, whose settings name the network port.
+heron_test::PageRun NetworkLongPage(const char* model, ColorSepData* separation) {
+  EXPECT_TRUE(heron::WritePortSettings(model, Network()).ok()) << model;
+  return LongPage(model, separation);
+}
+
 heron_test::PageResult PrintUncompressed(const heron_test::PageRun& run, const heron::PortConfig& port,
                                          std::uint32_t multiThread = 0) {
   heron::HeronEnvironment environment;
@@ -238,8 +244,7 @@ TEST(HeronPort, APageCountsOnlyOnceThePrinterHasTakenItsLastByte) {
   driver_test::TestSeparation separation = driver_test::MakeSeparation(6);
   for (const Model& model : models) {
     SCOPED_TRACE(model.name);
-    ASSERT_TRUE(heron::WritePortSettings(model.name, Network()).ok());
-    const heron_test::PageRun run = LongPage(model.name, separation.data.get());
+    const heron_test::PageRun run = NetworkLongPage(model.name, separation.data.get());
     auto print = [&](const LoopbackPrinter& printer) { return PrintUncompressed(run, LoopbackConfig(printer.port())); };
     const std::size_t total = WholePage(run, model.kind).size();
     ASSERT_GT(total, 400000u);
@@ -288,8 +293,7 @@ TEST(HeronPort, APrinterThatReadsOnAfterTheGiveUpNeverGetsTheRestOfThePage) {
   driver_test::TestSeparation separation = driver_test::MakeSeparation(6);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.model);
-    ASSERT_TRUE(heron::WritePortSettings(c.model, Network()).ok());
-    const heron_test::PageRun run = LongPage(c.model, separation.data.get());
+    const heron_test::PageRun run = NetworkLongPage(c.model, separation.data.get());
     const Bytes whole = WholePage(run, c.kind);
     ASSERT_GT(whole.size(), 400000u);
 
@@ -417,17 +421,24 @@ bool ResizeFifo(const std::filesystem::path& fifo, int bytes) {
   return readEnd && ::fcntl(readEnd.get(), F_SETPIPE_SZ, bytes) >= bytes;
 }
 
+// LPT1 mapped to `fifo`, a sender thread when `multiThread` is nonzero (a ring of four
+// lines), and the printer given `sendTimeout` to take data.
+heron::HeronEnvironment FifoEnvironment(const std::filesystem::path& fifo, std::uint32_t multiThread,
+                                        std::chrono::milliseconds sendTimeout) {
+  heron::HeronEnvironment environment;
+  environment.port.parallelDevice = fifo.string();
+  environment.port.sendTimeout = sendTimeout;
+  environment.switches = heron::JobSwitches{0, multiThread};
+  environment.ringSlots = 4;
+  return environment;
+}
+
 // Prints `run` uncompressed to LPT1 mapped to `fifo`, on a thread of its own, while
 // `printer` takes what comes up to `stop` bytes in all, until the page has ended.
 heron_test::PageResult PrintThroughFifo(const std::filesystem::path& fifo, const heron_test::PageRun& run,
                                         std::uint32_t multiThread, test_support::FifoPrinter& printer,
                                         std::size_t stop) {
-  heron::HeronEnvironment environment;
-  environment.port.parallelDevice = fifo.string();
-  environment.port.sendTimeout = kShort;
-  environment.switches = heron::JobSwitches{0, multiThread};
-  environment.ringSlots = 4;
-  heron::HeronPlugin plugin(environment);
+  heron::HeronPlugin plugin(FifoEnvironment(fifo, multiThread, kShort));
   heron_test::PageResult result;
   std::atomic<bool> ended = false;
   std::thread page([&] {
@@ -621,8 +632,7 @@ TEST(HeronPort, AnAbortWhileTheSenderWaitsForAStoppedNetworkPrinterCostsOneWait)
   driver_test::TestSeparation separation = driver_test::MakeSeparation(6);
   for (const Model& model : models) {
     SCOPED_TRACE(model.name);
-    ASSERT_TRUE(heron::WritePortSettings(model.name, Network()).ok());
-    const heron_test::PageRun run = LongPage(model.name, separation.data.get());
+    const heron_test::PageRun run = NetworkLongPage(model.name, separation.data.get());
     const Bytes whole = WholePage(run, model.kind);
     const std::size_t stop = whole.size() / 10;
     LoopbackPrinter printer(model.kind, 0, stop, LoopbackPrinter::Drop::kStopReading);
@@ -683,12 +693,7 @@ TEST(HeronPort, ALineThatCannotBeWrittenGivesThePageUpAtOnce) {
     SCOPED_TRACE(multiThread);
     test_support::FifoPrinter printer(fifo);  // it has stopped: it takes nothing
     ASSERT_TRUE(ResizeFifo(fifo, 16384));
-    heron::HeronEnvironment environment;
-    environment.port.parallelDevice = fifo.string();
-    environment.port.sendTimeout = std::chrono::milliseconds(200);
-    environment.switches = heron::JobSwitches{0, multiThread};
-    environment.ringSlots = 4;
-    heron::HeronPlugin plugin(environment);
+    heron::HeronPlugin plugin(FifoEnvironment(fifo, multiThread, std::chrono::milliseconds(200)));
     std::vector<std::uint8_t> entry(QueueEntry::kSize, 0);
     plugin.SetPrinterMode(run.record.data(), run.separation);
     ASSERT_EQ(plugin.GetPrinterStatus(entry.data()), 1);
@@ -765,12 +770,7 @@ TEST(HeronPort, APageThePrinterTookWholeAsTheWaitRanOutEndsOk) {
     test_support::FifoPrinter printer(fifo);  // stopped until the wait runs out
     const test_support::DebugLogCapture log(folder.path() / "console.log", &TakeTheRestAtTheGiveUp);
     printerTakingTheRestAtTheGiveUp = &printer;
-    heron::HeronEnvironment environment;
-    environment.port.parallelDevice = fifo.string();
-    environment.port.sendTimeout = std::chrono::milliseconds(200);
-    environment.switches = heron::JobSwitches{0, multiThread};
-    environment.ringSlots = 4;
-    heron::HeronPlugin plugin(environment);
+    heron::HeronPlugin plugin(FifoEnvironment(fifo, multiThread, std::chrono::milliseconds(200)));
     const heron_test::PageResult result = heron_test::PrintPage(plugin, run);
     printerTakingTheRestAtTheGiveUp = nullptr;
     ASSERT_EQ(GiveUps(log.text()), 1u) << "the wait at the page's end did not run out: " << log.text();
