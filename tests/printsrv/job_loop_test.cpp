@@ -1848,6 +1848,14 @@ TEST_F(JobLoopTest, ADeleteThatWaitsForTheJobLogStartsNoNextServer) {
     for (const char* file : {"65A1B2C30.ldf", "65A1B2C30.cfg", "65A1B2C30.run"})
       EXPECT_TRUE(fs::exists(que() / file)) << file;
 
+    // The workstation starts such a server every half minute: one that finds the head
+    // saying why already writes neither the queue nor the whole text beside the job.
+    const fs::path reason = que() / "65A1B2C30.reason";
+    const auto written = [&](const fs::path& file) {
+      return fs::exists(file) ? std::optional(fs::last_write_time(file)) : std::nullopt;
+    };
+    const auto queueWritten = written(queueFile());
+    const auto reasonWritten = written(reason);
     UseFreshPlugin();
     serverCalls.emplace();
     told.clear();
@@ -1857,6 +1865,8 @@ TEST_F(JobLoopTest, ADeleteThatWaitsForTheJobLogStartsNoNextServer) {
     EXPECT_TRUE(restarts.empty()) << "a server that found the head as it left it started the next one";
     EXPECT_TRUE(serverCalls->calls().empty());
     EXPECT_EQ(queueOnDisk(), held);
+    EXPECT_EQ(written(queueFile()), queueWritten) << "the head was written again with what it showed";
+    EXPECT_EQ(written(reason), reasonWritten) << "the whole text was kept again beside the job";
     EXPECT_EQ(told, std::vector<std::string>{"printsrv: the Delete of the job 65A1B2C30 waits: " + shown});
 
     if (c.fault == Fault::kLogFolder) fs::remove(joblog::JobLogPath(data.str()));
