@@ -134,8 +134,9 @@ struct PrintServerOptions {
   // Every wait for the queue's lock ends after this: its holder keeps it for one
   // read-modify-write, so a longer wait means the holder hangs.
   std::chrono::milliseconds queueLockBound{std::chrono::seconds(60)};
-  // Every pause of the server, the start's wait for the queue's lock included, and the
-  // steady clock that measures them.
+  // The server's own pauses (its polls, the completion's pause, the start's wait for the
+  // queue's lock), and the steady clock that measures them; the other waits for the lock
+  // retry on their own, each within queueLockBound.
   std::function<void(std::chrono::milliseconds)> sleep;  // empty: the thread sleeps
   std::function<std::chrono::milliseconds()> clock;      // a steady clock; empty: the system's
   // Seconds since 1970 for the times the records keep (a run's start and end); empty: the

@@ -307,8 +307,8 @@ class PrintServerQueue {
   HeadCheck logEarlierRun(const QueueEntry& head) const;
   // Shows `text` at the head, if a server would take it, under the queue's lock: a head
   // being deleted stays a Delete, any other is marked failed. With `thisJobOnly`, only at
-  // this server's job still being deleted. A head that shows `text` already is left as it
-  // is.
+  // this server's job still being deleted. A head being deleted that shows `text` already
+  // is left as it is.
   platform::Status showAtHead(std::string_view text, bool thisJobOnly);
   // Whether `head` (a queue file's first record) names the server's job; headIsThisJob
   // also asks for the run the server last knew there.
