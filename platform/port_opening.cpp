@@ -4,15 +4,15 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "platform/fifo_drain.h"
+#include "platform/system_error_text.h"
 
 namespace platform {
 namespace {
 
 Error PortError(std::string_view port, const char* what, int error) {
-  return Error{std::string(port) + ": cannot " + what + ": " + std::strerror(error)};
+  return Error{std::string(port) + ": " + systemError(std::string("cannot ") + what, error)};
 }
 
 }  // namespace

@@ -31,6 +31,7 @@ namespace {
 
 // Why a write or a page's end failed when the printer stopped taking bytes (logged).
 constexpr const char* kNoDataTaken = "the printer took no data within the time-out";
+constexpr const char* kNoRoomNow = "the printer takes no data now";
 
 // Waits for `events` on `fd`, or for its error or hang-up, which the next call then
 // reports (a FIFO whose reader left has POLLERR, never POLLOUT); false on time-out.
@@ -186,12 +187,15 @@ bool DevicePort::StartPrintJob() {
          SendAll({reinterpret_cast<const std::uint8_t*>(data.data()), data.size()}) && ReadAcknowledgement();
 }
 
-bool DevicePort::SendAll(std::span<const std::uint8_t> bytes) {
+bool DevicePort::SendAll(std::span<const std::uint8_t> bytes, bool waitForPrinter) {
   // A FIFO whose reader left, or a file at the size limit, gives its error, not a signal.
   platform::WriteSignalGuard signals;
   while (!bytes.empty()) {
-    if (!WaitFor(fd_.get(), POLLOUT, config_.sendTimeout)) {
-      PrinterTookNoData();
+    if (!WaitFor(fd_.get(), POLLOUT, waitForPrinter ? config_.sendTimeout : std::chrono::milliseconds::zero())) {
+      if (waitForPrinter)
+        PrinterTookNoData();
+      else
+        error_ = kNoRoomNow;
       return false;
     }
     const ssize_t sent = settings_.kind == kNetworkPort ? ::send(fd_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL)
@@ -233,6 +237,21 @@ bool DevicePort::Write(std::span<const std::uint8_t> bytes) {
     sentInPrintJob_ += part;
     bytes = bytes.subspan(part);
   }
+  return true;
+}
+
+bool DevicePort::WriteWithoutWaiting(std::span<const std::uint8_t> bytes) {
+  if (!fd_) {
+    if (error_.empty()) error_ = "the port is not open";
+    return false;
+  }
+  // A full print job would first have to be taken whole by the printer.
+  if (lpd() && bytes.size() > config_.printJobSize - std::min(sentInPrintJob_, config_.printJobSize)) {
+    error_ = "the LPD print job is full";
+    return false;
+  }
+  if (!SendAll(bytes, false)) return false;
+  sentInPrintJob_ += bytes.size();
   return true;
 }
 

@@ -58,6 +58,10 @@ class DevicePort {
   // Sends every byte, starting a new LPD print job where the current one is full. False,
   // with error(), when the bytes could not all be sent within the time-outs.
   bool Write(std::span<const std::uint8_t> bytes);
+  // Writes what the port takes at once, without waiting for the printer and never into a
+  // new LPD print job: the end of a page that was cut, which the close gives up where the
+  // printer has not taken it. False, with error(), when not every byte went in.
+  bool WriteWithoutWaiting(std::span<const std::uint8_t> bytes);
   // Waits until the printer has what was written: a FIFO until its reader has read it all,
   // the network until the printer acknowledged every byte, while it keeps taking bytes
   // within the send time-out. False, with error(), when the printer or the reader left or
@@ -81,7 +85,8 @@ class DevicePort {
  private:
   bool OpenParallel(std::string& text);
   bool OpenNetwork(std::string& text);
-  bool SendAll(std::span<const std::uint8_t> bytes);
+  // `waitForPrinter`: a port that takes no byte now is waited for, up to the send time-out.
+  bool SendAll(std::span<const std::uint8_t> bytes, bool waitForPrinter = true);
   bool ReadAcknowledgement();
   bool AwaitAcknowledgement();
   bool AwaitFifoReader();

@@ -336,11 +336,17 @@ int HeronPlugin::EndPrinterPage() {
                              current.entry[kCopyIndexOffset] + 1 < current.entry[kCopyCountOffset];
     if (anotherCopy) LogPrintf("EndPrinterPage MoveBackMedia comand\r\n");
     const std::string end = PageEnd(anotherCopy);
-    // A page cut short is not waited for: whatever reaches the printer, it is not whole.
-    if (!current.port->Write({reinterpret_cast<const std::uint8_t*>(end.data()), end.size()}))
+    const std::span<const std::uint8_t> endBytes(reinterpret_cast<const std::uint8_t*>(end.data()), end.size());
+    if (cut) {
+      // A page cut short is not waited for: whatever reaches the printer, it is not whole.
+      // Its end goes out where the port takes it at once, for a printer that reads on.
+      if (!current.port->WriteWithoutWaiting(endBytes))
+        LogPrintf("heron_driver: the cut page's end was left out: %s\r\n", current.port->error().c_str());
+    } else if (!current.port->Write(endBytes)) {
       PortFailed(current);
-    else if (!cut && !current.port->Drain())
+    } else if (!current.port->Drain()) {
       lastBytesUntaken = true;
+    }
   }
   // The close gives up what the printer has not taken, so a printer that reads on later
   // never gets the rest of a page given up. One that took the last bytes as its wait ran

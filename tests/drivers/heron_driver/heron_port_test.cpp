@@ -32,6 +32,7 @@
 #include "drivers/heron_driver/heron_models.h"
 #include "drivers/heron_driver/heron_plugin.h"
 #include "drivers/heron_driver/heron_settings.h"
+#include "drivers/heron_driver/rtl_commands.h"
 #include "foundation/records/queue_entry.h"
 #include "platform/byte_order.h"
 #include "platform/unique_fd.h"
@@ -817,6 +818,55 @@ TEST(HeronPort, APortOpenedForAPageTakesBackWhatAKilledWriterLeftInTheFifo) {
               left > 0)
         << log.text();
   }
+}
+
+// The end of a page an abort cut goes out only where the port takes it at once: it never
+// waits for the printer, not even to take a full LPD print job whole, nor opens a print
+// job of its own, which the printer's queue would print.
+TEST(HeronPort, TheEndOfACutPageStartsNoPrintJob) {
+  driver_test::TestSeparation separation = driver_test::MakeSeparation(6);
+  ASSERT_TRUE(heron::WritePortSettings("Roland SJ-740", Network()).ok());
+  heron_test::PageRun run{heron::DefaultRecord("Roland SJ-740"), separation.data.get(), 40, {}};
+  for (int line = 0; line < 20; ++line) run.rows.push_back(heron_test::InkedRow(40, 6, line % 6));
+  const Bytes whole = WholePage(run, LoopbackPrinter::Kind::kLpd);
+  ASSERT_GT(whole.size(), heron::PageEnd(false).size());
+  LoopbackPrinter printer(LoopbackPrinter::Kind::kLpd);
+  heron::PortConfig config = LoopbackConfig(printer.port());
+  // Every line handed over fills the print job: the page's end would need another.
+  config.printJobSize = whole.size() - heron::PageEnd(false).size();
+  heron::HeronEnvironment environment;
+  environment.port = config;
+  environment.switches = heron::JobSwitches{0, 1};  // the sender thread: only its abort cuts a page
+  environment.ringSlots = run.rows.size();
+  heron::HeronPlugin plugin(environment);
+  std::vector<std::uint8_t> entry(QueueEntry::kSize, 0);
+  ASSERT_EQ(OpenPort(plugin, run, entry), 1);
+  plugin.SetJobType(0);
+  // One line more than handed over: the abort cuts the page.
+  ASSERT_EQ(plugin.StartPrinterPage(0, 0, run.width, static_cast<int>(run.rows.size()) + 1, entry.data() + 232), 0);
+  for (const heron_test::Row& row : run.rows) EXPECT_EQ(plugin.SendPrinterLine(row.data()), 0);
+  // The sender wrote every line it was given, filling the print job, before the abort.
+  ASSERT_TRUE(test_support::WaitFor([&] { return printer.taken() == config.printJobSize; }));
+  plugin.AbortPrinterJob();
+  plugin.SetUpdateQFunc(entry.data());
+  EXPECT_EQ(plugin.EndPrinterPage(), 1);
+  // The printer serves its connections in turn: once one made after the page's end is
+  // served, so is every connection of the page.
+  {
+    const platform::UniqueFd after(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(printer.port()));
+    ASSERT_EQ(::connect(after.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  }
+  ASSERT_TRUE(test_support::WaitFor([&] {
+    const std::vector<heron_test::ReceivedConnection> served = printer.connections();
+    return !served.empty() && served.back().queue.empty();
+  }));
+  const std::vector<heron_test::ReceivedConnection> served = printer.connections();
+  ASSERT_EQ(served.size(), 2u) << "the cut page's end started a print job of its own";
+  EXPECT_EQ(served[0].queue, "AUTO");
 }
 
 TEST(HeronPort, AnAbortStopsTheSenderAndThePageStillEnds) {

@@ -43,6 +43,8 @@ class LoopbackPrinter {
   void ReadOn();
   // Whether it has read its `dropAfter` bytes and, told to stop reading, waits to read on.
   bool stopped() const { return stopped_; }
+  // The bytes of data it has read, in all its connections.
+  std::size_t taken() const { return taken_; }
   // The connections the plug-in has closed.
   std::vector<ReceivedConnection> connections() const;
 
@@ -60,8 +62,9 @@ class LoopbackPrinter {
   int port_ = 0;
   int stopPipe_[2] = {-1, -1};
   int readOnPipe_[2] = {-1, -1};
-  // The serve thread's own: the data taken in all connections, and whether it reads on.
-  std::size_t taken_ = 0;
+  // The data taken in all connections (the serve thread's to change), and whether it reads
+  // on (the serve thread's own).
+  std::atomic<std::size_t> taken_ = 0;
   bool readingOn_ = false;
   std::atomic<bool> stopped_ = false;
   mutable std::mutex mutex_;
