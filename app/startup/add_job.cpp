@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -48,16 +49,22 @@ platform::Result<std::vector<std::uint8_t>> ReadLayoutFile(const std::string& pa
 }
 
 // The files a job passes through on its way out of the queue: the queue file, the print
-// server's lock file and the job log. Any of them that is there must be a regular file; a
-// missing one is made when it is needed. A job queued beside one that is not could not be
-// printed or could not leave the queue, while its spool client would be told it was queued.
-platform::Status QueueRecordFilesAreRegular(std::string_view dataFolder, std::string_view printer) {
+// server's lock file and the job log. Any of them that is there must be a regular file
+// that opens for update, as the print server (run as this user) opens it; a missing one is
+// made when it is needed. A job queued beside one that does not could not be printed or
+// could not leave the queue, while its spool client would be told it was queued.
+platform::Status QueueRecordFilesAreUsable(std::string_view dataFolder, std::string_view printer) {
   platform::Result<std::string> queueFile = queuefiles::QueueFilePath(dataFolder, printer);
   if (!queueFile) return platform::Error{queueFile.error()};
   platform::Result<std::string> lockFile = queuefiles::ServerLockPath(dataFolder, printer);
   if (!lockFile) return platform::Error{lockFile.error()};
-  for (const std::string& path : {*queueFile, *lockFile, joblog::JobLogPath(dataFolder)})
+  for (const std::string& path : {*queueFile, *lockFile, joblog::JobLogPath(dataFolder)}) {
+    // Told apart without opening them first: a device behind a link is never opened.
     if (platform::Status regular = platform::CheckRegularFileIfPresent(path); !regular) return regular;
+    int errorNumber = 0;
+    platform::Result<platform::UniqueFd> opened = platform::OpenRegularFileForUpdate(path, false, &errorNumber);
+    if (!opened && errorNumber != ENOENT) return platform::Error{opened.error()};
+  }
   return platform::Status::success();
 }
 
@@ -113,8 +120,8 @@ int QueueLayoutFromCommandLine(PrinterDriver& driver, std::string_view calibrati
   queueOptions.startServer = options.startServer;
   CQueStatus queue(host, queueOptions);
   // Checked before anything is made, so that a refused job leaves nothing in the queue.
-  if (platform::Status regular = QueueRecordFilesAreRegular(queue.dataFolder(), driver.printerName()); !regular) {
-    Report(regular.error());
+  if (platform::Status usable = QueueRecordFilesAreUsable(queue.dataFolder(), driver.printerName()); !usable) {
+    Report(usable.error());
     return kExitJobRefused;
   }
 
