@@ -55,10 +55,9 @@ Result<UniqueFd> openRegular(const std::string& path, int access, bool create, i
     const int error = errno;
     // A socket does not open at all, nor does a folder for writing, nor a link to nothing
     // where the file was to be made: said as what they are.
-    struct stat status {};
-    if ((error == ENXIO || error == EISDIR) && ::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
-      return Error{fillTextPattern(kNotRegularFileText, {path})};
-    if (create && error == EEXIST && isLink(path)) return Error{fillTextPattern(kNotRegularFileText, {path})};
+    if (error == ENXIO || error == EISDIR || (create && error == EEXIST)) {
+      if (Status regular = CheckRegularFileIfPresent(path); !regular) return Error{regular.error()};
+    }
     return failed(kCannotOpenText, error);
   }
   struct stat status {};

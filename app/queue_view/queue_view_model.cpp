@@ -156,9 +156,9 @@ std::string QueueViewModel::ForOperator(std::string_view text) const {
   return queuefiles::InsideDataFolder(dataFolder_, text);
 }
 
-void QueueViewModel::ReopenWhenPrinterChanged() {
+Status QueueViewModel::ReopenWhenPrinterChanged() {
   const bool otherPrinter = host_.currentPrinterName() != queue_.printerName();
-  if (queue_.isOpen() && !otherPrinter) return;
+  if (queue_.isOpen() && !otherPrinter) return Status::success();
   // Commands waiting for the lock were meant for the queue that was shown.
   pending_.clear();
   startedFor_.reset();
@@ -168,9 +168,8 @@ void QueueViewModel::ReopenWhenPrinterChanged() {
     notice_.clear();
     unreadSaid_ = false;
   }
-  openFailure_.clear();
-  if (Status opened = queue_.OpenQueue(); !opened) {
-    openFailure_ = opened.error();
+  Status opened = queue_.OpenQueue();
+  if (!opened) {
     error_ = ForOperator(opened.error());
     SayWhyUnread(opened.error());
   } else if (!queue_.writeRefusal().empty()) {
@@ -182,6 +181,7 @@ void QueueViewModel::ReopenWhenPrinterChanged() {
     selected_ = -1;
     Notify();
   }
+  return opened;
 }
 
 bool QueueViewModel::Tick() {
@@ -209,8 +209,7 @@ bool QueueViewModel::Tick() {
 }
 
 void QueueViewModel::Refresh(bool force) {
-  ReopenWhenPrinterChanged();
-  if (!queue_.isOpen()) return;
+  if (!ReopenWhenPrinterChanged()) return;
   if (!force && queue_.FileTime() <= queue_.lastReadTime() && ++unchangedTicks_ < kTicksPerUnchangedRead) return;
   ReadAndShow(force);
 }
@@ -242,9 +241,9 @@ std::optional<std::string> QueueViewModel::WhyUnreadable() const {
   return UnreadQueueText(path, opened.error());
 }
 
-std::string QueueViewModel::WhyNotOpen() const {
+std::string QueueViewModel::WhyNotOpen(std::string_view failure) const {
   const platform::Result<std::string> path = queuefiles::QueueFilePath(dataFolder_, queue_.printerName());
-  return path ? UnreadQueueText(*path, openFailure_) : openFailure_;
+  return path ? UnreadQueueText(*path, failure) : std::string(failure);
 }
 
 void QueueViewModel::SayWhyUnread(std::string_view why) {
@@ -370,7 +369,8 @@ CommandOutcome QueueViewModel::Attempt(const PendingCommand& command) {
     LogPrintf("queue view: %s\r\n", error_.c_str());
     return CommandOutcome::kFailed;
   };
-  if (!queue_.isOpen()) return fail(WhyNotOpen());
+  // Rows to run a command on, and commands that wait, are there only while the queue is open.
+  if (!queue_.isOpen()) return fail("the queue is not open");
   if (std::optional<std::string> why = WhyUnreadable()) return fail(*why);
   if (!queue_.Lock()) return queue_.lockHeldElsewhere() ? CommandOutcome::kPending : fail(queue_.lastError());
   if (queue_.ReadAll() < 0) {
@@ -534,11 +534,10 @@ void QueueViewModel::StartServer() {
 }
 
 Status QueueViewModel::DeleteAll() {
-  ReopenWhenPrinterChanged();
   const auto fail = [&](const std::string& why) {
     return Error{"the queue could not be emptied: " + ForOperator(why)};
   };
-  if (!queue_.isOpen()) return fail(WhyNotOpen());
+  if (Status opened = ReopenWhenPrinterChanged(); !opened) return fail(WhyNotOpen(opened.error()));
   if (std::optional<std::string> why = WhyUnreadable()) return fail(*why);
   // The jobs one pass left to a server stay for the passes after it, and a head's server
   // runs on.
@@ -598,6 +597,7 @@ Status QueueViewModel::OpenSelectedJobLayout() {
 }
 
 QueueHeadStatus QueueViewModel::ReadQueue() {
-  ReopenWhenPrinterChanged();
+  // A queue that could not be opened now is not tried again by the read.
+  if (!ReopenWhenPrinterChanged()) return {};
   return queue_.ReadQueue();
 }

@@ -222,7 +222,9 @@ class QueueViewModel {
   };
   struct Change;
 
-  void ReopenWhenPrinterChanged();
+  // Opens the queue anew when it is not open or the host's printer changed: why it could
+  // not be opened, success while it is open.
+  platform::Status ReopenWhenPrinterChanged();
   // Reads the queue file and shows it: rebuilt when asked or when its jobs changed.
   void ReadAndShow(bool rebuild);
   // Keeps why the queue cannot be opened or read for the next tick to say, unless that was
@@ -233,8 +235,9 @@ class QueueViewModel {
   // says it in these words, which the lock's own refusal of the file would not.
   std::optional<std::string> WhyUnreadable() const;
   // Why the queue could not be opened (no permission to read it, a link to no file in its
-  // place), in the words of WhyUnreadable: to the operator it is the same fault.
-  std::string WhyNotOpen() const;
+  // place), `failure` the open's reason, in the words of WhyUnreadable: to the operator it
+  // is the same fault.
+  std::string WhyNotOpen(std::string_view failure) const;
   void Rebuild(const std::vector<QueueRowSpan>& spans);
   void Update();
   // The rows' texts and the head's progress from the last read; the head's metres.
@@ -285,7 +288,5 @@ class QueueViewModel {
   // Why the queue cannot be read was said (or is to be said) since it was last read: a
   // queue that keeps failing is not said again at every tick.
   bool unreadSaid_ = false;
-  // Why the last attempt to open the queue failed; empty while it is open.
-  std::string openFailure_;
   std::string error_;
 };

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -14,7 +15,9 @@
 #include "foundation/records/job_log_record.h"
 #include "foundation/records/run_record.h"
 #include "platform/atomic_file.h"
+#include "platform/paths.h"
 #include "platform/regular_file.h"
+#include "platform/system_error_text.h"
 
 namespace {
 
@@ -48,16 +51,27 @@ platform::Result<std::vector<std::uint8_t>> ReadLayoutFile(const std::string& pa
 }
 
 // The files a job passes through on its way out of the queue: the queue file, the print
-// server's lock file and the job log. Any of them that is there must be a regular file; a
-// missing one is made when it is needed. A job queued beside one that is not could not be
-// printed or could not leave the queue, while its spool client would be told it was queued.
-platform::Status QueueRecordFilesAreRegular(std::string_view dataFolder, std::string_view printer) {
+// server's lock file and the job log. Any of them that is there must be a regular file
+// that opens for update, as the print server (run as this user) opens it; a missing one is
+// made when it is needed, so its folder must let it be made. A job queued beside one that
+// does not could not be printed or could not leave the queue, while its spool client
+// would be told it was queued.
+platform::Status QueueRecordFilesAreUsable(std::string_view dataFolder, std::string_view printer) {
   platform::Result<std::string> queueFile = queuefiles::QueueFilePath(dataFolder, printer);
   if (!queueFile) return platform::Error{queueFile.error()};
   platform::Result<std::string> lockFile = queuefiles::ServerLockPath(dataFolder, printer);
   if (!lockFile) return platform::Error{lockFile.error()};
-  for (const std::string& path : {*queueFile, *lockFile, joblog::JobLogPath(dataFolder)})
+  for (const std::string& path : {*queueFile, *lockFile, joblog::JobLogPath(dataFolder)}) {
+    // Told apart without opening them first: a device behind a link is never opened.
     if (platform::Status regular = platform::CheckRegularFileIfPresent(path); !regular) return regular;
+    int errorNumber = 0;
+    platform::Result<platform::UniqueFd> opened = platform::OpenRegularFileForUpdate(path, false, &errorNumber);
+    if (opened) continue;
+    if (errorNumber != ENOENT) return platform::Error{opened.error()};
+    const std::string folder(platform::folderOf(path));
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+      return platform::Error{platform::systemError("cannot create " + path, errno)};
+  }
   return platform::Status::success();
 }
 
@@ -113,8 +127,8 @@ int QueueLayoutFromCommandLine(PrinterDriver& driver, std::string_view calibrati
   queueOptions.startServer = options.startServer;
   CQueStatus queue(host, queueOptions);
   // Checked before anything is made, so that a refused job leaves nothing in the queue.
-  if (platform::Status regular = QueueRecordFilesAreRegular(queue.dataFolder(), driver.printerName()); !regular) {
-    Report(regular.error());
+  if (platform::Status usable = QueueRecordFilesAreUsable(queue.dataFolder(), driver.printerName()); !usable) {
+    Report(usable.error());
     return kExitJobRefused;
   }
 

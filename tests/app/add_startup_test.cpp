@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -21,6 +23,7 @@
 #include "tests/support/debug_log_capture.h"
 #include "tests/support/fifo_guard.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/permission_bound_thread.h"
 
 namespace {
 
@@ -207,25 +210,53 @@ TEST_F(AddStartupTest, AJobThatIsNotQueuedLeavesNothingBehindAndFailsTheExitCode
 }
 
 // The queue file, the print server's lock file and the job log take the job's way through
-// the queue; where one of them is no regular file the job could not print or could not
-// leave the queue. It is refused with the file named, and the queue folder is left as it
-// was: the spool client learns that the job was not queued. A link to nothing counts as
-// no regular file, since the file made there would follow it out of the data folder.
-TEST_F(AddStartupTest, AJobIsRefusedBesideAQueueFileLockFileOrJobLogThatIsNoRegularFile) {
+// the queue; where one of them is no regular file, or one the workstation (whose user the
+// print server runs as) may not read and write, or cannot be made where it is missing, the
+// job could not print or could not leave the queue. It is refused with the file named, and
+// the queue folder is left as it was: the spool client learns that the job was not queued.
+// A link to nothing counts as no regular file, since the file made there would follow it
+// out of the data folder. The permissions are tried where they hold, also for the
+// superuser.
+TEST_F(AddStartupTest, AJobIsRefusedBesideAQueueFileLockFileOrJobLogItsServerCouldNotOpen) {
   const fs::path outside = scratch.makeFolder("outside");
+  const fs::path files[] = {queueFolder() / (std::string(kPrinter) + ".que"),
+                            queueFolder() / (std::string(kPrinter) + ".lock"), queueFolder() / "Done" / "log2"};
   std::vector<platform::UniqueFd> sockets;
+  const auto fileWith = [](fs::perms permissions) {
+    return [permissions](const fs::path& file) {
+      std::ofstream(file).close();
+      fs::permissions(file, permissions);
+    };
+  };
+  const auto notRegular = [](const fs::path& file) { return file.string() + " is not a regular file"; };
+  const auto refused = [](const char* what) {
+    return [what](const fs::path& file) { return what + file.string() + ": " + std::strerror(EACCES); };
+  };
   const struct {
     const char* what;
     std::function<void(const fs::path&)> putInPlace;
+    std::function<std::string(const fs::path&)> refusal;
+    bool boundByPermissions = false;
   } kinds[] = {
-      {"a folder", [](const fs::path& file) { fs::create_directory(file); }},
-      {"a named pipe", [](const fs::path& file) { test_support::MakeFifo(file); }},
-      {"a socket", [&](const fs::path& file) { sockets.push_back(test_support::BindSocket(file)); }},
-      {"a link to /dev/zero", [](const fs::path& file) { fs::create_symlink("/dev/zero", file); }},
-      {"a link to nothing", [&](const fs::path& file) { fs::create_symlink(outside / file.filename(), file); }},
+      {"a folder", [](const fs::path& file) { fs::create_directory(file); }, notRegular},
+      {"a named pipe", [](const fs::path& file) { test_support::MakeFifo(file); }, notRegular},
+      {"a socket", [&](const fs::path& file) { sockets.push_back(test_support::BindSocket(file)); }, notRegular},
+      {"a link to /dev/zero", [](const fs::path& file) { fs::create_symlink("/dev/zero", file); }, notRegular},
+      {"a link to nothing", [&](const fs::path& file) { fs::create_symlink(outside / file.filename(), file); },
+       notRegular},
+      {"a file it may not read", fileWith(fs::perms::none), refused("cannot open "), true},
+      {"a file it may only read", fileWith(fs::perms::owner_read | fs::perms::group_read), refused("cannot open "),
+       true},
+      {"no file, in a folder it may not write",
+       [&](const fs::path& file) {
+         // The others of its folder are there, so that it is the one found missing.
+         for (const fs::path& other : files)
+           if (other != file && other.parent_path() == file.parent_path()) std::ofstream(other).close();
+         fs::permissions(file.parent_path(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                         fs::perm_options::remove);
+       },
+       refused("cannot create "), true},
   };
-  const fs::path files[] = {queueFolder() / (std::string(kPrinter) + ".que"),
-                            queueFolder() / (std::string(kPrinter) + ".lock"), queueFolder() / "Done" / "log2"};
   // Every entry of the queue folder, with what it is.
   const auto queueFolderEntries = [&] {
     std::vector<std::string> entries;
@@ -244,9 +275,15 @@ TEST_F(AddStartupTest, AJobIsRefusedBesideAQueueFileLockFileOrJobLogThatIsNoRegu
       starter.started.clear();
       test_support::DebugLogCapture log(scratch.path() / "console.log");
 
-      EXPECT_EQ(add(kCalibration, layout.string()), kExitJobRefused);
-      EXPECT_NE(log.text().find("Tessaro -add: " + file.string() + " is not a regular file"), std::string::npos)
-          << log.text();
+      int exitCode = -1;
+      if (kind.boundByPermissions) {
+        EXPECT_EQ(test_support::RunBoundByFilePermissions([&] { exitCode = add(kCalibration, layout.string()); }), "");
+      } else {
+        exitCode = add(kCalibration, layout.string());
+      }
+      fs::permissions(file.parent_path(), fs::perms::owner_all, fs::perm_options::add);
+      EXPECT_EQ(exitCode, kExitJobRefused);
+      EXPECT_NE(log.text().find("Tessaro -add: " + kind.refusal(file)), std::string::npos) << log.text();
       EXPECT_EQ(queueFolderEntries(), before);
       EXPECT_TRUE(fs::is_empty(outside));
       EXPECT_TRUE(starter.started.empty());
