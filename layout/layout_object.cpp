@@ -46,8 +46,27 @@ int RemarkLineCount(std::string_view remarks) {
   return 1 + static_cast<int>(std::count(remarks.begin(), remarks.end(), '\r'));
 }
 
-PlaceholderShape LayoutObject::shape() const {
-  return {width, height, repeatWidth, repeatHeight, stepX, stepY, options, rotation, remarks};
+PlaceholderSettings LayoutObject::placeholderSettings() const {
+  PlaceholderSettings settings{.width = width, .height = height, .labelSize = labelSize};
+  if (placeholderOf == ObjectKind::kImage) {
+    settings.repeatWidth = repeatWidth, settings.repeatHeight = repeatHeight;
+    settings.stepX = stepX, settings.stepY = stepY;
+    settings.options = options;
+    settings.rotation = rotation;
+    settings.remarks = remarks;
+    settings.colorway = colorway;
+    settings.gamma = gamma, settings.contrast = contrast, settings.brightness = brightness;
+    settings.rendering = rendering;
+    settings.raster = raster, settings.curve = curve;
+    settings.useEmbeddedProfile = useEmbeddedProfile, settings.clipMask = clipMask, settings.erosion = erosion;
+    settings.cropX = cropX, settings.cropY = cropY, settings.cropWidth = cropWidth, settings.cropHeight = cropHeight;
+    settings.bandWidth = bandWidth, settings.bandHeight = bandHeight;
+    settings.bandOogNotSigned = bandOogNotSigned;
+  } else if (placeholderOf == ObjectKind::kChartPage) {
+    settings.chartGap = chartGap, settings.chartPage = chartPage;
+    settings.chartLabelsInside = chartLabelsInside, settings.chartLabels = chartLabels;
+  }
+  return settings;
 }
 
 LayoutObject::LayoutObject(const ToneDefaults& tone)

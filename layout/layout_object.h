@@ -90,25 +90,41 @@ struct LinesKept {
   bool operator==(const LinesKept&) const = default;
 };
 
-// The settings of a placeholder, besides its place, that shape what its record draws.
-struct PlaceholderShape {
+// The settings of a placeholder, besides its place, that the records of its block carry:
+// an image's record with its band and remark records, or a chart page's record; of an atlas
+// page (whose record is written as read) those its chips are drawn for. The settings the
+// record of its kind does not carry stay at their defaults. The overlay and the engraving
+// layer are left out: the properties form sets them for an object without ink channels, as
+// a placeholder is, whatever the file said, and offers no choice of them for it.
+struct PlaceholderSettings {
   double width = 0, height = 0;
+  int labelSize = 0;
   double repeatWidth = 0, repeatHeight = 0;
   double stepX = 0, stepY = 0;
   int options = 0;
   std::int16_t rotation = 0;
   std::string remarks;
-  bool operator==(const PlaceholderShape&) const = default;
+  std::int16_t colorway = 0;
+  int gamma = 0, contrast = 0, brightness = 0;
+  std::uint8_t rendering = 0;
+  std::string raster, curve;
+  std::uint8_t useEmbeddedProfile = 0, clipMask = 0, erosion = 0;
+  int cropX = 0, cropY = 0, cropWidth = 0, cropHeight = 0;
+  double bandWidth = 0, bandHeight = 0;
+  std::uint8_t bandOogNotSigned = 0;
+  std::uint8_t chartGap = 0, chartPage = 0, chartLabelsInside = 0, chartLabels = 0;
+  bool operator==(const PlaceholderSettings&) const = default;
 };
 
 // A placeholder's record and the lines after it in its block, as they were read, with
 // the PageScript the print server draws for it: the workstation cannot draw those again
 // without the file or the atlas page. The page's settings among them are left to the
-// page, which writes them in its head. `x`, `y` and `shape` are the placeholder's as read.
+// page, which writes them in its head. `x`, `y` and `settings` are the placeholder's as
+// read.
 struct PlaceholderBlock {
   std::vector<std::string> lines;
   double x = 0, y = 0;
-  PlaceholderShape shape;
+  PlaceholderSettings settings;
 };
 
 // The remark text's prefix "#dd#" gives the text height in millimetres; without it the
@@ -170,7 +186,7 @@ class LayoutObject {
   int LoadProgress() const;
 
   // The settings a placeholder's block depends on, as they are now.
-  PlaceholderShape shape() const;
+  PlaceholderSettings placeholderSettings() const;
 
   // The name of the selected colourway, empty when the index lies outside the list.
   std::string_view selectedColorwayName() const;
@@ -186,9 +202,9 @@ class LayoutObject {
   // (an atlas page of a chip count the atlas lacks).
   ObjectKind placeholderOf = ObjectKind::kNone;
   // The writer writes a placeholder's block back as it was read, moved with the
-  // placeholder, while the placeholder keeps the shape it was read with; once the operator
-  // changes that, it writes the record from the fields (an image's or a chart page's) or
-  // the record as read (an atlas page's), with the kept lines.
+  // placeholder, while the placeholder keeps the settings it was read with; once the
+  // operator changes one, it writes the record from the fields (an image's or a chart
+  // page's) or the record as read (an atlas page's), with the kept lines.
   PlaceholderBlock placeholderBlock;
   // The lines of the object's block in the layout file it was read from that the
   // workstation does not understand, as they were and where they were, so that opening

@@ -248,7 +248,7 @@ class Reader {
   }
 
   // A placeholder's block lines are read whole: they stand for the placeholder's place
-  // and shape as they are now.
+  // and settings as they are now.
   void endPlaceholder() {
     if (placeholder_ == nullptr) return;
     PlaceholderBlock& block = placeholder_->placeholderBlock;
@@ -257,7 +257,7 @@ class Reader {
       block.lines.front() = PlacedBlockLine(block.lines.front(), true, placeholder_->imagePath, 0, 0);
     block.x = placeholder_->x;
     block.y = placeholder_->y;
-    block.shape = placeholder_->shape();
+    block.settings = placeholder_->placeholderSettings();
     placeholder_ = nullptr;
   }
 

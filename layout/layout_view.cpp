@@ -105,6 +105,7 @@ LayoutView::SortedReload LayoutView::ReloadSortedByName(const ImageImport& impor
   for (auto& image : images) {
     platform::Result<LayoutObject*> made = import(image->imagePath);
     if (made) {
+      (*made)->keptLines = std::move(image->keptLines);
       reload.made.push_back(*made);
     } else {
       reload.refused.push_back(image->imagePath + ": " + made.error());

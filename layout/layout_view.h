@@ -130,9 +130,10 @@ class LayoutView {
   };
   // "Sort objects by name": the page rebuilt with its images in the byte order of their
   // file paths. Every image object is taken off the page and `import` brings its file
-  // back in that order, so each is placed again (and selected, as imports are). An image that
-  // cannot be imported again keeps its old object (at the end of the table), so nothing
-  // is lost. Objects that are no image file (texts, colour pages) stay as they are.
+  // back in that order, so each is placed again (and selected, as imports are), with the
+  // lines the layout file's read kept with it. An image that cannot be imported again keeps
+  // its old object (at the end of the table), so nothing is lost. Objects that are no image
+  // file (texts, colour pages) stay as they are.
   SortedReload ReloadSortedByName(const ImageImport& import);
 
   // --- Selection -----------------------------------------------------------------------------

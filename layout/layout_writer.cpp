@@ -239,11 +239,11 @@ void writeImage(LayoutText& out, const LayoutObject& object, const LayoutView& v
   if (remarksWritten) writeRemarks(out, object, view, context, H, bandsWritten);
 }
 
-// A placeholder the operator reshaped writes the record of the object it stands for from
-// the fields it kept, so that saving while a file cannot be read loses nothing. An image's
-// record reaches the print server like any other, and the server fails the job naming the
-// picture it cannot read; a chart page without its chart has no patches, and no title
-// over nothing.
+// A placeholder whose settings the operator changed writes the record of the object it
+// stands for from the fields it kept, so that saving while a file cannot be read loses
+// nothing. An image's record reaches the print server like any other, and the server fails
+// the job naming the picture it cannot read; a chart page without its chart has no
+// patches, and no title over nothing.
 void writePlaceholder(LayoutText& out, const LayoutObject& object, const LayoutView& view,
                       const LayoutWriteContext& context, bool fullPaths) {
   switch (object.placeholderOf) {
@@ -348,8 +348,8 @@ std::string buildDescription(const LayoutView& view) {
 }
 
 // The object's block between DEFINE and END: the lines kept before its records, its
-// records, and those kept after them. A placeholder that keeps the shape it was read with
-// writes its block as it was read instead, which draws what the workstation cannot.
+// records, and those kept after them. A placeholder that keeps the settings it was read
+// with writes its block as it was read instead, which draws what the workstation cannot.
 void writeObject(LayoutText& out, const LayoutObject& object, const LayoutView& view,
                  const LayoutWriteContext& context, bool fullPaths) {
   for (const std::string& line : object.keptLines.before) out.line(line);

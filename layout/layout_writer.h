@@ -7,9 +7,10 @@
 // object (colour bands and their codes, remark texts, atlas and chart pages, titles,
 // metre marks) is expanded into PageScript lines here. A missing-image placeholder writes
 // its block as it was read, PageScript included, moved with it; once the operator changes
-// its shape, the record of the image or chart page it stands for. The lines a read kept
-// because the workstation does not understand them go back where they were: after the
-// head or after the last block (the page's), before or after each object's records.
+// a setting its record carries, the record of the image or chart page it stands for. The
+// lines a read kept because the workstation does not understand them go back where they
+// were: after the head or after the last block (the page's), before or after each
+// object's records.
 
 #include <array>
 #include <cstdint>

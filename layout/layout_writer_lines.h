@@ -45,8 +45,8 @@ void writeChartPage(LayoutText& out, const LayoutObject& object, const LayoutWri
 // The CHARTPAGE record alone, without the title and patches the page prints.
 void writeChartRecord(LayoutText& out, const LayoutObject& object);
 
-// Whether a placeholder writes its block as it was read: it has one and keeps the shape
-// it was read with (its place aside).
+// Whether a placeholder writes its block as it was read: it has one and keeps the
+// settings it was read with (its place aside).
 bool writesBlockAsRead(const LayoutObject& object);
 // The placeholder's block as it was read, moved with the placeholder; fullPaths as for
 // FormatLayoutFile.

@@ -72,7 +72,7 @@ namespace layout_writer {
 
 bool writesBlockAsRead(const LayoutObject& object) {
   return object.kind == ObjectKind::kMissingImage && !object.placeholderBlock.lines.empty() &&
-         object.shape() == object.placeholderBlock.shape;
+         object.placeholderSettings() == object.placeholderBlock.settings;
 }
 
 void writePlaceholderBlock(LayoutText& out, const LayoutObject& object, bool fullPaths) {

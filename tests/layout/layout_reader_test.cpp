@@ -594,9 +594,11 @@ TEST(LayoutReader, SavedBlocksPrintWhatTheyPrintedWithTheirLinesInPlace) {
 }
 
 // A placeholder the operator moved prints its block where it now stands. Once the operator
-// changes its shape, the block no longer shows it: it writes the record its fields give
-// (an image's or a chart page's) or the record it was read with (an atlas page's, moved),
-// with the lines kept around it, as a placeholder made by hand would.
+// changes a setting its record carries (or, for an atlas page, that its chips are drawn
+// for), the block no longer shows it: it writes the record its fields give (an image's or
+// a chart page's) or the record it was read with (an atlas page's, moved), with the lines
+// kept around it, as a placeholder made by hand would. A setting the record does not carry
+// leaves the block as it was.
 TEST(LayoutReader, MovedAndReshapedPlaceholders) {
   struct Case {
     const char* what;
@@ -637,6 +639,17 @@ TEST(LayoutReader, MovedAndReshapedPlaceholders) {
         "0,0,90,3,323,0, , ,0,0,0,0,0,0,0,0,0",
         "OPT_COLORS TOP,30.000000,15.000000,0", "OPT_REMARKS note", "TEXT:0.000000,56.500000,0,4,0,LEFT,note",
         "LATER_OPTION 1"}},
+      // The form's tone sliders and the chip options change these for a placeholder too.
+      {"an image's gamma raised", kImagePlaceholder, [](LayoutObject& object) { object.gamma = 5; },
+       {"IMAGE:/offline/gone.tif,0,0.000000,15.000000,50.000000,40.000000,50.000000,40.000000,0.000000,0.000000,2.00,"
+        "0,0,0,3,323,0, , ,0,0,0,0,0,0,0,0,0",
+        "OPT_COLORS TOP,30.000000,15.000000,0", "OPT_REMARKS note", "TEXT:0.000000,56.500000,0,4,0,LEFT,note",
+        "LATER_OPTION 1"}},
+      {"an image's chips made wider", kImagePlaceholder, [](LayoutObject& object) { object.bandWidth = 40; },
+       {kImagePlaceholder[0], "OPT_COLORS TOP,40.000000,15.000000,0", "OPT_REMARKS note",
+        "TEXT:0.000000,56.500000,0,4,0,LEFT,note", "LATER_OPTION 1"}},
+      {"a chart page given a remark, which its record does not carry", kChartPlaceholder,
+       [](LayoutObject& object) { object.remarks = "later"; }, kChartPlaceholder},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

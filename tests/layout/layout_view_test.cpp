@@ -147,6 +147,7 @@ TEST(ObjectTable, SortByNameImportsTheImagesAgainInTheByteOrderOfTheirPaths) {
     for (const std::string& path : c.paths) {
       old.push_back(addBox(view, {0, 0, 10, 10}));
       old.back()->imagePath = path;
+      old.back()->keptLines = {{"BEFORE " + path}, {"AFTER " + path}};
     }
     view.SelectObject(old.front(), false);
     view.SelectObject(old.back(), false, /*ctrlHeld=*/true);
@@ -167,6 +168,11 @@ TEST(ObjectTable, SortByNameImportsTheImagesAgainInTheByteOrderOfTheirPaths) {
       const bool kept = std::find(old.begin(), old.end(), object) != old.end();
       table.push_back(object->imagePath + (kept ? " (kept)" : ""));
       EXPECT_FALSE(object->selected) << c.what << ": " << i;
+      // The lines a read kept with an image stay with it, imported again or not.
+      if (object->kind != ObjectKind::kText) {
+        EXPECT_EQ(object->keptLines, (LinesKept{{"BEFORE " + object->imagePath}, {"AFTER " + object->imagePath}}))
+            << c.what << ": " << i;
+      }
     }
     EXPECT_EQ(table, c.table) << c.what;
     EXPECT_EQ(reload.made.size() + reload.refused.size(), c.paths.size()) << c.what;
