@@ -47,6 +47,10 @@ int RemarkLineCount(std::string_view remarks) {
 }
 
 PlaceholderSettings LayoutObject::placeholderSettings() const {
+  // A record the workstation cannot understand (an atlas page of a chip count the atlas
+  // lacks) is written as read: nothing the operator changes reaches it, so its block,
+  // drawn for the page as read, stays what prints.
+  if (placeholderOf == ObjectKind::kNone) return {};
   PlaceholderSettings settings{.width = width, .height = height, .labelSize = labelSize};
   if (placeholderOf == ObjectKind::kImage) {
     settings.repeatWidth = repeatWidth, settings.repeatHeight = repeatHeight;

@@ -91,11 +91,12 @@ struct LinesKept {
 };
 
 // The settings of a placeholder, besides its place, that the records of its block carry:
-// an image's record with its band and remark records, or a chart page's record; of an atlas
-// page (whose record is written as read) those its chips are drawn for. The settings the
-// record of its kind does not carry stay at their defaults. The overlay and the engraving
-// layer are left out: the properties form sets them for an object without ink channels, as
-// a placeholder is, whatever the file said, and offers no choice of them for it.
+// an image's record with its band and remark records, or a chart page's record; none of a
+// record the workstation cannot understand (an atlas page), which is written as read. The
+// settings the record of its kind does not carry stay at their defaults. The overlay and
+// the engraving layer are left out: the properties form sets them for an object without
+// ink channels, as a placeholder is, whatever the file said, and offers no choice of them
+// for it.
 struct PlaceholderSettings {
   double width = 0, height = 0;
   int labelSize = 0;
@@ -204,7 +205,8 @@ class LayoutObject {
   // The writer writes a placeholder's block back as it was read, moved with the
   // placeholder, while the placeholder keeps the settings it was read with; once the
   // operator changes one, it writes the record from the fields (an image's or a chart
-  // page's) or the record as read (an atlas page's), with the kept lines.
+  // page's), with the kept lines. The block of a record the workstation cannot understand
+  // is always written as read.
   PlaceholderBlock placeholderBlock;
   // The lines of the object's block in the layout file it was read from that the
   // workstation does not understand, as they were and where they were, so that opening

@@ -243,13 +243,14 @@ void writeImage(LayoutText& out, const LayoutObject& object, const LayoutView& v
 // stands for from the fields it kept, so that saving while a file cannot be read loses
 // nothing. An image's record reaches the print server like any other, and the server fails
 // the job naming the picture it cannot read; a chart page without its chart has no
-// patches, and no title over nothing.
+// patches, and no title over nothing. The block of a record the workstation cannot
+// understand (an atlas page) is always written as read.
 void writePlaceholder(LayoutText& out, const LayoutObject& object, const LayoutView& view,
                       const LayoutWriteContext& context, bool fullPaths) {
   switch (object.placeholderOf) {
     case ObjectKind::kImage: writeImage(out, object, view, context, fullPaths); break;
     case ObjectKind::kChartPage: layout_writer::writeChartRecord(out, object); break;
-    default: layout_writer::writePlaceholderRecord(out, object); break;
+    default: break;
   }
 }
 

@@ -51,8 +51,5 @@ bool writesBlockAsRead(const LayoutObject& object);
 // The placeholder's block as it was read, moved with the placeholder; fullPaths as for
 // FormatLayoutFile.
 void writePlaceholderBlock(LayoutText& out, const LayoutObject& object, bool fullPaths);
-// The first line of the block alone, moved with the placeholder: the record of an atlas
-// page the atlas lacks, which no field of the placeholder can make again.
-void writePlaceholderRecord(LayoutText& out, const LayoutObject& object);
 
 }  // namespace layout_writer

@@ -90,10 +90,4 @@ void writePlaceholderBlock(LayoutText& out, const LayoutObject& object, bool ful
   out.raiseUsedLength(object.y + (object.repeatHeight != 0 ? object.repeatHeight : object.height));
 }
 
-void writePlaceholderRecord(LayoutText& out, const LayoutObject& object) {
-  const PlaceholderBlock& block = object.placeholderBlock;
-  if (block.lines.empty()) return;
-  out.line(PlacedBlockLine(block.lines.front(), true, std::nullopt, object.x - block.x, object.y - block.y));
-}
-
 }  // namespace layout_writer

@@ -625,9 +625,10 @@ TEST(LayoutReader, MovedAndReshapedPlaceholders) {
       {"an atlas page moved, a record left off the page in its block staying as it was",
        concatenated({{kAtlasPlaceholder[0]}, {writtenImageLine("a.tif", "-1.000000")}}), moveBy(5, 0),
        {"COLORPAGE 15.000000,20.000000,100.000000,50.000000,5,A1/1.80,3,0,0", writtenImageLine("a.tif", "-1.000000")}},
+      // Its record, written as read, cannot carry the new width: the page prints as it did.
       {"an atlas page made wider", concatenated({{"UNKNOWN_BEFORE"}, kAtlasPlaceholder, {"UNKNOWN_AFTER"}}),
        [](LayoutObject& object) { object.width = 120; },
-       {"UNKNOWN_BEFORE", kAtlasPlaceholder[0], "UNKNOWN_AFTER"}},
+       concatenated({{"UNKNOWN_BEFORE"}, kAtlasPlaceholder, {"UNKNOWN_AFTER"}})},
       {"a chart page moved and made taller", kChartPlaceholder,
        [](LayoutObject& object) {
          object.x += 1;
