@@ -310,10 +310,10 @@ int HeronPlugin::EndPrinterPage() {
   bool cut = false;
   if (current.sender) {
     switch (current.sender->Finish()) {
-      // An abort before the page's last line was handed over cuts it, also where the
-      // sender had written every line it was given by then.
+      // An abort (met before the page's last line was handed over) cuts the page, also
+      // where the sender had written every line it was given by then.
       case LineSender::Outcome::kAllWritten:
-        cut = current.aborted && current.lineCounter < current.pageRows;
+        cut = current.aborted;
         break;
       // Only an abort stops the sender: the lines it left unsent are cut from the page, and
       // the printer does not take it whole.
@@ -364,7 +364,9 @@ int HeronPlugin::EndPrinterPage() {
 }
 
 int HeronPlugin::AbortPrinterJob() {
-  if (job_ && job_->sender) {
+  // A request met once the page's last line was handed over finds nothing to cut: the page
+  // ends as it would without it, whether the sender still writes lines or has written all.
+  if (job_ && job_->sender && job_->lineCounter < job_->pageRows) {
     job_->aborted = true;
     job_->sender->Stop();
   }

@@ -51,8 +51,10 @@ class HeronPlugin {
   // Nothing more goes to a port whose write gave up, the sender's after an abort included:
   // a stalled printer costs one send time-out, never a second one for the page's end.
   int EndPrinterPage();
-  // The sender ends after the line it is writing, and the lines it had not written are
-  // cut from the page; without the sender nothing changes, every line went out already.
+  // Before the page's last line is handed over, the sender ends after the line it is
+  // writing, and the page is cut: the lines it had not written and those not handed over.
+  // Once every line is handed over, or without the sender, nothing changes: the page ends
+  // as usual, its end written and waited for.
   int AbortPrinterJob();
   // Why the job was refused into `text` (CopyExtendedError); empty after a failed write,
   // which the print server reports as a lost connection. 1 after any failure, else 0.

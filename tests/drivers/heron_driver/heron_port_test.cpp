@@ -1,7 +1,8 @@
 // heron_driver's output port against local stand-ins: an LPD queue and a raw sink on
 // 127.0.0.1, a FIFO in place of the parallel port. The LPD print jobs are cut at their
 // size, a refused connection leaves the job waiting, failed writes end the job, the
-// sender thread delivers every line in order and stops on an abort, a page given up leaves
+// sender thread delivers every line in order and stops on an abort that comes before the
+// page's last line is handed over (one after it cuts nothing), a page given up leaves
 // nothing in the port for a printer that reads on later, nor does a killed writer's, and a
 // stopped printer costs one wait, however the page ends.
 
@@ -21,6 +22,7 @@
 #include <atomic>
 #include <charconv>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -43,6 +45,7 @@
 #include "tests/support/debug_log_capture.h"
 #include "tests/support/fifo_guard.h"
 #include "tests/support/fifo_printer.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/wait_for.h"
 
@@ -546,6 +549,31 @@ int PortDescriptor(const std::function<bool(int fd)>& isPort) {
   return -1;
 }
 
+// The plug-in's port writing `fifo`; -1 when it is not open.
+int FifoPort(const std::filesystem::path& fifo) {
+  return PortDescriptor([&](int fd) {
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), error) == fifo &&
+           (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_WRONLY;
+  });
+}
+
+// The plug-in's connection to the loopback printer on `port`, its send buffer cut to a
+// small part of a long page, as a real connection's is; on the loopback it would grow to
+// megabytes, more than the page. -1 when it is not open.
+int ConnectionWithASmallSendBuffer(int port) {
+  const int connection = PortDescriptor([&](int fd) {
+    sockaddr_in peer{};
+    socklen_t length = sizeof peer;
+    return ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0 && peer.sin_family == AF_INET &&
+           ntohs(peer.sin_port) == port;
+  });
+  constexpr int kSendBuffer = 64 * 1024;
+  if (connection >= 0 && ::setsockopt(connection, SOL_SOCKET, SO_SNDBUF, &kSendBuffer, sizeof kSendBuffer) != 0)
+    return -1;
+  return connection;
+}
+
 // Whether the port `fd` takes no byte now: every buffer on the way to a printer that
 // stopped is full, and a write waits.
 bool TakesNoMore(int fd) {
@@ -606,11 +634,7 @@ TEST(HeronPort, AnAbortWhileTheSenderWaitsForAStoppedFifoPrinterCostsOneWait) {
   heron::HeronPlugin plugin(environment);
   std::vector<std::uint8_t> entry(QueueEntry::kSize, 0);
   ASSERT_EQ(OpenPort(plugin, run, entry), 1);
-  const int port = PortDescriptor([&](int fd) {
-    std::error_code error;
-    return std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), error) == fifo &&
-           (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_WRONLY;
-  });
+  const int port = FifoPort(fifo);
   ASSERT_GE(port, 0);
   const int pageEnd = AbortOnceStalled(plugin, run, entry, run.rows.size() * 3 / 4,
                                        [&] { return printer.takeUpTo(stop) && TakesNoMore(port); });
@@ -643,17 +667,8 @@ TEST(HeronPort, AnAbortWhileTheSenderWaitsForAStoppedNetworkPrinterCostsOneWait)
     heron::HeronPlugin plugin(environment);
     std::vector<std::uint8_t> entry(QueueEntry::kSize, 0);
     ASSERT_EQ(OpenPort(plugin, run, entry), 1);
-    const int connection = PortDescriptor([&](int fd) {
-      sockaddr_in peer{};
-      socklen_t length = sizeof peer;
-      return ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0 && peer.sin_family == AF_INET &&
-             ntohs(peer.sin_port) == printer.port();
-    });
+    const int connection = ConnectionWithASmallSendBuffer(printer.port());
     ASSERT_GE(connection, 0);
-    // The connection's buffers hold a small part of the page, as they do of a long page;
-    // on the loopback the send buffer would grow to megabytes, more than this page.
-    constexpr int kSendBuffer = 64 * 1024;
-    ASSERT_EQ(::setsockopt(connection, SOL_SOCKET, SO_SNDBUF, &kSendBuffer, sizeof kSendBuffer), 0);
     // The printer's TCP goes on taking a little into its buffer for a while after the
     // printer stopped reading, each time letting the sender's write on: it has taken all it
     // will once nothing has moved for some time.
@@ -681,6 +696,247 @@ TEST(HeronPort, AnAbortWhileTheSenderWaitsForAStoppedNetworkPrinterCostsOneWait)
     ASSERT_LE(received.data.size(), whole.size());
     EXPECT_TRUE(std::equal(received.data.begin(), received.data.end(), whole.begin()));
   }
+}
+
+// A send time-out that does not run out while a test holds its printer stopped.
+constexpr std::chrono::milliseconds kPatient{30000};
+
+// The bytes of `whole` before the page's end: every line of the page.
+std::size_t LineBytes(const Bytes& whole) { return whole.size() - heron::PageEnd(false).size(); }
+
+// Hands every line of `run` to `plugin`, whose port is open and whose sender's ring takes
+// them all, on a thread of its own, which once `readyToAbort` holds aborts the job and ends
+// its page, as the print server does for a Suspend or a Delete met at its write-back after
+// the page's last line. `readyToAbort`, and `readOn` after the abort, are asked on the
+// test's thread until the page has ended, so a printer the test reads takes its bytes
+// meanwhile. EndPrinterPage's answer.
+int AbortOnceEveryLineIsHandedOver(heron::HeronPlugin& plugin, const heron_test::PageRun& run,
+                                   std::vector<std::uint8_t>& entry, const std::function<bool()>& readyToAbort,
+                                   const std::function<void()>& readOn) {
+  std::atomic<bool> handedOver = false;
+  std::atomic<bool> abort = false;
+  std::atomic<bool> ended = false;
+  int pageEnd = -1;
+  std::thread page([&] {
+    plugin.SetJobType(0);
+    EXPECT_EQ(plugin.StartPrinterPage(0, 0, run.width, static_cast<int>(run.rows.size()), entry.data() + 232), 0);
+    for (const heron_test::Row& row : run.rows) EXPECT_EQ(plugin.SendPrinterLine(row.data()), 0);
+    handedOver = true;
+    EXPECT_TRUE(test_support::WaitFor([&] { return abort.load(); }));
+    plugin.AbortPrinterJob();
+    plugin.SetUpdateQFunc(entry.data());
+    pageEnd = plugin.EndPrinterPage();
+    ended = true;
+  });
+  EXPECT_TRUE(test_support::WaitFor([&] { return handedOver && readyToAbort(); }))
+      << "the sender never reached the state the abort was meant to meet";
+  abort = true;
+  EXPECT_TRUE(test_support::WaitFor([&] {
+    readOn();
+    return ended.load();
+  }));
+  page.join();
+  return pageEnd;
+}
+
+// A request meets a sender that has written every line at a moment the test cannot choose
+// (still leaving its last write, or asleep): so many pages in turn that a page cut at
+// either moment shows.
+constexpr int kPagesForAnIdleSender = 8;
+
+// The operator suspends or deletes a job once the page's last line was handed over: the
+// print server meets the request at its write-back after that line. Nothing is left to
+// cut: the page ends as it would without the request, its end written and waited for, and
+// the printer has it whole, whether the sender still writes lines then (the printer had
+// stopped for a while) or has written them all. The job is "OK"; cut, it would be logged
+// "Aborted" or suspended and printed again, or its printer left without the page's end.
+TEST(HeronPort, ARequestMetOnceEveryLineIsHandedOverLetsTheFifoPrinterTakeThePageWhole) {
+  const FifoPageSetup setup;
+  const auto& [folder, fifo, separation, run, whole] = setup;
+  ASSERT_FALSE(whole.empty());
+  for (const bool senderBusy : {true, false}) {
+    SCOPED_TRACE(senderBusy ? "the sender still writes lines" : "the sender has written every line");
+    for (int page = 0; page < (senderBusy ? 1 : kPagesForAnIdleSender); ++page) {
+      SCOPED_TRACE(page);
+      test_support::FifoPrinter printer(fifo);
+      if (senderBusy) {
+        ASSERT_TRUE(ResizeFifo(fifo, 16384));  // far less than the page after the stop
+      }
+      const test_support::DebugLogCapture log(folder.path() / "console.log");
+      heron::HeronEnvironment environment = SenderForTheWholePage(run);
+      environment.port.parallelDevice = fifo.string();
+      environment.port.sendTimeout = kPatient;
+      heron::HeronPlugin plugin(environment);
+      std::vector<std::uint8_t> entry(QueueEntry::kSize, 0);
+      ASSERT_EQ(OpenPort(plugin, run, entry), 1);
+      const int port = FifoPort(fifo);
+      ASSERT_GE(port, 0);
+      const int pageEnd = AbortOnceEveryLineIsHandedOver(
+          plugin, run, entry,
+          [&] {
+            return senderBusy ? printer.takeUpTo(whole.size() / 10) && TakesNoMore(port)
+                              : printer.takeUpTo(LineBytes(whole));
+          },
+          [&] { (void)printer.readOn(); });
+      EXPECT_EQ(pageEnd, 0) << "a page whose every line was handed over before the request was cut";
+      EXPECT_EQ(GiveUps(log.text()), 0u) << log.text();
+      ASSERT_TRUE(test_support::WaitFor([&] { return printer.readOn(); }));
+      EXPECT_TRUE(printer.taken() == whole) << "the printer has " << printer.taken().size() << " of the page's "
+                                            << whole.size() << " bytes";
+    }
+  }
+}
+
+// The same on the network, raw and through the LPD queue: the connection ends in order,
+// the printer having acknowledged the whole page.
+TEST(HeronPort, ARequestMetOnceEveryLineIsHandedOverLetsTheNetworkPrinterTakeThePageWhole) {
+  struct Model {
+    const char* name;
+    LoopbackPrinter::Kind kind;
+  };
+  const Model models[] = {{"Roland XJ-740", LoopbackPrinter::Kind::kRaw},
+                          {"Roland SJ-740", LoopbackPrinter::Kind::kLpd}};
+  test_support::ScratchFolder folder;
+  driver_test::TestSeparation separation = driver_test::MakeSeparation(6);
+  for (const Model& model : models) {
+    SCOPED_TRACE(model.name);
+    // The busy sender's page is far longer than the connection's buffers; the idle
+    // sender's a small part of it, printed again and again.
+    const heron_test::PageRun longPage = NetworkLongPage(model.name, separation.data.get());
+    heron_test::PageRun shortPage = longPage;
+    shortPage.rows.resize(40);
+    for (const bool senderBusy : {true, false}) {
+      SCOPED_TRACE(senderBusy ? "the sender still writes lines" : "the sender has written every line");
+      const heron_test::PageRun& run = senderBusy ? longPage : shortPage;
+      const Bytes whole = WholePage(run, model.kind);
+      ASSERT_GT(whole.size(), senderBusy ? 400000u : 0u);
+      for (int page = 0; page < (senderBusy ? 1 : kPagesForAnIdleSender); ++page) {
+        SCOPED_TRACE(page);
+        // A busy sender's printer stops at 10 % until the abort; the other reads all.
+        LoopbackPrinter printer(model.kind, 0, senderBusy ? whole.size() / 10 : SIZE_MAX,
+                                LoopbackPrinter::Drop::kStopReading);
+        const test_support::DebugLogCapture log(folder.path() / "console.log");
+        heron::HeronEnvironment environment = SenderForTheWholePage(run);
+        environment.port = LoopbackConfig(printer.port());
+        environment.port.sendTimeout = kPatient;
+        heron::HeronPlugin plugin(environment);
+        std::vector<std::uint8_t> entry(QueueEntry::kSize, 0);
+        ASSERT_EQ(OpenPort(plugin, run, entry), 1);
+        const int connection = ConnectionWithASmallSendBuffer(printer.port());
+        ASSERT_GE(connection, 0);
+        bool toldToReadOn = false;
+        const int pageEnd = AbortOnceEveryLineIsHandedOver(
+            plugin, run, entry,
+            [&] {
+              return senderBusy ? printer.stopped() && TakesNoMore(connection)
+                                : printer.taken() == LineBytes(whole);
+            },
+            [&] {
+              if (senderBusy && !toldToReadOn) printer.ReadOn();
+              toldToReadOn = true;
+            });
+        EXPECT_EQ(pageEnd, 0) << "a page whose every line was handed over before the request was cut";
+        EXPECT_EQ(GiveUps(log.text()), 0u) << log.text();
+        ASSERT_TRUE(test_support::WaitFor([&] { return printer.connections().size() == 1; }));
+        const heron_test::ReceivedConnection received = printer.connections()[0];
+        EXPECT_FALSE(received.reset);
+        EXPECT_TRUE(received.data == whole) << "the printer has " << received.data.size() << " of the page's "
+                                            << whole.size() << " bytes";
+      }
+    }
+  }
+}
+
+// The sender's write gives up after the page's last line was handed over, with no abort:
+// the page fails, with the port's reason where it has one for the operator (a file that
+// cannot grow), and costs one wait at most: its end writes nothing more to the port. Taken
+// for a page cut, it would lose the failure and its reason; taken for a page written, its
+// end would wait for the stalled printer once more.
+TEST(HeronPort, ASenderWriteThatGivesUpAfterTheLastLineFailsThePage) {
+  const FifoPageSetup setup;
+  const auto& [folder, fifo, separation, run, whole] = setup;
+  ASSERT_GT(LineBytes(whole), 30000u);
+  const std::filesystem::path file = folder.path() / "port.prn";
+  std::ofstream{file};  // a parallel port is a device that exists
+  struct Case {
+    const char* port;
+    bool fifoPort;  // else the file
+    std::size_t giveUps;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a printer that stops with the last lines in the ring", true, 1, ""},
+      {"a file that cannot take the last line", false, 0, "File too large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.port);
+    const test_support::DebugLogCapture log(folder.path() / "console.log");
+    heron::HeronEnvironment environment = SenderForTheWholePage(run);
+    environment.port.parallelDevice = (c.fifoPort ? fifo : file).string();
+    environment.port.sendTimeout = kShort;
+    heron::HeronPlugin plugin(environment);
+    heron_test::PageResult result;
+    if (c.fifoPort) {
+      test_support::FifoPrinter printer(fifo);
+      ASSERT_TRUE(ResizeFifo(fifo, 16384));
+      // It stops where the FIFO, full, leaves the last lines in the ring: the sender's
+      // write waits for it once the page's thread has handed every line over.
+      const std::size_t stop = LineBytes(whole) - 16384 - 4000;
+      std::atomic<bool> ended = false;
+      std::thread page([&] {
+        result = heron_test::PrintPage(plugin, run);
+        ended = true;
+      });
+      EXPECT_TRUE(test_support::WaitFor([&] {
+        printer.takeUpTo(stop);
+        return ended.load();
+      }));
+      page.join();
+    } else {
+      const test_support::FullDisk limit(LineBytes(whole) - 1);
+      result = heron_test::PrintPage(plugin, run);
+    }
+    ASSERT_EQ(result.lineResults, std::vector<int>(run.rows.size(), 0)) << "the write gave up before the last line";
+    EXPECT_EQ(result.pageEnd, 1);
+    char text[80] = "stale";
+    EXPECT_EQ(plugin.GetExtendedError(text, sizeof text), 1) << "the failed write was not the job's failure";
+    EXPECT_STREQ(text, c.reason);
+    EXPECT_EQ(GiveUps(log.text()), c.giveUps) << "the page's end waited for the printer again: " << log.text();
+  }
+}
+
+// A page an abort cut ends without waiting for the printer: its end goes out only where the
+// port takes it at once. Here the sender has written every line it was given and the FIFO
+// is full, as a printer that stopped leaves it: the end is left out, at once.
+TEST(HeronPort, TheEndOfACutPageNeverWaitsForAFullPort) {
+  const FifoPageSetup setup;
+  const auto& [folder, fifo, separation, run, whole] = setup;
+  ASSERT_FALSE(whole.empty());
+  test_support::FifoPrinter printer(fifo);
+  const test_support::DebugLogCapture log(folder.path() / "console.log");
+  heron::HeronEnvironment environment = SenderForTheWholePage(run);
+  environment.port.parallelDevice = fifo.string();
+  environment.port.sendTimeout = kShort;
+  heron::HeronPlugin plugin(environment);
+  std::vector<std::uint8_t> entry(QueueEntry::kSize, 0);
+  ASSERT_EQ(OpenPort(plugin, run, entry), 1);
+  plugin.SetJobType(0);
+  // One line more than handed over: the abort cuts the page.
+  ASSERT_EQ(plugin.StartPrinterPage(0, 0, run.width, static_cast<int>(run.rows.size()) + 1, entry.data() + 232), 0);
+  for (const heron_test::Row& row : run.rows) EXPECT_EQ(plugin.SendPrinterLine(row.data()), 0);
+  ASSERT_TRUE(test_support::WaitFor([&] { return printer.takeUpTo(LineBytes(whole)); }));
+  // Another writer fills the FIFO the printer no longer reads.
+  const platform::UniqueFd filler(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+  ASSERT_TRUE(filler);
+  const Bytes block(4096, 0xEE);
+  while (::write(filler.get(), block.data(), block.size()) > 0) {
+  }
+  ASSERT_TRUE(TakesNoMore(filler.get()));
+  plugin.AbortPrinterJob();
+  plugin.SetUpdateQFunc(entry.data());
+  EXPECT_EQ(plugin.EndPrinterPage(), 1);
+  EXPECT_EQ(GiveUps(log.text()), 0u) << "the cut page's end waited for the full port: " << log.text();
+  EXPECT_NE(log.text().find("heron_driver: the cut page's end was left out"), std::string::npos) << log.text();
 }
 
 // The print server ends a job whose line was refused without ending its page: the write
@@ -822,7 +1078,8 @@ TEST(HeronPort, APortOpenedForAPageTakesBackWhatAKilledWriterLeftInTheFifo) {
 
 // The end of a page an abort cut goes out only where the port takes it at once: it never
 // waits for the printer, not even to take a full LPD print job whole, nor opens a print
-// job of its own, which the printer's queue would print.
+// job of its own, which the printer's queue would print, nor goes past the size the print
+// job announced.
 TEST(HeronPort, TheEndOfACutPageStartsNoPrintJob) {
   driver_test::TestSeparation separation = driver_test::MakeSeparation(6);
   ASSERT_TRUE(heron::WritePortSettings("Roland SJ-740", Network()).ok());
@@ -867,6 +1124,8 @@ TEST(HeronPort, TheEndOfACutPageStartsNoPrintJob) {
   const std::vector<heron_test::ReceivedConnection> served = printer.connections();
   ASSERT_EQ(served.size(), 2u) << "the cut page's end started a print job of its own";
   EXPECT_EQ(served[0].queue, "AUTO");
+  EXPECT_EQ(served[0].data.size(), config.printJobSize)
+      << "the cut page's end went past the print job's announced size";
 }
 
 TEST(HeronPort, AnAbortStopsTheSenderAndThePageStillEnds) {
