@@ -75,7 +75,7 @@ bool writesBlockAsRead(const LayoutObject& object) {
          object.placeholderSettings() == object.placeholderBlock.settings;
 }
 
-void writePlaceholderBlock(LayoutText& out, const LayoutObject& object, bool fullPaths) {
+void writePlaceholderBlock(LayoutText& out, const LayoutObject& object, const LayoutView& view, bool fullPaths) {
   const PlaceholderBlock& block = object.placeholderBlock;
   // An image record names the image as the writer would: the reader may have put it
   // inside an archive's folder.
@@ -87,7 +87,13 @@ void writePlaceholderBlock(LayoutText& out, const LayoutObject& object, bool ful
   const double dx = object.x - block.x, dy = object.y - block.y;
   for (std::size_t i = 0; i < block.lines.size(); ++i)
     out.line(PlacedBlockLine(block.lines[i], i == 0, i == 0 ? imagePath : std::nullopt, dx, dy));
-  out.raiseUsedLength(object.y + (object.repeatHeight != 0 ? object.repeatHeight : object.height));
+  // Its settings are the record's as read, so an image's block reaches where its record,
+  // band and remark lines took the page when they were written.
+  if (object.placeholderOf == ObjectKind::kImage) {
+    out.raiseUsedLength(imageBottom(object, view));
+  } else {
+    out.raiseUsedLength(object.y + (object.repeatHeight != 0 ? object.repeatHeight : object.height));
+  }
 }
 
 }  // namespace layout_writer
