@@ -30,8 +30,21 @@ void withRuler(LayoutView& view) {
   view.Ruler = 1;
 }
 
-// The layout text opened with the images named in `readable`; every other image stays a
-// placeholder.
+// A chart of one column of two patches, on one page.
+ColorChartFile twoPatchChart() {
+  ColorChartRecord record;
+  record.setColumns(1);
+  record.setRows(2);
+  std::vector<ColorPatchRecord> patches(2);
+  for (ColorPatchRecord& patch : patches) {
+    patch.setDisplayColour(10, 20, 30);
+    patch.setPresent(true);
+  }
+  return ColorChartFile::fromParts(record, patches).value();
+}
+
+// The layout text opened with the images and charts named in `readable` (a chart is
+// twoPatchChart()); every other one stays a placeholder.
 LayoutView opened(std::string_view text, const std::set<std::string>& readable) {
   LayoutView view;
   withRuler(view);
@@ -41,6 +54,10 @@ LayoutView opened(std::string_view text, const std::set<std::string>& readable) 
     if (!readable.contains(path)) return platform::Error{"no such image"};
     object->CreateImageWindow(view);
     return view.AddObject(std::move(object));
+  };
+  hooks.readChart = [&readable](const std::string& path) -> platform::Result<ColorChartFile> {
+    if (!readable.contains(path)) return platform::Error{"no such chart"};
+    return twoPatchChart();
   };
   const platform::Status status = ReadLayoutText(view, text, "", hooks);
   EXPECT_TRUE(status.ok()) << status.error();
@@ -76,14 +93,15 @@ std::string saved(const LayoutView& view) {
   return file.ok() ? file->text : std::string();
 }
 
-// The page, saved with the image "/img/gone.tif" there and missing, writes the same job
-// length and metre marks: the placeholder's record stands for the image's repeat, and its
-// block draws the image's bottom band and remarks.
-TEST(SavedPlaceholders, WriteThePageLinesTheirImageWrites) {
+// The page, saved with the image "/img/gone.tif" or the chart "/charts/gone.xcd" there and
+// missing, writes the same job length and metre marks: an image placeholder's record stands
+// for the image's repeat, its block draws the image's bottom band and remarks, and a chart
+// page placeholder's block its patches under the title.
+TEST(SavedPlaceholders, WriteThePageLinesOfTheirObject) {
   struct Case {
     const char* what;
     std::function<void(LayoutView&)> build;
-    std::string pageLine;  // the end of the page line the image alone gives
+    std::string pageLine;  // the end of the page line the object alone gives
   };
   const Case cases[] = {
       {"a repeat longer than its tile, the longest of the page",
@@ -120,6 +138,21 @@ TEST(SavedPlaceholders, WriteThePageLinesTheirImageWrites) {
          add(view, std::move(gone));
        },
        ",LEFT,1 m"},
+      {"chart patches under the title reaching past the record's bottom",
+       [](LayoutView& view) {
+         auto chart = std::make_unique<LayoutObject>();
+         chart->kind = ObjectKind::kChartPage;
+         chart->imagePath = "/charts/gone.xcd";
+         chart->y = 900;
+         chart->width = 50;
+         chart->height = 95;
+         chart->chartGap = 2;
+         chart->chartColumns = 1;
+         chart->chartRows = 2;
+         chart->chartPatches = twoPatchChart().patches();
+         add(view, std::move(chart));
+       },
+       ",LEFT,1 m"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -128,15 +161,16 @@ TEST(SavedPlaceholders, WriteThePageLinesTheirImageWrites) {
     c.build(source);
     const std::string original = saved(source);
 
-    const std::vector<std::string> withImage = pageLines(saved(opened(original, {"/img/gone.tif", "/img/kept.tif"})));
+    const std::vector<std::string> whole =
+        pageLines(saved(opened(original, {"/img/gone.tif", "/img/kept.tif", "/charts/gone.xcd"})));
     const LayoutView missing = opened(original, {"/img/kept.tif"});
     ASSERT_EQ(missing.Object(0)->kind, ObjectKind::kMissingImage);
     const std::vector<std::string> withPlaceholder = pageLines(saved(missing));
 
-    EXPECT_EQ(withPlaceholder, withImage) << "the page saved with the image missing is not the page it was";
+    EXPECT_EQ(withPlaceholder, whole) << "the page saved with its file missing is not the page it was";
     EXPECT_TRUE(std::any_of(withPlaceholder.begin(), withPlaceholder.end(),
                             [&c](const std::string& line) { return line.ends_with(c.pageLine); }))
-        << "the page saved with the image missing lacks its line ending in \"" << c.pageLine << "\"";
+        << "the page saved with its file missing lacks its line ending in \"" << c.pageLine << "\"";
   }
 }
 
