@@ -54,7 +54,8 @@ double imageBottom(const LayoutObject& object, const LayoutView& view);
 // settings it was read with (its place aside).
 bool writesBlockAsRead(const LayoutObject& object);
 // The placeholder's block as it was read, moved with the placeholder; fullPaths as for
-// FormatLayoutFile.
+// FormatLayoutFile. The page's used length reaches as far as the object's records drew:
+// an image's (imageBottom), a chart page's patches, an atlas page's record.
 void writePlaceholderBlock(LayoutText& out, const LayoutObject& object, const LayoutView& view, bool fullPaths);
 
 }  // namespace layout_writer

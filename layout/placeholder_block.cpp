@@ -39,7 +39,8 @@ void raiseToPatch(layout_writer::LayoutText& out, std::string_view line) {
   const layout_file::KeywordLine split = layout_file::splitKeyword(line);
   if (split.keyword != page_script::kColourKeyword) return;
   const std::vector<std::string_view> fields = layout_file::splitFields(split.values);
-  if (fields.size() > 3) out.raiseUsedLength(layout_file::leadingNumber(fields[1]) + layout_file::leadingNumber(fields[3]));
+  if (fields.size() < 4) return;
+  out.raiseUsedLength(layout_file::leadingNumber(fields[1]) + layout_file::leadingNumber(fields[3]));
 }
 
 }  // namespace

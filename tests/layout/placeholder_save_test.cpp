@@ -1,6 +1,6 @@
 // A layout saved while an image or a chart cannot be read prints as it did: the page's
-// lines (the job length, the metre marks) are those the image gives, and a setting the
-// operator changes on a placeholder reaches its saved record.
+// lines (the job length, the metre marks) are those the object it stands for gives, and a
+// setting the operator changes on a placeholder reaches its saved record.
 
 #include <gtest/gtest.h>
 
@@ -180,11 +180,13 @@ std::string savedField(std::string_view text, std::string_view keyword, std::siz
     const layout_file::KeywordLine split = layout_file::splitKeyword(line);
     if (split.keyword != keyword) continue;
     if (keyword == layout_file::kOptRemarks) return std::string(split.values);
-    const std::vector<std::string_view> fields =
-        keyword == layout_file::kImage ? layout_file::splitFieldsWithLeadingText(split.values, layout_file::kImageFieldCount)
-        : keyword == layout_file::kChartPage
-            ? layout_file::splitFieldsWithLeadingText(split.values, layout_file::kChartPageFieldCount)
-            : layout_file::splitFields(split.values);
+    // A record's first field is a path that may hold commas.
+    const std::size_t pathFields = keyword == layout_file::kImage       ? layout_file::kImageFieldCount
+                                   : keyword == layout_file::kChartPage ? layout_file::kChartPageFieldCount
+                                                                        : 0;
+    const std::vector<std::string_view> fields = pathFields != 0
+                                                     ? layout_file::splitFieldsWithLeadingText(split.values, pathFields)
+                                                     : layout_file::splitFields(split.values);
     return index < fields.size() ? std::string(fields[index]) : "(no field " + std::to_string(index) + ")";
   }
   return "(no " + std::string(keyword) + " line)";
