@@ -76,6 +76,21 @@ double remarkShift(const LayoutObject& object, bool remarksWritten) {
   return lines > 0 ? double(RemarkTextHeight(remarks)) * lines + 1 : 0;
 }
 
+// Where an image's top or bottom colour band stands, below the image's y.
+double bandRowOffset(const LayoutObject& object, double H, double shift) {
+  return ((object.options & kBandTop) ? 0 : H + 0.5) + shift;
+}
+
+// The top of remark line `row` of an image, `height` millimetres each: from the image's y
+// when they stand above it, else below it and its bottom band. Remarks that say neither
+// above nor below go below, where the screen shows them.
+double remarkRowTop(const LayoutObject& object, double H, bool bandsWritten, int height, int row) {
+  if (object.options & kRemarksAbove) return object.y + double(height) * row;
+  double base = H + 0.5;
+  if (bandsWritten && (object.options & (kBandTop | kBandBottom))) base += object.bandHeight;
+  return object.y + base + 1 + double(height) * row;
+}
+
 // Field 11 of an image record: the gamma factor the print server applies.
 double gammaFactor(int gamma) { return gamma > 0 ? gamma * 0.2 + 1 : gamma * 0.05 + 1; }
 
@@ -140,8 +155,7 @@ void writeBands(LayoutText& out, const LayoutObject& object, double W, double H,
   BandWriter band(out, object);
 
   if (sides & (kBandTop | kBandBottom)) {
-    const double row = ((sides & kBandTop) ? 0 : H + 0.5) + shift;
-    out.raiseUsedLength(row + object.y + bh);
+    const double row = bandRowOffset(object, H, shift);
     if (!printable) return;
     const double repetitions = object.bandRepeat ? std::ceil(W / (n * bw)) : 1;
     double p = 0;
@@ -171,11 +185,6 @@ void writeRemarks(LayoutText& out, const LayoutObject& object, const LayoutView&
                   const LayoutWriteContext& context, double H, bool bandsWritten) {
   const std::string_view remarks = std::string_view(object.remarks).substr(0, LayoutObject::kMaxRemarkLength);
   const int height = RemarkTextHeight(remarks);
-  double base = H + 0.5;
-  if (bandsWritten && (object.options & (kBandTop | kBandBottom))) base += object.bandHeight;
-  // Remarks that say neither above nor below go below, where the screen shows them.
-  const bool above = (object.options & kRemarksAbove) != 0;
-
   std::string_view rest = RemarkLines(remarks);
   int row = 0;
   while (!rest.empty()) {
@@ -185,8 +194,7 @@ void writeRemarks(LayoutText& out, const LayoutObject& object, const LayoutView&
     std::erase(line, '\n');
     if (line.empty()) continue;
     const std::string printed = ExpandRemarkCodes(line, object, view, context, layout_writer::localTimeOf(context));
-    const double y = above ? object.y + double(height) * row : object.y + base + 1 + double(height) * row;
-    out.raiseUsedLength(y + height);
+    const double y = remarkRowTop(object, H, bandsWritten, height, row);
     out.line(LineBuilder(layout_file::kOptRemarks).text(line).str());
     out.label(object.x, y, height, printed);
     ++row;
@@ -233,7 +241,7 @@ void writeImage(LayoutText& out, const LayoutObject& object, const LayoutView& v
       .integer(object.erosion)
       .integer(context.driver.capabilities & driver_caps::kPreRip);
   out.line(record.str());
-  out.raiseUsedLength(object.y + H);
+  out.raiseUsedLength(layout_writer::imageBottom(object, view));
 
   if (bandsWritten) writeBands(out, object, W, H, shift);
   if (remarksWritten) writeRemarks(out, object, view, context, H, bandsWritten);
@@ -274,11 +282,14 @@ void writeHead(LayoutText& out, const LayoutView& view, const LayoutWriteContext
   if (view.WhiteManagement > 0) out.line(LineBuilder(layout_file::kWhiteManagement).integer(view.WhiteManagement).str());
   if (view.JobType != 0) out.line(LineBuilder(layout_file::kJobType).integer(view.JobType).str());
   if (context.driver.capabilities & driver_caps::kJobLength) {
-    // The longest repeat of the images, in 1/600 inch.
+    // The longest repeat of the images, in 1/600 inch. A placeholder of an image writes
+    // the image's record, so its repeat counts as the image's.
     std::int64_t length = 0;
     for (int i = 0; i < view.ObjectCount(); ++i) {
       const LayoutObject& object = *view.Object(i);
-      if (object.kind != ObjectKind::kImage || object.repeatHeight == 0) continue;
+      const bool image = object.kind == ObjectKind::kImage ||
+                         (object.kind == ObjectKind::kMissingImage && object.placeholderOf == ObjectKind::kImage);
+      if (!image || object.repeatHeight == 0) continue;
       const double units = object.repeatHeight * 600 / 25.4;
       if (std::isfinite(units)) length = std::max(length, static_cast<std::int64_t>(std::clamp(units, -9e18, 9e18)));
     }
@@ -355,7 +366,7 @@ void writeObject(LayoutText& out, const LayoutObject& object, const LayoutView& 
                  const LayoutWriteContext& context, bool fullPaths) {
   for (const std::string& line : object.keptLines.before) out.line(line);
   if (layout_writer::writesBlockAsRead(object)) {
-    layout_writer::writePlaceholderBlock(out, object, fullPaths);
+    layout_writer::writePlaceholderBlock(out, object, view, fullPaths);
     return;
   }
   switch (object.kind) {
@@ -392,6 +403,26 @@ platform::Status checkRecordTexts(const LayoutView& view) {
 }
 
 }  // namespace
+
+// The tile or repeat, the top or bottom band (printable or not) and the remark lines
+// written: what the page's length takes from an image.
+double layout_writer::imageBottom(const LayoutObject& object, const LayoutView& view) {
+  const bool bandsWritten = (object.options & kBands) && !view.EngravingMode;
+  const bool remarksWritten = (object.options & kRemarks) && !view.EngravingMode;
+  const double H = repeatOrSize(object.repeatHeight, object.height);
+  double bottom = object.y + H;
+  if (bandsWritten && (object.options & (kBandTop | kBandBottom))) {
+    const double row = bandRowOffset(object, H, remarkShift(object, remarksWritten));
+    bottom = std::max(bottom, row + object.y + object.bandHeight);
+  }
+  if (remarksWritten) {
+    const std::string_view remarks = std::string_view(object.remarks).substr(0, LayoutObject::kMaxRemarkLength);
+    const int lines = writtenRemarkLines(remarks);
+    const int height = RemarkTextHeight(remarks);
+    if (lines > 0) bottom = std::max(bottom, remarkRowTop(object, H, bandsWritten, height, lines - 1) + height);
+  }
+  return bottom;
+}
 
 platform::Result<LayoutFileText> FormatLayoutFile(const LayoutView& view, const char* description, bool fullPaths,
                                                   const LayoutWriteContext& context) {

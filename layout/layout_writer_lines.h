@@ -45,11 +45,17 @@ void writeChartPage(LayoutText& out, const LayoutObject& object, const LayoutWri
 // The CHARTPAGE record alone, without the title and patches the page prints.
 void writeChartRecord(LayoutText& out, const LayoutObject& object);
 
+// The lowest edge an image's records draw on the page: its tile or repeat, its top or
+// bottom band and its remark lines. A placeholder of an image reaches as far, its block
+// drawing what the image's records drew.
+double imageBottom(const LayoutObject& object, const LayoutView& view);
+
 // Whether a placeholder writes its block as it was read: it has one and keeps the
 // settings it was read with (its place aside).
 bool writesBlockAsRead(const LayoutObject& object);
 // The placeholder's block as it was read, moved with the placeholder; fullPaths as for
-// FormatLayoutFile.
-void writePlaceholderBlock(LayoutText& out, const LayoutObject& object, bool fullPaths);
+// FormatLayoutFile. The page's used length reaches as far as the object's records drew:
+// an image's (imageBottom), a chart page's patches, an atlas page's record.
+void writePlaceholderBlock(LayoutText& out, const LayoutObject& object, const LayoutView& view, bool fullPaths);
 
 }  // namespace layout_writer

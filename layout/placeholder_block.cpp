@@ -33,6 +33,16 @@ constexpr PlaceFields kPlaceFields[] = {
     {page_script::kColourKeyword, 0, 0},
 };
 
+// A chart page placeholder's patches, which its record cannot tell without the chart: a
+// COLOR line of its block reaches as far down the page as the patch it was written for.
+void raiseToPatch(layout_writer::LayoutText& out, std::string_view line) {
+  const layout_file::KeywordLine split = layout_file::splitKeyword(line);
+  if (split.keyword != page_script::kColourKeyword) return;
+  const std::vector<std::string_view> fields = layout_file::splitFields(split.values);
+  if (fields.size() < 4) return;
+  out.raiseUsedLength(layout_file::leadingNumber(fields[1]) + layout_file::leadingNumber(fields[3]));
+}
+
 }  // namespace
 
 std::string PlacedBlockLine(std::string_view line, bool isRecord, std::optional<std::string_view> imagePath, double dx,
@@ -75,7 +85,7 @@ bool writesBlockAsRead(const LayoutObject& object) {
          object.placeholderSettings() == object.placeholderBlock.settings;
 }
 
-void writePlaceholderBlock(LayoutText& out, const LayoutObject& object, bool fullPaths) {
+void writePlaceholderBlock(LayoutText& out, const LayoutObject& object, const LayoutView& view, bool fullPaths) {
   const PlaceholderBlock& block = object.placeholderBlock;
   // An image record names the image as the writer would: the reader may have put it
   // inside an archive's folder.
@@ -85,9 +95,19 @@ void writePlaceholderBlock(LayoutText& out, const LayoutObject& object, bool ful
                                                       : platform::fileNameOf(object.imagePath));
   }
   const double dx = object.x - block.x, dy = object.y - block.y;
-  for (std::size_t i = 0; i < block.lines.size(); ++i)
-    out.line(PlacedBlockLine(block.lines[i], i == 0, i == 0 ? imagePath : std::nullopt, dx, dy));
-  out.raiseUsedLength(object.y + (object.repeatHeight != 0 ? object.repeatHeight : object.height));
+  const bool chart = object.placeholderOf == ObjectKind::kChartPage;
+  for (std::size_t i = 0; i < block.lines.size(); ++i) {
+    const std::string placed = PlacedBlockLine(block.lines[i], i == 0, i == 0 ? imagePath : std::nullopt, dx, dy);
+    if (chart) raiseToPatch(out, placed);
+    out.line(placed);
+  }
+  // The page is as long as the object drew it: an image's settings are its record's as
+  // read, so its block reaches where its record, band and remark lines took the page.
+  if (object.placeholderOf == ObjectKind::kImage) {
+    out.raiseUsedLength(imageBottom(object, view));
+  } else if (!chart) {
+    out.raiseUsedLength(object.y + (object.repeatHeight != 0 ? object.repeatHeight : object.height));
+  }
 }
 
 }  // namespace layout_writer
