@@ -360,6 +360,33 @@ TEST_F(AddStartupTest, QueueingInProcessMakesTheQueueFoldersThatAreNotThereYet) 
   }
 }
 
+// Job names are the clock's seconds, so the names of the next jobs can be foreseen and a
+// link put at one of their files first: a link to nothing, which the job's settings file
+// would be made through outside the data folder, and one to a file there, which it would
+// overwrite. Neither is written through: the job takes the next name whose files are all
+// free, and the links stay as they were.
+TEST_F(AddStartupTest, ALinkAtAComingJobsFileIsNeverWrittenThrough) {
+  const fs::path outside = scratch.makeFolder("outside");
+  const std::string kept = "the operator's own file\n";
+  const fs::path existing = scratch.writeFile("outside/existing", kept);
+  const fs::path nowhere = outside / "made through a link";
+  fs::create_directories(queueFolder());
+  const std::int64_t now = SystemJobClock().nowSeconds();
+  const std::string names[] = {JobNameFromClock("", now), JobNameFromClock("", now + 1)};
+  fs::create_symlink(nowhere, queueFolder() / (names[0] + ".cfg"));
+  fs::create_symlink(existing, queueFolder() / (names[1] + ".cfg"));
+
+  ASSERT_EQ(add(kCalibration, layout.string()), kExitQueued);
+  const std::vector<QueueEntry> jobs = queued();
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_NE(jobs[0].jobName, names[0]);
+  EXPECT_NE(jobs[0].jobName, names[1]);
+  EXPECT_EQ(test_support::FileContents(existing), kept);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(nowhere)));
+  EXPECT_EQ(fs::file_size(queueFolder() / (jobs[0].jobName + ".cfg")), test_driver::kFullRecordLength);
+  for (const std::string& name : names) EXPECT_TRUE(fs::is_symlink(queueFolder() / (name + ".cfg")));
+}
+
 // A queue whose end is no whole record (one cut short by a crash, or stray bytes) takes
 // the new job at a whole record's place, over those bytes: every record reads, and the
 // new one names the job whose files were queued.
