@@ -53,9 +53,10 @@ platform::Result<std::vector<std::uint8_t>> ReadLayoutFile(const std::string& pa
 // The files a job passes through on its way out of the queue: the queue file, the print
 // server's lock file and the job log. Any of them that is there must be a regular file
 // that opens for update, as the print server (run as this user) opens it; a missing one is
-// made when it is needed, so its folder must let it be made. A job queued beside one that
-// does not could not be printed or could not leave the queue, while its spool client
-// would be told it was queued.
+// made when it is needed, so its folder must let it be made. A missing folder of theirs
+// (Que, Que/Done) is made here, as the queue and the print server make it; only one that
+// cannot be made refuses the job. A job queued beside a file that does not could not be
+// printed or could not leave the queue, while its spool client would be told it was queued.
 platform::Status QueueRecordFilesAreUsable(std::string_view dataFolder, std::string_view printer) {
   platform::Result<std::string> queueFile = queuefiles::QueueFilePath(dataFolder, printer);
   if (!queueFile) return platform::Error{queueFile.error()};
@@ -69,6 +70,9 @@ platform::Status QueueRecordFilesAreUsable(std::string_view dataFolder, std::str
     if (opened) continue;
     if (errorNumber != ENOENT) return platform::Error{opened.error()};
     const std::string folder(platform::folderOf(path));
+    std::error_code made;
+    std::filesystem::create_directories(folder, made);
+    if (made) return platform::Error{platform::systemError("cannot create " + folder, made.value())};
     if (::access(folder.c_str(), W_OK | X_OK) != 0)
       return platform::Error{platform::systemError("cannot create " + path, errno)};
   }

@@ -63,8 +63,10 @@ std::string withExtension(const std::string& path, std::string_view extension) {
   return result;
 }
 
-Status writeWholeFile(const std::string& path, std::span<const std::uint8_t> bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+// Makes a new file of the job's: a file or a link already at the path is never written
+// through (a link would carry the job's settings wherever it points) and is left as it is.
+Status writeNewFile(const std::string& path, std::span<const std::uint8_t> bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return Error{systemError("cannot create " + path, errno)};
   std::size_t done = 0;
   Status result;
@@ -80,6 +82,21 @@ Status writeWholeFile(const std::string& path, std::span<const std::uint8_t> byt
   if (::close(fd) != 0 && result) result = Error{systemError("cannot write " + path, errno)};
   if (!result) ::unlink(path.c_str());
   return result;
+}
+
+// A name is free only while none of a job's files is there under it, in the queue folder
+// or in Que/Done, a link to nothing included: a file left there would be taken for the new
+// job's (a run record for its run), a link would have its files written wherever it
+// points, and a finished job's file would keep the new job out of Que/Done.
+bool anyJobFileThere(const std::string& dataFolder, const std::string& name) {
+  for (const bool done : {false, true}) {
+    for (const std::string_view extension : queuefiles::kJobFileExtensions) {
+      Result<std::string> path = queuefiles::JobFilePath(dataFolder, name, extension, done);
+      struct stat status {};
+      if (path && ::lstat(path->c_str(), &status) == 0) return true;
+    }
+  }
+  return false;
 }
 
 std::int64_t modificationTime(const std::string& path) {
@@ -270,9 +287,7 @@ Status CQueStatus::NewJobName(QueueEntry& entry, std::string& ldfPath, bool firs
     const std::string name = JobNameFromClock(prefix, clock_.nowSeconds());
     Result<std::string> path = queuefiles::JobFilePath(dataFolder_, name, "ldf");
     if (!path) return Error{path.error()};
-    // A finished job's files stay in Que/Done under its name; a new job of the same second
-    // would otherwise take that name and could never be moved there.
-    if (std::filesystem::exists(platform::joinPath(queuefiles::DoneFolder(dataFolder_), name + ".ldf"), error)) continue;
+    if (anyJobFileThere(dataFolder_, name)) continue;
     const int fd = ::open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
       if (errno == EEXIST) continue;
@@ -326,7 +341,7 @@ Status CQueStatus::AddJob(QueueEntry& entry, std::string_view description, const
   if (*count >= kFullQueue) return fullQueue();
 
   const std::string cfgPath = withExtension(ldfPath, "cfg");
-  if (Status written = writeWholeFile(cfgPath, settingsRecord); !written) return written;
+  if (Status written = writeNewFile(cfgPath, settingsRecord); !written) return written;
 
   if (host_.driverWantsJobName()) {
     const std::size_t dot = entry.description.rfind('.');

@@ -140,14 +140,16 @@ class CQueStatus {
   bool WriteAll(int count);
 
   // Zeroes the record and names it from the clock ("%X%X" of the low and high 32 bits of
-  // the seconds; "!" before it unless `first`), taking the first name whose
-  // <data>/Que/<name>.ldf does not exist yet. The layout file is created empty at once, so
-  // no other job (in this or another process) can take the name; `ldfPath` receives its
-  // path. Copies the host's mirror and colour-band settings into the record.
+  // the seconds; "!" before it unless `first`), taking the first name none of whose job
+  // files (.ldf, .cfg, .reason, .run) is in <data>/Que or <data>/Que/Done yet, a link to
+  // nothing counted as there. The layout file is created empty at once, so no other job
+  // (in this or another process) can take the name; `ldfPath` receives its path. Copies
+  // the host's mirror and colour-band settings into the record.
   platform::Status NewJobName(QueueEntry& entry, std::string& ldfPath, bool first);
 
   // Queues a job whose layout file the caller has written at `ldfPath` (from NewJobName):
-  // writes the settings record as the job's .cfg beside it, sets the description (at most
+  // writes the settings record as the job's new .cfg beside it (a file or link already
+  // there is never written through: the job is refused), sets the description (at most
   // 79 bytes), asks for a job name when the driver wants one (Cancel deletes the job's
   // .ldf and .cfg), sets the customer from the settings, and appends the record under the
   // queue lock, after the last whole record (over the bytes of one cut short). A queue

@@ -295,6 +295,98 @@ TEST_F(AddStartupTest, AJobIsRefusedBesideAQueueFileLockFileOrJobLogItsServerCou
   EXPECT_EQ(queued().size(), 1u);
 }
 
+// A program that queues in-process, as the print server's benchmark does, may find a data
+// folder with none of its queue folders yet: they are made as the job needs them, and the
+// job is queued. Only a folder that cannot be made refuses the job, with that folder named
+// and nothing made in Que. The permissions are tried where they hold, also for the
+// superuser.
+TEST_F(AddStartupTest, QueueingInProcessMakesTheQueueFoldersThatAreNotThereYet) {
+  HeadlessDriverHost host;
+  PrinterDriver::Options driverOptions;
+  driverOptions.programFolder = plugins.str();
+  PrinterDriver driver(host, driverOptions);
+  ASSERT_TRUE(driver.Bind("", ""));
+  AddJobOptions add;
+  add.startServer = starter.starter();
+  const fs::path data = GetMakerFolder();
+  const fs::path done = queueFolder() / "Done";
+  const struct {
+    const char* what;
+    std::function<void()> prepare;
+    fs::path readOnly;  // a folder its user may not write; empty: none
+    std::string refusal;  // empty: queued
+  } cases[] = {
+      {"no Que", [] {}, {}, ""},
+      {"Que without Done", [&] { fs::create_directories(queueFolder()); }, {}, ""},
+      {"no Que, in a data folder it may not write", [] {}, data,
+       "cannot create " + queueFolder().string() + ": " + std::strerror(EACCES)},
+      {"no Done, in a Que it may not write",
+       [&] {
+         fs::create_directories(queueFolder());
+         for (const char* file : {".que", ".lock"}) std::ofstream(queueFolder() / (kPrinter + std::string(file))).close();
+       },
+       queueFolder(), "cannot create " + done.string() + ": " + std::strerror(EACCES)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(queueFolder());
+    c.prepare();
+    starter.started.clear();
+    test_support::DebugLogCapture log(scratch.path() / "console.log");
+
+    int exitCode = -1;
+    if (c.readOnly.empty()) {
+      exitCode = QueueLayoutFromCommandLine(driver, kCalibration, layout.string(), add);
+    } else {
+      fs::permissions(c.readOnly, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                      fs::perm_options::remove);
+      EXPECT_EQ(test_support::RunBoundByFilePermissions(
+                    [&] { exitCode = QueueLayoutFromCommandLine(driver, kCalibration, layout.string(), add); }),
+                "");
+      fs::permissions(c.readOnly, fs::perms::owner_all, fs::perm_options::add);
+    }
+    if (c.refusal.empty()) {
+      EXPECT_EQ(exitCode, kExitQueued) << log.text();
+      EXPECT_EQ(queued().size(), 1u);
+      EXPECT_TRUE(fs::is_directory(done));
+      EXPECT_EQ(starter.started, std::vector<std::string>{kPrinter});
+    } else {
+      EXPECT_EQ(exitCode, kExitJobRefused);
+      EXPECT_NE(log.text().find("Tessaro -add: " + c.refusal), std::string::npos) << log.text();
+      EXPECT_FALSE(fs::exists(done));
+      EXPECT_TRUE(jobFiles().empty());
+      EXPECT_TRUE(starter.started.empty());
+    }
+  }
+}
+
+// Job names are the clock's seconds, so the names of the next jobs can be foreseen and a
+// link put at one of their files first: a link to nothing, which the job's settings file
+// would be made through outside the data folder, and one to a file there, which it would
+// overwrite. Neither is written through: the job takes the next name whose files are all
+// free, and the links stay as they were.
+TEST_F(AddStartupTest, ALinkAtAComingJobsFileIsNeverWrittenThrough) {
+  const fs::path outside = scratch.makeFolder("outside");
+  const std::string kept = "the operator's own file\n";
+  const fs::path existing = scratch.writeFile("outside/existing", kept);
+  const fs::path nowhere = outside / "made through a link";
+  fs::create_directories(queueFolder());
+  const std::int64_t now = SystemJobClock().nowSeconds();
+  const std::string names[] = {JobNameFromClock("", now), JobNameFromClock("", now + 1)};
+  fs::create_symlink(nowhere, queueFolder() / (names[0] + ".cfg"));
+  fs::create_symlink(existing, queueFolder() / (names[1] + ".cfg"));
+
+  ASSERT_EQ(add(kCalibration, layout.string()), kExitQueued);
+  const std::vector<QueueEntry> jobs = queued();
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_NE(jobs[0].jobName, names[0]);
+  EXPECT_NE(jobs[0].jobName, names[1]);
+  EXPECT_EQ(test_support::FileContents(existing), kept);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(nowhere)));
+  EXPECT_EQ(fs::file_size(queueFolder() / (jobs[0].jobName + ".cfg")), test_driver::kFullRecordLength);
+  for (const std::string& name : names) EXPECT_TRUE(fs::is_symlink(queueFolder() / (name + ".cfg")));
+}
+
 // A queue whose end is no whole record (one cut short by a crash, or stray bytes) takes
 // the new job at a whole record's place, over those bytes: every record reads, and the
 // new one names the job whose files were queued.

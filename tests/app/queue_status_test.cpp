@@ -4,7 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <fstream>
@@ -141,6 +143,73 @@ TEST_F(QueueStatusTest, ANameOfAFinishedJobIsNotTakenAgain) {
   std::string ldf;
   ASSERT_TRUE(queue.NewJobName(entry, ldf, true));
   EXPECT_EQ(entry.jobName, "65A1B2C40");
+}
+
+// Names come from the clock, so the next ones can be foreseen and a file or a link put
+// there first. A name any of whose job files is there already, in Que or in Que/Done, is
+// passed over for the next free one: a job's settings are never written through a link (a
+// link to nothing would make a file wherever it points, a link to a file would overwrite
+// it), nor is a file left under that name taken for the new job's.
+TEST_F(QueueStatusTest, ANameAnyOfWhoseJobFilesIsThereAlreadyIsNotTaken) {
+  namespace fs = std::filesystem;
+  const fs::path outside = data.makeFolder("outside");
+  const std::string kept = "the operator's own file\n";
+  CQueStatus queue(host, options());
+  ASSERT_TRUE(queue.OpenQueue());
+  for (const bool done : {false, true}) {
+    for (const std::string_view extension : queuefiles::kJobFileExtensions) {
+      const fs::path folder = data.path() / "Que" / (done ? "Done" : "");
+      SCOPED_TRACE((folder / ("*." + std::string(extension))).string());
+      const fs::path existing = data.writeFile("outside/existing", kept);
+      const fs::path nowhere = outside / "made through a link";
+      clock.pause(1s);  // past the name the case before took
+      const std::int64_t now = clock.nowSeconds();
+      fs::create_directories(folder);
+      const fs::path toNothing = folder / (JobNameFromClock("", now) + "." + std::string(extension));
+      const fs::path toFile = folder / (JobNameFromClock("", now + 1) + "." + std::string(extension));
+      fs::create_symlink(nowhere, toNothing);
+      fs::create_symlink(existing, toFile);
+
+      QueueEntry added;
+      const platform::Status result = addJob(queue, "Roses.ldf", &added);
+      ASSERT_TRUE(result) << result.error();
+      EXPECT_EQ(added.jobName, JobNameFromClock("", now + 2));
+      EXPECT_EQ(test_support::FileContents(data.path() / "Que" / (added.jobName + ".cfg")),
+                std::string(settings.begin(), settings.end()));
+      EXPECT_EQ(test_support::FileContents(existing), kept);
+      EXPECT_FALSE(fs::exists(fs::symlink_status(nowhere)));
+      EXPECT_TRUE(fs::is_symlink(toNothing));
+      EXPECT_TRUE(fs::is_symlink(toFile));
+      EXPECT_EQ(queueOnDisk().back().jobName, added.jobName);
+    }
+  }
+}
+
+// A link put at the settings file's place after the name was taken is not written through
+// either: the job is refused with the file named, and nothing is queued.
+TEST_F(QueueStatusTest, ASettingsFileIsMadeAsANewFileOnly) {
+  namespace fs = std::filesystem;
+  const std::string kept = "the operator's own file\n";
+  const fs::path existing = data.writeFile("outside/existing", kept);
+  const fs::path nowhere = data.path() / "outside" / "made through a link";
+  CQueStatus queue(host, options());
+  ASSERT_TRUE(queue.OpenQueue());
+  for (const fs::path& target : {nowhere, existing}) {
+    SCOPED_TRACE(target.filename().string());
+    QueueEntry entry;
+    std::string ldf;
+    ASSERT_TRUE(queue.NewJobName(entry, ldf, true));
+    const std::string cfg = ldf.substr(0, ldf.size() - 3) + "cfg";
+    fs::create_symlink(target, cfg);
+
+    const platform::Status added = queue.AddJob(entry, "Roses.ldf", ldf, settings, true, true);
+    EXPECT_EQ(added ? "queued" : added.error(), "cannot create " + cfg + ": " + std::strerror(EEXIST));
+    EXPECT_EQ(test_support::FileContents(existing), kept);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(nowhere)));
+    EXPECT_TRUE(fs::is_symlink(cfg));
+    EXPECT_TRUE(queueOnDisk().empty());
+    EXPECT_TRUE(starter.started.empty());
+  }
 }
 
 TEST_F(QueueStatusTest, NewJobsTakeTheColourBandSettings) {
