@@ -1,6 +1,7 @@
 #include "platform/file_lock.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +10,8 @@
 #include <limits>
 #include <string>
 #include <thread>
+
+#include "platform/system_error_text.h"
 
 namespace platform {
 namespace {
@@ -98,6 +101,34 @@ Status ByteRangeLock::unlock(std::uint64_t offset, std::uint64_t length) {
   threadGate_.unlock();
   if (result != 0) return Error{std::string("cannot unlock a byte range: ") + std::strerror(error)};
   return Status::success();
+}
+
+Result<bool> FolderByteClaim::tryClaim(const std::string& folder, std::uint64_t offset,
+                                      std::chrono::milliseconds bound) {
+  if (holds()) return Error{"this claim already holds a byte"};
+  Result<struct flock> range = byteRange(offset, 1, F_RDLCK);
+  if (!range) return Error{range.error()};
+  UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd) return Error{systemError("cannot open " + folder, errno)};
+  // The look and the take as one step: no other claimant looks in between. Claimants
+  // hold the flock for a few calls only, so its wait ends long before the bound.
+  const ByteRangeLock::Clock::time_point deadline = ByteRangeLock::Clock::now() + bound;
+  while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return Error{systemError("cannot lock " + folder, errno)};
+    if (ByteRangeLock::Clock::now() >= deadline) return Error{"the lock of " + folder + " stayed held"};
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  // Asked as a write lock, the look finds any shared lock another open file holds there.
+  struct flock other = *range;
+  other.l_type = F_WRLCK;
+  if (::fcntl(fd.get(), F_OFD_GETLK, &other) != 0) return Error{systemError("cannot lock " + folder, errno)};
+  if (other.l_type != F_UNLCK) return false;  // the flock goes with the descriptor
+  Result<bool> taken = setLock(fd.get(), *range);
+  if (!taken || !*taken) return taken;
+  ::flock(fd.get(), LOCK_UN);
+  fd_ = std::move(fd);
+  return true;
 }
 
 }  // namespace platform

@@ -13,8 +13,10 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include "platform/result.h"
+#include "platform/unique_fd.h"
 
 namespace platform {
 
@@ -72,6 +74,27 @@ class ByteRangeGuard {
   ByteRangeLock& lock_;
   std::uint64_t offset_;
   std::uint64_t length_;
+};
+
+// A claim on one byte of a folder that one open file at a time holds, in this process or
+// another, until release() or the object goes (or its process ends). Unlike a lock on a
+// file in the folder, which can be removed or replaced under its holder, it stays with
+// the folder whatever becomes of the folder's entries. A folder opens for reading only,
+// which allows shared locks alone: the claim is a shared lock on the byte, taken only
+// where no other open file holds one, the look and the take one step under the folder's
+// flock, which each claimant holds for those two steps only.
+class FolderByteClaim {
+ public:
+  // True when this object now holds the byte at `offset` of `folder`, false when another
+  // open file does; an error when the folder cannot be opened or locked, or its flock
+  // stayed held by another claimant for the whole of `bound`. The descriptor is
+  // close-on-exec, so programs started from here do not keep the claim.
+  Result<bool> tryClaim(const std::string& folder, std::uint64_t offset, std::chrono::milliseconds bound);
+  void release() { fd_ = UniqueFd(); }
+  bool holds() const { return static_cast<bool>(fd_); }
+
+ private:
+  UniqueFd fd_;
 };
 
 }  // namespace platform

@@ -56,6 +56,15 @@ Status moveWithoutReplacing(const std::string& from, const std::string& to) {
   return Error{systemError("cannot move " + from + " to " + to, errno)};
 }
 
+// The byte of the queue folder the server of `printer` claims: the name's 64-bit FNV-1a
+// hash, cut to 62 bits to stay within file offsets. Two printers' servers would meet only
+// where two names hash alike.
+std::uint64_t QueueClaimOffset(std::string_view printer) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const char c : printer) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  return hash >> 2;
+}
+
 Status deleteIfPresent(const std::string& path) {
   if (::unlink(path.c_str()) == 0 || errno == ENOENT) return Status::success();
   return Error{systemError("cannot delete " + path, errno)};
@@ -178,6 +187,13 @@ Result<bool> PrintServerQueue::LockPrinterQueue() {
     return Error{"the printer \"" + printer_ + "\" has no queue" +
                  (queuePath_.empty() ? std::string() : " (" + queuePath_ + " does not exist)")};
   Result<bool> serves = serverLock_.tryAcquire(*path);
+  if (serves && *serves) {
+    // A lock file removed or replaced while its server prints (a clean-up of Que) would
+    // let a later server lock a new one and print the same job again: the claim on the
+    // folder, which no change of its entries takes away, keeps the queue its server's.
+    serves = queueClaim_.tryClaim(folder, QueueClaimOffset(printer_), options_.lockBound);
+    if (!serves || !*serves) serverLock_.release();
+  }
   if (!serves) {
     if (Status shown = showAtHead(FillQueueText(kQueueNotServedText, {InsideDataFolder(serves.error())}), false);
         !shown)
@@ -206,9 +222,15 @@ Result<std::unique_ptr<queuefiles::LockedFile>> PrintServerQueue::lockForStart()
     // The first read that finds the lock held starts the one wait the start's reads share.
     const std::chrono::milliseconds now = steadyNow();
     if (!startDeadline_) startDeadline_ = now + options_.lockBound;
-    const std::chrono::milliseconds left = *startDeadline_ - now;
+    // A clock that stands still or steps back would hold the wait for good: the pauses
+    // taken end it too.
+    const std::chrono::milliseconds left = std::min(*startDeadline_ - now, options_.lockBound - startWaited_);
     if (left <= std::chrono::milliseconds::zero()) return session;
-    sleepFor(std::min(options_.lockRetry, left));
+    // Each pause at least a millisecond: a pause of none or less returns at once and
+    // would count nothing.
+    const std::chrono::milliseconds pause = std::clamp(options_.lockRetry, std::chrono::milliseconds(1), left);
+    sleepFor(pause);
+    startWaited_ += pause;
   }
 }
 

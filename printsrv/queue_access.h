@@ -38,6 +38,7 @@
 #include "foundation/records/job_log_record.h"
 #include "foundation/records/queue_entry.h"
 #include "foundation/records/queue_texts.h"
+#include "platform/file_lock.h"
 #include "platform/result.h"
 
 // Results of PrintServerQueue::UpdateQueueEntry (and of the driver's status callback).
@@ -77,11 +78,13 @@ class PrintServerQueue {
 
   const std::string& printer() const { return printer_; }
 
-  // Takes <data>/Que/<printer>.lock (created when missing) for the life of this object:
-  // true when this server now serves the queue (it then deletes the temporary copies of
-  // the queue file whose writers were killed), false when another server does; an error
+  // Takes <data>/Que/<printer>.lock (created when missing) for the life of this object,
+  // and the queue's claim on the folder Que, which stays with its server whatever becomes
+  // of the lock file (removed or replaced while the server prints): true when this server
+  // now serves the queue (it then deletes the temporary copies of the queue file whose
+  // writers were killed), false when another server holds either; an error
   // when the folder <data>/Que or the printer's queue file does not exist (no lock file
-  // is made then) or the lock file cannot be opened or locked. No later server gets past
+  // is made then) or the lock file or the folder cannot be opened or locked. No later server gets past
   // a lock file it cannot open (a folder in its place) either, and a server started in the
   // background has no one to tell: a head waiting to be printed is then marked failed with
   // kQueueNotServedText and the reason, where the operator sees it; a head being deleted
@@ -105,7 +108,8 @@ class PrintServerQueue {
   // still works on the job. A suspended or failed head (1, 5) waits for the operator.
   // The reads of a starting server, this one and CompleteEndedHead's, wait for the
   // queue's lock together no longer than the lock bound, from the first time they find it
-  // held, pausing through Options::sleep and measured by Options::steadyClock. 0 too when the queue cannot be
+  // held, pausing through Options::sleep and measured by Options::steadyClock and by the
+  // pauses taken, whichever reaches the bound first. 0 too when the queue cannot be
   // read: headUnread() then says why.
   int ReadFirstQueueEntry();
   // Why the last ReadFirstQueueEntry could not read the head at all: the queue file is no
@@ -359,6 +363,7 @@ class PrintServerQueue {
   Options options_;
   std::string queuePath_;  // empty when the printer name cannot name a queue
   queuefiles::ServerLock serverLock_;
+  platform::FolderByteClaim queueClaim_;
   QueueEntryBytes entry_{};
   // The start time the queue's head record holds as far as this server knows: as read,
   // then as last written back.
@@ -368,6 +373,9 @@ class PrintServerQueue {
   // When the start's wait for the queue's lock ends (by steadyNow); nothing before a read
   // of the start first found the lock held.
   std::optional<std::chrono::milliseconds> startDeadline_;
+  // The pauses of the start's wait so far: the wait ends once they reach the lock bound,
+  // whatever the steady clock says (one that stands still or steps back).
+  std::chrono::milliseconds startWaited_{0};
   std::string headUnread_;
   bool headNotDropped_ = false;
   // How the last CompleteQueueEntry held the job at the head, when it did.

@@ -98,6 +98,30 @@ int ProgramFolderTest::Run(const std::string& program, const std::vector<std::st
   return (*status)->signal != 0 ? 128 + (*status)->signal : (*status)->exitCode;
 }
 
+std::pair<int, std::string> ProgramFolderTest::RunByHand(const std::string& program,
+                                                         const std::vector<std::string>& arguments) {
+  std::vector<std::string> shell = {"-c", "exec \"$0\" \"$@\" 2>&1", (bin() / program).string()};
+  shell.insert(shell.end(), arguments.begin(), arguments.end());
+  auto child = platform::ChildProcess::start("/bin/sh", shell, {.pipeOutput = true});
+  if (!child) {
+    ADD_FAILURE() << child.error();
+    return {-1, {}};
+  }
+  std::string said;
+  char buffer[4096];
+  while (!child->outputEnded()) {
+    auto got = child->read(buffer, sizeof buffer, kDeadline);
+    if (!got || *got == 0) break;
+    said.append(buffer, *got);
+  }
+  auto status = child->wait(kDeadline);
+  if (!status || !*status) {
+    ADD_FAILURE() << program << " did not end";
+    return {-1, said};
+  }
+  return {(*status)->signal != 0 ? 128 + (*status)->signal : (*status)->exitCode, said};
+}
+
 int ProgramFolderTest::Add(const fs::path& file) { return Run("Tessaro", {"-add", calibration_, file.string()}); }
 
 void ProgramFolderTest::StartServer() {

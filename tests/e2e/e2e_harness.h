@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/queue_view/queue_view_model.h"
@@ -56,6 +57,9 @@ class ProgramFolderTest : public testing::Test {
   // Runs a program of the program folder to its end; its exit code (128 + the signal
   // that ended it).
   int Run(const std::string& program, const std::vector<std::string>& arguments);
+  // The same, started by hand from a terminal: its exit code and what it said there (its
+  // standard output and error).
+  std::pair<int, std::string> RunByHand(const std::string& program, const std::vector<std::string>& arguments);
   // `Tessaro -add <calibration> <file>`.
   int Add(const std::filesystem::path& file);
   // Starts the print server detached, as the workstation does.

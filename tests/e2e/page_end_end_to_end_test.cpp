@@ -25,7 +25,6 @@
 #include "tests/drivers/test_driver_support.h"
 #include "tests/e2e/e2e_harness.h"
 #include "tests/support/calibration/synthetic_calibration.h"
-#include "platform/child_process.h"
 #include "tests/support/fifo_guard.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/file_size_limit.h"
@@ -82,28 +81,7 @@ class JobEnd : public e2e::ProgramFolderTest {
   }
 
   // `printsrv <printer>` started by hand: its exit code and what it said on its terminal.
-  std::pair<int, std::string> RunServerByHand() {
-    auto child = platform::ChildProcess::start("/bin/sh", {"-c", "exec \"$0\" \"$@\" 2>&1", (bin() / "printsrv").string(),
-                                                           kPrinter},
-                                               {.pipeOutput = true});
-    if (!child) {
-      ADD_FAILURE() << child.error();
-      return {-1, {}};
-    }
-    std::string said;
-    char buffer[4096];
-    while (!child->outputEnded()) {
-      auto got = child->read(buffer, sizeof buffer, e2e::kDeadline);
-      if (!got || *got == 0) break;
-      said.append(buffer, *got);
-    }
-    auto status = child->wait(e2e::kDeadline);
-    if (!status || !*status) {
-      ADD_FAILURE() << "printsrv did not end";
-      return {-1, said};
-    }
-    return {(*status)->signal != 0 ? 128 + (*status)->signal : (*status)->exitCode, said};
-  }
+  std::pair<int, std::string> RunServerByHand() { return RunByHand("printsrv", {kPrinter}); }
 
   // How many print servers have started so far, by the line each writes to its debug log
   // as it starts.
