@@ -7,7 +7,9 @@
 // input writes a layout file that holds each placeholder's block and reads again to the
 // same objects at the same places with the same blocks and kept lines in the same places,
 // and that page writes the same text again, so every setting came back. A page whose
-// images reach past a kilometre, where the reader holds lengths, is not compared.
+// images reach past a kilometre, where the reader holds lengths, is not compared. An image
+// placeholder stands for its image on the page: the input read with every image there
+// writes the same page lines (job length, metre marks) as with the placeholders.
 //
 // An atlas page is drawn as up to 256 chips, each a colour and its labels, on every write:
 // a page costs as much as a hundred other inputs, and a few kilobytes of copied page
@@ -25,6 +27,7 @@
 #include "layout/layout_writer.h"
 #include "layout/page_script.h"
 #include "platform/paths.h"
+#include "platform/text_lines.h"
 #include "platform/text_numbers.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -44,11 +47,11 @@ int atlasPages(const std::uint8_t* data, std::size_t size) {
   return pages;
 }
 
-LayoutReadHooks standInImages(LayoutView& page) {
+LayoutReadHooks standInImages(LayoutView& page, bool goneImagesRead = false) {
   LayoutReadHooks hooks;
-  hooks.importImage = [&page](const std::string& path,
-                              std::unique_ptr<LayoutObject> object) -> platform::Result<LayoutObject*> {
-    if (platform::fileNameOf(path).starts_with("gone")) return platform::Error{"cannot be read"};
+  hooks.importImage = [&page, goneImagesRead](const std::string& path,
+                                              std::unique_ptr<LayoutObject> object) -> platform::Result<LayoutObject*> {
+    if (!goneImagesRead && platform::fileNameOf(path).starts_with("gone")) return platform::Error{"cannot be read"};
     object->CreateImageWindow(page);
     return page.AddObject(std::move(object));
   };
@@ -79,6 +82,28 @@ bool withinAKilometre(const LayoutView& view) {
       return false;
   }
   return true;
+}
+
+// The page's lines of a page with its metre marks on, written for a printer that takes
+// the job length: the head and what follows the last block.
+std::string pageLines(LayoutView& view) {
+  view.Options |= object_options::kPageBands;
+  view.Ruler = 1;
+  LayoutWriteContext context = fixedTime();
+  context.driver.capabilities |= driver_caps::kJobLength;
+  platform::Result<LayoutFileText> written = FormatLayoutFile(view, nullptr, true, context);
+  if (!written) return written.error();
+  std::string page;
+  int depth = 0;
+  for (std::string_view text = written->text; !text.empty();) {
+    const std::size_t end = text.find(platform::kLineEnd);
+    const std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + platform::kLineEnd.size());
+    if (line == layout_file::kDefine) ++depth;
+    if (depth == 0) page.append(line).append("\n");
+    if (line == layout_file::kEnd) --depth;
+  }
+  return page;
 }
 
 void addLines(std::string& text, std::string_view where, const std::vector<std::string>& lines) {
@@ -137,5 +162,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                "a written layout reads to other objects, places or kept lines");
   platform::Result<LayoutFileText> rewritten = FormatLayoutFile(again, nullptr, true, context);
   fuzz::expect(rewritten.ok() && rewritten->text == written->text, "a layout read and written again changes");
+
+  LayoutView whole;
+  whole.PageWidth = 1000;
+  fuzz::expect(ReadLayoutText(whole, fuzz::asText(data, size), "", standInImages(whole, true)).ok(),
+               "a layout read with its placeholders does not read with their images");
+  fuzz::expect(pageLines(whole) == pageLines(view), "a placeholder's page lines are not its image's");
   return 0;
 }
