@@ -174,6 +174,9 @@ class JobRun {
   // A head being deleted whose Delete cannot be finished yet, for the reason `text`: it
   // stays a Delete and shows why.
   ServerOutcome DeleteWaits(const std::string& text);
+  // A head the server does not take as it stands, for the reason `why`: marked failed
+  // with `text`, whatever it asks, it waits for the operator.
+  ServerOutcome NotTaken(std::string_view text, std::string why);
 
   // What someone who started the server by hand should learn: to the debug log and to
   // the caller.
@@ -204,6 +207,7 @@ class JobRun {
   bool completed_ = false;  // the job left the queue through its completion
   std::string queueNotWritten_;  // why, when the run ends kQueueNotWritten
   std::string deleteWaits_;      // why, when the run ends kDeleteWaits
+  std::string notTaken_;         // why, when the run ends kHeadNotTaken
 };
 
 JobRun::JobRun(const std::string& printer, const PrintServerOptions& options)
@@ -267,6 +271,8 @@ ServerOutcome JobRun::Run() {
     TellCaller("printsrv cannot write the queue of " + printer_ + ": " + queueNotWritten_);
   if (outcome == ServerOutcome::kDeleteWaits)
     TellCaller("printsrv: the Delete of the job " + queue_->entry().jobName + " waits: " + deleteWaits_);
+  if (outcome == ServerOutcome::kHeadNotTaken)
+    TellCaller("printsrv cannot take the head of the queue of " + printer_ + ": " + notTaken_);
   // The workstation may have removed the job and its files while the server still wrote
   // beside it. A queue that could not take the job's end still holds the job, or waited
   // out its lock already.
@@ -319,6 +325,8 @@ ServerOutcome JobRun::Serve() {
   if (!head.reason.empty()) LogPrintf("%s\r\n", head.reason.c_str());
   if (queue_->ReadFirstQueueEntry() == 0) {
     if (!queue_->headUnread().empty()) return unavailable(queue_->headUnread());
+    if (const std::string& why = queue_->headNotTaken(); !why.empty())
+      return NotTaken(FillQueueText(kHeadNotTakenText, {why}), why);
     LogPrintf("No queue entry found (%s)\r\n", printer_.c_str());
     if (queue_->settingsProblem().empty()) return ServerOutcome::kNothingToPrint;
     // A job without its settings fails where the operator sees it, as one without its layout.
@@ -345,6 +353,12 @@ ServerOutcome JobRun::Serve() {
     case HeadRun::kNotDropped:
       // Printed and logged: it waits, failed, until the queue can be rewritten.
       return Fail(FillQueueText(kJobNotDroppedText, {queue_->InsideDataFolder(head.reason)}));
+    case HeadRun::kRunUnread: {
+      // Printed again, the job could be on the fabric twice, and its new run's record would
+      // take the place of the one that may hold the last run's end.
+      const std::string why = queue_->InsideDataFolder(head.reason);
+      return NotTaken(FillQueueText(kRunRecordNotReadText, {why}), why);
+    }
     default:
       // Printed now, a job begun before could be on the fabric twice: it waits, failed,
       // until the operator resumes it.
@@ -514,6 +528,15 @@ ServerOutcome JobRun::DeleteWaits(const std::string& text) {
   }
   deleteWaits_ = text;
   return ServerOutcome::kDeleteWaits;
+}
+
+ServerOutcome JobRun::NotTaken(std::string_view text, std::string why) {
+  if (platform::Status marked = queue_->MarkHeadNotTaken(text); !marked) {
+    queueNotWritten_ = marked.error() + " (the job " + queue_->entry().jobName + " is not taken: " + why + ")";
+    return ServerOutcome::kQueueNotWritten;
+  }
+  notTaken_ = std::move(why);
+  return ServerOutcome::kHeadNotTaken;
 }
 
 std::vector<std::uint8_t> JobRun::MakePreview() {
@@ -752,7 +775,7 @@ ServerOutcome PrintServerMain(const std::string& printer, const PrintServerOptio
   const ServerOutcome outcome = JobRun(printer, options).Run();
   if (outcome == ServerOutcome::kAlreadyServed || outcome == ServerOutcome::kQueueUnavailable ||
       outcome == ServerOutcome::kNothingToPrint || outcome == ServerOutcome::kQueueNotWritten ||
-      outcome == ServerOutcome::kDeleteWaits)
+      outcome == ServerOutcome::kDeleteWaits || outcome == ServerOutcome::kHeadNotTaken)
     return outcome;
   LogPrintf("Restart the printsrv (%s)\r\n", printer.c_str());
   if (options.restart) {

@@ -18,10 +18,11 @@
 // The chain of servers stops by itself when the queue is empty, when another server
 // already serves the queue, when the queue cannot be read or written, when the head
 // record waits for the operator (suspended or failed; a job whose settings file is gone,
-// or is no regular file, fails with that said), or when the head's Delete waits for the
-// job log. A server that leaves the head as it found it (nothing printed, logged or
-// dropped) starts no next one, which would only find the same head: the workstation's
-// periodic start, the next job queued or a server started by hand takes it up.
+// or is no regular file, fails with that said), when the head is one the server will not
+// take as it stands, or when the head's Delete waits for the job log. A server that leaves
+// the head as it found it (nothing printed, logged or dropped) starts no next one, which
+// would only find the same head: the workstation's periodic start, the next job queued or
+// a server started by hand takes it up.
 //
 // The workstation steers a running job through its record (status 1 suspend, 3 delete,
 // or moving it down the queue), which the server meets at its next write-back (after the
@@ -122,6 +123,14 @@ enum class ServerOutcome {
   // kDeleteNotDroppedText); no restart, which would find it the same. The first server
   // started once the log can take the run finishes the Delete.
   kDeleteWaits,
+  // The head is one the server will not take as it stands (a status that is none of a
+  // job's, a job name that fills its field or names no file in Que), or the record beside
+  // it that would hold its ended run cannot be read, so that whether the job was printed
+  // cannot be told: nothing printed, no run record written; the head is marked failed
+  // with why (kHeadNotTakenText, kRunRecordNotReadText) and waits for the operator, and
+  // the caller is told. No restart, which would find it the same. A Delete whose run
+  // record cannot be read waits instead (kDeleteWaits).
+  kHeadNotTaken,
 };
 
 struct PrintServerOptions {
@@ -148,8 +157,9 @@ struct PrintServerOptions {
   std::function<platform::Status(const std::string& printer)> restart;
   // Told, beside the debug log (which may be off), what someone who started the server
   // by hand should learn: why the queue cannot be served (kQueueUnavailable) or written
-  // (kQueueNotWritten), why the head's Delete waits (kDeleteWaits), or that another
-  // server serves it (kAlreadyServed); empty: the debug log only.
+  // (kQueueNotWritten), why the head's Delete waits (kDeleteWaits) or why its head is not
+  // taken (kHeadNotTaken), or that another server serves it (kAlreadyServed); empty: the
+  // debug log only.
   std::function<void(const std::string& message)> tellCaller;
 };
 

@@ -20,6 +20,9 @@ namespace {
 // is a normal end (code 0).
 constexpr int kExitQueueUnavailable = 1;
 constexpr int kExitQueueNotWritten = 2;
+// The head is not taken as it stands, or whether its job was printed cannot be told: it
+// waits for the operator, marked failed with why.
+constexpr int kExitHeadNotTaken = 3;
 
 // The server works in its program folder, and so does the server it starts next.
 void InitServerFolders() {
@@ -54,6 +57,8 @@ int main(int argc, char** argv) {
       return kExitQueueUnavailable;
     case ServerOutcome::kQueueNotWritten:
       return kExitQueueNotWritten;
+    case ServerOutcome::kHeadNotTaken:
+      return kExitHeadNotTaken;
     default:
       return 0;
   }

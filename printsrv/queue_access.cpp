@@ -281,9 +281,32 @@ std::optional<std::size_t> PrintServerQueue::findThisJob(std::span<const std::ui
   return std::nullopt;
 }
 
+std::string PrintServerQueue::whyNotTaken(std::span<const std::uint8_t> head) const {
+  const std::uint8_t status = head[kStatusOffset];
+  if (status > kQueueCreatingPreview) return "its status " + std::to_string(status) + " is unknown";
+  if (!PrintServerTakes(status)) return {};
+  // The workstation ends every job name within its field.
+  const auto nameEnd = head.begin() + QueueEntry::kJobNameWidth;
+  if (std::find(head.begin(), nameEnd, 0) == nameEnd) return "its job name fills its field";
+  Result<std::string> named = queuefiles::JobFilePath(
+      options_.dataFolder, platform::loadFixedText(head, 0, QueueEntry::kJobNameWidth), "cfg");
+  return named ? std::string() : named.error();
+}
+
+Status PrintServerQueue::MarkHeadNotTaken(std::string_view text) {
+  Result<std::unique_ptr<queuefiles::LockedFile>> session = lockQueue(options_.lockRetry, options_.lockBound);
+  if (!session) return Error{session.error()};
+  if (!*session) return Error{stayedLocked()};
+  Result<std::vector<std::uint8_t>> bytes = (*session)->readAll(queuefiles::kMaxQueueBytes);
+  if (!bytes) return Error{bytes.error()};
+  if (bytes->size() < kRecord || !std::equal(entry_.begin(), entry_.end(), bytes->begin())) return Status::success();
+  return writeHeadStatus(**session, *bytes, kQueueError, text);
+}
+
 int PrintServerQueue::ReadFirstQueueEntry() {
   settingsProblem_.clear();
   headUnread_.clear();
+  headNotTaken_.clear();
   // A queue that cannot be read is no empty queue: the caller learns why.
   auto unread = [this](std::string why) {
     LogPrintf("queue not read: %s\r\n", why.c_str());
@@ -301,19 +324,17 @@ int PrintServerQueue::ReadFirstQueueEntry() {
   std::copy(head->begin(), head->end(), entry_.begin());
   const int sizeWrong = head->size() == kRecord ? 0 : 1;
   const int status = entry_[kStatusOffset];
+  headStartTime_ = StartTimeOf(entry_);
+  // Passed over, such a head would hold the jobs behind it in silence.
+  if (!sizeWrong) headNotTaken_ = whyNotTaken(entry_);
+  if (!headNotTaken_.empty()) {
+    LogPrintf("the head is not taken: %s\r\n", headNotTaken_.c_str());
+    return 0;
+  }
   if (sizeWrong || !PrintServerTakes(static_cast<std::uint8_t>(status))) {
     LogPrintf("size=%d qe.status=%d\r\n", sizeWrong, status);
     return 0;
   }
-  // The workstation ends every job name within its field. A name that fills it would be
-  // cut wherever it is written again (the job log, a suspended or requeued record) and
-  // there name another job, one without files.
-  const auto nameEnd = entry_.begin() + QueueEntry::kJobNameWidth;
-  if (std::find(entry_.begin(), nameEnd, 0) == nameEnd) {
-    LogPrintf("the job name fills its field\r\n");
-    return 0;
-  }
-  headStartTime_ = StartTimeOf(entry_);
 
   const QueueEntry job = entry();
   Result<std::string> cfgPath = queuefiles::JobFilePath(options_.dataFolder, job.jobName, "cfg");
@@ -687,6 +708,7 @@ PrintServerQueue::HeadCheck PrintServerQueue::CompleteEndedHead() {
                 queuePath_.c_str());
       continue;  // the head behind them, under the lock again
     }
+    if (!whyNotTaken(*headBytes).empty()) return {};
     if (head.startTime == 0) return logEarlierRun(head);
 
     // An internal job is never logged: the ended run beside it is all there is of it.
@@ -696,8 +718,12 @@ PrintServerQueue::HeadCheck PrintServerQueue::CompleteEndedHead() {
       if (!inLog) return unknown(inLog.error());
       logged = *inLog;
     }
-    const std::optional<runrecord::EndedRun> ended =
+    // A run record that cannot be read may hold the run's end, and says whether the job
+    // waits to be printed again.
+    Result<std::optional<runrecord::EndedRun>> found =
         runrecord::FindEnded(options_.dataFolder, head.jobName, head.startTime);
+    if (!found) return {HeadRun::kRunUnread, found.error()};
+    const std::optional<runrecord::EndedRun>& ended = *found;
     if (!logged) {
       if (!ended) return {};
       if (!head.isInternalJob()) {
@@ -723,7 +749,9 @@ PrintServerQueue::HeadCheck PrintServerQueue::CompleteEndedHead() {
 
 PrintServerQueue::HeadCheck PrintServerQueue::logEarlierRun(const QueueEntry& head) const {
   if (head.isInternalJob()) return {};
-  const std::optional<runrecord::EndedRun> earlier = runrecord::FindEnded(options_.dataFolder, head.jobName);
+  Result<std::optional<runrecord::EndedRun>> found = runrecord::FindEnded(options_.dataFolder, head.jobName);
+  if (!found) return {HeadRun::kRunUnread, found.error()};
+  const std::optional<runrecord::EndedRun>& earlier = *found;
   if (!earlier) return {};
   // Until it is known to be logged, the job does not print: its run would take the place
   // of this one.
@@ -748,7 +776,13 @@ void PrintServerQueue::LeaveNothingOfARemovedJob() {
   }
   // Still under the lock, so that no new job of the same name comes meanwhile.
   RemoveFullReason();
-  const std::optional<runrecord::EndedRun> ended = runrecord::FindEnded(options_.dataFolder, job.jobName);
+  Result<std::optional<runrecord::EndedRun>> found = runrecord::FindEnded(options_.dataFolder, job.jobName);
+  if (!found) {
+    LogPrintf("the job %s left the queue with a run record that cannot be read: it stays (%s)\r\n",
+              job.jobName.c_str(), found.error().c_str());
+    return;
+  }
+  const std::optional<runrecord::EndedRun>& ended = *found;
   if (ended && !job.isInternalJob()) {
     if (Result<bool> logged = runLogged(job.jobName, ended->record.startTime); !logged || !*logged) {
       LogPrintf("the job %s left the queue with a run the job log lacks: its run record stays\r\n",

@@ -121,6 +121,20 @@ class PrintServerQueue {
   // the text the head should show (paths inside the data folder); else empty. A head being
   // deleted is taken without its settings (settings() is then empty).
   const std::string& settingsProblem() const { return settingsProblem_; }
+  // Why the last ReadFirstQueueEntry did not take the head as it stands (it returned 0),
+  // though its record is whole: a status that is none of a job's, or, at a head a server
+  // would take, a job name that fills its field (cut wherever the record is written again,
+  // the job log, a suspended or requeued record, it would name another job, one without
+  // files) or that names no file in Que ("../../x"); empty otherwise, also for a head
+  // that waits for the operator. Such a head holds the queue until the operator deletes it.
+  const std::string& headNotTaken() const { return headNotTaken_; }
+  // For a head the server does not take as it stands: marks it failed (status 5) with
+  // `text`, kept whole beside the job where the record shows it shortened, whatever it
+  // asks (a Delete too: the operator's Delete of a failed job needs no server). Only the
+  // head as the last ReadFirstQueueEntry read it: one changed since (the operator
+  // deleted, resumed or moved it) is left as it is. An error when the queue could not
+  // take the text.
+  platform::Status MarkHeadNotTaken(std::string_view text);
 
   // Writes the server's copy of the head record over the queue's head record. With
   // `wait` it retries the lock every 500 ms up to the bound, else it tries once. Returns
@@ -225,10 +239,14 @@ class PrintServerQueue {
     // through the start's wait, or a head that names no job cannot be dropped: nothing
     // was looked at or changed.
     kUnreadable,
+    // The record beside the job that would hold its ended run is there but cannot be read
+    // (no permission, an I/O error): whether the job was printed, or an earlier run of it
+    // logged, cannot be told. Nothing was changed.
+    kRunUnread,
   };
   struct HeadCheck {
     HeadRun run = HeadRun::kNotEnded;
-    std::string reason;  // kNotLogged, kNotDropped, kUnknown, kUnreadable: why
+    std::string reason;  // kNotLogged, kNotDropped, kUnknown, kUnreadable, kRunUnread: why
   };
   // For a server that has just taken the queue: when the head record's run (job name and
   // a nonzero start time) is in the job log, an earlier server printed and logged the job
@@ -241,12 +259,14 @@ class PrintServerQueue {
   // and the job is printed whole (kNotEnded). kNotLogged when the ended run cannot be
   // appended yet; kNotDropped when the run is logged (now or before) but the queue cannot
   // be rewritten; kUnknown when the job log cannot be read: it is then unknown whether the
-  // job has been printed; kUnreadable when the queue cannot be read.
+  // job has been printed; kRunUnread likewise when the run record beside the job is there
+  // but cannot be read; kUnreadable when the queue cannot be read. A head the server does
+  // not take as it stands (headNotTaken) is left as it is, for ReadFirstQueueEntry to say why.
   // A head no run began (start time 0: queued, or put back to wait by a server or the
   // operator) may still have the ended run of an earlier pass beside it, whose server
   // ended before the job log took it: that run is logged now, once, before the job prints
-  // again (whose run would take its place) or leaves for a Delete; kNotLogged or kUnknown
-  // while it cannot be.
+  // again (whose run would take its place) or leaves for a Delete; kNotLogged, kUnknown or
+  // kRunUnread while it cannot be.
   // Records at the head that name no job (zeros a file system can leave after a crash)
   // are dropped first, with a debug log line: they hold nothing to print or log, and the
   // jobs behind them print.
@@ -256,8 +276,8 @@ class PrintServerQueue {
   // any more (the workstation removed it, and its files, while the server still worked on
   // it), removes what the server may have written beside it since (its run record and
   // kept reason), so that nothing stays in Que that no record names. A run record that
-  // holds an ended run the job log lacks stays, the only record of what went out, and the
-  // debug log says so.
+  // holds an ended run the job log lacks, or that cannot be read, stays, the only record
+  // of what went out, and the debug log says so.
   void LeaveNothingOfARemovedJob();
 
   // Writes a status text into the server's copy of the head record, shortened to fit
@@ -306,6 +326,9 @@ class PrintServerQueue {
   void sleepFor(std::chrono::milliseconds wait) const;
   // "the queue <path> stayed locked"
   std::string stayedLocked() const;
+  // Why the server does not take `head`, a whole head record, as it stands (headNotTaken);
+  // empty when it takes it or it waits for the operator.
+  std::string whyNotTaken(std::span<const std::uint8_t> head) const;
   // Logs the ended run of an earlier pass kept beside `head`, a record no run began, when
   // the job log lacks it (CompleteEndedHead).
   HeadCheck logEarlierRun(const QueueEntry& head) const;
@@ -377,6 +400,7 @@ class PrintServerQueue {
   // whatever the steady clock says (one that stands still or steps back).
   std::chrono::milliseconds startWaited_{0};
   std::string headUnread_;
+  std::string headNotTaken_;
   bool headNotDropped_ = false;
   // How the last CompleteQueueEntry held the job at the head, when it did.
   enum class HeldAs { kNo, kFailed, kDeleteWaits };

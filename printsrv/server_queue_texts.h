@@ -39,6 +39,14 @@ inline constexpr std::string_view kJobLogNotReservedText = "The job is not print
 // The head could not take the start of the job's run, by which the job log and a later
 // server know it: the job is not printed.
 inline constexpr std::string_view kQueueNotWrittenText = "The job is not printed: the queue cannot be written: <reason>";
+// The record beside the job that would hold its ended run cannot be read (no permission, an
+// I/O error): whether the job was printed cannot be told, so it is not printed, and that
+// record is not written over, until it reads again and the operator resumes the job.
+inline constexpr std::string_view kRunRecordNotReadText = "The job waits until its run record can be read: <reason>";
+// The head record is one the print server will not take as it stands (a status that is
+// none of a job's, a job name that fills its field or names no file in Que): the job
+// waits for the operator, who deletes it, and the jobs behind it print.
+inline constexpr std::string_view kHeadNotTakenText = "Cannot be printed: <reason>";
 // The print server cannot take the queue for a reason no later server gets past by
 // itself (its lock file cannot be opened or locked): the job waits for the operator.
 inline constexpr std::string_view kQueueNotServedText = "The print server cannot serve the queue: <reason>";
@@ -56,5 +64,5 @@ inline constexpr std::array kPrintServerQueueTexts{
     kJobNotCheckedText,     kSettingsRecordSizeText, kUnusableFileNameText,             kQueueSuspendedText,
     kJobNotLoggedText,      kJobLogNotReservedText,  kJobNotDroppedText,      kQueueNotWrittenText,
     kSettingsFileNotFoundText, kSettingsFileNotReadText, kQueueNotServedText, kDeleteNotLoggedText,
-    kDeleteNotDroppedText,
+    kDeleteNotDroppedText,  kRunRecordNotReadText,   kHeadNotTakenText,
 };

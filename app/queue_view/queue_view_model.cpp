@@ -52,13 +52,21 @@ bool BeingSuspended(const QueueEntry& entry) {
 // log: its server ended before the log took it, or the log could not. Whether the log has
 // it since is for the print server to tell, which logs it once when it takes the job at the
 // head; removed by the view, the job would take that run with it, never logged.
+// A run record that cannot be read may hold such a run: the server tells once it reads.
 bool KeepsAnEndedRun(std::string_view dataFolder, const QueueEntry& entry) {
-  if (entry.startTime != 0) return runrecord::FindEnded(dataFolder, entry.jobName, entry.startTime).has_value();
+  if (entry.startTime != 0) {
+    const platform::Result<std::optional<runrecord::EndedRun>> ended =
+        runrecord::FindEnded(dataFolder, entry.jobName, entry.startTime);
+    return !ended || ended->has_value();
+  }
   // A record put back to wait (its page cut after a move down the queue) keeps its last
   // run beside it, which the log took unless the log could not (a full disk). Only a run
   // the log is known to hold goes with the job; an internal job's is never logged.
-  const std::optional<runrecord::EndedRun> earlier = runrecord::FindEnded(dataFolder, entry.jobName);
-  if (!earlier || entry.isInternalJob()) return false;
+  if (entry.isInternalJob()) return false;
+  const platform::Result<std::optional<runrecord::EndedRun>> found = runrecord::FindEnded(dataFolder, entry.jobName);
+  if (!found) return true;
+  const std::optional<runrecord::EndedRun>& earlier = *found;
+  if (!earlier) return false;
   const platform::Result<bool> logged =
       joblog::HoldsRun(joblog::JobLogPath(dataFolder), entry.jobName, earlier->record.startTime);
   return !logged || !*logged;

@@ -37,7 +37,8 @@
 // A job leaves the queue only with its log record: a waiting job (queued, suspended,
 // failed) with an ended run beside it (run_record.h: its server was killed before the job
 // log took the run, or the log could not take it; for a record put back to wait, with no
-// start time, only an ended run the job log lacks counts) is not dropped either. It is
+// start time, only an ended run the job log lacks counts), or with a run record beside it
+// that cannot be read (it may hold such a run), is not dropped either. It is
 // marked for Delete and left, with its files and its start time, to a print server as a
 // begun page is: that server logs the run once, then removes the job.
 // A Suspend of a head a server works on while no server holds the queue cannot wait for

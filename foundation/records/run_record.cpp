@@ -9,6 +9,7 @@
 
 #include "foundation/records/queue_entry.h"
 #include "platform/atomic_file.h"
+#include "platform/regular_file.h"
 #include "platform/system_error_text.h"
 #include "platform/unique_fd.h"
 
@@ -66,21 +67,32 @@ Status Write(std::string_view dataFolder, const JobLogRecord& record, AfterRun a
   return Status::success();
 }
 
-std::optional<EndedRun> FindEnded(std::string_view dataFolder, std::string_view job) {
+Result<std::optional<EndedRun>> FindEnded(std::string_view dataFolder, std::string_view job) {
   Result<std::string> path = RecordPath(dataFolder, job);
-  if (!path) return std::nullopt;
+  if (!path) return std::optional<EndedRun>();
+  int openError = 0;
+  Result<platform::UniqueFd> fd = platform::OpenRegularFile(*path, &openError);
+  if (!fd) {
+    // Only a file that is not there, or one that is no regular file (no run is ever kept
+    // in it), holds no run.
+    if (openError == 0 || openError == ENOENT) return std::optional<EndedRun>();
+    return Error{fd.error()};
+  }
   // One byte more than a record, to tell a file that is longer.
-  Result<std::vector<std::uint8_t>> bytes = queuefiles::ReadFileUnlocked(*path, JobLogRecord::kSize + 1);
-  if (!bytes || bytes->size() != JobLogRecord::kSize) return std::nullopt;
-  JobLogRecord record = JobLogRecord::decode(std::span<const std::uint8_t>(*bytes).first<JobLogRecord::kSize>());
-  if (record.jobName != job || record.result.empty()) return std::nullopt;
-  return EndedRun{std::move(record),
-                  (*bytes)[kAfterRunOffset] == kWaitsAgainMark ? AfterRun::kWaitsAgain : AfterRun::kLeavesQueue};
+  std::array<std::uint8_t, JobLogRecord::kSize + 1> bytes{};
+  Result<std::size_t> got = platform::ReadAt(fd->get(), 0, bytes);
+  if (!got) return Error{"cannot read " + *path + ": " + got.error()};
+  if (*got != JobLogRecord::kSize) return std::optional<EndedRun>();
+  JobLogRecord record = JobLogRecord::decode(std::span<const std::uint8_t>(bytes).first<JobLogRecord::kSize>());
+  if (record.jobName != job || record.result.empty()) return std::optional<EndedRun>();
+  const AfterRun after = bytes[kAfterRunOffset] == kWaitsAgainMark ? AfterRun::kWaitsAgain : AfterRun::kLeavesQueue;
+  return std::optional(EndedRun{std::move(record), after});
 }
 
-std::optional<EndedRun> FindEnded(std::string_view dataFolder, std::string_view job, std::int32_t startTime) {
-  std::optional<EndedRun> ended = FindEnded(dataFolder, job);
-  if (!ended || ended->record.startTime != startTime) return std::nullopt;
+Result<std::optional<EndedRun>> FindEnded(std::string_view dataFolder, std::string_view job,
+                                          std::int32_t startTime) {
+  Result<std::optional<EndedRun>> ended = FindEnded(dataFolder, job);
+  if (ended && *ended && (*ended)->record.startTime != startTime) return std::optional<EndedRun>();
   return ended;
 }
 

@@ -49,10 +49,15 @@ struct EndedRun {
 };
 
 // The ended run of the job `job` that started at `startTime`, when its record is beside
-// the job; nothing when there is none, it is of another run, or the run has not ended.
-std::optional<EndedRun> FindEnded(std::string_view dataFolder, std::string_view job, std::int32_t startTime);
+// the job; nothing when there is none, it is of another run, or the run has not ended. A
+// file there that cannot be read (no permission, an I/O error) may hold an ended run:
+// whether one ended cannot be told, and the result is the reason. Only no file at all
+// means none, or one that is no regular file (a FIFO, a socket, a folder), which no run
+// is ever kept in (Write replaces it), or a job name that names no file.
+platform::Result<std::optional<EndedRun>> FindEnded(std::string_view dataFolder, std::string_view job,
+                                                    std::int32_t startTime);
 // The ended run beside the job `job`, whichever run it was.
-std::optional<EndedRun> FindEnded(std::string_view dataFolder, std::string_view job);
+platform::Result<std::optional<EndedRun>> FindEnded(std::string_view dataFolder, std::string_view job);
 
 // Deletes the job's run record; none being there is no failure.
 platform::Status Remove(std::string_view dataFolder, std::string_view job);

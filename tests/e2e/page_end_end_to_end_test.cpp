@@ -131,7 +131,7 @@ TEST_F(JobEnd, AServerKilledBeforeTheLogTookItsRunLeavesTheJobLoggedOnceNotPrint
     const std::vector<QueueEntry> queue = Queue();
     if (queue.empty()) return false;
     head = queue[0];
-    kept = runrecord::FindEnded(data().string(), head.jobName, head.startTime);
+    kept = *runrecord::FindEnded(data().string(), head.jobName, head.startTime);
     return kept.has_value();
   }));
   EXPECT_EQ(kept->record.result, "OK");
@@ -193,7 +193,7 @@ TEST_F(JobEnd, ADeletedJobWhoseCutRunTheLogHasNotTakenLeavesWithItsRunLoggedOnce
 
   std::optional<runrecord::EndedRun> kept;
   ASSERT_TRUE(WaitFor([&] {
-    kept = runrecord::FindEnded(data().string(), cut.jobName, cut.startTime);
+    kept = *runrecord::FindEnded(data().string(), cut.jobName, cut.startTime);
     return kept.has_value();
   }));
   EXPECT_EQ(kept->record.result, "Aborted");
@@ -321,7 +321,7 @@ TEST_F(JobEnd, ADeleteWhileTheJobLogCannotTakeRecordsStartsNoChainAndEndsOnceThe
     return true;
   }));
   EXPECT_NE(failed.statusText.find("could not be logged"), std::string::npos) << failed.statusText;
-  ASSERT_TRUE(runrecord::FindEnded(data().string(), failed.jobName, failed.startTime));
+  ASSERT_TRUE(*runrecord::FindEnded(data().string(), failed.jobName, failed.startTime));
   EXPECT_EQ(calls.calls("EndPrinterPage").size(), 1u);
   const std::size_t started = ServerStarts();
 

@@ -3,7 +3,9 @@
 // head's job name can name one). The head is taken exactly when it is whole, has a status
 // a starting server takes (queued, or left printing, being deleted, waiting for the
 // printer or making its preview by a server that ended), its job name ends within its
-// field, and its settings file has a length some plug-in's record has; a head being
+// field, and its settings file has a length some plug-in's record has; a whole head with
+// a status that is none of a job's, or one a server takes but whose job name fills its
+// field or names no file, is not taken and says why; a head being
 // deleted is taken without usable settings too, since a Delete needs none. The server
 // then holds the head's bytes and the settings file's (none for such a Delete). Writing
 // that copy back leaves the file as it was, and a Delete answers as the workstation's
@@ -64,6 +66,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int read = server.ReadFirstQueueEntry();
   fuzz::expect(server.headUnread().empty(), "a queue file that can be read is said to be unreadable");
   fuzz::expect(read == (expected ? 1 : 0), "a head record is taken that a server does not take, or one it takes is not");
+  // A whole head no server takes as it stands, though its status is none of a job's or
+  // one a server takes, says why: passed over, it would hold the queue in silence.
+  const bool notTaken = size >= kHead && (job.status > kQueueCreatingPreview ||
+                                          (takenByAServer(job.status) && (!nameEnds || !settingsWritten)));
+  fuzz::expect(server.headNotTaken().empty() == !notTaken,
+               notTaken ? "a head the server does not take is passed over in silence"
+                        : "a head the server takes, or one waiting for the operator, is said not to be taken");
   if (!read) return 0;
   fuzz::expect(std::equal(input.begin(), input.begin() + kHead, server.entryBytes().begin()),
                "the server's copy is not the head record");

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/queue_view/queue_view_model.h"
 #include "calibration/factory/job_calibration_texts.h"
 #include "calibration/object/klt_class.h"
 #include "calibration/store/calibration_store.h"
@@ -38,6 +39,7 @@
 #include "printsrv/server_queue_texts.h"
 #include "printsrv/status_text_patterns.h"
 #include "tests/app/queue_fakes.h"
+#include "tests/app/queue_view_fakes.h"
 #include "tests/drivers/test_driver_support.h"
 #include "tests/printsrv/composer_test_support.h"
 #include "tests/printsrv/server_outcome_printer.h"
@@ -47,6 +49,7 @@
 #include "tests/support/fifo_guard.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/full_disk.h"
+#include "tests/support/permission_bound_thread.h"
 #include "tests/support/queue_entry_printer.h"
 #include "tests/support/queue_text_match.h"
 #include "tests/support/read_only_file.h"
@@ -1004,7 +1007,7 @@ TEST_F(JobLoopTest, RequestsEndTheJobAsThePrinterTookThePageAndTheOperatorAsked)
         EXPECT_EQ(queue[1].jobName, "65A1B2C30");
         expectToPrintAgain(queue[1], kQueueQueued, "");
         EXPECT_TRUE(script.keptImages);
-        const std::optional<runrecord::EndedRun> kept = runrecord::FindEnded(data.str(), "65A1B2C30");
+        const std::optional<runrecord::EndedRun> kept = *runrecord::FindEnded(data.str(), "65A1B2C30");
         EXPECT_TRUE(kept) << "no ended run beside the job";
         if (kept && !log.empty()) {
           EXPECT_EQ(kept->record.startTime, log[0].startTime);
@@ -1258,7 +1261,7 @@ TEST_F(JobLoopTest, AJobRemovedWhileItsServerHoldsThePageKeepsTheRunTheLogCouldN
     if (!logFolder) {
       EXPECT_EQ(jobLog().size(), 13u);
     }
-    const std::optional<runrecord::EndedRun> kept = runrecord::FindEnded(data.str(), "65A1B2C30");
+    const std::optional<runrecord::EndedRun> kept = *runrecord::FindEnded(data.str(), "65A1B2C30");
     ASSERT_TRUE(kept) << "the run record of a job removed while its server held the page was deleted, though the "
                          "job log could not take its run";
     EXPECT_EQ(kept->record.result, "Aborted");
@@ -1684,6 +1687,176 @@ TEST_F(JobLoopTest, AJobBegunBeforeWaitsWhileTheJobLogCannotBeRead) {
   EXPECT_EQ(run(), ServerOutcome::kCompleted);
   EXPECT_EQ(calls.calls("SendPrinterLine").size(), static_cast<std::size_t>(kPageHeight));
   EXPECT_EQ(jobLog().size(), 1u);
+}
+
+// The operator's command on the job at `row` of the workstation's queue view of the test
+// printer's queue in `dataFolder`; no server holds the queue, and the one the view would
+// start is the test's to run.
+void OperatorRuns(const std::string& dataFolder, QueueCommand command, int row = 0) {
+  queue_fakes::FakeHost host;
+  host.printer = kPrinter;
+  queue_view_fakes::FakeViewHost viewHost;
+  QueueViewModel::Options viewOptions;
+  viewOptions.dataFolder = dataFolder;
+  viewOptions.startServer = [](const std::string&) { return platform::Status::success(); };
+  viewOptions.endServer = [](const std::string&, const std::string&) { return 0; };
+  viewOptions.serverServes = [](const std::string&, const std::string&) { return platform::Result<bool>(false); };
+  QueueViewModel view(host, viewHost, viewOptions);
+  view.Refresh(true);
+  view.SelectRow(row);
+  ASSERT_EQ(view.Run(command), CommandOutcome::kDone) << view.lastError();
+}
+
+// A job printed whole whose run the job log could not take waits failed, its run kept
+// beside it; or a job put back to wait keeps the cut run of its last pass there, unlogged.
+// That record is one the server may not read (another user's, mode 000): whether the job
+// was printed, or its last run logged, cannot be told. The operator's Resume or Delete
+// meanwhile prints nothing: the head waits, failed or being deleted, and says why, the
+// caller learns it, the kept run is not written over and no next server starts. Once the
+// record reads again, the kept run is logged once, and the job never printed twice. The
+// server and the view work where permissions hold, also for the superuser.
+TEST_F(JobLoopTest, AKeptRunThatCannotBeReadIsNeitherPrintedAgainNorLost) {
+  constexpr std::int32_t kStart = 1705000000;
+  const std::string kWhy = "cannot open Que/65A1B2C30.run: Permission denied";
+  struct Case {
+    const char* name;
+    bool putBack;  // else printed whole
+    QueueCommand command;
+    std::vector<std::string> logged;  // at the end
+    std::size_t rows;                 // composed in all
+  };
+  const Case cases[] = {
+      {"printed whole, resumed", false, QueueCommand::kResume, {"65A1B2C30 OK", "65A1B2C40 OK"}, kPageHeight},
+      {"printed whole, deleted", false, QueueCommand::kDelete, {"65A1B2C30 OK", "65A1B2C40 OK"}, kPageHeight},
+      {"put back after a cut run, resumed", true, QueueCommand::kResume,
+       {"65A1B2C30 Aborted", "65A1B2C30 OK", "65A1B2C40 OK"}, 2 * kPageHeight},
+      {"put back after a cut run, deleted", true, QueueCommand::kDelete, {"65A1B2C30 Aborted", "65A1B2C40 OK"},
+       kPageHeight},
+  };
+  const fs::path runFile = que() / "65A1B2C30.run";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UseFreshPlugin();
+    fs::remove_all(que());
+    fs::remove(joblog::JobLogPath(data.str()));
+    restarts.clear();
+    script = {};
+    std::vector<std::string> told;
+    options.tellCaller = [&](const std::string& message) { told.push_back(message); };
+    QueueEntry head = job("65A1B2C30", kQueueError);
+    head.statusText = "The job ended but could not be logged";
+    head.startTime = c.putBack ? 0 : kStart;
+    JobLogRecord kept;
+    kept.jobName = head.jobName;
+    kept.startTime = kStart;
+    kept.result = c.putBack ? "Aborted" : "OK";
+    ASSERT_TRUE(
+        runrecord::Write(data.str(), kept, c.putBack ? runrecord::AfterRun::kWaitsAgain : runrecord::AfterRun::kLeavesQueue)
+            .ok());
+    fs::create_directories(que() / "Done");
+    writeQueue({head, job("65A1B2C40")});
+    const std::string keptBytes = test_support::FileContents(runFile);
+    fs::permissions(runFile, fs::perms::none);
+
+    ServerOutcome outcome{};
+    EXPECT_EQ(test_support::RunBoundByFilePermissions([&] {
+                OperatorRuns(data.str(), c.command);
+                outcome = run();
+              }),
+              "");
+    std::error_code gone;  // shown below
+    fs::permissions(runFile, fs::perms::owner_read | fs::perms::owner_write, gone);
+    const bool resumed = c.command == QueueCommand::kResume;
+    EXPECT_EQ(outcome, resumed ? ServerOutcome::kHeadNotTaken : ServerOutcome::kDeleteWaits);
+    EXPECT_TRUE(script.rows.empty()) << "a job whose run may have ended was printed";
+    EXPECT_TRUE(restarts.empty()) << "a server that left the head waiting for the operator started the next one";
+    EXPECT_EQ(test_support::FileContents(runFile), keptBytes) << "the kept run was written over or removed";
+    EXPECT_TRUE(jobLog().empty());
+    const std::vector<QueueEntry> held = queueOnDisk();
+    ASSERT_EQ(held.size(), 2u);
+    EXPECT_EQ(held[0].status, resumed ? kQueueError : kQueueDeleteRequested);
+    EXPECT_EQ(held[0].startTime, head.startTime);
+    const std::string shown =
+        queuefiles::FullStatusText(data.str(), "65A1B2C30", held[0].statusText, {&kServerStatusTextPatterns, 1});
+    EXPECT_EQ(shown, FillQueueText(resumed ? kRunRecordNotReadText : kDeleteNotLoggedText, {kWhy}));
+    EXPECT_EQ(told, std::vector<std::string>{resumed ? "printsrv cannot take the head of the queue of " +
+                                                           std::string(kPrinter) + ": " + kWhy
+                                                     : "printsrv: the Delete of the job 65A1B2C30 waits: " + shown});
+
+    // The record reads again; a failed job goes on at the operator's Resume, a Delete with
+    // the next server the workstation starts.
+    if (resumed) OperatorRuns(data.str(), QueueCommand::kResume);
+    for (int server = 0; server < 4 && !queueOnDisk().empty(); ++server) {
+      UseFreshPlugin();
+      run();
+    }
+    EXPECT_TRUE(queueOnDisk().empty());
+    EXPECT_EQ(loggedRuns(), c.logged);
+    EXPECT_EQ(script.rows.size(), c.rows);
+  }
+}
+
+// A head record the server will not take as it stands is never passed over in silence:
+// its job name fills its field (cut wherever the record is written again, it would name
+// another job) or names no file in Que, or its status is none of a job's. The server tells
+// its caller why, marks the head failed with the reason, prints nothing and starts no next
+// server, which would find it the same. The operator deletes it in the queue view, which
+// removes no file outside Que, and the job behind it prints.
+TEST_F(JobLoopTest, AHeadTheServerDoesNotTakeSaysWhyAndGoesAtTheOperatorsDelete) {
+  const std::string kFullName = "65A1B2C30ABCDEFGHIJK";
+  ASSERT_EQ(kFullName.size(), QueueEntry::kJobNameWidth);
+  struct Case {
+    const char* name;
+    std::string jobName;
+    std::uint8_t status;
+    std::string why;
+  };
+  const Case cases[] = {
+      {"a job name that fills its field", kFullName, kQueueQueued, "its job name fills its field"},
+      {"a job name that fills its field, being deleted", kFullName, kQueueDeleteRequested,
+       "its job name fills its field"},
+      {"a job name that names no file in Que", "../x", kQueueQueued,
+       "the job name \"../x\" cannot be used as a file name"},
+      {"an unknown status", "65A1B2C30", 9, "its status 9 is unknown"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UseFreshPlugin();
+    fs::remove_all(que());
+    fs::remove(joblog::JobLogPath(data.str()));
+    restarts.clear();
+    script = {};
+    std::vector<std::string> told;
+    options.tellCaller = [&](const std::string& message) { told.push_back(message); };
+    // Its files where its name would put them: "../x" outside Que.
+    const QueueEntry behind = job("65A1B2C40");
+    writeQueue({job(c.jobName, c.status), behind});
+    std::string bytes = test_support::FileContents(queueFile());
+    bytes.replace(0, c.jobName.size(), c.jobName);  // a name the record's writer would have cut
+    data.writeFile("Que/" + std::string(kPrinter) + ".que", bytes);
+
+    EXPECT_EQ(run(), ServerOutcome::kHeadNotTaken);
+    EXPECT_EQ(told, std::vector<std::string>{"printsrv cannot take the head of the queue of " + std::string(kPrinter) +
+                                             ": " + c.why});
+    EXPECT_TRUE(restarts.empty()) << "a server that left the head waiting for the operator started the next one";
+    EXPECT_TRUE(script.rows.empty());
+    std::vector<QueueEntry> queue = queueOnDisk();
+    ASSERT_EQ(queue.size(), 2u);
+    EXPECT_EQ(queue[0].jobName, c.jobName);
+    EXPECT_EQ(queue[0].status, kQueueError);
+    EXPECT_EQ(queuefiles::FullStatusText(data.str(), c.jobName, queue[0].statusText, {&kServerStatusTextPatterns, 1}),
+              FillQueueText(kHeadNotTakenText, {c.why}));
+    EXPECT_EQ(queue[1], behind);
+
+    OperatorRuns(data.str(), QueueCommand::kDelete);
+    ASSERT_EQ(queueOnDisk(), std::vector<QueueEntry>{behind});
+    const std::string kept = c.jobName == "../x" ? "x" : "Que/" + c.jobName;
+    for (const char* extension : {".ldf", ".cfg"})
+      EXPECT_EQ(fs::exists(data.path() / (kept + extension)), c.jobName == "../x") << kept << extension;
+    EXPECT_EQ(run(), ServerOutcome::kCompleted);
+    EXPECT_EQ(loggedRuns(), std::vector<std::string>{"65A1B2C40 OK"});
+    EXPECT_TRUE(queueOnDisk().empty());
+  }
 }
 
 // The data folder fills while the page prints, so the job log cannot take the job's

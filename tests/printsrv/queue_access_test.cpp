@@ -713,7 +713,7 @@ TEST_F(ServerQueueTest, AnEndedRunIsKeptBesideTheJobBeforeItIsLogged) {
       EXPECT_FALSE(server.CompleteQueueEntry(true, 720, 720, 7200, 1000));
     }
     EXPECT_FALSE(fs::exists(joblog::JobLogPath(data.str())));
-    const std::optional<runrecord::EndedRun> ended = runrecord::FindEnded(data.str(), name, kNow - 60);
+    const std::optional<runrecord::EndedRun> ended = *runrecord::FindEnded(data.str(), name, kNow - 60);
     ASSERT_TRUE(ended);
     EXPECT_EQ(ended->record.result, "OK");
     EXPECT_EQ(ended->after, runrecord::AfterRun::kLeavesQueue);

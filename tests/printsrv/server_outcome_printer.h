@@ -15,13 +15,14 @@ inline void PrintTo(ServerOutcome outcome, std::ostream* out) {
   constexpr std::string_view kNames[] = {"already served", "queue unavailable", "nothing to print",
                                          "failed",         "completed",         "suspended",
                                          "deleted",        "completed before",  "queue not written",
-                                         "delete waits"};
+                                         "delete waits",   "head not taken"};
   const auto index = static_cast<std::size_t>(outcome);
   *out << (index < std::size(kNames) ? kNames[index] : std::string_view("?"));
 }
 
 inline void PrintTo(PrintServerQueue::HeadRun run, std::ostream* out) {
-  constexpr std::string_view kNames[] = {"not ended", "completed", "not logged", "not dropped", "unknown", "unreadable"};
+  constexpr std::string_view kNames[] = {"not ended", "completed", "not logged", "not dropped", "unknown",
+                                         "unreadable", "run unread"};
   const auto index = static_cast<std::size_t>(run);
   *out << (index < std::size(kNames) ? kNames[index] : std::string_view("?"));
 }
