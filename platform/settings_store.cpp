@@ -60,11 +60,12 @@ Result<Document> loadDocument(const fs::path& file) {
 
 fs::path dataFile(const fs::path& folder) { return folder / kDataFileName; }
 
-// Readers never fail: whatever cannot be read counts as no settings.
-std::optional<SettingsValue> lookUp(const fs::path& folder, std::string_view key, std::string_view name) {
-  if (folder.empty()) return std::nullopt;
+// The value in one scope: nothing without the folder, the file or the value; the reason
+// where the file is there but cannot be read.
+Result<std::optional<SettingsValue>> lookUp(const fs::path& folder, std::string_view key, std::string_view name) {
+  if (folder.empty()) return std::optional<SettingsValue>();
   Result<Document> document = loadDocument(dataFile(folder));
-  if (!document) return std::nullopt;
+  if (!document) return Error{document.error()};
   const SettingsValue* value = settings_text::findValue(*document, key, name);
   return value ? std::optional<SettingsValue>(*value) : std::nullopt;
 }
@@ -146,10 +147,21 @@ SettingsStore SettingsStore::fromEnvironment() {
   return SettingsStore(configHome.empty() ? fs::path() : configHome / "QVR", "/etc/QVR");
 }
 
+// Readers never fail: whatever cannot be read counts as no settings.
 std::optional<SettingsValue> SettingsStore::readValue(std::string_view key, std::string_view name,
                                                       SettingsScope scope) const {
   if (scope == SettingsScope::UserThenMachine)
-    if (auto value = lookUp(userFolder_, key, name)) return value;
+    if (Result<std::optional<SettingsValue>> user = lookUp(userFolder_, key, name); user && *user) return *user;
+  Result<std::optional<SettingsValue>> machine = lookUp(machineFolder_, key, name);
+  return machine ? *machine : std::nullopt;
+}
+
+// A user file that cannot be read may hold the value that hides the machine's, so its
+// reason stands; the machine's file is asked only where the user's holds no value.
+Result<std::optional<SettingsValue>> SettingsStore::readValueOrError(std::string_view key, std::string_view name,
+                                                                     SettingsScope scope) const {
+  if (scope == SettingsScope::UserThenMachine)
+    if (Result<std::optional<SettingsValue>> user = lookUp(userFolder_, key, name); !user || *user) return user;
   return lookUp(machineFolder_, key, name);
 }
 

@@ -54,6 +54,12 @@ class SettingsStore {
   // than looking further.
   std::optional<SettingsValue> readValue(std::string_view key, std::string_view name,
                                          SettingsScope scope = SettingsScope::UserThenMachine) const;
+  // As readValue, for a caller that must not take its default where a file may hold the
+  // value: a settings file that is there but cannot be read (no permission, a folder, FIFO or
+  // socket in its place) is its reason, naming the file (platform/regular_file.h), where
+  // readValue sees no settings. Nothing where the value or the file is missing.
+  Result<std::optional<SettingsValue>> readValueOrError(std::string_view key, std::string_view name,
+                                                        SettingsScope scope = SettingsScope::UserThenMachine) const;
   std::optional<std::uint32_t> readDword(std::string_view key, std::string_view name,
                                          SettingsScope scope = SettingsScope::UserThenMachine) const;
   std::optional<std::string> readString(std::string_view key, std::string_view name,

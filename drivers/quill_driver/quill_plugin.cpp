@@ -14,7 +14,6 @@
 #include "drivers/shared/entry_status.h"
 #include "drivers/shared/head_order.h"
 #include "drivers/shared/plugin_queue_texts.h"
-#include "drivers/shared/port_names.h"
 #include "drivers/usb_port/usb_port_backends.h"
 #include "foundation/halftone/dot_counters.h"
 #include "foundation/halftone/halftone_kernels.h"
@@ -114,10 +113,14 @@ int QuillPlugin::GetPrinterStatus(std::uint8_t* entry) {
   Job& current = job();
   if (current.failed || current.port) return 1;
   const std::string model = current.model();
-  std::unique_ptr<usbport::UsbPortBackend> backend =
-      environment_.portBackend ? environment_.portBackend(model)
-                               : usbport::usbPortBackendFor(driver_shared::DataPortName(model));
-  auto port = std::make_unique<UsbPort>(std::move(backend), environment_.usb);
+  // Looked up at each ask, so settings mended while the job waits count from the next.
+  platform::Result<std::unique_ptr<usbport::UsbPortBackend>> backend =
+      environment_.portBackend ? environment_.portBackend(model) : usbport::usbPortBackendOfModel(model);
+  if (!backend) {
+    driver_shared::WriteEntryStatus(entry, backend.error(), kQueuePrinterNotReady);
+    return 0;
+  }
+  auto port = std::make_unique<UsbPort>(std::move(*backend), environment_.usb);
   std::string text;
   if (!port->OpenStatusPort(UsbFlavour::C)) {
     port->GetUsbError(text);

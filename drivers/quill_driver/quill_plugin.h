@@ -25,7 +25,8 @@ namespace quill {
 using PortBackendFactory = std::function<std::unique_ptr<usbport::UsbPortBackend>(const std::string& model)>;
 
 struct QuillEnvironment {
-  // Empty: the port the settings name for the model (driver_shared::DataPortName).
+  // Made at each GetPrinterStatus until the printer is ready; empty: the port the settings
+  // name for the model (usbport::usbPortBackendOfModel).
   PortBackendFactory portBackend;
   UsbPortTimings usb;
   // Where the feed sensor's settings file is; empty: the program folder.

@@ -12,9 +12,12 @@ constexpr std::string_view kDefaultDataPort = "USB";
 
 }  // namespace
 
-std::string DataPortName(std::string_view model) {
-  std::optional<std::string> name =
-      platform::SettingsStore::fromEnvironment().readString(platform::kPortsSettingsKey, model);
+platform::Result<std::string> DataPortName(std::string_view model) {
+  platform::Result<std::optional<platform::SettingsValue>> value =
+      platform::SettingsStore::fromEnvironment().readValueOrError(platform::kPortsSettingsKey, model);
+  if (!value) return platform::Error{value.error()};
+  // A value of another type names no port, as none does.
+  const std::string* name = *value ? std::get_if<std::string>(&**value) : nullptr;
   return name ? *name : std::string(kDefaultDataPort);
 }
 

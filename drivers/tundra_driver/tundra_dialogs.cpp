@@ -8,7 +8,6 @@
 #include "drivers/properties/qt_ink_set_targets.h"
 #include "drivers/properties/port_setup_dialog.h"
 #include "drivers/shared/belt_homing.h"
-#include "drivers/shared/port_names.h"
 #include "drivers/properties/printer_properties_dialog.h"
 #include "drivers/tundra_driver/port_settings.h"
 #include "drivers/tundra_driver/printer_status.h"
@@ -21,7 +20,9 @@
 namespace tundra {
 
 int ReportedHeadCount(std::string_view model) {
-  UsbPort port(usbport::usbPortBackendFor(driver_shared::DataPortName(model)));
+  // Settings that cannot be read reach no printer: the dialog offers every head.
+  platform::Result<std::unique_ptr<usbport::UsbPortBackend>> backend = usbport::usbPortBackendOfModel(model);
+  UsbPort port(backend ? std::move(*backend) : nullptr);
   const PrinterStatus status = AskPrinterStatus(port);
   return status.reached && status.headCount > 0 ? status.headCount : kHeadPositions;
 }

@@ -7,7 +7,6 @@
 #include "drivers/shared/entry_status.h"
 #include "drivers/shared/head_order.h"
 #include "drivers/shared/plugin_queue_texts.h"
-#include "drivers/shared/port_names.h"
 #include "drivers/tundra_driver/cancellable_port.h"
 #include "drivers/tundra_driver/port_settings.h"
 #include "drivers/tundra_driver/raster_output.h"
@@ -92,15 +91,19 @@ int TundraPlugin::GetPrinterStatus(std::uint8_t* entry) {
   // A refused job goes on to its first line, which ends it with the refusal's text;
   // waiting here for a printer would keep it in the queue for good.
   if (current.signals.aborted()) return 1;
-  if (!current.port) {
-    const std::string model = current.model();
-    std::unique_ptr<usbport::UsbPortBackend> backend = environment_.portBackend
-                                                           ? environment_.portBackend(model)
-                                                           : usbport::usbPortBackendFor(driver_shared::DataPortName(model));
-    current.port = std::make_unique<UsbPort>(
-        MakeCancellableBackend(std::move(backend), current.signals.cancelFlag(), environment_.timings.cancelSlice),
-        environment_.timings.usb);
+  // The port is looked up and made again at each ask, so settings mended while the job
+  // waits count from the next, as a printer switched on does.
+  const std::string model = current.model();
+  platform::Result<std::unique_ptr<usbport::UsbPortBackend>> backend =
+      environment_.portBackend ? environment_.portBackend(model) : usbport::usbPortBackendOfModel(model);
+  if (!backend) {
+    current.port.reset();
+    driver_shared::WriteEntryStatus(entry, backend.error(), kQueuePrinterNotReady);
+    return 0;
   }
+  current.port = std::make_unique<UsbPort>(
+      MakeCancellableBackend(std::move(*backend), current.signals.cancelFlag(), environment_.timings.cancelSlice),
+      environment_.timings.usb);
 
   const PrinterStatus status = AskPrinterStatus(*current.port);
   if (!status.reached || status.code != kPrinterReady) {

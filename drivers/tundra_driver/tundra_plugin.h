@@ -39,7 +39,8 @@ struct TundraTimings {
 using PortBackendFactory = std::function<std::unique_ptr<usbport::UsbPortBackend>(const std::string& model)>;
 
 struct TundraEnvironment {
-  // Empty: the port the settings name for the model (driver_shared::DataPortName).
+  // Made at each GetPrinterStatus until the printer is ready; empty: the port the settings
+  // name for the model (usbport::usbPortBackendOfModel).
   PortBackendFactory portBackend;
   TundraTimings timings;
 };

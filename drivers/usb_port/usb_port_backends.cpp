@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "drivers/shared/port_names.h"
 #include "drivers/usb_port/fd_data_channel.h"
 #include "drivers/usb_port/usb_answers.h"
 #include "drivers/usb_port/usb_flavours.h"
@@ -109,6 +110,12 @@ std::unique_ptr<UsbPortBackend> usbPortBackendFor(std::string_view portName, con
   // Relative paths would depend on the print server's working folder.
   if (!portName.empty() && portName.front() == '/') return std::make_unique<FilePortBackend>(std::string(portName));
   return nullptr;
+}
+
+platform::Result<std::unique_ptr<UsbPortBackend>> usbPortBackendOfModel(std::string_view model) {
+  platform::Result<std::string> portName = driver_shared::DataPortName(model);
+  if (!portName) return platform::Error{portName.error()};
+  return usbPortBackendFor(*portName);
 }
 
 }  // namespace usbport

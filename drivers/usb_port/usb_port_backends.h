@@ -64,4 +64,8 @@ class FilePortBackend final : public UsbPortBackend {
 // The backend a port name chooses (see above); null for a name that names no printer.
 std::unique_ptr<UsbPortBackend> usbPortBackendFor(std::string_view portName, const UsbSysfsRoots& roots = {});
 
+// The backend of the port the settings name for the model (driver_shared::DataPortName);
+// the reason, naming the settings file, where that file cannot be read.
+platform::Result<std::unique_ptr<UsbPortBackend>> usbPortBackendOfModel(std::string_view model);
+
 }  // namespace usbport

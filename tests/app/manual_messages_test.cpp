@@ -25,6 +25,7 @@
 #include "drivers/linden_driver/linden_queue_texts.h"
 #include "drivers/quill_driver/quill_queue_texts.h"
 #include "drivers/shared/plugin_queue_texts.h"
+#include "drivers/shared/port_names.h"
 #include "drivers/tundra_driver/tundra_queue_texts.h"
 #include "drivers/usb_port/usb_queue_texts.h"
 #include "foundation/records/queue_texts.h"
@@ -46,6 +47,7 @@ const std::vector<QueueTextTable>& QueueTextTables() {
       {"workstation", kWorkstationQueueTexts},
       {"plug-ins' shared checks", driver_shared::kPluginCheckQueueTexts},
       {"USB port", usbport::kUsbQueueTexts},
+      {"plug-ins' port settings", driver_shared::kPortSettingsQueueTexts},
       {"spooler", spooler::kSpoolerQueueTexts},
       {"cobalt_driver", cobalt::kCobaltQueueTexts},
       {"dune_driver", dune::kDuneQueueTexts},

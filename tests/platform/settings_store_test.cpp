@@ -11,13 +11,17 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <random>
 #include <thread>
 #include <utility>
 
+#include "tests/support/bound_socket.h"
+#include "tests/support/fifo_guard.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/permission_bound_thread.h"
 #include "tests/support/scratch_folder.h"
 
 namespace platform {
@@ -29,6 +33,7 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr std::string_view kSettingsKey = R"(SOFTWARE\QVR\Tessaro II\Settings)";
 constexpr std::string_view kIoSetupKey = R"(SOFTWARE\QVR\Tessaro II\IOSetup)";
 constexpr std::string_view kVendorKey = R"(SOFTWARE\QVR)";
+constexpr std::string_view kPortsKey = R"(SOFTWARE\QVR\Tessaro II\Ports)";
 
 class SettingsStoreTest : public testing::Test {
  protected:
@@ -355,6 +360,86 @@ TEST_F(SettingsStoreTest, UnreadableFileReadsAsEmptyButIsNeverOverwritten) {
   Status status = store.setDword(kSettingsKey, "Anything", 1);
   EXPECT_FALSE(status.ok());
   EXPECT_TRUE(fs::exists(userFolder / "settings.reg" / "inside"));
+}
+
+// A settings file that is there but cannot be read, in either scope: readValue takes it for
+// no settings, as every reader always has; readValueOrError gives its reason, naming the
+// file, where the value may be in it: a user value hides the machine's file, and a user file
+// that cannot be read is not passed over for the machine's. A FIFO holds neither reader.
+TEST_F(SettingsStoreTest, AFileThatCannotBeReadIsAReasonOnlyForTheReaderThatAsksForOne) {
+  const std::string_view key = kPortsKey;
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& file)> make;  // the file's folder is there
+    bool boundByPermissions;                          // read where permissions hold
+    std::function<std::string(const fs::path& file)> reason;
+  };
+  const auto notRegular = [](const fs::path& file) { return file.string() + " is not a regular file"; };
+  const Case cases[] = {
+      {"no permission",
+       [](const fs::path& file) {
+         std::ofstream(file) << "[" << kPortsKey << "]\n\"Model\"=\"FILE:/hidden\"\n";
+         fs::permissions(file, fs::perms::none);
+       },
+       true, [](const fs::path& file) { return "cannot open " + file.string() + ": Permission denied"; }},
+      {"folder", [](const fs::path& file) { fs::create_directory(file); }, false, notRegular},
+      {"FIFO", [](const fs::path& file) { test_support::MakeFifo(file); }, false, notRegular},
+      // The socket's file stays when its descriptor is closed.
+      {"socket", [](const fs::path& file) { test_support::BindSocket(file); }, false, notRegular},
+  };
+  for (const Case& c : cases) {
+    for (const char* odd : {"user", "machine"}) {
+      SCOPED_TRACE(std::string(c.name) + " in the " + odd + " scope");
+      test_support::ScratchFolder folder;
+      SettingsStore oddStore(folder.path() / "user", folder.path() / "machine");
+      const fs::path file = folder.makeFolder(odd) / "settings.reg";
+      if (std::string_view(odd) == "user")
+        folder.writeFile("machine/settings.reg", "[" + std::string(key) + "]\n\"Model\"=\"FILE:/machine\"\n");
+      else
+        ASSERT_TRUE(oddStore.setString(key, "Model", "FILE:/user").ok());
+      c.make(file);
+
+      Result<std::optional<SettingsValue>> checked = std::optional<SettingsValue>();
+      std::optional<SettingsValue> plain;
+      auto read = [&] {
+        test_support::FifoGuard guard(file);
+        checked = oddStore.readValueOrError(key, "Model");
+        plain = oddStore.readValue(key, "Model");
+        EXPECT_FALSE(guard.stopAndTellIfReleased()) << "a reader waited on the FIFO";
+      };
+      auto readWhereBound = [&] {
+        if (!c.boundByPermissions) return read();
+        const std::string failure = test_support::RunBoundByFilePermissions(read);
+        ASSERT_EQ(failure, "");
+      };
+
+      if (std::string_view(odd) == "user") {
+        readWhereBound();
+        EXPECT_EQ(checked.error(), c.reason(file));
+        EXPECT_EQ(plain, SettingsValue(std::string("FILE:/machine")));
+        continue;
+      }
+      readWhereBound();
+      ASSERT_TRUE(checked) << checked.error();
+      EXPECT_EQ(*checked, SettingsValue(std::string("FILE:/user")));
+      // Without the user's value the machine's file is asked.
+      ASSERT_TRUE(oddStore.deleteValue(key, "Model").ok());
+      readWhereBound();
+      EXPECT_EQ(checked.error(), c.reason(file));
+      EXPECT_FALSE(plain);
+    }
+  }
+
+  // A file or folder that is missing holds nothing: no reason.
+  test_support::ScratchFolder empty;
+  SettingsStore none(empty.path() / "user", empty.path() / "machine");
+  Result<std::optional<SettingsValue>> nothing = none.readValueOrError(key, "Model");
+  ASSERT_TRUE(nothing) << nothing.error();
+  EXPECT_FALSE(*nothing);
+  empty.makeFolder("user");
+  nothing = none.readValueOrError(key, "Model");
+  ASSERT_TRUE(nothing) << nothing.error();
+  EXPECT_FALSE(*nothing);
 }
 
 TEST_F(SettingsStoreTest, WriteWaitsForAnotherWriterAndGivesUpAfterTheBound) {
