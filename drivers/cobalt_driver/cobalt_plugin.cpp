@@ -260,9 +260,6 @@ int CobaltPlugin::GetPrinterStatus(std::uint8_t* entry) {
 }
 
 bool CobaltPlugin::OpenJobConnection(Job& current, std::uint8_t* entry) {
-  // Without a stored host the job goes to this computer's receiver, started once per job;
-  // a start that failed is tried again at the next poll, so a receiver put in place
-  // meanwhile takes the job.
   // The host is looked up at each try, so settings mended while the job waits count from
   // the next; a settings file that cannot be read may name another receiver than this one.
   const std::string model = current.model();
@@ -272,6 +269,9 @@ bool CobaltPlugin::OpenJobConnection(Job& current, std::uint8_t* entry) {
     driver_shared::WriteEntryStatus(entry, host.error(), kQueuePrinterNotReady);
     return false;
   }
+  // Without a stored host the job goes to this computer's receiver, started once per job;
+  // a start that failed is tried again at the next poll, so a receiver put in place
+  // meanwhile takes the job.
   current.localReceiver = host->empty();
   current.host = current.localReceiver ? std::string(kLocalHost) : *host;
   if (current.localReceiver && !current.receiverStarted) {
