@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <variant>
 
 #include "platform/settings_store.h"
 #include "platform/text_numbers.h"
@@ -34,12 +35,18 @@ Error NoPort(std::string_view prefix, std::string_view written) {
                std::to_string(kMaxPortNumber)};
 }
 
-std::string MappedDevice(std::string_view prefix, int number, std::string_view defaultPrefix) {
-  if (!CheckPortNumber(prefix, number)) return {};
-  const std::string name = std::string(prefix) + std::to_string(number);
-  std::optional<std::string> mapped = SettingsStore::fromEnvironment().readString(kPortsSettingsKey, name);
+std::string PortName(std::string_view prefix, int number) { return std::string(prefix) + std::to_string(number); }
+
+// The device a mapping names, else the port's default device.
+std::string MappedDevice(const std::string* mapped, std::string_view defaultPrefix, int number) {
   if (mapped && !mapped->empty()) return *mapped;
   return std::string(defaultPrefix) + std::to_string(number - 1);
+}
+
+std::string MappedDevice(std::string_view prefix, int number, std::string_view defaultPrefix) {
+  if (!CheckPortNumber(prefix, number)) return {};
+  std::optional<std::string> mapped = SettingsStore::fromEnvironment().readString(kPortsSettingsKey, PortName(prefix, number));
+  return MappedDevice(mapped ? &*mapped : nullptr, defaultPrefix, number);
 }
 
 }  // namespace
@@ -61,5 +68,13 @@ Result<int> ParsePortNumber(std::string_view prefix, std::string_view text) {
 std::string SerialDevicePath(int number) { return MappedDevice("COM", number, "/dev/ttyS"); }
 
 std::string ParallelDevicePath(int number) { return MappedDevice("LPT", number, "/dev/lp"); }
+
+Result<std::string> ParallelDeviceOrError(int number) {
+  if (!CheckPortNumber("LPT", number)) return std::string();
+  Result<std::optional<SettingsValue>> value =
+      SettingsStore::fromEnvironment().readValueOrError(kPortsSettingsKey, PortName("LPT", number));
+  if (!value) return Error{value.error()};
+  return MappedDevice(*value ? std::get_if<std::string>(&**value) : nullptr, "/dev/lp", number);
+}
 
 }  // namespace platform

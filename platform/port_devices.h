@@ -35,5 +35,9 @@ std::string SerialDevicePath(int number);
 // The device that parallel port LPT<number> (1 to kMaxPortNumber) stands for; empty for a
 // number that names no port.
 std::string ParallelDevicePath(int number);
+// As ParallelDevicePath, for a job that must not take the default device where a settings
+// file may map the port elsewhere: a settings file that is there but cannot be read is its
+// reason, naming the file (SettingsStore::readValueOrError).
+Result<std::string> ParallelDeviceOrError(int number);
 
 }  // namespace platform

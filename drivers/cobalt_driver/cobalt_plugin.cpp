@@ -222,8 +222,6 @@ int CobaltPlugin::SetPrinterMode(const std::uint8_t* record, ColorSepData* separ
   Job& current = job();
   if (record != nullptr) std::memcpy(current.record.data(), record, current.record.size());
   current.separation = separation;
-  const std::string model = current.model();
-  current.host = environment_.readHost ? environment_.readHost(model) : ReadReceiverHost(model);
   return 0;
 }
 
@@ -262,13 +260,20 @@ int CobaltPlugin::GetPrinterStatus(std::uint8_t* entry) {
 }
 
 bool CobaltPlugin::OpenJobConnection(Job& current, std::uint8_t* entry) {
+  // The host is looked up at each try, so settings mended while the job waits count from
+  // the next; a settings file that cannot be read may name another receiver than this one.
+  const std::string model = current.model();
+  const platform::Result<std::string> host =
+      environment_.readHost ? environment_.readHost(model) : ReadReceiverHostOrError(model);
+  if (!host) {
+    driver_shared::WriteEntryStatus(entry, host.error(), kQueuePrinterNotReady);
+    return false;
+  }
   // Without a stored host the job goes to this computer's receiver, started once per job;
   // a start that failed is tried again at the next poll, so a receiver put in place
   // meanwhile takes the job.
-  if (current.host.empty()) {
-    current.host = kLocalHost;
-    current.localReceiver = true;
-  }
+  current.localReceiver = host->empty();
+  current.host = current.localReceiver ? std::string(kLocalHost) : *host;
   if (current.localReceiver && !current.receiverStarted) {
     const platform::Status started = StartReceiver();
     current.receiverStarted = started.ok();

@@ -40,8 +40,9 @@ struct CobaltEnvironment {
   std::chrono::milliseconds replyWait{2000};
   // A receiver whose host stops answering (no reset comes) ends the wait after about this.
   std::chrono::seconds receiverGoneAfter{60};
-  // The model's receiver host; empty: the stored port settings of the model.
-  std::function<std::string(const std::string& model)> readHost;
+  // The model's receiver host, asked at each connection the job tries; empty: the stored
+  // port settings of the model (ReadReceiverHostOrError).
+  std::function<platform::Result<std::string>(const std::string& model)> readHost;
   // Starts the local receiver; an error text says why it could not, for the queue.
   // Empty: <program folder>/jobnetd, detached, which asks for its destination folder on a
   // display and takes the data folder's default without one.

@@ -14,6 +14,13 @@ std::string ReadReceiverHost(std::string_view model) {
   return platform::loadFixedText(field, 0, field.size());
 }
 
+platform::Result<std::string> ReadReceiverHostOrError(std::string_view model) {
+  std::array<std::uint8_t, kHostFieldSize> field{};
+  const platform::Result<int> read = ReadIOSetupOrError(model, field);
+  if (!read) return platform::Error{read.error()};
+  return platform::loadFixedText(field, 0, field.size());  // none stored: cleared, empty
+}
+
 platform::Status StoreReceiverHost(std::string_view model, std::string_view host) {
   std::array<std::uint8_t, kHostFieldSize> field{};
   platform::storeFixedText(field, 0, field.size(), host);

@@ -14,6 +14,9 @@ inline constexpr std::size_t kHostFieldSize = 64;
 
 // The stored host; empty when none (or none of the field's size) is stored.
 std::string ReadReceiverHost(std::string_view model);
+// As ReadReceiverHost, for a job: a settings file that is there but cannot be read is its
+// reason, naming the file, never this computer's receiver, which the file may not name.
+platform::Result<std::string> ReadReceiverHostOrError(std::string_view model);
 // Stores `host` cut to 63 bytes at a character boundary.
 platform::Status StoreReceiverHost(std::string_view model, std::string_view host);
 

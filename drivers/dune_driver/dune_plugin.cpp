@@ -128,7 +128,6 @@ int DunePlugin::SetPrinterMode(const std::uint8_t* record, ColorSepData* separat
   Job& current = job();
   if (record != nullptr) std::memcpy(current.record.data(), record, current.record.size());
   current.separation = separation;
-  current.address = environment_.address ? environment_.address(current.model()) : ReadPrinterAddress(current.model());
   return 0;
 }
 
@@ -153,6 +152,13 @@ int DunePlugin::GetPrinterStatus(std::uint8_t* entry) {
     driver_shared::WriteEntryStatus(entry, text, kQueuePrinterNotReady);
     return 0;
   };
+
+  // Looked up at each ask, so settings mended or changed while the job waits count from the
+  // next.
+  platform::Result<PrinterAddress> address =
+      environment_.address ? environment_.address(current.model()) : ReadPrinterAddressOrError(current.model());
+  if (!address) return notReady(address.error());
+  current.address = std::move(*address);
 
   StatusPort status(environment_.timings.socket);
   std::string text;

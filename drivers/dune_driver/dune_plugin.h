@@ -22,8 +22,9 @@
 namespace dune {
 
 struct DuneEnvironment {
-  // Where a model's printer is; empty: the settings store (ReadPrinterAddress).
-  std::function<PrinterAddress(const std::string& model)> address;
+  // Where a model's printer is, asked at each GetPrinterStatus until the printer takes the
+  // job; empty: the settings store (ReadPrinterAddressOrError).
+  std::function<platform::Result<PrinterAddress>(const std::string& model)> address;
   DataPortTimings timings;
   // Empty: DefaultGreetingResponder().
   std::shared_ptr<const GreetingResponder> greeting;

@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 #include <span>
+#include <variant>
 
 #include "foundation/spooler/port_settings.h"
 #include "platform/byte_order.h"
@@ -13,10 +14,26 @@ namespace {
 
 constexpr std::string_view kPortsKey = R"(SOFTWARE\QVR\Tessaro II\Ports)";
 
-std::uint16_t MappedPort(std::string_view model, std::string_view which, std::uint16_t fallback) {
-  const std::string name = std::string(model) + " " + std::string(which) + " port";
-  const std::optional<std::uint32_t> port = platform::SettingsStore::fromEnvironment().readDword(kPortsKey, name);
+std::string PortValueName(std::string_view model, std::string_view which) {
+  return std::string(model) + " " + std::string(which) + " port";
+}
+
+std::uint16_t PortOr(const std::uint32_t* port, std::uint16_t fallback) {
   return port && *port >= 1 && *port <= 0xFFFF ? static_cast<std::uint16_t>(*port) : fallback;
+}
+
+std::uint16_t MappedPort(std::string_view model, std::string_view which, std::uint16_t fallback) {
+  const std::optional<std::uint32_t> port =
+      platform::SettingsStore::fromEnvironment().readDword(kPortsKey, PortValueName(model, which));
+  return PortOr(port ? &*port : nullptr, fallback);
+}
+
+platform::Result<std::uint16_t> MappedPortOrError(std::string_view model, std::string_view which,
+                                                  std::uint16_t fallback) {
+  const platform::Result<std::optional<platform::SettingsValue>> value =
+      platform::SettingsStore::fromEnvironment().readValueOrError(kPortsKey, PortValueName(model, which));
+  if (!value) return platform::Error{value.error()};
+  return PortOr(*value ? std::get_if<std::uint32_t>(&**value) : nullptr, fallback);
 }
 
 }  // namespace
@@ -36,6 +53,17 @@ platform::Status StorePrinterHost(std::string_view model, std::string_view host)
 
 PrinterAddress ReadPrinterAddress(std::string_view model) {
   return {ReadPrinterHost(model), MappedPort(model, "status", kStatusPort), MappedPort(model, "data", kDataPort)};
+}
+
+platform::Result<PrinterAddress> ReadPrinterAddressOrError(std::string_view model) {
+  std::array<std::uint8_t, kPortSettingsSize> settings{};
+  const platform::Result<int> host = ReadIOSetupOrError(model, settings);
+  if (!host) return platform::Error{host.error()};
+  const platform::Result<std::uint16_t> statusPort = MappedPortOrError(model, "status", kStatusPort);
+  if (!statusPort) return platform::Error{statusPort.error()};
+  const platform::Result<std::uint16_t> dataPort = MappedPortOrError(model, "data", kDataPort);
+  if (!dataPort) return platform::Error{dataPort.error()};
+  return PrinterAddress{platform::loadFixedText(settings, 0, settings.size()), *statusPort, *dataPort};
 }
 
 }  // namespace dune

@@ -30,5 +30,8 @@ platform::Status StorePrinterHost(std::string_view model, std::string_view host)
 
 // The model's host and ports, as the settings store holds them now.
 PrinterAddress ReadPrinterAddress(std::string_view model);
+// As ReadPrinterAddress, for a job: a settings file that is there but cannot be read is its
+// reason, naming the file, never this computer or the default ports the file may not name.
+platform::Result<PrinterAddress> ReadPrinterAddressOrError(std::string_view model);
 
 }  // namespace dune

@@ -63,8 +63,13 @@ bool DevicePort::Open(std::string& text) {
 }
 
 bool DevicePort::OpenParallel(std::string& text) {
-  const std::string device =
-      config_.parallelDevice.empty() ? platform::ParallelDevicePath(1) : config_.parallelDevice;
+  const platform::Result<std::string> mapped =
+      config_.parallelDevice.empty() ? platform::ParallelDeviceOrError(1) : config_.parallelDevice;
+  if (!mapped) {
+    text = mapped.error();
+    return false;
+  }
+  const std::string& device = *mapped;
   // A FIFO opened for reading too would be its own reader: it would open with no program
   // reading it and keep what that program never took. Written only, it opens once a
   // program reads it, and a program that leaves shows.

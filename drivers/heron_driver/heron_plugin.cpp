@@ -59,7 +59,6 @@ struct HeronPlugin::Job {
   bool failed = false;
   std::string reason;  // why the job was refused; for a failed write only a port file's
   JobSwitches switches;
-  PortSettings portSettings;
   bool raw = false;
   std::unique_ptr<DevicePort> port;
   int jobType = -1;  // no SetJobType: no channel prints
@@ -122,7 +121,6 @@ int HeronPlugin::SetPrinterMode(const std::uint8_t* record, ColorSepData* separa
   if (record != nullptr) std::memcpy(current.record.data(), record, current.record.size());
   current.separation = separation;
   const std::string model = current.model();
-  current.portSettings = ReadPortSettings(model);
   current.raw = TakesRawNetworkStream(model);
   if (platform::Status usable = CheckPrintSettings(current.record); !usable) Refuse(current, usable.error());
   return 0;
@@ -131,7 +129,13 @@ int HeronPlugin::SetPrinterMode(const std::uint8_t* record, ColorSepData* separa
 int HeronPlugin::GetPrinterStatus(std::uint8_t* entry) {
   Job& current = job();
   if (current.failed || current.port) return 1;
-  auto port = std::make_unique<DevicePort>(current.portSettings, current.raw, environment_.port);
+  // Looked up at each ask, so settings mended while the job waits count from the next.
+  const platform::Result<PortSettings> settings = ReadJobPortSettings(current.model());
+  if (!settings) {
+    driver_shared::WriteEntryStatus(entry, settings.error(), kQueuePrinterNotReady);
+    return 0;
+  }
+  auto port = std::make_unique<DevicePort>(*settings, current.raw, environment_.port);
   std::string text;
   if (!port->Open(text)) {
     driver_shared::WriteEntryStatus(entry, text, kQueuePrinterNotReady);

@@ -49,6 +49,12 @@ PortSettings ReadPortSettings(std::string_view model) {
   return DecodePortSettings(value);
 }
 
+platform::Result<PortSettings> ReadJobPortSettings(std::string_view model) {
+  std::array<std::uint8_t, kPortSettingsSize> value{};
+  if (platform::Result<int> read = ReadIOSetupOrError(model, value); !read) return platform::Error{read.error()};
+  return DecodePortSettings(value);
+}
+
 platform::Status WritePortSettings(std::string_view model, const PortSettings& settings) {
   if (WriteIOSetup(model, EncodePortSettings(settings)) != 1)
     return platform::Error{"the port settings of " + std::string(model) + " could not be stored"};

@@ -28,6 +28,9 @@ std::array<std::uint8_t, kPortSettingsSize> EncodePortSettings(const PortSetting
 PortSettings DecodePortSettings(std::span<const std::uint8_t> value);
 
 PortSettings ReadPortSettings(std::string_view model);
+// As ReadPortSettings, for a job: a settings file that is there but cannot be read is its
+// reason, naming the file, never the parallel port the file may not name.
+platform::Result<PortSettings> ReadJobPortSettings(std::string_view model);
 platform::Status WritePortSettings(std::string_view model, const PortSettings& settings);
 
 // The models that take the raw byte stream on the network instead of an LPD queue.

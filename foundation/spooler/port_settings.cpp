@@ -13,6 +13,14 @@ namespace {
 constexpr std::string_view kIoSetupKey = R"(SOFTWARE\QVR\Tessaro II\IOSetup)";
 constexpr std::string_view kMachineFallbackKey = R"(SOFTWARE\QVR)";
 
+// The record a value holds: 1 when it is binary of exactly the record's length.
+int TakeIOSetup(const std::optional<platform::SettingsValue>& value, std::span<std::uint8_t> record) {
+  const auto* bytes = value ? std::get_if<std::vector<std::uint8_t>>(&*value) : nullptr;
+  if (bytes == nullptr || bytes->size() != record.size()) return 0;
+  std::copy(bytes->begin(), bytes->end(), record.begin());
+  return 1;
+}
+
 }  // namespace
 
 int ReadIOSetup(std::string_view model, std::span<std::uint8_t> record) {
@@ -22,10 +30,16 @@ int ReadIOSetup(std::string_view model, std::span<std::uint8_t> record) {
   // sends the look to the machine's preset.
   std::optional<platform::SettingsValue> value = store.readValue(kIoSetupKey, model);
   if (!value) value = store.readValue(kMachineFallbackKey, model, platform::SettingsScope::MachineOnly);
-  const auto* bytes = value ? std::get_if<std::vector<std::uint8_t>>(&*value) : nullptr;
-  if (bytes == nullptr || bytes->size() != record.size()) return 0;
-  std::copy(bytes->begin(), bytes->end(), record.begin());
-  return 1;
+  return TakeIOSetup(value, record);
+}
+
+platform::Result<int> ReadIOSetupOrError(std::string_view model, std::span<std::uint8_t> record) {
+  std::fill(record.begin(), record.end(), std::uint8_t{0});
+  const platform::SettingsStore store = platform::SettingsStore::fromEnvironment();
+  platform::Result<std::optional<platform::SettingsValue>> value = store.readValueOrError(kIoSetupKey, model);
+  if (value && !*value) value = store.readValueOrError(kMachineFallbackKey, model, platform::SettingsScope::MachineOnly);
+  if (!value) return platform::Error{value.error()};
+  return TakeIOSetup(*value, record);
 }
 
 int WriteIOSetup(std::string_view model, std::span<const std::uint8_t> record) {
