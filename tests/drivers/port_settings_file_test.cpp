@@ -54,6 +54,7 @@
 #include "tests/support/permission_bound_thread.h"
 #include "tests/support/scoped_variable.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/wait_for.h"
 
 namespace {
 
@@ -136,15 +137,6 @@ std::string StoredSettings(const std::function<void(platform::SettingsStore&)>& 
 
 std::string PortsText(const std::string& model, const fs::path& port) {
   return "[" + std::string(platform::kPortsSettingsKey) + "]\n\"" + model + "\"=\"FILE:" + port.string() + "\"\n";
-}
-
-bool Eventually(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
 }
 
 
@@ -290,7 +282,7 @@ const std::vector<PluginCase>& PluginCases() {
                            "Roland XJ-540", {"127.0.0.1:" + std::to_string(printer->port()), heron::kNetworkPort})
                            .ok());
          });
-         job->printed = [printer] { return Eventually([&] { return printer->taken() > 0; }); };
+         job->printed = [printer] { return test_support::WaitFor([&] { return printer->taken() > 0; }); };
          return job;
        }},
       // The printer's host and both its ports come from the settings.
@@ -317,7 +309,7 @@ const std::vector<PluginCase>& PluginCases() {
          job->setPrinterMode = [plugin](const std::uint8_t* r, ColorSepData* s) { return plugin->SetPrinterMode(r, s); };
          job->getPrinterStatus = [plugin](std::uint8_t* entry) { return plugin->GetPrinterStatus(entry); };
          job->printPage = [plugin](std::uint8_t* entry) { return PrintPage(*plugin, entry, 10); };
-         job->printed = [printer] { return Eventually([&] { return !printer->jobs().empty(); }); };
+         job->printed = [printer] { return test_support::WaitFor([&] { return !printer->jobs().empty(); }); };
          return job;
        }},
       {"cobalt_driver", false,
@@ -337,7 +329,7 @@ const std::vector<PluginCase>& PluginCases() {
          job->setPrinterMode = [plugin](const std::uint8_t* r, ColorSepData* s) { return plugin->SetPrinterMode(r, s); };
          job->getPrinterStatus = [plugin](std::uint8_t* entry) { return plugin->GetPrinterStatus(entry); };
          job->printPage = [plugin](std::uint8_t* entry) { return PrintPage(*plugin, entry, 8); };
-         job->printed = [receiver] { return Eventually([&] { return receiver->received() > 0; }); };
+         job->printed = [receiver] { return test_support::WaitFor([&] { return receiver->received() > 0; }); };
          return job;
        }},
   };
