@@ -24,7 +24,7 @@
 #include "foundation/records/run_record.h"
 #include "tests/drivers/test_driver_support.h"
 #include "tests/e2e/e2e_harness.h"
-#include "tests/support/calibration/synthetic_calibration.h"
+#include "tests/e2e/test_plugin_two_jobs_folder.h"
 #include "tests/support/fifo_guard.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/file_size_limit.h"
@@ -41,18 +41,9 @@ using test_driver::AllRows;
 using test_driver::kPrinter;
 constexpr const char* kCalibration = "E2E Page End";
 
-class JobEnd : public e2e::ProgramFolderTest {
+class JobEnd : public e2e::TestPluginTwoJobsFolder {
  protected:
-  JobEnd()
-      : ProgramFolderTest(kPrinter, kCalibration, fs::path(TEST_DRIVER_DIR) / std::string(test_driver::kFullPlugin)) {
-    calibration_test::SyntheticCalibration::Options calibration;
-    calibration.name = kCalibration;
-    calibration.recordLength = test_driver::kFullRecordLength;
-    calibration_test::SyntheticCalibration::Write(calibration);
-    // Four 5 mm squares, one under the other: a page of 567 lines at 720 dpi.
-    first = root.writeFile("spool/First.ldf", e2e::ChannelBandLayout(4, 5));
-    second = root.writeFile("spool/Second.ldf", e2e::ChannelBandLayout(4, 5));
-  }
+  JobEnd() : TestPluginTwoJobsFolder(kCalibration) {}
 
   // The job's files went to Done with it, and its run record, logged, went away.
   void ExpectFilesDone(const std::string& job) const {
@@ -103,10 +94,6 @@ class JobEnd : public e2e::ProgramFolderTest {
       if (record.jobName == job) runs.push_back(record);
     return runs;
   }
-
-  test_driver::CallLog calls;
-  fs::path first;
-  fs::path second;
 };
 
 // The run's end is kept beside the job before the job log takes it; the log's lock, held

@@ -16,7 +16,7 @@
 #include "foundation/records/queue_entry.h"
 #include "tests/drivers/test_driver_support.h"
 #include "tests/e2e/e2e_harness.h"
-#include "tests/support/calibration/synthetic_calibration.h"
+#include "tests/e2e/test_plugin_two_jobs_folder.h"
 
 namespace queue_lock_end_to_end {
 namespace {
@@ -28,24 +28,11 @@ using test_driver::kPrinter;
 
 constexpr const char* kCalibration = "E2E Queue Lock";
 
-class QueueLock : public e2e::ProgramFolderTest {
+class QueueLock : public e2e::TestPluginTwoJobsFolder {
  protected:
-  QueueLock()
-      : ProgramFolderTest(kPrinter, kCalibration, fs::path(TEST_DRIVER_DIR) / std::string(test_driver::kFullPlugin)) {
-    calibration_test::SyntheticCalibration::Options calibration;
-    calibration.name = kCalibration;
-    calibration.recordLength = test_driver::kFullRecordLength;
-    calibration_test::SyntheticCalibration::Write(calibration);
-    // Four 5 mm squares, one under the other: a page of 567 lines at 720 dpi.
-    first = root.writeFile("spool/First.ldf", e2e::ChannelBandLayout(4, 5));
-    second = root.writeFile("spool/Second.ldf", e2e::ChannelBandLayout(4, 5));
-  }
+  QueueLock() : TestPluginTwoJobsFolder(kCalibration) {}
 
   fs::path lockFile() const { return que() / (std::string(kPrinter) + ".lock"); }
-
-  test_driver::CallLog calls;
-  fs::path first;
-  fs::path second;
 };
 
 TEST_F(QueueLock, AServerMidPageKeepsItsQueueWhateverBecomesOfItsLockFile) {
