@@ -29,6 +29,7 @@
 #include "printsrv/composer/image_temp_file.h"
 #include "printsrv/status_text_patterns.h"
 #include "tests/app/queue_fakes.h"
+#include "tests/printsrv/fast_queue_options.h"
 #include "tests/printsrv/server_outcome_printer.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/full_disk.h"
@@ -44,16 +45,7 @@ constexpr std::int64_t kNow = 1705000000;
 
 class ServerQueueTest : public testing::Test {
  protected:
-  PrintServerQueue::Options options() const {
-    PrintServerQueue::Options o;
-    o.dataFolder = data.str();
-    o.lockRetry = 5ms;
-    o.writeBackRetry = 5ms;
-    o.lockBound = 2000ms;
-    o.completionPause = 0ms;
-    o.clock = [] { return kNow; };
-    return o;
-  }
+  PrintServerQueue::Options options() const { return printsrv_test::FastQueueOptions(data.str(), kNow); }
 
   fs::path que() const { return data.path() / "Que"; }
   fs::path queueFile() const { return que() / (printer + ".que"); }

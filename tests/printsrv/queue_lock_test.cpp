@@ -16,6 +16,7 @@
 #include "foundation/records/queue_entry.h"
 #include "printsrv/queue_access.h"
 #include "tests/app/queue_fakes.h"
+#include "tests/printsrv/fast_queue_options.h"
 #include "tests/support/queue_entry_printer.h"
 #include "tests/support/scratch_folder.h"
 
@@ -30,16 +31,7 @@ constexpr const char* kPrinter = "Test JV-A";
 
 class QueueLockTest : public testing::Test {
  protected:
-  PrintServerQueue::Options options() const {
-    PrintServerQueue::Options o;
-    o.dataFolder = data.str();
-    o.lockRetry = 5ms;
-    o.writeBackRetry = 5ms;
-    o.lockBound = 2000ms;
-    o.completionPause = 0ms;
-    o.clock = [] { return std::int64_t{1705000000}; };
-    return o;
-  }
+  PrintServerQueue::Options options() const { return printsrv_test::FastQueueOptions(data.str(), 1705000000); }
 
   fs::path que() const { return data.path() / "Que"; }
   std::string queueFile() const { return (que() / (std::string(kPrinter) + ".que")).string(); }
