@@ -225,6 +225,14 @@ bool PageCut(const heron_test::PageResult& result) {
   return result.pageEnd != 0 || std::ranges::count(result.lineResults, 0) != std::ssize(result.lineResults);
 }
 
+// The two network printers: one on the raw port, one behind an LPD queue.
+struct NetworkModel {
+  const char* name;
+  LoopbackPrinter::Kind kind;
+};
+constexpr NetworkModel kNetworkModels[] = {{"Roland XJ-740", LoopbackPrinter::Kind::kRaw},
+                                           {"Roland SJ-740", LoopbackPrinter::Kind::kLpd}};
+
 // The page's bytes as a printer that reads it whole receives them.
 Bytes WholePage(const heron_test::PageRun& run, LoopbackPrinter::Kind kind) {
   LoopbackPrinter printer(kind);
@@ -240,13 +248,8 @@ Bytes WholePage(const heron_test::PageRun& run, LoopbackPrinter::Kind kind) {
 // stopped taking bytes leaves the page's last ones: the page counts only once the printer
 // has acknowledged every byte.
 TEST(HeronPort, APageCountsOnlyOnceThePrinterHasTakenItsLastByte) {
-  struct Model {
-    const char* name;
-    LoopbackPrinter::Kind kind;
-  };
-  const Model models[] = {{"Roland SJ-740", LoopbackPrinter::Kind::kLpd}, {"Roland XJ-740", LoopbackPrinter::Kind::kRaw}};
   driver_test::TestSeparation separation = driver_test::MakeSeparation(6);
-  for (const Model& model : models) {
+  for (const NetworkModel& model : kNetworkModels) {
     SCOPED_TRACE(model.name);
     const heron_test::PageRun run = NetworkLongPage(model.name, separation.data.get());
     auto print = [&](const LoopbackPrinter& printer) { return PrintUncompressed(run, LoopbackConfig(printer.port())); };
@@ -647,15 +650,9 @@ TEST(HeronPort, AnAbortWhileTheSenderWaitsForAStoppedFifoPrinterCostsOneWait) {
 // The same on the network, raw and through the LPD queue: one wait, and the connection is
 // reset, so the printer that reads on never gets what its buffers did not hold.
 TEST(HeronPort, AnAbortWhileTheSenderWaitsForAStoppedNetworkPrinterCostsOneWait) {
-  struct Model {
-    const char* name;
-    LoopbackPrinter::Kind kind;
-  };
-  const Model models[] = {{"Roland XJ-740", LoopbackPrinter::Kind::kRaw},
-                          {"Roland SJ-740", LoopbackPrinter::Kind::kLpd}};
   test_support::ScratchFolder folder;
   driver_test::TestSeparation separation = driver_test::MakeSeparation(6);
-  for (const Model& model : models) {
+  for (const NetworkModel& model : kNetworkModels) {
     SCOPED_TRACE(model.name);
     const heron_test::PageRun run = NetworkLongPage(model.name, separation.data.get());
     const Bytes whole = WholePage(run, model.kind);
@@ -790,15 +787,9 @@ TEST(HeronPort, ARequestMetOnceEveryLineIsHandedOverLetsTheFifoPrinterTakeThePag
 // The same on the network, raw and through the LPD queue: the connection ends in order,
 // the printer having acknowledged the whole page.
 TEST(HeronPort, ARequestMetOnceEveryLineIsHandedOverLetsTheNetworkPrinterTakeThePageWhole) {
-  struct Model {
-    const char* name;
-    LoopbackPrinter::Kind kind;
-  };
-  const Model models[] = {{"Roland XJ-740", LoopbackPrinter::Kind::kRaw},
-                          {"Roland SJ-740", LoopbackPrinter::Kind::kLpd}};
   test_support::ScratchFolder folder;
   driver_test::TestSeparation separation = driver_test::MakeSeparation(6);
-  for (const Model& model : models) {
+  for (const NetworkModel& model : kNetworkModels) {
     SCOPED_TRACE(model.name);
     // The busy sender's page is far longer than the connection's buffers; the idle
     // sender's a small part of it, printed again and again.
