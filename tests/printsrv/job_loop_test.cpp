@@ -293,6 +293,16 @@ class JobLoopTest : public testing::Test {
     options.programFolder = freshPlugin->str();
   }
 
+  // A table's next row: no queue, no job log, no servers started, no script, a fresh
+  // plug-in.
+  void StartAfresh() {
+    UseFreshPlugin();
+    fs::remove_all(que());
+    fs::remove(joblog::JobLogPath(data.str()));
+    restarts.clear();
+    script = {};
+  }
+
   // Whether a server in another process could take `printer`'s queue now. The server's lock is
   // process-owned and never keeps out its own process, so a child tries it, with calls
   // safe after a fork only.
@@ -1736,11 +1746,7 @@ TEST_F(JobLoopTest, AKeptRunThatCannotBeReadIsNeitherPrintedAgainNorLost) {
   const fs::path runFile = que() / "65A1B2C30.run";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    UseFreshPlugin();
-    fs::remove_all(que());
-    fs::remove(joblog::JobLogPath(data.str()));
-    restarts.clear();
-    script = {};
+    StartAfresh();
     std::vector<std::string> told;
     options.tellCaller = [&](const std::string& message) { told.push_back(message); };
     QueueEntry head = job("65A1B2C30", kQueueError);
@@ -1821,11 +1827,7 @@ TEST_F(JobLoopTest, AHeadTheServerDoesNotTakeSaysWhyAndGoesAtTheOperatorsDelete)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    UseFreshPlugin();
-    fs::remove_all(que());
-    fs::remove(joblog::JobLogPath(data.str()));
-    restarts.clear();
-    script = {};
+    StartAfresh();
     std::vector<std::string> told;
     options.tellCaller = [&](const std::string& message) { told.push_back(message); };
     // Its files where its name would put them: "../x" outside Que.
