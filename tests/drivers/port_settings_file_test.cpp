@@ -139,7 +139,6 @@ std::string PortsText(const std::string& model, const fs::path& port) {
   return "[" + std::string(platform::kPortsSettingsKey) + "]\n\"" + model + "\"=\"FILE:" + port.string() + "\"\n";
 }
 
-
 template <class Plugin>
 int PrintPage(Plugin& plugin, std::uint8_t* entry, int inks) {
   constexpr int kWidth = 64;
@@ -153,18 +152,25 @@ int PrintPage(Plugin& plugin, std::uint8_t* entry, int inks) {
   return plugin.EndPrinterPage();
 }
 
+// A job of `plugin`'s with `record`, its page printed with `inks` inks.
+template <class Plugin, class Record>
+std::shared_ptr<PluginJob> JobOf(std::shared_ptr<Plugin> plugin, const Record& record, int inks) {
+  auto job = std::make_shared<PluginJob>();
+  job->record.assign(record.begin(), record.end());
+  job->inks = inks;
+  job->setPrinterMode = [plugin](const std::uint8_t* r, ColorSepData* s) { return plugin->SetPrinterMode(r, s); };
+  job->getPrinterStatus = [plugin](std::uint8_t* entry) { return plugin->GetPrinterStatus(entry); };
+  job->printPage = [plugin, inks](std::uint8_t* entry) { return PrintPage(*plugin, entry, inks); };
+  return job;
+}
+
 // A job of heron's, its settings those `store` writes.
 std::shared_ptr<PluginJob> HeronJob(const char* model, const std::function<void(platform::SettingsStore&)>& store) {
   heron::HeronEnvironment environment;
   environment.switches = heron::JobSwitches{};
   auto plugin = std::make_shared<heron::HeronPlugin>(environment);
-  auto job = std::make_shared<PluginJob>();
-  const heron::RecordBytes record = heron::DefaultRecord(model);
-  job->record.assign(record.begin(), record.end());
-  job->inks = 4;
+  auto job = JobOf(plugin, heron::DefaultRecord(model), 4);
   job->settings = StoredSettings(store);
-  job->setPrinterMode = [plugin](const std::uint8_t* r, ColorSepData* s) { return plugin->SetPrinterMode(r, s); };
-  job->getPrinterStatus = [plugin](std::uint8_t* entry) { return plugin->GetPrinterStatus(entry); };
   job->printPage = [plugin](std::uint8_t* entry) {
     plugin->SetJobType(0);
     return PrintPage(*plugin, entry, 4);
@@ -236,13 +242,8 @@ const std::vector<PluginCase>& PluginCases() {
          environment.timings.cancelSlice = 20ms;
          environment.timings.ring.handoverPoll = 10ms;
          auto plugin = std::make_shared<tundra::TundraPlugin>(environment);
-         auto job = std::make_shared<PluginJob>();
-         const tundra::RecordBytes record = tundra::DefaultRecord("Mimaki JV5-160.4C");
-         job->record.assign(record.begin(), record.end());
-         job->inks = 4;
+         auto job = JobOf(plugin, tundra::DefaultRecord("Mimaki JV5-160.4C"), 4);
          PrintsIntoFile(*job, "Mimaki JV5-160.4C", port);
-         job->setPrinterMode = [plugin](const std::uint8_t* r, ColorSepData* s) { return plugin->SetPrinterMode(r, s); };
-         job->getPrinterStatus = [plugin](std::uint8_t* entry) { return plugin->GetPrinterStatus(entry); };
          job->printPage = [plugin](std::uint8_t* entry) {
            plugin->SetUpdateQFunc(nullptr, entry);
            return PrintPage(*plugin, entry, 4);
@@ -253,15 +254,8 @@ const std::vector<PluginCase>& PluginCases() {
        [](const fs::path& port) {
          quill::QuillEnvironment environment;
          environment.usb.writeTimeout = 2s;
-         auto plugin = std::make_shared<quill::QuillPlugin>(environment);
-         auto job = std::make_shared<PluginJob>();
-         const quill::RecordBytes record = quill::DefaultRecord("Mimaki JV22-130.4C");
-         job->record.assign(record.begin(), record.end());
-         job->inks = 4;
+         auto job = JobOf(std::make_shared<quill::QuillPlugin>(environment), quill::DefaultRecord("Mimaki JV22-130.4C"), 4);
          PrintsIntoFile(*job, "Mimaki JV22-130.4C", port);
-         job->setPrinterMode = [plugin](const std::uint8_t* r, ColorSepData* s) { return plugin->SetPrinterMode(r, s); };
-         job->getPrinterStatus = [plugin](std::uint8_t* entry) { return plugin->GetPrinterStatus(entry); };
-         job->printPage = [plugin](std::uint8_t* entry) { return PrintPage(*plugin, entry, 4); };
          return job;
        }},
       // LPT1 stands for the device the settings map it to, which must be there.
@@ -294,21 +288,15 @@ const std::vector<PluginCase>& PluginCases() {
          printer->SetJobAnswer(1);
          dune::DuneEnvironment environment;
          environment.timings.refusedPause = 1ms;
-         auto plugin = std::make_shared<dune::DunePlugin>(environment);
-         auto job = std::make_shared<PluginJob>();
          dune::RecordBytes record = dune::DefaultRecord(kModel);
          record[dune::field::kPrintMode] = 'A';  // a mode that counts its dots into this job's record
-         job->record.assign(record.begin(), record.end());
-         job->inks = 10;
+         auto job = JobOf(std::make_shared<dune::DunePlugin>(environment), record, 10);
          job->settings = StoredSettings([&](platform::SettingsStore& store) {
            const dune::PrinterAddress address = printer->address();
            ASSERT_TRUE(dune::StorePrinterHost(kModel, address.host).ok());
            ASSERT_TRUE(store.setDword(platform::kPortsSettingsKey, std::string(kModel) + " status port", address.statusPort).ok());
            ASSERT_TRUE(store.setDword(platform::kPortsSettingsKey, std::string(kModel) + " data port", address.dataPort).ok());
          });
-         job->setPrinterMode = [plugin](const std::uint8_t* r, ColorSepData* s) { return plugin->SetPrinterMode(r, s); };
-         job->getPrinterStatus = [plugin](std::uint8_t* entry) { return plugin->GetPrinterStatus(entry); };
-         job->printPage = [plugin](std::uint8_t* entry) { return PrintPage(*plugin, entry, 10); };
          job->printed = [printer] { return test_support::WaitFor([&] { return !printer->jobs().empty(); }); };
          return job;
        }},
@@ -319,16 +307,9 @@ const std::vector<PluginCase>& PluginCases() {
          cobalt::CobaltEnvironment environment;
          environment.port = receiver->port();
          environment.startReceiver = [] { return platform::Status(platform::Error{"no local receiver here"}); };
-         auto plugin = std::make_shared<cobalt::CobaltPlugin>(environment);
-         auto job = std::make_shared<PluginJob>();
-         const cobalt::RecordBytes record = cobalt::DefaultRecord(kModel);
-         job->record.assign(record.begin(), record.end());
-         job->inks = 8;
+         auto job = JobOf(std::make_shared<cobalt::CobaltPlugin>(environment), cobalt::DefaultRecord(kModel), 8);
          job->settings = StoredSettings(
              [&](platform::SettingsStore&) { ASSERT_TRUE(cobalt::StoreReceiverHost(kModel, "127.0.0.1").ok()); });
-         job->setPrinterMode = [plugin](const std::uint8_t* r, ColorSepData* s) { return plugin->SetPrinterMode(r, s); };
-         job->getPrinterStatus = [plugin](std::uint8_t* entry) { return plugin->GetPrinterStatus(entry); };
-         job->printPage = [plugin](std::uint8_t* entry) { return PrintPage(*plugin, entry, 8); };
          job->printed = [receiver] { return test_support::WaitFor([&] { return receiver->received() > 0; }); };
          return job;
        }},
