@@ -440,12 +440,10 @@ heron::HeronEnvironment FifoEnvironment(const std::filesystem::path& fifo, std::
   return environment;
 }
 
-// Prints `run` uncompressed to LPT1 mapped to `fifo`, on a thread of its own, while
+// Prints `run` on `plugin`, whose port is `printer`'s FIFO, on a thread of its own, while
 // `printer` takes what comes up to `stop` bytes in all, until the page has ended.
-heron_test::PageResult PrintThroughFifo(const std::filesystem::path& fifo, const heron_test::PageRun& run,
-                                        std::uint32_t multiThread, test_support::FifoPrinter& printer,
-                                        std::size_t stop) {
-  heron::HeronPlugin plugin(FifoEnvironment(fifo, multiThread, kShort));
+heron_test::PageResult PrintWhileTheFifoPrinterTakes(heron::HeronPlugin& plugin, const heron_test::PageRun& run,
+                                                     test_support::FifoPrinter& printer, std::size_t stop) {
   heron_test::PageResult result;
   std::atomic<bool> ended = false;
   std::thread page([&] {
@@ -458,6 +456,14 @@ heron_test::PageResult PrintThroughFifo(const std::filesystem::path& fifo, const
   }));
   page.join();
   return result;
+}
+
+// The same uncompressed to LPT1 mapped to `fifo`.
+heron_test::PageResult PrintThroughFifo(const std::filesystem::path& fifo, const heron_test::PageRun& run,
+                                        std::uint32_t multiThread, test_support::FifoPrinter& printer,
+                                        std::size_t stop) {
+  heron::HeronPlugin plugin(FifoEnvironment(fifo, multiThread, kShort));
+  return PrintWhileTheFifoPrinterTakes(plugin, run, printer, stop);
 }
 
 // The page's bytes as a printer reading `fifo` whole receives them.
@@ -599,6 +605,14 @@ heron::HeronEnvironment SenderForTheWholePage(const heron_test::PageRun& run) {
   return environment;
 }
 
+// The same for the FIFO printer of `setup`, a write waiting at most `sendTimeout`.
+heron::HeronEnvironment SenderToTheFifo(const FifoPageSetup& setup, std::chrono::milliseconds sendTimeout) {
+  heron::HeronEnvironment environment = SenderForTheWholePage(setup.run);
+  environment.port.parallelDevice = setup.fifo.string();
+  environment.port.sendTimeout = sendTimeout;
+  return environment;
+}
+
 // Hands the first `lines` rows of `run` to `plugin`, whose port is open and whose sender's
 // ring takes them all, and once `stalled` tells that the printer stopped with the port
 // full (the sender's write waits for it) aborts the job and ends its page, as the print
@@ -631,10 +645,7 @@ TEST(HeronPort, AnAbortWhileTheSenderWaitsForAStoppedFifoPrinterCostsOneWait) {
   test_support::FifoPrinter printer(fifo);
   ASSERT_TRUE(ResizeFifo(fifo, 16384));  // far less than the page after the stop
   const test_support::DebugLogCapture log(folder.path() / "console.log");
-  heron::HeronEnvironment environment = SenderForTheWholePage(run);
-  environment.port.parallelDevice = fifo.string();
-  environment.port.sendTimeout = kShort;
-  heron::HeronPlugin plugin(environment);
+  heron::HeronPlugin plugin(SenderToTheFifo(setup, kShort));
   std::vector<std::uint8_t> entry(QueueEntry::kSize, 0);
   ASSERT_EQ(OpenPort(plugin, run, entry), 1);
   const int port = FifoPort(fifo);
@@ -760,10 +771,7 @@ TEST(HeronPort, ARequestMetOnceEveryLineIsHandedOverLetsTheFifoPrinterTakeThePag
         ASSERT_TRUE(ResizeFifo(fifo, 16384));  // far less than the page after the stop
       }
       const test_support::DebugLogCapture log(folder.path() / "console.log");
-      heron::HeronEnvironment environment = SenderForTheWholePage(run);
-      environment.port.parallelDevice = fifo.string();
-      environment.port.sendTimeout = kPatient;
-      heron::HeronPlugin plugin(environment);
+      heron::HeronPlugin plugin(SenderToTheFifo(setup, kPatient));
       std::vector<std::uint8_t> entry(QueueEntry::kSize, 0);
       ASSERT_EQ(OpenPort(plugin, run, entry), 1);
       const int port = FifoPort(fifo);
@@ -872,17 +880,7 @@ TEST(HeronPort, ASenderWriteThatGivesUpAfterTheLastLineFailsThePage) {
       ASSERT_TRUE(ResizeFifo(fifo, 16384));
       // It stops where the FIFO, full, leaves the last lines in the ring: the sender's
       // write waits for it once the page's thread has handed every line over.
-      const std::size_t stop = LineBytes(whole) - 16384 - 4000;
-      std::atomic<bool> ended = false;
-      std::thread page([&] {
-        result = heron_test::PrintPage(plugin, run);
-        ended = true;
-      });
-      EXPECT_TRUE(test_support::WaitFor([&] {
-        printer.takeUpTo(stop);
-        return ended.load();
-      }));
-      page.join();
+      result = PrintWhileTheFifoPrinterTakes(plugin, run, printer, LineBytes(whole) - 16384 - 4000);
     } else {
       const test_support::FullDisk limit(LineBytes(whole) - 1);
       result = heron_test::PrintPage(plugin, run);
@@ -905,10 +903,7 @@ TEST(HeronPort, TheEndOfACutPageNeverWaitsForAFullPort) {
   ASSERT_FALSE(whole.empty());
   test_support::FifoPrinter printer(fifo);
   const test_support::DebugLogCapture log(folder.path() / "console.log");
-  heron::HeronEnvironment environment = SenderForTheWholePage(run);
-  environment.port.parallelDevice = fifo.string();
-  environment.port.sendTimeout = kShort;
-  heron::HeronPlugin plugin(environment);
+  heron::HeronPlugin plugin(SenderToTheFifo(setup, kShort));
   std::vector<std::uint8_t> entry(QueueEntry::kSize, 0);
   ASSERT_EQ(OpenPort(plugin, run, entry), 1);
   plugin.SetJobType(0);
