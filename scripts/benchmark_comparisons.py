@@ -1,5 +1,7 @@
 """Prints the comparisons of bench/comparisons.txt from the benchmarks' JSON results:
-each benchmark beside its reference of the same run, with the ratio of their times."""
+each benchmark beside its reference of the same run, with the ratio of their times. Then
+every benchmark that reported an error, and exits 1 if any did: a benchmark that measured
+nothing must not pass for one that ran."""
 
 import json
 import pathlib
@@ -14,6 +16,16 @@ def times(result_file):
     runs = json.loads(result_file.read_text()).get("benchmarks", [])
     return {run["name"]: run["real_time"] * NANOSECONDS[run.get("time_unit", "ns")]
             for run in runs if "real_time" in run and not run.get("error_occurred")}
+
+
+def errors(results):
+    """"<program>: <benchmark>: <message>" for each run that reported an error."""
+    found = []
+    for result_file in sorted(pathlib.Path(results).glob("*.json")):
+        for run in json.loads(result_file.read_text()).get("benchmarks", []):
+            if run.get("error_occurred"):
+                found.append(f"{result_file.stem}: {run['name']}: {run.get('error_message', '')}")
+    return found
 
 
 def main(table, results):
@@ -43,6 +55,13 @@ def main(table, results):
                 continue
             print(f"   {name:<40} {nanoseconds:14.0f} ns {measured[own]:14.0f} ns   x {nanoseconds / measured[own]:.2f}")
 
+    failed = errors(results)
+    if failed:
+        print("== Benchmarks that reported an error")
+        for line in failed:
+            print(f"   {line}")
+    return 1 if failed else 0
+
 
 if __name__ == "__main__":
-    main(sys.argv[1], sys.argv[2])
+    sys.exit(main(sys.argv[1], sys.argv[2]))

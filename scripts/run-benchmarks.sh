@@ -27,7 +27,7 @@ for program in "${programs[@]}"; do
 done
 
 echo
-python3 scripts/benchmark_comparisons.py bench/comparisons.txt "$results"
+python3 scripts/benchmark_comparisons.py bench/comparisons.txt "$results" || failed+=("the benchmarks that reported an error")
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "Failed: ${failed[*]}" >&2
