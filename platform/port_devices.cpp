@@ -43,12 +43,6 @@ std::string MappedDevice(const std::string* mapped, std::string_view defaultPref
   return std::string(defaultPrefix) + std::to_string(number - 1);
 }
 
-std::string MappedDevice(std::string_view prefix, int number, std::string_view defaultPrefix) {
-  if (!CheckPortNumber(prefix, number)) return {};
-  std::optional<std::string> mapped = SettingsStore::fromEnvironment().readString(kPortsSettingsKey, PortName(prefix, number));
-  return MappedDevice(mapped ? &*mapped : nullptr, defaultPrefix, number);
-}
-
 }  // namespace
 
 Status CheckPortNumber(std::string_view prefix, int number) {
@@ -65,11 +59,13 @@ Result<int> ParsePortNumber(std::string_view prefix, std::string_view text) {
   return NoPort(prefix, text.substr(first, text.find_last_not_of(kBlanks) + 1 - first));
 }
 
-std::string SerialDevicePath(int number) { return MappedDevice("COM", number, "/dev/ttyS"); }
+std::string SerialDevicePath(int number) {
+  if (!CheckPortNumber("COM", number)) return {};
+  std::optional<std::string> mapped = SettingsStore::fromEnvironment().readString(kPortsSettingsKey, PortName("COM", number));
+  return MappedDevice(mapped ? &*mapped : nullptr, "/dev/ttyS", number);
+}
 
-std::string ParallelDevicePath(int number) { return MappedDevice("LPT", number, "/dev/lp"); }
-
-Result<std::string> ParallelDeviceOrError(int number) {
+Result<std::string> ParallelDevicePath(int number) {
   if (!CheckPortNumber("LPT", number)) return std::string();
   Result<std::optional<SettingsValue>> value =
       SettingsStore::fromEnvironment().readValueOrError(kPortsSettingsKey, PortName("LPT", number));

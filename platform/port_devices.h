@@ -33,11 +33,9 @@ Result<int> ParsePortNumber(std::string_view prefix, std::string_view text);
 std::string SerialDevicePath(int number);
 
 // The device that parallel port LPT<number> (1 to kMaxPortNumber) stands for; empty for a
-// number that names no port.
-std::string ParallelDevicePath(int number);
-// As ParallelDevicePath, for a job that must not take the default device where a settings
-// file may map the port elsewhere: a settings file that is there but cannot be read is its
+// number that names no port. A job must not take the default device where a settings file
+// may map the port elsewhere: a settings file that is there but cannot be read is its
 // reason, naming the file (SettingsStore::readValueOrError).
-Result<std::string> ParallelDeviceOrError(int number);
+Result<std::string> ParallelDevicePath(int number);
 
 }  // namespace platform

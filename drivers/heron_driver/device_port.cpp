@@ -64,7 +64,7 @@ bool DevicePort::Open(std::string& text) {
 
 bool DevicePort::OpenParallel(std::string& text) {
   const platform::Result<std::string> mapped =
-      config_.parallelDevice.empty() ? platform::ParallelDeviceOrError(1) : config_.parallelDevice;
+      config_.parallelDevice.empty() ? platform::ParallelDevicePath(1) : config_.parallelDevice;
   if (!mapped) {
     text = mapped.error();
     return false;

@@ -105,7 +105,7 @@ TEST(PortDevices, PortsMapThroughTheSettingsElseToTheirStandardDevices) {
   ASSERT_TRUE(store.setString(kPortsSettingsKey, "LPT2", "").ok());
   EXPECT_EQ(SerialDevicePath(3), "/dev/pts/77");
   EXPECT_EQ(SerialDevicePath(1), "/dev/ttyS0");
-  EXPECT_EQ(ParallelDevicePath(2), "/dev/lp1");  // an empty mapping counts as none
+  EXPECT_EQ(ParallelDevicePath(2).value(), "/dev/lp1");  // an empty mapping counts as none
   (void)store.deleteValue(kPortsSettingsKey, "COM3");
   (void)store.deleteValue(kPortsSettingsKey, "LPT2");
 }
@@ -130,7 +130,7 @@ TEST(PortDevices, ANumberThatNamesNoPortIsRefused) {
     EXPECT_EQ(checked.error(), c.reason);
     const bool port = *c.reason == '\0';
     EXPECT_EQ(SerialDevicePath(c.number).empty(), !port);
-    EXPECT_EQ(ParallelDevicePath(c.number).empty(), !port);
+    EXPECT_EQ(ParallelDevicePath(c.number).value().empty(), !port);
   }
   EXPECT_EQ(SerialDevicePath(kMaxPortNumber), "/dev/ttyS255");
 }
